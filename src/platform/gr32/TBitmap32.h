@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// 32-bit pixel, 0xAARRGGBB.
+using TColor32 = uint32_t;
+
+constexpr TColor32 clBlack32 = 0xFF000000u;
+constexpr TColor32 clWhite32 = 0xFFFFFFFFu;
+constexpr TColor32 clTransparent32 = 0x00000000u;
+
+constexpr uint8_t AlphaComponent(TColor32 c) { return uint8_t(c >> 24); }
+constexpr uint8_t RedComponent(TColor32 c) { return uint8_t(c >> 16); }
+constexpr uint8_t GreenComponent(TColor32 c) { return uint8_t(c >> 8); }
+constexpr uint8_t BlueComponent(TColor32 c) { return uint8_t(c); }
+constexpr TColor32 Color32(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
+{
+    return (TColor32(a) << 24) | (TColor32(r) << 16) | (TColor32(g) << 8) | TColor32(b);
+}
+
+enum class TDrawMode { dmOpaque, dmBlend };
+
+// The picture store of the editor: one contiguous block of Width x Height
+// pixels, rows top to bottom, no padding. Copies are deep (Assign semantics).
+class TBitmap32 {
+public:
+    TBitmap32() = default;
+    TBitmap32(int width, int height);
+    TBitmap32(const TBitmap32& other);
+    TBitmap32(TBitmap32&& other) noexcept;
+    TBitmap32& operator=(const TBitmap32& other);
+    TBitmap32& operator=(TBitmap32&& other) noexcept;
+    ~TBitmap32() = default;
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    bool Empty() const { return m_width <= 0 || m_height <= 0; }
+    QRect BoundsRect() const { return QRect(0, 0, m_width, m_height); }
+    size_t PixelCount() const { return size_t(m_width) * size_t(m_height); }
+    size_t ByteSize() const { return PixelCount() * sizeof(TColor32); }
+
+    // Resizes the store; the pixels are cleared to transparent black.
+    // Negative sizes count as 0. Throws std::bad_alloc when memory runs out.
+    void SetSize(int width, int height);
+    // Same without clearing, for routines that write every pixel themselves.
+    void SetSizeUninitialized(int width, int height);
+    void Delete() { SetSize(0, 0); }
+
+    void Assign(const TBitmap32& src) { *this = src; }
+    void Clear(TColor32 color = clBlack32);
+    // Fills [x1, x2) x [y1, y2), clipped to the bitmap.
+    void FillRect(int x1, int y1, int x2, int y2, TColor32 color);
+    void FillRect(const QRect& r, TColor32 color) { FillRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1, color); }
+
+    TColor32* Bits() { return m_bits.get(); }
+    const TColor32* Bits() const { return m_bits.get(); }
+    TColor32* ScanLine(int y) { return m_bits.get() + size_t(y) * size_t(m_width); }
+    const TColor32* ScanLine(int y) const { return m_bits.get() + size_t(y) * size_t(m_width); }
+    TColor32 Pixel(int x, int y) const { return ScanLine(y)[x]; }
+    void SetPixel(int x, int y, TColor32 c) { ScanLine(y)[x] = c; }
+    // Bounds-checked access: reads outside give 0, writes outside are dropped.
+    TColor32 PixelS(int x, int y) const;
+    void SetPixelS(int x, int y, TColor32 c);
+
+    // How this bitmap is drawn onto another one: copied, or blended by its
+    // alpha scaled by MasterAlpha.
+    TDrawMode DrawMode() const { return m_drawMode; }
+    void SetDrawMode(TDrawMode m) { m_drawMode = m; }
+    uint8_t MasterAlpha() const { return m_masterAlpha; }
+    void SetMasterAlpha(uint8_t a) { m_masterAlpha = a; }
+
+    // Draws this bitmap with its top-left corner at (x, y) of dst, clipped.
+    void DrawTo(TBitmap32& dst, int x, int y) const;
+    // Draws the part srcRect of this bitmap at (x, y) of dst, clipped.
+    void DrawTo(TBitmap32& dst, int x, int y, const QRect& srcRect) const;
+
+    // A QImage that paints straight into this bitmap's pixels (no copy);
+    // valid until the bitmap is resized or destroyed.
+    QImage ImageView();
+    QImage ImageView() const;
+    // A deep copy as an independent QImage (Format_ARGB32).
+    QImage ToQImage() const;
+    // Copies a QImage of any format (converted to non-premultiplied ARGB32).
+    void FromQImage(const QImage& image);
+
+    bool operator==(const TBitmap32& other) const;
+    bool operator!=(const TBitmap32& other) const { return !(*this == other); }
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::unique_ptr<TColor32[]> m_bits;
+    TDrawMode m_drawMode = TDrawMode::dmOpaque;
+    uint8_t m_masterAlpha = 255;
+};
+
+// Blends foreground f over background b with weight alpha(f) * master / 255.
+// The result's alpha is the usual "over" composite of the two alphas.
+TColor32 BlendOver(TColor32 f, TColor32 b, uint8_t master = 255);

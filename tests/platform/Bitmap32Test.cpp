@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include "platform/gr32/TBitmap32.h"
+
+TEST(Bitmap32, SetSizeClearsAndCopiesAreDeep)
+{
+    TBitmap32 a(3, 2);
+    EXPECT_EQ(a.Pixel(2, 1), 0u);
+    a.Clear(0xFF112233);
+    TBitmap32 b = a;
+    b.SetPixel(0, 0, clWhite32);
+    EXPECT_EQ(a.Pixel(0, 0), 0xFF112233u);
+    EXPECT_NE(a, b);
+    b.Assign(a);
+    EXPECT_EQ(a, b);
+
+    TBitmap32 empty(-5, 10);
+    EXPECT_TRUE(empty.Empty());
+    EXPECT_EQ(empty.Width(), 0);
+    EXPECT_EQ(empty.Height(), 0);
+}
+
+TEST(Bitmap32, FillRectClipsAndSafeAccessIgnoresOutside)
+{
+    TBitmap32 bmp(4, 4);
+    bmp.FillRect(-2, 2, 10, 10, clWhite32);
+    EXPECT_EQ(bmp.Pixel(0, 1), 0u);
+    EXPECT_EQ(bmp.Pixel(0, 2), clWhite32);
+    EXPECT_EQ(bmp.Pixel(3, 3), clWhite32);
+    bmp.SetPixelS(4, 0, clWhite32);
+    bmp.SetPixelS(-1, 0, clWhite32);
+    EXPECT_EQ(bmp.PixelS(4, 0), 0u);
+    EXPECT_EQ(bmp.PixelS(0, -1), 0u);
+}
+
+TEST(Bitmap32, DrawToOpaqueAndBlendWithMasterAlpha)
+{
+    TBitmap32 dst(4, 4);
+    dst.Clear(Color32(0, 0, 0));
+    TBitmap32 src(2, 2);
+    src.Clear(Color32(200, 100, 0, 255));
+
+    src.DrawTo(dst, 3, 3);  // clipped to one pixel
+    EXPECT_EQ(dst.Pixel(3, 3), Color32(200, 100, 0));
+    EXPECT_EQ(dst.Pixel(2, 2), Color32(0, 0, 0));
+
+    src.SetDrawMode(TDrawMode::dmBlend);
+    src.SetMasterAlpha(128);
+    src.DrawTo(dst, -1, -1);
+    const TColor32 p = dst.Pixel(0, 0);
+    EXPECT_EQ(AlphaComponent(p), 255);
+    EXPECT_NEAR(RedComponent(p), 100, 1);
+    EXPECT_NEAR(GreenComponent(p), 50, 1);
+
+    // A fully transparent source leaves the background alone.
+    TBitmap32 clear(4, 4);
+    clear.SetDrawMode(TDrawMode::dmBlend);
+    TBitmap32 before = dst;
+    clear.DrawTo(dst, 0, 0);
+    EXPECT_EQ(before, dst);
+}
+
+TEST(Bitmap32, ImageViewPaintsIntoThePixels)
+{
+    TBitmap32 bmp(8, 8);
+    bmp.Clear(clBlack32);
+    {
+        QImage view = bmp.ImageView();
+        QPainter p(&view);
+        p.fillRect(0, 0, 4, 8, QColor(255, 0, 0));
+    }
+    EXPECT_EQ(bmp.Pixel(1, 1), Color32(255, 0, 0));
+    EXPECT_EQ(bmp.Pixel(5, 1), clBlack32);
+
+    TBitmap32 round;
+    round.FromQImage(bmp.ToQImage());
+    EXPECT_EQ(round, bmp);
+
+    QImage rgb(2, 1, QImage::Format_RGB888);
+    rgb.setPixel(0, 0, qRgb(1, 2, 3));
+    rgb.setPixel(1, 0, qRgb(4, 5, 6));
+    round.FromQImage(rgb);
+    EXPECT_EQ(round.Pixel(0, 0), Color32(1, 2, 3));
+    EXPECT_EQ(round.Pixel(1, 0), Color32(4, 5, 6));
+}

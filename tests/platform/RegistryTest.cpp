@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "platform/win/TRegistry.h"
+
+TEST(Registry, TypedValuesPersistAcrossObjects)
+{
+    QFile::remove(TRegistry::StoreFileName());
+    {
+        TRegistry reg;
+        EXPECT_FALSE(reg.OpenKey("\\Software\\Qov Software\\Quarvelink", false));
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Qov Software\\Quarvelink", true));
+        reg.WriteInteger("MainWindow.X", -12);
+        reg.WriteBool("MainFormFirstOpen", true);
+        reg.WriteString("Text", QStringLiteral("  два\r\nслова  "));
+        reg.WriteFloat("Scale", 0.25);
+        reg.WriteBinaryData("Blob", QByteArray("\x00\x01\xff", 3));
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("Software/Qov Software/Quarvelink"));
+    EXPECT_EQ(reg.ReadInteger("mainwindow.x"), -12);
+    EXPECT_TRUE(reg.ReadBool("MainFormFirstOpen"));
+    EXPECT_EQ(reg.ReadString("Text"), QStringLiteral("  два\r\nслова  "));
+    EXPECT_DOUBLE_EQ(reg.ReadFloat("Scale"), 0.25);
+    EXPECT_EQ(reg.ReadBinaryData("Blob"), QByteArray("\x00\x01\xff", 3));
+    EXPECT_THROW(reg.ReadInteger("Missing"), ERegistryException);
+    EXPECT_THROW(reg.ReadInteger("Text"), ERegistryException);
+    EXPECT_EQ(reg.ReadString("Missing"), QString());
+    EXPECT_THROW(reg.WriteInteger("X", 1), ERegistryException);  // read-only
+}
+
+TEST(Registry, KeysNestAndDelete)
+{
+    QFile::remove(TRegistry::StoreFileName());
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Qov Software\\Quarvelink\\Sub", true));
+    reg.WriteInteger("A", 1);
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Qov Software\\Quarvelink", false));
+    EXPECT_TRUE(reg.KeyExists("Sub"));
+    EXPECT_EQ(reg.GetKeyNames(), QStringList{"Sub"});
+    EXPECT_TRUE(reg.GetValueNames().isEmpty());
+    EXPECT_TRUE(reg.DeleteKey("Sub"));
+    EXPECT_FALSE(reg.KeyExists("Sub"));
+    reg.WriteInteger("B", 2);
+    EXPECT_TRUE(reg.ValueExists("b"));
+    EXPECT_TRUE(reg.DeleteValue("B"));
+    EXPECT_FALSE(reg.ValueExists("B"));
+}

@@ -1,0 +1,8 @@
+#include "tools/datagen/Generators.h"
+
+const std::vector<DataGenerator>& DataGenerators()
+{
+    static const std::vector<DataGenerator> generators = {
+    };
+    return generators;
+}
