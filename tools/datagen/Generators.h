@@ -5,11 +5,14 @@
 #include <vector>
 
 // One generator writes one group of the program folder's data into the
-// program folder given to it; false on failure.
+// program folder given to it; false on failure. Generators register
+// themselves from their own source files:
+//     static const bool registered = RegisterDataGenerator({"language file", &WriteLanguageFile});
+// and run in the order of their names.
 struct DataGenerator {
     const char* name;
     bool (*run)(const QString& programDir);
 };
 
-// Every generator, in the order they run. Add new groups in Generators.cpp.
-const std::vector<DataGenerator>& DataGenerators();
+bool RegisterDataGenerator(const DataGenerator& generator);
+std::vector<DataGenerator> DataGenerators();
