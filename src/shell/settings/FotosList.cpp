@@ -1,0 +1,105 @@
+#include "shell/settings/FotosList.h"
+
+#include <QDate>
+#include <QFileInfo>
+
+#include "platform/fs/SafeFile.h"
+#include "shell/Globals.h"
+#include "shell/userdata/UserDataPath.h"
+
+namespace {
+
+constexpr int kLayoutLine = 2;
+constexpr int kMonthLine = 8;
+constexpr int kYearLine = 9;
+constexpr int kRecentLine = 10;
+
+// Lines as a text-file list holds them: a final line break ends the last
+// line rather than starting an empty one.
+QStringList SplitLines(const QString& text)
+{
+    QString normalized = text;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (normalized.isEmpty())
+        return {};
+    if (normalized.endsWith(QLatin1Char('\n')))
+        normalized.chop(1);
+    return normalized.split(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+QString TFotosList::DefaultFileName()
+{
+    return GetUserDataPath(QStringLiteral("Fotos.lst"));
+}
+
+bool TFotosList::Load(const QString& fileName)
+{
+    m_lines.clear();
+    m_encoding = TTextEncoding::Cp1251;
+    if (!QFileInfo(fileName).isFile())
+        return false;
+    QByteArray bytes;
+    if (!ReadWholeFile(fileName, bytes))
+        return false;
+    m_lines = SplitLines(DecodeTextAuto(bytes, &m_encoding));
+    return true;
+}
+
+bool TFotosList::Save(const QString& fileName, QString* error) const
+{
+    QString text;
+    for (const QString& line : m_lines)
+        text += line + QStringLiteral("\r\n");
+    return WriteFileAtomic(fileName, EncodeText(text, m_encoding), error);
+}
+
+std::optional<int> TFotosList::CalendarMonthIndex() const
+{
+    if (m_lines.size() <= kMonthLine)
+        return std::nullopt;
+    bool ok = false;
+    const int index = m_lines[kMonthLine].trimmed().toInt(&ok);
+    return ok ? index : 0;
+}
+
+int TFotosList::CalendarYear() const
+{
+    if (m_lines.size() <= kYearLine)
+        return QDate::currentDate().year();
+    bool ok = false;
+    const int year = m_lines[kYearLine].trimmed().toInt(&ok);
+    return ok ? year : DefaultCalendarYear;
+}
+
+bool TFotosList::SaveAsToRecent() const
+{
+    return m_lines.size() > kRecentLine && m_lines[kRecentLine] == QLatin1String("1");
+}
+
+void TFotosList::SetFreeLayout(bool free)
+{
+    if (m_lines.size() > kMonthLine)
+        m_lines[kLayoutLine] = free ? QStringLiteral("Free") : QStringLiteral("Fixed");
+}
+
+void TFotosList::SetCalendarMonthIndex(int index)
+{
+    if (m_lines.size() > kMonthLine)
+        m_lines[kMonthLine] = QString::number(index);
+}
+
+void TFotosList::SetCalendarYearText(const QString& year)
+{
+    if (m_lines.size() > kYearLine)
+        m_lines[kYearLine] = year;
+}
+
+void TFotosList::SetSaveAsToRecent(bool on)
+{
+    while (m_lines.size() <= kRecentLine)
+        m_lines.append(QString());
+    m_lines[kRecentLine] = on ? QStringLiteral("1") : QStringLiteral("0");
+}

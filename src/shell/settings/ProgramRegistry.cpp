@@ -1,0 +1,38 @@
+#include "shell/settings/ProgramRegistry.h"
+
+#include "platform/win/TRegistry.h"
+
+#include <algorithm>
+
+bool OpenProgramRegistryKey(TRegistry* registry)
+{
+    if (!registry)
+        return false;
+    try {
+        registry->SetRootKey(TRootKey::HKEY_CURRENT_USER);
+        return registry->OpenKey(ProgramRegistryKey, true);
+    } catch (...) {
+        return false;
+    }
+}
+
+int MainFormWindowStateValue(bool minimized, bool maximized)
+{
+    return (minimized || maximized) ? 2 : 0;
+}
+
+int ReadMacCategoryIndex(const TRegistry& registry)
+{
+    try {
+        if (!registry.ValueExists(RegValue::MacCategoryMain))
+            return 0;
+        return std::max(0, registry.ReadInteger(RegValue::MacCategoryMain));
+    } catch (const ERegistryException&) {
+        return 0;
+    }
+}
+
+void WriteMacCategoryIndex(TRegistry& registry, int index)
+{
+    registry.WriteInteger(RegValue::MacCategoryMain, std::max(0, index));
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The decisions and copies behind the first-run form: which data folders the
+// user is missing, whether the ready-made macros or the function list are
+// out of date, and the copies that put them right. Works on the globals
+// ProgramDir and UserDataDir, like GetUserDataPath, and needs no window.
+class TFirstCopyData {
+public:
+    // The data folders copied from the program folder into the per-user
+    // folder, in order, each with a leading and a trailing '/'.
+    static const QStringList& DataFolders();
+    static QString ActionsFolder() { return QStringLiteral("/Actions/"); }
+    static QString FunctionsListFolder() { return QStringLiteral("/FunctionsList/"); }
+
+    // First line of VersionInfo.txt as a number: the program copy counts as
+    // ProgramVersionNumber, the user's copy as 0 when missing, empty or not a number.
+    static int ProgramVersionOf(const QString& versionFile);
+    static int UserVersionOf(const QString& versionFile);
+
+    // Called after every folder step (the form advances its progress bar)
+    // and before long copies (the form repaints).
+    std::function<void()> OnStep;
+    std::function<void()> OnBusy;
+
+    // The per-user folder without a trailing separator.
+    QString CorrectAppDirName() const;
+
+    // Whether the first-run form must be shown; also decides ActionsReload.
+    // May already add the newest function list to the user's folder.
+    bool NoExistSomeDir();
+    bool ActionsReload() const { return m_actionsReload; }
+    void SetActionsReload(bool reload) { m_actionsReload = reload; }
+
+    // Whether the program ships a newer function list than the user has;
+    // when it does, the newest list file is added to the user's folder.
+    bool NeedUpdateFunctionsList(const QString& dirName);
+
+    // Copies a data folder the user does not have yet.
+    void CheckAndCopy(const QString& dirName);
+    // Refreshes the ready-made macro categories from the program folder. The
+    // files the program ships replace the user's copies; everything else the
+    // user keeps: the own category, macros saved inside a ready-made
+    // category, and categories the program no longer ships.
+    void CheckAndCopyActions(const QString& dirName);
+
+    // The copy steps the form runs once it shows: the work folders, then
+    // every data folder of the table.
+    void CopyAllFolders();
+
+    // Copies the content of dirFrom into dirTo, subfolders included. Files
+    // already in dirTo stay; an incoming file whose name is taken gets a
+    // new name ("name (2).ext"). Folders of the same name are merged.
+    static void CopyDir(const QString& dirFrom, const QString& dirTo);
+    // Deletes a folder with everything in it (or a single file) for good.
+    static bool DelDir(const QString& dir);
+
+private:
+    int HighestListNumber(const QString& folder) const;
+    void Step();
+    void Busy();
+
+    bool m_actionsReload = false;
+};

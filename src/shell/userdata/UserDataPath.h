@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// The per-user data folder ($XDG_DATA_HOME/Qov Software/Quarvelink) and the
+// mapping of program-relative names into it.
+
+// The user's application-data folder with a trailing '/'. Created when missing.
+QString GetAppDataFolder();
+
+// The full per-user path of SubPath ('\' and '/' both separate folders; the
+// result uses '/'). Every folder named in SubPath is created; a file that the
+// user does not have yet is copied from the program folder the first time it
+// is asked for. A SubPath ending in a separator yields a path ending in '/';
+// the empty SubPath yields the per-user data folder itself, without a
+// trailing separator. Never fails: what cannot be created or copied is
+// skipped and the path is returned all the same.
+QString GetUserDataPath(const QString& subPath);
+
+// The folder name of the user's own macro category (a language text).
+QString UsersMacrosFolderName();
+// The base name of the numbered function-list files (ListFunction<N>.txt).
+QString FunctionListBaseName();
