@@ -83,6 +83,10 @@ void TsBaseSpinEdit::keyPressEvent(QKeyEvent* event)
 void TsBaseSpinEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
+    // Switching to another window or opening the context menu keeps the
+    // focus within the control as far as the form is concerned.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
     DoExit();
     emit OnExit();
 }
