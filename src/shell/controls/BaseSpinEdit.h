@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QLineEdit>
+
+class QToolButton;
+
+// An edit box with up and down arrows at its right edge. The arrows, the Up
+// and Down keys and the two arrow events are common to both spin edits; what
+// a step does is left to the derived class.
+//
+// Events: OnChange (every text change), OnUpClick / OnDownClick (when
+// connected, they replace the built-in step), OnExit (after the control has
+// tidied its text on losing the focus).
+class TsBaseSpinEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TsBaseSpinEdit(QWidget* parent = nullptr);
+
+    // False: typing, deleting and pasting are refused; only the arrows (and
+    // the wheel) change the value.
+    bool EditorEnabled() const { return m_editorEnabled; }
+    void SetEditorEnabled(bool value) { m_editorEnabled = value; }
+
+    QToolButton* UpButton() const { return m_up; }
+    QToolButton* DownButton() const { return m_down; }
+
+    // What the up and down arrows do.
+    virtual void UpClick() = 0;
+    virtual void DownClick() = 0;
+
+signals:
+    void OnChange();
+    void OnUpClick();
+    void OnDownClick();
+    void OnExit();
+
+protected:
+    bool IsUpClickAssigned() const;
+    bool IsDownClickAssigned() const;
+
+    // Runs after every text change; the default fires OnChange.
+    virtual void Change();
+    // Runs when the control loses the focus, before OnExit.
+    virtual void DoExit() {}
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+    // True for a key that would change the text by typing, deleting or
+    // pasting; such keys are refused while the editor is disabled.
+    static bool IsEditingKey(const QKeyEvent* event);
+
+private:
+    void PlaceButtons();
+
+    QToolButton* m_up = nullptr;
+    QToolButton* m_down = nullptr;
+    bool m_editorEnabled = true;
+};
