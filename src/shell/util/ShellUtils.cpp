@@ -1,0 +1,140 @@
+#include "shell/util/ShellUtils.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+bool IsPathSeparator(QChar c)
+{
+    return c == QLatin1Char('\\') || c == QLatin1Char('/') || c == QLatin1Char(':');
+}
+
+}  // namespace
+
+QUrl ShellOpenUrl(const QString& target)
+{
+    const QString t = target.trimmed();
+    if (t.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || t.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        const QUrl url(t, QUrl::TolerantMode);
+        const QString scheme = url.scheme().toLower();
+        if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+            && !url.host().isEmpty())
+            return url;
+        return {};
+    }
+    // Only an absolute local path; every other scheme (mailto:, file:,
+    // javascript:...) and relative names are refused.
+    if (!t.startsWith(QLatin1Char('/')))
+        return {};
+    const QFileInfo info(t);
+    if (!info.exists())
+        return {};
+    // The desktop could run a program or a launcher handed to it.
+    if (info.isFile()
+        && (info.isExecutable() || info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0))
+        return {};
+    return QUrl::fromLocalFile(info.absoluteFilePath());
+}
+
+bool ShellOpen(const QString& target)
+{
+    const QUrl url = ShellOpenUrl(target);
+    return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+QString ExtractFileNameWithoutExt(const QString& fileName)
+{
+    qsizetype nameStart = 0;
+    qsizetype dot = -1;
+    for (qsizetype i = 0; i < fileName.size(); ++i) {
+        const QChar c = fileName[i];
+        if (IsPathSeparator(c)) {
+            nameStart = i + 1;
+            dot = -1;  // a dot before a separator is no extension
+        } else if (c == QLatin1Char('.')) {
+            dot = i;
+        }
+    }
+    const qsizetype end = dot >= 0 ? dot : fileName.size();
+    return fileName.mid(nameStart, end - nameStart);
+}
+
+bool CopyFileReplacing(const QString& from, const QString& to)
+{
+    QFile source(from);
+    if (!QFileInfo(from).isFile() || !source.open(QIODevice::ReadOnly))
+        return false;
+    const QFileInfo target(to);
+    QTemporaryFile temp(target.absolutePath() + QLatin1String("/.") + target.fileName()
+                        + QLatin1String(".XXXXXX"));
+    if (!temp.open())
+        return false;
+    char buf[64 * 1024];
+    for (;;) {
+        const qint64 n = source.read(buf, sizeof buf);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (temp.write(buf, n) != n)
+            return false;
+    }
+    temp.setPermissions(source.permissions());
+    if (!temp.flush() || fsync(temp.handle()) != 0)
+        return false;
+    // rename() over the target is atomic; QFile::rename refuses to replace.
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(),
+                    QFile::encodeName(target.absoluteFilePath()).constData())
+        != 0)
+        return false;
+    temp.setAutoRemove(false);
+    return true;
+}
+
+bool CopyIntoFolder(const QString& from, const QString& toDir)
+{
+    const QFileInfo source(from);
+    if (!source.exists() || !QDir().mkpath(toDir))
+        return false;
+    const QString dest = QDir(toDir).filePath(source.fileName());
+    if (source.isFile())
+        return CopyFileReplacing(source.absoluteFilePath(), dest);
+    const QDir sourceDir(source.absoluteFilePath());
+    // A folder copied into itself would grow without end.
+    const QString destAbs = QFileInfo(dest).absoluteFilePath();
+    const QString srcAbs = sourceDir.absolutePath();
+    if (destAbs == srcAbs || destAbs.startsWith(srcAbs + QLatin1Char('/')))
+        return false;
+    if (!QDir().mkpath(dest))
+        return false;
+    bool ok = true;
+    QDirIterator it(srcAbs, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo entry = it.fileInfo();
+        const QString target = QDir(dest).filePath(sourceDir.relativeFilePath(entry.absoluteFilePath()));
+        if (entry.isDir() && !entry.isSymLink())
+            ok = QDir().mkpath(target) && ok;
+        else if (entry.isFile())
+            ok = QDir().mkpath(QFileInfo(target).absolutePath()) && CopyFileReplacing(entry.absoluteFilePath(), target) && ok;
+    }
+    return ok;
+}
+
+bool MoveToTrash(const QString& path)
+{
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return false;
+    QFile::moveToTrash(path);
+    return !QFileInfo::exists(path) && !QFileInfo(path).isSymLink();
+}

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "shell/util/ShellUtils.h"
+
+namespace {
+
+// Takes the desktop's open requests in place of a browser or file manager.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls.append(url); }
+};
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(ShellUtils, ExtractFileNameWithoutExt)
+{
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {R"(C:\Photos\trip.2020\IMG_01.JPG)", "IMG_01"},
+        {R"(C:\a.b\readme)", "readme"},
+        {"archive.tar.gz", "archive.tar"},
+        {R"(C:\Photos\)", ""},
+        {".profile", ""},
+        {"/home/user/photos.old/IMG 02.jpeg", "IMG 02"},
+        {"/home/user/photos.old/notes", "notes"},
+        {"C:photo.png", "photo"},
+        {"name.", "name"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExtractFileNameWithoutExt(QString::fromUtf8(c.path)), QString::fromUtf8(c.name)) << c.path;
+}
+
+TEST(ShellUtils, ShellOpenTakesOnlyWebAddressesAndLocalDocuments)
+{
+    QTemporaryDir dir;
+    const QString doc = dir.filePath("my help page.html");
+    const QString script = dir.filePath("run.sh");
+    const QString launcher = dir.filePath("app.desktop");
+    ASSERT_TRUE(WriteFile(doc, "<html></html>"));
+    ASSERT_TRUE(WriteFile(script, "#!/bin/sh\n"));
+    ASSERT_TRUE(WriteFile(launcher, "[Desktop Entry]\n"));
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    UrlCatcher catcher;
+    for (const char* scheme : {"http", "https", "file", "ftp", "mailto", "javascript", "smb"})
+        QDesktopServices::setUrlHandler(scheme, &catcher, "Open");
+
+    const QString accepted[] = {"https://example.com/suggest.php", "HTTP://example.com/a b?x=1", doc,
+                                dir.path()};
+    for (const QString& target : accepted) {
+        EXPECT_TRUE(ShellOpen(target)) << qPrintable(target);
+    }
+    ASSERT_EQ(catcher.urls.size(), 4);
+    EXPECT_EQ(catcher.urls[1].path(), "/a b");
+    EXPECT_EQ(catcher.urls[2].toLocalFile(), doc);  // the blank stays part of the one path
+
+    const QString refused[] = {"ftp://example.com/",
+                               "mailto:someone@example.com",
+                               "javascript:alert(1)",
+                               "file://" + doc,
+                               "smb://server/share",
+                               "https://",
+                               "relative/path.html",
+                               dir.filePath("missing.html"),
+                               script,
+                               launcher,
+                               "",
+                               "-rf /"};
+    for (const QString& target : refused) {
+        EXPECT_FALSE(ShellOpen(target)) << qPrintable(target);
+        EXPECT_TRUE(ShellOpenUrl(target).isEmpty()) << qPrintable(target);
+    }
+    EXPECT_EQ(catcher.urls.size(), 4);
+    for (const char* scheme : {"http", "https", "file", "ftp", "mailto", "javascript", "smb"})
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
+TEST(ShellUtils, CopyAndTrash)
+{
+    QTemporaryDir dir;
+    const QString src = dir.filePath("src");
+    ASSERT_TRUE(QDir().mkpath(src + "/sub/deeper"));
+    ASSERT_TRUE(WriteFile(src + "/a.txt", "new a"));
+    ASSERT_TRUE(WriteFile(src + "/sub/deeper/b.txt", "b"));
+    const QString dest = dir.filePath("dest");
+    ASSERT_TRUE(QDir().mkpath(dest + "/src"));
+    ASSERT_TRUE(WriteFile(dest + "/src/a.txt", "old a"));
+    ASSERT_TRUE(WriteFile(dest + "/src/own.txt", "mine"));
+
+    EXPECT_TRUE(CopyIntoFolder(src, dest));
+    EXPECT_EQ(ReadFile(dest + "/src/a.txt"), "new a");
+    EXPECT_EQ(ReadFile(dest + "/src/sub/deeper/b.txt"), "b");
+    EXPECT_EQ(ReadFile(dest + "/src/own.txt"), "mine");
+    EXPECT_TRUE(CopyIntoFolder(src + "/a.txt", dir.filePath("single")));
+    EXPECT_EQ(ReadFile(dir.filePath("single/a.txt")), "new a");
+    EXPECT_FALSE(CopyIntoFolder(src, src + "/sub"));  // into itself
+    EXPECT_FALSE(CopyIntoFolder(dir.filePath("none"), dest));
+    EXPECT_FALSE(CopyFileReplacing(dir.filePath("none"), dest + "/x"));
+    EXPECT_FALSE(CopyFileReplacing(src + "/a.txt", dir.filePath("no-folder/x")));
+
+    const QString victim = dir.filePath("photo.jpg");
+    ASSERT_TRUE(WriteFile(victim, "jpeg"));
+    EXPECT_TRUE(MoveToTrash(victim));
+    EXPECT_FALSE(QFile::exists(victim));
+    EXPECT_FALSE(MoveToTrash(victim));
+}
+
+#include "ShellUtilsTest.moc"
