@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// The program's application forms, created once at start-up in a fixed order
+// right after the main window, and living until the program ends. A form
+// whose own window is not built yet is a placeholder dialog with its caption;
+// a real form registers a factory under its class name and takes its place.
+struct TApplicationFormInfo {
+    const char* className;
+    const char* unitName;
+    const char* caption;
+};
+
+// The 51 forms in creation order; the first is the main window.
+const std::vector<TApplicationFormInfo>& ApplicationFormTable();
+
+using TFormFactory = std::function<QWidget*(QWidget* mainWindow)>;
+bool RegisterFormFactory(const char* className, TFormFactory factory);
+
+// Creates forms 2 to 51 owned by the main window (each hidden).
+void CreateApplicationForms(QWidget* mainWindow);
+// The created form of that class, or nullptr.
+QWidget* ApplicationForm(const QString& className);
+// Forgets the created forms (their owner deletes them).
+void ForgetApplicationForms();
+
+// A form whose window comes with a later part of the program.
+class TPlaceholderForm : public QDialog {
+    Q_OBJECT
+public:
+    TPlaceholderForm(const TApplicationFormInfo& info, QWidget* parent);
+};

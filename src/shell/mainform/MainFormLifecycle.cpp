@@ -1,0 +1,357 @@
+// The main window's life: creation, the one-shot start-up timer that finishes
+// the heavy initialization once the event loop runs, and the close sequence
+// that saves the window's state and settings.
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTabWidget>
+
+#include <cmath>
+
+#include "online/tracking/TTrackingAPI.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/win/TIniFile.h"
+#include "platform/win/TRegistry.h"
+#include "shell/Globals.h"
+#include "shell/lang/QovLocalization.h"
+#include "shell/mainform/Subsystems.h"
+#include "shell/mainform/TMainForm.h"
+#include "shell/mainform/TOtherMainForm.h"
+#include "shell/settings/ProgramRegistry.h"
+#include "shell/settings/ConfygIni.h"
+#include "shell/settings/FotosList.h"
+#include "shell/settings/WindowPlacement.h"
+#include "shell/userdata/UserDataPath.h"
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+// Where the missing-file message sends people.
+const QString kSupportAddress = QStringLiteral("support@quarvelink.example");
+
+}  // namespace
+
+TMainForm::TMainForm(const QString& commandLineFile, QWidget* parent)
+    : QMainWindow(parent), CommandLineFile(commandLineFile)
+{
+    MainForm = this;
+    setWindowTitle(ProgramDisplayName);
+    resize(1024, 700);
+    BuildWindow();
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+void TMainForm::FormCreate()
+{
+    Tima.stop();
+    Tima.setSingleShot(true);
+    Tima.setInterval(100);
+    connect(&Tima, &QTimer::timeout, this, &TMainForm::TimaTimer, Qt::UniqueConnection);
+    TimerOnActivate.setSingleShot(true);
+    TimerOnActivate.setInterval(100);
+    TimerNavigator.setInterval(3000);
+    FirstActivation = true;
+    closeform_started = false;
+    IsFirstRun = false;
+
+    setAcceptDrops(true);
+    OpenWithoutDialog = false;
+
+    OtherMainForm = new TOtherMainForm(this);
+    OtherMainForm->InitialSelf();
+    OtherMainForm->TextProcessing = false;
+
+    last_normal_x = x();
+    last_normal_y = y();
+    last_normal_width = width();
+    last_normal_height = height();
+    LoadFromRegistryFormSizes();
+
+    TopSidePanel->setFixedHeight(187);
+    SearchFunctionClicked = SlideShowClicked = ActionPanelClicked = ActionPanelImageClicked = false;
+    CoolToolBarClicked = CoolToolBarSended = MainToolBarClicked = MainMenuClicked = false;
+    DropFilesClicked = ExplorerClicked = RecentPhotoDlgClick = WizardFormClicked = false;
+    FormPhotoEffectsClicked = NavigatorClicked = SearchCallSuccess = false;
+    SearchFunctionName.clear();
+
+    // Undo and redo start disabled; the key hints follow the word directly.
+    for (const char* name : {"UndoBtn", "N2_UndoM"}) {
+        QAction* a = Command(QString::fromLatin1(name));
+        a->setToolTip(CAPTION_SM_UNDO + QStringLiteral("(Ctrl+Z)"));
+        a->setEnabled(false);
+    }
+    for (const char* name : {"RedoBtn", "N2_RedoM"}) {
+        QAction* a = Command(QString::fromLatin1(name));
+        a->setToolTip(CAPTION_SM_REDO + QStringLiteral("(Ctrl+Y)"));
+        a->setEnabled(false);
+    }
+    Command(QStringLiteral("N2_UndoM"))->setText(CAPTION_SM_UNDO);
+    Command(QStringLiteral("N2_RedoM"))->setText(CAPTION_SM_REDO);
+    Command(QStringLiteral("UndoBtn"))->setText(CAPTION_SM_UNDO);
+    Command(QStringLiteral("RedoBtn"))->setText(CAPTION_SM_REDO);
+
+    HListClicked = false;
+    StartupFinished = false;
+    DefaultCalendarYear = 2019;
+    OtherMainForm->FileNavigatorOpener = false;
+    SetVisibleActionPanel(!HasPicture());
+
+    {
+        // Whatever happens while the subsystems attach, the holder is
+        // released and the start-up timer runs.
+        auto closing = qScopeGuard([this] {
+            SetBlockProcess(false);
+            ImageModified = false;
+            Tima.start();
+        });
+        OpenedBitmap.Delete();
+        BaseBitmap.Delete();
+        HList->clear();
+        UpdateComponents();
+        LoadCursorsFromFile();
+        AttachSubsystems(this);
+        NavigationMacrosPC->setCurrentIndex(0);
+    }
+}
+
+void TMainForm::SetCompsIndexa()
+{
+    // The start selections of the calendar, mask and composition lists belong
+    // to their panels, which set them when they attach.
+}
+
+void TMainForm::LoadCursorsFromFile()
+{
+    // The program's own cursors live in Add_Cur; the views that use them load
+    // them through ProgramCursor() when they need one.
+}
+
+void TMainForm::FormActivate()
+{
+    SetVisibleActionPanel(!HasPicture());
+    if (FirstActivation) {
+        FirstActivation = false;
+        TimerOnActivate.start();
+    }
+}
+
+bool TMainForm::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QMainWindow::event(e);
+}
+
+void TMainForm::TimaTimer()
+{
+    Tima.stop();
+
+    const TConfygIni confyg;
+    SavaModa = QString::number(confyg.SaveMode());
+    ImgView->SetSmoothDisplay(confyg.Interpolate());
+
+    const bool openFile = !CommandLineFile.isEmpty() && QFileInfo(CommandLineFile).isFile() &&
+                          IsImageExt(CommandLineFile);
+
+    setUpdatesEnabled(false);
+    {
+        auto closing = qScopeGuard([&] {
+            setUpdatesEnabled(true);
+            SetVisibleActionPanel(!HasPicture());
+            if (openFile) {
+                OpenWithoutDialog = true;
+                OPDFileName = CommandLineFile;
+                RunWithOrigin(ExplorerClicked, [this] {
+                    if (QAction* open = Command(QStringLiteral("N68")); open && open->property("bound").toBool())
+                        open->trigger();
+                });
+            }
+            TimerNavigator.stop();
+        });
+
+        RunHooks(TMainFormStage::StartupRecents);
+        SetFirstSixPreview();
+
+        TFotosList fotos;
+        if (fotos.Load()) {
+            NSN = fotos.Lines();
+            MonthBaseIndex = fotos.CalendarMonthIndex().value_or(0);
+            YearBaseText = QString::number(fotos.CalendarYear());
+        } else {
+            MessageBox(this,
+                       QStringLiteral("Один из файлов программы не найден. Пожалуйста, сообщите об этом "
+                                      "разработчикам по адресу ") +
+                           kSupportAddress,
+                       ProgramDisplayName, MB_OK | MB_ICONERROR);
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        }
+
+        if (StatusPanels[0]->text().isEmpty() || !QFileInfo::exists(StatusPanels[0]->text()))
+            StatusPanels[0]->setText(CAPTION_ND_NEWPROJECT);
+        RunHooks(TMainFormStage::Startup);
+    }
+}
+
+void TMainForm::SetFirstSixPreview()
+{
+    RunHooks(TMainFormStage::RecentPreviews);
+    if (!StartupFinished) {
+        StartupFinished = true;
+        Q_EMIT StartupComplete();
+    }
+}
+
+// ---- Window placement ----------------------------------------------------------
+
+void TMainForm::RememberNormalPlacement()
+{
+    if (closeform_started || isMaximized() || isMinimized() || isFullScreen())
+        return;
+    last_normal_x = geometry().x();
+    last_normal_y = geometry().y();
+    last_normal_width = geometry().width();
+    last_normal_height = geometry().height();
+}
+
+void TMainForm::FormCanResize() { RememberNormalPlacement(); }
+
+void TMainForm::moveEvent(QMoveEvent* e)
+{
+    QMainWindow::moveEvent(e);
+    RememberNormalPlacement();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    FormCanResize();
+    if (!closeform_started)
+        RunHooks(TMainFormStage::Resize);
+}
+
+void TMainForm::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange)
+        RememberNormalPlacement();
+}
+
+void TMainForm::LoadFromRegistryFormSizes()
+{
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                          : QRect(0, 0, 1024, 768);
+    const TMainWindowPlacementDecision decision =
+        DecideMainWindowPlacement(LoadMainWindowPlacement(), geometry(), screen);
+    if (decision.keepDesigned)
+        return;
+    IsFirstRun = decision.isFirstRun;
+    ApplyMainWindowPlacement(this, decision);
+    last_normal_x = decision.normalGeometry.x();
+    last_normal_y = decision.normalGeometry.y();
+    last_normal_width = decision.normalGeometry.width();
+    last_normal_height = decision.normalGeometry.height();
+}
+
+void TMainForm::SaveToRegistryFormSizes()
+{
+    SaveMainWindowPlacement(isMinimized(), isMaximized(),
+                            QRect(last_normal_x, last_normal_y, last_normal_width, last_normal_height));
+}
+
+// ---- Close -------------------------------------------------------------------------
+
+bool TMainForm::FormCloseQuery()
+{
+    // Until start-up has finished every close request is refused, silently.
+    if (!StartupFinished)
+        return false;
+    return SaveChanges();
+}
+
+void TMainForm::closeEvent(QCloseEvent* e)
+{
+    if (m_closeAccepted) {
+        e->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    FormClose();
+    m_closeAccepted = true;
+    e->accept();
+}
+
+void TMainForm::FormClose()
+{
+    closeform_started = true;
+
+    // Fotos.lst: the calendar lines when the file has them, then every line.
+    TFotosList fotos;
+    fotos.SetLines(NSN);
+    fotos.SetFreeLayout(FreeModa);
+    fotos.SetCalendarMonthIndex(MonthBaseIndex);
+    fotos.SetCalendarYearText(YearBaseText);
+    fotos.Save();
+    NSN = fotos.Lines();
+
+    TConfygIni confyg;
+    confyg.SetSaveModeText(SavaModa);
+    confyg.SetInterpolate(ImgView->SmoothDisplay());
+    if (HasPicture())
+        confyg.SetCool(ToolPanelHidden ? 3 : 1);
+    confyg.Save();
+
+    TRegistry reg;
+    if (OpenProgramRegistryKey(&reg)) {
+        reg.WriteInteger(RegValue::MainFormWS, MainFormWindowStateValue(isMinimized(), isMaximized()));
+        if (HasPicture()) {
+            reg.WriteBool(RegValue::PanelSearchVisible, PanelSearch->isVisible());
+            reg.WriteInteger(RegValue::PanelSearchAlign, 2);
+        }
+    }
+    SaveToRegistryFormSizes();
+
+    try {
+        OtherMainForm->SetNumberCloseFormInCurrentVersion();
+    } catch (...) {
+    }
+    RunHooks(TMainFormStage::Close);
+}
+
+void TMainForm::FormDestroy()
+{
+    RunHooks(TMainFormStage::Destroy);
+    delete OtherMainForm;
+    OtherMainForm = nullptr;
+}
+
+void TMainForm::RunWithOrigin(bool& flag, const std::function<void()>& command)
+{
+    flag = true;
+    auto clear = qScopeGuard([&flag] { flag = false; });
+    command();
+}
+
+QString TMainForm::CommandOrigin() const
+{
+    if (MainToolBarClicked)
+        return QStringLiteral("Тулбар");
+    if (MainMenuClicked)
+        return QStringLiteral("Главное меню");
+    return QStringLiteral("Неопределённое место вызова");
+}

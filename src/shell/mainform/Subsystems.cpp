@@ -1,0 +1,10 @@
+#include "shell/mainform/Subsystems.h"
+
+#include "shell/mainform/TMainForm.h"
+
+void AttachShellCommands(TMainForm* mainForm);
+
+void AttachSubsystems(TMainForm* mainForm)
+{
+    AttachShellCommands(mainForm);
+}

@@ -1,0 +1,236 @@
+#pragma once
+
+#include <QHash>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "platform/gr32/TBitmap32.h"
+
+class QAction;
+class QFrame;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTabWidget;
+class QToolBar;
+class QVBoxLayout;
+class TImgView32;
+class TOtherMainForm;
+
+// The moments of the main window's life at which subsystems do their part.
+enum class TMainFormStage {
+    StartupRecents,  // start-up timer: before the recent-photo previews
+    RecentPreviews,  // fill the start panel's recent-photo previews
+    Startup,         // start-up timer: after the settings files are read
+    Resize,          // the window was resized
+    Close,           // close sequence, after the shell saved its settings
+    Destroy,         // the window is going away
+    Count
+};
+
+// The program's main window. One class, as the rest of the program expects,
+// but its commands are defined by topic in several files: the shell files
+// here (start-up and close, the one-holder rule, the frame) and each
+// subsystem's own MainForm*.cpp.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(const QString& commandLineFile = QString(), QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // ---- Start-up and close ------------------------------------------------
+    void FormCreate();
+    void TimaTimer();
+    bool FormCloseQuery();
+    void FormClose();
+    void FormDestroy();
+    void FormActivate();
+    void LoadFromRegistryFormSizes();
+    void SaveToRegistryFormSizes();
+    void SetCompsIndexa();
+    void LoadCursorsFromFile();
+
+    bool FirstActivation = true;
+    bool closeform_started = false;
+    bool IsFirstRun = false;
+    bool OpenWithoutDialog = false;
+    int last_normal_x = 0;
+    int last_normal_y = 0;
+    int last_normal_width = 0;
+    int last_normal_height = 0;
+    // The file named on the command line, opened once start-up has finished.
+    QString CommandLineFile;
+    // The file name the open dialog holds (set for the command-line file).
+    QString OPDFileName;
+
+    // ---- One-holder rule ---------------------------------------------------
+    bool GetBlockProcess();
+    void SetBlockProcess(bool value) { FBlockProcess = value; }
+    bool BlockProcess() const { return FBlockProcess; }
+    QString BlockText;
+    // Returns true when the calling command must not go on.
+    bool BlockAnotherFunction(const QString& saveTempString, const QString& warningMsg = QString());
+    void CloseOtherPanels();
+    void UpdateComponents();
+    bool GetLongProcessStarted() const { return FLongProcess; }
+    void SetLongProcessStarted(bool value);
+    void LimitImageSizeForFunction(const QString& caption);
+    bool HListClicked = false;
+    bool GlobalCanClose = false;
+    // Resizes the picture with the draft resampler; set by the resize command.
+    std::function<void(int width, int height)> ResizeImageHook;
+
+    // A panel that can hold the picture registers, once, the language key of
+    // its caption with its OK and Cancel handlers; the holder question runs
+    // them when another command wants the picture.
+    using THolderHandler = std::function<void()>;
+    void RegisterHolderHandlers(const QString& captionKey, THolderHandler ok, THolderHandler cancel);
+    // Panels of the side column register how they are hidden when another
+    // command closes the panels (the edit panel also resets its sliders).
+    void RegisterSidePanel(QWidget* panel, std::function<void()> onHide = {});
+
+    // ---- Command-origin flags ----------------------------------------------
+    bool SearchFunctionClicked = false;
+    bool SlideShowClicked = false;
+    bool ActionPanelClicked = false;
+    bool ActionPanelImageClicked = false;
+    bool CoolToolBarClicked = false;
+    bool CoolToolBarSended = false;
+    bool MainToolBarClicked = false;
+    bool MainMenuClicked = false;
+    bool DropFilesClicked = false;
+    bool ExplorerClicked = false;
+    bool RecentPhotoDlgClick = false;
+    bool WizardFormClicked = false;
+    bool FormPhotoEffectsClicked = false;
+    bool NavigatorClicked = false;
+    bool SearchCallSuccess = false;
+    QString SearchFunctionName;
+    // Runs a command with one origin flag set, clearing it on every path.
+    void RunWithOrigin(bool& flag, const std::function<void()>& command);
+    // The usage-event origin of the plain frame commands.
+    QString CommandOrigin() const;
+
+    // ---- Menus and tool bars -------------------------------------------------
+    // Every menu item and tool-bar button by its name ("N68", "ToolButton10").
+    QAction* Command(const QString& name) const { return m_commands.value(name); }
+    // Attaches a handler; commands without one stay disabled.
+    void BindCommand(const QString& name, std::function<void()> handler);
+    QMenu* Menu(const QString& name) const { return m_menus.value(name); }
+
+    // Subsystems attach their work to the moments of the window's life.
+    void AddHook(TMainFormStage stage, std::function<void()> hook);
+    void RunHooks(TMainFormStage stage);
+
+    // ---- Opening and saving (defined by the document files) -----------------
+    bool IsImageExt(const QString& fileName) const;
+    // The unsaved-changes question; false when the user cancels.
+    bool SaveChanges();
+
+    // ---- Picture and view -----------------------------------------------------
+    TImgView32* ImgView = nullptr;
+    bool HasPicture() const;
+    void SetVisibleActionPanel(bool value);
+    void TLPanelResize();
+
+    // ---- Widgets the rest of the program reaches by name ---------------------
+    QToolBar* CoolBar2 = nullptr;
+    QWidget* TLPanel = nullptr;
+    QWidget* CoolBar = nullptr;
+    QFrame* ActionPanel = nullptr;
+    QWidget* SubActionPanel = nullptr;
+    QPushButton* NewButton2 = nullptr;
+    QPushButton* OpenButton2 = nullptr;
+    QPushButton* VQButton1 = nullptr;
+    QPushButton* VQButton2 = nullptr;
+    QLabel* OldProjectLabel4 = nullptr;
+    QLabel* OldProjectsLabel = nullptr;
+    QLabel* Recent[6] = {};
+    QWidget* pnlImage = nullptr;
+    QWidget* SidePanel = nullptr;
+    QWidget* TopSidePanel = nullptr;
+    QTabWidget* NavigationMacrosPC = nullptr;
+    QWidget* MacrosTS = nullptr;
+    QWidget* Imagos = nullptr;
+    QListWidget* HList = nullptr;
+    QScrollArea* ScrollBox1 = nullptr;
+    QWidget* ScrollBoxContent = nullptr;
+    QFrame* StartPanel = nullptr;
+    QFrame* EditPanel = nullptr;
+    QWidget* PanelSearch = nullptr;
+    QLabel* StatusPanels[3] = {};
+    // The save mode of Confyg.ini, as decimal text, for the run.
+    QString SavaModa = QStringLiteral("1");
+    // The lines of Fotos.lst for the run.
+    QStringList NSN;
+
+    // ---- Timers ---------------------------------------------------------------
+    QTimer Tima;
+    QTimer TimerOnActivate;
+    QTimer TimerNavigator;
+
+    TOtherMainForm* OtherMainForm = nullptr;
+
+    // Bitmaps shared by the commands: the picture before the open panel's
+    // preview, and the picture as opened.
+    TBitmap32 BaseBitmap;
+    TBitmap32 OpenedBitmap;
+
+    // Calendar state kept in Fotos.lst (the calendar panel comes later).
+    int MonthBaseIndex = 0;
+    QString YearBaseText;
+    bool FreeModa = false;
+    bool ToolPanelHidden = false;  // "Скрыть" of the tool-panel placement
+
+Q_SIGNALS:
+    // Emitted when start-up has finished (the recent previews are filled).
+    void StartupComplete();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildWindow();
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildStartPanel();
+    void BuildSideColumn();
+    void BuildPhotoBar();
+    void SetFirstSixPreview();
+    void RememberNormalPlacement();
+    void FormCanResize();
+
+    bool FBlockProcess = false;
+    bool FLongProcess = false;
+    bool m_closeAccepted = false;
+    QHash<QString, QAction*> m_commands;
+    QHash<QString, QMenu*> m_menus;
+    struct HolderRow {
+        QString captionKey;
+        THolderHandler ok;
+        THolderHandler cancel;
+    };
+    std::vector<HolderRow> m_holderRows;
+    struct SidePanelEntry {
+        QPointer<QWidget> panel;
+        std::function<void()> onHide;
+    };
+    std::vector<SidePanelEntry> m_sidePanels;
+    std::vector<std::function<void()>> m_hooks[int(TMainFormStage::Count)];
+};
+
+// The one main window of the run (nullptr before it exists and after it is gone).
+extern TMainForm* MainForm;

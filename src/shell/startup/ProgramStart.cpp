@@ -1,0 +1,85 @@
+#include "shell/startup/ProgramStart.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QHash>
+
+#include <algorithm>
+
+#include "online/tracking/TTrackingAPI.h"
+#include "shell/Globals.h"
+#include "shell/forms/ApplicationForms.h"
+#include "shell/lang/QovLocalization.h"
+#include "shell/mainform/TMainForm.h"
+#include "shell/userdata/TFirstCopyDataForm.h"
+#include "shell/userdata/UserDataPath.h"
+
+namespace {
+
+QHash<QString, int>& RegisteredFonts()
+{
+    static QHash<QString, int> fonts;
+    return fonts;
+}
+
+}  // namespace
+
+void RegisterFolderFonts(const QString& folder, bool unregister)
+{
+    QDir dir(folder);
+    if (!dir.exists())
+        return;
+    QStringList entries = dir.entryList(QDir::Files | QDir::NoDotAndDotDot);
+    std::sort(entries.begin(), entries.end());
+    for (const QString& name : entries) {
+        const QString ext = QFileInfo(name).suffix().toLower();
+        if (ext != QLatin1String("ttf") && ext != QLatin1String("otf"))
+            continue;
+        const QString path = dir.filePath(name);
+        if (unregister) {
+            const int id = RegisteredFonts().take(path);
+            if (id >= 0)
+                QFontDatabase::removeApplicationFont(id);
+        } else if (!RegisteredFonts().contains(path)) {
+            RegisteredFonts().insert(path, QFontDatabase::addApplicationFont(path));
+        }
+    }
+}
+
+int RunProgram(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(ProductName);
+    app.setOrganizationName(MakerName);
+    app.setApplicationDisplayName(ProgramDisplayName);
+    app.setApplicationVersion(ProgramVersion);
+
+    ProgramDir = DetectProgramDir();
+    RegisterFolderFonts(ProgramDir + QStringLiteral("Resources/Fonts/"), false);
+
+    TrackingAPI().InitSDK(QStringLiteral("QRVLINK"), ProgramVersion, QString(),
+                          GetUserDataPath(QStringLiteral("LogsQRVLINK/")), QString(), QString());
+    LoadLanguage(StartupLanguageCode());
+
+    RunFirstCopyData();
+
+    // Only the first argument counts: the photo to open once start-up is over.
+    const QStringList args = app.arguments();
+    const QString photo = args.size() > 1 ? args.at(1) : QString();
+    int result = 0;
+    {
+        TMainForm mainForm(photo);
+        CreateApplicationForms(&mainForm);
+        mainForm.show();
+        result = app.exec();
+        // A quit that did not go through the window's close (a missing
+        // program file at start-up) still saves what the close saves.
+        if (!mainForm.closeform_started)
+            mainForm.FormClose();
+        ForgetApplicationForms();
+    }
+    TrackingAPI().FinalSDK();
+    RegisterFolderFonts(ProgramDir + QStringLiteral("Resources/Fonts/"), true);
+    return result;
+}

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "platform/gr32/TImgView32.h"
+#include "platform/win/TIniFile.h"
+#include "platform/win/TRegistry.h"
+#include "shell/Globals.h"
+#include "shell/lang/QovLocalization.h"
+#include "shell/mainform/TMainForm.h"
+#include "shell/userdata/UserDataPath.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProgramDir = qvtest::BuiltProgramDir();
+        UserDataDir = GetUserDataPath(QString());
+        StartupFinished = false;
+        ImageModified = false;
+    }
+
+    static void WaitForStartup(TMainForm& form)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
+        (void)form;
+    }
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, CloseIsRefusedSilentlyUntilStartupHasFinished)
+{
+    qvtest::ScriptedDialogs dialogs;  // any dialog would fail the test
+    TMainForm form;
+    form.show();
+    EXPECT_FALSE(StartupFinished);
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    WaitForStartup(form);
+    EXPECT_TRUE(dialogs.Seen().empty());
+}
+
+TEST_F(MainFormTest, CloseSavesSettingsAndNextStartRestoresPlacement)
+{
+    QFile::remove(TRegistry::StoreFileName());
+    {
+        TMainForm form;
+        form.show();
+        WaitForStartup(form);
+        form.showNormal();
+        form.setGeometry(40, 50, 700, 500);
+        QCoreApplication::processEvents();
+        form.SavaModa = QStringLiteral("2");
+        form.ImgView->SetSmoothDisplay(true);
+        EXPECT_TRUE(form.close());
+    }
+    TIniFile confyg(GetUserDataPath(QStringLiteral("Confyg.ini")));
+    EXPECT_EQ(confyg.ReadInteger("Base", "SaveMode", -1), 2);
+    EXPECT_EQ(confyg.ReadInteger("Form", "Interpolate", -1), 1);
+    EXPECT_FALSE(confyg.ValueExists("Form", "Cool"));  // no picture loaded
+    EXPECT_TRUE(QFile::exists(GetUserDataPath(QStringLiteral("Fotos.lst"))));
+
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("\\Software\\Qov Software\\Quarvelink")));
+    EXPECT_TRUE(reg.ReadBool(QStringLiteral("MainFormFirstOpen")));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("MainForm_WS")), 0);
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("MainWindow.CX")), 700);
+
+    StartupFinished = false;
+    TMainForm again;
+    EXPECT_EQ(again.geometry().width(), 700);
+    EXPECT_EQ(again.geometry().height(), 500);
+    EXPECT_EQ(again.geometry().x(), 40);
+    EXPECT_FALSE(again.IsFirstRun);
+}
+
+TEST_F(MainFormTest, HolderQuestionRunsTheHoldersHandlers)
+{
+    TMainForm form;
+    int ok = 0;
+    int cancel = 0;
+    form.RegisterHolderHandlers(QStringLiteral("CAPTION_SM_CROP"), [&] { ++ok; }, [&] { ++cancel; });
+    struct Case {
+        int answer;
+        bool historyJump;
+        bool refused;
+        int ok;
+        int cancel;
+        bool stillHeld;
+    } cases[] = {
+        {IDCANCEL, false, true, 0, 0, true},
+        {IDYES, false, false, 1, 0, false},
+        {IDNO, false, false, 0, 1, false},
+        {IDYES, true, true, 1, 0, false},   // Yes commits and drops the history jump
+        {IDNO, true, false, 0, 1, false},   // No discards and lets the jump go on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ok = cancel = 0;
+        form.SetBlockProcess(true);
+        form.BlockText = CAPTION_SM_CROP;
+        form.HListClicked = c.historyJump;
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(c.answer);
+        EXPECT_TRUE(form.GetBlockProcess());
+        EXPECT_EQ(form.BlockAnotherFunction(form.BlockText), c.refused);
+        EXPECT_EQ(dialogs.LastText(), MSG_EDIT_NOT_OVER);
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(cancel, c.cancel);
+        EXPECT_EQ(form.BlockProcess(), c.stillHeld);
+    }
+}
+
+TEST_F(MainFormTest, HolderWithoutHandlersIsReleasedAndFailingHandlerStillReleases)
+{
+    TMainForm form;
+    form.RegisterHolderHandlers(QStringLiteral("CAPTION_SM_TEXT"), [] { throw std::runtime_error("boom"); }, {});
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDYES);
+        form.SetBlockProcess(true);
+        form.BlockText = QStringLiteral("Модальное окно");
+        EXPECT_FALSE(form.BlockAnotherFunction(form.BlockText));
+        EXPECT_FALSE(form.BlockProcess());
+    }
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDYES);
+    form.SetBlockProcess(true);
+    form.BlockText = CAPTION_SM_TEXT;
+    EXPECT_THROW(form.BlockAnotherFunction(form.BlockText), std::runtime_error);
+    EXPECT_FALSE(form.BlockProcess());
+}
+
+TEST_F(MainFormTest, LimitImageSizeShrinksByOnePercentSteps)
+{
+    TMainForm form;
+    QSize resized;
+    form.ResizeImageHook = [&](int w, int h) { resized = QSize(w, h); };
+    form.ImgView->Bitmap().SetSize(5000, 5000);
+    form.LimitImageSizeForFunction(CAPTION_SM_REFLECT);
+    EXPECT_EQ(resized, QSize(3927, 3927));
+
+    resized = QSize();
+    form.ImgView->Bitmap().SetSize(3000, 3000);
+    form.LimitImageSizeForFunction(CAPTION_SM_REFLECT);
+    EXPECT_FALSE(resized.isValid());  // already within the bound
+    form.LimitImageSizeForFunction(CAPTION_SM_CROP);
+    EXPECT_FALSE(resized.isValid());
+}
