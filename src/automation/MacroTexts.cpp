@@ -120,7 +120,6 @@ constexpr TBuiltInText kTexts[] = {
     {"MSG_MACROS_NAME_DOTS", "Имя не может содержать «..». Выберите другое имя."},
     {"MSG_MACROS_NAME_CONTROL", "Имя содержит недопустимые символы. Выберите другое имя."},
     {"MSG_MACROS_NAME_TOO_LONG", "Имя слишком длинное. Выберите более короткое имя."},
-    {"MSG_MACROS_FILE_DAMAGED", "Не удалось прочитать файл сценария:"},
 
     {"CAPTION_MACROS_PROGRESS", "Выполнение скрипта"},
     {"CAPTION_CANCEL", "Отмена"},
