@@ -1,0 +1,50 @@
+// Feeds arbitrary bytes to the macro file reader and replays the parsed
+// steps' parameters through the readers of their operations, then writes the
+// macro back and reads it again: nothing may read out of range, and what the
+// program writes must read back as the same steps.
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "automation/MacroFile.h"
+#include "automation/MacroOperationTable.h"
+#include "automation/MacroParams.h"
+#include "platform/text/Encoding.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const QString appDir = QStringLiteral("/home/u/.local/share/Qov Software/Quarvelink");
+    const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
+    const TMacroFileData parsed = ParseMacroText(DecodeCp1251(bytes), appDir);
+
+    for (const TMacroFileStep& step : parsed.steps) {
+        const TMacroParamReader r(step.id, SplitMacroParams(step.params));
+        const TMacroOperationDef* def = FindMacroOperation(step.id);
+        const int n = def ? def->PieceCount() + 2 : r.Count() + 2;
+        for (int i = 0; i <= n && i < 2000; ++i) {
+            (void)r.Int(i);
+            (void)r.Bool(i);
+            (void)r.Real(i);
+            (void)r.Text(i);
+        }
+        (void)MacroOperationName(step.id);
+    }
+
+    // Round trip: the steps the program writes read back the same, as long as
+    // their texts survive Windows-1251 and hold no line breaks or the mark.
+    TMacroFileData clean;
+    clean.icon = parsed.icon;
+    for (const TMacroFileStep& s : parsed.steps) {
+        if (s.params.contains(QLatin1Char('\r')) || s.params.contains(QLatin1Char('\n')) ||
+            s.params.contains(appDir) || s.params.contains(QStringLiteral("$APPDIR#"), Qt::CaseInsensitive) ||
+            DecodeCp1251(EncodeCp1251(s.params)) != s.params)
+            continue;
+        clean.steps.push_back(s);
+    }
+    const TMacroFileData again = ParseMacroText(DecodeCp1251(FormatMacroFile(clean, appDir)), appDir);
+    if (again.icon != clean.icon || again.steps != clean.steps)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <variant>
+#include <vector>
+
+struct TMacroOperationDef;
+
+// The terminator that follows every parameter of an operation, the last one too.
+inline const QString kMacroParamTerminator = QStringLiteral("/|\\");
+// Line breaks of free text are stored as this, since a macro line holds one step.
+inline const QString kMacroLineBreak = QStringLiteral("_||");
+// Stands for the per-user data folder inside parameter texts.
+inline const QString kMacroAppDirMark = QStringLiteral("$APPDIR#");
+
+// Splits a parameter text at every terminator; text after the last one is ignored.
+QStringList SplitMacroParams(const QString& paramText);
+
+// One value for the generic writer: integer, Boolean, real number or string.
+using TMacroValue = std::variant<int, bool, double, QString>;
+// The text form of one value: decimal integer, "True"/"False", a real
+// number with a decimal comma, a string unchanged.
+QString FormatMacroValue(const TMacroValue& value);
+
+// Boolean pieces: "True"/"False" in any letter case, or a number where 0 is False.
+bool ParseMacroBool(const QString& text, bool& out);
+
+// Reads the pieces of one step by position for its player. A piece that is
+// missing (a list shorter than the recorder writes) or not a valid value of
+// its type takes the default from the operation table, or the fallback given
+// for values whose default depends on the picture; values with a range are
+// clamped into it. No read ever goes past the pieces that exist.
+class TMacroParamReader {
+public:
+    TMacroParamReader(int operationId, QStringList pieces);
+
+    int Count() const { return int(m_pieces.size()); }
+    bool Has(int n) const { return n >= 1 && n <= Count(); }
+    // Piece n counted from 1, as the players number them.
+    int Int(int n) const { return Int(n, 0); }
+    int Int(int n, int fallback) const;
+    bool Bool(int n) const { return Bool(n, false); }
+    bool Bool(int n, bool fallback) const;
+    double Real(int n) const { return Real(n, 0.0); }
+    double Real(int n, double fallback) const;
+    // Strings are taken unchanged; "_||" turns back into a line break.
+    QString Text(int n) const { return Text(n, QString()); }
+    QString Text(int n, const QString& fallback) const;
+
+private:
+    const struct TMacroParamDef* Def(int n) const;
+    double Clamp(int n, double v) const;
+
+    const TMacroOperationDef* m_op = nullptr;
+    QStringList m_pieces;
+};

@@ -1,0 +1,102 @@
+#include "automation/MacroPlayer.h"
+
+#include <QScopeGuard>
+
+#include <exception>
+#include <optional>
+
+#include "automation/MacroOperationTable.h"
+#include "automation/MacroTexts.h"
+#include "automation/MacrosManager.h"
+
+QString ReplayCaption(const QString& macrosName)
+{
+    return MacroText("CAPTION_SCRIPT") + QLatin1Char(' ') + macrosName;
+}
+
+TPlayMacrosResult TMacros::Play(TMacrosManager& manager, IMacroPlayerHost& host, QString* error)
+{
+    manager.Processing = true;
+    manager.FirstOperationGone = false;
+    manager.LastIsProcessing = false;
+    manager.CancelPressed = false;
+
+    int checkedCount = 0;
+    int lastChecked = -1;
+    for (int i = 0; i < OperationsCount(); ++i)
+        if (Operations[size_t(i)]->Checked) {
+            ++checkedCount;
+            lastChecked = i;
+        }
+
+    host.SetUserEventsEnabled(false);
+    // The picture the replay started from: a cancelled or failed replay
+    // returns to it and leaves the history exactly as it was.
+    const TBitmap32 start = host.Picture();
+    std::optional<TBitmap32> penUltimate;
+    std::optional<TBitmap32> spare;
+    manager.SetPenUltimateBitmap(nullptr);
+    int executed = 0;
+    bool failed = false;
+    QString reason;
+
+    {
+        auto clearPen = qScopeGuard([&manager] { manager.SetPenUltimateBitmap(nullptr); });
+        try {
+            for (int i = 0; i <= lastChecked; ++i) {
+                host.ProcessEvents();
+                manager.LastIsProcessing = i == lastChecked;
+                if (manager.CancelPressed)
+                    break;
+                host.SetProgress(i + 1);
+                const TOperation& op = *Operations[size_t(i)];
+                if (!op.Checked)
+                    continue;
+                // Keep the picture from before the previous step for the fade step.
+                if (executed == 0) {
+                    penUltimate = start;
+                } else if (executed == 1) {
+                    spare = host.Picture();
+                } else {
+                    penUltimate = std::move(spare);
+                    spare = host.Picture();
+                }
+                manager.SetPenUltimateBitmap(penUltimate ? &*penUltimate : nullptr);
+                if (FindMacroOperation(op.ID)) {
+                    QString stepError;
+                    if (!host.RunOperation(op.ID, op.ParamPieces(), &stepError)) {
+                        failed = true;
+                        reason = stepError;
+                        break;
+                    }
+                }
+                ++executed;
+            }
+        } catch (const std::exception& e) {
+            failed = true;
+            reason = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            failed = true;
+            reason = QStringLiteral("unknown error");
+        }
+    }
+
+    host.SetUserEventsEnabled(true);
+    manager.Processing = false;
+    manager.LastIsProcessing = false;
+    if (failed || manager.CancelPressed) {
+        host.RestorePicture(start);
+    } else if (executed > 0) {
+        host.CommitReplay(ReplayCaption(Name));
+        manager.FirstOperationGone = true;
+    }
+
+    host.SendUsageEvent(QStringLiteral("Сценарий: Выполнен"),
+                        {Name, QString::number(OperationsCount()), QString::number(checkedCount),
+                         QString::number(executed),
+                         failed ? QStringLiteral("НеУспешно") : QStringLiteral("Успешно"), QString(), QString(),
+                         QString()});
+    if (failed && error)
+        *error = reason;
+    return failed ? playmaNone : playmaOK;
+}
