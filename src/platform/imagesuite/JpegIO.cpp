@@ -101,6 +101,16 @@ bool ReadJpeg(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
                  static_cast<unsigned long>(data.size()));
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
+    // The saved markers are freed when decoding finishes; take EXIF now
+    // (into the caller's object, so a jump out of a later step leaks nothing).
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && m->data_length > sizeof kExifId &&
+            std::memcmp(m->data, kExifId, sizeof kExifId) == 0) {
+            params.ExifData = QByteArray(reinterpret_cast<const char*>(m->data) + sizeof kExifId,
+                                         qsizetype(m->data_length - sizeof kExifId));
+            break;
+        }
+    }
 
     params.SourceWidth = int(cinfo.image_width);
     params.SourceHeight = int(cinfo.image_height);
@@ -142,14 +152,6 @@ bool ReadJpeg(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
         if (cinfo.density_unit == 1 || cinfo.density_unit == 2) {
             params.DpiX = cinfo.X_density * f;
             params.DpiY = cinfo.Y_density * f;
-        }
-    }
-    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
-        if (m->marker == JPEG_APP0 + 1 && m->data_length > sizeof kExifId &&
-            std::memcmp(m->data, kExifId, sizeof kExifId) == 0) {
-            params.ExifData = QByteArray(reinterpret_cast<const char*>(m->data) + sizeof kExifId,
-                                         qsizetype(m->data_length - sizeof kExifId));
-            break;
         }
     }
     jpeg_destroy_decompress(&cinfo);
