@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <exiv2/exiv2.hpp>
+
 using namespace imgtest;
 
 TEST(BitmapConversions, AlphaCrossesBothWaysUnchanged)
@@ -180,4 +182,34 @@ TEST(BitmapConversions, OutlineAndGeometry)
     EXPECT_FLOAT_EQ(h, 25);
     FitSizeInBox(w, h, 100, 50, 0, 100);
     EXPECT_FLOAT_EQ(w, 100);
+}
+
+// The direct JPEG roads between files and TBitmap32 give the same pixels as
+// the general reader, upright for every orientation, colours in place.
+TEST(BitmapConversions, JpegToBitmap32MatchesTheGeneralReader)
+{
+    QTemporaryDir dir;
+    const uint32_t colours[4] = {0xE01010, 0x10E010, 0x1010E0, 0xF0F0F0};
+    TBitmap32 src = IEBitmapToNewBitmap32(Quadrants(48, 32, colours));
+    const QString path = dir.filePath("direct.jpg");
+    ASSERT_TRUE(SaveBitmap32ToFile(src, path));
+    TBitmap32 loaded;
+    QString error;
+    LoadPictureToBitmap32(&loaded, path, -1, -1, false, false, error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_LE(MaxChannelDiff(loaded.Pixel(8, 8), 0xE01010), 8);
+    EXPECT_LE(MaxChannelDiff(loaded.Pixel(40, 24), 0xF0F0F0), 8);
+
+    for (int o = 1; o <= 8; ++o) {
+        SCOPED_TRACE(o);
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        image->readMetadata();
+        image->exifData()["Exif.Image.Orientation"] = uint16_t(o);
+        image->writeMetadata();
+        TIEBitmap general;
+        ASSERT_TRUE(LoadImageFile(path, general, nullptr, nullptr));
+        LoadPictureToBitmap32(&loaded, path, -1, -1, false, false, error);
+        ASSERT_TRUE(error.isEmpty());
+        EXPECT_TRUE(loaded == IEBitmapToNewBitmap32(general));
+    }
 }

@@ -412,7 +412,10 @@ TEST_F(ImageIOTest, BadFilesFailCleanly)
         EXPECT_TRUE(out.Empty());
         EXPECT_FALSE(error.isEmpty());
     }
+    // Camera RAW names go to the RAW decoder, which reports its own failure.
     TIEBitmap out;
+    EXPECT_FALSE(LoadImageFile(Path("broken.nef"), out, nullptr, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("RAW"))) << error.toStdString();
     EXPECT_FALSE(LoadImageFile(Path("missing.png"), out, nullptr, &error));
 }
 

@@ -1,6 +1,8 @@
 #include "platform/imagesuite/BitmapConversions.h"
 
+#include "platform/fs/SafeFile.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "platform/imagesuite/ImageIOInternal.h"
 
 #include <QFileInfo>
 
@@ -76,6 +78,64 @@ TColor32 SampleLinear(const TBitmap32& src, float fx, float fy)
     return out;
 }
 
+// The eight EXIF orientations on a 32-bit bitmap (see ApplyExifOrientation).
+void OrientBitmap32(TBitmap32& bmp, int orientation)
+{
+    if (orientation < 2 || orientation > 8 || bmp.Empty())
+        return;
+    const int w = bmp.Width(), h = bmp.Height();
+    if (orientation <= 4) {
+        if (orientation == 3 || orientation == 4)
+            for (int y = 0; y < h / 2; ++y)
+                std::swap_ranges(bmp.ScanLine(y), bmp.ScanLine(y) + w, bmp.ScanLine(h - 1 - y));
+        if (orientation == 2 || orientation == 3)
+            for (int y = 0; y < h; ++y)
+                std::reverse(bmp.ScanLine(y), bmp.ScanLine(y) + w);
+        return;
+    }
+    TBitmap32 dst;
+    dst.SetSizeUninitialized(h, w);
+    dst.SetDrawMode(bmp.DrawMode());
+    const bool mirrorX = orientation == 7 || orientation == 8;
+    const bool mirrorY = orientation == 6 || orientation == 7;
+    for (int dy = 0; dy < w; ++dy) {
+        const int sx = mirrorX ? w - 1 - dy : dy;
+        TColor32* d = dst.ScanLine(dy);
+        for (int dx = 0; dx < h; ++dx)
+            d[dx] = bmp.Pixel(sx, mirrorY ? h - 1 - dx : dx);
+    }
+    bmp = std::move(dst);
+}
+
+// JPEG straight into 32-bit pixels, without an intermediate 24-bit copy.
+bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, const TImageLoadOptions& options, QString& error)
+{
+    QByteArray data;
+    if (!ReadWholeFile(fileName, data, 1024LL * 1024 * 1024, &error))
+        return false;
+    if (data.isEmpty()) {
+        error = QStringLiteral("Файл пуст: %1").arg(fileName);
+        return false;
+    }
+    TImageIOParams params;
+    const imageio::TJpegTarget target{
+        true,
+        [&](int w, int h) {
+            try {
+                out.SetSizeUninitialized(w, h);
+                return true;
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        },
+        [&](int y) { return reinterpret_cast<uint8_t*>(out.ScanLine(y)); },
+        [&] { out.Delete(); }};
+    if (!imageio::DecodeJpeg(data, params, options, target, error))
+        return false;
+    OrientBitmap32(out, params.EXIF_Orientation);
+    return true;
+}
+
 }  // namespace
 
 TIEBitmap Bitmap32ToNewIEBitmap(const TBitmap32& src)
@@ -138,8 +198,19 @@ void LoadPictureToBitmap32(TBitmap32* dst, const QString& fileName, int width, i
         options.ForceFormat = TImageFileFormat::Jpeg;
     const TImageFileFormat format =
         options.ForceFormat != TImageFileFormat::Unknown ? options.ForceFormat : ImageFormatFromName(fileName);
-    TIEBitmap picture;
     QString error;
+    if (format == TImageFileFormat::Jpeg) {
+        TBitmap32 decoded;
+        if (!LoadJpegToBitmap32(fileName, decoded, options, error)) {
+            errorText = QStringLiteral("LoadPictureToBitmap32: ") + error;
+            dst->SetDrawMode(TDrawMode::dmBlend);
+            return;
+        }
+        *dst = std::move(decoded);
+        dst->SetDrawMode(TDrawMode::dmBlend);
+        return;
+    }
+    TIEBitmap picture;
     if (!CanReadFormat(format) || (!LoadImageFile(fileName, picture, nullptr, &error, options) && error.isEmpty())) {
         errorText = QStringLiteral("Invalid image format for LoadPictureToBitmap32");
         dst->SetDrawMode(TDrawMode::dmBlend);
@@ -163,6 +234,16 @@ void LoadPictureToBitmap32(TBitmap32* dst, const QString& fileName, int width, i
 bool SaveBitmap32ToFile(const TBitmap32& src, const QString& fileName)
 {
     try {
+        if (ImageFormatFromName(fileName) == TImageFileFormat::Jpeg && !src.Empty()) {
+            // JPEG straight from the 32-bit pixels, without a 24-bit copy.
+            const imageio::TJpegSource source{true, src.Width(), src.Height(), [&](int y) {
+                                                  return reinterpret_cast<const uint8_t*>(src.ScanLine(y));
+                                              }};
+            QByteArray bytes;
+            QString error;
+            return imageio::EncodeJpeg(source, TImageIOParams(), {}, bytes, error) &&
+                   WriteFileAtomic(fileName, bytes, &error);
+        }
         const TIEBitmap picture = Bitmap32ToNewIEBitmap(src);
         return SaveImageFile(fileName, picture, TImageIOParams(), nullptr);
     } catch (...) {

@@ -7,7 +7,31 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace imageio {
+
+// Where a JPEG decoder puts its rows: R, G, B bytes, or B, G, R, A bytes
+// (a little-endian 0xAARRGGBB pixel) when Bgra is set.
+struct TJpegTarget {
+    bool Bgra;
+    std::function<bool(int, int)> Allocate;   // false when memory runs out
+    std::function<uint8_t*(int)> Row;
+    std::function<void()> Release;
+};
+bool DecodeJpeg(const QByteArray& data, TImageIOParams& params, const TImageLoadOptions& options,
+                const TJpegTarget& target, QString& error);
+
+// Rows handed to the JPEG encoder, in the same two layouts.
+struct TJpegSource {
+    bool Bgra;
+    int Width;
+    int Height;
+    std::function<const uint8_t*(int)> Row;
+};
+// exif: the block to store in APP1 (without its "Exif" header), may be empty.
+bool EncodeJpeg(const TJpegSource& source, const TImageIOParams& params, const QByteArray& exif, QByteArray& out,
+                QString& error);
 
 // Readers take the whole file; path is for readers that need the file itself.
 bool ReadJpeg(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,

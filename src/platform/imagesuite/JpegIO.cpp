@@ -62,9 +62,10 @@ int ScaleNumFor(int w, int h, int reqW, int reqH)
     return 8;
 }
 
-void CmykRowToRgb(const JSAMPLE* src, uint8_t* dst, int width, bool inverted)
+// CMYK samples to R, G, B (bytes 3) or B, G, R, A (bytes 4).
+void CmykRowToRgb(const JSAMPLE* src, uint8_t* dst, int width, bool inverted, int bytes)
 {
-    for (int x = 0; x < width; ++x, src += 4, dst += 3) {
+    for (int x = 0; x < width; ++x, src += 4, dst += bytes) {
         int c = src[0], m = src[1], y = src[2], k = src[3];
         if (!inverted) {
             c = 255 - c;
@@ -73,16 +74,26 @@ void CmykRowToRgb(const JSAMPLE* src, uint8_t* dst, int width, bool inverted)
             k = 255 - k;
         }
         // Inverted (Adobe) samples: value = 255 - ink, so colour = v * k / 255.
-        dst[0] = uint8_t((c * k + 127) / 255);
-        dst[1] = uint8_t((m * k + 127) / 255);
-        dst[2] = uint8_t((y * k + 127) / 255);
+        const uint8_t r = uint8_t((c * k + 127) / 255);
+        const uint8_t g = uint8_t((m * k + 127) / 255);
+        const uint8_t b = uint8_t((y * k + 127) / 255);
+        if (bytes == 4) {
+            dst[0] = b;
+            dst[1] = g;
+            dst[2] = r;
+            dst[3] = 255;
+        } else {
+            dst[0] = r;
+            dst[1] = g;
+            dst[2] = b;
+        }
     }
 }
 
 }  // namespace
 
-bool ReadJpeg(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
-              const TImageLoadOptions& options, QString& error)
+bool DecodeJpeg(const QByteArray& data, TImageIOParams& params, const TImageLoadOptions& options,
+                const TJpegTarget& target, QString& error)
 {
     jpeg_decompress_struct cinfo;
     JpegErrorManager jerr;
@@ -92,7 +103,7 @@ bool ReadJpeg(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
     if (setjmp(jerr.jump)) {
         std::free(cmykRow);
         jpeg_destroy_decompress(&cinfo);
-        out.Clear();
+        target.Release();
         error = QStringLiteral("Файл JPEG повреждён: %1").arg(QString::fromLatin1(jerr.message));
         return false;
     }
@@ -119,13 +130,18 @@ bool ReadJpeg(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
         return false;
     }
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    const int bytes = target.Bgra ? 4 : 3;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : (target.Bgra ? JCS_EXT_BGRA : JCS_RGB);
     const int num = ScaleNumFor(int(cinfo.image_width), int(cinfo.image_height),
                                 options.RequestedWidth, options.RequestedHeight);
     cinfo.scale_num = unsigned(num);
     cinfo.scale_denom = 8;
     jpeg_calc_output_dimensions(&cinfo);
-    out.AllocateUninitialized(int(cinfo.output_width), int(cinfo.output_height));
+    if (!target.Allocate(int(cinfo.output_width), int(cinfo.output_height))) {
+        jpeg_destroy_decompress(&cinfo);
+        error = QStringLiteral("Недостаточно памяти для изображения");
+        return false;
+    }
     jpeg_start_decompress(&cinfo);
     if (cmyk)
         cmykRow = static_cast<JSAMPLE*>(std::malloc(size_t(cinfo.output_width) * 4));
@@ -134,12 +150,12 @@ bool ReadJpeg(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
         if (cmyk) {
             JSAMPROW row = cmykRow;
             jpeg_read_scanlines(&cinfo, &row, 1);
-            CmykRowToRgb(cmykRow, out.ScanLine(y), out.Width(), cinfo.saw_Adobe_marker);
+            CmykRowToRgb(cmykRow, target.Row(y), int(cinfo.output_width), cinfo.saw_Adobe_marker, bytes);
         } else {
             JSAMPROW rows[8];
             const int n = std::min<int>(8, int(cinfo.output_height) - y);
             for (int i = 0; i < n; ++i)
-                rows[i] = out.ScanLine(y + i);
+                rows[i] = target.Row(y + i);
             jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n));
         }
     }
@@ -159,9 +175,27 @@ bool ReadJpeg(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
     return true;
 }
 
-bool WriteJpeg(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& out, QString& error)
+bool ReadJpeg(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
+              const TImageLoadOptions& options, QString& error)
 {
-    const QByteArray exif = BuildExifForWrite(bmp, params);
+    const TJpegTarget target{
+        false,
+        [&](int w, int h) {
+            try {
+                out.AllocateUninitialized(w, h);
+                return true;
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        },
+        [&](int y) { return out.ScanLine(y); },
+        [&] { out.Clear(); }};
+    return DecodeJpeg(data, params, options, target, error);
+}
+
+bool EncodeJpeg(const TJpegSource& source, const TImageIOParams& params, const QByteArray& exif, QByteArray& out,
+                QString& error)
+{
     QByteArray app1;
     if (!exif.isEmpty() && exif.size() + 6 <= 65533)
         app1 = QByteArray(kExifId, 6) + exif;
@@ -180,10 +214,10 @@ bool WriteJpeg(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& o
     }
     jpeg_create_compress(&cinfo);
     jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(bmp.Width());
-    cinfo.image_height = JDIMENSION(bmp.Height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.image_width = JDIMENSION(source.Width);
+    cinfo.image_height = JDIMENSION(source.Height);
+    cinfo.input_components = source.Bgra ? 4 : 3;
+    cinfo.in_color_space = source.Bgra ? JCS_EXT_BGRX : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, std::clamp(params.JPEG_Quality, 1, 100), TRUE);
     if (params.DpiX > 0 && params.DpiY > 0) {
@@ -198,9 +232,9 @@ bool WriteJpeg(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& o
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW rows[16];
         const int y = int(cinfo.next_scanline);
-        const int n = std::min<int>(16, bmp.Height() - y);
+        const int n = std::min<int>(16, source.Height - y);
         for (int i = 0; i < n; ++i)
-            rows[i] = const_cast<JSAMPLE*>(bmp.ScanLine(y + i));
+            rows[i] = const_cast<JSAMPLE*>(source.Row(y + i));
         jpeg_write_scanlines(&cinfo, rows, JDIMENSION(n));
     }
     jpeg_finish_compress(&cinfo);
@@ -208,6 +242,12 @@ bool WriteJpeg(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& o
     out = QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(size));
     std::free(buffer);
     return true;
+}
+
+bool WriteJpeg(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& out, QString& error)
+{
+    const TJpegSource source{false, bmp.Width(), bmp.Height(), [&](int y) { return bmp.ScanLine(y); }};
+    return EncodeJpeg(source, params, BuildExifForWrite(bmp, params), out, error);
 }
 
 }  // namespace imageio
