@@ -1,0 +1,32 @@
+// Feeds arbitrary bytes to the file readers through the extension dispatch.
+#include "platform/imagesuite/ImageIO.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static QTemporaryDir dir;
+    static const char* const kExts[] = {"jpg", "png", "tif", "gif", "bmp", "tga", "psd", "ico", "ppm", "dng"};
+    if (size < 1)
+        return 0;
+    // The first byte picks the reader, the rest is the file.
+    const char* ext = kExts[data[0] % (sizeof kExts / sizeof kExts[0])];
+    const QString path = dir.filePath(QStringLiteral("input.") + QLatin1String(ext));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return 0;
+        f.write(reinterpret_cast<const char*>(data + 1), qint64(size - 1));
+    }
+    TIEBitmap out;
+    TImageIOParams params;
+    QString error;
+    TImageLoadOptions options;
+    options.MaxPixels = 4 * 1000 * 1000;   // stay inside the fuzzer's memory limit
+    LoadImageFile(path, out, &params, &error, options);
+    return 0;
+}

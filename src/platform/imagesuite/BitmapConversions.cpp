@@ -1,0 +1,414 @@
+#include "platform/imagesuite/BitmapConversions.h"
+
+#include "platform/fs/SafeFile.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "platform/imagesuite/ImageIOInternal.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Rounds to the nearest integer, halves to the even neighbour.
+int RoundEven(double v) { return int(std::nearbyint(v)); }
+
+void CopyToIE(const TBitmap32& src, TIEBitmap& dst)
+{
+    const int w = std::min(src.Width(), dst.Width());
+    const int h = std::min(src.Height(), dst.Height());
+    if (w <= 0 || h <= 0)
+        return;
+    uint8_t* alpha = dst.AlphaChannel();
+    for (int y = 0; y < h; ++y) {
+        const TColor32* s = src.ScanLine(y);
+        uint8_t* d = dst.ScanLine(y);
+        uint8_t* a = alpha + size_t(y) * size_t(dst.Width());
+        for (int x = 0; x < w; ++x, d += 3) {
+            const TColor32 c = s[x];
+            d[0] = uint8_t(c >> 16);
+            d[1] = uint8_t(c >> 8);
+            d[2] = uint8_t(c);
+            a[x] = uint8_t(c >> 24);
+        }
+    }
+}
+
+void CopyToB32(const TIEBitmap& src, TBitmap32& dst)
+{
+    const int w = std::min(src.Width(), dst.Width());
+    const int h = std::min(src.Height(), dst.Height());
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* s = src.ScanLine(y);
+        const uint8_t* a = src.HasAlphaChannel() ? src.AlphaScanLine(y) : nullptr;
+        TColor32* d = dst.ScanLine(y);
+        if (a) {
+            for (int x = 0; x < w; ++x, s += 3)
+                d[x] = (TColor32(a[x]) << 24) | (TColor32(s[0]) << 16) | (TColor32(s[1]) << 8) | s[2];
+        } else {
+            for (int x = 0; x < w; ++x, s += 3)
+                d[x] = 0xFF000000u | (TColor32(s[0]) << 16) | (TColor32(s[1]) << 8) | s[2];
+        }
+    }
+}
+
+// Bilinear sample of src at (fx, fy) in pixel-centre coordinates.
+TColor32 SampleLinear(const TBitmap32& src, float fx, float fy)
+{
+    const int w = src.Width(), h = src.Height();
+    fx = std::clamp(fx, 0.0f, float(w - 1));
+    fy = std::clamp(fy, 0.0f, float(h - 1));
+    const int x0 = int(fx), y0 = int(fy);
+    const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+    const int wx = int((fx - x0) * 256), wy = int((fy - y0) * 256);
+    const TColor32 c00 = src.Pixel(x0, y0), c10 = src.Pixel(x1, y0);
+    const TColor32 c01 = src.Pixel(x0, y1), c11 = src.Pixel(x1, y1);
+    TColor32 out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = int((c00 >> shift) & 0xFF), b = int((c10 >> shift) & 0xFF);
+        const int c = int((c01 >> shift) & 0xFF), d = int((c11 >> shift) & 0xFF);
+        const int top = a * 256 + (b - a) * wx;
+        const int bottom = c * 256 + (d - c) * wx;
+        const int v = (top * 256 + (bottom - top) * wy + 32768) >> 16;
+        out |= TColor32(std::clamp(v, 0, 255)) << shift;
+    }
+    return out;
+}
+
+// The eight EXIF orientations on a 32-bit bitmap (see ApplyExifOrientation).
+void OrientBitmap32(TBitmap32& bmp, int orientation)
+{
+    if (orientation < 2 || orientation > 8 || bmp.Empty())
+        return;
+    const int w = bmp.Width(), h = bmp.Height();
+    if (orientation <= 4) {
+        if (orientation == 3 || orientation == 4)
+            for (int y = 0; y < h / 2; ++y)
+                std::swap_ranges(bmp.ScanLine(y), bmp.ScanLine(y) + w, bmp.ScanLine(h - 1 - y));
+        if (orientation == 2 || orientation == 3)
+            for (int y = 0; y < h; ++y)
+                std::reverse(bmp.ScanLine(y), bmp.ScanLine(y) + w);
+        return;
+    }
+    TBitmap32 dst;
+    dst.SetSizeUninitialized(h, w);
+    dst.SetDrawMode(bmp.DrawMode());
+    const bool mirrorX = orientation == 7 || orientation == 8;
+    const bool mirrorY = orientation == 6 || orientation == 7;
+    for (int dy = 0; dy < w; ++dy) {
+        const int sx = mirrorX ? w - 1 - dy : dy;
+        TColor32* d = dst.ScanLine(dy);
+        for (int dx = 0; dx < h; ++dx)
+            d[dx] = bmp.Pixel(sx, mirrorY ? h - 1 - dx : dx);
+    }
+    bmp = std::move(dst);
+}
+
+// JPEG straight into 32-bit pixels, without an intermediate 24-bit copy.
+bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, const TImageLoadOptions& options, QString& error)
+{
+    QByteArray data;
+    if (!ReadWholeFile(fileName, data, 1024LL * 1024 * 1024, &error))
+        return false;
+    if (data.isEmpty()) {
+        error = QStringLiteral("Файл пуст: %1").arg(fileName);
+        return false;
+    }
+    TImageIOParams params;
+    const imageio::TJpegTarget target{
+        true,
+        [&](int w, int h) {
+            try {
+                out.SetSizeUninitialized(w, h);
+                return true;
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        },
+        [&](int y) { return reinterpret_cast<uint8_t*>(out.ScanLine(y)); },
+        [&] { out.Delete(); }};
+    if (!imageio::DecodeJpeg(data, params, options, target, error))
+        return false;
+    OrientBitmap32(out, params.EXIF_Orientation);
+    return true;
+}
+
+}  // namespace
+
+TIEBitmap Bitmap32ToNewIEBitmap(const TBitmap32& src)
+{
+    TIEBitmap dst(src.Width(), src.Height());
+    CopyToIE(src, dst);
+    return dst;
+}
+
+TIEBitmap& Bitmap32ToIEBitmap(const TBitmap32& src, TIEBitmap& dst)
+{
+    CopyToIE(src, dst);
+    return dst;
+}
+
+TIEBitmap& AssignBitmap32ToIEBitmap(const TBitmap32& src, TIEBitmap& dst)
+{
+    dst.AllocateUninitialized(src.Width(), src.Height());
+    CopyToIE(src, dst);
+    return dst;
+}
+
+TBitmap32 IEBitmapToNewBitmap32(const TIEBitmap& src)
+{
+    TBitmap32 dst;
+    dst.SetSizeUninitialized(src.Width(), src.Height());
+    CopyToB32(src, dst);
+    dst.SetDrawMode(TDrawMode::dmBlend);
+    return dst;
+}
+
+TBitmap32& IEBitmapToBitmap32(const TIEBitmap& src, TBitmap32& dst, bool resize)
+{
+    if (resize && (dst.Width() != src.Width() || dst.Height() != src.Height()))
+        dst.SetSize(src.Width(), src.Height());
+    CopyToB32(src, dst);
+    dst.SetDrawMode(TDrawMode::dmBlend);
+    return dst;
+}
+
+void LoadPictureToBitmap32(TBitmap32* dst, const QString& fileName, int width, int height, bool rawPreview,
+                           bool /*rawDialog*/, QString& errorText)
+{
+    errorText.clear();
+    if (!dst) {
+        errorText = QStringLiteral("Bitmap32 for LoadPictureToBitmap32 is nil");
+        return;
+    }
+    if (!QFileInfo::exists(fileName)) {
+        errorText = QStringLiteral("File not found for LoadPictureToBitmap32");
+        return;
+    }
+    TImageLoadOptions options;
+    if (width > 0 && height > 0) {
+        options.RequestedWidth = width;
+        options.RequestedHeight = height;
+    }
+    options.RawPreview = rawPreview;
+    if (fileName.endsWith(QStringLiteral(".mask"), Qt::CaseInsensitive))
+        options.ForceFormat = TImageFileFormat::Jpeg;
+    const TImageFileFormat format =
+        options.ForceFormat != TImageFileFormat::Unknown ? options.ForceFormat : ImageFormatFromName(fileName);
+    QString error;
+    if (format == TImageFileFormat::Jpeg) {
+        TBitmap32 decoded;
+        if (!LoadJpegToBitmap32(fileName, decoded, options, error)) {
+            errorText = QStringLiteral("LoadPictureToBitmap32: ") + error;
+            dst->SetDrawMode(TDrawMode::dmBlend);
+            return;
+        }
+        *dst = std::move(decoded);
+        dst->SetDrawMode(TDrawMode::dmBlend);
+        return;
+    }
+    TIEBitmap picture;
+    if (!CanReadFormat(format) || (!LoadImageFile(fileName, picture, nullptr, &error, options) && error.isEmpty())) {
+        errorText = QStringLiteral("Invalid image format for LoadPictureToBitmap32");
+        dst->SetDrawMode(TDrawMode::dmBlend);
+        return;
+    }
+    if (picture.Empty()) {
+        errorText = QStringLiteral("LoadPictureToBitmap32: ") + error;
+        dst->SetDrawMode(TDrawMode::dmBlend);
+        return;
+    }
+    try {
+        dst->SetSizeUninitialized(picture.Width(), picture.Height());
+    } catch (const std::bad_alloc&) {
+        errorText = QStringLiteral("LoadPictureToBitmap32: Out of memory");
+        return;
+    }
+    CopyToB32(picture, *dst);
+    dst->SetDrawMode(TDrawMode::dmBlend);
+}
+
+bool SaveBitmap32ToFile(const TBitmap32& src, const QString& fileName)
+{
+    try {
+        if (ImageFormatFromName(fileName) == TImageFileFormat::Jpeg && !src.Empty()) {
+            // JPEG straight from the 32-bit pixels, without a 24-bit copy.
+            const imageio::TJpegSource source{true, src.Width(), src.Height(), [&](int y) {
+                                                  return reinterpret_cast<const uint8_t*>(src.ScanLine(y));
+                                              }};
+            QByteArray bytes;
+            QString error;
+            return imageio::EncodeJpeg(source, TImageIOParams(), {}, bytes, error) &&
+                   WriteFileAtomic(fileName, bytes, &error);
+        }
+        const TIEBitmap picture = Bitmap32ToNewIEBitmap(src);
+        return SaveImageFile(fileName, picture, TImageIOParams(), nullptr);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ResizeBitmap32(TBitmap32* bmp, int newWidth, int newHeight, bool keepAspect, TColor32 fill)
+{
+    if (!bmp)
+        return false;
+    if (newWidth == bmp->Width() && newHeight == bmp->Height())
+        return true;
+    const TBitmap32 copy(*bmp);
+    if (keepAspect) {
+        const TRect r = FloatRectToRect(FitAspectInRect(TFloatRect{0, 0, float(newWidth), float(newHeight)},
+                                                         copy.Height(), copy.Width(), 2, 2));
+        newWidth = r.Width();
+        newHeight = r.Height();
+    }
+    bmp->SetSize(newWidth, newHeight);
+    bmp->Clear(fill);
+    if (copy.Empty() || bmp->Empty())
+        return true;
+    const bool blend = copy.DrawMode() == TDrawMode::dmBlend;
+    const float sx = float(copy.Width()) / float(newWidth);
+    const float sy = float(copy.Height()) / float(newHeight);
+    std::vector<float> xs(static_cast<size_t>(newWidth));
+    for (int x = 0; x < newWidth; ++x)
+        xs[size_t(x)] = (x + 0.5f) * sx - 0.5f;
+    for (int y = 0; y < newHeight; ++y) {
+        const float fy = (y + 0.5f) * sy - 0.5f;
+        TColor32* d = bmp->ScanLine(y);
+        for (int x = 0; x < newWidth; ++x) {
+            const TColor32 c = SampleLinear(copy, xs[size_t(x)], fy);
+            d[x] = blend ? BlendOver(c, d[x], copy.MasterAlpha()) : c;
+        }
+    }
+    return true;
+}
+
+void ApplyMaskToAlpha(TBitmap32& bmp, const TBitmap32& mask, bool invert)
+{
+    const size_t n = std::min(bmp.PixelCount(), mask.PixelCount());
+    TColor32* p = bmp.Bits();
+    const TColor32* m = mask.Bits();
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t v = invert ? 255u - MaskIntensity(m[i]) : MaskIntensity(m[i]);
+        if ((p[i] >> 24) > v)
+            p[i] = (p[i] & 0x00FFFFFFu) | (v << 24);
+    }
+}
+
+void AdjustBrightnessContrastSaturation32(TBitmap32& bmp, int b, int c, int s)
+{
+    const int lb = int(std::trunc((b / 100.0 + 1) * 256));
+    const int ls = int(std::trunc((s / 100.0 + 1) * 256));
+    const int cc = c >= 100 ? 99 : c;
+    const double k = cc >= 1 ? 1.0 / std::cos(cc * M_PI / 200.0) : std::cos(cc * 0.015708);
+    uint8_t tc[256], t[256];
+    for (int i = 0; i < 256; ++i)
+        tc[i] = uint8_t(std::clamp(RoundEven((i - 170) * k + 170), 0, 255));
+    for (int j = 0; j < 256; ++j) {
+        const int g = std::clamp(((j - 1) * lb + 256) / 256, 0, 255);
+        t[j] = tc[g];
+    }
+    uint16_t sat[256];
+    int diff[768];
+    for (int x = 0; x < 256; ++x)
+        sat[x] = uint16_t(((x + 1) * ls) >> 8);
+    for (int m = 0; m < 256; ++m)
+        diff[3 * m] = diff[3 * m + 1] = diff[3 * m + 2] = m - sat[m];
+    TColor32* p = bmp.Bits();
+    const size_t n = bmp.PixelCount();
+    for (size_t i = 0; i < n; ++i) {
+        const TColor32 px = p[i];
+        const int r = int((px >> 16) & 0xFF), g = int((px >> 8) & 0xFF), bl = int(px & 0xFF);
+        const int d = diff[r + g + bl];
+        const int r1 = std::clamp(sat[r] + d, 0, 255);
+        const int g1 = std::clamp(sat[g] + d, 0, 255);
+        const int b1 = std::clamp(sat[bl] + d, 0, 255);
+        p[i] = (px & 0xFF000000u) | (TColor32(t[r1]) << 16) | (TColor32(t[g1]) << 8) | t[b1];
+    }
+}
+
+void AddOutline32(TBitmap32& bmp, TColor32 colour, float size)
+{
+    if (size < 1)
+        return;
+    const int w = bmp.Width(), h = bmp.Height();
+    const int m = RoundEven(size * ((w + h) / 2) / 100.0);
+    if (m <= 0)
+        return;
+    TBitmap32 grown(w + 2 * m, h + 2 * m);
+    grown.Clear(clTransparent32);
+    grown.SetDrawMode(bmp.DrawMode());
+    grown.SetMasterAlpha(bmp.MasterAlpha());
+    bmp.DrawTo(grown, m, m);
+    const int gw = grown.Width(), gh = grown.Height();
+    grown.FillRect(0, 0, gw, m, colour);
+    grown.FillRect(0, gh - m, gw, gh, colour);
+    grown.FillRect(0, m, m, gh - m, colour);
+    grown.FillRect(gw - m, m, gw, gh - m, colour);
+    bmp = std::move(grown);
+}
+
+TFloatRect FitAspectInRect(const TFloatRect& box, int pictureHeight, int pictureWidth, int hAlign, int vAlign)
+{
+    TFloatRect r = box;
+    if (pictureWidth < 1 || pictureHeight < 1)
+        return r;
+    const double f = double(pictureWidth) / double(pictureHeight);
+    const int g = RoundEven(box.Right - box.Left);
+    const int h = RoundEven(box.Bottom - box.Top);
+    if (f > double(g) / double(h)) {
+        r.Left = box.Left;
+        r.Right = r.Left + float(g);
+        r.Top = float(box.Top + (h - g / f) / 2);
+        r.Bottom = r.Top + float(RoundEven(g / f));
+    } else {
+        const double l = double(h) * pictureWidth / pictureHeight;
+        r.Left = float(box.Left + (g - l) / 2);
+        r.Right = r.Left + float(RoundEven(l));
+        r.Top = box.Top;
+        r.Bottom = r.Top + float(h);
+    }
+    const float rw = r.Right - r.Left, rh = r.Bottom - r.Top;
+    if (hAlign == 0) {
+        r.Left = box.Left;
+        r.Right = r.Left + rw;
+    } else if (hAlign == 1) {
+        r.Right = box.Right;
+        r.Left = r.Right - rw;
+    }
+    if (vAlign == 0) {
+        r.Top = box.Top;
+        r.Bottom = r.Top + rh;
+    } else if (vAlign == 1) {
+        r.Bottom = box.Bottom;
+        r.Top = r.Bottom - rh;
+    }
+    return r;
+}
+
+TRect FloatRectToRect(const TFloatRect& r)
+{
+    return TRect{RoundEven(r.Left), RoundEven(r.Top), RoundEven(r.Right), RoundEven(r.Bottom)};
+}
+
+void FitSizeInBox(float& width, float& height, float boxWidth, float boxHeight, float srcWidth, float srcHeight)
+{
+    width = boxWidth;
+    height = boxHeight;
+    if (boxWidth <= 0 || boxHeight <= 0 || srcWidth <= 0 || srcHeight <= 0)
+        return;
+    const float scale = srcWidth > srcHeight ? boxWidth / srcWidth : boxHeight / srcHeight;
+    width = srcWidth * scale;
+    height = srcHeight * scale;
+    if (srcWidth > srcHeight && boxHeight < height) {
+        const float k = boxHeight / height;
+        width *= k;
+        height *= k;
+    } else if (srcWidth <= srcHeight && boxWidth < width) {
+        const float k = boxWidth / width;
+        width *= k;
+        height *= k;
+    }
+}

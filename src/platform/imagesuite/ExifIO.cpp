@@ -1,0 +1,153 @@
+#include "platform/imagesuite/ImageIOInternal.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <exiv2/exiv2.hpp>
+
+#include <mutex>
+
+namespace imageio {
+namespace {
+
+void QuietExiv2()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
+}
+
+QString TagText(const Exiv2::ExifData& exif, const char* key)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->count() == 0)
+        return {};
+    return QString::fromStdString(it->toString()).trimmed();
+}
+
+double TagNumber(const Exiv2::ExifData& exif, const char* key)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->count() == 0)
+        return 0;
+    const Exiv2::Rational r = it->toRational(0);
+    if (r.second == 0)
+        return 0;
+    return double(r.first) / double(r.second);
+}
+
+// A JPEG of the picture reduced to fit 160 x 160, for the EXIF thumbnail.
+QByteArray ThumbnailJpeg(const TIEBitmap& bmp)
+{
+    if (bmp.Empty())
+        return {};
+    const double s = std::min(1.0, 160.0 / std::max(bmp.Width(), bmp.Height()));
+    const int tw = std::max(1, int(bmp.Width() * s)), th = std::max(1, int(bmp.Height() * s));
+    QImage img(tw, th, QImage::Format_RGB888);
+    for (int y = 0; y < th; ++y) {
+        const uint8_t* src = bmp.ScanLine(int(qint64(y) * bmp.Height() / th));
+        uint8_t* d = img.scanLine(y);
+        for (int x = 0; x < tw; ++x, d += 3) {
+            const uint8_t* p = src + size_t(qint64(x) * bmp.Width() / tw) * 3;
+            d[0] = p[0];
+            d[1] = p[1];
+            d[2] = p[2];
+        }
+    }
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    if (!img.save(&buf, "JPG", 75))
+        return {};
+    return out;
+}
+
+}  // namespace
+
+void ParseExif(TImageIOParams& params)
+{
+    params.EXIF_HasEXIFData = false;
+    if (params.ExifData.size() < 8)
+        return;
+    QuietExiv2();
+    try {
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(params.ExifData.constData()),
+                                  uint32_t(params.ExifData.size()));
+        if (exif.empty())
+            return;
+        params.EXIF_HasEXIFData = true;
+        const auto o = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (o != exif.end() && o->count() > 0) {
+            const long v = o->toLong(0);
+            params.EXIF_Orientation = (v >= 1 && v <= 8) ? int(v) : 0;
+        }
+        params.EXIF_Software = TagText(exif, "Exif.Image.Software");
+        TExifCameraData& c = params.Camera;
+        c.Make = TagText(exif, "Exif.Image.Make");
+        c.Model = TagText(exif, "Exif.Image.Model");
+        c.DateTime = TagText(exif, "Exif.Photo.DateTimeOriginal");
+        if (c.DateTime.isEmpty())
+            c.DateTime = TagText(exif, "Exif.Image.DateTime");
+        c.ImageDescription = TagText(exif, "Exif.Image.ImageDescription");
+        c.ExposureTime = TagNumber(exif, "Exif.Photo.ExposureTime");
+        c.FNumber = TagNumber(exif, "Exif.Photo.FNumber");
+        c.FocalLength = TagNumber(exif, "Exif.Photo.FocalLength");
+        const auto iso = exif.findKey(Exiv2::ExifKey("Exif.Photo.ISOSpeedRatings"));
+        if (iso != exif.end() && iso->count() > 0)
+            c.IsoSpeed = int(iso->toLong(0));
+    } catch (...) {
+        // A damaged EXIF block costs the camera data, never the picture.
+        params.EXIF_HasEXIFData = false;
+        params.EXIF_Orientation = 0;
+    }
+}
+
+QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params)
+{
+    if (params.ExifData.isEmpty() && params.EXIF_Software.isEmpty())
+        return {};
+    QuietExiv2();
+    try {
+        Exiv2::ExifData exif;
+        Exiv2::ByteOrder order = Exiv2::littleEndian;
+        if (params.ExifData.size() >= 8) {
+            try {
+                order = Exiv2::ExifParser::decode(
+                    exif, reinterpret_cast<const Exiv2::byte*>(params.ExifData.constData()),
+                    uint32_t(params.ExifData.size()));
+            } catch (...) {
+                exif.clear();
+                order = Exiv2::littleEndian;
+            }
+            if (order == Exiv2::invalidByteOrder)
+                order = Exiv2::littleEndian;
+        }
+        if (!params.EXIF_Software.isEmpty())
+            exif["Exif.Image.Software"] = params.EXIF_Software.toStdString();
+        // The pixels are written upright, so the stored turn is spent.
+        if (exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")) != exif.end())
+            exif["Exif.Image.Orientation"] = uint16_t(1);
+        if (exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")) != exif.end()) {
+            exif["Exif.Photo.PixelXDimension"] = uint32_t(bmp.Width());
+            exif["Exif.Photo.PixelYDimension"] = uint32_t(bmp.Height());
+        }
+        Exiv2::ExifThumb thumb(exif);
+        thumb.erase();
+        const QByteArray t = ThumbnailJpeg(bmp);
+        if (!t.isEmpty())
+            thumb.setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(t.constData()), long(t.size()));
+        Exiv2::Blob blob;
+        Exiv2::ExifParser::encode(blob, order, exif);
+        if (blob.size() + 6 > 65533) {
+            // Too large for one segment: drop the thumbnail and try again.
+            thumb.erase();
+            blob.clear();
+            Exiv2::ExifParser::encode(blob, order, exif);
+        }
+        return QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
+    } catch (...) {
+        return {};
+    }
+}
+
+}  // namespace imageio

@@ -1,0 +1,291 @@
+#include "platform/imagesuite/ImageIO.h"
+
+#include "platform/fs/SafeFile.h"
+#include "platform/imagesuite/ImageIOInternal.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+using F = TImageFileFormat;
+
+// Every extension the suite knows. The first 46 rows are the names the open
+// road accepts, in its order; the rest are read or written on request only.
+constexpr TImageExtEntry kExtTable[] = {
+    {"tif", F::Tiff, true},   {"tiff", F::Tiff, true},  {"fax", F::Tiff, true},
+    {"g3n", F::Tiff, true},   {"g3f", F::Tiff, true},   {"xif", F::Tiff, true},
+    {"gif", F::Gif, true},    {"jpg", F::Jpeg, true},   {"jpeg", F::Jpeg, true},
+    {"jpe", F::Jpeg, true},   {"jif", F::Jpeg, true},   {"bmp", F::Bmp, true},
+    {"dib", F::Bmp, true},    {"rle", F::Bmp, true},    {"png", F::Png, true},
+    {"tga", F::Targa, true},  {"targa", F::Targa, true}, {"vda", F::Targa, true},
+    {"ico", F::Ico, true},    {"vst", F::Targa, true},  {"pix", F::Targa, true},
+    {"pxm", F::Pnm, true},    {"ppm", F::Pnm, true},    {"pgm", F::Pnm, true},
+    {"pbm", F::Pnm, true},    {"psd", F::Psd, true},    {"crw", F::CameraRaw, true},
+    {"cr2", F::CameraRaw, true}, {"nef", F::CameraRaw, true}, {"raw", F::CameraRaw, true},
+    {"pef", F::CameraRaw, true}, {"raf", F::CameraRaw, true}, {"x3f", F::CameraRaw, true},
+    {"bay", F::CameraRaw, true}, {"orf", F::CameraRaw, true}, {"srf", F::CameraRaw, true},
+    {"mrw", F::CameraRaw, true}, {"dcr", F::CameraRaw, true}, {"sc2", F::CameraRaw, true},
+    {"rw2", F::CameraRaw, true}, {"dng", F::CameraRaw, true}, {"srw", F::CameraRaw, true},
+    {"arw", F::CameraRaw, true}, {"nrw", F::CameraRaw, true}, {"emf", F::Metafile, true},
+    {"wmf", F::Metafile, true},
+    // Not offered to the open road.
+    {"icb", F::Targa, false}, {"cur", F::Ico, false}, {"pdf", F::Pdf, false},
+    {"sr2", F::CameraRaw, false}, {"kdc", F::CameraRaw, false}, {"mef", F::CameraRaw, false},
+    {"3fr", F::CameraRaw, false}, {"k25", F::CameraRaw, false}, {"erf", F::CameraRaw, false},
+    {"cam", F::CameraRaw, false}, {"cs1", F::CameraRaw, false}, {"dc2", F::CameraRaw, false},
+    {"fff", F::CameraRaw, false}, {"mdc", F::CameraRaw, false}, {"mos", F::CameraRaw, false},
+    {"ptx", F::CameraRaw, false}, {"pxn", F::CameraRaw, false}, {"rdc", F::CameraRaw, false},
+    {"rwl", F::CameraRaw, false}, {"iiq", F::CameraRaw, false},
+};
+
+QString ExtOf(const QString& nameOrExt)
+{
+    const int slash = std::max(nameOrExt.lastIndexOf(u'/'), nameOrExt.lastIndexOf(u'\\'));
+    const int dot = nameOrExt.lastIndexOf(u'.');
+    if (dot > slash)
+        return nameOrExt.mid(dot + 1).toLower();
+    return slash < 0 ? nameOrExt.toLower() : QString();
+}
+
+const TImageExtEntry* FindExt(const QString& nameOrExt)
+{
+    const QByteArray ext = ExtOf(nameOrExt).toLatin1();
+    for (const TImageExtEntry& e : kExtTable)
+        if (ext == e.Ext)
+            return &e;
+    return nullptr;
+}
+
+const char* PnmQtFormat(const QString& ext)
+{
+    if (ext == u"pgm")
+        return "pgm";
+    if (ext == u"pbm")
+        return "pbm";
+    return "ppm";
+}
+
+// The pixel ceiling of the load running on this thread.
+thread_local qint64 t_maxPixels = kMaxImagePixels;
+
+const QString kNotAnImage = QStringLiteral("Выбранный файл не является изображением.");
+
+}  // namespace
+
+std::span<const TImageExtEntry> ImageExtTable() { return kExtTable; }
+
+TImageFileFormat ImageFormatFromName(const QString& nameOrExt)
+{
+    const TImageExtEntry* e = FindExt(nameOrExt);
+    return e ? e->Format : F::Unknown;
+}
+
+bool IsOpenableImageName(const QString& name)
+{
+    const TImageExtEntry* e = FindExt(name);
+    return e && e->Openable;
+}
+
+bool CanReadFormat(TImageFileFormat f)
+{
+    return f != F::Unknown && f != F::Pdf && f != F::Metafile;
+}
+
+bool CanWriteFormat(TImageFileFormat f)
+{
+    return f != F::Unknown && f != F::CameraRaw && f != F::Metafile;
+}
+
+bool CheckImageSize(qint64 width, qint64 height, QString* error)
+{
+    if (width <= 0 || height <= 0) {
+        if (error)
+            *error = QStringLiteral("Неверный размер изображения (%1 x %2)").arg(width).arg(height);
+        return false;
+    }
+    if (width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels ||
+        width * height > t_maxPixels) {
+        if (error)
+            *error = QStringLiteral("Изображение слишком велико (%1 x %2)").arg(width).arg(height);
+        return false;
+    }
+    return true;
+}
+
+bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, QString* error,
+                   const TImageLoadOptions& options)
+{
+    out.Clear();
+    TImageIOParams local;
+    TImageIOParams& p = params ? *params : local;
+    p = TImageIOParams();
+    QString err;
+    const auto fail = [&](const QString& text) {
+        out.Clear();
+        if (error)
+            *error = text;
+        return false;
+    };
+
+    const TImageFileFormat format =
+        options.ForceFormat != F::Unknown ? options.ForceFormat : ImageFormatFromName(path);
+    p.FileType = format;
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return fail(QStringLiteral("Файл не найден: %1").arg(path));
+    if (info.size() == 0)
+        return fail(QStringLiteral("Файл пуст: %1").arg(path));
+    if (!CanReadFormat(format))
+        return fail(kNotAnImage);
+
+    const qint64 savedLimit = t_maxPixels;
+    t_maxPixels = std::min(options.MaxPixels, kMaxImagePixels);
+    const auto restoreLimit = qScopeGuard([&] { t_maxPixels = savedLimit; });
+    try {
+        bool ok = false;
+        if (format == F::CameraRaw) {
+            ok = imageio::ReadCameraRaw(path, out, p, options, err);
+        } else {
+            QByteArray data;
+            if (!ReadWholeFile(path, data, 1024LL * 1024 * 1024, &err))
+                return fail(err);
+            switch (format) {
+            case F::Jpeg: ok = imageio::ReadJpeg(data, out, p, options, err); break;
+            case F::Png: ok = imageio::ReadPng(data, out, p, err); break;
+            case F::Tiff: ok = imageio::ReadTiff(data, out, p, err); break;
+            case F::Gif: ok = imageio::ReadGif(data, out, p, err); break;
+            case F::Targa: ok = imageio::ReadTarga(data, out, p, err); break;
+            case F::Psd: ok = imageio::ReadPsd(data, out, p, err); break;
+            case F::Bmp: ok = imageio::ReadWithQt(data, "bmp", out, p, err); break;
+            case F::Ico: ok = imageio::ReadWithQt(data, "ico", out, p, err); break;
+            case F::Pnm: ok = imageio::ReadWithQt(data, "ppm", out, p, err); break;
+            default: err = kNotAnImage; break;
+            }
+        }
+        if (!ok || out.Empty())
+            return fail(err.isEmpty() ? kNotAnImage : err);
+        if (p.SourceWidth == 0) {
+            p.SourceWidth = out.Width();
+            p.SourceHeight = out.Height();
+        }
+        if (options.ApplyOrientation && format != F::CameraRaw)
+            ApplyExifOrientation(out, p.EXIF_Orientation);
+    } catch (const std::bad_alloc&) {
+        return fail(QStringLiteral("Недостаточно памяти для изображения"));
+    } catch (const std::exception& e) {
+        return fail(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return fail(kNotAnImage);
+    }
+    if (error)
+        error->clear();
+    return true;
+}
+
+bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOParams& params,
+                   QString* error)
+{
+    QString err;
+    const auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (bmp.Empty())
+        return fail(QStringLiteral("Нет изображения для записи"));
+    const TImageFileFormat format = ImageFormatFromName(path);
+    if (!CanWriteFormat(format))
+        return fail(QStringLiteral("Запись в этот формат не поддерживается: %1").arg(path));
+    QByteArray bytes;
+    try {
+        bool ok = false;
+        switch (format) {
+        case F::Jpeg: ok = imageio::WriteJpeg(bmp, params, bytes, err); break;
+        case F::Png: ok = imageio::WritePng(bmp, params, bytes, err); break;
+        case F::Tiff: ok = imageio::WriteTiff(bmp, params, bytes, err); break;
+        case F::Gif: ok = imageio::WriteGif(bmp, params, bytes, err); break;
+        case F::Targa: ok = imageio::WriteTarga(bmp, params, bytes, err); break;
+        case F::Psd: ok = imageio::WritePsd(bmp, params, bytes, err); break;
+        case F::Pdf: ok = imageio::WritePdf(bmp, params, bytes, err); break;
+        case F::Bmp: ok = imageio::WriteWithQt(bmp, "bmp", params, bytes, err); break;
+        case F::Ico: ok = imageio::WriteWithQt(bmp, "ico", params, bytes, err); break;
+        case F::Pnm: ok = imageio::WriteWithQt(bmp, PnmQtFormat(ExtOf(path)), params, bytes, err); break;
+        default: break;
+        }
+        if (!ok)
+            return fail(err.isEmpty() ? QStringLiteral("Не удалось записать изображение") : err);
+    } catch (const std::bad_alloc&) {
+        return fail(QStringLiteral("Недостаточно памяти для записи изображения"));
+    } catch (const std::exception& e) {
+        return fail(QString::fromLocal8Bit(e.what()));
+    }
+    if (!WriteFileAtomic(path, bytes, &err))
+        return fail(err);
+    if (error)
+        error->clear();
+    return true;
+}
+
+void ApplyExifOrientation(TIEBitmap& bmp, int orientation)
+{
+    if (orientation < 2 || orientation > 8 || bmp.Empty())
+        return;
+    const int w = bmp.Width(), h = bmp.Height();
+    const bool hasAlpha = bmp.HasAlphaChannel();
+    // Orientations 2..4 keep the size and are done in place.
+    if (orientation <= 4) {
+        const bool flipH = orientation == 2 || orientation == 3;
+        const bool flipV = orientation == 3 || orientation == 4;
+        if (flipV) {
+            std::vector<uint8_t> tmp(bmp.RowBytes());
+            for (int y = 0; y < h / 2; ++y) {
+                uint8_t* a = bmp.ScanLine(y);
+                uint8_t* b = bmp.ScanLine(h - 1 - y);
+                std::copy(a, a + bmp.RowBytes(), tmp.data());
+                std::copy(b, b + bmp.RowBytes(), a);
+                std::copy(tmp.begin(), tmp.end(), b);
+                if (hasAlpha)
+                    std::swap_ranges(bmp.AlphaScanLine(y), bmp.AlphaScanLine(y) + w, bmp.AlphaScanLine(h - 1 - y));
+            }
+        }
+        if (flipH) {
+            for (int y = 0; y < h; ++y) {
+                uint8_t* row = bmp.ScanLine(y);
+                for (int x = 0; x < w / 2; ++x)
+                    std::swap_ranges(row + x * 3, row + x * 3 + 3, row + (w - 1 - x) * 3);
+                if (hasAlpha)
+                    std::reverse(bmp.AlphaScanLine(y), bmp.AlphaScanLine(y) + w);
+            }
+        }
+        return;
+    }
+    // 5..8 swap the sides. The destination pixel (dx, dy) takes the source
+    // pixel (sx, sy) with sx, sy linear in dy, dx:
+    //   5 transpose: sx = dy, sy = dx          6 (90 clockwise): sx = dy, sy = h-1-dx
+    //   7 transverse: sx = w-1-dy, sy = h-1-dx 8 (90 counter-clockwise): sx = w-1-dy, sy = dx
+    TIEBitmap dst;
+    dst.AllocateUninitialized(h, w);
+    if (hasAlpha)
+        dst.AlphaChannel();
+    const bool mirrorX = orientation == 7 || orientation == 8;   // sx from w-1-dy
+    const bool mirrorY = orientation == 6 || orientation == 7;   // sy from h-1-dx
+    for (int dy = 0; dy < w; ++dy) {
+        const int sx = mirrorX ? w - 1 - dy : dy;
+        uint8_t* d = dst.ScanLine(dy);
+        uint8_t* da = hasAlpha ? dst.AlphaScanLine(dy) : nullptr;
+        for (int dx = 0; dx < h; ++dx, d += 3) {
+            const int sy = mirrorY ? h - 1 - dx : dx;
+            const uint8_t* s = bmp.ScanLine(sy) + size_t(sx) * 3;
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            if (da)
+                da[dx] = bmp.AlphaScanLine(sy)[sx];
+        }
+    }
+    bmp = std::move(dst);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "platform/imagesuite/TIEBitmap.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <span>
+
+// File formats the suite reads or writes.
+enum class TImageFileFormat {
+    Unknown, Tiff, Gif, Jpeg, Bmp, Png, Targa, Ico, Pnm, Psd, Pdf, CameraRaw, Metafile
+};
+
+// Camera data read from a file's EXIF block (empty / 0 when absent).
+struct TExifCameraData {
+    QString Make;
+    QString Model;
+    QString DateTime;          // "YYYY:MM:DD HH:MM:SS" as stored
+    QString ImageDescription;
+    double ExposureTime = 0;   // seconds
+    double FNumber = 0;
+    double FocalLength = 0;    // millimetres
+    int IsoSpeed = 0;
+};
+
+// What a reader learns about a file and what a writer is told to do.
+struct TImageIOParams {
+    TImageFileFormat FileType = TImageFileFormat::Unknown;
+    int JPEG_Quality = 80;           // 1..100, used by the JPEG writer
+    double DpiX = 0;                 // 0 = unknown
+    double DpiY = 0;
+    // The EXIF block as stored in a JPEG APP1 segment after "Exif\0\0"
+    // (a TIFF-structured stream). Kept from the source so a save keeps the
+    // camera's data; empty when the picture has none.
+    QByteArray ExifData;
+    bool EXIF_HasEXIFData = false;
+    // Written into the EXIF Software tag by the JPEG writer when not empty.
+    QString EXIF_Software;
+    // The orientation the file declared (0 none, 1..8 as in EXIF). After a
+    // load with orientation applied the pixels are upright.
+    int EXIF_Orientation = 0;
+    TExifCameraData Camera;
+    int SourceWidth = 0;             // the stored picture size before any reduction
+    int SourceHeight = 0;
+};
+
+struct TImageLoadOptions {
+    // When both are above 0, JPEG files decode reduced toward this size (never
+    // below it); other formats load at full size.
+    int RequestedWidth = 0;
+    int RequestedHeight = 0;
+    // Turn the picture upright by its EXIF orientation.
+    bool ApplyOrientation = true;
+    // Camera RAW: use the embedded preview instead of developing the picture.
+    bool RawPreview = false;
+    // Read as this format whatever the extension says (Unknown: by extension).
+    TImageFileFormat ForceFormat = TImageFileFormat::Unknown;
+    // Pixel-count ceiling for this load; lower than the suite's own limit
+    // where a caller must stay small (at most kMaxImagePixels is enforced).
+    qint64 MaxPixels = 500LL * 1000 * 1000;
+};
+
+// One row of the format table: extension (lower case, no dot) and format.
+struct TImageExtEntry {
+    const char* Ext;
+    TImageFileFormat Format;
+    bool Openable;   // offered to the open road
+};
+
+// The extension table, one row per extension the suite knows.
+std::span<const TImageExtEntry> ImageExtTable();
+// The format of a file name or bare extension (with or without dot), by the table.
+TImageFileFormat ImageFormatFromName(const QString& nameOrExt);
+// True when the open road accepts the file's extension.
+bool IsOpenableImageName(const QString& name);
+bool CanReadFormat(TImageFileFormat format);
+bool CanWriteFormat(TImageFileFormat format);
+
+// Largest picture the readers accept (decompression-bomb guard).
+constexpr int kMaxImageSide = 30000;
+constexpr qint64 kMaxImagePixels = 500LL * 1000 * 1000;
+// False with a message when a declared size is empty or too large (above
+// kMaxImageSide, kMaxImagePixels, or the MaxPixels of the load in progress).
+bool CheckImageSize(qint64 width, qint64 height, QString* error);
+
+// Reads a picture file by its extension (or options.ForceFormat) into out.
+// On failure answers false, sets *error and leaves out empty; never throws.
+bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, QString* error,
+                   const TImageLoadOptions& options = {});
+// Writes the picture in the format of the path's extension. The target is
+// replaced only when the whole file was written. Never throws.
+bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOParams& params,
+                   QString* error);
+
+// Turns a picture by an EXIF orientation value (1..8; others leave it as is).
+void ApplyExifOrientation(TIEBitmap& bmp, int orientation);

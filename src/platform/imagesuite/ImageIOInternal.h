@@ -1,0 +1,68 @@
+#pragma once
+
+// Per-format readers and writers behind the dispatch of ImageIO.cpp.
+
+#include "platform/imagesuite/ImageIO.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace imageio {
+
+// Where a JPEG decoder puts its rows: R, G, B bytes, or B, G, R, A bytes
+// (a little-endian 0xAARRGGBB pixel) when Bgra is set.
+struct TJpegTarget {
+    bool Bgra;
+    std::function<bool(int, int)> Allocate;   // false when memory runs out
+    std::function<uint8_t*(int)> Row;
+    std::function<void()> Release;
+};
+bool DecodeJpeg(const QByteArray& data, TImageIOParams& params, const TImageLoadOptions& options,
+                const TJpegTarget& target, QString& error);
+
+// Rows handed to the JPEG encoder, in the same two layouts.
+struct TJpegSource {
+    bool Bgra;
+    int Width;
+    int Height;
+    std::function<const uint8_t*(int)> Row;
+};
+// exif: the block to store in APP1 (without its "Exif" header), may be empty.
+bool EncodeJpeg(const TJpegSource& source, const TImageIOParams& params, const QByteArray& exif, QByteArray& out,
+                QString& error);
+
+// Readers take the whole file; path is for readers that need the file itself.
+bool ReadJpeg(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
+              const TImageLoadOptions& options, QString& error);
+bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);
+bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);
+bool ReadGif(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);
+bool ReadTarga(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);
+bool ReadPsd(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);
+// BMP, ICO/CUR and PNM through Qt's readers; format is the Qt format name.
+bool ReadWithQt(const QByteArray& data, const char* format, TIEBitmap& out, TImageIOParams& params,
+                QString& error);
+bool ReadCameraRaw(const QString& path, TIEBitmap& out, TImageIOParams& params,
+                   const TImageLoadOptions& options, QString& error);
+
+// Writers produce the whole file in memory.
+bool WriteJpeg(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& out, QString& error);
+bool WritePng(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& out, QString& error);
+bool WriteTiff(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& out, QString& error);
+bool WriteGif(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& out, QString& error);
+bool WriteTarga(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& out, QString& error);
+bool WritePsd(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& out, QString& error);
+bool WritePdf(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& out, QString& error);
+bool WriteWithQt(const TIEBitmap& bmp, const char* format, const TImageIOParams& params,
+                 QByteArray& out, QString& error);
+
+// EXIF helpers (Exiv2). Fill orientation and camera data from an EXIF block.
+void ParseExif(TImageIOParams& params);
+// The EXIF block to store with a written JPEG: the params' block (or a new
+// one) with the Software text, orientation 1 (pixels are written upright),
+// the resolution and a fresh thumbnail of the picture. Empty on failure.
+QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params);
+
+}  // namespace imageio

@@ -1,0 +1,253 @@
+#include "platform/imagesuite/ImageIOInternal.h"
+
+#include <cstdio>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace imageio {
+namespace {
+
+// libjpeg's own error handler ends the process; this one jumps back to the
+// caller with the library's message instead.
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void JpegErrorExit(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    longjmp(err->jump, 1);
+}
+
+void JpegEmitMessage(j_common_ptr cinfo, int level)
+{
+    // A file that ends early would otherwise decode with its lower part
+    // painted grey and no sign of the damage; treat it as a broken file.
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        JpegErrorExit(cinfo);
+}
+
+void JpegOutputMessage(j_common_ptr) {}
+
+void InstallErrorManager(JpegErrorManager& err, j_common_ptr)
+{
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = JpegErrorExit;
+    err.pub.emit_message = JpegEmitMessage;
+    err.pub.output_message = JpegOutputMessage;
+    err.message[0] = 0;
+}
+
+const char kExifId[6] = {'E', 'x', 'i', 'f', 0, 0};
+
+// The reduction 1..8 eighths that keeps the picture at least as large as
+// asked; 8 (full size) when nothing is asked.
+int ScaleNumFor(int w, int h, int reqW, int reqH)
+{
+    if (reqW <= 0 || reqH <= 0)
+        return 8;
+    for (int num = 1; num < 8; ++num) {
+        const long long sw = (static_cast<long long>(w) * num + 7) / 8;
+        const long long sh = (static_cast<long long>(h) * num + 7) / 8;
+        if (sw >= reqW && sh >= reqH)
+            return num;
+    }
+    return 8;
+}
+
+// CMYK samples to R, G, B (bytes 3) or B, G, R, A (bytes 4).
+void CmykRowToRgb(const JSAMPLE* src, uint8_t* dst, int width, bool inverted, int bytes)
+{
+    for (int x = 0; x < width; ++x, src += 4, dst += bytes) {
+        int c = src[0], m = src[1], y = src[2], k = src[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        // Inverted (Adobe) samples: value = 255 - ink, so colour = v * k / 255.
+        const uint8_t r = uint8_t((c * k + 127) / 255);
+        const uint8_t g = uint8_t((m * k + 127) / 255);
+        const uint8_t b = uint8_t((y * k + 127) / 255);
+        if (bytes == 4) {
+            dst[0] = b;
+            dst[1] = g;
+            dst[2] = r;
+            dst[3] = 255;
+        } else {
+            dst[0] = r;
+            dst[1] = g;
+            dst[2] = b;
+        }
+    }
+}
+
+}  // namespace
+
+bool DecodeJpeg(const QByteArray& data, TImageIOParams& params, const TImageLoadOptions& options,
+                const TJpegTarget& target, QString& error)
+{
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager jerr;
+    cinfo.err = &jerr.pub;
+    InstallErrorManager(jerr, reinterpret_cast<j_common_ptr>(&cinfo));
+    JSAMPLE* cmykRow = nullptr;
+    if (setjmp(jerr.jump)) {
+        std::free(cmykRow);
+        jpeg_destroy_decompress(&cinfo);
+        target.Release();
+        error = QStringLiteral("Файл JPEG повреждён: %1").arg(QString::fromLatin1(jerr.message));
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
+                 static_cast<unsigned long>(data.size()));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&cinfo, TRUE);
+    // The saved markers are freed when decoding finishes; take EXIF now
+    // (into the caller's object, so a jump out of a later step leaks nothing).
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && m->data_length > sizeof kExifId &&
+            std::memcmp(m->data, kExifId, sizeof kExifId) == 0) {
+            params.ExifData = QByteArray(reinterpret_cast<const char*>(m->data) + sizeof kExifId,
+                                         qsizetype(m->data_length - sizeof kExifId));
+            break;
+        }
+    }
+
+    params.SourceWidth = int(cinfo.image_width);
+    params.SourceHeight = int(cinfo.image_height);
+    if (!CheckImageSize(cinfo.image_width, cinfo.image_height, &error)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    const int bytes = target.Bgra ? 4 : 3;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : (target.Bgra ? JCS_EXT_BGRA : JCS_RGB);
+    const int num = ScaleNumFor(int(cinfo.image_width), int(cinfo.image_height),
+                                options.RequestedWidth, options.RequestedHeight);
+    cinfo.scale_num = unsigned(num);
+    cinfo.scale_denom = 8;
+    jpeg_calc_output_dimensions(&cinfo);
+    if (!target.Allocate(int(cinfo.output_width), int(cinfo.output_height))) {
+        jpeg_destroy_decompress(&cinfo);
+        error = QStringLiteral("Недостаточно памяти для изображения");
+        return false;
+    }
+    jpeg_start_decompress(&cinfo);
+    if (cmyk)
+        cmykRow = static_cast<JSAMPLE*>(std::malloc(size_t(cinfo.output_width) * 4));
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const int y = int(cinfo.output_scanline);
+        if (cmyk) {
+            JSAMPROW row = cmykRow;
+            jpeg_read_scanlines(&cinfo, &row, 1);
+            CmykRowToRgb(cmykRow, target.Row(y), int(cinfo.output_width), cinfo.saw_Adobe_marker, bytes);
+        } else {
+            JSAMPROW rows[8];
+            const int n = std::min<int>(8, int(cinfo.output_height) - y);
+            for (int i = 0; i < n; ++i)
+                rows[i] = target.Row(y + i);
+            jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n));
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    std::free(cmykRow);
+    cmykRow = nullptr;
+
+    if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0) {
+        const double f = cinfo.density_unit == 2 ? 2.54 : 1.0;
+        if (cinfo.density_unit == 1 || cinfo.density_unit == 2) {
+            params.DpiX = cinfo.X_density * f;
+            params.DpiY = cinfo.Y_density * f;
+        }
+    }
+    jpeg_destroy_decompress(&cinfo);
+    ParseExif(params);
+    return true;
+}
+
+bool ReadJpeg(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
+              const TImageLoadOptions& options, QString& error)
+{
+    const TJpegTarget target{
+        false,
+        [&](int w, int h) {
+            try {
+                out.AllocateUninitialized(w, h);
+                return true;
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        },
+        [&](int y) { return out.ScanLine(y); },
+        [&] { out.Clear(); }};
+    return DecodeJpeg(data, params, options, target, error);
+}
+
+bool EncodeJpeg(const TJpegSource& source, const TImageIOParams& params, const QByteArray& exif, QByteArray& out,
+                QString& error)
+{
+    QByteArray app1;
+    if (!exif.isEmpty() && exif.size() + 6 <= 65533)
+        app1 = QByteArray(kExifId, 6) + exif;
+
+    jpeg_compress_struct cinfo;
+    JpegErrorManager jerr;
+    cinfo.err = &jerr.pub;
+    InstallErrorManager(jerr, reinterpret_cast<j_common_ptr>(&cinfo));
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(jerr.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+        error = QStringLiteral("Ошибка записи JPEG: %1").arg(QString::fromLatin1(jerr.message));
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(source.Width);
+    cinfo.image_height = JDIMENSION(source.Height);
+    cinfo.input_components = source.Bgra ? 4 : 3;
+    cinfo.in_color_space = source.Bgra ? JCS_EXT_BGRX : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, std::clamp(params.JPEG_Quality, 1, 100), TRUE);
+    if (params.DpiX > 0 && params.DpiY > 0) {
+        cinfo.density_unit = 1;
+        cinfo.X_density = UINT16(std::clamp(qRound(params.DpiX), 1, 65535));
+        cinfo.Y_density = UINT16(std::clamp(qRound(params.DpiY), 1, 65535));
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    if (!app1.isEmpty())
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(app1.constData()),
+                          unsigned(app1.size()));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[16];
+        const int y = int(cinfo.next_scanline);
+        const int n = std::min<int>(16, source.Height - y);
+        for (int i = 0; i < n; ++i)
+            rows[i] = const_cast<JSAMPLE*>(source.Row(y + i));
+        jpeg_write_scanlines(&cinfo, rows, JDIMENSION(n));
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    out = QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    std::free(buffer);
+    return true;
+}
+
+bool WriteJpeg(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& out, QString& error)
+{
+    const TJpegSource source{false, bmp.Width(), bmp.Height(), [&](int y) { return bmp.ScanLine(y); }};
+    return EncodeJpeg(source, params, BuildExifForWrite(bmp, params), out, error);
+}
+
+}  // namespace imageio

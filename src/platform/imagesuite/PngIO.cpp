@@ -1,0 +1,174 @@
+#include "platform/imagesuite/ImageIOInternal.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <png.h>
+
+namespace imageio {
+namespace {
+
+struct PngReadState {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+    char message[256];
+};
+
+struct PngWriteState {
+    QByteArray* out;
+    char message[256];
+};
+
+void PngError(png_structp png, png_const_charp msg)
+{
+    auto* state = static_cast<char*>(png_get_error_ptr(png));
+    std::snprintf(state, 256, "%s", msg ? msg : "");
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+void PngRead(png_structp png, png_bytep dst, png_size_t n)
+{
+    auto* s = static_cast<PngReadState*>(png_get_io_ptr(png));
+    if (n > s->size - s->pos)
+        png_error(png, "unexpected end of file");
+    std::memcpy(dst, s->data + s->pos, n);
+    s->pos += n;
+}
+
+void PngWrite(png_structp png, png_bytep src, png_size_t n)
+{
+    auto* s = static_cast<PngWriteState*>(png_get_io_ptr(png));
+    s->out->append(reinterpret_cast<const char*>(src), qsizetype(n));
+}
+
+void PngFlush(png_structp) {}
+
+}  // namespace
+
+bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error)
+{
+    if (data.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(data.constData()), 0, 8) != 0) {
+        error = QStringLiteral("Файл не является изображением PNG");
+        return false;
+    }
+    PngReadState state{reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), 0, {}};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state.message, PngError, PngWarning);
+    if (!png) {
+        error = QStringLiteral("Недостаточно памяти для PNG");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    std::vector<uint8_t> rgba;
+    std::vector<png_bytep> rows;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        out.Clear();
+        error = QStringLiteral("Файл PNG повреждён: %1").arg(QString::fromLatin1(state.message));
+        return false;
+    }
+    png_set_read_fn(png, &state, PngRead);
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    png_read_info(png, info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
+    if (!CheckImageSize(w, h, &error)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const int channels = png_get_channels(png, info);
+    if (channels != 3 && channels != 4)
+        png_error(png, "unsupported pixel layout");
+
+    out.AllocateUninitialized(int(w), int(h));
+    rows.resize(h);
+    if (channels == 3) {
+        for (png_uint_32 y = 0; y < h; ++y)
+            rows[y] = out.ScanLine(int(y));
+        png_read_image(png, rows.data());
+    } else {
+        rgba.resize(size_t(w) * h * 4);
+        for (png_uint_32 y = 0; y < h; ++y)
+            rows[y] = rgba.data() + size_t(y) * w * 4;
+        png_read_image(png, rows.data());
+        uint8_t* alpha = out.AlphaChannel();
+        for (png_uint_32 y = 0; y < h; ++y) {
+            const uint8_t* s = rows[y];
+            uint8_t* d = out.ScanLine(int(y));
+            uint8_t* a = alpha + size_t(y) * w;
+            for (png_uint_32 x = 0; x < w; ++x, s += 4, d += 3) {
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+                a[x] = s[3];
+            }
+        }
+    }
+    png_read_end(png, nullptr);
+    png_uint_32 resX = 0, resY = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER) {
+        params.DpiX = resX * 0.0254;
+        params.DpiY = resY * 0.0254;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+bool WritePng(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& out, QString& error)
+{
+    out.clear();
+    PngWriteState state{&out, {}};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, state.message, PngError, PngWarning);
+    if (!png) {
+        error = QStringLiteral("Недостаточно памяти для PNG");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    const bool alpha = bmp.HasAlphaChannel();
+    std::vector<uint8_t> row(alpha ? size_t(bmp.Width()) * 4 : 0);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        error = QStringLiteral("Ошибка записи PNG: %1").arg(QString::fromLatin1(state.message));
+        return false;
+    }
+    png_set_write_fn(png, &state, PngWrite, PngFlush);
+    png_set_IHDR(png, info, png_uint_32(bmp.Width()), png_uint_32(bmp.Height()), 8,
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (params.DpiX > 0 && params.DpiY > 0)
+        png_set_pHYs(png, info, png_uint_32(params.DpiX / 0.0254 + 0.5), png_uint_32(params.DpiY / 0.0254 + 0.5),
+                     PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    for (int y = 0; y < bmp.Height(); ++y) {
+        if (!alpha) {
+            png_write_row(png, const_cast<png_bytep>(bmp.ScanLine(y)));
+            continue;
+        }
+        const uint8_t* s = bmp.ScanLine(y);
+        const uint8_t* a = bmp.AlphaScanLine(y);
+        uint8_t* d = row.data();
+        for (int x = 0; x < bmp.Width(); ++x, s += 3, d += 4) {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            d[3] = a[x];
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace imageio

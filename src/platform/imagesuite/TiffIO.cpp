@@ -1,0 +1,288 @@
+#include "platform/imagesuite/ImageIOInternal.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <tiffio.h>
+
+namespace imageio {
+namespace {
+
+// A TIFF stream over memory, for reading a file's bytes or building one.
+struct TiffMemory {
+    QByteArray bytes;
+    qint64 pos = 0;
+    bool writable = false;
+    char message[256] = {};
+};
+
+tmsize_t MemRead(thandle_t h, void* buf, tmsize_t n)
+{
+    auto* m = static_cast<TiffMemory*>(h);
+    if (n < 0 || m->pos < 0 || m->pos >= m->bytes.size())
+        return 0;
+    const tmsize_t avail = tmsize_t(m->bytes.size() - m->pos);
+    const tmsize_t k = std::min(n, avail);
+    std::memcpy(buf, m->bytes.constData() + m->pos, size_t(k));
+    m->pos += k;
+    return k;
+}
+
+tmsize_t MemWrite(thandle_t h, void* buf, tmsize_t n)
+{
+    auto* m = static_cast<TiffMemory*>(h);
+    if (!m->writable || n < 0)
+        return 0;
+    const qint64 end = m->pos + n;
+    if (end > m->bytes.size())
+        m->bytes.resize(qsizetype(end));
+    std::memcpy(m->bytes.data() + m->pos, buf, size_t(n));
+    m->pos = end;
+    return n;
+}
+
+toff_t MemSeek(thandle_t h, toff_t off, int whence)
+{
+    auto* m = static_cast<TiffMemory*>(h);
+    qint64 base = 0;
+    if (whence == SEEK_CUR)
+        base = m->pos;
+    else if (whence == SEEK_END)
+        base = m->bytes.size();
+    const qint64 target = base + qint64(off);
+    if (target < 0 || target > (qint64(1) << 40))
+        return toff_t(-1);
+    m->pos = target;
+    return toff_t(target);
+}
+
+int MemClose(thandle_t) { return 0; }
+toff_t MemSize(thandle_t h) { return toff_t(static_cast<TiffMemory*>(h)->bytes.size()); }
+int MemMap(thandle_t, void**, toff_t*) { return 0; }
+void MemUnmap(thandle_t, void*, toff_t) {}
+
+int TiffErrorHandler(TIFF*, void* user, const char* module, const char* fmt, va_list ap)
+{
+    auto* m = static_cast<TiffMemory*>(user);
+    if (m->message[0] == 0) {
+        char text[200];
+        std::vsnprintf(text, sizeof text, fmt, ap);
+        std::snprintf(m->message, sizeof m->message, "%s: %s", module ? module : "", text);
+    }
+    return 1;
+}
+
+int TiffWarningHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+    void operator()(TIFF* t) const { TIFFClose(t); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+
+TiffPtr OpenMemory(TiffMemory& mem, const char* mode)
+{
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffErrorHandler, &mem);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffWarningHandler, &mem);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(1) << 31);
+    TIFF* t = TIFFClientOpenExt("memory", mode, &mem, MemRead, MemWrite, MemSeek, MemClose, MemSize,
+                                MemMap, MemUnmap, opts);
+    TIFFOpenOptionsFree(opts);
+    return TiffPtr(t);
+}
+
+QString TiffFailure(const TiffMemory& mem)
+{
+    return QStringLiteral("Файл TIFF повреждён: %1").arg(QString::fromLatin1(mem.message));
+}
+
+void Unpremultiply(uint8_t* rgb, uint8_t a)
+{
+    if (a == 0 || a == 255)
+        return;
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = uint8_t(std::min(255, (rgb[c] * 255 + a / 2) / a));
+}
+
+// Plain 8-bit strips of grey or RGB, with or without an extra alpha sample:
+// read as stored, so the file's bytes come through unchanged.
+bool ReadPlain(TIFF* tif, int w, int h, int spp, bool rgb, bool alpha, TIEBitmap& out)
+{
+    const tmsize_t lineSize = TIFFScanlineSize(tif);
+    if (lineSize < tmsize_t(w) * spp)
+        return false;
+    std::vector<uint8_t> line(static_cast<size_t>(lineSize));
+    out.AllocateUninitialized(w, h);
+    uint8_t* alphaBase = alpha ? out.AlphaChannel() : nullptr;
+    for (int y = 0; y < h; ++y) {
+        if (TIFFReadScanline(tif, line.data(), uint32_t(y), 0) < 0)
+            return false;
+        const uint8_t* s = line.data();
+        uint8_t* d = out.ScanLine(y);
+        uint8_t* a = alphaBase ? alphaBase + size_t(y) * w : nullptr;
+        for (int x = 0; x < w; ++x, s += spp, d += 3) {
+            if (rgb) {
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+            } else {
+                d[0] = d[1] = d[2] = s[0];
+            }
+            if (a)
+                a[x] = s[rgb ? 3 : 1];
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error)
+{
+    TiffMemory mem;
+    mem.bytes = data;
+    TiffPtr tif = OpenMemory(mem, "rm");
+    if (!tif) {
+        error = TiffFailure(mem);
+        return false;
+    }
+    uint32_t w = 0, h = 0;
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
+    if (!CheckImageSize(w, h, &error))
+        return false;
+    uint16_t bps = 1, spp = 1, planar = PLANARCONFIG_CONTIG, photometric = 0, orientation = 1;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
+    const bool hasPhotometric = TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric) == 1;
+    params.EXIF_Orientation = (orientation >= 1 && orientation <= 8) ? orientation : 1;
+    float resX = 0, resY = 0;
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (TIFFGetField(tif.get(), TIFFTAG_XRESOLUTION, &resX) && TIFFGetField(tif.get(), TIFFTAG_YRESOLUTION, &resY) &&
+        resX > 0 && resY > 0 && unit != RESUNIT_NONE) {
+        const double f = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
+        params.DpiX = resX * f;
+        params.DpiY = resY * f;
+    }
+
+    const bool plainRgb = hasPhotometric && photometric == PHOTOMETRIC_RGB && (spp == 3 || spp == 4);
+    const bool plainGrey = hasPhotometric && photometric == PHOTOMETRIC_MINISBLACK && (spp == 1 || spp == 2);
+    if (bps == 8 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif.get()) && (plainRgb || plainGrey)) {
+        if (!ReadPlain(tif.get(), int(w), int(h), spp, plainRgb, spp == 4 || spp == 2, out)) {
+            out.Clear();
+            error = TiffFailure(mem);
+            return false;
+        }
+        return true;
+    }
+
+    // Everything else (palette, bilevel and fax, CMYK, YCbCr, 16-bit, tiles,
+    // separate planes) through the library's general RGBA reader, left in the
+    // stored orientation so the common upright step handles every file alike.
+    char emsg[1024] = {};
+    if (!TIFFRGBAImageOK(tif.get(), emsg)) {
+        error = QStringLiteral("Неподдерживаемый вид TIFF: %1").arg(QString::fromLatin1(emsg));
+        return false;
+    }
+    TIFFRGBAImage img;
+    if (!TIFFRGBAImageBegin(&img, tif.get(), 0, emsg)) {
+        error = QStringLiteral("Неподдерживаемый вид TIFF: %1").arg(QString::fromLatin1(emsg));
+        return false;
+    }
+    img.req_orientation = img.orientation;
+    std::vector<uint32_t> raster(size_t(w) * h);
+    const int ok = TIFFRGBAImageGet(&img, raster.data(), w, h);
+    const bool alpha = img.alpha != 0;
+    TIFFRGBAImageEnd(&img);
+    if (!ok) {
+        error = TiffFailure(mem);
+        return false;
+    }
+    out.AllocateUninitialized(int(w), int(h));
+    uint8_t* alphaBase = alpha ? out.AlphaChannel() : nullptr;
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint32_t* s = raster.data() + size_t(y) * w;
+        uint8_t* d = out.ScanLine(int(y));
+        for (uint32_t x = 0; x < w; ++x, d += 3) {
+            d[0] = uint8_t(TIFFGetR(s[x]));
+            d[1] = uint8_t(TIFFGetG(s[x]));
+            d[2] = uint8_t(TIFFGetB(s[x]));
+            if (alphaBase) {
+                const uint8_t a = uint8_t(TIFFGetA(s[x]));
+                alphaBase[size_t(y) * w + x] = a;
+                Unpremultiply(d, a);
+            }
+        }
+    }
+    return true;
+}
+
+bool WriteTiff(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& out, QString& error)
+{
+    TiffMemory mem;
+    mem.writable = true;
+    {
+        TiffPtr tif = OpenMemory(mem, "w");
+        if (!tif) {
+            error = TiffFailure(mem);
+            return false;
+        }
+        const bool alpha = bmp.HasAlphaChannel();
+        const int spp = alpha ? 4 : 3;
+        TIFF* t = tif.get();
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(bmp.Width()));
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(bmp.Height()));
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        if (alpha) {
+            const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+            TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+        }
+        if (params.DpiX > 0 && params.DpiY > 0) {
+            TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+            TIFFSetField(t, TIFFTAG_XRESOLUTION, float(params.DpiX));
+            TIFFSetField(t, TIFFTAG_YRESOLUTION, float(params.DpiY));
+        }
+        TIFFSetField(t, TIFFTAG_SOFTWARE, "Quarvelink");
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+        std::vector<uint8_t> line(size_t(bmp.Width()) * spp);
+        for (int y = 0; y < bmp.Height(); ++y) {
+            const uint8_t* s = bmp.ScanLine(y);
+            if (alpha) {
+                const uint8_t* a = bmp.AlphaScanLine(y);
+                uint8_t* d = line.data();
+                for (int x = 0; x < bmp.Width(); ++x, s += 3, d += 4) {
+                    d[0] = s[0];
+                    d[1] = s[1];
+                    d[2] = s[2];
+                    d[3] = a[x];
+                }
+            } else {
+                std::memcpy(line.data(), s, line.size());
+            }
+            if (TIFFWriteScanline(t, line.data(), uint32_t(y), 0) < 0) {
+                error = TiffFailure(mem);
+                return false;
+            }
+        }
+        if (!TIFFWriteDirectory(t)) {
+            error = TiffFailure(mem);
+            return false;
+        }
+    }
+    out = mem.bytes;
+    return true;
+}
+
+}  // namespace imageio

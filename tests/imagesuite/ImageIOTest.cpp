@@ -1,0 +1,431 @@
+#include "ImageTestUtil.h"
+
+#include "platform/imagesuite/ImageIO.h"
+
+#include <gtest/gtest.h>
+
+#include <QDataStream>
+#include <QFileInfo>
+
+#include <iterator>
+
+#include <exiv2/exiv2.hpp>
+#include <tiffio.h>
+#include <zlib.h>
+
+using namespace imgtest;
+
+namespace {
+
+class ImageIOTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString Path(const QString& name) const { return dir.filePath(name); }
+};
+
+bool SameAlpha(const TIEBitmap& a, const TIEBitmap& b)
+{
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (a.Alpha(x, y) != b.Alpha(x, y))
+                return false;
+    return true;
+}
+
+}  // namespace
+
+TEST_F(ImageIOTest, TableHoldsTheOpenableExtensionsInOrder)
+{
+    const char* expected[] = {"tif", "tiff", "fax", "g3n", "g3f", "xif", "gif", "jpg", "jpeg", "jpe", "jif", "bmp",
+                              "dib", "rle", "png", "tga", "targa", "vda", "ico", "vst", "pix", "pxm", "ppm", "pgm",
+                              "pbm", "psd", "crw", "cr2", "nef", "raw", "pef", "raf", "x3f", "bay", "orf", "srf",
+                              "mrw", "dcr", "sc2", "rw2", "dng", "srw", "arw", "nrw", "emf", "wmf"};
+    std::vector<QString> openable;
+    for (const TImageExtEntry& e : ImageExtTable())
+        if (e.Openable)
+            openable.push_back(QString::fromLatin1(e.Ext));
+    ASSERT_EQ(openable.size(), std::size(expected));
+    for (size_t i = 0; i < openable.size(); ++i)
+        EXPECT_EQ(openable[i], QString::fromLatin1(expected[i]));
+    EXPECT_TRUE(IsOpenableImageName(QStringLiteral("/a/b/PHOTO.JPG")));
+    EXPECT_FALSE(IsOpenableImageName(QStringLiteral("x.icb")));
+    EXPECT_FALSE(IsOpenableImageName(QStringLiteral("x.pdf")));
+    EXPECT_FALSE(IsOpenableImageName(QStringLiteral("x.sr2")));
+    EXPECT_EQ(ImageFormatFromName(QStringLiteral("x.sr2")), TImageFileFormat::CameraRaw);
+    EXPECT_EQ(ImageFormatFromName(QStringLiteral("dir.jpg/noext")), TImageFileFormat::Unknown);
+}
+
+// Every writer's output reads back as the same picture (lossless formats
+// exactly, with their alpha where the format keeps it).
+TEST_F(ImageIOTest, LosslessWritersRoundTripExactly)
+{
+    struct Case {
+        const char* ext;
+        bool alpha;
+    } cases[] = {{"png", false}, {"png", true},  {"tif", false}, {"tiff", true}, {"fax", false},
+                 {"bmp", false}, {"dib", false}, {"rle", false}, {"ppm", false}, {"pxm", false},
+                 {"tga", false}, {"tga", true},  {"vst", false}, {"psd", false}, {"ico", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ext) + (c.alpha ? " alpha" : ""));
+        const TIEBitmap src = Pattern(37, 23, c.alpha);
+        const QString path = Path(QStringLiteral("rt_%1_%2.%3").arg(c.alpha).arg(c.ext).arg(QLatin1String(c.ext)));
+        QString error;
+        TImageIOParams params;
+        params.DpiX = params.DpiY = 300;
+        ASSERT_TRUE(SaveImageFile(path, src, params, &error)) << error.toStdString();
+        TIEBitmap back;
+        TImageIOParams read;
+        ASSERT_TRUE(LoadImageFile(path, back, &read, &error)) << error.toStdString();
+        ASSERT_EQ(back.Width(), src.Width());
+        ASSERT_EQ(back.Height(), src.Height());
+        TIEBitmap colourOnly = back;
+        colourOnly.RemoveAlphaChannel();
+        TIEBitmap srcColour = src;
+        srcColour.RemoveAlphaChannel();
+        EXPECT_TRUE(colourOnly == srcColour);
+        if (c.alpha) {
+            EXPECT_TRUE(SameAlpha(back, src));
+        }
+    }
+}
+
+TEST_F(ImageIOTest, GifKeepsFewColoursExactlyAndReducesMany)
+{
+    const uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0x102030};
+    TIEBitmap few = Quadrants(20, 10, colours);
+    few.AlphaScanLine(0)[0] = 0;   // one transparent pixel
+    QString error;
+    ASSERT_TRUE(SaveImageFile(Path("few.gif"), few, {}, &error)) << error.toStdString();
+    TIEBitmap back;
+    ASSERT_TRUE(LoadImageFile(Path("few.gif"), back, nullptr, &error)) << error.toStdString();
+    ASSERT_EQ(back.Width(), 20);
+    EXPECT_EQ(back.Pixel(15, 2), 0x00FF00u);
+    EXPECT_EQ(back.Pixel(3, 8), 0x0000FFu);
+    EXPECT_EQ(back.Alpha(0, 0), 0);
+    EXPECT_EQ(back.Alpha(1, 0), 255);
+
+    const TIEBitmap many = Pattern(64, 64);
+    ASSERT_TRUE(SaveImageFile(Path("many.gif"), many, {}, &error)) << error.toStdString();
+    ASSERT_TRUE(LoadImageFile(Path("many.gif"), back, nullptr, &error)) << error.toStdString();
+    ASSERT_EQ(back.Width(), 64);
+    long long total = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            total += MaxChannelDiff(back.Pixel(x, y), many.Pixel(x, y));
+    EXPECT_LT(total / (64 * 64), 24);
+}
+
+TEST_F(ImageIOTest, JpegRoundTripsWithinToleranceAndKeepsQualityAndDpi)
+{
+    const uint32_t colours[4] = {0xC03020, 0x20C030, 0x3020C0, 0xE0E0E0};
+    const TIEBitmap src = Quadrants(64, 48, colours);
+    TImageIOParams params;
+    params.DpiX = params.DpiY = 200;
+    QString error;
+    params.JPEG_Quality = 95;
+    ASSERT_TRUE(SaveImageFile(Path("q95.jpg"), src, params, &error));
+    params.JPEG_Quality = 10;
+    ASSERT_TRUE(SaveImageFile(Path("q10.jpeg"), src, params, &error));
+    EXPECT_LT(QFileInfo(Path("q10.jpeg")).size(), QFileInfo(Path("q95.jpg")).size());
+    TIEBitmap back;
+    TImageIOParams read;
+    ASSERT_TRUE(LoadImageFile(Path("q95.jpg"), back, &read, &error)) << error.toStdString();
+    ASSERT_EQ(back.Width(), 64);
+    ASSERT_EQ(back.Height(), 48);
+    EXPECT_EQ(read.DpiX, 200);
+    for (int y = 2; y < 48; y += 8)
+        for (int x = 2; x < 64; x += 8)
+            if (x % 32 > 4 && x % 32 < 28 && y % 24 > 4 && y % 24 < 20) {
+                EXPECT_LE(MaxChannelDiff(back.Pixel(x, y), src.Pixel(x, y)), 6) << x << "," << y;
+            }
+}
+
+TEST_F(ImageIOTest, JpegPreviewDecodesReducedButNotBelowTheAskedSize)
+{
+    const TIEBitmap src = Pattern(800, 600);
+    QString error;
+    ASSERT_TRUE(SaveImageFile(Path("big.jpg"), src, {}, &error));
+    TIEBitmap back;
+    TImageIOParams read;
+    TImageLoadOptions options;
+    options.RequestedWidth = 100;
+    options.RequestedHeight = 100;
+    ASSERT_TRUE(LoadImageFile(Path("big.jpg"), back, &read, &error, options));
+    EXPECT_EQ(back.Width(), 200);
+    EXPECT_EQ(back.Height(), 150);
+    EXPECT_EQ(read.SourceWidth, 800);
+}
+
+// Hand-made files of the kinds our writers never produce.
+TEST_F(ImageIOTest, ReadsHandMadeTargaPnmPsdAndFaxFiles)
+{
+    QString error;
+    TIEBitmap back;
+    {
+        // Run-length Targa, 3x2, rows bottom to top: a run of three red, then
+        // one raw packet of green, blue, white.
+        QByteArray tga(18, '\0');
+        tga[2] = 10;
+        tga[12] = 3;
+        tga[14] = 2;
+        tga[16] = 24;
+        tga.append(QByteArray::fromHex("82" "0000ff" "02" "00ff00" "ff0000" "ffffff"));
+        WriteBytes(Path("rle.tga"), tga);
+        ASSERT_TRUE(LoadImageFile(Path("rle.tga"), back, nullptr, &error)) << error.toStdString();
+        EXPECT_EQ(back.Pixel(0, 1), 0xFF0000u);
+        EXPECT_EQ(back.Pixel(2, 1), 0xFF0000u);
+        EXPECT_EQ(back.Pixel(0, 0), 0x00FF00u);
+        EXPECT_EQ(back.Pixel(1, 0), 0x0000FFu);
+        EXPECT_EQ(back.Pixel(2, 0), 0xFFFFFFu);
+        EXPECT_FALSE(back.HasAlphaChannel());
+    }
+    {
+        WriteBytes(Path("grey.pgm"), QByteArray("P5\n2 1\n255\n") + QByteArray::fromHex("10f0"));
+        ASSERT_TRUE(LoadImageFile(Path("grey.pgm"), back, nullptr, &error)) << error.toStdString();
+        EXPECT_EQ(back.Pixel(0, 0), 0x101010u);
+        EXPECT_EQ(back.Pixel(1, 0), 0xF0F0F0u);
+    }
+    {
+        // RGB composite, raw, 2x1, four channels; a negative layer count
+        // makes the fourth channel the picture's transparency.
+        QByteArray psd = QByteArray("8BPS") + QByteArray::fromHex("0001" "000000000000" "0004" "00000001" "00000002"
+                                                                   "0008" "0003");
+        psd += QByteArray::fromHex("00000000" "00000000");
+        psd += QByteArray::fromHex("00000006" "00000002" "ffff");
+        psd += QByteArray::fromHex("0000" "ff00" "00ff" "1020" "80ff");
+        WriteBytes(Path("alpha.psd"), psd);
+        ASSERT_TRUE(LoadImageFile(Path("alpha.psd"), back, nullptr, &error)) << error.toStdString();
+        ASSERT_EQ(back.Width(), 2);
+        EXPECT_EQ(back.Pixel(0, 0), 0xFF0010u);
+        EXPECT_EQ(back.Pixel(1, 0), 0x00FF20u);
+        EXPECT_EQ(back.Alpha(0, 0), 0x80);
+    }
+    {
+        // Group 3 fax, bilevel: left half black, right half white.
+        TIFF* t = TIFFOpen(QFile::encodeName(Path("page.g3f")).constData(), "w");
+        ASSERT_NE(t, nullptr);
+        const int w = 64, h = 8;
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+        unsigned char row[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+        for (int y = 0; y < h; ++y)
+            TIFFWriteScanline(t, row, uint32_t(y), 0);
+        TIFFClose(t);
+        ASSERT_TRUE(LoadImageFile(Path("page.g3f"), back, nullptr, &error)) << error.toStdString();
+        ASSERT_EQ(back.Width(), w);
+        EXPECT_EQ(back.Pixel(3, 3), 0x000000u);
+        EXPECT_EQ(back.Pixel(60, 3), 0xFFFFFFu);
+    }
+}
+
+TEST_F(ImageIOTest, PdfWriterMakesOnePageAndMetafilesAreRefused)
+{
+    QString error;
+    ASSERT_TRUE(SaveImageFile(Path("out.pdf"), Pattern(40, 30), {}, &error)) << error.toStdString();
+    const QByteArray pdf = ReadBytes(Path("out.pdf"));
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 1);
+
+    WriteBytes(Path("drawing.wmf"), QByteArray::fromHex("d7cdc69a0000") + QByteArray(100, '\1'));
+    TIEBitmap back;
+    EXPECT_FALSE(LoadImageFile(Path("drawing.wmf"), back, nullptr, &error));
+    EXPECT_EQ(error, QStringLiteral("Выбранный файл не является изображением."));
+    EXPECT_FALSE(SaveImageFile(Path("x.cr2"), Pattern(4, 4), {}, &error));
+}
+
+namespace {
+
+void SetJpegExif(const QString& path, int orientation, const char* make)
+{
+    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    image->readMetadata();
+    Exiv2::ExifData& exif = image->exifData();
+    if (orientation > 0)
+        exif["Exif.Image.Orientation"] = uint16_t(orientation);
+    if (make) {
+        exif["Exif.Image.Make"] = std::string(make);
+        exif["Exif.Image.Model"] = std::string("Model 7");
+        exif["Exif.Photo.FNumber"] = Exiv2::Rational(28, 10);
+    }
+    image->writeMetadata();
+}
+
+}  // namespace
+
+// The picture stored sideways or mirrored comes out upright for all eight
+// orientations, by the rule and not by looking at the picture.
+TEST_F(ImageIOTest, ExifOrientationTurnsThePictureUpright)
+{
+    const uint32_t TL = 0xFF0000, TR = 0x00FF00, BL = 0x0000FF, BR = 0xFFFFFF;
+    const uint32_t stored[4] = {TL, TR, BL, BR};
+    // Upright corners (top-left, top-right, bottom-left, bottom-right).
+    const uint32_t expected[9][4] = {{},
+                                     {TL, TR, BL, BR}, {TR, TL, BR, BL}, {BR, BL, TR, TL}, {BL, BR, TL, TR},
+                                     {TL, BL, TR, BR}, {BL, TL, BR, TR}, {BR, TR, BL, TL}, {TR, BR, TL, BL}};
+    const TIEBitmap src = Quadrants(64, 32, stored);
+    for (int o = 1; o <= 8; ++o) {
+        SCOPED_TRACE(o);
+        const QString path = Path(QStringLiteral("o%1.jpg").arg(o));
+        TImageIOParams params;
+        params.JPEG_Quality = 100;
+        ASSERT_TRUE(SaveImageFile(path, src, params, nullptr));
+        SetJpegExif(path, o, nullptr);
+        TIEBitmap back;
+        TImageIOParams read;
+        QString error;
+        ASSERT_TRUE(LoadImageFile(path, back, &read, &error)) << error.toStdString();
+        EXPECT_EQ(read.EXIF_Orientation, o);
+        const bool swapped = o >= 5;
+        ASSERT_EQ(back.Width(), swapped ? 32 : 64);
+        ASSERT_EQ(back.Height(), swapped ? 64 : 32);
+        const int w = back.Width(), h = back.Height();
+        const uint32_t got[4] = {back.Pixel(w / 4, h / 4), back.Pixel(3 * w / 4, h / 4), back.Pixel(w / 4, 3 * h / 4),
+                                 back.Pixel(3 * w / 4, 3 * h / 4)};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_LE(MaxChannelDiff(got[k], expected[o][k]), 8) << "corner " << k;
+    }
+}
+
+TEST_F(ImageIOTest, JpegSaveWritesSoftwareKeepsCameraDataAndResetsOrientation)
+{
+    const QString src = Path("camera.jpg");
+    ASSERT_TRUE(SaveImageFile(src, Pattern(48, 32), {}, nullptr));
+    SetJpegExif(src, 6, "TestCam");
+    TIEBitmap picture;
+    TImageIOParams params;
+    ASSERT_TRUE(LoadImageFile(src, picture, &params, nullptr));
+    EXPECT_TRUE(params.EXIF_HasEXIFData);
+    EXPECT_EQ(params.Camera.Make, QStringLiteral("TestCam"));
+    EXPECT_DOUBLE_EQ(params.Camera.FNumber, 2.8);
+
+    params.EXIF_Software = QStringLiteral("Quarvelink");
+    ASSERT_TRUE(SaveImageFile(Path("saved.jpg"), picture, params, nullptr));
+    // A picture that never had EXIF data gets a block with the Software text.
+    TImageIOParams fresh;
+    fresh.EXIF_Software = QStringLiteral("Quarvelink");
+    ASSERT_TRUE(SaveImageFile(Path("fresh.jpg"), Pattern(8, 8), fresh, nullptr));
+
+    for (const char* name : {"saved.jpg", "fresh.jpg"}) {
+        SCOPED_TRACE(name);
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(Path(QLatin1String(name))).toStdString());
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        ASSERT_NE(exif.findKey(Exiv2::ExifKey("Exif.Image.Software")), exif.end());
+        EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.Software"))->toString(), "Quarvelink");
+        Exiv2::ExifThumbC thumb(exif);
+        EXPECT_GT(thumb.copy().size_, 0);
+    }
+    auto image = Exiv2::ImageFactory::open(QFile::encodeName(Path("saved.jpg")).toStdString());
+    image->readMetadata();
+    const Exiv2::ExifData& exif = image->exifData();
+    EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.Make"))->toString(), "TestCam");
+    EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"))->toLong(), 1);
+    // Saved upright: reading it again gives the same size, not turned twice.
+    TIEBitmap again;
+    ASSERT_TRUE(LoadImageFile(Path("saved.jpg"), again, nullptr, nullptr));
+    EXPECT_EQ(again.Width(), picture.Width());
+}
+
+namespace {
+
+QByteArray PngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s << quint32(data.size());
+    out.append(type, 4).append(data);
+    const QByteArray crcBytes = QByteArray(type, 4) + data;
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(crcBytes.constData()), uInt(crcBytes.size())));
+    QByteArray tail;
+    QDataStream t(&tail, QIODevice::WriteOnly);
+    t << crc;
+    return out + tail;
+}
+
+}  // namespace
+
+// Damaged, empty and oversized files fail with a message and no picture.
+TEST_F(ImageIOTest, BadFilesFailCleanly)
+{
+    QString error;
+    ASSERT_TRUE(SaveImageFile(Path("good.jpg"), Pattern(64, 64), {}, &error));
+    const QByteArray jpeg = ReadBytes(Path("good.jpg"));
+
+    QByteArray bombJpeg = jpeg;
+    const int sof = bombJpeg.indexOf(QByteArray::fromHex("ffc0"));
+    ASSERT_GT(sof, 0);
+    bombJpeg[sof + 5] = char(0xEA);   // height 60000
+    bombJpeg[sof + 6] = char(0x60);
+    bombJpeg[sof + 7] = char(0xEA);   // width 60000
+    bombJpeg[sof + 8] = char(0x60);
+
+    QByteArray ihdr;
+    QDataStream s(&ihdr, QIODevice::WriteOnly);
+    s << quint32(40000) << quint32(40000) << quint8(8) << quint8(2) << quint8(0) << quint8(0) << quint8(0);
+    const QByteArray bombPng = QByteArray::fromHex("89504e470d0a1a0a") + PngChunk("IHDR", ihdr) +
+                               PngChunk("IDAT", QByteArray::fromHex("789c030000000001")) + PngChunk("IEND", {});
+
+    QByteArray bigTga(18, '\0');
+    bigTga[2] = 2;
+    bigTga[12] = char(0xFF);
+    bigTga[13] = char(0xFF);
+    bigTga[14] = char(0xFF);
+    bigTga[15] = char(0xFF);
+    bigTga[16] = 24;
+
+    QByteArray bigPsd = QByteArray("8BPS") + QByteArray::fromHex("0001" "000000000000" "0003" "00007531" "00000010"
+                                                                "0008" "0003" "00000000" "00000000" "00000000" "0000");
+
+    const QByteArray garbage = QByteArray(300, 'z');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty.jpg", {}},
+        {"empty.png", {}},
+        {"truncated.jpg", jpeg.left(jpeg.size() / 2)},
+        {"bomb.jpg", bombJpeg},
+        {"bomb.png", bombPng},
+        {"truncated.png", bombPng.left(30)},
+        {"bomb.tga", bigTga},
+        {"tall.psd", bigPsd},
+        {"garbage.tif", garbage},
+        {"garbage.gif", garbage},
+        {"garbage.bmp", garbage},
+        {"garbage.psd", garbage},
+        {"garbage.ico", garbage},
+        {"garbage.ppm", QByteArray("P6\n99999 99999\n255\n") + garbage},
+        {"broken.nef", garbage},
+        {"broken.dng", QByteArray::fromHex("49492a0008000000") + garbage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Path(QLatin1String(c.name)), c.bytes);
+        TIEBitmap out(3, 3);
+        error.clear();
+        EXPECT_FALSE(LoadImageFile(Path(QLatin1String(c.name)), out, nullptr, &error));
+        EXPECT_TRUE(out.Empty());
+        EXPECT_FALSE(error.isEmpty());
+    }
+    // Camera RAW names go to the RAW decoder, which reports its own failure.
+    TIEBitmap out;
+    EXPECT_FALSE(LoadImageFile(Path("broken.nef"), out, nullptr, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("RAW"))) << error.toStdString();
+    EXPECT_FALSE(LoadImageFile(Path("missing.png"), out, nullptr, &error));
+}
+
+TEST_F(ImageIOTest, FailedSaveKeepsTheExistingFile)
+{
+    const QString path = Path("keep.png");
+    WriteBytes(path, "original");
+    TIEBitmap huge;
+    QString error;
+    EXPECT_FALSE(SaveImageFile(path, huge, {}, &error));
+    EXPECT_FALSE(SaveImageFile(Path("no/such/folder/x.png"), Pattern(4, 4), {}, &error));
+    EXPECT_EQ(ReadBytes(path), QByteArray("original"));
+}
