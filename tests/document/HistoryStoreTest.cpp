@@ -158,7 +158,7 @@ TEST_F(HistoryStore, MemoryLimitSendsPointsToDiskAndUndoReadsThemBack)
         EXPECT_FALSE(image.hasAlphaChannel());
         QFile file(first);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.read(30).mid(28, 2), QByteArray("\x18\x00", 2)) << "24 bits per pixel";
+        EXPECT_EQ(file.read(30).mid(28, 2), QByteArray("\x20\x00", 2)) << "32 bits per pixel, no conversion";
         EXPECT_EQ(image.pixel(17, 9), pictures[0].Pixel(17, 9));
 
         for (int n = 4; n >= 0; --n)
@@ -184,10 +184,27 @@ TEST_F(HistoryStore, MemoryLimitSendsPointsToDiskAndUndoReadsThemBack)
     }
 }
 
+TEST_F(HistoryStore, PicturesHandedOutStayIntactWhenTheStoreReusesMemory)
+{
+    auto store = MakeStore();
+    const TBitmap32 a = Pattern(64, 48, 1), b = Pattern(64, 48, 2), c = Pattern(64, 48, 3);
+    ASSERT_TRUE(store->Add(a, QStringLiteral("a")));
+    const auto held = store->GetBitmap(0);
+    ASSERT_TRUE(store->Add(b, QStringLiteral("b")));
+    store->SetMaxSizeInMemoryMb(0);
+    ASSERT_TRUE(store->OptimizeSizeInMemory(true));  // both go to disk
+    ASSERT_TRUE(store->Add(c, QStringLiteral("c")));  // may reuse b's memory, never a's
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(*held == a);
+    ExpectPoint(*store, 1, b);
+    ExpectPoint(*store, 2, c);
+    ExpectPoint(*store, 0, a);
+}
+
 TEST_F(HistoryStore, MissingOrDamagedBackupFileDropsOnlyThatStep)
 {
-    enum Damage { Missing, Truncated, BadHeader, ChangedPixel };
-    for (const Damage damage : {Missing, Truncated, BadHeader, ChangedPixel}) {
+    enum Damage { Missing, Truncated, BadHeader, ChangedPixel, ZeroedBlock };
+    for (const Damage damage : {Missing, Truncated, BadHeader, ChangedPixel, ZeroedBlock}) {
         SCOPED_TRACE(int(damage));
         pictures.clear();
         auto store = MakeStore(0);
@@ -203,6 +220,9 @@ TEST_F(HistoryStore, MissingOrDamagedBackupFileDropsOnlyThatStep)
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
             if (damage == Truncated) {
                 ASSERT_TRUE(f.resize(f.size() - 10));
+            } else if (damage == ZeroedBlock) {
+                f.seek(54 + 100000);
+                f.write(QByteArray(4096, '\0'));
             } else {
                 f.seek(damage == BadHeader ? 18 : 54 + 3 * 150 + 1);
                 char c = 0;
@@ -471,20 +491,19 @@ TEST(HistoryFiles, WriteAndReadRoundTripAndRefuseAnotherPicture)
 {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("p.bmp"));
-    const TBitmap32 odd = Pattern(13, 5, 3);  // rows need padding
+    const TBitmap32 odd = Pattern(13, 5, 3);
     THistoryFileInfo info;
     QString error;
     ASSERT_TRUE(WriteHistoryFile(name, odd, &info, &error)) << error.toStdString();
-    EXPECT_EQ(QFileInfo(name).size(), 54 + 40 * 5);
+    EXPECT_EQ(QFileInfo(name).size(), 54 + 13 * 4 * 5);
     TBitmap32 back;
     ASSERT_TRUE(ReadHistoryFile(name, info, back, &error)) << error.toStdString();
     EXPECT_TRUE(back == odd);
 
     THistoryFileInfo other = info;
     other.width = 12;
-    TBitmap32 untouched = Pattern(2, 2, 1);
-    EXPECT_FALSE(ReadHistoryFile(name, other, untouched, &error));
-    EXPECT_TRUE(untouched == Pattern(2, 2, 1));
+    EXPECT_FALSE(ReadHistoryFile(name, other, back, &error));
+    EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(WriteHistoryFile(dir.filePath(QStringLiteral("no/such/folder.bmp")), odd, &info, &error));
     EXPECT_FALSE(error.isEmpty());
 }

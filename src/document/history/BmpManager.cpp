@@ -41,26 +41,34 @@ QString MsgReadFailed(const QString& caption, const QString& why)
 }
 
 // Points are kept without transparency, so what the history gives back is
-// exactly what a backup file can hold.
-std::shared_ptr<const TBitmap32> OpaqueCopy(const TBitmap32& src)
+// exactly what a backup file holds. Groups of eight pixels with no aliasing
+// let the compiler turn the loops into vector code.
+void SetOpaque(const TColor32* __restrict s, TColor32* __restrict d, size_t n)
 {
-    auto dst = std::make_shared<TBitmap32>();
-    dst->SetSizeUninitialized(src.Width(), src.Height());
-    const size_t n = src.PixelCount();
-    const TColor32* s = src.Bits();
-    TColor32* d = dst->Bits();
-    for (size_t i = 0; i < n; ++i)
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (size_t k = 0; k < 8; ++k)
+            d[i + k] = s[i + k] | 0xFF000000u;
+    for (; i < n; ++i)
         d[i] = s[i] | 0xFF000000u;
-    dst->SetDrawMode(TDrawMode::dmOpaque);
-    return dst;
+}
+
+void CopyOpaque(const TBitmap32& src, TBitmap32& dst)
+{
+    SetOpaque(src.Bits(), dst.Bits(), src.PixelCount());
+    dst.SetDrawMode(TDrawMode::dmOpaque);
 }
 
 std::shared_ptr<const TBitmap32> OpaqueTakeOver(TBitmap32&& src)
 {
     auto dst = std::make_shared<TBitmap32>(std::move(src));
-    const size_t n = dst->PixelCount();
     TColor32* d = dst->Bits();
-    for (size_t i = 0; i < n; ++i)
+    const size_t n = dst->PixelCount();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (size_t k = 0; k < 8; ++k)
+            d[i + k] |= 0xFF000000u;
+    for (; i < n; ++i)
         d[i] |= 0xFF000000u;
     dst->SetDrawMode(TDrawMode::dmOpaque);
     return dst;
@@ -118,6 +126,7 @@ TBmpManager::~TBmpManager()
         DeleteBackupFile(item);
     m_items.clear();
     m_stack.clear();
+    m_spare.reset();
     if (--g_liveStores == 0)
         QDir(m_backUpFolder).removeRecursively();
     RemoveDeadInstanceHandles();
@@ -132,13 +141,14 @@ void TBmpManager::SetError(const QString& text)
 bool TBmpManager::Add(const TBitmap32& bmp, const QString& caption)
 {
     m_lastError.clear();
-    std::shared_ptr<const TBitmap32> copy;
+    std::shared_ptr<TBitmap32> copy;
     try {
-        copy = OpaqueCopy(bmp);
+        copy = TakeBuffer(bmp.Width(), bmp.Height());
     } catch (const std::bad_alloc&) {
         SetError(MsgNoMemory());
         return false;
     }
+    CopyOpaque(bmp, *copy);
     return AddPoint(std::move(copy), caption);
 }
 
@@ -190,21 +200,25 @@ bool TBmpManager::SetCurrent(int n)
         m_curr = n;
         return true;
     }
-    TBitmap32 picture;
     QString why;
-    if (!item.fileName.isEmpty() && ReadHistoryFile(item.fileName, item.fileInfo, picture, &why)) {
+    if (!item.fileName.isEmpty()) {
+        std::shared_ptr<TBitmap32> picture;
         try {
-            item.bmp = std::make_shared<const TBitmap32>(std::move(picture));
-            item.loaded = true;
-            m_curr = n;
-            return true;
+            picture = TakeBuffer(item.fileInfo.width, item.fileInfo.height);
         } catch (const std::bad_alloc&) {
             SetError(MsgNoMemory());
             return false;
         }
-    }
-    if (item.fileName.isEmpty())
+        if (ReadHistoryFile(item.fileName, item.fileInfo, *picture, &why)) {
+            item.bmp = std::move(picture);
+            item.loaded = true;
+            m_curr = n;
+            return true;
+        }
+        m_spare = std::move(picture);
+    } else {
         why = QStringLiteral("файл не найден");
+    }
     const QString caption = item.str;
     DropPoint(n);
     SetError(MsgReadFailed(caption, why));
@@ -247,6 +261,38 @@ QString TBmpManager::GetSavedFileName(int n) const
     return n >= 0 && n < Count() ? m_items[size_t(n)].fileName : QString();
 }
 
+std::shared_ptr<TBitmap32> TBmpManager::TakeBuffer(int width, int height)
+{
+    std::shared_ptr<TBitmap32> buffer = std::move(m_spare);
+    if (buffer && buffer->PixelCount() == size_t(std::max(width, 0)) * size_t(std::max(height, 0))) {
+        buffer->SetSizeUninitialized(width, height);  // same memory, new shape
+        return buffer;
+    }
+    buffer.reset();  // a spare of another size goes before the new memory is taken
+    buffer = std::make_shared<TBitmap32>();
+    buffer->SetSizeUninitialized(width, height);
+    AdviseLargeBuffer(buffer->Bits(), buffer->ByteSize());
+    return buffer;
+}
+
+void TBmpManager::Release(TBMP_item& item)
+{
+    // Every stored picture was made writable by this store; once nobody else
+    // holds it, its memory serves the next point instead of being given back
+    // and faulted in again.
+    if (item.bmp && item.bmp.use_count() == 1 && !item.bmp->Empty())
+        m_spare = std::const_pointer_cast<TBitmap32>(std::move(item.bmp));
+    item.bmp.reset();
+    item.loaded = false;
+}
+
+void TBmpManager::TrimSpare()
+{
+    if (m_spare && (GetFreePhisicalSizeInMemory() < m_minFreePhisicalSizeInMemoryMb
+                    || GetPercentOfSizeInMemory() > m_maxPercentOfSizeInMemory))
+        m_spare.reset();
+}
+
 void TBmpManager::DeleteBackupFile(TBMP_item& item)
 {
     if (!item.fileName.isEmpty())
@@ -261,8 +307,10 @@ void TBmpManager::ClearRight()
         return;
     // A dropped point can never come back, so its backup file goes too; left
     // behind it would only eat the disk space the disk limit guards.
-    for (size_t i = size_t(keep); i < m_items.size(); ++i)
+    for (size_t i = size_t(keep); i < m_items.size(); ++i) {
         DeleteBackupFile(m_items[i]);
+        Release(m_items[i]);
+    }
     m_items.resize(size_t(keep));
     std::erase_if(m_stack, [keep](int i) { return i >= keep; });
 }
@@ -278,6 +326,7 @@ void TBmpManager::DeleteLast()
 void TBmpManager::DropPoint(int n)
 {
     DeleteBackupFile(m_items[size_t(n)]);
+    Release(m_items[size_t(n)]);
     m_items.erase(m_items.begin() + n);
     StackUpdate(n, true);
     if (m_curr > n || (m_curr == n && (n > 0 || m_items.empty())))
@@ -323,8 +372,7 @@ bool TBmpManager::SavePointToDisk(int n)
         item.fileName = name;
         item.fileInfo = info;
     }
-    item.bmp.reset();
-    item.loaded = false;
+    Release(item);
     return true;
 }
 
@@ -359,12 +407,15 @@ bool TBmpManager::OptimizeMemory(bool withOptimizeOnDisk)
         const int n = *victim;
         // A failed write means the disk is full or unwritable: the point stays
         // in memory and no other point is tried now.
-        if (!SavePointToDisk(n))
+        if (!SavePointToDisk(n)) {
+            TrimSpare();
             return false;
+        }
         StackUpdate(n, false);
         if (withOptimizeOnDisk)
             OptimizeSizeOnDisk();
     }
+    TrimSpare();
     return true;
 }
 

@@ -131,6 +131,9 @@ public:
 
 private:
     bool AddPoint(std::shared_ptr<const TBitmap32> bmp, const QString& caption);
+    std::shared_ptr<TBitmap32> TakeBuffer(int width, int height);
+    void Release(TBMP_item& item);
+    void TrimSpare();
     bool OptimizeMemory(bool withOptimizeOnDisk);
     void DropPoint(int n);
     void DeleteBackupFile(TBMP_item& item);
@@ -147,4 +150,8 @@ private:
     QString m_userDataDir;
     QString m_backUpFolder;
     QString m_lastError;
+    // The memory of the last picture let go, kept for the next point of the
+    // same size (a new step or one read back from disk); given up as soon as
+    // the system runs short of memory.
+    std::shared_ptr<TBitmap32> m_spare;
 };

@@ -1,18 +1,17 @@
 #include "document/history/HistoryFiles.h"
 
+#include "document/history/SystemResources.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <new>
 
 namespace {
 
-constexpr int kHeaderSize = 54;            // file header 14 + info header 40
-constexpr size_t kBlockBytes = 4u << 20;  // rows are written and read in ~4 MB blocks
-
-size_t RowStride(int width) { return (size_t(width) * 3 + 3) & ~size_t(3); }
+constexpr int kHeaderSize = 54;             // file header 14 + info header 40
+constexpr qint64 kBlockBytes = 1 << 20;     // checksummed while still in cache, then moved
 
 void PutU16(uint8_t* p, uint32_t v)
 {
@@ -27,36 +26,42 @@ void PutU32(uint8_t* p, uint32_t v)
 uint32_t GetU16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
 uint32_t GetU32(const uint8_t* p) { return GetU16(p) | (GetU16(p + 2) << 16); }
 
-// A fast 64-bit hash of one row, four independent lanes so the multiplies
-// overlap; rows are chained so their order counts.
-constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
-constexpr uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
+// A Fletcher-style sum over 32-bit words in four independent lanes: cheap
+// enough to run at memory speed, and any changed, lost or moved word changes
+// it. (It guards against damage, not against someone forging a file.)
+struct TChecksum {
+    uint64_t a0 = 1, a1 = 2, a2 = 3, a3 = 4;
+    uint64_t b0 = 0, b1 = 0, b2 = 0, b3 = 0;
 
-inline uint64_t Load64(const uint8_t* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-uint64_t HashRow(const uint8_t* p, size_t n, uint64_t seed)
-{
-    uint64_t a = seed ^ kPrime1, b = seed + kPrime2, c = seed * kPrime1, d = ~seed;
-    size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        a = (a ^ Load64(p + i)) * kPrime1;
-        b = (b ^ Load64(p + i + 8)) * kPrime1;
-        c = (c ^ Load64(p + i + 16)) * kPrime1;
-        d = (d ^ Load64(p + i + 24)) * kPrime1;
+    void Add(const TColor32* p, size_t n)
+    {
+        // Locals, so the sums stay in registers.
+        uint64_t A0 = a0, A1 = a1, A2 = a2, A3 = a3, B0 = b0, B1 = b1, B2 = b2, B3 = b3;
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            A0 += p[i];
+            B0 += A0;
+            A1 += p[i + 1];
+            B1 += A1;
+            A2 += p[i + 2];
+            B2 += A2;
+            A3 += p[i + 3];
+            B3 += A3;
+        }
+        for (; i < n; ++i) {
+            A0 += p[i];
+            B0 += A0;
+        }
+        a0 = A0, a1 = A1, a2 = A2, a3 = A3, b0 = B0, b1 = B1, b2 = B2, b3 = B3;
     }
-    uint64_t h = a ^ (b >> 7) ^ (c << 11) ^ (d >> 29) ^ (uint64_t(n) * kPrime2);
-    for (; i < n; ++i)
-        h = (h ^ p[i]) * kPrime2;
-    h ^= h >> 33;
-    h *= kPrime1;
-    h ^= h >> 29;
-    return h;
-}
+    uint64_t Value() const
+    {
+        uint64_t h = 0;
+        for (const uint64_t v : {a0, b0, a1, b1, a2, b2, a3, b3})
+            h = (h ^ v) * 0x9E3779B185EBCA87ull;
+        return h;
+    }
+};
 
 bool Fail(QString* error, const QString& text)
 {
@@ -65,15 +70,16 @@ bool Fail(QString* error, const QString& text)
     return false;
 }
 
+uint64_t PixelBytes(int w, int h) { return uint64_t(w) * uint64_t(h) * 4u; }
+
 }  // namespace
 
 bool WriteHistoryFile(const QString& fileName, const TBitmap32& bmp, THistoryFileInfo* info, QString* error)
 {
     const int w = bmp.Width();
     const int h = bmp.Height();
-    const size_t stride = RowStride(w);
-    const uint64_t imageBytes = uint64_t(stride) * uint64_t(h);
-    if (uint64_t(kHeaderSize) + imageBytes > 0xFFFFFFFFull)
+    const uint64_t imageBytes = PixelBytes(w, h);
+    if (kHeaderSize + imageBytes > 0xFFFFFFFFull)
         return Fail(error, QStringLiteral("изображение слишком велико для файла BMP"));
 
     QFile file(fileName);
@@ -92,43 +98,22 @@ bool WriteHistoryFile(const QString& fileName, const TBitmap32& bmp, THistoryFil
     PutU32(header + 10, kHeaderSize);
     PutU32(header + 14, 40);
     PutU32(header + 18, uint32_t(w));
-    PutU32(header + 22, uint32_t(h));
+    PutU32(header + 22, uint32_t(-h));  // negative height: rows top to bottom
     PutU16(header + 26, 1);
-    PutU16(header + 28, 24);
+    PutU16(header + 28, 32);
     PutU32(header + 34, uint32_t(imageBytes));
     PutU32(header + 38, 2835);  // 72 dpi
     PutU32(header + 42, 2835);
     if (file.write(reinterpret_cast<const char*>(header), kHeaderSize) != kHeaderSize)
         return abandon(file.errorString());
 
-    uint64_t checksum = 0;
-    if (h > 0) {
-        const int rowsPerBlock = int(std::max<size_t>(1, kBlockBytes / stride));
-        const size_t blockSize = stride * size_t(std::min(rowsPerBlock, h));
-        std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[blockSize]);
-        if (!block)
-            return abandon(QStringLiteral("недостаточно памяти"));
-        // Bottom-up: the file's first row is the picture's last.
-        int y = h - 1;
-        while (y >= 0) {
-            const int rows = std::min(rowsPerBlock, y + 1);
-            uint8_t* out = block.get();
-            for (int r = 0; r < rows; ++r, --y, out += stride) {
-                const TColor32* src = bmp.ScanLine(y);
-                uint8_t* o = out;
-                for (int x = 0; x < w; ++x, o += 3) {
-                    const TColor32 c = src[x];
-                    o[0] = uint8_t(c);
-                    o[1] = uint8_t(c >> 8);
-                    o[2] = uint8_t(c >> 16);
-                }
-                std::memset(o, 0, stride - size_t(w) * 3);
-                checksum = HashRow(out, stride, checksum);
-            }
-            const qint64 bytes = qint64(stride) * rows;
-            if (file.write(reinterpret_cast<const char*>(block.get()), bytes) != bytes)
-                return abandon(file.errorString());
-        }
+    TChecksum sum;
+    const char* bytes = reinterpret_cast<const char*>(bmp.Bits());
+    for (qint64 at = 0; at < qint64(imageBytes); at += kBlockBytes) {
+        const qint64 n = std::min(kBlockBytes, qint64(imageBytes) - at);
+        sum.Add(reinterpret_cast<const TColor32*>(bytes + at), size_t(n) / 4);
+        if (file.write(bytes + at, n) != n)
+            return abandon(file.errorString());
     }
     if (!file.flush())
         return abandon(file.errorString());
@@ -138,7 +123,7 @@ bool WriteHistoryFile(const QString& fileName, const TBitmap32& bmp, THistoryFil
     if (info) {
         info->width = w;
         info->height = h;
-        info->checksum = checksum;
+        info->checksum = sum.Value();
     }
     return true;
 }
@@ -153,51 +138,36 @@ bool ReadHistoryFile(const QString& fileName, const THistoryFileInfo& expected, 
 
     const int w = expected.width;
     const int h = expected.height;
-    const size_t stride = RowStride(w);
-    const uint64_t imageBytes = uint64_t(stride) * uint64_t(h);
+    const uint64_t imageBytes = PixelBytes(w, h);
 
     uint8_t header[kHeaderSize];
     if (file.read(reinterpret_cast<char*>(header), kHeaderSize) != kHeaderSize)
         return Fail(error, QStringLiteral("файл повреждён (слишком короткий)"));
     const bool headerOk = header[0] == 'B' && header[1] == 'M' && GetU32(header + 10) == kHeaderSize
-        && GetU32(header + 14) == 40 && GetU32(header + 18) == uint32_t(w) && GetU32(header + 22) == uint32_t(h)
-        && GetU16(header + 28) == 24 && GetU32(header + 30) == 0;
+        && GetU32(header + 14) == 40 && GetU32(header + 18) == uint32_t(w) && GetU32(header + 22) == uint32_t(-h)
+        && GetU16(header + 28) == 32 && GetU32(header + 30) == 0;
     if (!headerOk)
         return Fail(error, QStringLiteral("файл повреждён (неверный заголовок)"));
     if (uint64_t(file.size()) != kHeaderSize + imageBytes)
         return Fail(error, QStringLiteral("файл повреждён (неверный размер)"));
 
-    TBitmap32 out;
     try {
-        out.SetSizeUninitialized(w, h);
+        const bool fresh = dst.PixelCount() != size_t(w) * size_t(h);
+        dst.SetSizeUninitialized(w, h);
+        if (fresh)
+            AdviseLargeBuffer(dst.Bits(), dst.ByteSize());
     } catch (const std::bad_alloc&) {
         return Fail(error, QStringLiteral("недостаточно памяти"));
     }
-    uint64_t checksum = 0;
-    if (h > 0) {
-        const int rowsPerBlock = int(std::max<size_t>(1, kBlockBytes / stride));
-        const size_t blockSize = stride * size_t(std::min(rowsPerBlock, h));
-        std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[blockSize]);
-        if (!block)
-            return Fail(error, QStringLiteral("недостаточно памяти"));
-        int y = h - 1;
-        while (y >= 0) {
-            const int rows = std::min(rowsPerBlock, y + 1);
-            const qint64 bytes = qint64(stride) * rows;
-            if (file.read(reinterpret_cast<char*>(block.get()), bytes) != bytes)
-                return Fail(error, QStringLiteral("файл повреждён (ошибка чтения)"));
-            const uint8_t* in = block.get();
-            for (int r = 0; r < rows; ++r, --y, in += stride) {
-                checksum = HashRow(in, stride, checksum);
-                TColor32* d = out.ScanLine(y);
-                const uint8_t* p = in;
-                for (int x = 0; x < w; ++x, p += 3)
-                    d[x] = 0xFF000000u | (TColor32(p[2]) << 16) | (TColor32(p[1]) << 8) | TColor32(p[0]);
-            }
-        }
+    TChecksum sum;
+    char* bytes = reinterpret_cast<char*>(dst.Bits());
+    for (qint64 at = 0; at < qint64(imageBytes); at += kBlockBytes) {
+        const qint64 n = std::min(kBlockBytes, qint64(imageBytes) - at);
+        if (file.read(bytes + at, n) != n)
+            return Fail(error, QStringLiteral("файл повреждён (ошибка чтения)"));
+        sum.Add(reinterpret_cast<const TColor32*>(bytes + at), size_t(n) / 4);
     }
-    if (checksum != expected.checksum)
+    if (sum.Value() != expected.checksum)
         return Fail(error, QStringLiteral("файл повреждён (данные изменены)"));
-    dst = std::move(out);
     return true;
 }
