@@ -1,0 +1,195 @@
+// Costs of the undo history on a 24 MP picture, each next to its yardstick:
+// a step held in memory against one copy of the picture, a step sent to disk
+// and read back against plainly writing and reading the same bytes.
+#include "document/history/BmpManager.h"
+#include "platform/gr32/TBitmap32.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kW = 6000;
+constexpr int kH = 4000;
+
+QString g_folder;  // scratch folder of this run
+
+const TBitmap32& Picture()
+{
+    static const TBitmap32 picture = [] {
+        TBitmap32 b(kW, kH);
+        uint32_t s = 12345;
+        for (size_t i = 0; i < b.PixelCount(); ++i) {
+            s = s * 1664525u + 1013904223u;
+            b.Bits()[i] = 0xFF000000u | (s >> 8);
+        }
+        return b;
+    }();
+    return picture;
+}
+
+std::unique_ptr<TBmpManager> MakeStore()
+{
+    auto store = std::make_unique<TBmpManager>(g_folder);
+    store->SetMaxSizeInMemoryMb(1 << 30);
+    store->SetMinFreePhisicalSizeInMemoryMb(0);
+    store->SetMaxPercentOfSizeInMemory(100);
+    store->SetMinFreeSpaceOnDiskMb(0);
+    return store;
+}
+
+// Yardstick: one copy of the picture into a new bitmap (what copying a
+// bitmap costs in this program, page faults included).
+void BM_CopyIntoNewBuffer(benchmark::State& state)
+{
+    const TBitmap32& src = Picture();
+    for (auto _ : state) {
+        TBitmap32 dst(src);
+        benchmark::DoNotOptimize(dst.Bits());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(src.ByteSize()));
+}
+BENCHMARK(BM_CopyIntoNewBuffer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Yardstick: one copy of the picture into a buffer already in use.
+void BM_CopyIntoExistingBuffer(benchmark::State& state)
+{
+    const TBitmap32& src = Picture();
+    TBitmap32 dst(kW, kH);
+    for (auto _ : state) {
+        std::memcpy(dst.Bits(), src.Bits(), src.ByteSize());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(src.ByteSize()));
+}
+BENCHMARK(BM_CopyIntoExistingBuffer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A commit: the picture is added after the first point (the step added in
+// the previous round is dropped as redo tail, as after an undo).
+void BM_HistoryCommit(benchmark::State& state)
+{
+    auto store = MakeStore();
+    const TBitmap32& picture = Picture();
+    store->Add(picture, QStringLiteral("first"));
+    for (auto _ : state) {
+        store->SetCurrent(0);
+        if (!store->Add(picture, QStringLiteral("step")))
+            state.SkipWithError("add failed");
+    }
+}
+BENCHMARK(BM_HistoryCommit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Undo and redo of a step in memory, the view taking the stored picture
+// (the copy the main view needs is counted). Time is per move.
+void BM_HistoryUndoRedo(benchmark::State& state)
+{
+    auto store = MakeStore();
+    TBitmap32 second = Picture();
+    second.Bits()[0] ^= 1;
+    store->Add(Picture(), QStringLiteral("first"));
+    store->Add(second, QStringLiteral("second"));
+    TBitmap32 view = second;
+    int target = 0;
+    for (auto _ : state) {
+        const auto bmp = store->GetBitmap(target);
+        if (!bmp) {
+            state.SkipWithError("point lost");
+            break;
+        }
+        view = *bmp;
+        target ^= 1;
+    }
+    benchmark::DoNotOptimize(view.Bits());
+}
+BENCHMARK(BM_HistoryUndoRedo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A point sent to its backup file and read back.
+void BM_HistorySpillAndReload(benchmark::State& state)
+{
+    auto store = MakeStore();
+    const TBitmap32& picture = Picture();
+    store->Add(picture, QStringLiteral("first"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        store->SetCurrent(0);
+        store->Add(picture, QStringLiteral("step"));  // also drops last round's point and file
+        state.ResumeTiming();
+        if (!store->SavePointToDisk(1) || !store->GetBitmap(1))
+            state.SkipWithError("spill failed");
+    }
+}
+BENCHMARK(BM_HistorySpillAndReload)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// Yardstick: write `bytes` to a file in 4 MB blocks and read them back.
+void PlainWriteRead(benchmark::State& state, size_t bytes)
+{
+    const QString name = g_folder + QStringLiteral("/plain.bin");
+    std::unique_ptr<char[]> data(new char[bytes]);
+    std::memcpy(data.get(), Picture().Bits(), std::min(bytes, Picture().ByteSize()));
+    std::unique_ptr<char[]> back(new char[bytes]);
+    std::memset(back.get(), 0, bytes);
+    bool warm = false;  // the first round lays out the file's pages; it is not timed
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(name);
+        if (!warm) {
+            QFile once(name);
+            warm = once.open(QIODevice::WriteOnly) && once.write(data.get(), qint64(bytes)) == qint64(bytes);
+            once.close();
+            QFile::remove(name);
+        }
+        state.ResumeTiming();
+        constexpr qint64 kBlock = 4 << 20;
+        QFile out(name);
+        bool written = out.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        for (qint64 at = 0; written && at < qint64(bytes); at += kBlock) {
+            const qint64 n = std::min(kBlock, qint64(bytes) - at);
+            written = out.write(data.get() + at, n) == n;
+        }
+        written = written && out.flush();
+        out.close();
+        QFile in(name);
+        bool read = in.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        for (qint64 at = 0; read && at < qint64(bytes); at += kBlock) {
+            const qint64 n = std::min(kBlock, qint64(bytes) - at);
+            read = in.read(back.get() + at, n) == n;
+        }
+        if (!written || !read)
+            state.SkipWithError("plain file failed");
+        benchmark::DoNotOptimize(back.get());
+    }
+    QFile::remove(name);
+}
+// The same bytes as a backup file: its header and the picture's pixels.
+void BM_PlainWriteReadSameBytes(benchmark::State& state) { PlainWriteRead(state, 54 + Picture().ByteSize()); }
+BENCHMARK(BM_PlainWriteReadSameBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Never touch the real user's settings or data folder.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qvbench-XXXXXX"));
+    if (!home.isValid())
+        return 2;
+    const QByteArray root = home.path().toUtf8();
+    setenv("HOME", root.constData(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
+    setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
+    g_folder = home.path() + QStringLiteral("/data/Qov Software/Quarvelink");
+    Picture();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

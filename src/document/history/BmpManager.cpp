@@ -1,0 +1,506 @@
+#include "document/history/BmpManager.h"
+
+#include "document/history/InstanceList.h"
+#include "document/history/SystemResources.h"
+#include "platform/win/TRegistry.h"
+#include "shell/Globals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <exception>
+#include <new>
+
+namespace {
+
+// Stores alive in this process. They share the process's backup folder (a
+// new store is made before the one it replaces goes), so only the first one
+// clears the folder and only the last one removes it.
+int g_liveStores = 0;
+
+const QString kProgramKey = QStringLiteral("\\Software\\Qov Software\\Quarvelink");
+
+// Texts shown to the user when the history cannot do its job.
+QString MsgNoMemory()
+{
+    return QStringLiteral("Недостаточно памяти, чтобы сохранить шаг в истории действий. "
+                          "Изменения остались на изображении, но отменить этот шаг будет нельзя.");
+}
+QString MsgSpillFailed(const QString& why)
+{
+    return QStringLiteral("Не удалось выгрузить шаг истории действий на диск (%1). "
+                          "Шаг остаётся в памяти.").arg(why);
+}
+QString MsgReadFailed(const QString& caption, const QString& why)
+{
+    return QStringLiteral("Не удалось прочитать с диска шаг истории действий «%1» (%2). "
+                          "Этот шаг удалён из истории.").arg(caption, why);
+}
+
+// Points are kept without transparency, so what the history gives back is
+// exactly what a backup file holds. Groups of eight pixels with no aliasing
+// let the compiler turn the loops into vector code.
+void SetOpaque(const TColor32* __restrict s, TColor32* __restrict d, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (size_t k = 0; k < 8; ++k)
+            d[i + k] = s[i + k] | 0xFF000000u;
+    for (; i < n; ++i)
+        d[i] = s[i] | 0xFF000000u;
+}
+
+void CopyOpaque(const TBitmap32& src, TBitmap32& dst)
+{
+    SetOpaque(src.Bits(), dst.Bits(), src.PixelCount());
+    dst.SetDrawMode(TDrawMode::dmOpaque);
+}
+
+std::shared_ptr<const TBitmap32> OpaqueTakeOver(TBitmap32&& src)
+{
+    auto dst = std::make_shared<TBitmap32>(std::move(src));
+    TColor32* d = dst->Bits();
+    const size_t n = dst->PixelCount();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (size_t k = 0; k < 8; ++k)
+            d[i + k] |= 0xFF000000u;
+    for (; i < n; ++i)
+        d[i] |= 0xFF000000u;
+    dst->SetDrawMode(TDrawMode::dmOpaque);
+    return dst;
+}
+
+QString CutCaption(const QString& caption)
+{
+    if (caption.size() <= TBmpManager::kMaxCaptionLength)
+        return caption;
+    int n = TBmpManager::kMaxCaptionLength;
+    if (caption.at(n - 1).isHighSurrogate())
+        --n;  // never split a character in two
+    return caption.left(n);
+}
+
+int ReadLimit(const TRegistry& reg, const QString& name, int fallback)
+{
+    try {
+        return reg.ValueExists(name) ? reg.ReadInteger(name) : fallback;
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+}  // namespace
+
+QString TBmpManager::BackUpParentFolder(const QString& userDataDir)
+{
+    return userDataDir + QStringLiteral("/Temp/BackUpFiles");
+}
+
+TBmpManager::TBmpManager(const QString& userDataDir) : m_userDataDir(userDataDir)
+{
+    if (m_userDataDir.isEmpty())
+        m_userDataDir = UserDataDir;
+    if (m_userDataDir.isEmpty())
+        m_userDataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/Qov Software/Quarvelink");
+    const QString parent = BackUpParentFolder(m_userDataDir);
+    m_backUpFolder = parent + QLatin1Char('/') + QString::number(CurrentInstanceId()) + QLatin1Char('/');
+    // Start from an empty folder: whatever is there is left from an earlier run.
+    if (g_liveStores++ == 0)
+        QDir(m_backUpFolder).removeRecursively();
+    QDir().mkpath(m_backUpFolder);
+
+    RemoveDeadInstanceHandles();
+    CleanupDeadInstanceFolders(parent);
+    LoadFromRegistry();
+}
+
+TBmpManager::~TBmpManager()
+{
+    SaveToRegistry();
+    for (TBMP_item& item : m_items)
+        DeleteBackupFile(item);
+    m_items.clear();
+    m_stack.clear();
+    m_spare.reset();
+    if (--g_liveStores == 0)
+        QDir(m_backUpFolder).removeRecursively();
+    RemoveDeadInstanceHandles();
+    CleanupDeadInstanceFolders(BackUpParentFolder(m_userDataDir));
+}
+
+void TBmpManager::SetError(const QString& text)
+{
+    m_lastError = text;
+}
+
+bool TBmpManager::Add(const TBitmap32& bmp, const QString& caption)
+{
+    m_lastError.clear();
+    std::shared_ptr<TBitmap32> copy;
+    try {
+        copy = TakeBuffer(bmp.Width(), bmp.Height());
+    } catch (const std::bad_alloc&) {
+        SetError(MsgNoMemory());
+        return false;
+    }
+    CopyOpaque(bmp, *copy);
+    return AddPoint(std::move(copy), caption);
+}
+
+bool TBmpManager::Add(TBitmap32&& bmp, const QString& caption)
+{
+    m_lastError.clear();
+    std::shared_ptr<const TBitmap32> own;
+    try {
+        own = OpaqueTakeOver(std::move(bmp));
+    } catch (const std::bad_alloc&) {
+        SetError(MsgNoMemory());
+        return false;
+    }
+    return AddPoint(std::move(own), caption);
+}
+
+bool TBmpManager::AddPoint(std::shared_ptr<const TBitmap32> bmp, const QString& caption)
+{
+    try {
+        // Everything that may fail happens before the store is touched.
+        const size_t newCount = size_t(m_curr + 2);
+        m_items.reserve(newCount);
+        m_stack.reserve(newCount);
+        TBMP_item item;
+        item.bmp = std::move(bmp);
+        item.str = CutCaption(caption);
+        item.loaded = true;
+
+        ClearRight();
+        m_items.push_back(std::move(item));
+        m_curr = Count() - 1;
+        m_stack.push_back(m_curr);
+    } catch (const std::bad_alloc&) {
+        SetError(MsgNoMemory());
+        return false;
+    }
+    OptimizeMemory(true);
+    OptimizeSizeOnDisk();
+    return true;
+}
+
+bool TBmpManager::SetCurrent(int n)
+{
+    m_lastError.clear();
+    if (n < 0 || n >= Count())
+        return false;
+    TBMP_item& item = m_items[size_t(n)];
+    if (item.loaded) {
+        m_curr = n;
+        return true;
+    }
+    QString why;
+    if (!item.fileName.isEmpty()) {
+        std::shared_ptr<TBitmap32> picture;
+        try {
+            picture = TakeBuffer(item.fileInfo.width, item.fileInfo.height);
+        } catch (const std::bad_alloc&) {
+            SetError(MsgNoMemory());
+            return false;
+        }
+        if (ReadHistoryFile(item.fileName, item.fileInfo, *picture, &why)) {
+            item.bmp = std::move(picture);
+            item.loaded = true;
+            m_curr = n;
+            return true;
+        }
+        m_spare = std::move(picture);
+    } else {
+        why = QStringLiteral("файл не найден");
+    }
+    const QString caption = item.str;
+    DropPoint(n);
+    SetError(MsgReadFailed(caption, why));
+    return false;
+}
+
+std::shared_ptr<const TBitmap32> TBmpManager::GetBitmap(int n)
+{
+    if (!SetCurrent(n))
+        return nullptr;
+    return m_items[size_t(n)].bmp;
+}
+
+bool TBmpManager::GetCaptions(int n, QString& s1, QString& s2)
+{
+    if (n < 0 || n >= Count())
+        return false;
+    s1 = n == 0 ? QString() : m_items[size_t(n)].str;
+    s2 = n + 1 >= Count() ? QString() : m_items[size_t(n + 1)].str;
+    m_curr = n;
+    return true;
+}
+
+QString TBmpManager::GetCaption(int n) const
+{
+    return n >= 0 && n < Count() ? m_items[size_t(n)].str : QString();
+}
+
+QStringList TBmpManager::GetStrings() const
+{
+    QStringList list;
+    list.reserve(Count());
+    for (const TBMP_item& item : m_items)
+        list << item.str;
+    return list;
+}
+
+QString TBmpManager::GetSavedFileName(int n) const
+{
+    return n >= 0 && n < Count() ? m_items[size_t(n)].fileName : QString();
+}
+
+std::shared_ptr<TBitmap32> TBmpManager::TakeBuffer(int width, int height)
+{
+    std::shared_ptr<TBitmap32> buffer = std::move(m_spare);
+    if (buffer && buffer->PixelCount() == size_t(std::max(width, 0)) * size_t(std::max(height, 0))) {
+        buffer->SetSizeUninitialized(width, height);  // same memory, new shape
+        return buffer;
+    }
+    buffer.reset();  // a spare of another size goes before the new memory is taken
+    buffer = std::make_shared<TBitmap32>();
+    buffer->SetSizeUninitialized(width, height);
+    AdviseLargeBuffer(buffer->Bits(), buffer->ByteSize());
+    return buffer;
+}
+
+void TBmpManager::Release(TBMP_item& item)
+{
+    // Every stored picture was made writable by this store; once nobody else
+    // holds it, its memory serves the next point instead of being given back
+    // and faulted in again.
+    if (item.bmp && item.bmp.use_count() == 1 && !item.bmp->Empty())
+        m_spare = std::const_pointer_cast<TBitmap32>(std::move(item.bmp));
+    item.bmp.reset();
+    item.loaded = false;
+}
+
+void TBmpManager::TrimSpare()
+{
+    if (m_spare && (GetFreePhisicalSizeInMemory() < m_minFreePhisicalSizeInMemoryMb
+                    || GetPercentOfSizeInMemory() > m_maxPercentOfSizeInMemory))
+        m_spare.reset();
+}
+
+void TBmpManager::DeleteBackupFile(TBMP_item& item)
+{
+    if (!item.fileName.isEmpty())
+        QFile::remove(item.fileName);
+    item.fileName.clear();
+}
+
+void TBmpManager::ClearRight()
+{
+    const int keep = m_curr + 1;
+    if (keep >= Count())
+        return;
+    // A dropped point can never come back, so its backup file goes too; left
+    // behind it would only eat the disk space the disk limit guards.
+    for (size_t i = size_t(keep); i < m_items.size(); ++i) {
+        DeleteBackupFile(m_items[i]);
+        Release(m_items[i]);
+    }
+    m_items.resize(size_t(keep));
+    std::erase_if(m_stack, [keep](int i) { return i >= keep; });
+}
+
+void TBmpManager::DeleteLast()
+{
+    if (m_curr <= 0)
+        return;
+    --m_curr;
+    ClearRight();
+}
+
+void TBmpManager::DropPoint(int n)
+{
+    DeleteBackupFile(m_items[size_t(n)]);
+    Release(m_items[size_t(n)]);
+    m_items.erase(m_items.begin() + n);
+    StackUpdate(n, true);
+    if (m_curr > n || (m_curr == n && (n > 0 || m_items.empty())))
+        --m_curr;
+}
+
+void TBmpManager::DelFirstPoint()
+{
+    if (Count() < 2 || m_curr <= 0)
+        return;
+    DropPoint(0);
+}
+
+QString TBmpManager::GetNewFileName() const
+{
+    for (int i = 0;; ++i) {
+        const QString name = m_backUpFolder + QString::number(i) + QStringLiteral(".bmp");
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+}
+
+bool TBmpManager::SavePointToDisk(int n)
+{
+    if (n < 0 || n >= Count())
+        return false;
+    TBMP_item& item = m_items[size_t(n)];
+    if (!item.loaded)
+        return true;
+    if (item.fileName.isEmpty() || !QFileInfo::exists(item.fileName)) {
+        // The folder may have gone since the store was made.
+        if (!QDir().mkpath(m_backUpFolder)) {
+            SetError(MsgSpillFailed(QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(m_backUpFolder))));
+            return false;
+        }
+        const QString name = GetNewFileName();
+        THistoryFileInfo info;
+        QString why;
+        if (!WriteHistoryFile(name, *item.bmp, &info, &why)) {
+            SetError(MsgSpillFailed(why));
+            return false;
+        }
+        item.fileName = name;
+        item.fileInfo = info;
+    }
+    Release(item);
+    return true;
+}
+
+void TBmpManager::StackUpdate(int n, bool del_num)
+{
+    const auto it = std::find(m_stack.begin(), m_stack.end(), n);
+    if (it == m_stack.end())
+        return;
+    m_stack.erase(it);
+    if (del_num) {
+        for (int& i : m_stack)
+            if (i > n)
+                --i;
+    } else {
+        m_stack.push_back(n);
+    }
+}
+
+bool TBmpManager::OptimizeSizeInMemory(bool withOptimizeOnDisk)
+{
+    m_lastError.clear();
+    return OptimizeMemory(withOptimizeOnDisk);
+}
+
+bool TBmpManager::OptimizeMemory(bool withOptimizeOnDisk)
+{
+    while (FreeSpaceInMemoryIsOver()) {
+        const auto victim = std::find_if(m_stack.begin(), m_stack.end(),
+                                         [this](int i) { return m_items[size_t(i)].loaded; });
+        if (victim == m_stack.end())
+            break;
+        const int n = *victim;
+        // A failed write means the disk is full or unwritable: the point stays
+        // in memory and no other point is tried now.
+        if (!SavePointToDisk(n)) {
+            TrimSpare();
+            return false;
+        }
+        StackUpdate(n, false);
+        if (withOptimizeOnDisk)
+            OptimizeSizeOnDisk();
+    }
+    TrimSpare();
+    return true;
+}
+
+void TBmpManager::OptimizeSizeOnDisk()
+{
+    while (Count() > 1 && m_curr > 0 && FreeSpaceOnDiskIsOver())
+        DelFirstPoint();
+}
+
+int TBmpManager::GetOnePointSizeInMemoryOne(int n) const
+{
+    if (n < 0 || n >= Count() || !m_items[size_t(n)].bmp)
+        return 0;
+    const qint64 bytes = qint64(m_items[size_t(n)].bmp->ByteSize());
+    return bytes > 0 ? int(bytes / 1048576) + 1 : 0;
+}
+
+int TBmpManager::GetAllPointSizeInMemory() const
+{
+    int sum = 0;
+    for (int i = 0; i < Count(); ++i)
+        sum += GetOnePointSizeInMemoryOne(i);
+    return sum;
+}
+
+int TBmpManager::GetFreePhisicalSizeInMemory() const { return AvailablePhysicalMemoryMb(); }
+
+int TBmpManager::GetPercentOfSizeInMemory() const { return PhysicalMemoryLoadPercent(); }
+
+QString TBmpManager::GetDiskLitera() const { return FileSystemRootOf(m_backUpFolder); }
+
+int TBmpManager::GetFreeSpaceOnDisk(const QString& disk) const { return FreeDiskSpaceMb(disk); }
+
+bool TBmpManager::FreeSpaceInMemoryIsOver() const
+{
+    return GetAllPointSizeInMemory() > m_maxSizeInMemoryMb
+        || GetFreePhisicalSizeInMemory() < m_minFreePhisicalSizeInMemoryMb
+        || GetPercentOfSizeInMemory() > m_maxPercentOfSizeInMemory;
+}
+
+bool TBmpManager::FreeSpaceOnDiskIsOver() const
+{
+    const int free = FreeDiskSpaceMb(m_backUpFolder);
+    return free >= 0 && free < m_minFreeSpaceOnDiskMb;  // unknown space drops nothing
+}
+
+int TBmpManager::GetPointCount(TGettingPointCount type) const
+{
+    if (type == gpcAll)
+        return Count();
+    const int loaded = int(std::count_if(m_items.begin(), m_items.end(), [](const TBMP_item& i) { return i.loaded; }));
+    return type == gpcLoaded ? loaded : Count() - loaded;
+}
+
+void TBmpManager::LoadFromRegistry()
+{
+    m_maxSizeInMemoryMb = kDefaultMaxSizeInMemoryMb;
+    m_minFreePhisicalSizeInMemoryMb = kDefaultMinFreePhisicalSizeInMemoryMb;
+    m_maxPercentOfSizeInMemory = kDefaultMaxPercentOfSizeInMemory;
+    m_minFreeSpaceOnDiskMb = kDefaultMinFreeSpaceOnDiskMb;
+    try {
+        TRegistry reg;
+        if (!reg.OpenKeyReadOnly(kProgramKey))
+            return;
+        m_maxSizeInMemoryMb = ReadLimit(reg, QStringLiteral("MaxSizeInMemoryMb"), m_maxSizeInMemoryMb);
+        m_minFreePhisicalSizeInMemoryMb
+            = ReadLimit(reg, QStringLiteral("MinFreePhisicalSizeInMemoryMb"), m_minFreePhisicalSizeInMemoryMb);
+        m_maxPercentOfSizeInMemory = ReadLimit(reg, QStringLiteral("MaxPercentOfSizeInMemory"), m_maxPercentOfSizeInMemory);
+        m_minFreeSpaceOnDiskMb = ReadLimit(reg, QStringLiteral("MinFreeSpaceOnDiskMb"), m_minFreeSpaceOnDiskMb);
+    } catch (const std::exception&) {
+        // settings that cannot be read keep their defaults
+    }
+}
+
+void TBmpManager::SaveToRegistry() const
+{
+    try {
+        TRegistry reg;
+        if (!reg.OpenKey(kProgramKey, true))
+            return;
+        reg.WriteInteger(QStringLiteral("MaxSizeInMemoryMb"), m_maxSizeInMemoryMb);
+        reg.WriteInteger(QStringLiteral("MinFreePhisicalSizeInMemoryMb"), m_minFreePhisicalSizeInMemoryMb);
+        reg.WriteInteger(QStringLiteral("MaxPercentOfSizeInMemory"), m_maxPercentOfSizeInMemory);
+        reg.WriteInteger(QStringLiteral("MinFreeSpaceOnDiskMb"), m_minFreeSpaceOnDiskMb);
+    } catch (const std::exception&) {
+        // a settings write that fails is not worth a message at shutdown
+    }
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "document/history/HistoryFiles.h"
+#include "platform/gr32/TBitmap32.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// One point of the undo history.
+struct TBMP_item {
+    // The picture while it is held in memory (fully opaque); shared with
+    // callers that asked for it, never changed once stored.
+    std::shared_ptr<const TBitmap32> bmp;
+    QString str;       // the step's caption, at most 128 characters
+    QString fileName;  // the backup file once written, else empty
+    bool loaded = false;  // the picture is held in memory
+    THistoryFileInfo fileInfo;  // what the backup file must hold
+};
+
+enum TGettingPointCount { gpcAll, gpcLoaded, gpcOnDisk };
+
+// The undo history of the edited picture: every step's picture with its
+// caption. Recently used points stay in memory; the others go to backup
+// files in a folder of this copy of the program, within limits on the memory
+// the points take, the system's free memory and its memory load. When the
+// disk runs short the oldest points are dropped.
+//
+// Failures never pass silently: a call that fails returns false (or an empty
+// pointer) and LastError() tells why in words for the user. A call that
+// succeeded but could not keep within the limits (a backup file could not be
+// written) returns true and also leaves its reason in LastError().
+class TBmpManager {
+public:
+    static constexpr int kDefaultMaxSizeInMemoryMb = 800;
+    static constexpr int kDefaultMinFreePhisicalSizeInMemoryMb = 150;
+    static constexpr int kDefaultMaxPercentOfSizeInMemory = 60;
+    static constexpr int kDefaultMinFreeSpaceOnDiskMb = 200;
+    static constexpr int kMaxCaptionLength = 128;
+
+    // userDataDir: the per-user data folder (UserDataDir when empty). The
+    // backup folder is made (empty) under it, the folders of copies of the
+    // program that are no longer running are removed, and the limits are read
+    // from the registry.
+    explicit TBmpManager(const QString& userDataDir = QString());
+    // Writes the limits to the registry and removes this store's backup files.
+    ~TBmpManager();
+    TBmpManager(const TBmpManager&) = delete;
+    TBmpManager& operator=(const TBmpManager&) = delete;
+
+    int ItemIndex() const { return m_curr; }
+    int Count() const { return int(m_items.size()); }
+
+    int MaxSizeInMemoryMb() const { return m_maxSizeInMemoryMb; }
+    void SetMaxSizeInMemoryMb(int v) { m_maxSizeInMemoryMb = v; }
+    int MinFreePhisicalSizeInMemoryMb() const { return m_minFreePhisicalSizeInMemoryMb; }
+    void SetMinFreePhisicalSizeInMemoryMb(int v) { m_minFreePhisicalSizeInMemoryMb = v; }
+    int MaxPercentOfSizeInMemory() const { return m_maxPercentOfSizeInMemory; }
+    void SetMaxPercentOfSizeInMemory(int v) { m_maxPercentOfSizeInMemory = v; }
+    int MinFreeSpaceOnDiskMb() const { return m_minFreeSpaceOnDiskMb; }
+    void SetMinFreeSpaceOnDiskMb(int v) { m_minFreeSpaceOnDiskMb = v; }
+
+    // Appends a point after the current one (dropping every later point) and
+    // makes it current; the stored copy is fully opaque. One copy of the
+    // picture is made; the rvalue form takes the picture over without a copy.
+    // False, with the store unchanged, when the point could not be stored.
+    bool Add(const TBitmap32& bmp, const QString& caption);
+    bool Add(TBitmap32&& bmp, const QString& caption);
+
+    // Makes point n current, reading it back from its backup file when it is
+    // on disk. When that file is missing or damaged the point is dropped from
+    // the history (the others keep their order, the current point stays
+    // current) and false is returned with the reason in LastError().
+    bool SetCurrent(int n);
+    // SetCurrent(n), then the point's picture; empty when that failed.
+    std::shared_ptr<const TBitmap32> GetBitmap(int n);
+    std::shared_ptr<const TBitmap32> GetBitmapSimple(int n) { return GetBitmap(n); }
+
+    // s1: caption of point n (empty for point 0); s2: caption of point n+1
+    // (empty at the last point). Makes n current. False when n is out of range.
+    bool GetCaptions(int n, QString& s1, QString& s2);
+    QString GetCaption(int n) const;
+    QString GetOnePointString(int n) const { return GetCaption(n); }
+    QStringList GetStrings() const;
+    QString GetSavedFileName(int n) const;
+
+    // Drops every point after the current one, with their backup files.
+    void ClearRight();
+    // Makes the previous point current and drops the ones after it; never
+    // drops the first point.
+    void DeleteLast();
+    // Drops the oldest point unless it is the current one.
+    void DelFirstPoint();
+    // Moves a point held in memory to its backup file. False (the point
+    // staying in memory) when the file could not be written.
+    bool SavePointToDisk(int n);
+    // Use order: moves n to the most recently used place, or with del_num
+    // removes it and renumbers the later indexes.
+    void StackUpdate(int n, bool del_num);
+    // Moves least recently used points to disk while the memory limits are
+    // broken (with withOptimizeOnDisk, checking the disk limit after each).
+    // False when a backup file could not be written.
+    bool OptimizeSizeInMemory(bool withOptimizeOnDisk);
+    // Drops the oldest points while the disk is short of free space.
+    void OptimizeSizeOnDisk();
+
+    // Measurements, in MB unless said otherwise.
+    int GetOnePointSizeInMemoryOne(int n) const;
+    int GetAllPointSizeInMemory() const;
+    int GetFreePhisicalSizeInMemory() const;
+    int GetPercentOfSizeInMemory() const;  // percent
+    QString GetDiskLitera() const;
+    int GetFreeSpaceOnDisk(const QString& disk) const;
+    int GetMaxSizeImMemoryMB() const { return m_maxSizeInMemoryMb; }
+    int GetMinFreeSpaceOnDiskMB() const { return m_minFreeSpaceOnDiskMb; }
+    bool FreeSpaceInMemoryIsOver() const;
+    bool FreeSpaceOnDiskIsOver() const;
+    int GetPointCount(TGettingPointCount type) const;
+
+    void LoadFromRegistry();
+    void SaveToRegistry() const;
+
+    // This copy's backup folder, ending in '/'.
+    QString BackUpFolder() const { return m_backUpFolder; }
+    // The parent of every copy's backup folder.
+    static QString BackUpParentFolder(const QString& userDataDir);
+    QString LastError() const { return m_lastError; }
+    void ClearError() { m_lastError.clear(); }
+
+private:
+    bool AddPoint(std::shared_ptr<const TBitmap32> bmp, const QString& caption);
+    std::shared_ptr<TBitmap32> TakeBuffer(int width, int height);
+    void Release(TBMP_item& item);
+    void TrimSpare();
+    bool OptimizeMemory(bool withOptimizeOnDisk);
+    void DropPoint(int n);
+    void DeleteBackupFile(TBMP_item& item);
+    QString GetNewFileName() const;
+    void SetError(const QString& text);
+
+    std::vector<TBMP_item> m_items;  // oldest first
+    std::vector<int> m_stack;        // every index once, least recently used first
+    int m_curr = -1;
+    int m_maxSizeInMemoryMb = kDefaultMaxSizeInMemoryMb;
+    int m_minFreePhisicalSizeInMemoryMb = kDefaultMinFreePhisicalSizeInMemoryMb;
+    int m_maxPercentOfSizeInMemory = kDefaultMaxPercentOfSizeInMemory;
+    int m_minFreeSpaceOnDiskMb = kDefaultMinFreeSpaceOnDiskMb;
+    QString m_userDataDir;
+    QString m_backUpFolder;
+    QString m_lastError;
+    // The memory of the last picture let go, kept for the next point of the
+    // same size (a new step or one read back from disk); given up as soon as
+    // the system runs short of memory.
+    std::shared_ptr<TBitmap32> m_spare;
+};

@@ -1,0 +1,173 @@
+#include "document/history/HistoryFiles.h"
+
+#include "document/history/SystemResources.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int kHeaderSize = 54;             // file header 14 + info header 40
+constexpr qint64 kBlockBytes = 1 << 20;     // checksummed while still in cache, then moved
+
+void PutU16(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void PutU32(uint8_t* p, uint32_t v)
+{
+    PutU16(p, v);
+    PutU16(p + 2, v >> 16);
+}
+uint32_t GetU16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
+uint32_t GetU32(const uint8_t* p) { return GetU16(p) | (GetU16(p + 2) << 16); }
+
+// A Fletcher-style sum over 32-bit words in four independent lanes: cheap
+// enough to run at memory speed, and any changed, lost or moved word changes
+// it. (It guards against damage, not against someone forging a file.)
+struct TChecksum {
+    uint64_t a0 = 1, a1 = 2, a2 = 3, a3 = 4;
+    uint64_t b0 = 0, b1 = 0, b2 = 0, b3 = 0;
+
+    void Add(const TColor32* p, size_t n)
+    {
+        // Locals, so the sums stay in registers.
+        uint64_t A0 = a0, A1 = a1, A2 = a2, A3 = a3, B0 = b0, B1 = b1, B2 = b2, B3 = b3;
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            A0 += p[i];
+            B0 += A0;
+            A1 += p[i + 1];
+            B1 += A1;
+            A2 += p[i + 2];
+            B2 += A2;
+            A3 += p[i + 3];
+            B3 += A3;
+        }
+        for (; i < n; ++i) {
+            A0 += p[i];
+            B0 += A0;
+        }
+        a0 = A0, a1 = A1, a2 = A2, a3 = A3, b0 = B0, b1 = B1, b2 = B2, b3 = B3;
+    }
+    uint64_t Value() const
+    {
+        uint64_t h = 0;
+        for (const uint64_t v : {a0, b0, a1, b1, a2, b2, a3, b3})
+            h = (h ^ v) * 0x9E3779B185EBCA87ull;
+        return h;
+    }
+};
+
+bool Fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+uint64_t PixelBytes(int w, int h) { return uint64_t(w) * uint64_t(h) * 4u; }
+
+}  // namespace
+
+bool WriteHistoryFile(const QString& fileName, const TBitmap32& bmp, THistoryFileInfo* info, QString* error)
+{
+    const int w = bmp.Width();
+    const int h = bmp.Height();
+    const uint64_t imageBytes = PixelBytes(w, h);
+    if (kHeaderSize + imageBytes > 0xFFFFFFFFull)
+        return Fail(error, QStringLiteral("изображение слишком велико для файла BMP"));
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return Fail(error, file.errorString());
+    auto abandon = [&](const QString& why) {
+        file.close();
+        QFile::remove(fileName);
+        return Fail(error, why.isEmpty() ? QStringLiteral("ошибка записи") : why);
+    };
+
+    uint8_t header[kHeaderSize] = {};
+    header[0] = 'B';
+    header[1] = 'M';
+    PutU32(header + 2, uint32_t(kHeaderSize + imageBytes));
+    PutU32(header + 10, kHeaderSize);
+    PutU32(header + 14, 40);
+    PutU32(header + 18, uint32_t(w));
+    PutU32(header + 22, uint32_t(-h));  // negative height: rows top to bottom
+    PutU16(header + 26, 1);
+    PutU16(header + 28, 32);
+    PutU32(header + 34, uint32_t(imageBytes));
+    PutU32(header + 38, 2835);  // 72 dpi
+    PutU32(header + 42, 2835);
+    if (file.write(reinterpret_cast<const char*>(header), kHeaderSize) != kHeaderSize)
+        return abandon(file.errorString());
+
+    TChecksum sum;
+    const char* bytes = reinterpret_cast<const char*>(bmp.Bits());
+    for (qint64 at = 0; at < qint64(imageBytes); at += kBlockBytes) {
+        const qint64 n = std::min(kBlockBytes, qint64(imageBytes) - at);
+        sum.Add(reinterpret_cast<const TColor32*>(bytes + at), size_t(n) / 4);
+        if (file.write(bytes + at, n) != n)
+            return abandon(file.errorString());
+    }
+    if (!file.flush())
+        return abandon(file.errorString());
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return abandon(file.errorString());
+    if (info) {
+        info->width = w;
+        info->height = h;
+        info->checksum = sum.Value();
+    }
+    return true;
+}
+
+bool ReadHistoryFile(const QString& fileName, const THistoryFileInfo& expected, TBitmap32& dst, QString* error)
+{
+    QFile file(fileName);
+    if (!file.exists())
+        return Fail(error, QStringLiteral("файл не найден"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return Fail(error, file.errorString());
+
+    const int w = expected.width;
+    const int h = expected.height;
+    const uint64_t imageBytes = PixelBytes(w, h);
+
+    uint8_t header[kHeaderSize];
+    if (file.read(reinterpret_cast<char*>(header), kHeaderSize) != kHeaderSize)
+        return Fail(error, QStringLiteral("файл повреждён (слишком короткий)"));
+    const bool headerOk = header[0] == 'B' && header[1] == 'M' && GetU32(header + 10) == kHeaderSize
+        && GetU32(header + 14) == 40 && GetU32(header + 18) == uint32_t(w) && GetU32(header + 22) == uint32_t(-h)
+        && GetU16(header + 28) == 32 && GetU32(header + 30) == 0;
+    if (!headerOk)
+        return Fail(error, QStringLiteral("файл повреждён (неверный заголовок)"));
+    if (uint64_t(file.size()) != kHeaderSize + imageBytes)
+        return Fail(error, QStringLiteral("файл повреждён (неверный размер)"));
+
+    try {
+        const bool fresh = dst.PixelCount() != size_t(w) * size_t(h);
+        dst.SetSizeUninitialized(w, h);
+        if (fresh)
+            AdviseLargeBuffer(dst.Bits(), dst.ByteSize());
+    } catch (const std::bad_alloc&) {
+        return Fail(error, QStringLiteral("недостаточно памяти"));
+    }
+    TChecksum sum;
+    char* bytes = reinterpret_cast<char*>(dst.Bits());
+    for (qint64 at = 0; at < qint64(imageBytes); at += kBlockBytes) {
+        const qint64 n = std::min(kBlockBytes, qint64(imageBytes) - at);
+        if (file.read(bytes + at, n) != n)
+            return Fail(error, QStringLiteral("файл повреждён (ошибка чтения)"));
+        sum.Add(reinterpret_cast<const TColor32*>(bytes + at), size_t(n) / 4);
+    }
+    if (sum.Value() != expected.checksum)
+        return Fail(error, QStringLiteral("файл повреждён (данные изменены)"));
+    return true;
+}

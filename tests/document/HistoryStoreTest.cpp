@@ -1,0 +1,511 @@
+#include "document/history/BmpManager.h"
+#include "document/history/HistoryFiles.h"
+#include "document/history/InstanceList.h"
+#include "platform/win/TRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <climits>
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// An opaque picture whose every pixel depends on the seed.
+TBitmap32 Pattern(int w, int h, uint32_t seed)
+{
+    TBitmap32 b(w, h);
+    uint32_t s = seed * 2654435761u + 1;
+    for (int y = 0; y < h; ++y) {
+        TColor32* row = b.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            s ^= s << 13;
+            s ^= s >> 17;
+            s ^= s << 5;
+            row[x] = 0xFF000000u | (s & 0x00FFFFFFu);
+        }
+    }
+    return b;
+}
+
+class HistoryStore : public ::testing::Test {
+protected:
+    // A store whose limits depend only on the points it holds, never on how
+    // busy the test machine is.
+    std::unique_ptr<TBmpManager> MakeStore(int maxInMemoryMb = INT_MAX)
+    {
+        auto store = std::make_unique<TBmpManager>(dir.path());
+        store->SetMaxSizeInMemoryMb(maxInMemoryMb);
+        store->SetMinFreePhisicalSizeInMemoryMb(0);
+        store->SetMaxPercentOfSizeInMemory(100);
+        store->SetMinFreeSpaceOnDiskMb(0);
+        return store;
+    }
+
+    // Five points of different sizes (the middle ones 300 x 200, 1 MB each by
+    // the store's count), captioned c0..c4.
+    void AddFive(TBmpManager& store)
+    {
+        const int sizes[][2] = {{320, 240}, {300, 200}, {300, 200}, {299, 201}, {7, 3}};
+        for (uint32_t i = 0; i < 5; ++i) {
+            pictures.push_back(Pattern(sizes[i][0], sizes[i][1], i + 1));
+            ASSERT_TRUE(store.Add(pictures.back(), QStringLiteral("c%1").arg(i))) << store.LastError().toStdString();
+        }
+    }
+
+    void ExpectPoint(TBmpManager& store, int n, const TBitmap32& expected)
+    {
+        const auto bmp = store.GetBitmap(n);
+        ASSERT_TRUE(bmp) << "point " << n << ": " << store.LastError().toStdString();
+        EXPECT_TRUE(*bmp == expected) << "point " << n;
+        EXPECT_EQ(store.ItemIndex(), n);
+    }
+
+    QStringList BackupFiles(const TBmpManager& store) const
+    {
+        return QDir(store.BackUpFolder()).entryList(QDir::Files, QDir::Name);
+    }
+
+    QTemporaryDir dir;
+    std::vector<TBitmap32> pictures;
+};
+
+TEST_F(HistoryStore, PointsComeBackBitIdenticalAndAddDropsTheRedoTail)
+{
+    auto store = MakeStore();
+    AddFive(*store);
+    EXPECT_EQ(store->Count(), 5);
+    EXPECT_EQ(store->ItemIndex(), 4);
+    for (int n : {3, 2, 1, 0, 1, 2, 3, 4, 0, 4})
+        ExpectPoint(*store, n, pictures[size_t(n)]);
+    EXPECT_TRUE(BackupFiles(*store).isEmpty());
+
+    QString s1, s2;
+    ASSERT_TRUE(store->GetCaptions(0, s1, s2));
+    EXPECT_EQ(s1, QString());
+    EXPECT_EQ(s2, QStringLiteral("c1"));
+    ASSERT_TRUE(store->GetCaptions(4, s1, s2));
+    EXPECT_EQ(s1, QStringLiteral("c4"));
+    EXPECT_EQ(s2, QString());
+    EXPECT_FALSE(store->GetCaptions(5, s1, s2));
+    EXPECT_FALSE(store->SetCurrent(-1));
+    EXPECT_FALSE(store->GetBitmap(5));
+
+    ASSERT_TRUE(store->SetCurrent(2));
+    const TBitmap32 next = Pattern(10, 10, 99);
+    ASSERT_TRUE(store->Add(next, QStringLiteral("new")));
+    EXPECT_EQ(store->GetStrings(), QStringList({"c0", "c1", "c2", "new"}));
+    EXPECT_EQ(store->ItemIndex(), 3);
+    ExpectPoint(*store, 3, next);
+    ExpectPoint(*store, 2, pictures[2]);
+}
+
+TEST_F(HistoryStore, StoredPointsAreOpaqueCopiesAndCaptionsStayUnicode)
+{
+    auto store = MakeStore();
+    TBitmap32 translucent = Pattern(5, 4, 7);
+    translucent.SetPixel(1, 1, 0x00123456);
+    translucent.SetPixel(2, 3, 0x80ABCDEF);
+    TBitmap32 opaque = translucent;
+    for (int y = 0; y < opaque.Height(); ++y)
+        for (int x = 0; x < opaque.Width(); ++x)
+            opaque.SetPixel(x, y, opaque.Pixel(x, y) | 0xFF000000u);
+
+    const QString unicode = QStringLiteral("Кривые — ёжик 😀 ü");
+    ASSERT_TRUE(store->Add(translucent, unicode));
+    TBitmap32 moved = translucent;
+    const QString longCaption = QString(127, QLatin1Char('x')) + QStringLiteral("😀") + QStringLiteral("tail");
+    ASSERT_TRUE(store->Add(std::move(moved), longCaption));
+
+    EXPECT_EQ(translucent.Pixel(2, 3), 0x80ABCDEFu) << "the caller's picture is not changed";
+    ExpectPoint(*store, 0, opaque);
+    ExpectPoint(*store, 1, opaque);
+    EXPECT_EQ(store->GetCaption(0), unicode);
+    // Cut to 128 characters, never through the middle of one.
+    EXPECT_EQ(store->GetCaption(1), QString(127, QLatin1Char('x')));
+    EXPECT_EQ(store->GetCaption(7), QString());
+}
+
+TEST_F(HistoryStore, MemoryLimitSendsPointsToDiskAndUndoReadsThemBack)
+{
+    struct Case {
+        int limitMb;
+        int minOnDisk;
+    };
+    for (const Case c : {Case{1, 3}, Case{0, 5}}) {
+        SCOPED_TRACE(c.limitMb);
+        pictures.clear();
+        auto store = MakeStore(c.limitMb);
+        AddFive(*store);
+        EXPECT_GE(store->GetPointCount(gpcOnDisk), c.minOnDisk);
+        EXPECT_EQ(store->GetPointCount(gpcAll), 5);
+        EXPECT_LE(store->GetAllPointSizeInMemory(), c.limitMb);
+
+        // The spill files are plain 24-bit bitmaps any reader takes.
+        const QString first = store->GetSavedFileName(0);
+        ASSERT_FALSE(first.isEmpty());
+        EXPECT_TRUE(first.startsWith(store->BackUpFolder()));
+        QImage image(first, "BMP");
+        ASSERT_FALSE(image.isNull());
+        EXPECT_FALSE(image.hasAlphaChannel());
+        QFile file(first);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(30).mid(28, 2), QByteArray("\x20\x00", 2)) << "32 bits per pixel, no conversion";
+        EXPECT_EQ(image.pixel(17, 9), pictures[0].Pixel(17, 9));
+
+        for (int n = 4; n >= 0; --n)
+            ExpectPoint(*store, n, pictures[size_t(n)]);
+        for (int n = 1; n < 5; ++n)
+            ExpectPoint(*store, n, pictures[size_t(n)]);
+
+        // Points cut off by a new step take their files with them.
+        ASSERT_TRUE(store->SetCurrent(1));
+        ASSERT_TRUE(store->Add(Pattern(4, 4, 50), QStringLiteral("new")));
+        EXPECT_EQ(store->Count(), 3);
+        for (int n = 0; n < store->Count(); ++n) {
+            const QString f = store->GetSavedFileName(n);
+            EXPECT_TRUE(f.isEmpty() || QFileInfo::exists(f));
+        }
+        for (const QString& f : BackupFiles(*store)) {
+            bool owned = false;
+            for (int n = 0; n < store->Count(); ++n)
+                owned = owned || QFileInfo(store->GetSavedFileName(n)).fileName() == f;
+            EXPECT_TRUE(owned) << f.toStdString() << " is left over";
+        }
+        ExpectPoint(*store, 0, pictures[0]);
+    }
+}
+
+TEST_F(HistoryStore, PicturesHandedOutStayIntactWhenTheStoreReusesMemory)
+{
+    auto store = MakeStore();
+    const TBitmap32 a = Pattern(64, 48, 1), b = Pattern(64, 48, 2), c = Pattern(64, 48, 3);
+    ASSERT_TRUE(store->Add(a, QStringLiteral("a")));
+    const auto held = store->GetBitmap(0);
+    ASSERT_TRUE(store->Add(b, QStringLiteral("b")));
+    store->SetMaxSizeInMemoryMb(0);
+    ASSERT_TRUE(store->OptimizeSizeInMemory(true));  // both go to disk
+    ASSERT_TRUE(store->Add(c, QStringLiteral("c")));  // may reuse b's memory, never a's
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(*held == a);
+    ExpectPoint(*store, 1, b);
+    ExpectPoint(*store, 2, c);
+    ExpectPoint(*store, 0, a);
+}
+
+TEST_F(HistoryStore, MissingOrDamagedBackupFileDropsOnlyThatStep)
+{
+    enum Damage { Missing, Truncated, BadHeader, ChangedPixel, ZeroedBlock };
+    for (const Damage damage : {Missing, Truncated, BadHeader, ChangedPixel, ZeroedBlock}) {
+        SCOPED_TRACE(int(damage));
+        pictures.clear();
+        auto store = MakeStore(0);
+        AddFive(*store);
+        ASSERT_EQ(store->GetPointCount(gpcOnDisk), 5);
+        ASSERT_TRUE(store->SetCurrent(3));
+
+        const QString victim = store->GetSavedFileName(2);
+        QFile f(victim);
+        if (damage == Missing) {
+            ASSERT_TRUE(f.remove());
+        } else {
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            if (damage == Truncated) {
+                ASSERT_TRUE(f.resize(f.size() - 10));
+            } else if (damage == ZeroedBlock) {
+                f.seek(54 + 100000);
+                f.write(QByteArray(4096, '\0'));
+            } else {
+                f.seek(damage == BadHeader ? 18 : 54 + 3 * 150 + 1);
+                char c = 0;
+                f.read(&c, 1);
+                c ^= 0x01;
+                f.seek(f.pos() - 1);
+                f.write(&c, 1);
+            }
+            f.close();
+        }
+
+        EXPECT_FALSE(store->GetBitmap(2));
+        EXPECT_TRUE(store->LastError().contains(QStringLiteral("c2"))) << store->LastError().toStdString();
+        EXPECT_EQ(store->GetStrings(), QStringList({"c0", "c1", "c3", "c4"}));
+        EXPECT_EQ(store->ItemIndex(), 2) << "the point that was current stays current";
+        EXPECT_EQ(store->GetCaption(store->ItemIndex()), QStringLiteral("c3"));
+        EXPECT_FALSE(QFileInfo::exists(victim));
+        ExpectPoint(*store, 1, pictures[1]);
+        EXPECT_TRUE(store->LastError().isEmpty());
+        ExpectPoint(*store, 2, pictures[3]);
+        ExpectPoint(*store, 3, pictures[4]);
+        ExpectPoint(*store, 0, pictures[0]);
+    }
+}
+
+TEST_F(HistoryStore, FailedSpillKeepsThePointInMemory)
+{
+    enum Fault { FolderCannotBeMade, FileSizeLimit };
+    for (const Fault fault : {FolderCannotBeMade, FileSizeLimit}) {
+        SCOPED_TRACE(int(fault));
+        auto store = MakeStore();
+        const TBitmap32 first = Pattern(400, 300, 1);
+        ASSERT_TRUE(store->Add(first, QStringLiteral("first")));
+
+        struct rlimit saved {};
+        void (*savedHandler)(int) = SIG_DFL;
+        if (fault == FolderCannotBeMade) {
+            // A file stands where the backup folder should be.
+            const QString folder = QDir::cleanPath(store->BackUpFolder());
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+            QFile blocker(folder);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        } else {
+            // Writes past 100 KB fail as on a full disk.
+            savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+            struct rlimit small = saved;
+            small.rlim_cur = 100 * 1024;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+
+        store->SetMaxSizeInMemoryMb(0);
+        const TBitmap32 second = Pattern(400, 300, 2);
+        const bool added = store->Add(second, QStringLiteral("second"));
+        const QString error = store->LastError();
+        const int loaded = store->GetPointCount(gpcLoaded);
+        const QStringList files = QDir(store->BackUpFolder()).entryList(QDir::Files);
+
+        if (fault == FileSizeLimit) {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, savedHandler);
+        } else {
+            QFile::remove(QDir::cleanPath(store->BackUpFolder()));
+        }
+
+        EXPECT_TRUE(added) << "the step itself is kept";
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(loaded, 2);
+        EXPECT_TRUE(files.isEmpty()) << "no partial file is left";
+        EXPECT_EQ(store->GetSavedFileName(0), QString());
+        ExpectPoint(*store, 1, second);
+        ExpectPoint(*store, 0, first);
+
+        // Once the disk takes files again the points go there as asked.
+        store->SetMaxSizeInMemoryMb(0);
+        EXPECT_TRUE(store->OptimizeSizeInMemory(true)) << store->LastError().toStdString();
+        EXPECT_EQ(store->GetPointCount(gpcOnDisk), 2);
+        ExpectPoint(*store, 1, second);
+    }
+}
+
+long long VmSizeBytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+TEST_F(HistoryStore, AddThatRunsOutOfMemoryLeavesTheStoreAsItWas)
+{
+    auto store = MakeStore();
+    AddFive(*store);
+    ASSERT_TRUE(store->SetCurrent(2));
+    const TBitmap32 huge(8000, 8000);  // 256 MB
+
+    const long long vm = VmSizeBytes();
+    ASSERT_GT(vm, 0);
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    struct rlimit tight = saved;
+    tight.rlim_cur = rlim_t(vm + 64ll * 1024 * 1024);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    const bool added = store->Add(huge, QStringLiteral("huge"));
+    setrlimit(RLIMIT_AS, &saved);
+
+    EXPECT_FALSE(added);
+    EXPECT_FALSE(store->LastError().isEmpty());
+    EXPECT_EQ(store->GetStrings(), QStringList({"c0", "c1", "c2", "c3", "c4"})) << "the redo steps are still there";
+    EXPECT_EQ(store->ItemIndex(), 2);
+    ExpectPoint(*store, 4, pictures[4]);
+}
+
+TEST_F(HistoryStore, DiskLimitDropsOldestPointsButNeverTheCurrentOne)
+{
+    auto store = MakeStore(0);
+    AddFive(*store);
+    const QString firstFile = store->GetSavedFileName(0);
+    ASSERT_TRUE(store->SetCurrent(0));
+    store->SetMinFreeSpaceOnDiskMb(INT_MAX);
+    store->OptimizeSizeOnDisk();
+    EXPECT_EQ(store->Count(), 5);
+
+    ASSERT_TRUE(store->SetCurrent(2));
+    store->OptimizeSizeOnDisk();
+    EXPECT_EQ(store->GetStrings(), QStringList({"c2", "c3", "c4"}));
+    EXPECT_EQ(store->ItemIndex(), 0);
+    EXPECT_FALSE(QFileInfo::exists(firstFile));
+    store->SetMinFreeSpaceOnDiskMb(0);
+    ExpectPoint(*store, 0, pictures[2]);
+    ExpectPoint(*store, 2, pictures[4]);
+}
+
+TEST_F(HistoryStore, DeleteLastStepsBackButKeepsTheFirstPoint)
+{
+    auto store = MakeStore();
+    AddFive(*store);
+    ASSERT_TRUE(store->SetCurrent(3));
+    store->DeleteLast();
+    EXPECT_EQ(store->GetStrings(), QStringList({"c0", "c1", "c2"}));
+    EXPECT_EQ(store->ItemIndex(), 2);
+    ASSERT_TRUE(store->SetCurrent(1));
+    store->DeleteLast();
+    EXPECT_EQ(store->GetStrings(), QStringList({"c0"}));
+    store->DeleteLast();
+    EXPECT_EQ(store->GetStrings(), QStringList({"c0"}));
+    EXPECT_EQ(store->ItemIndex(), 0);
+    ExpectPoint(*store, 0, pictures[0]);
+}
+
+TEST_F(HistoryStore, LimitsComeFromTheRegistryWithDefaults)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Qov Software\\Quarvelink"), true));
+    for (const char* name :
+         {"MaxSizeInMemoryMb", "MinFreePhisicalSizeInMemoryMb", "MaxPercentOfSizeInMemory", "MinFreeSpaceOnDiskMb"})
+        reg.DeleteValue(QLatin1String(name));
+    reg.WriteString(QStringLiteral("MaxPercentOfSizeInMemory"), QStringLiteral("not a number"));
+    {
+        TBmpManager store(dir.path());
+        EXPECT_EQ(store.MaxSizeInMemoryMb(), 800);
+        EXPECT_EQ(store.MinFreePhisicalSizeInMemoryMb(), 150);
+        EXPECT_EQ(store.MaxPercentOfSizeInMemory(), 60);
+        EXPECT_EQ(store.MinFreeSpaceOnDiskMb(), 200);
+        store.SetMaxSizeInMemoryMb(33);
+        store.SetMinFreeSpaceOnDiskMb(44);
+    }
+    TBmpManager next(dir.path());
+    EXPECT_EQ(next.MaxSizeInMemoryMb(), 33);
+    EXPECT_EQ(next.MinFreeSpaceOnDiskMb(), 44);
+    EXPECT_EQ(next.MaxPercentOfSizeInMemory(), 60);
+}
+
+// ---------------------------------------------------------------------------
+// Running copies and their scratch folders
+
+int DeadId(int offset)
+{
+    QFile f(QStringLiteral("/proc/sys/kernel/pid_max"));
+    int pidMax = 4194304;
+    if (f.open(QIODevice::ReadOnly))
+        pidMax = f.readAll().trimmed().toInt();
+    return pidMax + offset;  // no process can have an id above pid_max
+}
+
+TEST(HistoryInstances, TheListKnowsLiveAndDeadCopies)
+{
+    TRegistry reg;
+    reg.DeleteKey(InstanceListKey());
+    const int dead = DeadId(1);
+    const int live = int(getppid());
+    ASSERT_FALSE(IsInstanceAlive(dead));
+    ASSERT_TRUE(IsInstanceAlive(live));
+    EXPECT_FALSE(IsInstanceAlive(0));
+    EXPECT_FALSE(IsInstanceAlive(-1));
+
+    RegisterInstanceHandle();
+    RegisterInstanceHandle();  // listed once
+    ASSERT_TRUE(reg.OpenKey(InstanceListKey(), false));
+    ASSERT_EQ(reg.GetValueNames(), QStringList({"Handle0"}));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("Handle0")), CurrentInstanceId());
+    EXPECT_EQ(FindDeadInstanceHandle(false), 0);
+
+    reg.WriteInteger(QStringLiteral("Handle5"), live);
+    reg.WriteInteger(QStringLiteral("Handle7"), dead);
+    EXPECT_EQ(FindDeadInstanceHandle(false), live);
+    EXPECT_EQ(FindDeadInstanceHandle(true), dead);
+    RemoveDeadInstanceHandles();
+    EXPECT_EQ(FindDeadInstanceHandle(true), 0);
+    EXPECT_EQ(reg.GetValueNames(), QStringList({"Handle0", "Handle5"}));
+
+    UnregisterInstanceHandle();
+    EXPECT_EQ(reg.GetValueNames(), QStringList({"Handle5"}));
+    RegisterInstanceHandle();
+    EXPECT_TRUE(reg.ValueExists(QStringLiteral("Handle0")));
+    UnregisterInstanceHandle();
+}
+
+TEST(HistoryInstances, DeadCopiesFoldersAreRemovedLiveOnesStay)
+{
+    QTemporaryDir data;
+    const QString backups = TBmpManager::BackUpParentFolder(data.path());
+    const QString images = data.path() + QStringLiteral("/Temp/Images");
+    const QString dead = QString::number(DeadId(1));
+    const QString listedDead = QString::number(DeadId(2));
+    const QString live = QString::number(getppid());
+    const QString own = QString::number(getpid());
+    for (const QString& parent : {backups, images})
+        for (const QString& name : {dead, listedDead, live, QStringLiteral("keep-me"), own}) {
+            ASSERT_TRUE(QDir().mkpath(parent + "/" + name + "/sub"));
+            QFile f(parent + "/" + name + "/sub/0.bmp");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+    TRegistry reg;
+    reg.DeleteKey(InstanceListKey());
+    ASSERT_TRUE(reg.OpenKey(InstanceListKey(), true));
+    reg.WriteInteger(QStringLiteral("Handle0"), listedDead.toInt());
+    reg.WriteInteger(QStringLiteral("Handle1"), live.toInt());
+
+    {
+        TBmpManager store(data.path());
+        EXPECT_FALSE(QFileInfo::exists(backups + "/" + dead));
+        EXPECT_FALSE(QFileInfo::exists(backups + "/" + listedDead));
+        EXPECT_TRUE(QFileInfo::exists(backups + "/" + live + "/sub/0.bmp"));
+        EXPECT_TRUE(QFileInfo::exists(backups + "/keep-me/sub/0.bmp"));
+        EXPECT_TRUE(QDir(backups + "/" + own).isEmpty()) << "this copy starts with an empty folder";
+        EXPECT_EQ(reg.GetValueNames(), QStringList({"Handle1"}));
+    }
+    EXPECT_FALSE(QFileInfo::exists(backups + "/" + own));
+
+    // The other owner of per-copy folders finds the dead copies even though
+    // the history store already took them off the list.
+    EXPECT_EQ(CleanupDeadInstanceFolders(images), 2);
+    EXPECT_FALSE(QFileInfo::exists(images + "/" + dead));
+    EXPECT_FALSE(QFileInfo::exists(images + "/" + listedDead));
+    EXPECT_TRUE(QFileInfo::exists(images + "/" + live + "/sub/0.bmp"));
+    EXPECT_TRUE(QFileInfo::exists(images + "/" + own + "/sub/0.bmp"));
+    EXPECT_TRUE(QFileInfo::exists(images + "/keep-me"));
+    EXPECT_EQ(CleanupDeadInstanceFolders(data.path() + "/none"), 0);
+}
+
+TEST(HistoryFiles, WriteAndReadRoundTripAndRefuseAnotherPicture)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("p.bmp"));
+    const TBitmap32 odd = Pattern(13, 5, 3);
+    THistoryFileInfo info;
+    QString error;
+    ASSERT_TRUE(WriteHistoryFile(name, odd, &info, &error)) << error.toStdString();
+    EXPECT_EQ(QFileInfo(name).size(), 54 + 13 * 4 * 5);
+    TBitmap32 back;
+    ASSERT_TRUE(ReadHistoryFile(name, info, back, &error)) << error.toStdString();
+    EXPECT_TRUE(back == odd);
+
+    THistoryFileInfo other = info;
+    other.width = 12;
+    EXPECT_FALSE(ReadHistoryFile(name, other, back, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(WriteHistoryFile(dir.filePath(QStringLiteral("no/such/folder.bmp")), odd, &info, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+}  // namespace
