@@ -1,7 +1,42 @@
 #include "platform/gr32/TBitmap32.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace {
+
+// Large pictures get memory aligned to huge pages and ask the kernel for
+// them: first touching 96 MB of ordinary pages costs far more than decoding
+// a photo into them.
+constexpr size_t kHugePage = size_t(2) << 20;
+
+TColor32* AllocatePixels(size_t count)
+{
+    if (count > SIZE_MAX / sizeof(TColor32))
+        throw std::bad_alloc();
+    const size_t bytes = count * sizeof(TColor32);
+    void* p = nullptr;
+    if (bytes >= 2 * kHugePage) {
+        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        if (posix_memalign(&p, kHugePage, rounded) != 0)
+            throw std::bad_alloc();
+        madvise(p, rounded, MADV_HUGEPAGE);
+    } else {
+        p = std::malloc(bytes);
+        if (!p)
+            throw std::bad_alloc();
+    }
+    return static_cast<TColor32*>(p);
+}
+
+}  // namespace
+
+void TBitmap32::FreeBits::operator()(TColor32* p) const { std::free(p); }
 
 TBitmap32::TBitmap32(int width, int height) { SetSize(width, height); }
 
@@ -53,7 +88,7 @@ void TBitmap32::SetSizeUninitialized(int width, int height)
         width = height = 0;
     const size_t n = size_t(width) * size_t(height);
     if (n != PixelCount() || !m_bits)
-        m_bits.reset(n ? new TColor32[n] : nullptr);
+        m_bits.reset(n ? AllocatePixels(n) : nullptr);
     m_width = width;
     m_height = height;
 }

@@ -94,7 +94,10 @@ public:
 private:
     int m_width = 0;
     int m_height = 0;
-    std::unique_ptr<TColor32[]> m_bits;
+    struct FreeBits {
+        void operator()(TColor32* p) const;
+    };
+    std::unique_ptr<TColor32[], FreeBits> m_bits;
     TDrawMode m_drawMode = TDrawMode::dmOpaque;
     uint8_t m_masterAlpha = 255;
 };

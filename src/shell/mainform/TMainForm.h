@@ -24,12 +24,16 @@ class QToolBar;
 class QVBoxLayout;
 class TImgView32;
 class TOtherMainForm;
+class TBmpManager;
+class TMacroRecorder;
 
 // The moments of the main window's life at which subsystems do their part.
 enum class TMainFormStage {
     StartupRecents,  // start-up timer: before the recent-photo previews
     RecentPreviews,  // fill the start panel's recent-photo previews
     Startup,         // start-up timer: after the settings files are read
+    NewDocument,     // a new picture was opened, pasted or created
+    PictureResized,  // a history move changed the picture's size
     Resize,          // the window was resized
     Close,           // close sequence, after the shell saved its settings
     Destroy,         // the window is going away
@@ -130,10 +134,45 @@ public:
     void AddHook(TMainFormStage stage, std::function<void()> hook);
     void RunHooks(TMainFormStage stage);
 
-    // ---- Opening and saving (defined by the document files) -----------------
+    // ---- Document: open, history ------------------------------------------------
     bool IsImageExt(const QString& fileName) const;
+    static int GetTypeRAW(const QString& extWithDot);
     // The unsaved-changes question; false when the user cancels.
     bool SaveChanges();
+    void N68Click();
+    void OpenNewFile(const QString& fileName);
+    // Decodes a file into the hidden decoding bitmap; false with a reason
+    // when it cannot be read.
+    bool OpenDifferentTypes(QString& curFileName, bool showRAWDlg, bool createIEFromB32, bool isPreview,
+                            QString* error);
+    void N22Click();
+    void N70Click();
+    // Replaces the history with one first point of the current picture.
+    void ResetHistory();
+    // The commit call: every operation that changes the picture ends here.
+    void SaveTemp(const QString& undo_capt, int MacrosOperID = -1);
+    void N2_UndoMClick();
+    void N2_RedoMClick();
+    void HListClick(int clickedRow);
+    void N71Click();
+    void N8Click();
+    void UpdateUndoRedoCommands();
+    // The hidden decoding view: the last decoded picture and what its file said.
+    struct THiddenView;
+    std::unique_ptr<THiddenView> IEN;
+    std::unique_ptr<TBmpManager> BmpManager;
+    std::unique_ptr<TMacroRecorder> MacroRecorder;
+    void DropFiles(const QString& fileName);
+    // A macro replay is running (its commands commit nothing of their own).
+    bool MacroIsReplaying() const;
+    // The parameter text of a recorded operation, read from its open panel;
+    // set by the macro recorder's wiring.
+    std::function<QString(int operationId)> MacroParamsHook;
+    double dpiCurImg = 0;
+    bool PocketProcesing = false;
+    bool StampCommitted = false;
+    // The current document's file (empty for a new, scanned or pasted picture).
+    QString CurrentFileName;
 
     // ---- Picture and view -----------------------------------------------------
     TImgView32* ImgView = nullptr;
@@ -201,6 +240,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildWindow();

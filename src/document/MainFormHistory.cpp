@@ -1,0 +1,221 @@
+// The commit call and the moves through the history: undo, redo, a click in
+// the history list and the return to the picture as it was opened.
+#include <QAction>
+#include <QListWidget>
+#include <QScopeGuard>
+
+#include "automation/MacroRecorder.h"
+#include "automation/MacrosManager.h"
+#include "document/history/BmpManager.h"
+#include "online/tracking/TTrackingAPI.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/gr32/TImgView32.h"
+#include "shell/Globals.h"
+#include "shell/lang/QovLocalization.h"
+#include "shell/mainform/TMainForm.h"
+
+namespace {
+
+void MakeOpaque(TBitmap32& bmp)
+{
+    for (int y = 0; y < bmp.Height(); ++y) {
+        TColor32* row = bmp.ScanLine(y);
+        for (int x = 0; x < bmp.Width(); ++x)
+            row[x] |= 0xFF000000u;
+    }
+}
+
+}  // namespace
+
+bool TMainForm::MacroIsReplaying() const { return MacrosManager && MacrosManager->Processing; }
+
+void TMainForm::UpdateUndoRedoCommands()
+{
+    const int row = HList->currentRow();
+    const bool undo = HasPicture() && row > 0;
+    const bool redo = HasPicture() && row >= 0 && row < HList->count() - 1;
+    for (const char* name : {"N2_UndoM", "UndoBtn"})
+        Command(QString::fromLatin1(name))->setEnabled(undo);
+    for (const char* name : {"N2_RedoM", "RedoBtn"})
+        Command(QString::fromLatin1(name))->setEnabled(redo);
+    QString s1;
+    QString s2;
+    if (BmpManager && row >= 0) {
+        s1 = BmpManager->GetCaption(row);
+        s2 = row + 1 < BmpManager->Count() ? BmpManager->GetCaption(row + 1) : QString();
+        if (row == 0)
+            s1.clear();
+    }
+    const QString undoCaption = CAPTION_SM_UNDO + QLatin1Char(' ') + s1;
+    const QString redoCaption = CAPTION_SM_REDO + QLatin1Char(' ') + s2;
+    Command(QStringLiteral("N2_UndoM"))->setText(undoCaption);
+    Command(QStringLiteral("N2_RedoM"))->setText(redoCaption);
+    Command(QStringLiteral("N2_UndoM"))->setToolTip(undoCaption);
+    Command(QStringLiteral("N2_RedoM"))->setToolTip(redoCaption);
+}
+
+void TMainForm::SaveTemp(const QString& undo_capt, int)
+{
+    if (PocketProcesing || MacroIsReplaying())
+        return;
+    if (!BmpManager)
+        BmpManager = std::make_unique<TBmpManager>(UserDataDir);
+    StampCommitted = false;
+
+    TBitmap32& picture = ImgView->Bitmap();
+    // Every point of the history is opaque, and the view holds exactly what
+    // the history holds.
+    MakeOpaque(picture);
+    if (HList->currentRow() >= 0 && HList->currentRow() != BmpManager->ItemIndex())
+        BmpManager->SetCurrent(HList->currentRow());
+    if (!BmpManager->Add(picture, undo_capt)) {
+        // The edit stays on screen and the document stays modified; only the
+        // history could not take the step.
+        ImageModified = true;
+        MessageBox(this, BmpManager->LastError(), ProgramDisplayName, MB_OK | MB_ICONWARNING);
+        ImgView->Changed();
+        return;
+    }
+    if (!BmpManager->LastError().isEmpty()) {
+        // The step is stored, but the history could not keep within its limits.
+        MessageBox(this, BmpManager->LastError(), ProgramDisplayName, MB_OK | MB_ICONWARNING);
+        BmpManager->ClearError();
+    }
+    BaseBitmap = picture;
+    HList->clear();
+    HList->addItems(BmpManager->GetStrings());
+    HList->setCurrentRow(HList->count() - 1);
+    HList->setProperty("Tag", HList->currentRow());
+
+    UpdateUndoRedoCommands();
+    Command(QStringLiteral("N2_UndoM"))->setText(CAPTION_SM_UNDO + QLatin1Char(' ') + undo_capt);
+    ImageModified = true;
+
+    if (MacroRecorder && MacroRecorder->IsRecording())
+        MacroRecorder->Commit(undo_capt, BmpManager->ItemIndex(),
+                              [this](int operationId) { return MacroParamsHook ? MacroParamsHook(operationId) : QString(); });
+    ImgView->Changed();
+    UpdateComponents();
+}
+
+void TMainForm::N2_UndoMClick()
+{
+    if (!HasPicture())
+        return;
+    if (GetBlockProcess() && BlockAnotherFunction(BlockText))
+        return;
+    SetBlockProcess(true);
+    BlockText = QStringLiteral("UndoRedo");
+    auto release = qScopeGuard([this] {
+        SetBlockProcess(false);
+        BlockText.clear();
+    });
+    if (HList->count() == 0 || HList->currentRow() == 0)
+        return;
+    if (HList->currentRow() < 0)
+        HList->setCurrentRow(HList->count() - 1);
+    HListClick(HList->currentRow() - 1);
+}
+
+void TMainForm::N2_RedoMClick()
+{
+    if (!HasPicture())
+        return;
+    if (GetBlockProcess() && BlockAnotherFunction(BlockText))
+        return;
+    SetBlockProcess(true);
+    BlockText = QStringLiteral("UndoRedo");
+    auto release = qScopeGuard([this] {
+        SetBlockProcess(false);
+        BlockText.clear();
+    });
+    if (HList->count() == 0 || HList->currentRow() == HList->count() - 1)
+        return;
+    if (HList->currentRow() < 0)
+        HList->setCurrentRow(0);
+    HListClick(HList->currentRow() + 1);
+}
+
+void TMainForm::HListClick(int clickedRow)
+{
+    if (!HasPicture() || !BmpManager || clickedRow < 0 || clickedRow >= HList->count())
+        return;
+    // While the holder question is asked, the list stands on the latest
+    // commit, after which the holder's own commit would go.
+    const int latest = HList->property("Tag").toInt();
+    {
+        const QSignalBlocker block(HList);
+        HList->setCurrentRow(latest);
+    }
+    HListClicked = true;
+    if (BlockProcess() && BlockText != QLatin1String("UndoRedo") && BlockAnotherFunction(BlockText)) {
+        HListClicked = false;
+        return;
+    }
+    HListClicked = false;
+
+    const int widthBefore = ImgView->Bitmap().Width();
+    const int heightBefore = ImgView->Bitmap().Height();
+    std::shared_ptr<const TBitmap32> point = BmpManager->GetBitmap(clickedRow);
+    if (!point) {
+        // A damaged or missing backup file: the store dropped that point.
+        MessageBox(this, BmpManager->LastError(), ProgramDisplayName, MB_OK | MB_ICONWARNING);
+        BmpManager->ClearError();
+        const QSignalBlocker block(HList);
+        HList->clear();
+        HList->addItems(BmpManager->GetStrings());
+        HList->setCurrentRow(BmpManager->ItemIndex());
+        HList->setProperty("Tag", HList->count() - 1);
+        UpdateUndoRedoCommands();
+        return;
+    }
+    {
+        const QSignalBlocker block(HList);
+        HList->setCurrentRow(clickedRow);
+    }
+    ImgView->Bitmap() = *point;
+    BaseBitmap = *point;
+    UpdateUndoRedoCommands();
+    ImageModified = true;
+    BmpManager->StackUpdate(clickedRow, false);
+    BmpManager->OptimizeSizeInMemory(true);
+    BmpManager->OptimizeSizeOnDisk();
+    BmpManager->ClearError();
+    ImgView->Changed();
+    if (ImgView->Bitmap().Width() != widthBefore || ImgView->Bitmap().Height() != heightBefore)
+        RunHooks(TMainFormStage::PictureResized);
+}
+
+void TMainForm::N71Click()
+{
+    if (!HasPicture()) {
+        MessageBox(this, MSG_ORIGINAL_IS_EMPTY, QStringLiteral("Внимание!"), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (HList->count() <= 1)
+        return;
+    if (HList->currentItem() && HList->currentItem()->text() == CAPTION_SM_SRCIMAGE) {
+        MessageBox(this, MSG_ORIGINAL_IS_LAST_UNDO, QStringLiteral("Внимание!"), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    SendUsageEvent(QStringLiteral("Исходное изображение"),
+                   MainMenuClicked ? QStringLiteral("Главное меню") : QStringLiteral("Неопределённое место вызова"));
+    ImgView->Bitmap() = OpenedBitmap;
+    SaveTemp(CAPTION_SM_SRCIMAGE);
+}
+
+void AttachDocumentHistory(TMainForm* form)
+{
+    form->BindCommand(QStringLiteral("N2_UndoM"), [form] { form->N2_UndoMClick(); });
+    form->BindCommand(QStringLiteral("N2_RedoM"), [form] { form->N2_RedoMClick(); });
+    form->BindCommand(QStringLiteral("UndoBtn"),
+                      [form] { form->RunWithOrigin(form->MainToolBarClicked, [form] { form->N2_UndoMClick(); }); });
+    form->BindCommand(QStringLiteral("RedoBtn"),
+                      [form] { form->RunWithOrigin(form->MainToolBarClicked, [form] { form->N2_RedoMClick(); }); });
+    form->BindCommand(QStringLiteral("N71"),
+                      [form] { form->RunWithOrigin(form->MainMenuClicked, [form] { form->N71Click(); }); });
+    QObject::connect(form->HList, &QListWidget::itemClicked, form,
+                     [form](QListWidgetItem* item) { form->HListClick(form->HList->row(item)); });
+    // Undo and redo start disabled until there is something to undo.
+    form->UpdateUndoRedoCommands();
+}

@@ -1,0 +1,310 @@
+// The roads by which a picture comes into the editor: the open command, the
+// command line, dropped files, paste and scan. Each one asks the holder and
+// unsaved-changes questions before it replaces the picture.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QImage>
+#include <QListWidget>
+#include <QMimeData>
+#include <QScopeGuard>
+
+#include "document/history/BmpManager.h"
+#include "document/open/HiddenView.h"
+#include "online/tracking/TTrackingAPI.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/BitmapConversions.h"
+#include "shell/Globals.h"
+#include "shell/lang/QovLocalization.h"
+#include "shell/mainform/TMainForm.h"
+
+namespace {
+
+// The open dialog's filter, in the dialog layer's "name (patterns)" form.
+QString OpenDialogFilter()
+{
+    const char* const entries[] = {
+        "TIFF Bitmap (tif,tiff,fax,g3n,g3f,xif) (*.tif *.tiff *.fax *.g3n *.g3f *.xif)",
+        "CompuServe Bitmap (gif) (*.gif)",
+        "JPEG Bitmap (jpg,jpeg,jpe,jif) (*.jpg *.jpeg *.jpe *.jif)",
+        "Windows Bitmap (bmp,dib,rle) (*.bmp *.dib *.rle)",
+        "Portable Network Graphic (png) (*.png)",
+        "Targa Bitmap (tga,targa,vda,icb,vst,pix) (*.tga *.targa *.vda *.icb *.vst *.pix)",
+        "Portable Pixmap, GrayMap, BitMap (pxm,ppm,pgm,pbm) (*.pxm *.ppm *.pgm *.pbm)",
+        "Photoshop PSD (psd) (*.psd)",
+        "RAW (crw,cr2,nef,raw,pef,raf,x3f,bay,orf,srf,mrw,dcr,sc2,rw2,dng,srw,arw,nrw) "
+        "(*.crw *.cr2 *.nef *.raw *.pef *.raf *.x3f *.bay *.orf *.srf *.mrw *.dcr *.sc2 *.rw2 *.dng *.srw *.arw *.nrw)",
+    };
+    QString filter = CAPTION_ALL_GRAPHIC_FORMAT +
+                     QStringLiteral(" (*.tif *.tiff *.fax *.g3n *.g3f *.xif *.gif *.jpg *.jpeg *.jpe *.jif *.bmp *.dib "
+                                    "*.rle *.png *.tga *.targa *.vda *.icb *.vst *.pix *.pxm *.ppm *.pgm *.pbm *.psd "
+                                    "*.crw *.cr2 *.nef *.raw *.pef *.raf *.x3f *.bay *.orf *.srf *.mrw *.dcr *.sc2 "
+                                    "*.rw2 *.dng *.srw *.arw *.nrw)");
+    for (const char* e : entries)
+        filter += QStringLiteral(";;") + QString::fromUtf8(e);
+    return filter;
+}
+
+// The camera RAW extensions (with the dot), including those the open road
+// does not offer by name.
+const char* const kRawExtensions[] = {
+    ".crw", ".cr2", ".nef", ".raw", ".pef", ".raf", ".x3f", ".bay", ".orf", ".srf", ".mrw", ".dcr",
+    ".sc2", ".rw2", ".dng", ".srw", ".arw", ".sr2", ".kdc", ".mef", ".3fr", ".k25", ".erf", ".cam",
+    ".cs1", ".dc2", ".fff", ".mdc", ".mos", ".nrw", ".ptx", ".pxn", ".rdc", ".rwl", ".iiq",
+};
+
+// Asks whether to save a modified picture before it is replaced; false when
+// the caller must stop (Cancel, or the save did not happen).
+bool AskSaveBeforeReplacing(TMainForm* form, const QString& title)
+{
+    if (!ImageModified)
+        return true;
+    const int answer = MessageBox(form, MSG_CURRENT_FILE_NO_SAVE, title, MB_YESNOCANCEL | MB_ICONINFORMATION);
+    if (answer == IDCANCEL || (answer != IDYES && answer != IDNO))
+        return false;
+    if (answer == IDYES) {
+        if (QAction* save = form->Command(QStringLiteral("mnSave")); save && save->property("bound").toBool())
+            save->trigger();
+        form->SetBlockProcess(false);
+        return !ImageModified;
+    }
+    form->SetBlockProcess(false);
+    return true;
+}
+
+}  // namespace
+
+int TMainForm::GetTypeRAW(const QString& extWithDot)
+{
+    for (const char* e : kRawExtensions)
+        if (extWithDot.compare(QLatin1String(e), Qt::CaseInsensitive) == 0)
+            return 8;
+    return 0;
+}
+
+bool TMainForm::IsImageExt(const QString& fileName) const { return IsOpenableImageName(fileName); }
+
+void TMainForm::N68Click()
+{
+    if (GetBlockProcess() && BlockAnotherFunction(BlockText))
+        return;
+    if (!AskSaveBeforeReplacing(this, ProgramDisplayName))
+        return;
+    auto done = qScopeGuard([this] { OpenWithoutDialog = false; });
+    if (!StartupFinished)
+        return;
+    QString name;
+    if (OpenWithoutDialog) {
+        name = OPDFileName;
+    } else {
+        int filterIndex = 0;
+        name = GetOpenFileName(this, QString(), QFileInfo(CurrentFileName).absolutePath(), OpenDialogFilter(),
+                               &filterIndex);
+    }
+    if (!name.isEmpty())
+        OpenNewFile(name);
+}
+
+bool TMainForm::OpenDifferentTypes(QString& curFileName, bool, bool, bool isPreview, QString* error)
+{
+    TImageLoadOptions options;
+    options.ApplyOrientation = true;
+    options.RawPreview = isPreview;
+    const QString ext = QFileInfo(curFileName).suffix().toLower();
+    if (ext == QLatin1String("pdf")) {
+        options.ForceFormat = TImageFileFormat::Tiff;
+        options.ApplyOrientation = false;
+    }
+    TImageIOParams params;
+    if (!LoadImageFile(curFileName, IEN->IEBitmap, &params, error, options))
+        return false;
+    IEN->Params = params;
+    if (GetTypeRAW(QLatin1Char('.') + ext) == 0)
+        dpiCurImg = params.DpiX;
+    return true;
+}
+
+void TMainForm::OpenNewFile(const QString& fileName)
+{
+    auto finalSteps = qScopeGuard([this] {
+        UpdateComponents();
+        SetBlockProcess(false);
+        if (HasPicture())
+            ImgView->setFocus();
+    });
+    if (!QFileInfo(fileName).isFile())
+        return;
+    if (!IsImageExt(fileName)) {
+        MessageBox(this, QStringLiteral("Выбранный файл не является изображением."), ProgramDisplayName,
+                   MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    QString name = fileName;
+    QString error;
+    if (!OpenDifferentTypes(name, true, false, false, &error)) {
+        // The picture on show stays as it was.
+        MessageBox(this, MSG_FILE_NOT_OPEN + QStringLiteral("\n") + error, ProgramDisplayName,
+                   MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (name.isEmpty() || !QFileInfo(name).isFile())
+        return;
+    // Transparent parts of a PNG show on white.
+    if (QFileInfo(name).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0)
+        IEN->IEBitmap.FlattenAlpha(255, 255, 255);
+    IEBitmapToBitmap32(IEN->IEBitmap, ImgView->Bitmap(), true);
+    IEN->IEBitmap.Clear();
+    SetVisibleActionPanel(false);
+    pnlImage->show();
+
+    if (!MacroIsReplaying()) {
+        const bool previous = TrackingAPI().CanSendEventsByUser;
+        TrackingAPI().CanSendEventsByUser = true;
+        QString source = QStringLiteral("Неопределённое место вызова");
+        if (NavigatorClicked) source = QStringLiteral("Навигатор");
+        else if (SearchFunctionClicked) source = QStringLiteral("Поиск");
+        else if (SlideShowClicked) source = QStringLiteral("Слайд-шоу");
+        else if (FormPhotoEffectsClicked) source = QStringLiteral("Каталог функций");
+        else if (WizardFormClicked) source = QStringLiteral("Создать изделие из фото");
+        else if (RecentPhotoDlgClick) source = QStringLiteral("Недавние Фото");
+        else if (ActionPanelClicked)
+            source = ActionPanelImageClicked ? QStringLiteral("Недавние фото: Превью стартовой панели")
+                                             : QStringLiteral("СтартоваяПанель");
+        else if (MainToolBarClicked) source = QStringLiteral("Тулбар");
+        else if (MainMenuClicked) source = QStringLiteral("Главное меню");
+        else if (ExplorerClicked) source = QStringLiteral("Проводник");
+        else if (DropFilesClicked) source = QStringLiteral("Перетаскивание мышью");
+        const TBitmap32& bmp = ImgView->Bitmap();
+        const int sizeClass = bmp.Empty() ? -1 : std::min(11, std::max(bmp.Width(), bmp.Height()) / 1000);
+        SendUsageEvent(QStringLiteral("Открыть фото"), source, QString::number(sizeClass));
+        TrackingAPI().CanSendEventsByUser = previous;
+    }
+
+    CloseOtherPanels();
+    OpenedBitmap = ImgView->Bitmap();
+    CurrentFileName = QFileInfo(name).absoluteFilePath();
+    ResetHistory();
+    ImageModified = false;
+    StatusPanels[0]->setText(CurrentFileName);
+    RunHooks(TMainFormStage::NewDocument);
+    ImgView->Changed();
+}
+
+void TMainForm::ResetHistory()
+{
+    BmpManager = std::make_unique<TBmpManager>(UserDataDir);
+    HList->clear();
+    if (BmpManager->Add(ImgView->Bitmap(), CAPTION_SM_SRCIMAGE)) {
+        HList->addItems(BmpManager->GetStrings());
+        HList->setCurrentRow(0);
+    }
+    HList->setProperty("Tag", HList->currentRow());
+    BaseBitmap = ImgView->Bitmap();
+    UpdateUndoRedoCommands();
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return;
+    // Only the first dropped file counts.
+    const QString name = urls.first().toLocalFile();
+    QMetaObject::invokeMethod(this, [this, name] { DropFiles(name); }, Qt::QueuedConnection);
+}
+
+void TMainForm::DropFiles(const QString& fileName)
+{
+    if (GetBlockProcess() && BlockAnotherFunction(BlockText))
+        return;
+    if (!AskSaveBeforeReplacing(this, QStringLiteral("Внимание!")))
+        return;
+    if (BlockProcess())
+        return;
+    RunWithOrigin(DropFilesClicked, [&] { OpenNewFile(fileName); });
+}
+
+void TMainForm::N22Click()
+{
+    SetBlockProcess(true);
+    auto finalSteps = qScopeGuard([this] {
+        UpdateComponents();
+        SetBlockProcess(false);
+    });
+    const QClipboard* clipboard = QApplication::clipboard();
+    if (!clipboard->mimeData() || !clipboard->mimeData()->hasImage())
+        return;
+    if (!SaveChanges())
+        return;
+    const QImage image = clipboard->image();
+    if (image.isNull()) {
+        MessageBox(this,
+                   QStringLiteral("Буфер обмена данных больше не содержит изображения. Скопируйте изображение снова"),
+                   QStringLiteral("Внимание!"), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    SendUsageEvent(QStringLiteral("Вставить из буфера"), MainMenuClicked ? QStringLiteral("Главное меню")
+                                                                      : QStringLiteral("Неопределённое место вызова"));
+    CloseOtherPanels();
+    ImgView->Bitmap().FromQImage(image);
+    // A pasted picture is opaque, as every picture of the history is.
+    for (int y = 0; y < ImgView->Bitmap().Height(); ++y) {
+        TColor32* row = ImgView->Bitmap().ScanLine(y);
+        for (int x = 0; x < ImgView->Bitmap().Width(); ++x)
+            row[x] = BlendOver(row[x], clWhite32);
+    }
+    SetVisibleActionPanel(false);
+    StatusPanels[0]->setText(CAPTION_ND_NEWPROJECT);
+    CurrentFileName.clear();
+    OpenedBitmap = ImgView->Bitmap();
+    ResetHistory();
+    pnlImage->show();
+    ImageModified = true;
+    RunHooks(TMainFormStage::NewDocument);
+    ImgView->Changed();
+}
+
+void TMainForm::N70Click()
+{
+    // No scanner layer is built in; the message tells the user so.
+    MessageBox(this, CAPTION_MT_NOSCAN, QStringLiteral("Внимание!"), MB_OK | MB_ICONERROR);
+    SendUsageEvent(QStringLiteral("Сканировать фото"), MainMenuClicked ? QStringLiteral("Главное меню")
+                                                                    : QStringLiteral("Неопределённое место вызова"));
+}
+
+void TMainForm::N8Click()
+{
+    const bool picture = HasPicture();
+    const int row = HList->currentRow();
+    Command(QStringLiteral("N2_UndoM"))->setEnabled(picture && row > 0);
+    Command(QStringLiteral("N2_RedoM"))->setEnabled(picture && row >= 0 && row < HList->count() - 1);
+    Command(QStringLiteral("N71"))->setEnabled(picture && HList->count() > 1);
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    Command(QStringLiteral("N22"))->setEnabled(data && data->hasImage());
+    Command(QStringLiteral("N23"))->setEnabled(picture && Command(QStringLiteral("N23"))->property("bound").toBool());
+}
+
+void AttachDocumentOpen(TMainForm* form)
+{
+    form->IEN = std::make_unique<TMainForm::THiddenView>();
+    form->BindCommand(QStringLiteral("N68"), [form] { form->RunWithOrigin(form->MainMenuClicked, [form] { form->N68Click(); }); });
+    form->BindCommand(QStringLiteral("ToolButton10"),
+                      [form] { form->RunWithOrigin(form->MainToolBarClicked, [form] { form->N68Click(); }); });
+    form->BindCommand(QStringLiteral("N22"), [form] { form->RunWithOrigin(form->MainMenuClicked, [form] { form->N22Click(); }); });
+    form->BindCommand(QStringLiteral("N70"), [form] { form->RunWithOrigin(form->MainMenuClicked, [form] { form->N70Click(); }); });
+    QObject::connect(form->NewButton2, &QPushButton::clicked, form,
+                     [form] { form->RunWithOrigin(form->ActionPanelClicked, [form] { form->N68Click(); }); });
+    form->NewButton2->setEnabled(true);
+    QObject::connect(form->Menu(QStringLiteral("N8")), &QMenu::aboutToShow, form, [form] { form->N8Click(); });
+}
