@@ -6,9 +6,28 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "support/TestEnv.h"
+
+namespace {
+
+// The offscreen platform warns about every window that sizes itself; the
+// noise hides what matters in a failing test's output.
+QtMessageHandler g_previousHandler = nullptr;
+
+void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("does not support propagateSizeHints")))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+    else
+        fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -26,6 +45,7 @@ int main(int argc, char** argv)
     QDir().mkpath(home.path() + "/config");
     QDir().mkpath(home.path() + "/data");
 
+    g_previousHandler = qInstallMessageHandler(QuietMessages);
     QApplication app(argc, argv);
     qvtest::SetTestHome(home.path());
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include "document/history/BmpManager.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "shell/lang/QovLocalization.h"
+#include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
+
+namespace {
+
+class MainFormDocumentTest : public qvtest::MainFormFixture {
+protected:
+    QString WritePicture(const QString& name, int w, int h, bool transparent = false)
+    {
+        TIEBitmap bmp(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                bmp.SetPixel(x, y, uint8_t(x * 7), uint8_t(y * 5), 90);
+        if (transparent)
+            std::fill_n(bmp.AlphaChannel(), size_t(w) * size_t(h), uint8_t(0));
+        const QString path = dir.filePath(name);
+        QString error;
+        EXPECT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, &error)) << error.toStdString();
+        return path;
+    }
+
+    // A test operation: brightens the picture and commits it.
+    void Brighten(const QString& caption)
+    {
+        TBitmap32& bmp = form->ImgView->Bitmap();
+        for (int y = 0; y < bmp.Height(); ++y)
+            for (int x = 0; x < bmp.Width(); ++x) {
+                const TColor32 c = bmp.Pixel(x, y);
+                bmp.SetPixel(x, y, Color32(std::min(255, RedComponent(c) + 10), GreenComponent(c), BlueComponent(c)));
+            }
+        form->SaveTemp(caption);
+    }
+
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(MainFormDocumentTest, OpenShowsThePictureAndResetsTheDocument)
+{
+    const QString path = WritePicture("a.png", 40, 30);
+    form->OpenNewFile(path);
+    ASSERT_TRUE(form->HasPicture());
+    EXPECT_EQ(form->ImgView->Bitmap().Width(), 40);
+    EXPECT_FALSE(form->ActionPanel->isVisible());
+    EXPECT_EQ(form->StatusPanels[0]->text(), QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(form->HList->count(), 1);
+    EXPECT_EQ(form->HList->item(0)->text(), CAPTION_SM_SRCIMAGE);
+    EXPECT_FALSE(ImageModified);
+    EXPECT_FALSE(form->Command("N2_UndoM")->isEnabled());
+    EXPECT_EQ(form->OpenedBitmap, form->ImgView->Bitmap());
+}
+
+TEST_F(MainFormDocumentTest, TransparentPngShowsOnWhite)
+{
+    form->OpenNewFile(WritePicture("t.png", 4, 4, true));
+    ASSERT_TRUE(form->HasPicture());
+    EXPECT_EQ(form->ImgView->Bitmap().Pixel(1, 1), clWhite32);
+}
+
+TEST_F(MainFormDocumentTest, BadFilesKeepThePictureOnShow)
+{
+    form->OpenNewFile(WritePicture("good.png", 20, 10));
+    const TBitmap32 before = form->ImgView->Bitmap();
+    QFile corrupt(dir.filePath("broken.jpg"));
+    ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
+    corrupt.write("\xFF\xD8\xFF\xE0 not really a jpeg");
+    corrupt.close();
+    QFile text(dir.filePath("notes.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.close();
+
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK).Message(IDOK);
+    form->OpenNewFile(corrupt.fileName());
+    EXPECT_TRUE(dialogs.LastText().startsWith(MSG_FILE_NOT_OPEN));
+    form->OpenNewFile(text.fileName());
+    EXPECT_EQ(dialogs.LastText(), QStringLiteral("Выбранный файл не является изображением."));
+    form->OpenNewFile(dir.filePath("missing.png"));  // silently nothing
+    EXPECT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(form->ImgView->Bitmap(), before);
+    EXPECT_EQ(form->HList->count(), 1);
+}
+
+TEST_F(MainFormDocumentTest, OpeningOverUnsavedChangesAsksFirst)
+{
+    form->OpenNewFile(WritePicture("a.png", 8, 8));
+    Brighten("Шаг");
+    const TBitmap32 edited = form->ImgView->Bitmap();
+    const QString other = WritePicture("b.png", 5, 5);
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Cancel();
+        form->DropFiles(other);
+        EXPECT_EQ(dialogs.LastText(), MSG_CURRENT_FILE_NO_SAVE);
+        EXPECT_EQ(form->ImgView->Bitmap(), edited);
+    }
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDNO);
+    form->DropFiles(other);
+    EXPECT_EQ(form->ImgView->Bitmap().Width(), 5);
+    EXPECT_FALSE(ImageModified);
+}
+
+TEST_F(MainFormDocumentTest, CommitsUndoRedoAndHistoryClicksStepThroughTheSteps)
+{
+    form->OpenNewFile(WritePicture("a.png", 16, 12));
+    std::vector<TBitmap32> states{form->ImgView->Bitmap()};
+    for (int i = 1; i <= 5; ++i) {
+        Brighten(QStringLiteral("Шаг %1").arg(i));
+        states.push_back(form->ImgView->Bitmap());
+    }
+    ASSERT_EQ(form->HList->count(), 6);
+    EXPECT_EQ(form->HList->item(3)->text(), QStringLiteral("Шаг 3"));
+    EXPECT_TRUE(ImageModified);
+    EXPECT_EQ(form->Command("N2_UndoM")->text(), QStringLiteral("Отменить Шаг 5"));
+    EXPECT_FALSE(form->Command("N2_RedoM")->isEnabled());
+
+    form->N2_UndoMClick();
+    EXPECT_EQ(form->ImgView->Bitmap(), states[4]);
+    EXPECT_EQ(form->Command("N2_UndoM")->text(), QStringLiteral("Отменить Шаг 4"));
+    EXPECT_EQ(form->Command("N2_RedoM")->text(), QStringLiteral("Повторить Шаг 5"));
+    EXPECT_TRUE(form->Command("N2_RedoM")->isEnabled());
+    form->N2_RedoMClick();
+    EXPECT_EQ(form->ImgView->Bitmap(), states[5]);
+
+    form->HListClick(1);
+    EXPECT_EQ(form->ImgView->Bitmap(), states[1]);
+    EXPECT_EQ(form->HList->currentRow(), 1);
+    form->N2_UndoMClick();
+    EXPECT_EQ(form->ImgView->Bitmap(), states[0]);
+    EXPECT_EQ(form->Command("N2_UndoM")->text(), QStringLiteral("Отменить "));
+    form->N2_UndoMClick();  // already at the first point: nothing changes
+    EXPECT_EQ(form->ImgView->Bitmap(), states[0]);
+    EXPECT_FALSE(form->BlockProcess());
+
+    // A commit after going back drops the steps after it.
+    Brighten(QStringLiteral("Новый"));
+    EXPECT_EQ(form->HList->count(), 2);
+}
+
+TEST_F(MainFormDocumentTest, SmallMemoryLimitSpillsAndReadsBackIdentically)
+{
+    form->OpenNewFile(WritePicture("a.png", 300, 200));
+    form->BmpManager->SetMaxSizeInMemoryMb(1);
+    std::vector<TBitmap32> states{form->ImgView->Bitmap()};
+    for (int i = 1; i <= 4; ++i) {
+        Brighten(QStringLiteral("Шаг %1").arg(i));
+        form->BmpManager->OptimizeSizeInMemory(false);
+        states.push_back(form->ImgView->Bitmap());
+    }
+    EXPECT_GT(form->BmpManager->GetPointCount(gpcOnDisk), 0);
+    EXPECT_FALSE(QDir(form->BmpManager->BackUpFolder()).entryList(QDir::Files).isEmpty());
+    for (int i = 3; i >= 0; --i) {
+        form->N2_UndoMClick();
+        EXPECT_EQ(form->ImgView->Bitmap(), states[size_t(i)]) << i;
+    }
+}
+
+TEST_F(MainFormDocumentTest, ReturnToTheOpenedPicture)
+{
+    qvtest::ScriptedDialogs dialogs;
+    form->OpenNewFile(WritePicture("a.png", 8, 8));
+    form->N71Click();  // one line: nothing, no message
+    EXPECT_TRUE(dialogs.Seen().empty());
+    Brighten("Шаг");
+    form->N71Click();
+    EXPECT_EQ(form->HList->count(), 3);
+    EXPECT_EQ(form->HList->item(2)->text(), CAPTION_SM_SRCIMAGE);
+    EXPECT_EQ(form->ImgView->Bitmap(), form->OpenedBitmap);
+    dialogs.Message(IDOK);
+    form->N71Click();
+    EXPECT_EQ(dialogs.LastText(), MSG_ORIGINAL_IS_LAST_UNDO);
+}
