@@ -2,12 +2,11 @@
 
 #include <QString>
 
-// Interface texts of the macro engine, looked up by their language keys.
-// Until the language table is wired in, every key answers with its built-in
-// Russian text; an unknown key answers with the key itself so a missing text
-// is visible instead of blank.
+// Interface texts of the macro engine, looked up by their language keys in
+// the language table; the few texts of the engine that are not there answer
+// with their Russian text, an unknown key with the key itself so a missing
+// text is visible instead of blank.
 QString MacroText(const char* key);
 
 // The fixed texts of the macro store that no language file replaces.
 inline const QString kPopularCategoryName = QStringLiteral("Популярные");
-inline const QString kFunctionListBaseName = QStringLiteral("ListFunction");

@@ -1,5 +1,7 @@
 #include "automation/SearchFunctionManager.h"
 
+#include "shell/lang/QovLocalization.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -127,7 +129,7 @@ TSearchFunctionManager::TSearchFunctionManager(const QString& folder, const QStr
 
 QString TSearchFunctionManager::FindNewestFunctionList(const QString& folder, const QString& baseName)
 {
-    const QString base = baseName.isEmpty() ? kFunctionListBaseName : baseName;
+    const QString base = baseName.isEmpty() ? FunctionsListBaseName : baseName;
     QString best;
     int bestNumber = 0;
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Readable, QDir::Name);

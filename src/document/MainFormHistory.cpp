@@ -93,7 +93,7 @@ void TMainForm::SaveTemp(const QString& undo_capt, int)
 
     if (MacroRecorder && MacroRecorder->IsRecording())
         MacroRecorder->Commit(undo_capt, BmpManager->ItemIndex(),
-                              [this](int operationId) { return MacroParamsHook ? MacroParamsHook(operationId) : QString(); });
+                              [this](int operationId) { return MacroParams(operationId); });
     ImgView->Changed();
     UpdateComponents();
 }

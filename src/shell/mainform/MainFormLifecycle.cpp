@@ -13,6 +13,8 @@
 #include <cmath>
 
 #include "automation/MacroRecorder.h"
+#include "automation/MacrosManager.h"
+#include "automation/SearchFunctionManager.h"
 #include "document/history/BmpManager.h"
 #include "document/open/HiddenView.h"
 #include "online/tracking/TTrackingAPI.h"

@@ -5,10 +5,12 @@
 void AttachShellCommands(TMainForm* mainForm);
 void AttachDocumentOpen(TMainForm* mainForm);
 void AttachDocumentHistory(TMainForm* mainForm);
+void AttachAutomation(TMainForm* mainForm);
 
 void AttachSubsystems(TMainForm* mainForm)
 {
     AttachShellCommands(mainForm);
     AttachDocumentOpen(mainForm);
     AttachDocumentHistory(mainForm);
+    AttachAutomation(mainForm);
 }

@@ -26,6 +26,8 @@ class TImgView32;
 class TOtherMainForm;
 class TBmpManager;
 class TMacroRecorder;
+class TMacros;
+class TSearchFunctionManager;
 
 // The moments of the main window's life at which subsystems do their part.
 enum class TMainFormStage {
@@ -165,9 +167,24 @@ public:
     void DropFiles(const QString& fileName);
     // A macro replay is running (its commands commit nothing of their own).
     bool MacroIsReplaying() const;
-    // The parameter text of a recorded operation, read from its open panel;
-    // set by the macro recorder's wiring.
-    std::function<QString(int operationId)> MacroParamsHook;
+    // ---- Macros: recording and replay ---------------------------------------
+    // The player of one macro operation: sets the operation's panel or
+    // dialog from the recorded pieces and presses OK; false (with a reason)
+    // when it failed. Each subsystem registers the players of its operations.
+    using TMacroPlayer = std::function<bool(const QStringList& pieces, QString* error)>;
+    void RegisterMacroPlayer(int operationId, TMacroPlayer player);
+    // Reads the parameter text of a just-committed operation from its panel.
+    void RegisterMacroParamWriter(int operationId, std::function<QString()> writer);
+    bool RunMacroOperation(int operationId, const QStringList& pieces, QString* error);
+    QString MacroParams(int operationId) const;
+    // Starts recording a new macro; stops and returns it (the caller owns it).
+    void StartMacroRecording();
+    std::unique_ptr<TMacros> StopMacroRecording();
+    // Replays a macro on the picture through the progress window; false when
+    // it failed or was cancelled.
+    bool PlayMacros(TMacros& macros, QString* error = nullptr);
+    std::unique_ptr<TMacros> TempMacros;
+    std::unique_ptr<TSearchFunctionManager> SearchFunctionManager;
     double dpiCurImg = 0;
     bool PocketProcesing = false;
     bool StampCommitted = false;

@@ -1,5 +1,7 @@
 #include "shell/userdata/UserDataPath.h"
 
+#include "shell/lang/QovLocalization.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,10 +96,10 @@ QString GetUserDataPath(const QString& subPath)
 
 QString UsersMacrosFolderName()
 {
-    return QStringLiteral("Пользовательские Сценарии");
+    return CAPTION_USERS_MACROSES;
 }
 
 QString FunctionListBaseName()
 {
-    return QStringLiteral("ListFunction");
+    return FunctionsListBaseName;
 }

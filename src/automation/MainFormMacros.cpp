@@ -1,0 +1,148 @@
+// Macro recording and replay in the main window: the store and the function
+// search are created with the window, the commit call hands its operations to
+// the recorder, and a replay drives the registered operation players.
+#include <QApplication>
+#include <QHash>
+#include <QListWidget>
+#include <QPointer>
+
+#include "automation/MacroPlayer.h"
+#include "automation/MacroRecorder.h"
+#include "automation/MacrosManager.h"
+#include "automation/SearchFunctionManager.h"
+#include "automation/TMacrosProgressingDlg.h"
+#include "document/history/BmpManager.h"
+#include "online/tracking/TTrackingAPI.h"
+#include "platform/gr32/TImgView32.h"
+#include "shell/Globals.h"
+#include "shell/lang/QovLocalization.h"
+#include "shell/mainform/TMainForm.h"
+#include "shell/userdata/UserDataPath.h"
+
+namespace {
+
+struct TMacroRegistry {
+    QHash<int, TMainForm::TMacroPlayer> players;
+    QHash<int, std::function<QString()>> writers;
+};
+
+TMacroRegistry& Registry(const TMainForm* form)
+{
+    static QHash<const TMainForm*, TMacroRegistry> registries;
+    return registries[form];
+}
+
+// What a replay needs of the main window.
+class TMainFormMacroHost : public IMacroPlayerHost {
+public:
+    TMainFormMacroHost(TMainForm* form, TMacrosProgressingDlg* dialog) : m_form(form), m_dialog(dialog) {}
+
+    TBitmap32 Picture() const override { return m_form->ImgView->Bitmap(); }
+    void RestorePicture(const TBitmap32& picture) override
+    {
+        m_form->ImgView->Bitmap() = picture;
+        m_form->BaseBitmap = picture;
+        m_form->ImgView->Changed();
+    }
+    bool RunOperation(int operationId, const QStringList& pieces, QString* error) override
+    {
+        return m_form->RunMacroOperation(operationId, pieces, error);
+    }
+    void ProcessEvents() override { QCoreApplication::processEvents(); }
+    void CommitReplay(const QString& caption) override { m_form->SaveTemp(caption); }
+    void SetProgress(int position) override
+    {
+        if (m_dialog)
+            m_dialog->SetProgress(position);
+    }
+    void SetUserEventsEnabled(bool enabled) override { TrackingAPI().CanSendEventsByUser = enabled; }
+    void SendUsageEvent(const QString& name, const QStringList& values) override
+    {
+        TrackingAPI().SendEvent(name, values.value(0), values.value(1), values.value(2), values.value(3),
+                                values.value(4), values.value(5), values.value(6), values.value(7));
+    }
+
+private:
+    TMainForm* m_form;
+    QPointer<TMacrosProgressingDlg> m_dialog;
+};
+
+}  // namespace
+
+void TMainForm::RegisterMacroPlayer(int operationId, TMacroPlayer player)
+{
+    Registry(this).players.insert(operationId, std::move(player));
+}
+
+void TMainForm::RegisterMacroParamWriter(int operationId, std::function<QString()> writer)
+{
+    Registry(this).writers.insert(operationId, std::move(writer));
+}
+
+bool TMainForm::RunMacroOperation(int operationId, const QStringList& pieces, QString* error)
+{
+    const auto it = Registry(this).players.constFind(operationId);
+    if (it == Registry(this).players.constEnd()) {
+        if (error)
+            *error = QStringLiteral("Операция %1 недоступна").arg(operationId);
+        return false;
+    }
+    return (*it)(pieces, error);
+}
+
+QString TMainForm::MacroParams(int operationId) const
+{
+    const auto it = Registry(this).writers.constFind(operationId);
+    return it == Registry(this).writers.constEnd() ? QString() : (*it)();
+}
+
+void TMainForm::StartMacroRecording()
+{
+    TempMacros = std::make_unique<TMacros>();
+    TempMacros->Name = CAPTION_NEW_MACROS_NAME;
+    MacroRecorder->Start(TempMacros.get(), HList->currentRow());
+}
+
+std::unique_ptr<TMacros> TMainForm::StopMacroRecording()
+{
+    if (!MacroRecorder->IsRecording())
+        return nullptr;
+    MacroRecorder->Stop(HList->currentRow());
+    return std::move(TempMacros);
+}
+
+bool TMainForm::PlayMacros(TMacros& macros, QString* error)
+{
+    if (!HasPicture() || !MacrosManager)
+        return false;
+    TMacrosProgressingDlg dialog(MacrosManager, this);
+    dialog.Prepare(macros.Name, macros.OperationsCount());
+    TMainFormMacroHost host(this, &dialog);
+    TPlayMacrosResult result = playmaNone;
+    QString reason;
+    dialog.StartReplay([&] { result = macros.Play(*MacrosManager, host, &reason); });
+    dialog.exec();
+    if (error)
+        *error = reason;
+    return result == playmaOK && !MacrosManager->CancelPressed;
+}
+
+void AttachAutomation(TMainForm* form)
+{
+    // The function list first: macro ids continue after the program's own.
+    form->SearchFunctionManager =
+        std::make_unique<TSearchFunctionManager>(GetUserDataPath(QStringLiteral("FunctionsList/")), FunctionsListBaseName);
+    MacrosIDCounter = form->SearchFunctionManager->GetMaxID();
+    static std::unique_ptr<TMacrosManager> store;
+    store = std::make_unique<TMacrosManager>(GetUserDataPath(QStringLiteral("Actions")), ProgramDir + QStringLiteral("Actions"));
+    MacrosManager = store.get();
+    form->SearchFunctionManager->LoadMacrosesAsFunctionList(MacrosManager);
+    form->MacroRecorder = std::make_unique<TMacroRecorder>(*MacrosManager);
+    form->AddHook(TMainFormStage::Destroy, [form] {
+        form->MacroRecorder.reset();
+        form->TempMacros.reset();
+        form->SearchFunctionManager.reset();
+        store.reset();
+        Registry(form) = TMacroRegistry{};
+    });
+}
