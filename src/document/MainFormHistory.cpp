@@ -1,12 +1,16 @@
 // The commit call and the moves through the history: undo, redo, a click in
 // the history list and the return to the picture as it was opened.
 #include <QAction>
+#include <QLayout>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScopeGuard>
 
 #include "automation/MacroRecorder.h"
 #include "automation/MacrosManager.h"
 #include "document/history/BmpManager.h"
+#include "document/history/InstanceList.h"
+#include "document/history/TFormUndoSetting.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
@@ -218,4 +222,16 @@ void AttachDocumentHistory(TMainForm* form)
                      [form](QListWidgetItem* item) { form->HListClick(form->HList->row(item)); });
     // Undo and redo start disabled until there is something to undo.
     form->UpdateUndoRedoCommands();
+
+    auto* settings = new QPushButton(QStringLiteral("Настройки менеджера отмены действий"), form->Imagos);
+    settings->setObjectName(QStringLiteral("BitBtnUndoSetting"));
+    form->Imagos->layout()->addWidget(settings);
+    QObject::connect(settings, &QPushButton::clicked, form, [form] {
+        TFormUndoSetting::Open(form, [form] { return form->BmpManager.get(); });
+    });
+
+    // This copy of the program is listed while it runs, so the others know
+    // its scratch folders are in use.
+    RegisterInstanceHandle();
+    form->AddHook(TMainFormStage::Destroy, [] { UnregisterInstanceHandle(); });
 }
