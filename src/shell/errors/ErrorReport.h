@@ -14,12 +14,12 @@ struct TErrorReportData {
     QString AppName;
     QString Version;
     TSystemDescription OS;
-    QSize ScreenSize;
+    QSize ScreenSize{0, 0};
     std::optional<QString> ActiveForm;
     std::optional<QSize> MainFormSize;
     std::optional<QString> ActiveControl;
     QString PhotoName;
-    QSize PhotoSize;  // 0 x 0 without a picture
+    QSize PhotoSize{0, 0};  // 0 x 0 without a picture
     QString ErrorName;
     QString ErrorMessage;
     std::optional<QStringList> StackTrace;
