@@ -13,6 +13,7 @@
 #include "document/history/TFormUndoSetting.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
+#include "shell/errors/ApplicationErrors.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
@@ -233,5 +234,22 @@ void AttachDocumentHistory(TMainForm* form)
     // This copy of the program is listed while it runs, so the others know
     // its scratch folders are in use.
     RegisterInstanceHandle();
-    form->AddHook(TMainFormStage::Destroy, [] { UnregisterInstanceHandle(); });
+
+    // After an error the picture returns to the point the history shows, and
+    // the report lists the history's captions.
+    ReturnToHistoryPointHook = [form] {
+        if (!form->BmpManager || form->HList->currentRow() < 0)
+            return;
+        if (auto point = form->BmpManager->GetBitmap(form->HList->currentRow())) {
+            form->ImgView->Bitmap() = *point;
+            form->BaseBitmap = *point;
+            form->ImgView->Changed();
+        }
+    };
+    HistoryCaptionsHook = [form] { return form->BmpManager ? form->BmpManager->GetStrings() : QStringList(); };
+    form->AddHook(TMainFormStage::Destroy, [] {
+        UnregisterInstanceHandle();
+        ReturnToHistoryPointHook = nullptr;
+        HistoryCaptionsHook = nullptr;
+    });
 }

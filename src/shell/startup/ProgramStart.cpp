@@ -9,6 +9,7 @@
 
 #include "online/tracking/TTrackingAPI.h"
 #include "shell/Globals.h"
+#include "shell/errors/TQovApplication.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
@@ -49,7 +50,8 @@ void RegisterFolderFonts(const QString& folder, bool unregister)
 
 int RunProgram(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // Errors that reach the event loop are reported and recovered from.
+    TQovApplication app(argc, argv);
     app.setApplicationName(ProductName);
     app.setOrganizationName(MakerName);
     app.setApplicationDisplayName(ProgramDisplayName);
