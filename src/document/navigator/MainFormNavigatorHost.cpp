@@ -20,14 +20,19 @@ TMainFormNavigatorHost::~TMainFormNavigatorHost() = default;
 void TMainFormNavigatorHost::SetButtons(QWidget* PanelNexPhoto, QAbstractButton* OpenPrevPhotoBtn,
                                         QAbstractButton* OpenNextPhotoBtn, QAbstractButton* DelCurrentPhotoBtn)
 {
-    if (m_panel)
-        m_panel->removeEventFilter(this);
+    for (QObject* watched : {static_cast<QObject*>(m_panel.data()), static_cast<QObject*>(m_prev.data()),
+                             static_cast<QObject*>(m_next.data())})
+        if (watched)
+            watched->removeEventFilter(this);
     m_panel = PanelNexPhoto;
     m_prev = OpenPrevPhotoBtn;
     m_next = OpenNextPhotoBtn;
     m_del = DelCurrentPhotoBtn;
-    if (m_panel)
-        m_panel->installEventFilter(this);
+    // The focus entering the strip or one of its buttons refreshes them.
+    for (QObject* watched : {static_cast<QObject*>(m_panel.data()), static_cast<QObject*>(m_prev.data()),
+                             static_cast<QObject*>(m_next.data())})
+        if (watched)
+            watched->installEventFilter(this);
     if (m_prev) {
         m_prev->setToolTip(QStringLiteral("Предыдущее фото"));
         connect(m_prev, &QAbstractButton::clicked, this, [this] { m_side.OpenPrevPhotoBtnClick(); });
@@ -45,7 +50,8 @@ void TMainFormNavigatorHost::SetButtons(QWidget* PanelNexPhoto, QAbstractButton*
 
 bool TMainFormNavigatorHost::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_panel && event->type() == QEvent::FocusIn)
+    if (event->type() == QEvent::FocusIn && watched &&
+        (watched == m_panel.data() || watched == m_prev.data() || watched == m_next.data()))
         m_side.SetInterfaceNavigator();
     return QObject::eventFilter(watched, event);
 }
