@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include "document/navigator/NavigatorHost.h"
+#include "document/navigator/OtherMainFormNavigator.h"
+#include "online/tracking/TTrackingAPI.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+// The main window as the navigator sees it: it records what it was asked,
+// in order, and "opens" a file by showing its name, as the open road does.
+class FakeHost : public INavigatorHost {
+public:
+    TOtherMainFormNavigator* side = nullptr;
+    bool holderAnswer = true;
+    bool saveAnswer = true;
+    QString unreadable;  // a file the open road refuses
+    QString shown;
+    QStringList log;
+    bool canStep = false, canDelete = false;
+    bool opener = false, clicked = false;
+    bool openerDuringOpen = false, clickedDuringOpen = false, trackingDuringOpen = true;
+
+    bool ReleaseHolder() override
+    {
+        log << "holder";
+        return holderAnswer;
+    }
+    bool AskSaveChanges() override
+    {
+        log << "save";
+        return saveAnswer;
+    }
+    void OpenNewFile(const QString& fileName) override
+    {
+        log << "open " + QFileInfo(fileName).fileName();
+        openerDuringOpen = opener;
+        clickedDuringOpen = clicked;
+        trackingDuringOpen = TrackingAPI().CanSendEventsByUser;
+        if (fileName == unreadable)
+            return;
+        shown = fileName;
+        side->SetNewFileData(fileName, QFileInfo(fileName).path());
+    }
+    QString ShownFileName() const override { return shown; }
+    void ReturnToStartPanel() override
+    {
+        log << "start panel";
+        shown.clear();
+    }
+    void ShowNavigatorButtons(bool step, bool del) override
+    {
+        canStep = step;
+        canDelete = del;
+    }
+    bool IsImageExt(const QString& fileName) const override
+    {
+        const QString ext = QFileInfo(fileName).suffix().toLower();
+        return ext == "jpg" || ext == "png" || ext == "emf";
+    }
+    void SetFileNavigatorOpener(bool value) override { opener = value; }
+    void SetNavigatorClicked(bool value) override { clicked = value; }
+};
+
+class NavigatorStepTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        // A local log only (an empty path keeps it in memory).
+        TrackingAPI().InitSDK("QRVLINK", "17.0", QString(), QString(), QString(), "0");
+        for (const char* name : {"b10.jpg", "b2.jpg", "B_1.png", "memo.txt"})
+            Touch(Path(name));
+        host.side = &side;
+        side.CreateFileNavigator();
+        Show("b2.jpg");
+    }
+    static void Touch(const QString& path)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("picture");
+    }
+    QString Path(const QString& name) const { return m_dir.path() + u'/' + name; }
+    void Show(const QString& name)
+    {
+        host.shown = Path(name);
+        side.SetNewFileData(host.shown, m_dir.path());
+        host.log.clear();
+    }
+    QString Shown() const { return QFileInfo(host.shown).fileName(); }
+    static QString TrashFiles() { return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/Trash/files"; }
+
+    QTemporaryDir m_dir{qvtest::TestHome() + QStringLiteral("/stepXXXXXX")};
+    FakeHost host;
+    TOtherMainFormNavigator side{host};
+};
+
+}  // namespace
+
+TEST_F(NavigatorStepTest, ButtonsWalkTheFolderAndWrapAround)
+{
+    EXPECT_TRUE(host.canStep);
+    EXPECT_TRUE(host.canDelete);
+    EXPECT_EQ(FileNavigator, side.Navigator());
+
+    QStringList seen;
+    for (int i = 0; i < 3; ++i) {
+        side.OpenNextPhotoBtnClick();
+        seen << Shown();
+    }
+    EXPECT_EQ(seen, (QStringList{"b10.jpg", "B_1.png", "b2.jpg"}));
+    side.OpenPrevPhotoBtnClick();
+    side.OpenPrevPhotoBtnClick();
+    EXPECT_EQ(Shown(), "b10.jpg");
+
+    // Every step: holder, then unsaved changes, then the open, with both
+    // flags set and the open's own usage event switched off.
+    EXPECT_EQ(host.log.mid(0, 3), (QStringList{"holder", "save", "open b10.jpg"}));
+    EXPECT_TRUE(host.openerDuringOpen);
+    EXPECT_TRUE(host.clickedDuringOpen);
+    EXPECT_FALSE(host.trackingDuringOpen);
+    EXPECT_FALSE(host.opener);
+    EXPECT_FALSE(host.clicked);
+    EXPECT_TRUE(TrackingAPI().CanSendEventsByUser);
+    EXPECT_TRUE(TrackingAPI().Messages().join('\n').contains("Предыдущее фото"));
+
+    side.DestroyFileNavigator();
+    EXPECT_EQ(FileNavigator, nullptr);
+}
+
+TEST_F(NavigatorStepTest, RefusedQuestionsStopTheStepBeforeAnythingHappens)
+{
+    struct Case {
+        bool holder, save;
+        QStringList expectedLog;
+    };
+    const Case cases[] = {
+        {false, true, {"holder"}},
+        {true, false, {"holder", "save"}},
+    };
+    for (const Case& c : cases) {
+        host.holderAnswer = c.holder;
+        host.saveAnswer = c.save;
+        for (auto step : {&TOtherMainFormNavigator::NextFile, &TOtherMainFormNavigator::PrevFile}) {
+            host.log.clear();
+            (side.*step)();
+            EXPECT_EQ(host.log, c.expectedLog);
+            EXPECT_EQ(Shown(), "b2.jpg");
+        }
+        // Deleting asks the same questions first; no dialog, nothing moved.
+        qvtest::ScriptedDialogs dialogs;
+        host.log.clear();
+        side.DelFile();
+        EXPECT_EQ(host.log, c.expectedLog);
+        EXPECT_TRUE(QFile::exists(Path("b2.jpg")));
+    }
+    // The navigator stayed on the shown file: the next step goes on from it.
+    host.holderAnswer = host.saveAnswer = true;
+    side.NextFile();
+    EXPECT_EQ(Shown(), "b10.jpg");
+}
+
+TEST_F(NavigatorStepTest, DeleteMovesTheFileToTrashAndOpensTheNextOne)
+{
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDNO);
+    side.DelCurrentPhotoBtnClick();
+    EXPECT_TRUE(QFile::exists(Path("b2.jpg")));
+    EXPECT_FALSE(host.log.join(',').contains("open"));
+
+    dialogs.Message(IDYES);
+    host.log.clear();
+    side.DelCurrentPhotoBtnClick();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen().back().text, NavigatorDeleteQuestion());
+    EXPECT_FALSE(QFile::exists(Path("b2.jpg")));
+    EXPECT_TRUE(QFile::exists(TrashFiles() + "/b2.jpg"));
+    EXPECT_EQ(host.log, (QStringList{"holder", "save", "open b10.jpg"}));
+    EXPECT_TRUE(TrackingAPI().Messages().join('\n').contains("Удалить фото"));
+
+    // The last of the folder: the first one follows.
+    dialogs.Message(IDYES);
+    side.DelFile();
+    EXPECT_FALSE(QFile::exists(Path("b10.jpg")));
+    EXPECT_EQ(Shown(), "B_1.png");
+
+    // The only file: it goes, its picture stays, every button is off.
+    dialogs.Message(IDYES);
+    host.log.clear();
+    side.DelFile();
+    EXPECT_FALSE(QFile::exists(Path("B_1.png")));
+    EXPECT_EQ(Shown(), "B_1.png");
+    EXPECT_EQ(host.log, (QStringList{"holder", "save"}));
+    EXPECT_FALSE(host.canStep);
+    EXPECT_FALSE(host.canDelete);
+    EXPECT_EQ(dialogs.Pending(), 0u);
+}
+
+TEST_F(NavigatorStepTest, TrashFailureKeepsTheFileOpenAndSaysSo)
+{
+    // A trash that cannot be made: a plain file stands where its folder goes.
+    const QString trash = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/Trash";
+    QDir(trash).removeRecursively();
+    Touch(trash);
+    auto restore = qScopeGuard([&] { QFile::remove(trash); });
+
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDYES).Message(IDOK);
+    side.DelFile();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen().back().text, NavigatorTrashFailedMessage(Path("b2.jpg")));
+    EXPECT_TRUE(QFile::exists(Path("b2.jpg")));
+    EXPECT_FALSE(QFile::exists(QDir::currentPath() + "/files/b2.jpg"));  // not dropped elsewhere either
+    EXPECT_EQ(Shown(), "b2.jpg");
+    EXPECT_TRUE(host.canDelete);
+    EXPECT_FALSE(host.log.join(',').contains("open"));
+}
+
+TEST_F(NavigatorStepTest, UnreadableFileIsPassedOverOnTheNextStep)
+{
+    host.unreadable = Path("b10.jpg");
+    side.NextFile();
+    EXPECT_EQ(Shown(), "b2.jpg");
+    EXPECT_EQ(side.Navigator()->CurFileName(), Path("b2.jpg"));
+    side.NextFile();
+    EXPECT_EQ(Shown(), "B_1.png");
+}
+
+TEST_F(NavigatorStepTest, VanishedFolderClosesThePictureOnlyAfterTheQuestion)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).removeRecursively());
+    host.saveAnswer = false;
+    side.NextFile();
+    EXPECT_EQ(host.log, (QStringList{"holder", "save"}));
+    host.saveAnswer = true;
+    host.log.clear();
+    side.NextFile();
+    EXPECT_EQ(host.log, (QStringList{"holder", "save", "start panel"}));
+    EXPECT_FALSE(host.canStep);
+    EXPECT_FALSE(host.canDelete);
+}
+
+TEST_F(NavigatorStepTest, NeighbourCountUsesTheOpenCommandsExtensions)
+{
+    // Metafiles count for the buttons after an open, but the navigator
+    // itself steps through none of them.
+    for (const char* name : {"b10.jpg", "b2.jpg", "B_1.png"})
+        ASSERT_TRUE(QFile::remove(Path(name)));
+    Touch(Path("one.jpg"));
+    Touch(Path("d1.emf"));
+    side.SetInterfaceOfNeighborFiles(Path("one.jpg"));
+    EXPECT_EQ(side.GetNeighborFilesCount(Path("one.jpg")), 2);
+    EXPECT_TRUE(host.canStep);
+    Show("one.jpg");
+    EXPECT_FALSE(host.canStep);
+    EXPECT_TRUE(host.canDelete);
+
+    side.SetInterfaceOfNeighborFiles(QStringLiteral("Новый проект"));
+    EXPECT_FALSE(host.canStep);
+    EXPECT_FALSE(host.canDelete);
+}
