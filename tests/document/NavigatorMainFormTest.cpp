@@ -47,8 +47,10 @@ TEST(NavigatorMainForm, AttachedNavigatorDrivesThePhotoBarButtons)
     form.SetVisibleActionPanel(false);
     form.StatusPanels[0]->setText(a1);
 
-    TMainFormNavigatorHost* nav = AttachFolderNavigator(&form);
-    EXPECT_EQ(FolderNavigatorOf(&form), nav);
+    // The main window attaches its navigator when it is created.
+    TMainFormNavigatorHost* nav = FolderNavigatorOf(&form);
+    ASSERT_TRUE(nav);
+    nav->Side().SetNewFileData(a1, dir.path());
     auto* strip = new QFrame(form.pnlImage);
     auto* prev = new QPushButton(strip);
     auto* next = new QPushButton(strip);

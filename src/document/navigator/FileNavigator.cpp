@@ -55,25 +55,6 @@ int64_t ReadNumber(const QString& s, qsizetype p, qsizetype& len)
     return overflow ? -1 : int64_t(value);
 }
 
-// The trash in the user's data folder, made when missing; false when it
-// cannot be had. Qt falls back on it for files of other file systems, and
-// when it cannot be had either, Qt moves the file into a "files" folder of
-// the current working directory instead of failing: so it must exist before
-// anything is moved.
-bool HomeTrashReady()
-{
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty())
-        return false;
-    const QString trash = data + QStringLiteral("/Trash");
-    if (QFileInfo(trash).isDir())
-        return true;
-    if (!QDir().mkpath(trash))
-        return false;
-    QFile::setPermissions(trash, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return QFileInfo(trash).isDir();
-}
-
 QString JoinPath(const QString& dir, const QString& name)
 {
     if (dir.endsWith(u'/'))
@@ -236,8 +217,6 @@ bool TFileNavigator::ToBasket(const QString& deletedFileName)
 {
     // Only a file is ever moved, never a folder.
     if (deletedFileName.isEmpty() || !QFileInfo(deletedFileName).isFile())
-        return false;
-    if (!HomeTrashReady())
         return false;
     return MoveToTrash(deletedFileName);
 }

@@ -6,11 +6,13 @@ void AttachShellCommands(TMainForm* mainForm);
 void AttachDocumentOpen(TMainForm* mainForm);
 void AttachDocumentHistory(TMainForm* mainForm);
 void AttachAutomation(TMainForm* mainForm);
+void AttachDocumentNavigator(TMainForm* mainForm);
 
 void AttachSubsystems(TMainForm* mainForm)
 {
     AttachShellCommands(mainForm);
     AttachDocumentOpen(mainForm);
     AttachDocumentHistory(mainForm);
+    AttachDocumentNavigator(mainForm);
     AttachAutomation(mainForm);
 }

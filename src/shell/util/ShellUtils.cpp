@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -131,9 +132,34 @@ bool CopyIntoFolder(const QString& from, const QString& toDir)
     return ok;
 }
 
+namespace {
+
+// The trash in the user's data folder, made when missing; false when it
+// cannot be had. Qt falls back on it for files of other file systems, and
+// when it cannot be had either, Qt moves the file into a "files" folder of
+// the current working directory instead of failing: so it must exist before
+// anything is moved.
+bool HomeTrashReady()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty())
+        return false;
+    const QString trash = data + QStringLiteral("/Trash");
+    if (QFileInfo(trash).isDir())
+        return true;
+    if (!QDir().mkpath(trash))
+        return false;
+    QFile::setPermissions(trash, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return QFileInfo(trash).isDir();
+}
+
+}  // namespace
+
 bool MoveToTrash(const QString& path)
 {
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return false;
+    if (!HomeTrashReady())
         return false;
     QFile::moveToTrash(path);
     return !QFileInfo::exists(path) && !QFileInfo(path).isSymLink();
