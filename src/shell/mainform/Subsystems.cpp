@@ -3,8 +3,10 @@
 #include "shell/mainform/TMainForm.h"
 
 void AttachShellCommands(TMainForm* mainForm);
+void AttachFrameAndView(TMainForm* mainForm);
 
 void AttachSubsystems(TMainForm* mainForm)
 {
     AttachShellCommands(mainForm);
+    AttachFrameAndView(mainForm);
 }
