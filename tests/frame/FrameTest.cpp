@@ -18,6 +18,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "shell/Globals.h"
 #include "shell/controls/ImageButton.h"
+#include "shell/controls/TrackBar.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/mainform/TOtherMainForm.h"

@@ -12,6 +12,7 @@
 
 #include "platform/gr32/TImgView32.h"
 #include "shell/Globals.h"
+#include "shell/controls/ImageButton.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/mainform/TOtherMainForm.h"
 #include "shell/userdata/UserDataPath.h"

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -196,16 +197,33 @@ TEST_F(ViewTest, FullScreenShowsThePictureUntilEscape)
     LoadPicture(64, 48);
     form->UpdateComponents();
     bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* full = dynamic_cast<TFull*>(QApplication::activeModalWidget());
-        ASSERT_NE(full, nullptr);
+    bool keptOpen = false;
+    // Answers the full-screen window once it shows; gives up after a while
+    // so that a failure never leaves the test waiting.
+    QTimer poll;
+    int tries = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TFull* full = nullptr;
+        for (TFull* f : form->findChildren<TFull*>())
+            if (f->isVisible())
+                full = f;
+        if (!full) {
+            if (++tries > 200)
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                        d->reject();
+            return;
+        }
+        poll.stop();
         seen = full->Image321->Bitmap().Width() == 64 && form->MainToolBarClicked;
         QTest::keyClick(full, Qt::Key_A);
-        EXPECT_TRUE(full->isVisible());
+        keptOpen = full->isVisible();
         QTest::keyClick(full, Qt::Key_Escape);
     });
+    poll.start(10);
     form->Command(QStringLiteral("ToolButton55"))->trigger();
     EXPECT_TRUE(seen);
+    EXPECT_TRUE(keptOpen);
     EXPECT_FALSE(form->MainToolBarClicked);
 
     TFull full;

@@ -331,8 +331,8 @@ bool Save(const QImage& img, const QString& path)
 
 bool WriteIcons(const QString& programDir)
 {
-    const QString tools = programDir + QStringLiteral("Resources/Images/Tools/");
-    const QString start = programDir + QStringLiteral("Resources/Images/Start/");
+    const QString tools = QDir(programDir).filePath(QStringLiteral("Resources/Images/Tools")) + QLatin1Char('/');
+    const QString start = QDir(programDir).filePath(QStringLiteral("Resources/Images/Start")) + QLatin1Char('/');
     if (!QDir().mkpath(tools) || !QDir().mkpath(start)) {
         std::fprintf(stderr, "datagen: cannot create the picture folders\n");
         return false;

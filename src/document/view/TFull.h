@@ -28,6 +28,7 @@ private:
 // The full-screen view: black, borderless, the picture fitted to the
 // screen. Escape or a click on the picture closes it; other keys do nothing.
 class TFull : public QDialog {
+    Q_OBJECT
 public:
     explicit TFull(QWidget* parent = nullptr);
 
