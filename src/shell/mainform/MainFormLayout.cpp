@@ -293,7 +293,8 @@ void TMainForm::BuildStartPanel()
     // The start panel: four big buttons, the recent photos and the search box.
     ActionPanel = MakePanel(TLPanel, QStringLiteral("ActionPanel"));
     ActionPanel->setFixedSize(616, 601);
-    ActionPanel->setFrameShape(QFrame::NoFrame);
+    ActionPanel->setStyleSheet(QStringLiteral(
+        "QFrame#ActionPanel { background: #fbfbfb; border: 1px solid #d4d8de; border-radius: 8px; }"));
     SubActionPanel = new QWidget(ActionPanel);
     SubActionPanel->setObjectName(QStringLiteral("SubActionPanel"));
     SubActionPanel->setGeometry(68, 62, 480, 477);
@@ -337,7 +338,9 @@ void TMainForm::BuildStartPanel()
     }
     OldProjectLabel4 = new QLabel(QStringLiteral("<u>Показать больше недавних фотографий</u>"), SubActionPanel);
     OldProjectLabel4->setObjectName(QStringLiteral("OldProjectLabel4"));
-    OldProjectLabel4->setGeometry(223, 411, 239, 16);
+    // Right edge as designed; wider when the font needs more room.
+    const int linkWidth = std::max(239, OldProjectLabel4->sizeHint().width());
+    OldProjectLabel4->setGeometry(223 + 239 - linkWidth, 411, linkWidth, std::max(16, OldProjectLabel4->sizeHint().height()));
     OldProjectLabel4->setStyleSheet(QStringLiteral("color: blue"));
 
     PanelSearch = new QWidget(SubActionPanel);

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -36,6 +37,20 @@ void SetMargins(QWidget* w, int left, int right)
 {
     w->setProperty("marginLeft", left);
     w->setProperty("marginRight", right);
+}
+
+// The picture of a tool whose command is not available: the normal
+// picture at a third of its opacity.
+QPixmap Faded(const QPixmap& picture)
+{
+    if (picture.isNull())
+        return picture;
+    QPixmap out(picture.size());
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setOpacity(0.35);
+    p.drawPixmap(0, 0, picture);
+    return out;
 }
 
 }  // namespace
@@ -123,6 +138,7 @@ void TOtherMainForm::SetToolImageMode(TToolImagesMode mode)
         b->SetImagesNormal(lists[0]);
         b->SetImagesMove(lists[1]);
         b->SetImagesDown(lists[2]);
+        b->SetDisabledImage(Faded(lists[0]->GetIcon(i)));
         y += buttonMargin;
         b->setGeometry(side, y, size, size);
         y += size + buttonMargin;
