@@ -1,21 +1,74 @@
 #include "platform/gr32/TImgView32.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+void ReduceBitmapBox(const TBitmap32& src, int factor, TBitmap32& dst)
+{
+    if (factor < 2 || src.Empty()) {
+        dst = src;
+        return;
+    }
+    const int w = src.Width();
+    const int h = src.Height();
+    const int ow = (w + factor - 1) / factor;
+    const int oh = (h + factor - 1) / factor;
+    dst.SetSizeUninitialized(ow, oh);
+    // Channel sums of one output row, four per output pixel.
+    std::vector<uint32_t> sums(size_t(ow) * 4);
+    for (int oy = 0; oy < oh; ++oy) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        const int y0 = oy * factor;
+        const int y1 = std::min(h, y0 + factor);
+        for (int y = y0; y < y1; ++y) {
+            const TColor32* row = src.ScanLine(y);
+            uint32_t* s = sums.data();
+            for (int ox = 0; ox < ow; ++ox, s += 4) {
+                const int x1 = std::min(w, (ox + 1) * factor);
+                uint32_t a = 0, r = 0, g = 0, b = 0;
+                for (int x = ox * factor; x < x1; ++x) {
+                    const TColor32 c = row[x];
+                    a += c >> 24;
+                    r += (c >> 16) & 0xFF;
+                    g += (c >> 8) & 0xFF;
+                    b += c & 0xFF;
+                }
+                s[0] += a;
+                s[1] += r;
+                s[2] += g;
+                s[3] += b;
+            }
+        }
+        TColor32* out = dst.ScanLine(oy);
+        const uint32_t* s = sums.data();
+        for (int ox = 0; ox < ow; ++ox, s += 4) {
+            const uint32_t n = uint32_t(std::min(w, (ox + 1) * factor) - ox * factor) * uint32_t(y1 - y0);
+            const uint32_t half = n / 2;
+            out[ox] = (((s[0] + half) / n) << 24) | (((s[1] + half) / n) << 16) | (((s[2] + half) / n) << 8) |
+                      ((s[3] + half) / n);
+        }
+    }
+}
 
 TImgView32::TImgView32(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setMouseTracking(true);
     UpdateScrollBars();
 }
 
 void TImgView32::Changed()
 {
+    m_reducedFactor = 0;
+    m_reduced.Delete();
     UpdateScrollBars();
     viewport()->update();
     Q_EMIT BitmapChanged();
@@ -39,14 +92,23 @@ void TImgView32::SetScale(double scale)
 
 void TImgView32::SetSmoothDisplay(bool on)
 {
+    if (on == m_smooth)
+        return;
     m_smooth = on;
     viewport()->update();
+    Q_EMIT SmoothDisplayChanged(on);
 }
 
 void TImgView32::SetBackground(const QColor& c)
 {
     m_background = c;
     viewport()->update();
+}
+
+void TImgView32::SetCursorId(int id, const QCursor& cursor)
+{
+    m_cursorId = id;
+    viewport()->setCursor(cursor);
 }
 
 QSize TImgView32::ScaledSize() const
@@ -92,9 +154,30 @@ void TImgView32::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
+    Q_EMIT Resized();
 }
 
 void TImgView32::scrollContentsBy(int, int) { viewport()->update(); }
+
+int TImgView32::ReductionFactor() const
+{
+    // Below half size, draw from a copy shrunk by the largest power of two
+    // that still leaves it at least as big as what the screen shows.
+    int factor = 1;
+    while (m_scale * factor * 2 <= 1.0 && factor < 256)
+        factor *= 2;
+    return factor;
+}
+
+const TBitmap32& TImgView32::ReducedCopy(int factor)
+{
+    if (factor != m_reducedFactor) {
+        ReduceBitmapBox(m_bitmap, factor, m_reduced);
+        m_reducedFactor = factor;
+        ++m_reducedBuilds;
+    }
+    return m_reduced;
+}
 
 void TImgView32::paintEvent(QPaintEvent* event)
 {
@@ -103,13 +186,60 @@ void TImgView32::paintEvent(QPaintEvent* event)
     if (m_bitmap.Empty())
         return;
     // Draw only the part of the picture that the exposed rectangle shows; the
-    // picture is never copied as a whole.
+    // picture is never copied for a paint.
     const QPointF origin = Origin();
     const QRectF target = QRectF(event->rect()).intersected(QRectF(origin, QSizeF(ScaledSize())));
     if (target.isEmpty())
         return;
-    QRectF source((target.topLeft() - origin) / m_scale, target.size() / m_scale);
-    source = source.intersected(QRectF(0, 0, m_bitmap.Width(), m_bitmap.Height()));
+    const int factor = ReductionFactor();
+    const TBitmap32& src = factor > 1 ? ReducedCopy(factor) : m_bitmap;
+    const double s = m_scale * factor;
+    QRectF source((target.topLeft() - origin) / s, target.size() / s);
+    source = source.intersected(QRectF(0, 0, src.Width(), src.Height()));
     p.setRenderHint(QPainter::SmoothPixmapTransform, m_smooth);
-    p.drawImage(target, m_bitmap.ImageView(), source);
+    p.drawImage(target, src.ImageView(), source);
+}
+
+void TImgView32::mousePressEvent(QMouseEvent* event)
+{
+    m_pressPos = event->position().toPoint();
+    m_pressed = true;
+    Q_EMIT MouseDown(event->button(), event->modifiers(), m_pressPos);
+}
+
+void TImgView32::mouseMoveEvent(QMouseEvent* event)
+{
+    Q_EMIT MouseMove(event->buttons(), event->position().toPoint());
+}
+
+void TImgView32::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    Q_EMIT MouseUp(event->button(), pos);
+    if (m_pressed && event->button() == Qt::LeftButton && viewport()->rect().contains(pos))
+        Q_EMIT Clicked(pos);
+    m_pressed = false;
+}
+
+void TImgView32::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click is a press as well.
+    mousePressEvent(event);
+    Q_EMIT DoubleClicked(event->position().toPoint());
+}
+
+void TImgView32::wheelEvent(QWheelEvent* event)
+{
+    if (!m_wheelZooms) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    m_wheelRest += event->angleDelta().y();
+    const QPoint global = event->globalPosition().toPoint();
+    while (std::abs(m_wheelRest) >= 120) {
+        const bool up = m_wheelRest > 0;
+        m_wheelRest += up ? -120 : 120;
+        Q_EMIT MouseWheel(up, global);
+    }
 }

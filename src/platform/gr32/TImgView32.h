@@ -1,12 +1,20 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QCursor>
 
 #include "platform/gr32/TBitmap32.h"
+
+// Writes into dst the picture src shrunk by an integer factor: each pixel of
+// dst is the average of a factor x factor block of src (blocks at the right
+// and bottom edges are cut short). A factor below 2 copies src.
+void ReduceBitmapBox(const TBitmap32& src, int factor, TBitmap32& dst);
 
 // The scrollable, zoomable view of the edited picture. It owns the picture's
 // bitmap; Changed() must be called after the pixels were changed.
 // Only the visible part is drawn, at the current scale, smooth or nearest.
+// Far zoomed out it draws from a reduced copy that is rebuilt only when the
+// picture or the reduction factor changes.
 class TImgView32 : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -31,21 +39,62 @@ public:
     // The size the picture takes on screen at the current scale.
     QSize ScaledSize() const;
 
+    // With wheel zoom on, the wheel only reports MouseWheel and never
+    // scrolls (the owner zooms); otherwise it scrolls as usual.
+    bool WheelZooms() const { return m_wheelZooms; }
+    void SetWheelZooms(bool on) { m_wheelZooms = on; }
+
+    // The view's cursor with the program's number for it (0 the arrow), so
+    // that code can ask which tool cursor is showing.
+    int CursorId() const { return m_cursorId; }
+    void SetCursorId(int id, const QCursor& cursor);
+
+    // The shrink factor of the copy the view draws from at the current scale
+    // (1: the picture itself).
+    int ReductionFactor() const;
+    // How often the reduced copy has been built (for checks of the cache).
+    int ReducedBuilds() const { return m_reducedBuilds; }
+
 Q_SIGNALS:
     void BitmapChanged();
     void ScaleChanged(double scale);
+    void SmoothDisplayChanged(bool on);
+    // Mouse over the picture area, in viewport coordinates.
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& pos);
+    void MouseMove(Qt::MouseButtons buttons, const QPoint& pos);
+    void MouseUp(Qt::MouseButton button, const QPoint& pos);
+    void Clicked(const QPoint& pos);
+    void DoubleClicked(const QPoint& pos);
+    // One report per wheel notch (120 eighths of a degree, fine-grained
+    // wheels add up to it): up is away from the user.
+    void MouseWheel(bool up, const QPoint& globalPos);
+    void Resized();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void UpdateScrollBars();
     QPointF Origin() const;
+    const TBitmap32& ReducedCopy(int factor);
 
     TBitmap32 m_bitmap;
     double m_scale = 1.0;
     bool m_smooth = false;
+    bool m_wheelZooms = false;
+    int m_cursorId = 0;
     QColor m_background{0x6e, 0x6e, 0x6e};
+    QPoint m_pressPos;
+    bool m_pressed = false;
+    int m_wheelRest = 0;
+    TBitmap32 m_reduced;
+    int m_reducedFactor = 0;  // 0: no valid reduced copy
+    int m_reducedBuilds = 0;
 };

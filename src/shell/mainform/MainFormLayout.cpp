@@ -1,18 +1,32 @@
-// Building the main window's areas: tool bar, client panel with the view and
-// the start panel, side column and status bar.
+// Building the main window's areas: tool bar, client panel with the tool
+// panel, the view, the photo bar and the start panel, side column and status
+// bar.
 #include <QAction>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
 
 #include "platform/gr32/TImgView32.h"
+#include "shell/Globals.h"
+#include "shell/controls/ImageButton.h"
+#include "shell/controls/TImageList.h"
+#include "shell/controls/TrackBar.h"
+#include "shell/controls/VQButton.h"
 #include "shell/mainform/TMainForm.h"
+#include "shell/mainform/TOtherMainForm.h"
 
 namespace {
 
@@ -23,6 +37,34 @@ QFrame* MakePanel(QWidget* parent, const QString& name)
     panel->setFrameShape(QFrame::StyledPanel);
     return panel;
 }
+
+// Cuts a strip of equally sized square pictures into an image list; a
+// missing strip leaves the list empty (the buttons then show no picture).
+TImageList* LoadStrip(const QString& fileName, int size, QObject* owner, const QString& name)
+{
+    auto* list = new TImageList(size, size, owner);
+    list->setObjectName(name);
+    const QPixmap strip(ProgramDir + QStringLiteral("Resources/Images/Tools/") + fileName);
+    for (int x = 0; x + size <= strip.width(); x += size)
+        list->Add(strip.copy(x, 0, size, size));
+    return list;
+}
+
+QToolButton* MakeFlatButton(QWidget* parent, const QString& name, const QString& text, const QString& hint)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+// The margins of a control in a hand-laid row (set by the photo bar's
+// layout rules, read when the row is laid out).
+int MarginLeft(const QWidget* w) { return w->property("marginLeft").toInt(); }
+int MarginRight(const QWidget* w) { return w->property("marginRight").toInt(); }
 
 }  // namespace
 
@@ -46,21 +88,77 @@ void TMainForm::BuildWindow()
     tl->setSpacing(0);
     CoolBar = new QWidget(TLPanel);
     CoolBar->setObjectName(QStringLiteral("CoolBar"));
-    auto* coolLayout = new QVBoxLayout(CoolBar);
-    coolLayout->setContentsMargins(2, 2, 2, 2);
-    coolLayout->addStretch(1);
+    CoolBar->setAutoFillBackground(true);
     ImgView = new TImgView32(TLPanel);
     ImgView->setObjectName(QStringLiteral("ImgView"));
+    ImgView->SetBackground(QColor(0x80, 0x80, 0x80));
+    ImgView->SetWheelZooms(true);
     tl->addWidget(CoolBar, 0, 0);
     tl->addWidget(ImgView, 0, 1);
     BuildPhotoBar();
     tl->addWidget(pnlImage, 1, 0, 1, 2);
     tl->setColumnStretch(1, 1);
     tl->setRowStretch(0, 1);
+
+    // The tool panel's pictures in two sizes and three states.
+    ToolNormalBigImgList = LoadStrip(QStringLiteral("ToolNormalBig.png"), 32, this, QStringLiteral("ToolNormalBigImgList"));
+    ToolMoveBigImgList = LoadStrip(QStringLiteral("ToolMoveBig.png"), 32, this, QStringLiteral("ToolMoveBigImgList"));
+    ToolDownBigImgList = LoadStrip(QStringLiteral("ToolDownBig.png"), 32, this, QStringLiteral("ToolDownBigImgList"));
+    ToolNormalSmallImgList =
+        LoadStrip(QStringLiteral("ToolNormalSmall.png"), 24, this, QStringLiteral("ToolNormalSmallImgList"));
+    ToolMoveSmallImgList = LoadStrip(QStringLiteral("ToolMoveSmall.png"), 24, this, QStringLiteral("ToolMoveSmallImgList"));
+    ToolDownSmallImgList = LoadStrip(QStringLiteral("ToolDownSmall.png"), 24, this, QStringLiteral("ToolDownSmallImgList"));
+
+    struct Tool {
+        TImageButtonIndex** field;
+        const char* name;
+        const char* hint;
+    };
+    const Tool tools[] = {
+        {&mtArrow, "mtArrow", "Просмотр"},        {&mtHand, "mtHand", "Навигация"},
+        {&mtZoom, "mtZoom", "Лупа"},              {&BtBrush, "BtBrush", "Кисть"},
+        {&btBluren, "btBluren", "Размытие"},      {&btSharpen, "btSharpen", "Резкость"},
+        {&btStamp, "btStamp", "Штамп"},           {&btContrast, "btContrast", "Контраст"},
+        {&BtLight, "BtLight", "Осветление"},      {&BtDark, "BtDark", "Затемнение"},
+        {&btSat, "btSat", "Насыщенность"},        {&btColorize, "btColorize", "Перекрашивание"},
+        {&btLastik, "btLastik", "Кисть отмены"},  {&BtCrop, "BtCrop", "Кадрирование"},
+    };
+    for (const Tool& t : tools) {
+        auto* b = new TImageButtonIndex(CoolBar);
+        b->setObjectName(QString::fromLatin1(t.name));
+        b->setToolTip(QString());
+        b->setProperty("hint", QString::fromUtf8(t.hint));
+        b->setCursor(Qt::PointingHandCursor);
+        // Tools without a command stay disabled until their subsystem binds them.
+        b->setEnabled(false);
+        *t.field = b;
+    }
+    QFrame** splitters[3] = {&SplitterCool1, &SplitterCool2, &SplitterCool3};
+    for (int i = 0; i < 3; ++i) {
+        auto* s = new QFrame(CoolBar);
+        s->setObjectName(QStringLiteral("SplitterCool%1").arg(i + 1));
+        s->setFrameShape(QFrame::HLine);
+        s->setFrameShadow(QFrame::Sunken);
+        *splitters[i] = s;
+    }
+
+    // The hint panel floats over the view's left edge.
+    ToolBarHintPnl = new QWidget(ImgView);
+    ToolBarHintPnl->setObjectName(QStringLiteral("ToolBarHintPnl"));
+    auto* hintLayout = new QHBoxLayout(ToolBarHintPnl);
+    hintLayout->setContentsMargins(0, 0, 0, 0);
+    ToolHintLbl = new QLabel(ToolBarHintPnl);
+    ToolHintLbl->setObjectName(QStringLiteral("ToolHintLbl"));
+    ToolHintLbl->setAlignment(Qt::AlignCenter);
+    ToolHintLbl->setStyleSheet(QStringLiteral("QLabel { background: #5999CC; color: white; padding: 0 10px; }"));
+    hintLayout->addWidget(ToolHintLbl);
+    ToolBarHintPnl->hide();
+
     // The start panel floats over the client panel, centred by TLPanelResize,
     // so it never forces a minimum window size.
     BuildStartPanel();
     TLPanel->installEventFilter(this);
+    pnlImage->installEventFilter(this);
     row->addWidget(TLPanel, 1);
 
     BuildSideColumn();
@@ -70,9 +168,21 @@ void TMainForm::BuildWindow()
     for (int i = 0; i < 3; ++i) {
         StatusPanels[i] = new QLabel(this);
         StatusPanels[i]->setObjectName(QStringLiteral("StatusBar1_%1").arg(i));
+        StatusPanels[i]->setContentsMargins(6, 0, 6, 0);
         statusBar()->addWidget(StatusPanels[i], i == 0 ? 3 : 1);
     }
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+
+    // "Сглаживать при просмотре" in the View menu, with its hidden twin.
+    MIInterpolate = new QAction(QStringLiteral("Сглаживать при просмотре"), this);
+    MIInterpolate->setObjectName(QStringLiteral("MIInterpolate"));
+    MIInterpolate->setCheckable(true);
+    if (QMenu* view = Menu(QStringLiteral("N9")))
+        view->insertAction(Command(QStringLiteral("N11")), MIInterpolate);
+    ImageInterpolate = new QCheckBox(QStringLiteral("Сглаживание"), pnlImage);
+    ImageInterpolate->setObjectName(QStringLiteral("ImageInterpolate"));
+    ImageInterpolate->setChecked(true);
+    ImageInterpolate->hide();
 }
 
 void TMainForm::BuildPhotoBar()
@@ -80,10 +190,102 @@ void TMainForm::BuildPhotoBar()
     pnlImage = new QWidget(TLPanel);
     pnlImage->setObjectName(QStringLiteral("pnlImage"));
     pnlImage->setFixedHeight(42);
-    auto* bar = new QHBoxLayout(pnlImage);
-    bar->setContentsMargins(4, 4, 4, 4);
-    bar->addStretch(1);
+    pnlImage->setAutoFillBackground(true);
+
+    DelCurrentPhotoBtn = new QPushButton(QStringLiteral("Удалить фото"), pnlImage);
+    DelCurrentPhotoBtn->setObjectName(QStringLiteral("DelCurrentPhotoBtn"));
+    DelCurrentPhotoBtn->setToolTip(QStringLiteral("Удалить текущее фото в корзину"));
+    DelCurrentPhotoBtn->setFocusPolicy(Qt::NoFocus);
+    DelCurrentPhotoBtn->setEnabled(false);
+
+    PanelNexPhoto = new QWidget(pnlImage);
+    PanelNexPhoto->setObjectName(QStringLiteral("PanelNexPhoto"));
+    auto* nav = new QHBoxLayout(PanelNexPhoto);
+    nav->setContentsMargins(0, 0, 0, 0);
+    nav->setSpacing(4);
+    OpenPrevPhotoBtn = MakeFlatButton(PanelNexPhoto, QStringLiteral("OpenPrevPhotoBtn"), QString(),
+                                      QStringLiteral("Предыдущее фото"));
+    OpenPrevPhotoBtn->setArrowType(Qt::LeftArrow);
+    OpenNextPhotoBtn = MakeFlatButton(PanelNexPhoto, QStringLiteral("OpenNextPhotoBtn"), QString(),
+                                      QStringLiteral("Следующее фото"));
+    OpenNextPhotoBtn->setArrowType(Qt::RightArrow);
+    for (QToolButton* b : {OpenPrevPhotoBtn, OpenNextPhotoBtn}) {
+        b->setFixedSize(34, 30);
+        b->setEnabled(false);
+        nav->addWidget(b);
+    }
+    PanelNexPhoto->setFixedSize(72, 30);
+
+    LeftScalePanel = new QWidget(pnlImage);
+    LeftScalePanel->setObjectName(QStringLiteral("LeftScalePanel"));
+    FitButton = MakeFlatButton(LeftScalePanel, QStringLiteral("FitButton"), QStringLiteral("Уместить"),
+                               QStringLiteral("Уместить страницу в окне"));
+    Scale100Button = MakeFlatButton(LeftScalePanel, QStringLiteral("Scale100Button"), QStringLiteral("100%"),
+                                    QStringLiteral("Масштаб 100%"));
+    for (QToolButton* b : {FitButton, Scale100Button}) {
+        b->setCheckable(true);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+
+    RightScalePanel = new QWidget(pnlImage);
+    RightScalePanel->setObjectName(QStringLiteral("RightScalePanel"));
+    ScaleLbl = new QLabel(QStringLiteral("Масштаб:"), RightScalePanel);
+    ScaleLbl->setObjectName(QStringLiteral("ScaleLbl"));
+    ScaleLabel = new QLabel(QStringLiteral("100%"), RightScalePanel);
+    ScaleLabel->setObjectName(QStringLiteral("ScaleLabel"));
+    ScaleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ScaleDownButton = MakeFlatButton(RightScalePanel, QStringLiteral("ScaleDownButton"), QStringLiteral("−"),
+                                     QStringLiteral("Уменьшить масштаб"));
+    ScaleUpButton = MakeFlatButton(RightScalePanel, QStringLiteral("ScaleUpButton"), QStringLiteral("+"),
+                                   QStringLiteral("Увеличить масштаб"));
+    for (QToolButton* b : {ScaleDownButton, ScaleUpButton}) {
+        QFont f = b->font();
+        f.setPointSizeF(f.pointSizeF() * 1.4);
+        f.setBold(true);
+        b->setFont(f);
+    }
+    ScaleTrackBar = new TSlimTrackBar(Qt::Horizontal, RightScalePanel);
+    ScaleTrackBar->setObjectName(QStringLiteral("ScaleTrackBar"));
+    ScaleTrackBar->setFocusPolicy(Qt::NoFocus);
+    ScaleTrackBar->SetMin(1);
+    ScaleTrackBar->SetMax(26);
+    ScaleTrackBar->SetPosition(13);
     pnlImage->hide();
+}
+
+// Lays out the photo bar by the margins its layout rule gave each control:
+// the delete button at the left, the two zoom panels at the right, and the
+// previous/next panel wherever SetPanelNexPhotoSize put it.
+void TMainForm::LayoutScalePanels()
+{
+    const int h = pnlImage->height();
+    const int bh = 30;
+    const int by = (h - bh) / 2;
+    DelCurrentPhotoBtn->setGeometry(4, by, DelCurrentPhotoBtn->width(), bh);
+
+    const int rw = RightScalePanel->width();
+    RightScalePanel->setGeometry(pnlImage->width() - rw - 4, 0, rw, h);
+    int x = 0;
+    const auto place = [&](QWidget* w, int width) {
+        x += MarginLeft(w);
+        w->setGeometry(x, (h - bh) / 2, width, bh);
+        x += width + MarginRight(w);
+    };
+    place(ScaleLbl, ScaleLbl->sizeHint().width());
+    place(ScaleLabel, ScaleLabel->fontMetrics().horizontalAdvance(QStringLiteral("1200%")) + 2);
+    place(ScaleDownButton, 28);
+    const int upWidth = 28;
+    const int upLeft = rw - MarginRight(ScaleUpButton) - upWidth;
+    const int trackLeft = x + MarginLeft(ScaleTrackBar);
+    const int trackRight = upLeft - MarginLeft(ScaleUpButton) - MarginRight(ScaleTrackBar);
+    ScaleTrackBar->setGeometry(trackLeft, (h - 24) / 2, std::max(10, trackRight - trackLeft), 24);
+    ScaleUpButton->setGeometry(upLeft, by, upWidth, bh);
+
+    x = 0;
+    place(FitButton, FitButton->sizeHint().width() + 8);
+    place(Scale100Button, Scale100Button->sizeHint().width() + 8);
+    LeftScalePanel->setGeometry(RightScalePanel->x() - x, 0, x, h);
+    PanelNexPhoto->move(PanelNexPhoto->x(), (h - PanelNexPhoto->height()) / 2);
 }
 
 void TMainForm::BuildStartPanel()
@@ -91,6 +293,8 @@ void TMainForm::BuildStartPanel()
     // The start panel: four big buttons, the recent photos and the search box.
     ActionPanel = MakePanel(TLPanel, QStringLiteral("ActionPanel"));
     ActionPanel->setFixedSize(616, 601);
+    ActionPanel->setStyleSheet(QStringLiteral(
+        "QFrame#ActionPanel { background: #fbfbfb; border: 1px solid #d4d8de; border-radius: 8px; }"));
     SubActionPanel = new QWidget(ActionPanel);
     SubActionPanel->setObjectName(QStringLiteral("SubActionPanel"));
     SubActionPanel->setGeometry(68, 62, 480, 477);
@@ -100,19 +304,24 @@ void TMainForm::BuildStartPanel()
         const char* name;
         const char* caption;
         const char* caption2;
+        const char* picture;
         int top;
     };
     const Big buttons[] = {
-        {&NewButton2, "NewButton2", "Открыть фотографию", "Откройте фото с диска, чтобы начать работу", 20},
-        {&OpenButton2, "OpenButton2", "Обработать фотографию", "Все функции обработки в одном каталоге", 96},
-        {&VQButton1, "VQButton1", "Создать изделие из фото", "Открытки, календари, коллажи", 172},
-        {&VQButton2, "VQButton2", "Печать фотографий ", "Фотографии нужного размера на бумаге", 248},
+        {&NewButton2, "NewButton2", "Открыть фотографию", "Откройте фото с диска, чтобы начать работу", "Open", 20},
+        {&OpenButton2, "OpenButton2", "Обработать фотографию", "Все функции обработки в одном каталоге", "Process", 96},
+        {&VQButton1, "VQButton1", "Создать изделие из фото", "Открытки, календари, коллажи", "Create", 172},
+        {&VQButton2, "VQButton2", "Печать фотографий ", "Фотографии нужного размера на бумаге", "Print", 248},
     };
     for (const Big& b : buttons) {
-        auto* button = new QPushButton(SubActionPanel);
+        auto* button = new TVQButton(SubActionPanel);
         button->setObjectName(QString::fromLatin1(b.name));
-        button->setText(QString::fromUtf8(b.caption) + QLatin1Char('\n') + QString::fromUtf8(b.caption2));
+        button->SetCaption(QString::fromUtf8(b.caption));
+        button->SetCaption2(QString::fromUtf8(b.caption2));
+        button->SetPicture(QPixmap(ProgramDir + QStringLiteral("Resources/Images/Start/") +
+                                   QLatin1String(b.picture) + QStringLiteral(".png")));
         button->setGeometry(16, b.top, 449, 65);
+        button->setCursor(Qt::PointingHandCursor);
         button->setEnabled(false);
         *b.field = button;
     }
@@ -129,7 +338,9 @@ void TMainForm::BuildStartPanel()
     }
     OldProjectLabel4 = new QLabel(QStringLiteral("<u>Показать больше недавних фотографий</u>"), SubActionPanel);
     OldProjectLabel4->setObjectName(QStringLiteral("OldProjectLabel4"));
-    OldProjectLabel4->setGeometry(223, 411, 239, 16);
+    // Right edge as designed; wider when the font needs more room.
+    const int linkWidth = std::max(239, OldProjectLabel4->sizeHint().width());
+    OldProjectLabel4->setGeometry(223 + 239 - linkWidth, 411, linkWidth, std::max(16, OldProjectLabel4->sizeHint().height()));
     OldProjectLabel4->setStyleSheet(QStringLiteral("color: blue"));
 
     PanelSearch = new QWidget(SubActionPanel);
@@ -151,10 +362,31 @@ void TMainForm::BuildSideColumn()
     TopSidePanel->setFixedHeight(187);
     auto* top = new QVBoxLayout(TopSidePanel);
     top->setContentsMargins(0, 0, 0, 0);
-    auto* header = new QLabel(QStringLiteral("История и сценарии"), TopSidePanel);
-    header->setObjectName(QStringLiteral("HeaderControlTopSidePanel"));
-    header->setContentsMargins(6, 3, 6, 3);
-    top->addWidget(header);
+    top->setSpacing(0);
+
+    // The header: a title section and a section that collapses the panel.
+    HeaderControlTopSidePanel = new QWidget(TopSidePanel);
+    HeaderControlTopSidePanel->setObjectName(QStringLiteral("HeaderControlTopSidePanel"));
+    HeaderControlTopSidePanel->setFixedHeight(25);
+    auto* header = new QHBoxLayout(HeaderControlTopSidePanel);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(0);
+    HeaderTopSideTitle = MakeFlatButton(HeaderControlTopSidePanel, QStringLiteral("HeaderTopSideTitle"),
+                                        QStringLiteral("История и сценарии"), QString());
+    HeaderTopSideTitle->setFixedWidth(300);
+    HeaderTopSideTitle->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    HeaderTopSideTitle->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding-left: 6px; font-weight: bold; }"));
+    HeaderTopSideTitle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    HeaderTopSideToggle = MakeFlatButton(HeaderControlTopSidePanel, QStringLiteral("HeaderTopSideToggle"),
+                                         QString(), QString());
+    HeaderTopSideToggle->setArrowType(Qt::UpArrow);
+    HeaderTopSideToggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    header->addWidget(HeaderTopSideTitle);
+    header->addWidget(HeaderTopSideToggle);
+    connect(HeaderTopSideTitle, &QToolButton::clicked, this, &TMainForm::HeaderControlTopSidePanelSectionClick);
+    connect(HeaderTopSideToggle, &QToolButton::clicked, this, &TMainForm::HeaderControlTopSidePanelSectionClick);
+    top->addWidget(HeaderControlTopSidePanel);
+
     NavigationMacrosPC = new QTabWidget(TopSidePanel);
     NavigationMacrosPC->setObjectName(QStringLiteral("NavigationMacrosPC"));
     Imagos = new QWidget(NavigationMacrosPC);
@@ -171,6 +403,7 @@ void TMainForm::BuildSideColumn()
     top->addWidget(NavigationMacrosPC);
     column->addWidget(TopSidePanel);
     connect(NavigationMacrosPC, &QTabWidget::currentChanged, this, [this](int) {
+        NavigationMacrosPC->show();
         TopSidePanel->setFixedHeight(NavigationMacrosPC->currentWidget() == MacrosTS ? 267 : 187);
     });
 
@@ -187,11 +420,75 @@ void TMainForm::BuildSideColumn()
     StartPanel->setFixedHeight(273);
     panels->addWidget(StartPanel);
     StartPanel->hide();
+
+    // The edit panel: its pages come with the corrections; the frame keeps
+    // its heights and the crop page's button strip.
     EditPanel = MakePanel(ScrollBoxContent, QStringLiteral("EditPanel"));
     EditPanel->setFixedHeight(235);
+    auto* edit = new QVBoxLayout(EditPanel);
+    edit->setContentsMargins(0, 0, 0, 0);
+    edit->setSpacing(0);
+    auto* editHeader = new QLabel(QStringLiteral("Редактирование"), EditPanel);
+    editHeader->setObjectName(QStringLiteral("HeaderControlEditPanel"));
+    editHeader->setFixedHeight(25);
+    editHeader->setContentsMargins(6, 0, 6, 0);
+    editHeader->setStyleSheet(QStringLiteral("font-weight: bold"));
+    edit->addWidget(editHeader);
+    EditMTab = new QTabWidget(EditPanel);
+    EditMTab->setObjectName(QStringLiteral("EditMTab"));
+    EditMTab->setFixedHeight(235 - 89);
+    edit->addWidget(EditMTab);
+    edit->addStretch(1);
+    EditPnlBtns = new QWidget(EditPanel);
+    EditPnlBtns->setObjectName(QStringLiteral("EditPnlBtns"));
+    EditPnlBtns->setFixedHeight(40);
+    edit->addWidget(EditPnlBtns);
+    CropPnlBtn = new QWidget(EditPanel);
+    CropPnlBtn->setObjectName(QStringLiteral("CropPnlBtn"));
+    CropPnlBtn->setFixedHeight(74);
+    auto* crop = new QVBoxLayout(CropPnlBtn);
+    crop->setContentsMargins(0, 0, 0, 0);
+    crop->setSpacing(0);
+    CropSizeSidePnl = new QWidget(CropPnlBtn);
+    CropSizeSidePnl->setObjectName(QStringLiteral("CropSizeSidePnl"));
+    CropSizeSidePnl->setFixedHeight(41);
+    CropWidthLbl = new QLabel(QStringLiteral("Ширина:"), CropSizeSidePnl);
+    CropWidthLbl->setObjectName(QStringLiteral("CropWidthLbl"));
+    CropHeightLbl = new QLabel(QStringLiteral("Высота:"), CropSizeSidePnl);
+    CropHeightLbl->setObjectName(QStringLiteral("CropHeightLbl"));
+    CropWidthEdit = new QSpinBox(CropSizeSidePnl);
+    CropWidthEdit->setObjectName(QStringLiteral("CropWidthEdit"));
+    CropHeightEdit = new QSpinBox(CropSizeSidePnl);
+    CropHeightEdit->setObjectName(QStringLiteral("CropHeightEdit"));
+    for (QSpinBox* e : {CropWidthEdit, CropHeightEdit}) {
+        e->setRange(1, 100000);
+        e->resize(72, 24);
+    }
+    for (QLabel* l : {CropWidthLbl, CropHeightLbl})
+        l->resize(l->sizeHint());
+    CropSizeSidePnl->installEventFilter(this);
+    crop->addWidget(CropSizeSidePnl);
+    auto* cropButtons = new QWidget(CropPnlBtn);
+    cropButtons->setObjectName(QStringLiteral("CropBtnRow"));
+    CropResetBtn = new QPushButton(QStringLiteral("Сбросить"), cropButtons);
+    CropResetBtn->setObjectName(QStringLiteral("CropResetBtn"));
+    CropResetBtn->setFlat(true);
+    CropResetBtn->setGeometry(8, 1, 100, 32);
+    crop->addWidget(cropButtons, 1);
+    edit->addWidget(CropPnlBtn);
+    CropPnlBtn->hide();
     panels->addWidget(EditPanel);
     EditPanel->hide();
     panels->addStretch(1);
+
+    pnlBitmapLayer = new QWidget(ScrollBoxContent);
+    pnlBitmapLayer->setObjectName(QStringLiteral("pnlBitmapLayer"));
+    pnlBitmapLayer->hide();
+    panels->addWidget(pnlBitmapLayer);
+    Waita = new QProgressBar(ScrollBoxContent);
+    Waita->setObjectName(QStringLiteral("Waita"));
+    Waita->hide();
+    panels->addWidget(Waita);
     ScrollBox1->setWidget(ScrollBoxContent);
     column->addWidget(ScrollBox1, 1);
 }
@@ -218,12 +515,20 @@ void TMainForm::TLPanelResize()
     if (ActionPanel->isVisible())
         ActionPanel->move((TLPanel->width() - ActionPanel->width()) / 2,
                           (TLPanel->height() - ActionPanel->height()) / 2);
+    if (OtherMainForm)
+        OtherMainForm->SetPanelNexPhotoSize();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == TLPanel && event->type() == QEvent::Resize)
-        TLPanelResize();
+    if (event->type() == QEvent::Resize) {
+        if (watched == TLPanel)
+            TLPanelResize();
+        else if (watched == pnlImage)
+            LayoutScalePanels();
+        else if (watched == CropSizeSidePnl && OtherMainForm)
+            OtherMainForm->ResizeCropPanelSides();
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

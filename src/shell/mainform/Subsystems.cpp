@@ -3,14 +3,16 @@
 #include "shell/mainform/TMainForm.h"
 
 void AttachShellCommands(TMainForm* mainForm);
+void AttachFrameAndView(TMainForm* mainForm);
 void AttachDocumentOpen(TMainForm* mainForm);
 void AttachDocumentHistory(TMainForm* mainForm);
-void AttachAutomation(TMainForm* mainForm);
 void AttachDocumentNavigator(TMainForm* mainForm);
+void AttachAutomation(TMainForm* mainForm);
 
 void AttachSubsystems(TMainForm* mainForm)
 {
     AttachShellCommands(mainForm);
+    AttachFrameAndView(mainForm);
     AttachDocumentOpen(mainForm);
     AttachDocumentHistory(mainForm);
     AttachDocumentNavigator(mainForm);

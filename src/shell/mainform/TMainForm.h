@@ -246,6 +246,114 @@ public:
     bool FreeModa = false;
     bool ToolPanelHidden = false;  // "Скрыть" of the tool-panel placement
 
+    // ---- Frame and view -----------------------------------------------------
+    // Tool panel: 14 tool buttons, three splitters, the pictures in two sizes
+    // (normal, hover, pressed) and the hint panel over the view's left edge.
+    class TImageButtonIndex* mtArrow = nullptr;
+    TImageButtonIndex* mtHand = nullptr;
+    TImageButtonIndex* mtZoom = nullptr;
+    TImageButtonIndex* BtBrush = nullptr;
+    TImageButtonIndex* btBluren = nullptr;
+    TImageButtonIndex* btSharpen = nullptr;
+    TImageButtonIndex* btStamp = nullptr;
+    TImageButtonIndex* btContrast = nullptr;
+    TImageButtonIndex* BtLight = nullptr;
+    TImageButtonIndex* BtDark = nullptr;
+    TImageButtonIndex* btSat = nullptr;
+    TImageButtonIndex* btColorize = nullptr;
+    TImageButtonIndex* btLastik = nullptr;
+    TImageButtonIndex* BtCrop = nullptr;
+    QFrame* SplitterCool1 = nullptr;
+    QFrame* SplitterCool2 = nullptr;
+    QFrame* SplitterCool3 = nullptr;
+    class TImageList* ToolNormalBigImgList = nullptr;
+    TImageList* ToolMoveBigImgList = nullptr;
+    TImageList* ToolDownBigImgList = nullptr;
+    TImageList* ToolNormalSmallImgList = nullptr;
+    TImageList* ToolMoveSmallImgList = nullptr;
+    TImageList* ToolDownSmallImgList = nullptr;
+    QWidget* ToolBarHintPnl = nullptr;
+    QLabel* ToolHintLbl = nullptr;
+    // Side column: the history header and the edit panel's parts whose sizes
+    // the frame keeps.
+    QWidget* HeaderControlTopSidePanel = nullptr;
+    class QToolButton* HeaderTopSideTitle = nullptr;
+    QToolButton* HeaderTopSideToggle = nullptr;
+    QTabWidget* EditMTab = nullptr;
+    QWidget* EditPnlBtns = nullptr;
+    QWidget* CropPnlBtn = nullptr;
+    QPushButton* CropResetBtn = nullptr;
+    QWidget* CropSizeSidePnl = nullptr;
+    QLabel* CropWidthLbl = nullptr;
+    QLabel* CropHeightLbl = nullptr;
+    class QSpinBox* CropWidthEdit = nullptr;
+    QSpinBox* CropHeightEdit = nullptr;
+    class QProgressBar* Waita = nullptr;
+    QWidget* pnlBitmapLayer = nullptr;
+    // Photo bar under the view.
+    QPushButton* DelCurrentPhotoBtn = nullptr;
+    QWidget* PanelNexPhoto = nullptr;
+    QToolButton* OpenPrevPhotoBtn = nullptr;
+    QToolButton* OpenNextPhotoBtn = nullptr;
+    QWidget* LeftScalePanel = nullptr;
+    QToolButton* FitButton = nullptr;
+    QToolButton* Scale100Button = nullptr;
+    QWidget* RightScalePanel = nullptr;
+    QToolButton* ScaleDownButton = nullptr;
+    class TSlimTrackBar* ScaleTrackBar = nullptr;
+    QToolButton* ScaleUpButton = nullptr;
+    QLabel* ScaleLbl = nullptr;
+    QLabel* ScaleLabel = nullptr;
+    class QCheckBox* ImageInterpolate = nullptr;  // hidden twin of MIInterpolate
+    QAction* MIInterpolate = nullptr;             // "Сглаживать при просмотре"
+
+    // The zoom slider's handler may apply its step (cleared while the program
+    // moves the slider itself); a wheel notch is being handled.
+    bool CanZoom = true;
+    bool WheelZoom = false;
+    // A tool switch was refused at the holder question.
+    bool CoolToolBarFinished = false;
+    // Where the last press on the view was, in view coordinates.
+    QPoint ImgViewPressPoint;
+
+    void ScrollBox1Rangering(QWidget* curPanel);
+    void PinLeft();
+    void PinBot();
+    bool IsNornmalSize32(const TBitmap32& bitmap, bool withProcessing) const;
+    void LayoutScalePanels();
+    void HeaderControlTopSidePanelSectionClick();
+
+    // View commands.
+    void ApplyZoom(double zoom);
+    void ScaleTrackBarChange();
+    void ScaleUpButtonClick();
+    void ScaleDownButtonClick();
+    // Wheel notch over the view: up zooms in. False when it was ignored.
+    bool ImgViewMouseWheel(bool up, const QPoint& globalPos);
+    bool PointInComp(const QPoint& globalPos, const QWidget* comp) const;
+    void ScaleFitImg();
+    void N10Click() { ScaleFitImg(); }
+    void N1001Click();
+    void SetImageScale(double percent);
+    void ImageInterpolateChecking();
+    void SetImageInterpolateCheck(bool isCheck);
+    bool GetImageInterpolateCheck() const;
+    void mtArrowClick();
+    void mtHandClick();
+    void mtZoomClick();
+    void ImgViewMouseDown(Qt::MouseButton button, const QPoint& pos);
+    void ImgViewMouseMove(Qt::MouseButtons buttons, const QPoint& pos);
+    void ImgViewResize();
+    void N11Click();
+    void mnFileClick();
+    void N4Click(QMenu* menu);
+    // The brush tools treat the pointer as outside the picture beyond these.
+    QSize BrushActiveArea;
+    // The usage event of a frame command, with its origin; sender errors are ignored.
+    void SendFrameEvent(const QString& eventName);
+    // Web pages of the Help menu: the address is a setting, empty by default.
+    void OpenWebPage(const QString& settingName, const QString& eventName = QString());
+
 Q_SIGNALS:
     // Emitted when start-up has finished (the recent previews are filled).
     void StartupComplete();

@@ -34,6 +34,38 @@ public:
     bool FileNavigatorOpener = false;
     bool ShowDialogInStart = false;
 
+    // ---- Frame and view -----------------------------------------------------
+    enum TToolImagesMode { toolimmNone, toolimmBig, toolimmMiddle, toolimmSmall };
+    TToolImagesMode ToolImagesMode = toolimmNone;
+    // The tool buttons in index order; each index is also its picture index.
+    static constexpr int ToolButtonCount = 14;
+    class TImageButtonIndex* MassToolBnts[ToolButtonCount] = {};
+    // Normal, hover and pressed pictures.
+    class TImageList* massToolImageListsBig[3] = {};
+    TImageList* massToolImageListsSmall[3] = {};
+
+    void InitToolPnl();
+    void SetMassToolBtns();
+    void SetMassImageLists();
+    TToolImagesMode GetToolImageModeByFormHeight() const;
+    TToolImagesMode NeedChangeToolPnlMode() const;
+    void ChangeToolPnlModeIfNeed();
+    void SetToolImageMode(TToolImagesMode mode);
+    void SetDownToolImageIdxBtn(TImageButtonIndex* button);
+    void ToolBarBtnsMouseEnter(TImageButtonIndex* sender);
+    void ToolBarBtnsMouseLeave();
+    void ScrollClickFromTool(int x, int y);
+    void SetEditPanelSize(bool isCrop);
+    void ResizeCropPanelSides();
+    void SetPanelNexPhotoSize();
+    void SetToolbarBtnVisible();
+    static void SetActialFormSize(class QWidget* form);
+    static int GetTrueAngle(int curAngle, bool upAngle);
+    static bool WindowsCopyFile(const QString& fromFile, const QString& toDir);
+    // Step of an arrow-key move of the selected layer over a picture of
+    // that size: direction 0 to 4 (0 none, 1/2 left/right, 3/4 up/down).
+    static int GetLayerNudgeStep(int direction, bool shift, int defaultStep, int pictureWidth, int pictureHeight);
+
 private:
     TMainForm* m_main;
 };

@@ -1,0 +1,364 @@
+// The companion's share of the main window frame: the tool panel and its
+// picture sizes, the tool hint, the edit panel's heights, the photo bar's
+// layout rule and the small geometric helpers many windows use.
+#include <QAction>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSpinBox>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <cmath>
+#include <algorithm>
+
+#include "platform/gr32/TImgView32.h"
+#include "shell/controls/ImageButton.h"
+#include "shell/controls/TImageList.h"
+#include "shell/controls/TrackBar.h"
+#include "shell/controls/ZoomSteps.h"
+#include "shell/mainform/TMainForm.h"
+#include "shell/mainform/TOtherMainForm.h"
+#include "shell/util/ShellUtils.h"
+
+namespace {
+
+// The main window's outer height, title bar and frame included.
+int OuterHeight(const QWidget* w) { return w->frameGeometry().height(); }
+
+void SetMargins(QWidget* w, int left, int right)
+{
+    w->setProperty("marginLeft", left);
+    w->setProperty("marginRight", right);
+}
+
+// The picture of a tool whose command is not available: the normal
+// picture at a third of its opacity.
+QPixmap Faded(const QPixmap& picture)
+{
+    if (picture.isNull())
+        return picture;
+    QPixmap out(picture.size());
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setOpacity(0.35);
+    p.drawPixmap(0, 0, picture);
+    return out;
+}
+
+}  // namespace
+
+// ---- Tool panel ---------------------------------------------------------------
+
+void TOtherMainForm::InitToolPnl()
+{
+    if (IsInitToolPnl)
+        return;
+    SetMassToolBtns();
+    SetMassImageLists();
+    SetToolImageMode(GetToolImageModeByFormHeight());
+    for (int i = 0; i < ToolButtonCount; ++i)
+        MassToolBnts[i]->SetAllIndexes(i);
+    m_main->SplitterCool1->setEnabled(false);
+    m_main->SplitterCool2->setEnabled(false);
+    m_main->SplitterCool3->setEnabled(false);
+    IsInitToolPnl = true;
+}
+
+void TOtherMainForm::SetMassToolBtns()
+{
+    TImageButtonIndex* const buttons[ToolButtonCount] = {
+        m_main->mtArrow,    m_main->mtHand,  m_main->mtZoom,  m_main->BtBrush, m_main->btBluren,
+        m_main->btSharpen,  m_main->btStamp, m_main->btContrast, m_main->BtLight, m_main->BtDark,
+        m_main->btSat,      m_main->btColorize, m_main->btLastik, m_main->BtCrop};
+    for (int i = 0; i < ToolButtonCount; ++i)
+        MassToolBnts[i] = buttons[i];
+}
+
+void TOtherMainForm::SetMassImageLists()
+{
+    massToolImageListsBig[0] = m_main->ToolNormalBigImgList;
+    massToolImageListsBig[1] = m_main->ToolMoveBigImgList;
+    massToolImageListsBig[2] = m_main->ToolDownBigImgList;
+    massToolImageListsSmall[0] = m_main->ToolNormalSmallImgList;
+    massToolImageListsSmall[1] = m_main->ToolMoveSmallImgList;
+    massToolImageListsSmall[2] = m_main->ToolDownSmallImgList;
+}
+
+TOtherMainForm::TToolImagesMode TOtherMainForm::GetToolImageModeByFormHeight() const
+{
+    return OuterHeight(m_main) > 780 ? toolimmBig : toolimmSmall;
+}
+
+TOtherMainForm::TToolImagesMode TOtherMainForm::NeedChangeToolPnlMode() const
+{
+    const TToolImagesMode mode = GetToolImageModeByFormHeight();
+    return mode != ToolImagesMode ? mode : toolimmNone;
+}
+
+void TOtherMainForm::ChangeToolPnlModeIfNeed()
+{
+    switch (NeedChangeToolPnlMode()) {
+    case toolimmBig:
+    case toolimmMiddle:
+        SetToolImageMode(toolimmBig);
+        break;
+    case toolimmSmall:
+        SetToolImageMode(toolimmSmall);
+        break;
+    case toolimmNone:
+        break;
+    }
+}
+
+void TOtherMainForm::SetToolImageMode(TToolImagesMode mode)
+{
+    if (mode == toolimmNone)
+        return;
+    ToolImagesMode = mode;
+    const bool big = mode != toolimmSmall;
+    TImageList* const* lists = big ? massToolImageListsBig : massToolImageListsSmall;
+    const int size = big ? 32 : 24;
+    const int buttonMargin = big ? 4 : 2;
+    const int splitterMargin = big ? 2 : 1;
+    const int side = 6;
+
+    // The buttons stand top-aligned, each with its top and bottom margins,
+    // the splitters after the view, retouch and colour groups.
+    int y = 2;
+    for (int i = 0; i < ToolButtonCount; ++i) {
+        TImageButtonIndex* b = MassToolBnts[i];
+        b->SetImagesNormal(lists[0]);
+        b->SetImagesMove(lists[1]);
+        b->SetImagesDown(lists[2]);
+        b->SetDisabledImage(Faded(lists[0]->GetIcon(i)));
+        y += buttonMargin;
+        b->setGeometry(side, y, size, size);
+        y += size + buttonMargin;
+        QFrame* splitter = i == 2 ? m_main->SplitterCool1
+                           : i == 6 ? m_main->SplitterCool2
+                           : i == 11 ? m_main->SplitterCool3
+                                     : nullptr;
+        if (splitter) {
+            y += splitterMargin;
+            splitter->setGeometry(4, y, size + 2 * side - 8, 2);
+            y += 2 + splitterMargin;
+        }
+    }
+    m_main->CoolBar->setFixedWidth(size + 2 * side);
+    m_main->ToolBarHintPnl->setFixedHeight(big ? 32 : 24);
+    QFont f = m_main->ToolHintLbl->font();
+    f.setPointSize(big ? 10 : 8);
+    m_main->ToolHintLbl->setFont(f);
+}
+
+void TOtherMainForm::SetDownToolImageIdxBtn(TImageButtonIndex* button)
+{
+    for (TImageButtonIndex* b : MassToolBnts)
+        if (b)
+            b->SetDown(b == button);
+}
+
+void TOtherMainForm::ToolBarBtnsMouseEnter(TImageButtonIndex* sender)
+{
+    QWidget* hint = m_main->ToolBarHintPnl;
+    hint->setVisible(sender && sender->isEnabled());
+    if (!hint->isVisible())
+        return;
+    m_main->ToolHintLbl->setText(sender->property("hint").toString());
+    hint->setFixedWidth(m_main->ToolHintLbl->sizeHint().width());
+    // Level with the button's middle; the view and the tool panel share the
+    // client panel's coordinates.
+    const int top = sender->y() + sender->height() / 2 - hint->height() / 2 +
+                    (m_main->CoolBar->y() - m_main->ImgView->y());
+    hint->move(0, top);
+    hint->raise();
+}
+
+void TOtherMainForm::ToolBarBtnsMouseLeave() { m_main->ToolBarHintPnl->hide(); }
+
+void TOtherMainForm::ScrollClickFromTool(int x, int y)
+{
+    TImgView32* view = m_main->ImgView;
+    const int dx = x - int(std::nearbyint(view->width() / 2.0));
+    const int dy = y - int(std::nearbyint(view->height() / 2.0));
+    const double before = CurrentZoom;
+    m_main->ScaleUpButtonClick();
+    const double r = before / CurrentZoom;
+    view->ScrollBy(int(std::nearbyint(dx * r)), int(std::nearbyint(dy * r)));
+}
+
+// ---- Edit panel -----------------------------------------------------------------
+
+void TOtherMainForm::SetEditPanelSize(bool isCrop)
+{
+    const bool scenario = m_main->NavigationMacrosPC->currentWidget() == m_main->MacrosTS;
+    const int d = scenario ? 80 : 0;
+    if (!isCrop) {
+        m_main->EditPanel->setFixedHeight(235);
+    } else {
+        m_main->Waita->hide();
+        const int h = OuterHeight(m_main);
+        struct Row {
+            int target, buttons, reset, sizes;
+        };
+        Row row;
+        if (h < 715)
+            row = scenario ? Row{297 - d, 60, 16, 31} : Row{297, 60, 16, 36};
+        else if (h < 790)
+            row = scenario ? Row{297, 60, 16, 36} : Row{395, 74, 32, 41};
+        else
+            row = Row{395, 74, 32, 41};
+        if (m_main->EditPanel->height() == row.target)
+            return;
+        m_main->CropPnlBtn->setFixedHeight(row.buttons);
+        m_main->CropResetBtn->setGeometry(m_main->CropResetBtn->x(), 1, m_main->CropResetBtn->width(), row.reset);
+        m_main->CropSizeSidePnl->setFixedHeight(row.sizes);
+        m_main->EditPanel->setFixedHeight(row.target);
+    }
+    m_main->EditMTab->setFixedHeight(m_main->EditPanel->height() - 89);
+    m_main->CropPnlBtn->setVisible(isCrop);
+    m_main->EditPnlBtns->setVisible(!isCrop);
+
+    // Realign with the window's drawing frozen, so it is redrawn once.
+    m_main->setUpdatesEnabled(false);
+    auto thaw = qScopeGuard([this] { m_main->setUpdatesEnabled(true); });
+    if (QLayout* layout = m_main->EditPanel->layout())
+        layout->activate();
+}
+
+void TOtherMainForm::ResizeCropPanelSides()
+{
+    QWidget* strip = m_main->CropSizeSidePnl;
+    QLabel* wl = m_main->CropWidthLbl;
+    QLabel* hl = m_main->CropHeightLbl;
+    QSpinBox* we = m_main->CropWidthEdit;
+    QSpinBox* he = m_main->CropHeightEdit;
+    const int w = (strip->width() / 2 - wl->width() - we->width()) / 5;
+    const auto middle = [strip](QWidget* c) { return (strip->height() - c->height()) / 2; };
+    wl->move(2 * w, middle(wl));
+    we->move(wl->x() + wl->width() + w, middle(we));
+    he->move(strip->width() - he->width() - 2 * w, middle(he));
+    hl->move(he->x() - hl->width() - w, middle(hl));
+}
+
+// ---- Photo bar and main tool bar ----------------------------------------------------
+
+void TOtherMainForm::SetPanelNexPhotoSize()
+{
+    TMainForm* f = m_main;
+    const bool compact = f->pnlImage->width() < 719;
+    f->DelCurrentPhotoBtn->setText(compact ? QStringLiteral("Удалить") : QStringLiteral("Удалить фото"));
+    f->DelCurrentPhotoBtn->resize(compact ? 106 : 141, f->DelCurrentPhotoBtn->height());
+    SetMargins(f->FitButton, 0, compact ? 2 : 3);
+    SetMargins(f->Scale100Button, compact ? 2 : 3, compact ? 2 : 3);
+    SetMargins(f->ScaleLbl, 0, compact ? 2 : 4);
+    SetMargins(f->ScaleLabel, compact ? 2 : 4, compact ? 2 : 4);
+    SetMargins(f->ScaleDownButton, compact ? 2 : 3, compact ? 2 : 3);
+    SetMargins(f->ScaleTrackBar, compact ? 2 : 4, compact ? 2 : 3);
+    SetMargins(f->ScaleUpButton, compact ? 2 : 3, compact ? 2 : 3);
+    f->RightScalePanel->resize(compact ? 296 : 310, f->RightScalePanel->height());
+    f->LayoutScalePanels();
+
+    // Centre the previous/next panel in the gap between the delete button
+    // and the fit button, never closer than 2 pixels to the delete button.
+    const int a = f->DelCurrentPhotoBtn->x() + f->DelCurrentPhotoBtn->width();
+    int x = a + (f->LeftScalePanel->x() + f->FitButton->x() - a) / 2 - f->PanelNexPhoto->width() / 2;
+    x = std::max(x, a + 2);
+    f->PanelNexPhoto->move(x, f->PanelNexPhoto->y());
+    f->PanelNexPhoto->update();
+    f->pnlImage->update();
+}
+
+void TOtherMainForm::SetToolbarBtnVisible()
+{
+    // The tool bar keeps its buttons in table order, so showing the tutorial
+    // button and its divider is all there is to do.
+    if (QAction* tutorial = m_main->Command(QStringLiteral("ToolButton12")))
+        tutorial->setVisible(true);
+    if (QAction* divider = m_main->CoolBar2->findChild<QAction*>(QStringLiteral("sSpeedButton20")))
+        divider->setVisible(true);
+}
+
+// ---- Shared helpers -------------------------------------------------------------
+
+void TOtherMainForm::SetActialFormSize(QWidget* form)
+{
+    if (!form || form->isMaximized() || form->isMinimized() || form->isFullScreen())
+        return;
+    const QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const int sw = screen->geometry().width();
+    const int sh = screen->geometry().height();
+    const QRect outer = form->frameGeometry();
+    int left = outer.x();
+    int top = outer.y();
+    int width = form->width();
+    int height = form->height();
+    if (outer.x() + outer.width() > sw) {
+        left = std::max(0, sw - outer.width());
+        width = std::min(sw - left, width);
+    }
+    if (outer.y() + outer.height() > sh) {
+        top = std::max(0, sh - outer.height());
+        height = std::min(sh - top, height);
+    }
+    if (left != outer.x() || top != outer.y())
+        form->move(left, top);
+    if (width != form->width() || height != form->height())
+        form->resize(width, height);
+}
+
+int TOtherMainForm::GetTrueAngle(int curAngle, bool upAngle)
+{
+    if (curAngle < -180)
+        return -180;
+    if (curAngle > 180)
+        return 180;
+    if (curAngle == 180 || curAngle == -180)
+        return upAngle ? -90 : 90;
+    if (curAngle == 0)
+        return upAngle ? 90 : -90;
+    if (curAngle == 90)
+        return upAngle ? 180 : 0;
+    if (curAngle == -90)
+        return upAngle ? 0 : -180;
+    // Strictly between two right angles: the one above or below.
+    const int below = curAngle > 0 ? (curAngle / 90) * 90 : -((-curAngle) / 90 + 1) * 90;
+    return upAngle ? below + 90 : below;
+}
+
+bool TOtherMainForm::WindowsCopyFile(const QString& fromFile, const QString& toDir)
+{
+    return CopyIntoFolder(fromFile, toDir);
+}
+
+int TOtherMainForm::GetLayerNudgeStep(int direction, bool shift, int defaultStep, int pictureWidth,
+                                      int pictureHeight)
+{
+    int step;
+    switch (direction) {
+    case 0:
+        step = 1;
+        break;
+    case 1:
+    case 2:
+        step = pictureWidth / 100;
+        break;
+    case 3:
+    case 4:
+        step = pictureHeight / 100;
+        break;
+    default:
+        return defaultStep;
+    }
+    return shift ? step * 5 : step;
+}

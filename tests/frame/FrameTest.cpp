@@ -1,0 +1,295 @@
+// The main window frame: tool-panel picture sizes, edit-panel heights, the
+// photo bar's layout rule, the side column, menus and the launchers' flags.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <stdexcept>
+
+#include "platform/gr32/TImgView32.h"
+#include "shell/Globals.h"
+#include "shell/controls/ImageButton.h"
+#include "shell/controls/TrackBar.h"
+#include "shell/lang/QovLocalization.h"
+#include "shell/mainform/TMainForm.h"
+#include "shell/mainform/TOtherMainForm.h"
+#include "shell/userdata/UserDataPath.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProgramDir = qvtest::BuiltProgramDir();
+        UserDataDir = GetUserDataPath(QString());
+        StartupFinished = false;
+        ImageModified = false;
+        form = std::make_unique<TMainForm>();
+        form->showNormal();
+        ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
+    }
+    void TearDown() override
+    {
+        if (form) {
+            ImageModified = false;
+            form->close();
+        }
+    }
+
+    // Resizes the window to an outer height and lets the resize handlers run.
+    void SetOuterHeight(int h)
+    {
+        const int frame = form->frameGeometry().height() - form->height();
+        form->resize(1100, h - frame);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(form->frameGeometry().height(), h);
+    }
+
+    std::unique_ptr<TMainForm> form;
+};
+
+}  // namespace
+
+TEST_F(FrameTest, ToolPicturesFollowTheWindowHeight)
+{
+    TOtherMainForm* other = form->OtherMainForm;
+    ASSERT_TRUE(other->IsInitToolPnl);
+    // Pictures come from the program folder's strips, one per button.
+    ASSERT_EQ(form->ToolNormalBigImgList->Count(), 14);
+    ASSERT_EQ(form->ToolDownSmallImgList->Count(), 14);
+
+    struct Case {
+        int height;
+        TOtherMainForm::TToolImagesMode mode;
+        int size;
+        int hint;
+    } cases[] = {{780, TOtherMainForm::toolimmSmall, 24, 24},
+                 {781, TOtherMainForm::toolimmBig, 32, 32},
+                 {900, TOtherMainForm::toolimmBig, 32, 32},
+                 {780, TOtherMainForm::toolimmSmall, 24, 24}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        SetOuterHeight(c.height);
+        EXPECT_EQ(other->ToolImagesMode, c.mode);
+        EXPECT_EQ(other->NeedChangeToolPnlMode(), TOtherMainForm::toolimmNone);
+        for (TImageButtonIndex* b : other->MassToolBnts) {
+            EXPECT_EQ(b->size(), QSize(c.size, c.size)) << b->objectName().toStdString();
+        }
+        EXPECT_EQ(form->BtCrop->NormalImage().width(), c.size);
+        EXPECT_EQ(form->ToolBarHintPnl->height(), c.hint);
+        // Button margins: 4 above and below each big button, 2 for small ones.
+        EXPECT_EQ(form->mtHand->y() - (form->mtArrow->y() + c.size), c.size == 32 ? 8 : 4);
+    }
+    EXPECT_FALSE(form->SplitterCool1->isEnabled());
+    EXPECT_EQ(form->mtZoom->ImageIndexNormal(), 2);
+}
+
+TEST_F(FrameTest, EditPanelHeightsForTheCropPage)
+{
+    struct Case {
+        int height;
+        bool scenario;
+        int target, buttons, reset, sizes;
+    } cases[] = {
+        {714, true, 217, 60, 16, 31}, {714, false, 297, 60, 16, 36}, {715, true, 297, 60, 16, 36},
+        {715, false, 395, 74, 32, 41}, {789, true, 297, 60, 16, 36}, {789, false, 395, 74, 32, 41},
+        {790, true, 395, 74, 32, 41},  {790, false, 395, 74, 32, 41},
+    };
+    TOtherMainForm* other = form->OtherMainForm;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << (c.scenario ? " scenario" : " history"));
+        form->NavigationMacrosPC->setCurrentWidget(c.scenario ? form->MacrosTS : form->Imagos);
+        SetOuterHeight(c.height);
+        other->SetEditPanelSize(false);
+        EXPECT_EQ(form->EditPanel->height(), 235);
+        EXPECT_EQ(form->EditMTab->height(), 235 - 89);
+        form->Waita->show();
+        other->SetEditPanelSize(true);
+        EXPECT_EQ(form->EditPanel->height(), c.target);
+        EXPECT_EQ(form->CropPnlBtn->height(), c.buttons);
+        EXPECT_EQ(form->CropResetBtn->height(), c.reset);
+        EXPECT_EQ(form->CropResetBtn->y(), 1);
+        EXPECT_EQ(form->CropSizeSidePnl->height(), c.sizes);
+        EXPECT_EQ(form->EditMTab->height(), c.target - 89);
+        EXPECT_FALSE(form->CropPnlBtn->isHidden());
+        EXPECT_TRUE(form->EditPnlBtns->isHidden());
+        EXPECT_TRUE(form->Waita->isHidden());
+
+        // A second call with the same height changes nothing at all.
+        form->EditPnlBtns->show();
+        other->SetEditPanelSize(true);
+        EXPECT_FALSE(form->EditPnlBtns->isHidden());
+        form->EditPnlBtns->hide();
+    }
+}
+
+TEST_F(FrameTest, PhotoBarIsCompactBelow719Pixels)
+{
+    form->SetVisibleActionPanel(false);
+    form->pnlImage->show();
+    TOtherMainForm* other = form->OtherMainForm;
+    struct Case {
+        int width;
+        const char* caption;
+        int del, right, fitMargin, trackLeft;
+    } cases[] = {{718, "Удалить", 106, 296, 2, 2}, {719, "Удалить фото", 141, 310, 3, 4}, {400, "Удалить", 106, 296, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        form->pnlImage->resize(c.width, 42);
+        other->SetPanelNexPhotoSize();
+        EXPECT_EQ(form->DelCurrentPhotoBtn->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(form->DelCurrentPhotoBtn->width(), c.del);
+        EXPECT_EQ(form->RightScalePanel->width(), c.right);
+        EXPECT_EQ(form->FitButton->property("marginRight").toInt(), c.fitMargin);
+        EXPECT_EQ(form->ScaleTrackBar->property("marginLeft").toInt(), c.trackLeft);
+        const int a = form->DelCurrentPhotoBtn->x() + form->DelCurrentPhotoBtn->width();
+        EXPECT_GE(form->PanelNexPhoto->x(), a + 2);
+        // The zoom panels stay inside the bar, right-aligned.
+        EXPECT_EQ(form->RightScalePanel->geometry().right(), c.width - 5);
+    }
+    // With room to spare the previous/next panel sits in the middle of the gap.
+    form->pnlImage->resize(1000, 42);
+    other->SetPanelNexPhotoSize();
+    const int a = form->DelCurrentPhotoBtn->x() + form->DelCurrentPhotoBtn->width();
+    const int gapRight = form->LeftScalePanel->x() + form->FitButton->x();
+    EXPECT_NEAR(form->PanelNexPhoto->x() + form->PanelNexPhoto->width() / 2, (a + gapRight) / 2, 1);
+}
+
+TEST(FrameHelpers, TrueAngleAndNudgeStep)
+{
+    const struct {
+        int angle, up, down;
+    } angles[] = {{0, 90, -90},    {1, 90, 0},       {89, 90, 0},      {90, 180, 0},     {91, 180, 90},
+                  {179, 180, 90},  {180, -90, 90},   {-180, -90, 90},  {-179, -90, -180}, {-91, -90, -180},
+                  {-90, 0, -180},  {-89, 0, -90},    {-1, 0, -90},     {200, 180, 180},  {-200, -180, -180}};
+    for (const auto& c : angles) {
+        EXPECT_EQ(TOtherMainForm::GetTrueAngle(c.angle, true), c.up) << c.angle;
+        EXPECT_EQ(TOtherMainForm::GetTrueAngle(c.angle, false), c.down) << c.angle;
+    }
+    EXPECT_EQ(TOtherMainForm::GetLayerNudgeStep(0, false, 7, 640, 480), 1);
+    EXPECT_EQ(TOtherMainForm::GetLayerNudgeStep(1, false, 7, 640, 480), 6);
+    EXPECT_EQ(TOtherMainForm::GetLayerNudgeStep(4, true, 7, 640, 480), 20);
+    EXPECT_EQ(TOtherMainForm::GetLayerNudgeStep(2, true, 7, 99, 480), 0);  // narrower than 100
+    EXPECT_EQ(TOtherMainForm::GetLayerNudgeStep(5, true, 7, 640, 480), 7);
+}
+
+TEST_F(FrameTest, SideColumnHeaderAndPanelOrder)
+{
+    form->SetVisibleActionPanel(false);
+    form->HeaderTopSideToggle->click();
+    EXPECT_EQ(form->TopSidePanel->height(), 27);
+    form->HeaderTopSideTitle->click();
+    EXPECT_EQ(form->TopSidePanel->height(), 187);
+    form->NavigationMacrosPC->setCurrentWidget(form->MacrosTS);
+    form->HeaderTopSideToggle->click();
+    form->HeaderTopSideToggle->click();
+    EXPECT_EQ(form->TopSidePanel->height(), 267);
+
+    // A panel shown through the rangering goes below the panels already open.
+    form->StartPanel->show();
+    form->EditPanel->show();
+    QCoreApplication::processEvents();
+    ASSERT_LT(form->StartPanel->y(), form->EditPanel->y());
+    form->ScrollBox1Rangering(form->StartPanel);
+    QCoreApplication::processEvents();
+    EXPECT_GT(form->StartPanel->y(), form->EditPanel->y());
+    form->ScrollBox1Rangering(form->EditPanel);
+    QCoreApplication::processEvents();
+    EXPECT_GT(form->EditPanel->y(), form->StartPanel->y());
+}
+
+TEST_F(FrameTest, ToolHintShowsBesideEnabledButtonsOnly)
+{
+    TOtherMainForm* other = form->OtherMainForm;
+    form->SetVisibleActionPanel(false);
+    other->ToolBarBtnsMouseEnter(form->mtHand);
+    EXPECT_TRUE(form->ToolBarHintPnl->isVisible());
+    EXPECT_EQ(form->ToolHintLbl->text(), QStringLiteral("Навигация"));
+    const int buttonMiddle = form->mtHand->mapTo(form->TLPanel, form->mtHand->rect().center()).y();
+    const int hintMiddle = form->ToolBarHintPnl->mapTo(form->TLPanel, form->ToolBarHintPnl->rect().center()).y();
+    EXPECT_NEAR(hintMiddle, buttonMiddle, 1);
+    other->ToolBarBtnsMouseLeave();
+    EXPECT_FALSE(form->ToolBarHintPnl->isVisible());
+    form->BtBrush->setEnabled(false);  // no brush command bound yet
+    other->ToolBarBtnsMouseEnter(form->BtBrush);
+    EXPECT_FALSE(form->ToolBarHintPnl->isVisible());
+}
+
+TEST_F(FrameTest, PictureMenusFollowThePicture)
+{
+    form->BindCommand(QStringLiteral("mnSave"), [] {});
+    form->BindCommand(QStringLiteral("N73"), [] {});
+    form->mnFileClick();
+    EXPECT_FALSE(form->Command(QStringLiteral("mnSave"))->isEnabled());
+    form->N4Click(form->Menu(QStringLiteral("N4")));
+    EXPECT_FALSE(form->Command(QStringLiteral("N73"))->isEnabled());
+
+    form->ImgView->Bitmap().SetSize(20, 10);
+    form->ImgView->Changed();
+    form->mnFileClick();
+    EXPECT_TRUE(form->Command(QStringLiteral("mnSave"))->isEnabled());
+    EXPECT_FALSE(form->Command(QStringLiteral("mnPrint"))->isEnabled());  // nobody prints yet
+    EXPECT_TRUE(form->Command(QStringLiteral("mnSaveAs"))->isVisible());
+    form->N4Click(form->Menu(QStringLiteral("N4")));
+    EXPECT_TRUE(form->Command(QStringLiteral("N73"))->isEnabled());
+    EXPECT_TRUE(form->Menu(QStringLiteral("N58"))->menuAction()->isEnabled());
+
+    form->SavaModa = QStringLiteral("0");
+    form->mnFileClick();
+    EXPECT_FALSE(form->Command(QStringLiteral("mnSaveAs"))->isVisible());
+    form->ImgView->Bitmap().Delete();
+    form->ImgView->Changed();
+}
+
+TEST_F(FrameTest, LauncherFlagsAreClearedWhenTheCommandFails)
+{
+    form->ImgView->Bitmap().SetSize(20, 10);
+    form->ImgView->Changed();
+    form->UpdateComponents();
+    bool toolbarFlagSeen = false;
+    form->RegisterHolderHandlers(
+        QStringLiteral("CAPTION_SM_CROP"),
+        [&] {
+            toolbarFlagSeen = form->MainToolBarClicked;
+            throw std::runtime_error("holder failed");
+        },
+        [] {});
+    form->SetBlockProcess(true);
+    form->BlockText = CAPTION_SM_CROP;
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDYES);
+        EXPECT_THROW(form->Command(QStringLiteral("ToolButton55"))->trigger(), std::runtime_error);
+    }
+    EXPECT_TRUE(toolbarFlagSeen);
+    EXPECT_FALSE(form->MainToolBarClicked);
+    EXPECT_FALSE(form->BlockProcess());
+
+    // A tool switch refused at the crop holder's question keeps the tool.
+    form->SetBlockProcess(true);
+    form->BlockText = CAPTION_SM_CROP;
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDCANCEL);
+        form->mtHand->Click();
+    }
+    EXPECT_TRUE(form->CoolToolBarFinished);
+    EXPECT_FALSE(form->CoolToolBarClicked);
+    EXPECT_TRUE(form->mtArrow->Down());
+    EXPECT_FALSE(form->mtHand->Down());
+    form->SetBlockProcess(false);
+    form->ImgView->Bitmap().Delete();
+    form->ImgView->Changed();
+}
