@@ -246,10 +246,12 @@ void AttachDocumentHistory(TMainForm* form)
             form->ImgView->Changed();
         }
     };
+    SelectArrowToolHook = [form] { form->mtArrowClick(); };
     HistoryCaptionsHook = [form] { return form->BmpManager ? form->BmpManager->GetStrings() : QStringList(); };
     form->AddHook(TMainFormStage::Destroy, [] {
         UnregisterInstanceHandle();
         ReturnToHistoryPointHook = nullptr;
         HistoryCaptionsHook = nullptr;
+        SelectArrowToolHook = nullptr;
     });
 }

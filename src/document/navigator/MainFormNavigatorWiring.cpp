@@ -7,6 +7,8 @@ void AttachDocumentNavigator(TMainForm* form)
 {
     TMainFormNavigatorHost* navigator = AttachFolderNavigator(form);
     navigator->OpenNewFileHandler = [form](const QString& fileName) { form->OpenNewFile(fileName); };
+    navigator->SetButtons(form->PanelNexPhoto, form->OpenPrevPhotoBtn, form->OpenNextPhotoBtn,
+                          form->DelCurrentPhotoBtn);
     // Every new document tells the navigator which file (if any) is shown.
     form->AddHook(TMainFormStage::NewDocument, [form] {
         if (TMainFormNavigatorHost* nav = FolderNavigatorOf(form)) {

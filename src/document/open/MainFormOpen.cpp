@@ -21,6 +21,7 @@
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
+#include "shell/mainform/TOtherMainForm.h"
 
 namespace {
 
@@ -184,14 +185,18 @@ void TMainForm::OpenNewFile(const QString& fileName)
         TrackingAPI().CanSendEventsByUser = previous;
     }
 
+    mtArrowClick();
     CloseOtherPanels();
     OpenedBitmap = ImgView->Bitmap();
     CurrentFileName = QFileInfo(name).absoluteFilePath();
     ResetHistory();
     ImageModified = false;
     StatusPanels[0]->setText(CurrentFileName);
-    RunHooks(TMainFormStage::NewDocument);
     ImgView->Changed();
+    ScaleFitImg();
+    RunHooks(TMainFormStage::NewDocument);
+    OtherMainForm->SetPanelNexPhotoSize();
+    OtherMainForm->SetToolbarBtnVisible();
 }
 
 void TMainForm::ResetHistory()
@@ -256,6 +261,7 @@ void TMainForm::N22Click()
     }
     SendUsageEvent(QStringLiteral("Вставить из буфера"), MainMenuClicked ? QStringLiteral("Главное меню")
                                                                       : QStringLiteral("Неопределённое место вызова"));
+    mtArrowClick();
     CloseOtherPanels();
     ImgView->Bitmap().FromQImage(image);
     // A pasted picture is opaque, as every picture of the history is.
@@ -271,8 +277,10 @@ void TMainForm::N22Click()
     ResetHistory();
     pnlImage->show();
     ImageModified = true;
-    RunHooks(TMainFormStage::NewDocument);
     ImgView->Changed();
+    ScaleFitImg();
+    RunHooks(TMainFormStage::NewDocument);
+    OtherMainForm->SetPanelNexPhotoSize();
 }
 
 void TMainForm::N70Click()

@@ -32,14 +32,6 @@ double RoundTo3(double v) { return std::nearbyint(v * 1000.0) / 1000.0; }
 
 QString PercentText(double zoom) { return QString::number(std::nearbyint(zoom), 'f', 0) + QLatin1Char('%'); }
 
-// A localizable text, or its built-in wording while the language table has
-// no such key.
-QString TextOr(const char* key, const char* builtIn)
-{
-    const QString t = LangText(QString::fromLatin1(key));
-    return t.isEmpty() ? QString::fromUtf8(builtIn) : t;
-}
-
 enum class ViewTool { Arrow, Hand, Zoom };
 
 }  // namespace
@@ -185,20 +177,19 @@ void SwitchViewTool(TMainForm* f, ViewTool tool)
     case ViewTool::Arrow:
         f->ImgView->SetCursorId(0, Qt::ArrowCursor);
         f->StatusPanels[2]->setText(
-            TextOr("CAPTION_SH_ARROW", "Используйте колесо прокрутки для изменения масштаба"));
+            CAPTION_SH_ARROW);
         break;
     case ViewTool::Hand:
         button = f->mtHand;
         f->ImgView->SetCursorId(kCursorHandOpen, Qt::OpenHandCursor);
-        f->StatusPanels[2]->setText(TextOr(
-            "CAPTION_SH_HAND", "Для навигации по изображению двигайте мышь при нажатой левой кнопке"));
+        f->StatusPanels[2]->setText(CAPTION_SH_HAND);
         break;
     case ViewTool::Zoom: {
         button = f->mtZoom;
         const QPixmap glass = f->ToolNormalSmallImgList->GetIcon(2);
         f->ImgView->SetCursorId(kCursorZoom, glass.isNull() ? QCursor(Qt::CrossCursor) : QCursor(glass, 10, 10));
         f->StatusPanels[2]->setText(
-            TextOr("CAPTION_SH_ZOOM", "Увеличение - левая кнопка мыши, уменьшение - правая"));
+            CAPTION_SH_ZOOM);
         break;
     }
     }
