@@ -116,7 +116,7 @@ void RunCommand(benchmark::State& state, const std::string& command)
 void BM_AdjustHueSatLight32(benchmark::State& state)
 {
     const TBitmap32& src = Picture();
-    TBitmap32 dst;
+    TBitmap32 dst(kWidth, kHeight);  // allocated and touched outside the timing
     for (auto _ : state) {
         AdjustHueSatLight32(src, dst, 20, 50, 10);
         benchmark::DoNotOptimize(dst.Bits());
@@ -165,20 +165,22 @@ void BM_AddChannelNoise(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_AdjustHueSatLight32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AdjustHueSatLight32_InPlace)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlurBitmapPasses)->Arg(0)->Arg(9)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DisplaceByMap)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddChannelNoise)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdjustHueSatLight32)->MinTime(3.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdjustHueSatLight32_InPlace)->MinTime(3.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlurBitmapPasses)->Arg(0)->Arg(9)->MinTime(3.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplaceByMap)->MinTime(3.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddChannelNoise)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
+// Our routines run for at least 3 s each so that the first touch of a new
+// output picture (page faults) is spread over many runs.
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
 
-    // ImageMagick, one thread, on a pixel cache file so that decoding is cheap;
-    // the plain copy is the baseline to subtract.
+    // ImageMagick, one thread, reading a pixel cache file and writing nothing,
+    // so that the time is the operation's; the plain read is the baseline.
     const std::string convert = FindTool("convert");
     if (convert.empty()) {
         std::fprintf(stderr, "ImageMagick convert not found: comparison skipped\n");
@@ -188,10 +190,10 @@ int main(int argc, char** argv)
         const std::string prep = "'" + convert + "' '" + w.ppm + "' '" + mpc + "'";
         if (std::system(prep.c_str()) == 0) {
             const std::string base = "'" + convert + "' -limit thread 1 '" + mpc + "' ";
-            benchmark::RegisterBenchmark("IM_convert_copy_baseline", RunCommand, base + "'" + w.File("o1.mpc") + "'")
+            benchmark::RegisterBenchmark("IM_convert_read_baseline", RunCommand, base + "null:")
                 ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("IM_convert_modulate", RunCommand,
-                                         base + "-modulate 105,130,111 '" + w.File("o2.mpc") + "'")
+                                         base + "-modulate 105,130,111 null:")
                 ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
         } else {
             std::fprintf(stderr, "ImageMagick could not prepare the picture: comparison skipped\n");

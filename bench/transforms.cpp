@@ -187,10 +187,12 @@ void BM_Rotate90(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FreeRotation)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResizeHalf)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeRotation)->DenseRange(0, 3)->MinTime(3.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResizeHalf)->DenseRange(0, 3)->MinTime(3.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rotate90)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
+// Our routines run for at least 3 s each so that the first touch of a new
+// output picture (page faults) is spread over many runs.
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
@@ -211,10 +213,10 @@ int main(int argc, char** argv)
                                          in + "copy '" + v + "' '" + w.File("o1.v") + "'")
                 ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("vips_rotate_default", RunCommand,
-                                         in + "rotate '" + v + "' '" + w.File("o2.v") + "' -10")
+                                         in + "rotate '" + v + "' '" + w.File("o2.v") + "' 350")
                 ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("vips_rotate_bicubic", RunCommand,
-                                         in + "rotate '" + v + "' '" + w.File("o3.v") + "' -10 --interpolate bicubic")
+                                         in + "rotate '" + v + "' '" + w.File("o3.v") + "' 350 --interpolate bicubic")
                 ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
         } else {
             std::fprintf(stderr, "vips could not prepare the picture: comparison skipped\n");

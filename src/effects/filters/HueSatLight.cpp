@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 namespace {
 
@@ -18,16 +17,14 @@ int RemapSaturation(int saturation)
     return int(std::nearbyint(std::pow(saturation / 25.5, 1.7) * 14.5));
 }
 
-// The per-pixel divisions by run-time values (by the chroma and by the
-// lightness-dependent denominator) depend on at most two bytes each, so they
-// are tabulated once per call instead of being divided per pixel.
+// The per-pixel divisions by run-time values (the chroma, and the
+// lightness-dependent denominator) use reciprocals: for n < 2^16 and
+// d <= 512, (n * ceil(2^32 / d)) shr 32 is exactly n div d. All tables are
+// small enough to stay in the first-level cache.
 struct Tables {
     uint8_t light[256];
-    // Hue step num div diff for num = delta * 60, delta in -255..255.
-    std::vector<int8_t> hue;   // [diff * 511 + delta + 255]
-    // Final saturation for a chroma diff and a sum max + min (0..510),
-    // with the saturation amount applied and clamped.
-    std::vector<uint8_t> sat;  // [diff * 511 + sum]
+    uint8_t satAdjust[256];  // saturation amount applied and clamped
+    uint64_t recip[513];  // 2^32 for d = 1 does not fit 32 bits
 };
 
 void BuildTables(Tables& t, int saturation, int lightness)
@@ -37,23 +34,14 @@ void BuildTables(Tables& t, int saturation, int lightness)
             t.light[i] = uint8_t(Clamp255(i - ((i * -lightness) >> 8)));
         else
             t.light[i] = uint8_t(Clamp255(i + ((lightness * (255 - i)) >> 8)));
+        t.satAdjust[i] = uint8_t(Clamp255(i + (i * saturation) / 255));
     }
-    t.hue.assign(256 * 511, 0);
-    t.sat.assign(256 * 511, 0);
-    for (int diff = 1; diff < 256; ++diff) {
-        int8_t* h = &t.hue[size_t(diff) * 511];
-        for (int delta = -diff; delta <= diff; ++delta)
-            h[delta + 255] = int8_t((delta * 60) / diff);
-        uint8_t* s = &t.sat[size_t(diff) * 511];
-        // diff <= sum and diff <= 510 - sum for every real colour.
-        for (int sum = diff; sum <= 510 - diff; ++sum) {
-            const int l = sum >> 1;
-            int v = l < 128 ? (diff * 255) / sum : (diff * 255) / (512 - sum);
-            v += (v * saturation) / 255;
-            s[sum] = uint8_t(Clamp255(v));
-        }
-    }
+    t.recip[0] = 0;
+    for (uint64_t d = 1; d <= 512; ++d)
+        t.recip[d] = ((uint64_t(1) << 32) + d - 1) / d;
 }
+
+inline int DivSmall(uint32_t n, uint64_t recip) { return int((n * recip) >> 32); }
 
 } // namespace
 
@@ -71,8 +59,30 @@ void AdjustHueSatLight32(const TBitmap32& Src, TBitmap32& Dst, int Hue, int Satu
     Tables t;
     BuildTables(t, Saturation, Lightness);
     const uint8_t* T = t.light;
-    const int8_t* hueTab = t.hue.data();
-    const uint8_t* satTab = t.sat.data();
+    const uint8_t* satAdjust = t.satAdjust;
+    const uint64_t* recip = t.recip;
+
+    // Where each of the three rebuilt values goes, and the hue step k of the
+    // middle value, by whole degree: the six 60-degree sectors below are
+    // handled without branches.
+    //   sector  R    G    B     k
+    //   0       hi   mid  lo    H
+    //   1       mid  hi   lo    120 - H
+    //   2       lo   hi   mid   H - 120
+    //   3       lo   mid  hi    240 - H
+    //   4       mid  lo   hi    H - 240
+    //   5       hi   lo   mid   360 - H
+    struct Sector {
+        uint8_t hiShift, loShift, midShift;
+        int16_t k;
+    };
+    static const uint8_t shifts[6][3] = {{16, 0, 8}, {8, 0, 16}, {8, 16, 0}, {0, 16, 8}, {0, 8, 16}, {16, 8, 0}};
+    Sector sectors[360];
+    for (int h = 0; h < 360; ++h) {
+        const int s6 = h / 60;
+        const int k = (s6 & 1) ? 60 * (s6 + 1) - h : h - 60 * s6;
+        sectors[h] = {shifts[s6][0], shifts[s6][1], shifts[s6][2], int16_t(k)};
+    }
 
     const size_t count = Src.PixelCount();
     const TColor32* s = Src.Bits();
@@ -84,63 +94,44 @@ void AdjustHueSatLight32(const TBitmap32& Src, TBitmap32& Dst, int Hue, int Satu
         const int b = int(c & 0xFF);
         const TColor32 alpha = c & 0xFF000000u;
 
-        int mn = r, mx = g, base = 120, delta = b - r;
-        if (g < r) {
-            mn = g;
-            mx = r;
-            delta = g - b;
-            base = 0;
-        }
-        if (mx < b) {
-            mx = b;
-            delta = r - g;
-            base = 240;
-        } else if (b < mn) {
-            mn = b;
-        }
+        // Which byte is largest, with the ties resolved as the hue formula
+        // needs them: green before red unless green is smaller, blue only when
+        // strictly larger than both.
+        const bool gLess = g < r;
+        int mn = gLess ? g : r;
+        int mx = gLess ? r : g;
+        int delta = gLess ? g - b : b - r;
+        int base = gLess ? 0 : 120;
+        const bool bMax = mx < b;
+        mn = (!bMax && b < mn) ? b : mn;
+        delta = bMax ? r - g : delta;
+        base = bMax ? 240 : base;
+        mx = bMax ? b : mx;
+
         const int sum = mx + mn;
         const int diff = mx - mn;
         const int L = sum >> 1;
-        const int S = diff == 0 ? 0 : satTab[diff * 511 + sum];
+        const uint32_t den = uint32_t(L < 128 ? sum : 512 - sum);
+        const int S = satAdjust[DivSmall(uint32_t(diff) * 255u, recip[den])];  // 0 when diff is 0
         if (S == 0) {
             const TColor32 v = T[L];
             d[i] = alpha | (v << 16) | (v << 8) | v;
             continue;
         }
-        int H = hueTab[diff * 511 + delta + 255] + Hue + base;
-        if (H > 359)
-            H -= 360;
-        else if (H < 0)
-            H += 360;
+        // Hue step delta * 60 div diff, truncated towards zero.
+        const int q = DivSmall(uint32_t(delta < 0 ? -delta : delta) * 60u, recip[diff]);
+        int H = (delta < 0 ? -q : q) + Hue + base;
+        H = H > 359 ? H - 360 : (H < 0 ? H + 360 : H);
 
         const int m2 = L < 128 ? L * (255 + S) : (L + S) * 255 - L * S;
         const int m1 = 511 * L - m2;
         const int D = m2 - m1;
-        // Every numerator below is non-negative, so division truncates as floor.
+        const Sector& sec = sectors[H];
+        // Every numerator is non-negative, so division truncates as floor.
         const int hi = m2 / 255;
         const int lo = m1 / 255;
-        int R, G, B;
-        switch (H / 60) {
-        case 0:
-            R = hi, G = (60 * m1 + D * H) / 15300, B = lo;
-            break;
-        case 1:
-            R = (60 * m1 + D * (120 - H)) / 15300, G = hi, B = lo;
-            break;
-        case 2:
-            R = lo, G = hi, B = (60 * m1 + D * (H - 120)) / 15300;
-            break;
-        case 3:
-            R = lo, G = (60 * m1 + D * (240 - H)) / 15300, B = hi;
-            break;
-        case 4:
-            R = (60 * m1 + D * (H - 240)) / 15300, G = lo, B = hi;
-            break;
-        default:
-            R = hi, G = lo, B = (60 * m1 + D * (360 - H)) / 15300;
-            break;
-        }
-        d[i] = alpha | (TColor32(T[Clamp255(R)]) << 16) | (TColor32(T[Clamp255(G)]) << 8) |
-               TColor32(T[Clamp255(B)]);
+        const int mid = (60 * m1 + D * sec.k) / 15300;
+        d[i] = alpha | (TColor32(T[Clamp255(hi)]) << sec.hiShift) | (TColor32(T[Clamp255(lo)]) << sec.loShift) |
+               (TColor32(T[Clamp255(mid)]) << sec.midShift);
     }
 }

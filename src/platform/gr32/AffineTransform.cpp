@@ -266,31 +266,39 @@ void TransformRows(TBitmap32& dst, const TBitmap32& src, const double inv[2][3],
     const int64_t dv = std::llround(inv[1][0] * kOne32);
     constexpr bool interpolating = Kind != TResamplerKind::Nearest;
     const int64_t half = interpolating ? (int64_t(1) << 31) : 0;
-    for (int y = y0; y < y1; ++y) {
-        const double cy = y + 0.5;
-        const Span span = RowSpan(inv, cy, x0, x1, sw, sh);
-        if (span.x1 <= span.x0)
-            continue;
-        const double cx = span.x0 + 0.5;
-        int64_t u = std::llround((inv[0][0] * cx + inv[0][1] * cy + inv[0][2]) * kOne32);
-        int64_t v = std::llround((inv[1][0] * cx + inv[1][1] * cy + inv[1][2]) * kOne32);
-        TColor32* out = dst.ScanLine(y);
-        for (int x = span.x0; x < span.x1; ++x, u += du, v += dv) {
-            // The pixel centre must fall inside the source picture.
-            const int64_t iu = u >> 32, iv = v >> 32;
-            if (uint64_t(iu) >= uint64_t(sw) || uint64_t(iv) >= uint64_t(sh))
-                continue;
-            TColor32 c;
-            if constexpr (Kind == TResamplerKind::Nearest)
-                c = bits[size_t(iv) * size_t(sw) + size_t(iu)];
-            else if constexpr (Kind == TResamplerKind::Kernel)
-                c = cubic->Sample(bits, sw, sh, u - half, v - half);
-            else
-                c = SampleLinear(bits, sw, sh, u - half, v - half);
-            if constexpr (Blend)
-                out[x] = BlendOver(c, out[x], master);
-            else
-                out[x] = c;
+    // Tiles keep the source rows a turned destination row crosses in cache.
+    constexpr int kTileW = 256, kTileH = 32;
+    for (int ty = y0; ty < y1; ty += kTileH) {
+        const int tyEnd = std::min(y1, ty + kTileH);
+        for (int tx = x0; tx < x1; tx += kTileW) {
+            const int txEnd = std::min(x1, tx + kTileW);
+            for (int y = ty; y < tyEnd; ++y) {
+                const double cy = y + 0.5;
+                const Span span = RowSpan(inv, cy, tx, txEnd, sw, sh);
+                if (span.x1 <= span.x0)
+                    continue;
+                const double cx = span.x0 + 0.5;
+                int64_t u = std::llround((inv[0][0] * cx + inv[0][1] * cy + inv[0][2]) * kOne32);
+                int64_t v = std::llround((inv[1][0] * cx + inv[1][1] * cy + inv[1][2]) * kOne32);
+                TColor32* out = dst.ScanLine(y);
+                for (int x = span.x0; x < span.x1; ++x, u += du, v += dv) {
+                    // The pixel centre must fall inside the source picture.
+                    const int64_t iu = u >> 32, iv = v >> 32;
+                    if (uint64_t(iu) >= uint64_t(sw) || uint64_t(iv) >= uint64_t(sh))
+                        continue;
+                    TColor32 c;
+                    if constexpr (Kind == TResamplerKind::Nearest)
+                        c = bits[size_t(iv) * size_t(sw) + size_t(iu)];
+                    else if constexpr (Kind == TResamplerKind::Kernel)
+                        c = cubic->Sample(bits, sw, sh, u - half, v - half);
+                    else
+                        c = SampleLinear(bits, sw, sh, u - half, v - half);
+                    if constexpr (Blend)
+                        out[x] = BlendOver(c, out[x], master);
+                    else
+                        out[x] = c;
+                }
+            }
         }
     }
 }
