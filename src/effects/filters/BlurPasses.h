@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/gr32/TBitmap32.h"
+
+// One four-point averaging pass in place: every colour byte becomes the mean
+// (shr 2) of the pixels Offset rows up/down and Offset columns left/right.
+// Rows run top to bottom and pixels left to right, and reads see what the
+// pass already wrote. Where a neighbour row or column would fall outside the
+// picture the pixel's own row or column is used. Alpha is kept; Offset <= 0
+// does nothing.
+void BlurBitmapPass(TBitmap32& Bitmap, int Offset);
+
+// Count + 1 passes with offset 3; nothing when Count is negative.
+void BlurBitmapPasses(TBitmap32& Bitmap, int Count);

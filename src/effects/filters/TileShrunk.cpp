@@ -1,0 +1,24 @@
+#include "effects/filters/TileShrunk.h"
+
+#include "platform/gr32/Resamplers.h"
+
+#include <algorithm>
+#include <cstring>
+
+void TileShrunkCopy(TBitmap32& Bitmap, int Size)
+{
+    const int W = Bitmap.Width();
+    const int H = Bitmap.Height();
+    const int S = std::min({Size, W / 2, H / 2});
+    if (S <= 0)
+        return;
+    // A plain stretch drops whole rows and columns: nearest neighbour.
+    TBitmap32 tile;
+    ResizeBitmap32(Bitmap, tile, S, S, TNearestResampler());
+    for (int y = 0; y < H; ++y) {
+        const TColor32* t = tile.ScanLine(y % S);
+        TColor32* row = Bitmap.ScanLine(y);
+        for (int x = 0; x < W; x += S)
+            std::memcpy(row + x, t, sizeof(TColor32) * size_t(std::min(S, W - x)));
+    }
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "platform/gr32/TBitmap32.h"
+
+// Exact quarter turns in place: width and height swap for 90 and 270.
+void Rotate90(TBitmap32& Bitmap);   // clockwise
+void Rotate180(TBitmap32& Bitmap);
+void Rotate270(TBitmap32& Bitmap);  // counter-clockwise

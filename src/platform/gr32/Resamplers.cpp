@@ -1,0 +1,203 @@
+#include "platform/gr32/Resamplers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+double TCubicKernel::Filter(double x) const
+{
+    const double a = Coeff;
+    x = std::fabs(x);
+    if (x <= 1.0)
+        return ((a + 2.0) * x - (a + 3.0)) * x * x + 1.0;
+    if (x < 2.0)
+        return ((a * x - 5.0 * a) * x + 8.0 * a) * x - 4.0 * a;
+    return 0.0;
+}
+
+double TSplineKernel::Filter(double x) const
+{
+    x = std::fabs(x);
+    if (x < 1.0)
+        return 2.0 / 3.0 - x * x + 0.5 * x * x * x;
+    if (x < 2.0) {
+        const double t = 2.0 - x;
+        return t * t * t / 6.0;
+    }
+    return 0.0;
+}
+
+namespace {
+
+// Source taps and weights of every destination index along one axis.
+struct Contributions {
+    std::vector<int> count;   // taps per destination index
+    std::vector<int> index;   // source index of each tap (flattened)
+    std::vector<float> weight;
+    std::vector<int> offset;  // where a destination index's taps begin
+};
+
+// Adds the taps of one destination index, merging clamped indices and
+// normalising the weights to a sum of 1 so that flat areas stay flat.
+void AddTaps(Contributions& c, std::vector<std::pair<int, double>>& taps)
+{
+    double sum = 0;
+    for (auto& t : taps)
+        sum += t.second;
+    c.offset.push_back(int(c.index.size()));
+    if (taps.empty() || sum == 0) {
+        c.count.push_back(0);
+        return;
+    }
+    std::sort(taps.begin(), taps.end());
+    int n = 0;
+    for (size_t k = 0; k < taps.size(); ++k) {
+        if (n > 0 && c.index.back() == taps[k].first) {
+            c.weight.back() += float(taps[k].second / sum);
+            continue;
+        }
+        c.index.push_back(taps[k].first);
+        c.weight.push_back(float(taps[k].second / sum));
+        ++n;
+    }
+    c.count.push_back(n);
+}
+
+Contributions BuildContributions(int srcLen, int dstLen, const TCustomResampler& r)
+{
+    Contributions c;
+    const double scale = double(srcLen) / dstLen;
+    std::vector<std::pair<int, double>> taps;
+    auto clampIndex = [srcLen](int j) { return std::clamp(j, 0, srcLen - 1); };
+    const TCustomKernel* kernel =
+        r.Kind() == TResamplerKind::Kernel ? &static_cast<const TKernelResampler&>(r).Kernel() : nullptr;
+    const bool box = r.Kind() == TResamplerKind::Draft && scale > 1.0;
+
+    for (int i = 0; i < dstLen; ++i) {
+        taps.clear();
+        if (r.Kind() == TResamplerKind::Nearest) {
+            taps.push_back({std::min(int((i + 0.5) * scale), srcLen - 1), 1.0});
+        } else if (box) {
+            // Area average of the source span [i * scale, (i + 1) * scale).
+            const double lo = i * scale, hi = (i + 1) * scale;
+            for (int j = int(std::floor(lo)); j < hi && j < srcLen; ++j) {
+                const double w = std::min(hi, j + 1.0) - std::max(lo, double(j));
+                if (w > 0)
+                    taps.push_back({j, w});
+            }
+        } else {
+            // Sample position in pixel-index space (pixel j has its centre at j).
+            const double s = (i + 0.5) * scale - 0.5;
+            double radius = 1.0;
+            double stretch = 1.0;
+            if (kernel) {
+                radius = kernel->GetWidth();
+                if (scale > 1.0)
+                    stretch = scale;
+            }
+            const double support = radius * stretch;
+            const int j0 = int(std::ceil(s - support));
+            const int j1 = int(std::floor(s + support));
+            for (int j = j0; j <= j1; ++j) {
+                const double x = (j - s) / stretch;
+                const double w = kernel ? kernel->Filter(x) : std::max(0.0, 1.0 - std::fabs(x));
+                if (w != 0)
+                    taps.push_back({clampIndex(j), w});
+            }
+            if (taps.empty())
+                taps.push_back({clampIndex(int(std::lround(s))), 1.0});
+        }
+        AddTaps(c, taps);
+    }
+    return c;
+}
+
+inline uint32_t ToByte(float v)
+{
+    v = v < 0.f ? 0.f : (v > 255.f ? 255.f : v);
+    return uint32_t(v + 0.5f);
+}
+
+void ResizeNearest(const TBitmap32& src, TBitmap32& dst, int w, int h)
+{
+    std::vector<int> xs(static_cast<size_t>(w));
+    const double sx = double(src.Width()) / w, sy = double(src.Height()) / h;
+    for (int x = 0; x < w; ++x)
+        xs[size_t(x)] = std::min(int((x + 0.5) * sx), src.Width() - 1);
+    for (int y = 0; y < h; ++y) {
+        const TColor32* s = src.ScanLine(std::min(int((y + 0.5) * sy), src.Height() - 1));
+        TColor32* d = dst.ScanLine(y);
+        for (int x = 0; x < w; ++x)
+            d[x] = s[xs[size_t(x)]];
+    }
+}
+
+void ResizeSeparable(const TBitmap32& src, TBitmap32& dst, int w, int h, const TCustomResampler& r)
+{
+    const int sw = src.Width();
+    const Contributions cx = BuildContributions(sw, w, r);
+    const Contributions cy = BuildContributions(src.Height(), h, r);
+    std::vector<float> column(size_t(sw) * 4);  // vertical pass of one destination row
+    for (int y = 0; y < h; ++y) {
+        std::fill(column.begin(), column.end(), 0.f);
+        const int oy = cy.offset[size_t(y)];
+        for (int k = 0; k < cy.count[size_t(y)]; ++k) {
+            const TColor32* s = src.ScanLine(cy.index[size_t(oy + k)]);
+            const float wy = cy.weight[size_t(oy + k)];
+            float* c = column.data();
+            for (int x = 0; x < sw; ++x) {
+                const TColor32 p = s[x];
+                c[4 * x + 0] += wy * float(p & 0xFF);
+                c[4 * x + 1] += wy * float((p >> 8) & 0xFF);
+                c[4 * x + 2] += wy * float((p >> 16) & 0xFF);
+                c[4 * x + 3] += wy * float(p >> 24);
+            }
+        }
+        TColor32* d = dst.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            float b = 0, g = 0, rr = 0, a = 0;
+            const int ox = cx.offset[size_t(x)];
+            for (int k = 0; k < cx.count[size_t(x)]; ++k) {
+                const float* c = &column[size_t(cx.index[size_t(ox + k)]) * 4];
+                const float wx = cx.weight[size_t(ox + k)];
+                b += wx * c[0];
+                g += wx * c[1];
+                rr += wx * c[2];
+                a += wx * c[3];
+            }
+            d[x] = (ToByte(a) << 24) | (ToByte(rr) << 16) | (ToByte(g) << 8) | ToByte(b);
+        }
+    }
+}
+
+} // namespace
+
+void ResizeBitmap32(const TBitmap32& Src, TBitmap32& Dst, int NewWidth, int NewHeight, const TCustomResampler& Resampler)
+{
+    NewWidth = std::max(NewWidth, 0);
+    NewHeight = std::max(NewHeight, 0);
+    if (&Src == &Dst) {
+        if (NewWidth == Src.Width() && NewHeight == Src.Height())
+            return;
+        const TBitmap32 copy(Src);
+        ResizeBitmap32(copy, Dst, NewWidth, NewHeight, Resampler);
+        return;
+    }
+    const TDrawMode mode = Dst.DrawMode();
+    const uint8_t master = Dst.MasterAlpha();
+    if (NewWidth == Src.Width() && NewHeight == Src.Height()) {
+        Dst.Assign(Src);
+    } else if (Src.Empty()) {
+        Dst.SetSize(NewWidth, NewHeight);
+    } else {
+        Dst.SetSizeUninitialized(NewWidth, NewHeight);
+        if (!Dst.Empty()) {
+            if (Resampler.Kind() == TResamplerKind::Nearest)
+                ResizeNearest(Src, Dst, NewWidth, NewHeight);
+            else
+                ResizeSeparable(Src, Dst, NewWidth, NewHeight, Resampler);
+        }
+    }
+    Dst.SetDrawMode(mode);
+    Dst.SetMasterAlpha(master);
+}

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "platform/gr32/AffineTransform.h"
+#include "platform/gr32/QuarterTurns.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+TBitmap32 Pattern(int w, int h)
+{
+    TBitmap32 bmp(w, h);
+    uint32_t s = 99;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            s = s * 1664525u + 1013904223u;
+            bmp.SetPixel(x, y, s | 0xFF000000u);
+        }
+    return bmp;
+}
+
+struct Named {
+    const char* name;
+    std::shared_ptr<TCustomResampler> resampler;
+};
+
+std::vector<Named> Resamplers()
+{
+    return {
+        {"nearest", std::make_shared<TNearestResampler>()},
+        {"linear", std::make_shared<TLinearResampler>()},
+        {"draft", std::make_shared<TDraftResampler>()},
+        {"cubic", std::make_shared<TKernelResampler>(std::make_shared<TCubicKernel>())},
+    };
+}
+
+// Turns a W x H picture about its centre into a canvas of the turned size.
+TAffineTransformation TurnAboutCentre(double w, double h, double degrees, double nw, double nh)
+{
+    TAffineTransformation t;
+    t.Translate(-w / 2, -h / 2);
+    t.Rotate(degrees);
+    t.Translate(nw / 2, nh / 2);
+    return t;
+}
+
+} // namespace
+
+TEST(AffineTransformation, StepsComposeInOrderAndReverse)
+{
+    TAffineTransformation t;
+    t.Rotate(90);  // counter-clockwise on screen: (1, 0) goes up
+    QPointF p = t.Transform(QPointF(1, 0));
+    EXPECT_DOUBLE_EQ(p.x(), 0);
+    EXPECT_DOUBLE_EQ(p.y(), -1);
+
+    t.Clear();
+    t.Scale(2, 3);
+    t.Translate(5, -1);
+    t.Rotate(10, 20, 33);
+    const QPointF q = t.Transform(QPointF(4, 7));
+    const QPointF back = t.ReverseTransform(q);
+    EXPECT_NEAR(back.x(), 4, 1e-9);
+    EXPECT_NEAR(back.y(), 7, 1e-9);
+    const QPointF scaled = TAffineTransformation().Transform(QPointF(4, 7));
+    EXPECT_EQ(scaled, QPointF(4, 7));
+
+    // A 400 x 300 picture turned by 10 degrees needs a 446 x 365 canvas.
+    TAffineTransformation r;
+    r.Rotate(-10);
+    const QRectF b = r.GetTransformedBounds(QRectF(0, 0, 400, 300));
+    EXPECT_EQ(qRound(b.width()), 446);
+    EXPECT_EQ(qRound(b.height()), 365);
+
+    TAffineTransformation flat;
+    flat.Scale(1, 0);
+    EXPECT_TRUE(flat.IsSingular());
+}
+
+TEST(Transform, IdentityAndWholePixelShiftsCopyExactly)
+{
+    const TBitmap32 src = Pattern(11, 7);
+    for (const Named& r : Resamplers()) {
+        TBitmap32 dst(11, 7);
+        Transform(dst, src, TAffineTransformation(), *r.resampler);
+        EXPECT_EQ(dst, src) << r.name;
+
+        TAffineTransformation shift;
+        shift.Translate(3, -2);
+        TBitmap32 moved(11, 7);
+        moved.Clear(clWhite32);
+        Transform(moved, src, shift, *r.resampler);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 11; ++x) {
+                const bool covered = x >= 3 && y < 5;
+                ASSERT_EQ(moved.Pixel(x, y), covered ? src.Pixel(x - 3, y + 2) : clWhite32)
+                    << r.name << " " << x << "," << y;
+            }
+    }
+}
+
+TEST(Transform, QuarterTurnsMatchTheExactTurns)
+{
+    const TBitmap32 src = Pattern(6, 3);
+    TBitmap32 cw = src, ccw = src, half = src;
+    Rotate90(cw);
+    Rotate270(ccw);
+    Rotate180(half);
+    ASSERT_EQ(cw.Width(), 3);
+    EXPECT_EQ(cw.Pixel(2, 0), src.Pixel(0, 0));  // top-left goes to top-right
+    EXPECT_EQ(ccw.Pixel(0, 5), src.Pixel(0, 0)); // and to bottom-left
+    EXPECT_EQ(half.Pixel(5, 2), src.Pixel(0, 0));
+
+    for (const Named& r : Resamplers()) {
+        // Rotate(-90) turns clockwise on screen.
+        TBitmap32 a(3, 6), b(3, 6), c(6, 3);
+        Transform(a, src, TurnAboutCentre(6, 3, -90, 3, 6), *r.resampler);
+        Transform(b, src, TurnAboutCentre(6, 3, 90, 3, 6), *r.resampler);
+        Transform(c, src, TurnAboutCentre(6, 3, 180, 6, 3), *r.resampler);
+        EXPECT_EQ(a, cw) << r.name;
+        EXPECT_EQ(b, ccw) << r.name;
+        EXPECT_EQ(c, half) << r.name;
+    }
+}
+
+TEST(Transform, FreeRotationOfAFlatPictureLeavesUncoveredCornersAlone)
+{
+    const TColor32 colour = Color32(30, 140, 220);
+    TBitmap32 src(40, 30);
+    src.Clear(colour);
+    for (const Named& r : Resamplers()) {
+        TBitmap32 dst(46, 41);
+        dst.Clear(clWhite32);
+        Transform(dst, src, TurnAboutCentre(40, 30, -12.5, 46, 41), *r.resampler);
+        int covered = 0;
+        for (size_t i = 0; i < dst.PixelCount(); ++i) {
+            ASSERT_TRUE(dst.Bits()[i] == colour || dst.Bits()[i] == clWhite32) << r.name << " " << i;
+            covered += dst.Bits()[i] == colour;
+        }
+        EXPECT_EQ(dst.Pixel(0, 0), clWhite32);
+        EXPECT_EQ(dst.Pixel(23, 20), colour);
+        EXPECT_NEAR(covered, 40 * 30, 40) << r.name;  // the area is kept
+    }
+}
+
+TEST(Transform, BlendModeDrawsOverTheDestination)
+{
+    TBitmap32 src(4, 4);
+    src.Clear(Color32(255, 0, 0, 255));
+    src.FillRect(0, 0, 2, 4, Color32(0, 255, 0, 0));
+    src.SetDrawMode(TDrawMode::dmBlend);
+    TBitmap32 dst(4, 4);
+    dst.Clear(Color32(0, 0, 255));
+    Transform(dst, src, TAffineTransformation(), TNearestResampler());
+    EXPECT_EQ(dst.Pixel(0, 0), Color32(0, 0, 255));
+    EXPECT_EQ(dst.Pixel(3, 0), Color32(255, 0, 0));
+
+    src.SetDrawMode(TDrawMode::dmOpaque);
+    Transform(dst, src, TAffineTransformation(), TNearestResampler());
+    EXPECT_EQ(dst.Pixel(0, 0), Color32(0, 255, 0, 0));
+}
