@@ -120,6 +120,10 @@ const MenuEntry kMenu[] = {
     {"MenuItemCheckUpdate", "N39", "Проверить обновления", nullptr, false, false},
     {"N45", "N39", "О программе", nullptr, false, false},
     {"N214", "N39", "Language", nullptr, true, true},
+    {"LangEnglishMI", "N214", "English", nullptr, false, false},
+    {"LangFrenchMI", "N214", "French", nullptr, false, false},
+    {"LangSpanishMI", "N214", "Spanish", nullptr, false, false},
+    {"LangItalianMI", "N214", "Italian", nullptr, false, false},
 };
 
 struct ToolEntry {
