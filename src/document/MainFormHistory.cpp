@@ -103,43 +103,36 @@ void TMainForm::SaveTemp(const QString& undo_capt, int)
     UpdateComponents();
 }
 
-void TMainForm::N2_UndoMClick()
+namespace {
+
+// Undo and redo: one step back or forward in the history list, holding the
+// picture meanwhile and releasing it on every path.
+void StepHistory(TMainForm* form, int step)
 {
-    if (!HasPicture())
+    if (!form->HasPicture())
         return;
-    if (GetBlockProcess() && BlockAnotherFunction(BlockText))
+    if (form->GetBlockProcess() && form->BlockAnotherFunction(form->BlockText))
         return;
-    SetBlockProcess(true);
-    BlockText = QStringLiteral("UndoRedo");
-    auto release = qScopeGuard([this] {
-        SetBlockProcess(false);
-        BlockText.clear();
+    form->SetBlockProcess(true);
+    form->BlockText = QStringLiteral("UndoRedo");
+    auto release = qScopeGuard([form] {
+        form->SetBlockProcess(false);
+        form->BlockText.clear();
     });
-    if (HList->count() == 0 || HList->currentRow() == 0)
+    QListWidget* list = form->HList;
+    const int end = step < 0 ? 0 : list->count() - 1;
+    if (list->count() == 0 || list->currentRow() == end)
         return;
-    if (HList->currentRow() < 0)
-        HList->setCurrentRow(HList->count() - 1);
-    HListClick(HList->currentRow() - 1);
+    if (list->currentRow() < 0)
+        list->setCurrentRow(step < 0 ? list->count() - 1 : 0);
+    form->HListClick(list->currentRow() + step);
 }
 
-void TMainForm::N2_RedoMClick()
-{
-    if (!HasPicture())
-        return;
-    if (GetBlockProcess() && BlockAnotherFunction(BlockText))
-        return;
-    SetBlockProcess(true);
-    BlockText = QStringLiteral("UndoRedo");
-    auto release = qScopeGuard([this] {
-        SetBlockProcess(false);
-        BlockText.clear();
-    });
-    if (HList->count() == 0 || HList->currentRow() == HList->count() - 1)
-        return;
-    if (HList->currentRow() < 0)
-        HList->setCurrentRow(0);
-    HListClick(HList->currentRow() + 1);
-}
+}  // namespace
+
+void TMainForm::N2_UndoMClick() { StepHistory(this, -1); }
+
+void TMainForm::N2_RedoMClick() { StepHistory(this, +1); }
 
 void TMainForm::HListClick(int clickedRow)
 {
