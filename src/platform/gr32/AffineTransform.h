@@ -41,6 +41,7 @@ private:
 // inside Src, writes the sample taken by the resampler there: copied, or
 // blended over the destination by alpha and master alpha when Src's draw
 // mode is dmBlend. Destination pixels outside the transformed picture keep
-// their values. A singular transformation draws nothing.
+// their values. A singular transformation, or Src being Dst, draws nothing.
+// Kernel resamplers sample four taps each way (kernels of width up to 2).
 void Transform(TBitmap32& Dst, const TBitmap32& Src, const TAffineTransformation& Transformation,
                const TCustomResampler& Resampler);
