@@ -1,3 +1,6 @@
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -1,4 +1,7 @@
 // Connects the folder navigator to the main window's open road.
+#include <QPushButton>
+#include <QToolButton>
+
 #include "document/navigator/MainFormNavigatorHost.h"
 #include "document/navigator/OtherMainFormNavigator.h"
 #include "shell/mainform/TMainForm.h"

@@ -9,7 +9,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
+#include <QToolButton>
 #include <QScopeGuard>
 
 #include "document/history/BmpManager.h"

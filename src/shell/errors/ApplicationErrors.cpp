@@ -1,5 +1,6 @@
 #include "shell/errors/ApplicationErrors.h"
 
+#include <QPlainTextEdit>
 #include <QApplication>
 #include <QListWidget>
 #include <QScopeGuard>

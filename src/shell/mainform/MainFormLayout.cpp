@@ -1,6 +1,7 @@
 // Building the main window's areas: tool bar, client panel with the tool
 // panel, the view, the photo bar and the start panel, side column and status
 // bar.
+#include <QEvent>
 #include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
