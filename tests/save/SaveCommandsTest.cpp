@@ -193,8 +193,9 @@ TEST_F(SaveCommandsTest, SaveAsWritesEveryOfferedFormat)
         EXPECT_EQ(back.Width(), 48);
         EXPECT_EQ(back.Height(), 32);
         EXPECT_TRUE(HasMark(back));
-        if (index == sfJpeg)  // a picture without EXIF data gets a block with the program's name
+        if (index == sfJpeg) {  // a picture without EXIF data gets a block with the program's name
             EXPECT_EQ(params.EXIF_Software, QStringLiteral("Quarvelink"));
+        }
     }
     EXPECT_EQ(qualityWindowShown, 1);
 }
@@ -234,7 +235,7 @@ TEST_F(SaveCommandsTest, SaveAsPreselectsTheDocumentFormatAndFastExportItsOwn)
 
 TEST_F(SaveCommandsTest, TheQualityWindowValueLastsForTheRun)
 {
-    form->OpenNewFile(WritePicture(QStringLiteral("q.png"), 96, 64));
+    form->OpenNewFile(WritePicture(QStringLiteral("q.png"), 320, 240));
     TJpegSimple* window = JpegSimpleForm(form.get());
     EXPECT_EQ(window->Quality(), 80);
     qint64 sizes[2] = {};
