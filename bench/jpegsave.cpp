@@ -1,8 +1,7 @@
 // Writing a 24-megapixel picture as JPEG quality 80 the way the save command
-// does (flattened 32-bit picture to 24 bits, the EXIF block with the
-// program's name, a temporary file renamed over the target), beside the
+// does (rows straight from the flattened 32-bit picture, the EXIF block with
+// the program's name, a temporary file renamed over the target), beside the
 // reference encoder run on the same pixels into the same folder.
-#include "document/save/SaveFormats.h"
 #include "output/jpeg/JpegOptimize.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
@@ -53,15 +52,13 @@ void BM_SaveRoadJpegQ80(benchmark::State& state)
 {
     Fixture& f = Shared();
     const QString out = f.dir.filePath(QStringLiteral("saved.jpg"));
-    TIEBitmap rgb;
     TImageIOParams params;
     params.JPEG_Quality = 80;
     params.EXIF_Software = QStringLiteral("Quarvelink");
     params.EXIF_HasEXIFData = true;
     for (auto _ : state) {
-        FlattenToRgb24(f.picture, rgb);
         QString error;
-        if (!SaveImageFile(out, rgb, params, &error))
+        if (!SaveBitmap32AsJpeg(out, f.picture, params, &error))
             state.SkipWithError("save failed");
     }
 }
@@ -90,9 +87,10 @@ void BM_OptimizeWindowEncodeQ80(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_SaveRoadJpegQ80)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_CjpegQ80)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_OptimizeWindowEncodeQ80)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+// Interleaved repetitions: the machine's load changes while they run.
+BENCHMARK(BM_SaveRoadJpegQ80)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(5);
+BENCHMARK(BM_CjpegQ80)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(5);
+BENCHMARK(BM_OptimizeWindowEncodeQ80)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(5);
 
 int main(int argc, char** argv)
 {

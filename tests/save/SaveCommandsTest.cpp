@@ -53,6 +53,8 @@ protected:
         exif["Exif.Image.Model"] = "Q-1";
         exif["Exif.Photo.DateTimeOriginal"] = "2021:05:04 10:11:12";
         exif["Exif.Photo.FNumber"] = Exiv2::Rational(28, 10);
+        exif["Exif.Photo.PixelXDimension"] = uint32_t(4000);  // as the camera took it
+        exif["Exif.Photo.PixelYDimension"] = uint32_t(3000);
         Exiv2::Blob blob;
         Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
         return QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
@@ -80,6 +82,14 @@ protected:
         bmp.FillRect(0, 0, bmp.Width() / 2, bmp.Height(), kMark);
         form->SaveTemp(QStringLiteral("Шаг"));
         ASSERT_TRUE(ImageModified);
+    }
+
+    static long ExifNumber(const QByteArray& block, const char* key)
+    {
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(block.constData()), uint32_t(block.size()));
+        const auto it = exif.findKey(Exiv2::ExifKey(key));
+        return it == exif.end() ? -1 : long(it->toLong(0));
     }
 
     static TIEBitmap Load(const QString& path, TImageIOParams* params = nullptr)
@@ -125,7 +135,7 @@ TEST_F(SaveCommandsTest, EverySaveModeWritesTheChangeAndKeepsTheCameraExif)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        const QString path = WritePicture(QStringLiteral("photo%1.jpg").arg(c.mode), 48, 32, true);
+        const QString path = WritePicture(QStringLiteral("photo%1.jpg").arg(c.mode), 400, 300, true);
         form->OpenNewFile(path);
         Change();
         form->SavaModa = QString::fromLatin1(c.mode);
@@ -143,6 +153,8 @@ TEST_F(SaveCommandsTest, EverySaveModeWritesTheChangeAndKeepsTheCameraExif)
         EXPECT_EQ(params.Camera.Model, QStringLiteral("Q-1"));
         EXPECT_EQ(params.Camera.DateTime, QStringLiteral("2021:05:04 10:11:12"));
         EXPECT_DOUBLE_EQ(params.Camera.FNumber, 2.8);
+        EXPECT_EQ(ExifNumber(params.ExifData, "Exif.Photo.PixelXDimension"), 400);
+        EXPECT_EQ(ExifNumber(params.ExifData, "Exif.Photo.PixelYDimension"), 300);
         EXPECT_EQ(form->SavaModa, QString::fromLatin1(c.mode));
     }
     // The quality window appears only where the user names the file.

@@ -17,6 +17,7 @@
 #include "document/save/SaveTarget.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "output/jpeg/JpegForms.h"
+#include "output/jpeg/JpegOptimize.h"
 #include "output/jpeg/TJpegSimple.h"
 #include "output/jpeg/TVisualJPEG.h"
 #include "platform/dialogs/Dialogs.h"
@@ -64,8 +65,15 @@ bool WriteFlatten(TMainForm* form, const QString& path, int jpegQuality)
         TIEBitmap& out = form->IEN->IEBitmap;
         auto release = qScopeGuard([&out] { out.Clear(); });
         try {
-            FlattenToRgb24(form->FlattenBitmap, out);
-            ok = SaveImageFile(path, out, WriteParams(form, jpegQuality), &error);
+            const TImageIOParams params = WriteParams(form, jpegQuality);
+            // JPEG, the usual case, is encoded straight from the flatten
+            // buffer's rows; the other writers take a 24-bit copy.
+            if (ImageFormatFromName(path) == TImageFileFormat::Jpeg) {
+                ok = SaveBitmap32AsJpeg(path, form->FlattenBitmap, params, &error);
+            } else {
+                FlattenToRgb24(form->FlattenBitmap, out);
+                ok = SaveImageFile(path, out, params, &error);
+            }
         } catch (const std::bad_alloc&) {
             error = QStringLiteral("Недостаточно памяти для записи изображения");
         }

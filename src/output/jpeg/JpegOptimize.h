@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "platform/gr32/TBitmap32.h"
+#include "platform/imagesuite/ImageIO.h"
 
 struct TJpegOptimizeParams {
     int Quality = 80;       // 1..100
@@ -19,6 +20,14 @@ struct TJpegOptimizeParams {
 // encoder fails.
 bool EncodeJpegOptimized(const TBitmap32& src, const TJpegOptimizeParams& params, QByteArray& out,
                          QString* error = nullptr);
+
+// Writes the picture as a JPEG file the way the save command does: quality
+// and resolution from params, params' EXIF block (or a new one) with its
+// Software text, orientation 1 and a fresh thumbnail. The rows go straight
+// from the 32-bit picture into a temporary file in the target's folder, which
+// replaces the target only when complete; on failure the target is untouched.
+bool SaveBitmap32AsJpeg(const QString& path, const TBitmap32& src, const TImageIOParams& params,
+                        QString* error = nullptr);
 
 // Decodes JPEG data into dst (opaque); false with a reason when it cannot.
 bool DecodeJpegToBitmap32(const QByteArray& data, TBitmap32& dst, QString* error = nullptr);
