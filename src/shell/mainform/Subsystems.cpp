@@ -6,6 +6,7 @@ void AttachShellCommands(TMainForm* mainForm);
 void AttachFrameAndView(TMainForm* mainForm);
 void AttachDocumentOpen(TMainForm* mainForm);
 void AttachDocumentHistory(TMainForm* mainForm);
+void AttachDocumentSave(TMainForm* mainForm);
 void AttachDocumentNavigator(TMainForm* mainForm);
 void AttachAutomation(TMainForm* mainForm);
 
@@ -15,6 +16,7 @@ void AttachSubsystems(TMainForm* mainForm)
     AttachFrameAndView(mainForm);
     AttachDocumentOpen(mainForm);
     AttachDocumentHistory(mainForm);
+    AttachDocumentSave(mainForm);
     AttachDocumentNavigator(mainForm);
     AttachAutomation(mainForm);
 }

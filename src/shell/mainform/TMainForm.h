@@ -191,6 +191,36 @@ public:
     // The current document's file (empty for a new, scanned or pasted picture).
     QString CurrentFileName;
 
+    // ---- Saving -----------------------------------------------------------------
+    // Save by the save mode SavaModa: "1" overwrite, "2" ask, "0" Save As.
+    void mnSaveClick();
+    void MainToolBarSaveClick();
+    bool ReWriteReq();
+    void mnSaveAsClick();
+    // Save As; FilterIdx -1 preselects the format by the document's extension.
+    // True when the file was written.
+    bool mnSaveAsByExt(int FilterIdx);
+    // Merges the view (picture and visible layers) into FlattenBitmap.
+    void FlattenSave();
+    void SaveMCTypeChange(int filterIndex);
+    void BMP1Click();
+    void JPEG1Click();
+    void IFF1Click();
+    void GI1Click();
+    void IFF2Click();
+    void JPEG2Click();
+    void N23Click();
+    void mnPrintClick();
+    // The merged picture every save, copy and print starts from.
+    TBitmap32 FlattenBitmap;
+    // The save dialog's state for the run: its 1-based format entry and the
+    // extension it adds to a bare name.
+    int SaveMCFilterIndex = 1;
+    QString SaveMCDefaultExt = QStringLiteral("jpg");
+    // Shows the print preview of the prepared printer (the preview dialog
+    // when empty); tests look at the printer instead.
+    std::function<void(class QPrinter& printer)> PrintPreviewHook;
+
     // ---- Picture and view -----------------------------------------------------
     TImgView32* ImgView = nullptr;
     bool HasPicture() const;

@@ -1,0 +1,354 @@
+// The main window's save commands: Save by the user's save mode, Save As with
+// its format list, fast export, the unsaved-changes question, copy to the
+// clipboard and the plain print preview. All of them start from one merge
+// of the view into the flatten buffer.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScopeGuard>
+
+#include "document/open/HiddenView.h"
+#include "document/save/SaveFormats.h"
+#include "document/save/SaveTarget.h"
+#include "online/tracking/TTrackingAPI.h"
+#include "output/jpeg/JpegForms.h"
+#include "output/jpeg/JpegOptimize.h"
+#include "output/jpeg/TJpegSimple.h"
+#include "output/jpeg/TVisualJPEG.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "shell/Globals.h"
+#include "shell/lang/QovLocalization.h"
+#include "shell/mainform/TMainForm.h"
+
+namespace {
+
+const QString kSavePhotoEvent = QStringLiteral("Сохранение фото");
+
+QString SaveEventSource(const TMainForm* form)
+{
+    return form->MainToolBarClicked ? QStringLiteral("Тулбар") : QStringLiteral("Неопределённое место вызова");
+}
+
+bool IsRawName(const QString& fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix();
+    return !ext.isEmpty() && TMainForm::GetTypeRAW(QLatin1Char('.') + ext) != 0;
+}
+
+// What a picture file is written with: the document's own parameters (the
+// camera's EXIF data, the resolution), the JPEG quality of the run and the
+// program's name in the EXIF Software tag; a picture without EXIF data gets
+// a new block for it.
+TImageIOParams WriteParams(const TMainForm* form, int jpegQuality)
+{
+    TImageIOParams params = form->IEN->Params;
+    params.JPEG_Quality = jpegQuality;
+    params.EXIF_Software = ProductName;
+    params.EXIF_HasEXIFData = true;
+    return params;
+}
+
+// Writes the flatten buffer to path. A failure is reported to the user and
+// leaves any existing file as it was.
+bool WriteFlatten(TMainForm* form, const QString& path, int jpegQuality)
+{
+    QString error = SaveTargetProblem(path);
+    bool ok = false;
+    if (error.isEmpty()) {
+        TIEBitmap& out = form->IEN->IEBitmap;
+        auto release = qScopeGuard([&out] { out.Clear(); });
+        try {
+            const TImageIOParams params = WriteParams(form, jpegQuality);
+            // JPEG, the usual case, is encoded straight from the flatten
+            // buffer's rows; the other writers take a 24-bit copy.
+            if (ImageFormatFromName(path) == TImageFileFormat::Jpeg) {
+                ok = SaveBitmap32AsJpeg(path, form->FlattenBitmap, params, &error);
+            } else {
+                FlattenToRgb24(form->FlattenBitmap, out);
+                ok = SaveImageFile(path, out, params, &error);
+            }
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("Недостаточно памяти для записи изображения");
+        }
+    }
+    if (!ok)
+        ReportSaveFailure(form, path, error);
+    return ok;
+}
+
+// The document is now the file just written.
+void AfterSaved(TMainForm* form, const QString& path)
+{
+    ImageModified = false;
+    form->CurrentFileName = QFileInfo(path).absoluteFilePath();
+    form->StatusPanels[0]->setText(form->CurrentFileName);
+    form->GlobalCanClose = true;
+    SendUsageEvent(kSavePhotoEvent, SaveEventSource(form));
+}
+
+bool SaveOver(TMainForm* form, const QString& path)
+{
+    form->FlattenSave();
+    if (!WriteFlatten(form, path, JpegSimpleForm(form)->Quality())) {
+        form->GlobalCanClose = false;
+        return false;
+    }
+    AfterSaved(form, path);
+    return true;
+}
+
+}  // namespace
+
+void TMainForm::FlattenSave()
+{
+    if (!HasPicture())
+        return;
+    // The one place the picture and its visible layers become one bitmap;
+    // the view has no layers of its own yet, so the merge is the picture.
+    FlattenBitmap = ImgView->Bitmap();
+    FlattenBitmap.SetDrawMode(TDrawMode::dmOpaque);
+}
+
+bool TMainForm::ReWriteReq()
+{
+    return MessageBox(this, MSG_REWRITE_ORIGINAL_PHOTO, QStringLiteral("Внимание!"), MB_YESNO | MB_ICONINFORMATION) ==
+           IDYES;
+}
+
+void TMainForm::mnSaveClick()
+{
+    if (!HasPicture())
+        return;
+    // A camera RAW file is never written over: its picture goes to Save As,
+    // which proposes a JPEG beside it. The user's save mode is left alone,
+    // so other photos still save as the user chose.
+    if (IsRawName(CurrentFileName) || CurrentFileName.isEmpty() || !QFileInfo(CurrentFileName).isFile()) {
+        mnSaveAsByExt(-1);
+        return;
+    }
+    if (SavaModa == QLatin1String("1")) {
+        if (GetBlockProcess() && BlockAnotherFunction(BlockText))
+            return;
+        SetBlockProcess(true);
+        auto release = qScopeGuard([this] { SetBlockProcess(false); });
+        SaveOver(this, CurrentFileName);
+    } else if (SavaModa == QLatin1String("2")) {
+        if (GetBlockProcess() && BlockAnotherFunction(BlockText))
+            return;
+        if (ReWriteReq())
+            SaveOver(this, CurrentFileName);
+        else
+            mnSaveAsByExt(-1);
+    } else {
+        mnSaveAsByExt(-1);
+    }
+}
+
+void TMainForm::MainToolBarSaveClick()
+{
+    RunWithOrigin(MainToolBarClicked, [this] { mnSaveClick(); });
+}
+
+void TMainForm::mnSaveAsClick() { mnSaveAsByExt(-1); }
+
+void TMainForm::SaveMCTypeChange(int filterIndex) { SaveMCDefaultExt = DefaultExtForSaveFilter(filterIndex); }
+
+bool TMainForm::mnSaveAsByExt(int FilterIdx)
+{
+    if (!HasPicture())
+        return false;
+    if (GetBlockProcess() && BlockAnotherFunction(BlockText))
+        return false;
+    SetBlockProcess(true);
+    auto release = qScopeGuard([this] { SetBlockProcess(false); });
+    FlattenSave();
+
+    const QFileInfo current(CurrentFileName);
+    if (FilterIdx == -1 && !CurrentFileName.isEmpty()) {
+        const QString ext = current.suffix().toLower();
+        if (IsRawName(CurrentFileName)) {
+            // No RAW format can be written; a developed photo is offered as JPEG.
+            SaveMCFilterIndex = sfJpeg;
+            SaveMCDefaultExt = QStringLiteral("jpg");
+        } else if (!ext.isEmpty()) {
+            if (const int index = SaveFilterIndexForExt(ext))
+                SaveMCFilterIndex = index;
+            SaveMCDefaultExt = ext;
+        }
+    }
+
+    QString dir = CurrentFileName.isEmpty() ? QString() : current.absolutePath();
+    QString proposed = CurrentFileName.isEmpty() ? QString() : current.completeBaseName();
+    QString path;
+    for (;;) {
+        int index = SaveMCFilterIndex - 1;
+        const QString chosen =
+            GetSaveFileName(this, QStringLiteral("Сохранить как"), dir, proposed, SaveDialogFilter(), &index);
+        if (chosen.isEmpty()) {
+            GlobalCanClose = false;
+            return false;
+        }
+        if (index + 1 != SaveMCFilterIndex) {
+            SaveMCFilterIndex = index + 1;
+            SaveMCTypeChange(SaveMCFilterIndex);
+        }
+        // The name written may differ from the one typed (an extension is
+        // added), so the question about an existing file is asked here, for
+        // the name that is really written.
+        path = CompleteSaveFileName(chosen, SaveMCDefaultExt);
+        if (ConfirmReplaceFile(this, path))
+            break;
+        dir = QFileInfo(path).absolutePath();
+        proposed = QFileInfo(path).fileName();
+    }
+
+    TJpegSimple* quality = JpegSimpleForm(this);
+    if (ImageFormatFromName(path) == TImageFileFormat::Jpeg)
+        ShowJpegModal(*quality);  // its answer does not matter: the value shown is used
+    if (!WriteFlatten(this, path, quality->Quality())) {
+        GlobalCanClose = false;
+        return false;
+    }
+    AfterSaved(this, path);
+    return true;
+}
+
+void TMainForm::BMP1Click()
+{
+    SaveMCFilterIndex = sfBmp;
+    mnSaveAsByExt(sfBmp);
+}
+
+void TMainForm::JPEG1Click()
+{
+    SaveMCFilterIndex = sfJpeg;
+    mnSaveAsByExt(sfJpeg);
+}
+
+void TMainForm::IFF1Click()
+{
+    SaveMCFilterIndex = sfGif;
+    mnSaveAsByExt(sfGif);
+}
+
+void TMainForm::GI1Click()
+{
+    SaveMCFilterIndex = sfPng;
+    mnSaveAsByExt(sfPng);
+}
+
+void TMainForm::IFF2Click()
+{
+    SaveMCFilterIndex = sfTiff;
+    mnSaveAsByExt(sfTiff);
+}
+
+bool TMainForm::SaveChanges()
+{
+    if (!ImageModified || !HasPicture())
+        return true;
+    const int answer =
+        MessageBox(this, CAPTION_SM_SAVECHANGES, windowTitle(), MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDNO)
+        return true;
+    if (answer != IDYES)
+        return false;
+    const bool block = BlockProcess();
+    SetBlockProcess(false);
+    auto restore = qScopeGuard([this, block] { SetBlockProcess(block); });
+    // A write that failed counts like a cancelled dialog: the caller stops
+    // and the picture is not lost.
+    return mnSaveAsByExt(-1) && GlobalCanClose;
+}
+
+void TMainForm::N23Click()
+{
+    if (GetBlockProcess() && BlockAnotherFunction(BlockText))
+        return;
+    if (!HasPicture())
+        return;
+    SetBlockProcess(true);
+    auto release = qScopeGuard([this] { SetBlockProcess(false); });
+    FlattenSave();
+    QApplication::clipboard()->setImage(FlattenBitmap.ToQImage().convertToFormat(QImage::Format_RGB32));
+    ImgView->viewport()->update();
+}
+
+void TMainForm::mnPrintClick()
+{
+    if (!HasPicture() || (GetBlockProcess() && BlockAnotherFunction(BlockText)))
+        return;
+    SetBlockProcess(true);
+    auto release = qScopeGuard([this] { SetBlockProcess(false); });
+    FlattenSave();
+    const QImage picture = FlattenBitmap.ToQImage().convertToFormat(QImage::Format_RGB888);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("Print"));
+    printer.setPageOrientation(picture.width() < picture.height() ? QPageLayout::Portrait
+                                                                  : QPageLayout::Landscape);
+    printer.setFullPage(true);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    if (PrintPreviewHook) {
+        PrintPreviewHook(printer);
+        return;
+    }
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setWindowTitle(QStringLiteral("Print"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&picture](QPrinter* target) {
+        // The picture at 300 dpi, made smaller where it does not fit the page.
+        QPainter painter(target);
+        const QRectF page = target->pageLayout().fullRectPixels(target->resolution());
+        const double scale = target->resolution() / 300.0;
+        QSizeF size(picture.width() * scale, picture.height() * scale);
+        if (size.width() > page.width() || size.height() > page.height())
+            size.scale(page.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRectF(QPointF(0, 0), size), picture);
+    });
+    preview.exec();
+}
+
+void TMainForm::JPEG2Click()
+{
+    if (!HasPicture())
+        return;
+    ShowJpegModal(*VisualJPEGForm(this));
+}
+
+void AttachDocumentSave(TMainForm* form)
+{
+    RegisterJpegForms();
+    form->BindCommand(QStringLiteral("mnSave"), [form] { form->mnSaveClick(); });
+    form->BindCommand(QStringLiteral("ToolButton34"), [form] { form->MainToolBarSaveClick(); });
+    form->BindCommand(QStringLiteral("mnSaveAs"), [form] { form->mnSaveAsClick(); });
+    const struct {
+        const char* name;
+        void (TMainForm::*handler)();
+    } fastExport[] = {
+        {"BMP1", &TMainForm::BMP1Click}, {"JPEG1", &TMainForm::JPEG1Click}, {"IFF1", &TMainForm::IFF1Click},
+        {"GI1", &TMainForm::GI1Click},   {"IFF2", &TMainForm::IFF2Click},
+    };
+    for (const auto& e : fastExport) {
+        const auto handler = e.handler;
+        form->BindCommand(QString::fromLatin1(e.name),
+                          [form, handler] { form->RunWithOrigin(form->MainMenuClicked, [form, handler] { (form->*handler)(); }); });
+    }
+    form->BindCommand(QStringLiteral("JPEG2"), [form] { form->JPEG2Click(); });
+    form->BindCommand(QStringLiteral("N23"), [form] { form->N23Click(); });
+    form->BindCommand(QStringLiteral("N112"), [form] { form->mnPrintClick(); });
+    // A picture that comes from no file (paste, a new project) carries none of
+    // the previous photo's camera data into its saves.
+    form->AddHook(TMainFormStage::NewDocument, [form] {
+        if (form->CurrentFileName.isEmpty())
+            form->IEN->Params = TImageIOParams();
+    });
+}

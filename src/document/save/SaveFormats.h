@@ -1,0 +1,37 @@
+#pragma once
+
+// The save dialog's format list and the small rules around it: which entry
+// an extension preselects, which extension an entry stands for, and how the
+// name the dialog returns becomes the name that is written. Plain functions,
+// no window.
+
+#include <QString>
+
+#include "platform/gr32/TBitmap32.h"
+#include "platform/imagesuite/TIEBitmap.h"
+
+// 1-based entries of the save dialog's filter, in the dialog's order.
+enum TSaveFilterIndex : int {
+    sfTiff = 1, sfGif, sfJpeg, sfPnm, sfBmp, sfTarga, sfPng, sfPdf, sfPsd, sfCount = sfPsd
+};
+
+// The save dialog's filter in the dialog layer's form ("Name (*.a *.b);;...").
+// Each description begins with the localizable word for "format".
+QString SaveDialogFilter();
+
+// The entry an extension (no dot, any case) preselects; 0 when the extension
+// preselects none. "cr2" answers 0 too: a RAW format cannot be written.
+int SaveFilterIndexForExt(const QString& ext);
+
+// The extension the dialog adds to a bare name once the user picked an entry
+// ("jpeg" for anything that is not an entry).
+QString DefaultExtForSaveFilter(int filterIndex);
+
+// The name to write for what the save dialog returned: a name without an
+// extension the program can write gets defaultExt (or "jpg" when that is not
+// writable either) appended.
+QString CompleteSaveFileName(const QString& chosen, const QString& defaultExt);
+
+// The flattened picture as the 24-bit picture the writers take (alpha is
+// dropped, as a 24-bit copy does). dst takes src's size.
+void FlattenToRgb24(const TBitmap32& src, TIEBitmap& dst);

@@ -1,0 +1,42 @@
+#include "document/save/SaveTarget.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dialogs/Dialogs.h"
+
+bool ConfirmReplaceFile(QWidget* parent, const QString& path)
+{
+    if (!QFile::exists(path))
+        return true;
+    return MessageBox(parent,
+                      QStringLiteral("Файл \"%1\" уже существует.\nЗаменить его?").arg(QDir::toNativeSeparators(path)),
+                      QStringLiteral("Внимание!"), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
+QString SaveTargetProblem(const QString& path)
+{
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (stat(native.constData(), &st) != 0)
+        return {};
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("Это папка, а не файл.");
+    // A file without its owner's write permission is marked read-only; the
+    // save goes through a temporary file and a rename, which the folder
+    // would allow, so the mark is honoured here (also for the superuser).
+    if ((st.st_mode & S_IWUSR) == 0 || access(native.constData(), W_OK) != 0)
+        return QStringLiteral("Файл доступен только для чтения.");
+    return {};
+}
+
+void ReportSaveFailure(QWidget* parent, const QString& path, const QString& reason)
+{
+    MessageBox(parent,
+               QStringLiteral("Не удалось сохранить файл\n%1\n\n%2\n\nИзменения не сохранены.")
+                   .arg(QDir::toNativeSeparators(path), reason),
+               QStringLiteral("Внимание!"), MB_OK | MB_ICONERROR);
+}

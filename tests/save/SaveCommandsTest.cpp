@@ -1,0 +1,426 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include <exiv2/exiv2.hpp>
+
+#include "document/save/SaveFormats.h"
+#include "output/jpeg/JpegForms.h"
+#include "output/jpeg/TJpegSimple.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "shell/Globals.h"
+#include "shell/controls/VqSpinEdit.h"
+#include "shell/lang/QovLocalization.h"
+#include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
+
+namespace {
+
+constexpr TColor32 kMark = 0xFFFF0000u;  // the test operation paints this
+
+class SaveCommandsTest : public qvtest::MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        MainFormFixture::SetUp();
+        SetJpegModalHook([this](QDialog& dialog) {
+            ++qualityWindowShown;
+            if (auto* q = qobject_cast<TJpegSimple*>(&dialog); q && !qualityText.isEmpty())
+                q->JComp->setText(qualityText);
+            return int(QDialog::Accepted);
+        });
+    }
+    void TearDown() override
+    {
+        SetJpegModalHook({});
+        MainFormFixture::TearDown();
+    }
+
+    static QByteArray CameraExif()
+    {
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Make"] = "TestCam";
+        exif["Exif.Image.Model"] = "Q-1";
+        exif["Exif.Photo.DateTimeOriginal"] = "2021:05:04 10:11:12";
+        exif["Exif.Photo.FNumber"] = Exiv2::Rational(28, 10);
+        exif["Exif.Photo.PixelXDimension"] = uint32_t(4000);  // as the camera took it
+        exif["Exif.Photo.PixelYDimension"] = uint32_t(3000);
+        Exiv2::Blob blob;
+        Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+        return QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
+    }
+
+    QString WritePicture(const QString& name, int w = 48, int h = 32, bool cameraExif = false)
+    {
+        TIEBitmap bmp(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                bmp.SetPixel(x, y, 40, uint8_t(60 + y), uint8_t(90 + x));
+        TImageIOParams params;
+        if (cameraExif)
+            params.ExifData = CameraExif();
+        const QString path = dir.filePath(name);
+        QString error;
+        EXPECT_TRUE(SaveImageFile(path, bmp, params, &error)) << error.toStdString();
+        return path;
+    }
+
+    // A test operation: paints the left half in the mark colour and commits.
+    void Change()
+    {
+        TBitmap32& bmp = form->ImgView->Bitmap();
+        bmp.FillRect(0, 0, bmp.Width() / 2, bmp.Height(), kMark);
+        form->SaveTemp(QStringLiteral("Шаг"));
+        ASSERT_TRUE(ImageModified);
+    }
+
+    static long ExifNumber(const QByteArray& block, const char* key)
+    {
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(block.constData()), uint32_t(block.size()));
+        const auto it = exif.findKey(Exiv2::ExifKey(key));
+        return it == exif.end() ? -1 : long(it->toLong(0));
+    }
+
+    static TIEBitmap Load(const QString& path, TImageIOParams* params = nullptr)
+    {
+        TIEBitmap bmp;
+        QString error;
+        EXPECT_TRUE(LoadImageFile(path, bmp, params, &error)) << path.toStdString() << ": " << error.toStdString();
+        return bmp;
+    }
+
+    static bool HasMark(const TIEBitmap& bmp)
+    {
+        const uint32_t p = bmp.Pixel(2, bmp.Height() / 2);
+        return ((p >> 16) & 0xFF) > 230 && ((p >> 8) & 0xFF) < 25 && (p & 0xFF) < 25;
+    }
+
+    static QByteArray Bytes(const QString& path)
+    {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+
+    QTemporaryDir dir;
+    int qualityWindowShown = 0;
+    QString qualityText;
+};
+
+}  // namespace
+
+// Each save mode ends with the change on disk, the program's name in the
+// EXIF Software tag and the camera's data of the opened file kept.
+TEST_F(SaveCommandsTest, EverySaveModeWritesTheChangeAndKeepsTheCameraExif)
+{
+    struct Case {
+        const char* mode;
+        std::function<void(qvtest::ScriptedDialogs&, const QString&)> script;
+    };
+    const Case cases[] = {
+        {"1", [](qvtest::ScriptedDialogs&, const QString&) {}},
+        {"2", [](qvtest::ScriptedDialogs& d, const QString&) { d.Message(IDYES); }},
+        {"0", [](qvtest::ScriptedDialogs& d, const QString& path) { d.File(path, sfJpeg - 1).Message(IDYES); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const QString path = WritePicture(QStringLiteral("photo%1.jpg").arg(c.mode), 400, 300, true);
+        form->OpenNewFile(path);
+        Change();
+        form->SavaModa = QString::fromLatin1(c.mode);
+        qvtest::ScriptedDialogs dialogs;
+        c.script(dialogs, path);
+        form->Command(QStringLiteral("mnSave"))->trigger();
+
+        EXPECT_EQ(dialogs.Pending(), 0u);
+        EXPECT_FALSE(ImageModified);
+        EXPECT_EQ(form->StatusPanels[0]->text(), QFileInfo(path).absoluteFilePath());
+        TImageIOParams params;
+        EXPECT_TRUE(HasMark(Load(path, &params)));
+        EXPECT_EQ(params.EXIF_Software, QStringLiteral("Quarvelink"));
+        EXPECT_EQ(params.Camera.Make, QStringLiteral("TestCam"));
+        EXPECT_EQ(params.Camera.Model, QStringLiteral("Q-1"));
+        EXPECT_EQ(params.Camera.DateTime, QStringLiteral("2021:05:04 10:11:12"));
+        EXPECT_DOUBLE_EQ(params.Camera.FNumber, 2.8);
+        EXPECT_EQ(ExifNumber(params.ExifData, "Exif.Photo.PixelXDimension"), 400);
+        EXPECT_EQ(ExifNumber(params.ExifData, "Exif.Photo.PixelYDimension"), 300);
+        EXPECT_EQ(form->SavaModa, QString::fromLatin1(c.mode));
+    }
+    // The quality window appears only where the user names the file.
+    EXPECT_EQ(qualityWindowShown, 1);
+}
+
+TEST_F(SaveCommandsTest, AskModeNoGoesToSaveAsAndTheNewFileBecomesTheDocument)
+{
+    const QString original = WritePicture(QStringLiteral("a.png"));
+    const QByteArray before = Bytes(original);
+    form->OpenNewFile(original);
+    Change();
+    form->SavaModa = QStringLiteral("2");
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDNO).File(dir.filePath("copy.png"), sfPng - 1);
+    form->mnSaveClick();
+
+    EXPECT_EQ(dialogs.Seen().front().text, MSG_REWRITE_ORIGINAL_PHOTO);
+    EXPECT_EQ(Bytes(original), before);
+    EXPECT_TRUE(HasMark(Load(dir.filePath("copy.png"))));
+    EXPECT_EQ(form->CurrentFileName, dir.filePath("copy.png"));
+    EXPECT_EQ(form->StatusPanels[0]->text(), dir.filePath("copy.png"));
+    EXPECT_FALSE(ImageModified);
+}
+
+// A bare name gets the extension of the picked format; every file opens again.
+TEST_F(SaveCommandsTest, SaveAsWritesEveryOfferedFormat)
+{
+    form->OpenNewFile(WritePicture(QStringLiteral("src.png")));
+    Change();
+    const char* const expected[] = {"tif", "gif", "jpeg", "pxm", "bmp", "tga", "png", "pdf", "psd"};
+    for (int index = 1; index <= sfCount; ++index) {
+        SCOPED_TRACE(index);
+        ImageModified = true;
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(dir.filePath(QStringLiteral("out%1").arg(index)), index - 1);
+        ASSERT_TRUE(form->mnSaveAsByExt(-1));
+        const QString path = dir.filePath(QStringLiteral("out%1.%2").arg(index).arg(QLatin1String(expected[index - 1])));
+        ASSERT_TRUE(QFile::exists(path));
+        EXPECT_EQ(form->CurrentFileName, path);
+        EXPECT_FALSE(ImageModified);
+        if (index == sfPdf) {
+            EXPECT_TRUE(Bytes(path).startsWith("%PDF"));
+            continue;
+        }
+        TImageIOParams params;
+        const TIEBitmap back = Load(path, &params);
+        EXPECT_EQ(back.Width(), 48);
+        EXPECT_EQ(back.Height(), 32);
+        EXPECT_TRUE(HasMark(back));
+        if (index == sfJpeg) {  // a picture without EXIF data gets a block with the program's name
+            EXPECT_EQ(params.EXIF_Software, QStringLiteral("Quarvelink"));
+        }
+    }
+    EXPECT_EQ(qualityWindowShown, 1);
+}
+
+TEST_F(SaveCommandsTest, SaveAsPreselectsTheDocumentFormatAndFastExportItsOwn)
+{
+    const struct {
+        const char* file;
+        int filterIndex;
+    } cases[] = {{"a.bmp", sfBmp}, {"b.tif", sfTiff}, {"c.PNG", sfPng}, {"d.jpg", sfJpeg}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        form->OpenNewFile(WritePicture(QString::fromLatin1(c.file)));
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Cancel();
+        form->GlobalCanClose = true;
+        EXPECT_FALSE(form->mnSaveAsByExt(-1));
+        EXPECT_FALSE(form->GlobalCanClose);
+        EXPECT_EQ(dialogs.Seen().back().filterIndex, c.filterIndex - 1);
+        EXPECT_EQ(dialogs.Seen().back().fileName, QFileInfo(QString::fromLatin1(c.file)).completeBaseName());
+    }
+    const struct {
+        const char* item;
+        int filterIndex;
+    } fast[] = {{"BMP1", sfBmp}, {"JPEG1", sfJpeg}, {"IFF1", sfGif}, {"GI1", sfPng}, {"IFF2", sfTiff}};
+    for (const auto& f : fast) {
+        SCOPED_TRACE(f.item);
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Cancel();
+        form->Command(QString::fromLatin1(f.item))->trigger();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen().back().filterIndex, f.filterIndex - 1);
+        EXPECT_FALSE(form->MainMenuClicked);
+    }
+    EXPECT_FALSE(form->BlockProcess());
+}
+
+TEST_F(SaveCommandsTest, TheQualityWindowValueLastsForTheRun)
+{
+    form->OpenNewFile(WritePicture(QStringLiteral("q.png"), 320, 240));
+    TJpegSimple* window = JpegSimpleForm(form.get());
+    EXPECT_EQ(window->Quality(), 80);
+    qint64 sizes[2] = {};
+    const char* texts[2] = {"5", "100"};
+    for (int i = 0; i < 2; ++i) {
+        qualityText = QString::fromLatin1(texts[i]);
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(dir.filePath(QStringLiteral("q%1.jpg").arg(i)), sfJpeg - 1);
+        ASSERT_TRUE(form->mnSaveAsByExt(-1));
+        sizes[i] = QFileInfo(dir.filePath(QStringLiteral("q%1.jpg").arg(i))).size();
+    }
+    EXPECT_LT(sizes[0] * 2, sizes[1]);
+    EXPECT_EQ(JpegSimpleForm(form.get()), window);
+    EXPECT_EQ(window->Quality(), 100);
+    window->JComp->setText(QStringLiteral("2"));  // typed below the range
+    EXPECT_EQ(window->Quality(), 5);
+}
+
+// Saving must never damage the file on disk and never pretend to have saved.
+TEST_F(SaveCommandsTest, FailedSavesKeepTheOldFileAndThePictureModified)
+{
+    const QString path = WritePicture(QStringLiteral("keep.jpg"), 160, 120);
+    const QByteArray before = Bytes(path);
+    form->OpenNewFile(path);
+    Change();
+    form->SavaModa = QStringLiteral("1");
+
+    {  // a read-only file
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDOK);
+        form->mnSaveClick();
+        EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("только для чтения")));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    {  // a full disk, or a folder that refuses new files (the size limit binds root too)
+        struct rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 100;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDOK);
+        form->mnSaveClick();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_TRUE(dialogs.LastText().startsWith(QStringLiteral("Не удалось сохранить файл")));
+    }
+    {  // Save As into a place where nothing can be written; the close question then stops
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDYES).File(QStringLiteral("/proc/quarvelink-test.png"), sfPng - 1).Message(IDOK);
+        EXPECT_FALSE(form->SaveChanges());
+        EXPECT_EQ(dialogs.Pending(), 0u);
+    }
+    EXPECT_TRUE(ImageModified);
+    EXPECT_EQ(form->CurrentFileName, path);
+    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.jpg"});
+    EXPECT_FALSE(form->BlockProcess());
+}
+
+TEST_F(SaveCommandsTest, ARawSourceIsNeverOverwrittenAndTheSaveModeStays)
+{
+    form->OpenNewFile(WritePicture(QStringLiteral("shot.png")));
+    Change();
+    // The document as the RAW road leaves it: the camera file is its name.
+    const QString raw = dir.filePath(QStringLiteral("shot.nef"));
+    QFile f(raw);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("raw sensor data");
+    f.close();
+    form->CurrentFileName = raw;
+    form->SavaModa = QStringLiteral("1");
+
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.File(dir.filePath(QStringLiteral("shot")), sfJpeg - 1);
+    form->mnSaveClick();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].kind, TDialogRequest::SaveFile);
+    EXPECT_EQ(dialogs.Seen()[0].fileName, QStringLiteral("shot"));
+    EXPECT_EQ(dialogs.Seen()[0].filterIndex, sfJpeg - 1);
+    EXPECT_EQ(Bytes(raw), QByteArray("raw sensor data"));
+    EXPECT_TRUE(HasMark(Load(dir.filePath(QStringLiteral("shot.jpg")))));
+    EXPECT_EQ(form->SavaModa, QStringLiteral("1"));
+    EXPECT_EQ(form->CurrentFileName, dir.filePath(QStringLiteral("shot.jpg")));
+}
+
+// The dialog layer does not ask about existing files, and a typed bare name
+// becomes another name: the question is asked for the name really written.
+TEST_F(SaveCommandsTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
+{
+    const QString other = WritePicture(QStringLiteral("b.jpeg"));
+    const QByteArray before = Bytes(other);
+    form->OpenNewFile(WritePicture(QStringLiteral("a.png")));
+    Change();
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.File(dir.filePath(QStringLiteral("b")), sfJpeg - 1).Message(IDNO).Cancel();
+    EXPECT_FALSE(form->mnSaveAsByExt(-1));
+    EXPECT_TRUE(dialogs.Seen()[1].text.contains(QStringLiteral("b.jpeg")));
+    EXPECT_EQ(dialogs.Seen()[2].fileName, QStringLiteral("b.jpeg"));  // back in the dialog
+    EXPECT_EQ(Bytes(other), before);
+    EXPECT_TRUE(ImageModified);
+}
+
+TEST_F(SaveCommandsTest, TheUnsavedChangesQuestion)
+{
+    form->OpenNewFile(WritePicture(QStringLiteral("u.png")));
+    {
+        qvtest::ScriptedDialogs dialogs;  // nothing modified: no question
+        EXPECT_TRUE(form->SaveChanges());
+    }
+    Change();
+    form->SetBlockProcess(true);  // a holder keeps its flag across the question
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Cancel();
+        EXPECT_FALSE(form->SaveChanges());
+        EXPECT_EQ(dialogs.LastText(), CAPTION_SM_SAVECHANGES);
+    }
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDYES).Cancel();
+        EXPECT_FALSE(form->SaveChanges());
+        EXPECT_TRUE(ImageModified);
+    }
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDNO);
+        EXPECT_TRUE(form->SaveChanges());
+        EXPECT_TRUE(ImageModified);
+    }
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDYES).File(dir.filePath(QStringLiteral("saved.png")), sfPng - 1);
+        EXPECT_TRUE(form->SaveChanges());
+        EXPECT_FALSE(ImageModified);
+        EXPECT_TRUE(HasMark(Load(dir.filePath(QStringLiteral("saved.png")))));
+    }
+    EXPECT_TRUE(form->BlockProcess());
+    form->SetBlockProcess(false);
+}
+
+TEST_F(SaveCommandsTest, CopyAndPrintPreviewTakeTheFlattenedPicture)
+{
+    form->OpenNewFile(WritePicture(QStringLiteral("c.png"), 30, 50));
+    Change();
+    form->N23Click();
+    const QImage copied = QApplication::clipboard()->image();
+    ASSERT_EQ(copied.size(), QSize(30, 50));
+    EXPECT_EQ(copied.pixel(1, 1), QColor(Qt::red).rgb());
+    EXPECT_EQ(copied.pixel(29, 1), form->ImgView->Bitmap().Pixel(29, 1));
+
+    QPageLayout::Orientation orientation = QPageLayout::Landscape;
+    form->PrintPreviewHook = [&](QPrinter& printer) { orientation = printer.pageLayout().orientation(); };
+    form->mnPrintClick();
+    EXPECT_EQ(orientation, QPageLayout::Portrait);
+    EXPECT_FALSE(form->BlockProcess());
+}
+
+TEST(SaveFormats, ExtensionRules)
+{
+    EXPECT_EQ(SaveFilterIndexForExt(QStringLiteral("JPG")), sfJpeg);
+    EXPECT_EQ(SaveFilterIndexForExt(QStringLiteral(".targa")), sfTarga);
+    EXPECT_EQ(SaveFilterIndexForExt(QStringLiteral("pgm")), sfPnm);
+    EXPECT_EQ(SaveFilterIndexForExt(QStringLiteral("cr2")), 0);
+    EXPECT_EQ(SaveFilterIndexForExt(QStringLiteral("ico")), 0);
+    EXPECT_EQ(DefaultExtForSaveFilter(10), QStringLiteral("jpeg"));
+    EXPECT_EQ(CompleteSaveFileName(QStringLiteral("/t/a.PNG"), QStringLiteral("tif")), QStringLiteral("/t/a.PNG"));
+    EXPECT_EQ(CompleteSaveFileName(QStringLiteral("/t/my.photo"), QStringLiteral("tif")),
+              QStringLiteral("/t/my.photo.tif"));
+    EXPECT_EQ(CompleteSaveFileName(QStringLiteral("/t/a.nef"), QStringLiteral("nef")), QStringLiteral("/t/a.nef.jpg"));
+    const QStringList filter = SaveDialogFilter().split(QStringLiteral(";;"));
+    ASSERT_EQ(filter.size(), sfCount);
+    EXPECT_EQ(filter[sfTiff - 1], QStringLiteral("Формат TIFF (*.tif *.tiff *.fax *.g3n *.g3f *.xif)"));
+}
