@@ -1,5 +1,7 @@
 #include "support/TestEnv.h"
 
+#include <QCoreApplication>
+
 namespace qvtest {
 
 namespace {
@@ -9,6 +11,8 @@ QString g_home;
 QString TestHome() { return g_home; }
 void SetTestHome(const QString& path) { g_home = path; }
 
-QString BuiltProgramDir() { return QStringLiteral(QV_PROGRAM_DATA_DIR "/"); }
+// The test programs are built into the program folder itself, beside the
+// data the build lays there.
+QString BuiltProgramDir() { return QCoreApplication::applicationDirPath() + QLatin1Char('/'); }
 
 }  // namespace qvtest
