@@ -8,6 +8,7 @@ void AttachDocumentOpen(TMainForm* mainForm);
 void AttachDocumentHistory(TMainForm* mainForm);
 void AttachDocumentNavigator(TMainForm* mainForm);
 void AttachAutomation(TMainForm* mainForm);
+void AttachEditPanel(TMainForm* mainForm);
 
 void AttachSubsystems(TMainForm* mainForm)
 {
@@ -17,4 +18,5 @@ void AttachSubsystems(TMainForm* mainForm)
     AttachDocumentHistory(mainForm);
     AttachDocumentNavigator(mainForm);
     AttachAutomation(mainForm);
+    AttachEditPanel(mainForm);
 }
