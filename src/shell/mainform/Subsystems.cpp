@@ -9,6 +9,7 @@ void AttachDocumentHistory(TMainForm* mainForm);
 void AttachDocumentSave(TMainForm* mainForm);
 void AttachDocumentNavigator(TMainForm* mainForm);
 void AttachAutomation(TMainForm* mainForm);
+void AttachEditPanel(TMainForm* mainForm);
 
 void AttachSubsystems(TMainForm* mainForm)
 {
@@ -19,4 +20,5 @@ void AttachSubsystems(TMainForm* mainForm)
     AttachDocumentSave(mainForm);
     AttachDocumentNavigator(mainForm);
     AttachAutomation(mainForm);
+    AttachEditPanel(mainForm);
 }

@@ -1,0 +1,175 @@
+// Turning the picture: the angle controls of the edit panel's rotation page,
+// the fixed turns, the mirrors and straightening by a measured angle.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include "corrections/EditPanelState.h"
+#include "corrections/ops/GeometryOps.h"
+#include "online/tracking/TTrackingAPI.h"
+#include "platform/gr32/TImgView32.h"
+#include "shell/controls/TrackBar.h"
+#include "shell/lang/QovLocalization.h"
+#include "shell/mainform/TMainForm.h"
+#include "shell/mainform/TOtherMainForm.h"
+
+namespace {
+
+// Sent before the holder test, so a refused command has still reported it.
+void SendMenuEvent(const TMainForm* f, const QString& name, const QString& value = QString())
+{
+    try {
+        TrackingAPI().SendEvent(name,
+                                f->MainMenuClicked ? QStringLiteral("Главное меню")
+                                                   : QStringLiteral("Неопределённое место вызова"),
+                                value);
+    } catch (...) {
+    }
+}
+
+// Typed text as a whole number in the slider's range; anything else is 0.
+void AngleChange(TMainForm* f)
+{
+    bool ok = false;
+    int v = f->Angle->text().toInt(&ok);
+    if (!ok)
+        v = 0;
+    const int limited = std::clamp(v, -180, 180);
+    if (limited != v) {
+        const QSignalBlocker block(f->Angle);
+        f->Angle->setText(QString::number(limited));
+    }
+    f->ALV->SetPosition(limited);
+}
+
+void ALVChange(TMainForm* f)
+{
+    {
+        const QSignalBlocker b1(f->AngleUpDown);
+        const QSignalBlocker b2(f->Angle);
+        f->AngleUpDown->setValue(f->ALV->Position());
+        f->Angle->setText(QString::number(f->ALV->Position()));
+    }
+    f->TimerAngle->stop();
+    f->TimerAngle->start();
+}
+
+void StepTo90(TMainForm* f, bool right)
+{
+    f->TimerAngle->stop();
+    {
+        const QSignalBlocker block(f->ALV);
+        f->ALV->SetPosition(TOtherMainForm::GetTrueAngle(f->ALV->Position(), right));
+    }
+    const QSignalBlocker b1(f->AngleUpDown);
+    const QSignalBlocker b2(f->Angle);
+    f->AngleUpDown->setValue(f->ALV->Position());
+    f->Angle->setText(QString::number(f->ALV->Position()));
+    f->ALVMouseUp2();
+}
+
+}  // namespace
+
+void TMainForm::RotateOnFixAngel2(int ang)
+{
+    if (GetBlockProcess() && BlockAnotherFunction(BlockText))
+        return;
+    if (!HasPicture())
+        return;
+    SetBlockProcess(true);
+    BlockText = CAPTION_SM_ROTATEFIX;
+    FixAngle = (ang == 180 || ang == 270) ? ang : 90;
+    auto release = qScopeGuard([this] {
+        ImgView->Changed();
+        SetBlockProcess(false);
+        if (FitButton && FitButton->isChecked())
+            ScaleFitImg();
+    });
+    RotateFixed(ImgView->Bitmap(), FixAngle);
+    SaveTemp(CAPTION_SM_ROTATEFIX);
+}
+
+void TMainForm::N903Click()
+{
+    SendMenuEvent(this, QStringLiteral("Поворот"), QStringLiteral("90"));
+    RotateOnFixAngel2(90);
+}
+
+void TMainForm::N904Click()
+{
+    SendMenuEvent(this, QStringLiteral("Поворот"), QStringLiteral("90"));
+    RotateOnFixAngel2(270);
+}
+
+void TMainForm::N1802Click()
+{
+    SendMenuEvent(this, QStringLiteral("Поворот"), QStringLiteral("180"));
+    RotateOnFixAngel2(180);
+}
+
+void TMainForm::Flipping2(bool vertical)
+{
+    if (GetBlockProcess() && BlockAnotherFunction(BlockText))
+        return;
+    if (!HasPicture())
+        return;
+    SetBlockProcess(true);
+    BlockText = CAPTION_SM_FLIP;
+    VerticalFlipping = vertical;
+    auto release = qScopeGuard([this] {
+        ImgView->Changed();
+        SetBlockProcess(false);
+    });
+    if (vertical)
+        FlipVertical(ImgView->Bitmap());
+    else
+        FlipHorizontal(ImgView->Bitmap());
+    SaveTemp(CAPTION_SM_FLIP);
+}
+
+void TMainForm::N98Click()
+{
+    SendMenuEvent(this, QStringLiteral("Отражение: Горизонтальное"));
+    Flipping2(false);
+}
+
+void TMainForm::N99Click()
+{
+    SendMenuEvent(this, QStringLiteral("Отражение: Вертикальное"));
+    Flipping2(true);
+}
+
+void AttachRotationCommands(TMainForm* f)
+{
+    QObject::connect(f->ALV, &TSlimTrackBar::OnChange, f, [f] { ALVChange(f); });
+    QObject::connect(f->Angle, &QLineEdit::textChanged, f, [f] { AngleChange(f); });
+    QObject::connect(f->AngleUpDown, &QSpinBox::valueChanged, f, [f](int v) {
+        const QSignalBlocker block(f->Angle);
+        f->Angle->setText(QString::number(v));
+        f->ALV->SetPosition(v);
+    });
+    QObject::connect(f->sBitBtn1, &QPushButton::clicked, f, [f] { StepTo90(f, false); });
+    QObject::connect(f->sBitBtn2, &QPushButton::clicked, f, [f] { StepTo90(f, true); });
+    QObject::connect(f->CheckBoxAuroCropRotate, &QCheckBox::clicked, f, [f] {
+        if (f->EditPanelState->page < 0)
+            return;
+        f->TimerAngle->stop();
+        f->ALVMouseUp2();
+    });
+
+    // The menu's items: "На 90 вправо" turns clockwise, "На 90 влево" is the
+    // 270-degree turn, "Зеркально" mirrors left to right.
+    auto menu = [f](const char* name, void (TMainForm::*command)()) {
+        f->BindCommand(QString::fromLatin1(name),
+                       [f, command] { f->RunWithOrigin(f->MainMenuClicked, [f, command] { (f->*command)(); }); });
+    };
+    menu("N902", &TMainForm::N903Click);
+    menu("N901", &TMainForm::N904Click);
+    menu("N1801", &TMainForm::N1802Click);
+    menu("N57", &TMainForm::N98Click);
+    menu("N56", &TMainForm::N99Click);
+}
