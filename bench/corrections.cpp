@@ -2,6 +2,8 @@
 // picture for comparison when it is installed.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchPicture.h"
+
 #include "corrections/ops/GeometryOps.h"
 #include "corrections/ops/ToneOps.h"
 
@@ -16,98 +18,7 @@
 
 namespace {
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
-
-const TBitmap32& Picture()
-{
-    static const TBitmap32 picture = [] {
-        TBitmap32 bmp(kWidth, kHeight);
-        uint32_t s = 12345;
-        for (int y = 0; y < kHeight; ++y) {
-            TColor32* row = bmp.ScanLine(y);
-            for (int x = 0; x < kWidth; ++x) {
-                s = s * 1664525u + 1013904223u;
-                const int grain = int(s >> 28) - 8;
-                auto ch = [grain](int v) { return uint8_t(std::clamp(v + grain, 0, 255)); };
-                row[x] = Color32(ch(x * 255 / kWidth), ch(y * 255 / kHeight), ch(((x / 7) ^ (y / 5)) & 0xFF));
-            }
-        }
-        return bmp;
-    }();
-    return picture;
-}
-
-// ---- external tools -------------------------------------------------------
-
-std::string FindTool(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = dirs.find(':', start);
-        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return {};
-}
-
-bool WritePpm(const TBitmap32& bmp, const std::string& file)
-{
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f)
-        return false;
-    std::fprintf(f, "P6\n%d %d\n255\n", bmp.Width(), bmp.Height());
-    std::string row(size_t(bmp.Width()) * 3, '\0');
-    for (int y = 0; y < bmp.Height(); ++y) {
-        const TColor32* s = bmp.ScanLine(y);
-        for (int x = 0; x < bmp.Width(); ++x) {
-            row[size_t(x) * 3] = char(RedComponent(s[x]));
-            row[size_t(x) * 3 + 1] = char(GreenComponent(s[x]));
-            row[size_t(x) * 3 + 2] = char(BlueComponent(s[x]));
-        }
-        std::fwrite(row.data(), 1, row.size(), f);
-    }
-    return std::fclose(f) == 0;
-}
-
-struct Workspace {
-    QTemporaryDir dir;
-    std::string ppm;
-    Workspace()
-    {
-        ppm = dir.path().toStdString() + "/picture.ppm";
-        WritePpm(Picture(), ppm);
-    }
-    std::string File(const char* name) const { return dir.path().toStdString() + "/" + name; }
-};
-
-Workspace& Files()
-{
-    static Workspace w;
-    return w;
-}
-
-// Times one shell command per iteration (wall clock: the work is in a child).
-void RunCommand(benchmark::State& state, const std::string& command)
-{
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const int rc = std::system(command.c_str());
-        const auto t1 = std::chrono::steady_clock::now();
-        if (rc != 0) {
-            state.SkipWithError(("command failed: " + command).c_str());
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    }
-}
+using namespace benchsupport;
 
 // ---- our routines ---------------------------------------------------------
 
@@ -168,26 +79,7 @@ int main(int argc, char** argv)
         return 1;
     // vips, one thread, from its own file format; the plain copy is the
     // baseline of process start and file traffic.
-    const std::string vips = FindTool("vips");
-    if (vips.empty()) {
-        std::fprintf(stderr, "vips not found: comparison skipped\n");
-    } else {
-        setenv("VIPS_CONCURRENCY", "1", 1);
-        const Workspace& w = Files();
-        const std::string v = w.File("picture.v");
-        const std::string prep = "'" + vips + "' copy '" + w.ppm + "' '" + v + "'";
-        if (std::system(prep.c_str()) == 0) {
-            benchmark::RegisterBenchmark("vips_copy_baseline", RunCommand,
-                                         "'" + vips + "' copy '" + v + "' '" + w.File("o1.v") + "'")
-                ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("vips_linear", RunCommand,
-                                         "'" + vips + "' linear '" + v + "' '" + w.File("o2.v") +
-                                             "' '1.1 1.2 0.9' '5 -3 10' --uchar")
-                ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-        } else {
-            std::fprintf(stderr, "vips could not prepare the picture: comparison skipped\n");
-        }
-    }
+    RegisterVipsLinear();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -111,26 +111,7 @@ int main(int argc, char** argv)
         }
     }
 
-    const std::string vips = FindTool("vips");
-    if (vips.empty()) {
-        std::fprintf(stderr, "vips not found: comparison skipped\n");
-    } else {
-        setenv("VIPS_CONCURRENCY", "1", 1);
-        const Workspace& w = Files();
-        const std::string v = w.File("picture.v");
-        const std::string prep = "'" + vips + "' copy '" + w.ppm + "' '" + v + "'";
-        if (std::system(prep.c_str()) == 0) {
-            benchmark::RegisterBenchmark("vips_copy_baseline", RunCommand,
-                                         "'" + vips + "' copy '" + v + "' '" + w.File("o3.v") + "'")
-                ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("vips_linear", RunCommand,
-                                         "'" + vips + "' linear '" + v + "' '" + w.File("o4.v") +
-                                             "' '1.1 1.2 0.9' '5 -3 10' --uchar")
-                ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-        } else {
-            std::fprintf(stderr, "vips could not prepare the picture: comparison skipped\n");
-        }
-    }
+    RegisterVipsLinear();
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -110,4 +110,30 @@ void RunCommand(benchmark::State& state, const std::string& command)
     }
 }
 
+// Registers vips (one thread) copying and scaling the test picture, the
+// comparison of the tone operations; says so when vips is missing.
+inline void RegisterVipsLinear()
+{
+    const std::string vips = FindTool("vips");
+    if (vips.empty()) {
+        std::fprintf(stderr, "vips not found: comparison skipped\n");
+        return;
+    }
+    setenv("VIPS_CONCURRENCY", "1", 1);
+    const Workspace& w = Files();
+    const std::string v = w.File("picture.v");
+    const std::string prep = "'" + vips + "' copy '" + w.ppm + "' '" + v + "'";
+    if (std::system(prep.c_str()) != 0) {
+        std::fprintf(stderr, "vips could not prepare the picture: comparison skipped\n");
+        return;
+    }
+    benchmark::RegisterBenchmark("vips_copy_baseline", RunCommand,
+                                 "'" + vips + "' copy '" + v + "' '" + w.File("o_copy.v") + "'")
+        ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("vips_linear", RunCommand,
+                                 "'" + vips + "' linear '" + v + "' '" + w.File("o_linear.v") +
+                                     "' '1.1 1.2 0.9' '5 -3 10' --uchar")
+        ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace benchsupport
