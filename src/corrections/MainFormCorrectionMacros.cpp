@@ -55,6 +55,8 @@ bool PlayPanel(TMainForm* f, void (TMainForm::*open)(), const QString& caption,
 
 }  // namespace
 
+bool RunHorizonDialog(TMainForm* f);
+
 void TMainForm::Horizontabling2()
 {
     bool ok = false;
@@ -76,7 +78,8 @@ void TMainForm::N220Click()
     SetBlockProcess(true);
     BlockText = CAPTION_SM_ROTATEHORIZ;
     auto release = qScopeGuard([this] { SetBlockProcess(false); });
-    if (MacroIsReplaying())
+    // A replayed step already holds its angle; by hand it is measured first.
+    if (MacroIsReplaying() || RunHorizonDialog(this))
         Horizontabling2();
 }
 

@@ -10,6 +10,7 @@ void AttachDocumentSave(TMainForm* mainForm);
 void AttachDocumentNavigator(TMainForm* mainForm);
 void AttachAutomation(TMainForm* mainForm);
 void AttachEditPanel(TMainForm* mainForm);
+void AttachHorizon(TMainForm* mainForm);
 
 void AttachSubsystems(TMainForm* mainForm)
 {
@@ -21,4 +22,5 @@ void AttachSubsystems(TMainForm* mainForm)
     AttachDocumentNavigator(mainForm);
     AttachAutomation(mainForm);
     AttachEditPanel(mainForm);
+    AttachHorizon(mainForm);
 }

@@ -1,0 +1,51 @@
+// Straightening from the main window: the menu command, the dialog's run
+// and its place in the form table.
+#include "corrections/EditPanelState.h"
+#include "corrections/TForm4.h"
+#include "corrections/THoras.h"
+#include "online/tracking/TTrackingAPI.h"
+#include "platform/gr32/TImgView32.h"
+#include "shell/forms/ApplicationForms.h"
+#include "shell/mainform/TMainForm.h"
+
+#include <QLabel>
+#include <QScopeGuard>
+
+namespace {
+
+QString Origin(const TMainForm* f)
+{
+    if (f->FormPhotoEffectsClicked)
+        return QStringLiteral("Каталог функций");
+    if (f->WizardFormClicked)
+        return QStringLiteral("Создать изделие из фото");
+    if (f->MainMenuClicked)
+        return QStringLiteral("Главное меню");
+    return QStringLiteral("Неопределённое место вызова");
+}
+
+}  // namespace
+
+// Sends the usage event and runs the dialog on a fresh copy of the picture.
+// True when it closed with OK; the measured angle is then the main window's.
+bool RunHorizonDialog(TMainForm* f)
+{
+    try {
+        TrackingAPI().SendEvent(QStringLiteral("Выравнивание горизонта"), Origin(f), QString());
+    } catch (...) {
+    }
+    THoras* dialog = HorasForm(f);
+    dialog->FormActivate(f->ImgView->Bitmap());
+    auto close = qScopeGuard([dialog] { dialog->FormClose(); });
+    if (ShowHorizonModal(*dialog) != QDialog::Accepted)
+        return false;
+    f->EditPanelState->ugl = dialog->Ugl->text();
+    return true;
+}
+
+void AttachHorizon(TMainForm* f)
+{
+    RegisterFormFactory("THoras", [](QWidget* mainWindow) -> QWidget* { return new THoras(mainWindow); });
+    RegisterFormFactory("TForm4", [](QWidget* mainWindow) -> QWidget* { return new TForm4(mainWindow); });
+    f->BindCommand(QStringLiteral("N220"), [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { f->N220Click(); }); });
+}
