@@ -28,15 +28,6 @@ THorizonModalHook& ModalHook()
     return hook;
 }
 
-template <typename Form>
-Form* FormOfTheRun(const char* className, QPointer<Form>& own, QWidget* mainWindow)
-{
-    if (auto* form = qobject_cast<Form*>(ApplicationForm(QString::fromLatin1(className))))
-        return form;
-    if (!own || own->parentWidget() != mainWindow)
-        own = new Form(mainWindow);
-    return own;
-}
 
 bool Near(QPointF a, QPointF b, double limit) { return std::hypot(a.x() - b.x(), a.y() - b.y()) <= limit; }
 

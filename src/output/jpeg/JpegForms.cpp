@@ -14,15 +14,6 @@ TJpegModalHook& ModalHook()
     return hook;
 }
 
-template <typename Form>
-Form* FormOfTheRun(const char* className, QPointer<Form>& own, QWidget* mainWindow)
-{
-    if (auto* form = qobject_cast<Form*>(ApplicationForm(QString::fromLatin1(className))))
-        return form;
-    if (!own || own->parentWidget() != mainWindow)
-        own = new Form(mainWindow);
-    return own;
-}
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "output/jpeg/JpegOptimize.h"
 
+#include "platform/fs/SafeFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -220,28 +222,11 @@ bool SaveBitmap32AsJpeg(const QString& path, const TBitmap32& src, const TImageI
     settings.exif = ExifFor(src, params);
 
     // The same temporary-file-and-rename road as every other save.
-    const QFileInfo target(path);
-    QByteArray tmpl = QFile::encodeName(target.absolutePath()) + "/." + QFile::encodeName(target.fileName()) +
-                      ".XXXXXX";
-    const int fd = mkstemp(tmpl.data());
-    if (fd < 0)
-        return fail(QString::fromLocal8Bit(strerror(errno)));
-    const auto abandon = [&](const QString& text) {
-        ::close(fd);
-        ::unlink(tmpl.constData());
-        return fail(text);
-    };
-    struct stat st {};
-    mode_t mode = 0;
-    if (stat(QFile::encodeName(target.absoluteFilePath()).constData(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (fchmod(fd, mode) != 0)
-        return abandon(QString::fromLocal8Bit(strerror(errno)));
+    TFileReplacement file(path);
+    QString openError;
+    if (!file.Open(&openError))
+        return fail(openError);
+    const int fd = file.Fd();
 
     auto dest = std::make_unique<FdDestination>();
     dest->fd = fd;
@@ -250,19 +235,10 @@ bool SaveBitmap32AsJpeg(const QString& path, const TBitmap32& src, const TImageI
     dest->pub.term_destination = FdDestination::Term;
     QString encodeError;
     if (!EncodeRows(src, settings, [&](jpeg_compress_struct& cinfo) { cinfo.dest = &dest->pub; }, &encodeError))
-        return abandon(dest->savedErrno ? QString::fromLocal8Bit(strerror(dest->savedErrno)) : encodeError);
-    if (fsync(fd) != 0)
-        return abandon(QString::fromLocal8Bit(strerror(errno)));
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.constData());
-        return fail(QString::fromLocal8Bit(strerror(err)));
-    }
-    if (rename(tmpl.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.constData());
-        return fail(QString::fromLocal8Bit(strerror(err)));
-    }
+        return fail(dest->savedErrno ? QString::fromLocal8Bit(strerror(dest->savedErrno)) : encodeError);
+    QString commitError;
+    if (!file.Commit(&commitError))
+        return fail(commitError);
     if (error)
         error->clear();
     return true;

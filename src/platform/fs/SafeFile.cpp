@@ -23,59 +23,89 @@ bool Fail(QString* error, const QString& what)
 
 // Plain POSIX calls: every short write and every failing close is seen here
 // (a buffered stream could report success for bytes it never got onto disk).
-bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error)
+TFileReplacement::TFileReplacement(const QString& path) : m_path(QFileInfo(path).absoluteFilePath()) {}
+
+bool TFileReplacement::Open(QString* error)
 {
-    const QFileInfo target(path);
-    const QByteArray dir = QFile::encodeName(target.absolutePath());
-    QByteArray tmpl = dir + "/." + QFile::encodeName(target.fileName()) + ".XXXXXX";
-    const int fd = mkstemp(tmpl.data());
-    if (fd < 0)
+    Abandon();
+    const QFileInfo target(m_path);
+    m_temp = QFile::encodeName(target.absolutePath()) + "/." + QFile::encodeName(target.fileName()) + ".XXXXXX";
+    m_fd = mkstemp(m_temp.data());
+    if (m_fd < 0)
         return Fail(error, QString::fromLocal8Bit(strerror(errno)));
-    auto abandon = [&](int err) {
-        close(fd);
-        unlink(tmpl.constData());
-        return Fail(error, QString::fromLocal8Bit(strerror(err)));
-    };
     // Keep the permissions of the file being replaced; a new file gets the
     // usual ones (0666 less the umask).
     struct stat st {};
     mode_t mode = 0;
-    if (stat(QFile::encodeName(target.absoluteFilePath()).constData(), &st) == 0) {
+    if (stat(QFile::encodeName(m_path).constData(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
     }
-    if (fchmod(fd, mode) != 0)
-        return abandon(errno);
-    const char* p = bytes.constData();
-    size_t left = size_t(bytes.size());
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return abandon(errno);
-        }
-        if (n == 0)
-            return abandon(ENOSPC);
-        p += n;
-        left -= size_t(n);
-    }
-    if (fsync(fd) != 0)
-        return abandon(errno);
-    if (close(fd) != 0) {
+    if (fchmod(m_fd, mode) != 0) {
         const int err = errno;
-        unlink(tmpl.constData());
-        return Fail(error, QString::fromLocal8Bit(strerror(err)));
-    }
-    if (rename(tmpl.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        const int err = errno;
-        unlink(tmpl.constData());
+        Abandon();
         return Fail(error, QString::fromLocal8Bit(strerror(err)));
     }
     return true;
+}
+
+bool TFileReplacement::Write(const char* data, size_t size, QString* error)
+{
+    while (size > 0) {
+        const ssize_t n = write(m_fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Fail(error, QString::fromLocal8Bit(strerror(errno)));
+        }
+        if (n == 0)
+            return Fail(error, QString::fromLocal8Bit(strerror(ENOSPC)));
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool TFileReplacement::Commit(QString* error)
+{
+    if (m_fd < 0)
+        return Fail(error, QStringLiteral("no file is open"));
+    if (fsync(m_fd) != 0) {
+        const int err = errno;
+        Abandon();
+        return Fail(error, QString::fromLocal8Bit(strerror(err)));
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (close(fd) != 0 || rename(m_temp.constData(), QFile::encodeName(m_path).constData()) != 0) {
+        const int err = errno;
+        unlink(m_temp.constData());
+        m_temp.clear();
+        return Fail(error, QString::fromLocal8Bit(strerror(err)));
+    }
+    m_temp.clear();
+    return true;
+}
+
+void TFileReplacement::Abandon()
+{
+    if (m_fd >= 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temp.isEmpty()) {
+        unlink(m_temp.constData());
+        m_temp.clear();
+    }
+}
+
+bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error)
+{
+    TFileReplacement file(path);
+    return file.Open(error) && file.Write(bytes.constData(), size_t(bytes.size()), error) && file.Commit(error);
 }
 
 bool ReadWholeFile(const QString& path, QByteArray& out, qint64 maxBytes, QString* error)

@@ -3,11 +3,39 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+
 // Writes bytes to path through a temporary file in the same folder that is
 // renamed over the target only when complete, so a failure (full disk,
 // read-only folder) never damages an existing file. Returns false and a
 // readable reason on failure.
 bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// A file replaced by writing its new content into a temporary file in the
+// same folder (with the old file's permissions) and renaming that over it in
+// Commit(). Until then the old file stays as it was; a replacement that is
+// not committed is removed. For writers that stream into a descriptor.
+class TFileReplacement {
+public:
+    explicit TFileReplacement(const QString& path);
+    ~TFileReplacement() { Abandon(); }
+    TFileReplacement(const TFileReplacement&) = delete;
+    TFileReplacement& operator=(const TFileReplacement&) = delete;
+
+    // Creates the temporary file; false with a reason when it cannot.
+    bool Open(QString* error = nullptr);
+    int Fd() const { return m_fd; }
+    // Writes all of the bytes; false with a reason on a short write.
+    bool Write(const char* data, size_t size, QString* error = nullptr);
+    // Syncs, closes and renames the temporary file over the target.
+    bool Commit(QString* error = nullptr);
+    void Abandon();
+
+private:
+    QString m_path;
+    QByteArray m_temp;
+    int m_fd = -1;
+};
 
 // Reads a whole file; false when it cannot be opened or read. Files larger
 // than maxBytes are refused (false) so a damaged or hostile file cannot

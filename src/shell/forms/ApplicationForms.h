@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -28,6 +29,19 @@ void CreateApplicationForms(QWidget* mainWindow);
 QWidget* ApplicationForm(const QString& className);
 // Forgets the created forms (their owner deletes them).
 void ForgetApplicationForms();
+
+// The form of that class created at start-up, or, where no application forms
+// exist (a window opened on its own, as in tests), one of the caller's own,
+// kept in `own` and owned by the main window.
+template <typename Form>
+Form* FormOfTheRun(const char* className, QPointer<Form>& own, QWidget* mainWindow)
+{
+    if (auto* form = qobject_cast<Form*>(ApplicationForm(QString::fromLatin1(className))))
+        return form;
+    if (!own || own->parentWidget() != mainWindow)
+        own = new Form(mainWindow);
+    return own;
+}
 
 // A form whose window comes with a later part of the program.
 class TPlaceholderForm : public QDialog {
