@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "corrections/ops/ToneOps.h"
+#include "platform/gr32/TBitmap32.h"
 
 class QLabel;
 
@@ -19,6 +20,12 @@ public:
     TColorBalanceParams balance;
     THueSatLightParams hue;
     int angle = 0;
+    bool angleAutoCrop = false;  // the automatic crop was on for that preview
+    // A large picture is previewed on a copy the size of the screen; the
+    // view's scale from before that preview comes back afterwards.
+    bool reducedPreview = false;
+    double viewScaleBefore = 1.0;
+    TBitmap32 reducedBase;  // the base copy at screen size, made once per preview run
     QLabel* header = nullptr;
     // The straightening angle as text, as the dialog measured it or a macro gave it.
     QString ugl;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QSignalBlocker>
@@ -16,10 +17,14 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
+
 #include "corrections/EditPanelState.h"
 #include "corrections/ops/GeometryOps.h"
 #include "corrections/ops/ToneOps.h"
 #include "online/tracking/TTrackingAPI.h"
+#include "platform/gr32/Resamplers.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/lang/QovLocalization.h"
@@ -251,50 +256,104 @@ void TMainForm::N96Click()
 
 // ---- Previews ----------------------------------------------------------------------
 
+namespace {
+
+// The turn the rotation page applies: free rotation, then the automatic crop
+// when it is on.
+void TurnForRotationPage(TBitmap32& picture, int angle, bool autoCrop, bool smooth)
+{
+    const QSize original(picture.Width(), picture.Height());
+    RotateByAngle(picture, angle, smooth);
+    if (autoCrop)
+        AutoCrop(picture, original, -angle);
+}
+
+// What a page does to the picture with the values of its preview.
+void ApplyEditPage(int page, const TEditPanelState& s, bool smooth, TBitmap32& picture)
+{
+    switch (page) {
+    case pgBrightness: ApplyBrightnessContrast(picture, s.brightness); break;
+    case pgBalance: ApplyColorBalance(picture, s.balance); break;
+    case pgHue: ApplyHueSatLight(picture, picture, s.hue); break;
+    case pgRotate: TurnForRotationPage(picture, s.angle, s.angleAutoCrop, smooth); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+// Every preview starts again from the base copy. A picture larger than the
+// screen is previewed on a copy the size of the screen, so a slider stays
+// responsive on a 24 MP photo; OK then applies the same values to the whole
+// picture (Button11Click), so what is committed is what was shown.
+void TMainForm::PreviewEditPage(int page)
+{
+    TEditPanelState& s = *EditPanelState;
+    const bool fit = FitButton && FitButton->isChecked();
+    TBitmap32& picture = ImgView->Bitmap();
+    if (IsNornmalSize32(BaseBitmap, true)) {
+        picture = BaseBitmap;
+        ApplyEditPage(page, s, GetImageInterpolateCheck(), picture);
+    } else {
+        if (!s.reducedPreview || s.reducedBase.Empty()) {
+            const QSize screen = this->screen() ? this->screen()->geometry().size() : QSize(1024, 768);
+            const double k = std::min(double(screen.width()) / BaseBitmap.Width(),
+                                      double(screen.height()) / BaseBitmap.Height());
+            ResizeBitmap32(BaseBitmap, s.reducedBase, std::max(1, int(std::lround(BaseBitmap.Width() * k))),
+                           std::max(1, int(std::lround(BaseBitmap.Height() * k))), TDraftResampler());
+            s.reducedPreview = true;
+            s.viewScaleBefore = ImgView->Scale();
+        }
+        picture = s.reducedBase;
+        ApplyEditPage(page, s, GetImageInterpolateCheck(), picture);
+        if (!fit)
+            ImgView->SetScale(s.viewScaleBefore * double(BaseBitmap.Width()) / s.reducedBase.Width());
+    }
+    ImgView->Changed();
+    if (fit && (page == pgRotate || s.reducedPreview))
+        ScaleFitImg();
+}
+
 void TMainForm::EBridMouseUp2()
 {
     TimerBrightness->stop();
-    const TBrightnessContrastParams p{EBrid->Position(), EContrast->Position()};
-    TBitmap32& picture = ImgView->Bitmap();
-    picture = BaseBitmap;
-    ApplyBrightnessContrast(picture, p);
-    EditPanelState->brightness = p;
-    ImgView->Changed();
+    EditPanelState->brightness = TBrightnessContrastParams{EBrid->Position(), EContrast->Position()};
+    PreviewEditPage(pgBrightness);
 }
 
 void TMainForm::ERedMouseUp2()
 {
     TimerBalance->stop();
-    const TColorBalanceParams p{ERed->Position(), EGreen->Position(), EBlue->Position()};
-    TBitmap32& picture = ImgView->Bitmap();
-    picture = BaseBitmap;
-    ApplyColorBalance(picture, p);
-    EditPanelState->balance = p;
-    ImgView->Changed();
+    EditPanelState->balance = TColorBalanceParams{ERed->Position(), EGreen->Position(), EBlue->Position()};
+    PreviewEditPage(pgBalance);
 }
 
 void TMainForm::EHueMouseUp2()
 {
     TimerHue->stop();
-    const THueSatLightParams p{EHue->Position(), ESat->Position(), ELum->Position()};
-    ApplyHueSatLight(BaseBitmap, ImgView->Bitmap(), p);
-    EditPanelState->hue = p;
-    ImgView->Changed();
+    EditPanelState->hue = THueSatLightParams{EHue->Position(), ESat->Position(), ELum->Position()};
+    PreviewEditPage(pgHue);
 }
 
 void TMainForm::ALVMouseUp2()
 {
     TimerAngle->stop();
-    const int a = ALV->Position();
-    TBitmap32& picture = ImgView->Bitmap();
-    picture = BaseBitmap;
-    RotateByAngle(picture, a, GetImageInterpolateCheck());
-    if (CheckBoxAuroCropRotate->isChecked())
-        AutoCrop(picture, QSize(BaseBitmap.Width(), BaseBitmap.Height()), -a);
-    EditPanelState->angle = a;
-    ImgView->Changed();
+    EditPanelState->angle = ALV->Position();
+    EditPanelState->angleAutoCrop = CheckBoxAuroCropRotate->isChecked();
+    PreviewEditPage(pgRotate);
+}
+
+void TMainForm::EndReducedPreview()
+{
+    TEditPanelState& s = *EditPanelState;
+    if (!s.reducedPreview)
+        return;
+    s.reducedPreview = false;
+    s.reducedBase.Delete();
     if (FitButton && FitButton->isChecked())
         ScaleFitImg();
+    else
+        ImgView->SetScale(s.viewScaleBefore);
 }
 
 // ---- OK, Cancel, Reset ----------------------------------------------------------------
@@ -312,6 +371,13 @@ void TMainForm::Button11Click()
     });
     if (s.page < 0)
         return;
+    if (s.reducedPreview) {
+        // What the preview showed, at full size.
+        ImgView->Bitmap() = BaseBitmap;
+        ApplyEditPage(s.page, s, GetImageInterpolateCheck(), ImgView->Bitmap());
+        ImgView->Changed();
+        EndReducedPreview();
+    }
     if (HasPicture())
         SaveTemp(PageCaption(s.page));
     EditPanel->hide();
@@ -331,6 +397,7 @@ void TMainForm::Button12Click()
         return;
     ImgView->Bitmap() = BaseBitmap;
     ImgView->Changed();
+    EndReducedPreview();
     if (OtherMainForm && mtArrow)
         OtherMainForm->SetDownToolImageIdxBtn(mtArrow);
     EditPanel->hide();
@@ -345,6 +412,7 @@ void TMainForm::Button13Click()
     EditPanelState->ClearPreview();
     ImgView->Bitmap() = BaseBitmap;
     ImgView->Changed();
+    EndReducedPreview();
     if (EditMTab->currentIndex() >= pgRotate)
         N10Click();
 }

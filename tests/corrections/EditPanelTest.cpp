@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QScreen>
+#include <QToolButton>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -136,6 +139,48 @@ TEST_F(EditPanelTest, FreeRotationWithAutomaticCropGivesTheInnerRectangle)
     form->Button11Click();
     EXPECT_EQ(LastLine(), QStringLiteral("Поворот"));
     form->CheckBoxAuroCropRotate->setChecked(false);
+}
+
+TEST_F(EditPanelTest, LargePictureTurnsOnAScreenSizedCopyAndOkTurnsTheWholePicture)
+{
+    const QSize screen = form->screen()->geometry().size();
+    OpenPicture(screen.width() * 2 + 10, screen.height() * 2 + 10, 70);
+    const TBitmap32 original = Picture();
+    const double scaleBefore = form->ImgView->Scale();
+    form->N96Click();
+    form->CheckBoxAuroCropRotate->setChecked(true);
+    form->ALV->SetPosition(10);
+    form->ALVMouseUp2();
+    EXPECT_LE(Picture().Width(), screen.width());  // the preview is screen-sized
+
+    form->Button11Click();
+    TBitmap32 expected = original;
+    const QSize size(expected.Width(), expected.Height());
+    RotateByAngle(expected, 10, form->GetImageInterpolateCheck());
+    AutoCrop(expected, size, -10);
+    EXPECT_EQ(Picture(), expected);
+    EXPECT_EQ(LastLine(), QStringLiteral("Поворот"));
+    if (!form->FitButton->isChecked()) {
+        EXPECT_DOUBLE_EQ(form->ImgView->Scale(), scaleBefore);
+    }
+    form->CheckBoxAuroCropRotate->setChecked(false);
+}
+
+TEST_F(EditPanelTest, LargePictureTonesPreviewSmallAndCommitAtFullSize)
+{
+    const QSize screen = form->screen()->geometry().size();
+    OpenPicture(screen.width() * 2 + 10, screen.height() * 2 + 10, 50);
+    const TBitmap32 original = Picture();
+    form->N73Click();
+    form->EBrid->SetPosition(40);
+    form->EContrast->SetPosition(-20);
+    form->EBridMouseUp2();
+    EXPECT_LE(Picture().Width(), screen.width());
+    form->Button11Click();
+    TBitmap32 expected = original;
+    ApplyBrightnessContrast(expected, TBrightnessContrastParams{40, -20});
+    EXPECT_EQ(Picture(), expected);
+    EXPECT_EQ(LastLine(), QStringLiteral("Яркость и контрастность"));
 }
 
 TEST_F(EditPanelTest, FixedTurnsAndMirrorsAreExactSteps)

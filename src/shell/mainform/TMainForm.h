@@ -385,6 +385,10 @@ public:
     void OpenWebPage(const QString& settingName, const QString& eventName = QString());
 
     // ---- Corrections -----------------------------------------------------------
+    // Shows a page's preview from the base copy (screen-sized for a large picture).
+    void PreviewEditPage(int page);
+    // Ends a preview made on a screen-sized copy: the view's scale returns.
+    void EndReducedPreview();
     // The edit panel: brightness and contrast, colour balance, hue and
     // saturation, free rotation; fixed turns, mirrors and straightening.
     void N73Click();
