@@ -30,10 +30,7 @@ void Touch(const QString& path)
 
 TEST(NavigatorMainForm, AttachedNavigatorDrivesThePhotoBarButtons)
 {
-    ProgramDir = qvtest::BuiltProgramDir();
-    UserDataDir = GetUserDataPath(QString());
-    StartupFinished = false;
-    ImageModified = false;
+    qvtest::PrepareProgramRun();
     qvtest::ScriptedDialogs dialogs;  // nothing here asks a question
 
     QTemporaryDir dir(qvtest::TestHome() + QStringLiteral("/mfXXXXXX"));

@@ -73,9 +73,7 @@ class ApplicationErrorsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ProgramDir = qvtest::BuiltProgramDir();
-        UserDataDir = GetUserDataPath(QString());
-        StartupFinished = false;
+        qvtest::PrepareProgramRun();
         TrackingAPI().InitSDK(QStringLiteral("QRVLINK"), ProgramVersion, QString(),
                               GetUserDataPath(QStringLiteral("LogsQRVLINK/")), QString(), QString());
 

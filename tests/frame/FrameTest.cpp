@@ -32,10 +32,7 @@ class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ProgramDir = qvtest::BuiltProgramDir();
-        UserDataDir = GetUserDataPath(QString());
-        StartupFinished = false;
-        ImageModified = false;
+        qvtest::PrepareProgramRun();
         form = std::make_unique<TMainForm>();
         form->showNormal();
         ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));

@@ -66,9 +66,7 @@ TEST(Screenshots, MainWindowWithAPicture)
     const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR");
     if (dir.isEmpty())
         GTEST_SKIP() << "QV_SCREENSHOT_DIR not set";
-    ProgramDir = qvtest::BuiltProgramDir();
-    UserDataDir = GetUserDataPath(QString());
-    StartupFinished = false;
+    qvtest::PrepareProgramRun();
     TMainForm form;
     form.show();
     form.resize(1280, 860);

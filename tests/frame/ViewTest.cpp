@@ -38,10 +38,7 @@ class ViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ProgramDir = qvtest::BuiltProgramDir();
-        UserDataDir = GetUserDataPath(QString());
-        StartupFinished = false;
-        ImageModified = false;
+        qvtest::PrepareProgramRun();
         form = std::make_unique<TMainForm>();
         form->showNormal();
         form->resize(1100, 800);

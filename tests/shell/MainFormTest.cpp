@@ -22,10 +22,7 @@ class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ProgramDir = qvtest::BuiltProgramDir();
-        UserDataDir = GetUserDataPath(QString());
-        StartupFinished = false;
-        ImageModified = false;
+        qvtest::PrepareProgramRun();
     }
 
     static void WaitForStartup(TMainForm& form)

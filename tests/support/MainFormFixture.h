@@ -18,10 +18,7 @@ class MainFormFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ProgramDir = BuiltProgramDir();
-        UserDataDir = GetUserDataPath(QString());
-        StartupFinished = false;
-        ImageModified = false;
+        PrepareProgramRun();
         form = std::make_unique<TMainForm>();
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include "shell/Globals.h"
+#include "shell/userdata/UserDataPath.h"
+
 namespace qvtest {
 
 namespace {
@@ -14,5 +17,13 @@ void SetTestHome(const QString& path) { g_home = path; }
 // The test programs are built into the program folder itself, beside the
 // data the build lays there.
 QString BuiltProgramDir() { return QCoreApplication::applicationDirPath() + QLatin1Char('/'); }
+
+void PrepareProgramRun()
+{
+    ProgramDir = BuiltProgramDir();
+    UserDataDir = GetUserDataPath(QString());
+    StartupFinished = false;
+    ImageModified = false;
+}
 
 }  // namespace qvtest
