@@ -19,19 +19,6 @@
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
 
-namespace {
-
-void MakeOpaque(TBitmap32& bmp)
-{
-    for (int y = 0; y < bmp.Height(); ++y) {
-        TColor32* row = bmp.ScanLine(y);
-        for (int x = 0; x < bmp.Width(); ++x)
-            row[x] |= 0xFF000000u;
-    }
-}
-
-}  // namespace
-
 bool TMainForm::MacroIsReplaying() const { return MacrosManager && MacrosManager->Processing; }
 
 void TMainForm::UpdateUndoRedoCommands()

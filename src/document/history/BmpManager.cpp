@@ -1,5 +1,7 @@
 #include "document/history/BmpManager.h"
 
+#include "shell/settings/ProgramRegistry.h"
+
 #include "document/history/InstanceList.h"
 #include "document/history/SystemResources.h"
 #include "platform/win/TRegistry.h"
@@ -21,7 +23,6 @@ namespace {
 // clears the folder and only the last one removes it.
 int g_liveStores = 0;
 
-const QString kProgramKey = QStringLiteral("\\Software\\Qov Software\\Quarvelink");
 
 // Texts shown to the user when the history cannot do its job.
 QString MsgNoMemory()
@@ -41,35 +42,11 @@ QString MsgReadFailed(const QString& caption, const QString& why)
 }
 
 // Points are kept without transparency, so what the history gives back is
-// exactly what a backup file holds. Groups of eight pixels with no aliasing
-// let the compiler turn the loops into vector code.
-void SetOpaque(const TColor32* __restrict s, TColor32* __restrict d, size_t n)
-{
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (size_t k = 0; k < 8; ++k)
-            d[i + k] = s[i + k] | 0xFF000000u;
-    for (; i < n; ++i)
-        d[i] = s[i] | 0xFF000000u;
-}
-
-void CopyOpaque(const TBitmap32& src, TBitmap32& dst)
-{
-    SetOpaque(src.Bits(), dst.Bits(), src.PixelCount());
-    dst.SetDrawMode(TDrawMode::dmOpaque);
-}
-
+// exactly what a backup file holds.
 std::shared_ptr<const TBitmap32> OpaqueTakeOver(TBitmap32&& src)
 {
     auto dst = std::make_shared<TBitmap32>(std::move(src));
-    TColor32* d = dst->Bits();
-    const size_t n = dst->PixelCount();
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (size_t k = 0; k < 8; ++k)
-            d[i + k] |= 0xFF000000u;
-    for (; i < n; ++i)
-        d[i] |= 0xFF000000u;
+    MakeOpaque(*dst);
     dst->SetDrawMode(TDrawMode::dmOpaque);
     return dst;
 }
@@ -149,6 +126,7 @@ bool TBmpManager::Add(const TBitmap32& bmp, const QString& caption)
         return false;
     }
     CopyOpaque(bmp, *copy);
+    copy->SetDrawMode(TDrawMode::dmOpaque);
     return AddPoint(std::move(copy), caption);
 }
 
@@ -271,7 +249,6 @@ std::shared_ptr<TBitmap32> TBmpManager::TakeBuffer(int width, int height)
     buffer.reset();  // a spare of another size goes before the new memory is taken
     buffer = std::make_shared<TBitmap32>();
     buffer->SetSizeUninitialized(width, height);
-    AdviseLargeBuffer(buffer->Bits(), buffer->ByteSize());
     return buffer;
 }
 
@@ -478,7 +455,7 @@ void TBmpManager::LoadFromRegistry()
     m_minFreeSpaceOnDiskMb = kDefaultMinFreeSpaceOnDiskMb;
     try {
         TRegistry reg;
-        if (!reg.OpenKeyReadOnly(kProgramKey))
+        if (!reg.OpenKeyReadOnly(ProgramRegistryKey))
             return;
         m_maxSizeInMemoryMb = ReadLimit(reg, QStringLiteral("MaxSizeInMemoryMb"), m_maxSizeInMemoryMb);
         m_minFreePhisicalSizeInMemoryMb
@@ -494,7 +471,7 @@ void TBmpManager::SaveToRegistry() const
 {
     try {
         TRegistry reg;
-        if (!reg.OpenKey(kProgramKey, true))
+        if (!OpenProgramRegistryKey(&reg))
             return;
         reg.WriteInteger(QStringLiteral("MaxSizeInMemoryMb"), m_maxSizeInMemoryMb);
         reg.WriteInteger(QStringLiteral("MinFreePhisicalSizeInMemoryMb"), m_minFreePhisicalSizeInMemoryMb);

@@ -152,10 +152,7 @@ bool ReadHistoryFile(const QString& fileName, const THistoryFileInfo& expected, 
         return Fail(error, QStringLiteral("файл повреждён (неверный размер)"));
 
     try {
-        const bool fresh = dst.PixelCount() != size_t(w) * size_t(h);
         dst.SetSizeUninitialized(w, h);
-        if (fresh)
-            AdviseLargeBuffer(dst.Bits(), dst.ByteSize());
     } catch (const std::bad_alloc&) {
         return Fail(error, QStringLiteral("недостаточно памяти"));
     }

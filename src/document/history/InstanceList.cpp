@@ -1,5 +1,7 @@
 #include "document/history/InstanceList.h"
 
+#include "shell/settings/ProgramRegistry.h"
+
 #include "platform/win/TRegistry.h"
 
 #include <QDir>
@@ -32,7 +34,7 @@ bool ReadId(const TRegistry& reg, const QString& name, int* id)
 
 }  // namespace
 
-QString InstanceListKey() { return QStringLiteral("\\Software\\Qov Software\\Quarvelink\\HandleList"); }
+QString InstanceListKey() { return ProgramRegistryKey + QStringLiteral("\\HandleList"); }
 
 int CurrentInstanceId() { return int(getpid()); }
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <sys/mman.h>
 
 namespace {
 
@@ -75,16 +74,3 @@ int FreeDiskSpaceMb(const QString& path)
     return bytes < 0 ? -1 : RoundedMb(double(bytes));
 }
 
-void AdviseLargeBuffer(void* data, size_t bytes)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    const uintptr_t begin = (uintptr_t(data) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (uintptr_t(data) + bytes) & ~(kHuge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}

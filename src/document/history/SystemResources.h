@@ -17,7 +17,3 @@ QString FileSystemRootOf(const QString& path);
 // this user and the total free space. -1 when it cannot be found out.
 int FreeDiskSpaceMb(const QString& path);
 
-// Asks the system to back a large, not yet touched buffer with huge pages, so
-// filling it costs a few page faults instead of one for every 4 KB. Only a
-// hint: nothing changes when the system does not take it.
-void AdviseLargeBuffer(void* data, size_t bytes);

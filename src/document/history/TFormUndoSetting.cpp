@@ -1,5 +1,7 @@
 #include "document/history/TFormUndoSetting.h"
 
+#include "shell/settings/ProgramRegistry.h"
+
 #include "document/history/BmpManager.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/win/TRegistry.h"
@@ -29,7 +31,6 @@ QPointer<TFormUndoSetting> TFormUndoSetting::s_current;
 
 namespace {
 
-const QString kProgramKey = QStringLiteral("\\Software\\Qov Software\\Quarvelink");
 const QString kFormName = QStringLiteral("FormUndoSetting");
 
 QSpinBox* MakeSpin(QWidget* parent, const QString& name, int maximum)
@@ -335,7 +336,7 @@ void TFormUndoSetting::LoadFromRegistry()
 {
     try {
         TRegistry reg;
-        if (!reg.OpenKeyReadOnly(kProgramKey))
+        if (!reg.OpenKeyReadOnly(ProgramRegistryKey))
             return;
         const auto has = [&](const char* s) { return reg.ValueExists(kFormName + QLatin1String(s)); };
         const auto num = [&](const char* s) { return reg.ReadInteger(kFormName + QLatin1String(s)); };
@@ -359,7 +360,7 @@ void TFormUndoSetting::SaveToRegistry()
 {
     try {
         TRegistry reg;
-        if (!reg.OpenKey(kProgramKey, true))
+        if (!OpenProgramRegistryKey(&reg))
             return;
         const QRect g = geometry();
         reg.WriteBool(kFormName + QStringLiteral("FirstOpen"), true);

@@ -268,11 +268,7 @@ void TMainForm::N22Click()
     CloseOtherPanels();
     ImgView->Bitmap().FromQImage(image);
     // A pasted picture is opaque, as every picture of the history is.
-    for (int y = 0; y < ImgView->Bitmap().Height(); ++y) {
-        TColor32* row = ImgView->Bitmap().ScanLine(y);
-        for (int x = 0; x < ImgView->Bitmap().Width(); ++x)
-            row[x] = BlendOver(row[x], clWhite32);
-    }
+    FlattenOnto(ImgView->Bitmap(), clWhite32);
     SetVisibleActionPanel(false);
     StatusPanels[0]->setText(CAPTION_ND_NEWPROJECT);
     CurrentFileName.clear();

@@ -210,3 +210,45 @@ bool TBitmap32::operator==(const TBitmap32& other) const
         return false;
     return Empty() || std::memcmp(m_bits.get(), other.m_bits.get(), ByteSize()) == 0;
 }
+
+namespace {
+
+// Groups of eight pixels with no aliasing let the compiler vectorize.
+void SetOpaque(const TColor32* __restrict s, TColor32* __restrict d, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (size_t k = 0; k < 8; ++k)
+            d[i + k] = s[i + k] | 0xFF000000u;
+    for (; i < n; ++i)
+        d[i] = s[i] | 0xFF000000u;
+}
+
+}  // namespace
+
+void MakeOpaque(TBitmap32& bmp)
+{
+    TColor32* d = bmp.Bits();
+    const size_t n = bmp.PixelCount();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (size_t k = 0; k < 8; ++k)
+            d[i + k] |= 0xFF000000u;
+    for (; i < n; ++i)
+        d[i] |= 0xFF000000u;
+}
+
+void CopyOpaque(const TBitmap32& src, TBitmap32& dst)
+{
+    if (dst.Width() != src.Width() || dst.Height() != src.Height())
+        dst.SetSizeUninitialized(src.Width(), src.Height());
+    SetOpaque(src.Bits(), dst.Bits(), src.PixelCount());
+}
+
+void FlattenOnto(TBitmap32& bmp, TColor32 background)
+{
+    TColor32* d = bmp.Bits();
+    const size_t n = bmp.PixelCount();
+    for (size_t i = 0; i < n; ++i)
+        d[i] = BlendOver(d[i], background);
+}

@@ -102,6 +102,13 @@ private:
     uint8_t m_masterAlpha = 255;
 };
 
+// Sets every pixel's alpha to 255, keeping its colour.
+void MakeOpaque(TBitmap32& bmp);
+// dst (already of src's size) takes src's colours, fully opaque.
+void CopyOpaque(const TBitmap32& src, TBitmap32& dst);
+// Paints every pixel over a solid background by its alpha (the result is opaque).
+void FlattenOnto(TBitmap32& bmp, TColor32 background);
+
 // Blends foreground f over background b with weight alpha(f) * master / 255.
 // The result's alpha is the usual "over" composite of the two alphas.
 TColor32 BlendOver(TColor32 f, TColor32 b, uint8_t master = 255);
