@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchPicture.h"
+
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -23,19 +25,7 @@ struct Fixture {
 
     Fixture()
     {
-        // A photo-like picture: smooth gradients with fine texture.
-        TIEBitmap ie(6000, 4000);
-        uint32_t seed = 12345;
-        for (int y = 0; y < ie.Height(); ++y) {
-            uint8_t* p = ie.ScanLine(y);
-            for (int x = 0; x < ie.Width(); ++x, p += 3) {
-                seed = seed * 1664525u + 1013904223u;
-                const int n = int(seed >> 28) - 8;
-                p[0] = uint8_t(std::clamp(x / 24 + n, 0, 255));
-                p[1] = uint8_t(std::clamp(y / 16 + n, 0, 255));
-                p[2] = uint8_t(std::clamp(((x + y) / 40) + n, 0, 255));
-            }
-        }
+        const TIEBitmap ie = benchsupport::PhotoLikePicture();
         ppm = dir.filePath(QStringLiteral("photo.ppm"));
         SaveImageFile(ppm, ie, TImageIOParams{}, nullptr);
         picture = IEBitmapToNewBitmap32(ie);

@@ -14,8 +14,28 @@
 #include <unistd.h>
 
 #include "platform/gr32/TBitmap32.h"
+#include "platform/imagesuite/TIEBitmap.h"
 
 namespace benchsupport {
+
+// A photo-like 24 MP picture for the file benchmarks: smooth gradients with
+// fine texture, the same every run.
+inline TIEBitmap PhotoLikePicture()
+{
+    TIEBitmap ie(6000, 4000);
+    uint32_t seed = 12345;
+    for (int y = 0; y < ie.Height(); ++y) {
+        uint8_t* p = ie.ScanLine(y);
+        for (int x = 0; x < ie.Width(); ++x, p += 3) {
+            seed = seed * 1664525u + 1013904223u;
+            const int n = int(seed >> 28) - 8;
+            p[0] = uint8_t(std::clamp(x / 24 + n, 0, 255));
+            p[1] = uint8_t(std::clamp(y / 16 + n, 0, 255));
+            p[2] = uint8_t(std::clamp(((x + y) / 40) + n, 0, 255));
+        }
+    }
+    return ie;
+}
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
