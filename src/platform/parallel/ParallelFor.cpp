@@ -1,0 +1,160 @@
+#include "platform/parallel/ParallelFor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qv {
+namespace {
+
+thread_local bool tInsideBand = false;
+
+int MachineThreads() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(std::min(n, 64u));
+}
+
+// One job at a time. Each job is its own object, so a worker that wakes late
+// only ever sees the exhausted counter of a finished job, never a new job's.
+struct Job {
+    const BandBody* body = nullptr;
+    int count = 0;
+    int bands = 0;
+    std::atomic<int> next{0};
+    int pending = 0;                 // guarded by the pool's mutex
+    std::exception_ptr error;        // guarded by the pool's mutex
+};
+
+class Pool {
+public:
+    static Pool& Instance() {
+        static Pool pool;
+        return pool;
+    }
+
+    int Threads() const { return threads_.load(std::memory_order_relaxed); }
+
+    void SetThreads(int n) {
+        threads_.store(n <= 0 ? MachineThreads() : std::min(n, 64), std::memory_order_relaxed);
+    }
+
+    void Run(int count, const BandBody& body, int minPerBand) {
+        const int wanted = Threads();
+        const int minBand = std::max(1, minPerBand);
+        const int maxBands = std::max(1, (count + minBand - 1) / minBand);
+        const int bands = std::min(wanted, maxBands);
+        if (bands <= 1 || tInsideBand) {
+            RunBand(body, 0, count);
+            return;
+        }
+        std::lock_guard<std::mutex> oneJob(jobMutex_);
+        auto job = std::make_shared<Job>();
+        job->body = &body;
+        job->count = count;
+        job->bands = bands;
+        job->pending = bands;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            EnsureWorkers(bands - 1);
+            current_ = job;
+            ++generation_;
+        }
+        wake_.notify_all();
+        WorkOnJob(*job);
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return job->pending == 0; });
+        current_.reset();
+        if (job->error) std::rethrow_exception(job->error);
+    }
+
+private:
+    Pool() { SetThreads(0); }
+
+    ~Pool() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : workers_) t.join();
+    }
+
+    static void RunBand(const BandBody& body, int begin, int end) {
+        const bool outer = tInsideBand;
+        tInsideBand = true;
+        try {
+            body(begin, end);
+        } catch (...) {
+            tInsideBand = outer;
+            throw;
+        }
+        tInsideBand = outer;
+    }
+
+    void EnsureWorkers(int n) {
+        while (static_cast<int>(workers_.size()) < n) workers_.emplace_back([this] { WorkerLoop(); });
+    }
+
+    // Claims bands of the job until none is left.
+    void WorkOnJob(Job& job) {
+        for (;;) {
+            const int b = job.next.fetch_add(1);
+            if (b >= job.bands) return;
+            // Equal bands, the remainder spread over the first ones: deterministic.
+            const int base = job.count / job.bands, extra = job.count % job.bands;
+            const int begin = b * base + std::min(b, extra);
+            const int end = begin + base + (b < extra ? 1 : 0);
+            std::exception_ptr failure;
+            try {
+                RunBand(*job.body, begin, end);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (failure && !job.error) job.error = failure;
+            if (--job.pending == 0) done_.notify_all();
+        }
+    }
+
+    void WorkerLoop() {
+        unsigned long seen = 0;
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+                if (stop_) return;
+                seen = generation_;
+                job = current_;
+            }
+            if (job) WorkOnJob(*job);
+        }
+    }
+
+    std::atomic<int> threads_{1};
+    std::mutex jobMutex_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> workers_;
+    std::shared_ptr<Job> current_;
+    unsigned long generation_ = 0;
+    bool stop_ = false;
+};
+
+} // namespace
+
+void ParallelFor(int count, const BandBody& body, int minPerBand) {
+    if (count <= 0) return;
+    Pool::Instance().Run(count, body, minPerBand);
+}
+
+int ParallelThreadCount() { return Pool::Instance().Threads(); }
+
+void SetParallelThreadCount(int threads) { Pool::Instance().SetThreads(threads); }
+
+} // namespace qv

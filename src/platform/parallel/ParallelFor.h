@@ -1,0 +1,26 @@
+#pragma once
+// Row-parallel loops for full-size pixel routines.
+//
+// ParallelFor splits [0, count) into contiguous bands and runs body(begin, end)
+// once per band on a small pool of worker threads (the caller works too). Every
+// index lands in exactly one band, so a routine whose rows are independent gives
+// the same pixels for any thread count. A call made from inside a band runs
+// serially on that thread, so nested use cannot deadlock. The first exception a
+// band throws is rethrown on the calling thread after all bands have finished.
+#include <functional>
+
+namespace qv {
+
+using BandBody = std::function<void(int begin, int end)>;
+
+// minPerBand keeps small jobs on one thread (a band never holds fewer indices,
+// except the last).
+void ParallelFor(int count, const BandBody& body, int minPerBand = 16);
+
+// The number of threads ParallelFor uses (at least 1).
+int ParallelThreadCount();
+
+// 0 follows the machine's cores; 1 runs everything on the calling thread.
+void SetParallelThreadCount(int threads);
+
+} // namespace qv
