@@ -165,6 +165,8 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
             case F::Pnm: ok = imageio::ReadWithQt(data, "ppm", out, p, err); break;
             default: err = kNotAnImage; break;
             }
+            if (ok && (format == F::Jpeg || format == F::Png || format == F::Tiff))
+                imageio::ReadKeptMetadata(data, p);
         }
         if (!ok || out.Empty())
             return fail(err.isEmpty() ? kNotAnImage : err);
@@ -223,6 +225,7 @@ bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOPara
     } catch (const std::exception& e) {
         return fail(QString::fromLocal8Bit(e.what()));
     }
+    bytes = imageio::WithKeptMetadata(format, bytes, params);
     if (!WriteFileAtomic(path, bytes, &err))
         return fail(err);
     if (error)
