@@ -25,30 +25,51 @@ QString CommonCause(const QString& reason)
     return {};
 }
 
-bool StartsInOwnWords(const QString& reason)
+bool StartsWithLatin(const QString& text)
 {
-    for (const QChar ch : reason)
+    for (const QChar ch : text)
         if (ch.isLetter())
-            return ch.script() == QChar::Script_Cyrillic;
-    return true;
+            return ch.script() == QChar::Script_Latin;
+    return false;
+}
+
+// A reason split into the program's words and the library's: "Файл JPEG
+// повреждён: Premature end of JPEG file" gives both, a bare library text
+// only the second.
+struct TSplitReason {
+    QString own;
+    QString library;
+};
+
+TSplitReason Split(const QString& reason)
+{
+    if (StartsWithLatin(reason))
+        return {QString(), reason};
+    const qsizetype colon = reason.indexOf(QStringLiteral(": "));
+    if (colon > 0 && StartsWithLatin(reason.mid(colon + 2)))
+        return {reason.left(colon) + QLatin1Char('.'), reason.mid(colon + 2)};
+    return {reason, QString()};
+}
+
+QString Explain(const QString& reason, const QString& unknownCause)
+{
+    const TSplitReason parts = Split(reason);
+    QString first = CommonCause(reason);
+    if (first.isEmpty())
+        first = parts.own.isEmpty() ? unknownCause : parts.own;
+    const QString second = parts.library.isEmpty() && first != reason ? reason : parts.library;
+    if (first.isEmpty())
+        return second;
+    return second.isEmpty() || second == first ? first : first + QLatin1Char('\n') + second;
 }
 
 }  // namespace
 
 QString ExplainReadFailure(const QString& reason)
 {
-    if (const QString cause = CommonCause(reason); !cause.isEmpty())
-        return cause + QLatin1Char('\n') + reason;
-    if (StartsInOwnWords(reason))
-        return reason;
-    // Whatever else a decoder says in its own words means the file's content
-    // is not what its name promises.
-    return QStringLiteral("Файл повреждён или не является изображением.") + QLatin1Char('\n') + reason;
+    // Whatever a decoder says in its own words means the file's content is
+    // not what its name promises.
+    return Explain(reason, QStringLiteral("Файл повреждён или не является изображением."));
 }
 
-QString ExplainWriteFailure(const QString& reason)
-{
-    if (const QString cause = CommonCause(reason); !cause.isEmpty())
-        return cause + QLatin1Char('\n') + reason;
-    return reason;
-}
+QString ExplainWriteFailure(const QString& reason) { return Explain(reason, QString()); }
