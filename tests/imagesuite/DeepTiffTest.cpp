@@ -127,3 +127,32 @@ TEST(DeepTiff, DeepSamplesReadAsTheirFirstPageInEightBits)
             EXPECT_NEAR(out.Alpha(5, 3), 250, 1);
     }
 }
+
+// A TIFF's colour profile, XMP packet and IPTC records are read for a save
+// to keep.
+TEST(DeepTiff, ProfileXmpAndIptcAreReadForTheSaveToKeep)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("meta.tif"));
+    const QByteArray icc(300, '\x11'), xmp("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>"), iptc("\x1c\x02\x00\x00\x02\x00\x04", 7);
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    ASSERT_TRUE(t);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 2u);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1u);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
+    TIFFSetField(t, TIFFTAG_XMLPACKET, uint32_t(xmp.size()), xmp.constData());
+    TIFFSetField(t, TIFFTAG_RICHTIFFIPTC, uint32_t(iptc.size()), iptc.constData());
+    const uint8_t row[2] = {10, 200};
+    TIFFWriteScanline(t, const_cast<uint8_t*>(row), 0, 0);
+    TIFFClose(t);
+
+    TIEBitmap out;
+    TImageIOParams params;
+    ASSERT_TRUE(LoadImageFile(path, out, &params, nullptr));
+    EXPECT_EQ(params.IccProfile, icc);
+    EXPECT_EQ(params.XmpPacket, xmp);
+    EXPECT_EQ(params.IptcData, iptc);
+}

@@ -165,7 +165,7 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
             case F::Pnm: ok = imageio::ReadWithQt(data, "ppm", out, p, err); break;
             default: err = kNotAnImage; break;
             }
-            if (ok && (format == F::Jpeg || format == F::Png || format == F::Tiff))
+            if (ok && (format == F::Jpeg || format == F::Png))
                 imageio::ReadKeptMetadata(data, p);
         }
         if (!ok || out.Empty())

@@ -65,8 +65,8 @@ void ParseExif(TImageIOParams& params);
 // the resolution and a fresh thumbnail of the picture. Empty on failure.
 QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params);
 
-// Reads the colour profile, XMP packet and IPTC records of a JPEG, PNG or
-// TIFF file's bytes into params; a damaged block costs only that block.
+// Reads the colour profile, XMP packet and IPTC records of a JPEG or PNG
+// file's bytes into params (the TIFF reader reads its own tags); a damaged block costs only that block.
 void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params);
 // A written file's bytes with the params' colour profile, XMP packet and IPTC
 // records added where the format holds them (JPEG all three, PNG the

@@ -242,6 +242,16 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
         params.DpiY = resY * f;
     }
 
+    // What a save keeps: the colour profile, the XMP packet and the IPTC records.
+    uint32_t metaSize = 0;
+    const char* meta = nullptr;
+    if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &metaSize, &meta) == 1 && meta && metaSize > 0)
+        params.IccProfile = QByteArray(meta, qsizetype(metaSize));
+    if (TIFFGetField(tif.get(), TIFFTAG_XMLPACKET, &metaSize, &meta) == 1 && meta && metaSize > 0)
+        params.XmpPacket = QByteArray(meta, qsizetype(metaSize));
+    if (TIFFGetField(tif.get(), TIFFTAG_RICHTIFFIPTC, &metaSize, &meta) == 1 && meta && metaSize > 0)
+        params.IptcData = QByteArray(meta, qsizetype(metaSize));
+
     const bool plainRgb = hasPhotometric && photometric == PHOTOMETRIC_RGB && (spp == 3 || spp == 4);
     const bool plainGrey = hasPhotometric && photometric == PHOTOMETRIC_MINISBLACK && (spp == 1 || spp == 2);
     if (bps == 8 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif.get()) && (plainRgb || plainGrey)) {
