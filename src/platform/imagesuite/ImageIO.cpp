@@ -165,7 +165,10 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
             case F::Pnm: ok = imageio::ReadWithQt(data, "ppm", out, p, err); break;
             default: err = kNotAnImage; break;
             }
-            if (ok && (format == F::Jpeg || format == F::Png))
+            // Only a full load whose caller keeps the parameters can be saved
+            // again; previews and thumbnails skip the extra parse.
+            const bool keepable = params && (options.RequestedWidth <= 0 || options.RequestedHeight <= 0);
+            if (ok && keepable && (format == F::Jpeg || format == F::Png))
                 imageio::ReadKeptMetadata(data, p);
         }
         if (!ok || out.Empty())
