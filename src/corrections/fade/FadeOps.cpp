@@ -15,11 +15,16 @@ void FadeTowards(TBitmap32& current, const TBitmap32& previous, uint8_t strength
             const TColor32* p = previous.ScanLine(y);
             TColor32* c = current.ScanLine(y);
             for (int x = 0; x < w; ++x) {
-                // The history's pictures are opaque: a plain mix of the two.
+                // The history's pictures are opaque: a plain mix of the two,
+                // rounded to nearest ((t + (t >> 8)) >> 8 is t / 255 for t + 128).
                 const TColor32 a = p[x], b = c[x];
-                const uint32_t r = (((a >> 16) & 0xFF) * fa + ((b >> 16) & 0xFF) * ia + 127) / 255;
-                const uint32_t g = (((a >> 8) & 0xFF) * fa + ((b >> 8) & 0xFF) * ia + 127) / 255;
-                const uint32_t bl = ((a & 0xFF) * fa + (b & 0xFF) * ia + 127) / 255;
+                const auto mix = [fa, ia](uint32_t u, uint32_t v) {
+                    const uint32_t t = u * fa + v * ia + 128;
+                    return (t + (t >> 8)) >> 8;
+                };
+                const uint32_t r = mix((a >> 16) & 0xFF, (b >> 16) & 0xFF);
+                const uint32_t g = mix((a >> 8) & 0xFF, (b >> 8) & 0xFF);
+                const uint32_t bl = mix(a & 0xFF, b & 0xFF);
                 c[x] = 0xFF000000u | (r << 16) | (g << 8) | bl;
             }
         }
