@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 
 #include "document/history/BmpManager.h"
+#include "document/open/FileMessages.h"
 #include "document/open/HiddenView.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
@@ -151,14 +152,15 @@ void TMainForm::OpenNewFile(const QString& fileName)
     QString error;
     if (!OpenDifferentTypes(name, true, false, false, &error)) {
         // The picture on show stays as it was.
-        MessageBox(this, MSG_FILE_NOT_OPEN + QStringLiteral("\n") + error, ProgramDisplayName,
+        MessageBox(this, MSG_FILE_NOT_OPEN + QStringLiteral("\n") + ExplainReadFailure(error), ProgramDisplayName,
                    MB_OK | MB_ICONERROR);
         return;
     }
     if (name.isEmpty() || !QFileInfo(name).isFile())
         return;
-    // Transparent parts of a PNG show on white.
-    if (QFileInfo(name).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0)
+    // Transparent parts show on white, whichever format carried the alpha
+    // (PNG, TIFF, PSD, TGA...): the picture of the history is opaque.
+    if (IEN->IEBitmap.HasAlphaChannel())
         IEN->IEBitmap.FlattenAlpha(255, 255, 255);
     IEBitmapToBitmap32(IEN->IEBitmap, ImgView->Bitmap(), true);
     IEN->IEBitmap.Clear();

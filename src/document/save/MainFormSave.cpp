@@ -67,8 +67,12 @@ bool WriteFlatten(TMainForm* form, const QString& path, int jpegQuality)
         try {
             const TImageIOParams params = WriteParams(form, jpegQuality);
             // JPEG, the usual case, is encoded straight from the flatten
-            // buffer's rows; the other writers take a 24-bit copy.
-            if (ImageFormatFromName(path) == TImageFileFormat::Jpeg) {
+            // buffer's rows; the other writers take a 24-bit copy, and so
+            // does a JPEG with a colour profile, XMP or IPTC to keep (the
+            // suite's writer carries them).
+            const bool extraMetadata =
+                !params.IccProfile.isEmpty() || !params.XmpPacket.isEmpty() || !params.IptcData.isEmpty();
+            if (ImageFormatFromName(path) == TImageFileFormat::Jpeg && !extraMetadata) {
                 ok = SaveBitmap32AsJpeg(path, form->FlattenBitmap, params, &error);
             } else {
                 FlattenToRgb24(form->FlattenBitmap, out);
@@ -171,7 +175,12 @@ bool TMainForm::mnSaveAsByExt(int FilterIdx)
     FlattenSave();
 
     const QFileInfo current(CurrentFileName);
-    if (FilterIdx == -1 && !CurrentFileName.isEmpty()) {
+    if (FilterIdx >= 1 && FilterIdx <= sfCount) {
+        // A fast-export command writes its own format: a bare name gets that
+        // format's extension, whatever the last save used.
+        SaveMCFilterIndex = FilterIdx;
+        SaveMCDefaultExt = DefaultExtForSaveFilter(FilterIdx);
+    } else if (FilterIdx == -1 && !CurrentFileName.isEmpty()) {
         const QString ext = current.suffix().toLower();
         if (IsRawName(CurrentFileName)) {
             // No RAW format can be written; a developed photo is offered as JPEG.

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "platform/imagesuite/ImageIO.h"
+#include "platform/parallel/ParallelFor.h"
 #include "shell/lang/QovLocalization.h"
 
 namespace {
@@ -84,14 +85,16 @@ void FlattenToRgb24(const TBitmap32& src, TIEBitmap& dst)
     dst.RemoveAlphaChannel();
     dst.AllocateUninitialized(src.Width(), src.Height());
     const int w = src.Width();
-    for (int y = 0; y < src.Height(); ++y) {
-        const TColor32* s = src.ScanLine(y);
-        uint8_t* d = dst.ScanLine(y);
-        for (int x = 0; x < w; ++x, d += 3) {
-            const TColor32 c = s[x];
-            d[0] = uint8_t(c >> 16);
-            d[1] = uint8_t(c >> 8);
-            d[2] = uint8_t(c);
+    qv::ParallelFor(src.Height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const TColor32* s = src.ScanLine(y);
+            uint8_t* d = dst.ScanLine(y);
+            for (int x = 0; x < w; ++x, d += 3) {
+                const TColor32 c = s[x];
+                d[0] = uint8_t(c >> 16);
+                d[1] = uint8_t(c >> 8);
+                d[2] = uint8_t(c);
+            }
         }
-    }
+    });
 }

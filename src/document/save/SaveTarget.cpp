@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "document/open/FileMessages.h"
 #include "platform/dialogs/Dialogs.h"
 
 bool ConfirmReplaceFile(QWidget* parent, const QString& path)
@@ -37,6 +38,6 @@ void ReportSaveFailure(QWidget* parent, const QString& path, const QString& reas
 {
     MessageBox(parent,
                QStringLiteral("Не удалось сохранить файл\n%1\n\n%2\n\nИзменения не сохранены.")
-                   .arg(QDir::toNativeSeparators(path), reason),
+                   .arg(QDir::toNativeSeparators(path), ExplainWriteFailure(reason)),
                QStringLiteral("Внимание!"), MB_OK | MB_ICONERROR);
 }

@@ -15,6 +15,8 @@ bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
 // same folder (with the old file's permissions) and renaming that over it in
 // Commit(). Until then the old file stays as it was; a replacement that is
 // not committed is removed. For writers that stream into a descriptor.
+// Through a symbolic link the link's target is replaced. Temporary files of
+// this kind left by a writer that died are removed from the folder on Open.
 class TFileReplacement {
 public:
     explicit TFileReplacement(const QString& path);

@@ -150,4 +150,74 @@ QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params)
     }
 }
 
+void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params)
+{
+    QuietExiv2();
+    try {
+        Exiv2::Image::AutoPtr image =
+            Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(data.constData()), long(data.size()));
+        if (!image.get())
+            return;
+        image->readMetadata();
+        if (image->iccProfileDefined()) {
+            const Exiv2::DataBuf* icc = image->iccProfile();
+            params.IccProfile = QByteArray(reinterpret_cast<const char*>(icc->pData_), qsizetype(icc->size_));
+        }
+        if (!image->xmpPacket().empty())
+            params.XmpPacket = QByteArray::fromStdString(image->xmpPacket());
+        if (!image->iptcData().empty()) {
+            Exiv2::DataBuf iim = Exiv2::IptcParser::encode(image->iptcData());
+            params.IptcData = QByteArray(reinterpret_cast<const char*>(iim.pData_), qsizetype(iim.size_));
+        }
+    } catch (...) {
+        // Metadata that cannot be read is left behind; the picture still opens.
+    }
+}
+
+QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, const TImageIOParams& params)
+{
+    const bool jpeg = format == TImageFileFormat::Jpeg;
+    const bool png = format == TImageFileFormat::Png;
+    const bool anything = !params.IccProfile.isEmpty() || (jpeg && (!params.XmpPacket.isEmpty() || !params.IptcData.isEmpty()));
+    if (!(jpeg || png) || !anything)
+        return bytes;
+    QuietExiv2();
+    try {
+        Exiv2::Image::AutoPtr image =
+            Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()));
+        if (!image.get())
+            return bytes;
+        image->readMetadata();
+        if (!params.IccProfile.isEmpty()) {
+            Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte*>(params.IccProfile.constData()),
+                               long(params.IccProfile.size()));
+            try {
+                image->setIccProfile(icc, true);
+            } catch (...) {
+                // A profile whose header disagrees with its size is not written.
+            }
+        }
+        if (jpeg && !params.XmpPacket.isEmpty()) {
+            image->setXmpPacket(params.XmpPacket.toStdString());
+            // The packet goes out as read; it is not rebuilt from parsed values.
+            image->writeXmpFromPacket(true);
+        }
+        if (jpeg && !params.IptcData.isEmpty()) {
+            Exiv2::IptcData iptc;
+            if (Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(params.IptcData.constData()),
+                                          uint32_t(params.IptcData.size())) == 0)
+                image->setIptcData(iptc);
+        }
+        image->writeMetadata();
+        Exiv2::BasicIo& io = image->io();
+        io.seek(0, Exiv2::BasicIo::beg);
+        Exiv2::DataBuf all = io.read(long(io.size()));
+        if (all.size_ <= 0)
+            return bytes;
+        return QByteArray(reinterpret_cast<const char*>(all.pData_), qsizetype(all.size_));
+    } catch (...) {
+        return bytes;
+    }
+}
+
 }  // namespace imageio

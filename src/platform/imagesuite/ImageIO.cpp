@@ -165,6 +165,11 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
             case F::Pnm: ok = imageio::ReadWithQt(data, "ppm", out, p, err); break;
             default: err = kNotAnImage; break;
             }
+            // Only a full load whose caller keeps the parameters can be saved
+            // again; previews and thumbnails skip the extra parse.
+            const bool keepable = params && (options.RequestedWidth <= 0 || options.RequestedHeight <= 0);
+            if (ok && keepable && (format == F::Jpeg || format == F::Png))
+                imageio::ReadKeptMetadata(data, p);
         }
         if (!ok || out.Empty())
             return fail(err.isEmpty() ? kNotAnImage : err);
@@ -223,6 +228,7 @@ bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOPara
     } catch (const std::exception& e) {
         return fail(QString::fromLocal8Bit(e.what()));
     }
+    bytes = imageio::WithKeptMetadata(format, bytes, params);
     if (!WriteFileAtomic(path, bytes, &err))
         return fail(err);
     if (error)

@@ -41,6 +41,11 @@ struct TImageIOParams {
     // load with orientation applied the pixels are upright.
     int EXIF_Orientation = 0;
     TExifCameraData Camera;
+    // The colour profile, the XMP packet and the IPTC records (IIM) of the
+    // source, kept so a save does not lose them; empty when absent.
+    QByteArray IccProfile;
+    QByteArray XmpPacket;
+    QByteArray IptcData;
     int SourceWidth = 0;             // the stored picture size before any reduction
     int SourceHeight = 0;
 };

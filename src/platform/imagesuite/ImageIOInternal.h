@@ -65,4 +65,13 @@ void ParseExif(TImageIOParams& params);
 // the resolution and a fresh thumbnail of the picture. Empty on failure.
 QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params);
 
+// Reads the colour profile, XMP packet and IPTC records of a JPEG or PNG
+// file's bytes into params (the TIFF reader reads its own tags); a damaged block costs only that block.
+void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params);
+// A written file's bytes with the params' colour profile, XMP packet and IPTC
+// records added where the format holds them (JPEG all three, PNG the
+// profile); the bytes as they are when there is nothing to add or the
+// format takes none of it.
+QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, const TImageIOParams& params);
+
 }  // namespace imageio

@@ -1,9 +1,11 @@
 #include "platform/imagesuite/ImageIOInternal.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include <tiffio.h>
@@ -138,6 +140,75 @@ bool ReadPlain(TIFF* tif, int w, int h, int spp, bool rgb, bool alpha, TIEBitmap
     return true;
 }
 
+// One deep sample as 8 bits: 16-bit integers scaled, floats taken as 0..1
+// and clamped (NaN is black).
+template <typename T>
+uint8_t To8(T v)
+{
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!(v > 0))
+            return 0;
+        if (v >= 1)
+            return 255;
+        return uint8_t(double(v) * 255.0 + 0.5);
+    } else {
+        return uint8_t((uint32_t(v) * 255u + 32767u) / 65535u);
+    }
+}
+
+// Deep samples (16-bit integers, 32- or 64-bit floats) of grey or RGB, with
+// or without an alpha sample, stored in strips either chunky (one plane) or
+// planar (a plane a sample); each sample becomes 8 bits.
+template <typename T>
+bool ReadDeepAs(TIFF* tif, int w, int h, int spp, bool separate, bool rgb, bool alpha, bool associated,
+                TIEBitmap& out)
+{
+    // Strip by strip (planar strips of compressed files cannot be read line
+    // by line across the planes): one strip of every plane at a time.
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, uint32_t(h));
+    const int planes = separate ? spp : 1;
+    const size_t perLine = separate ? size_t(w) : size_t(w) * spp;
+    const tmsize_t stripSize = TIFFStripSize(tif);
+    if (stripSize < tmsize_t(perLine * sizeof(T)))
+        return false;
+    std::vector<std::vector<T>> strips(size_t(planes), std::vector<T>(size_t(stripSize) / sizeof(T) + 1));
+    out.AllocateUninitialized(w, h);
+    uint8_t* alphaBase = alpha ? out.AlphaChannel() : nullptr;
+    const int colours = rgb ? 3 : 1;
+    for (uint32_t top = 0; top < uint32_t(h); top += rowsPerStrip) {
+        const uint32_t rows = std::min(rowsPerStrip, uint32_t(h) - top);
+        for (int p = 0; p < planes; ++p) {
+            const tmsize_t need = tmsize_t(perLine * sizeof(T) * rows);
+            const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, top, uint16_t(p)),
+                                                      strips[size_t(p)].data(), stripSize);
+            if (got < need)
+                return false;
+        }
+        for (uint32_t r = 0; r < rows; ++r) {
+            const size_t base = size_t(r) * perLine;
+            // Sample c of pixel x, whichever way the planes lie.
+            const auto sample = [&](int x, int c) -> T {
+                return separate ? strips[size_t(c)][base + size_t(x)] : strips[0][base + size_t(x) * spp + size_t(c)];
+            };
+            const int y = int(top + r);
+            uint8_t* d = out.ScanLine(y);
+            uint8_t* a = alphaBase ? alphaBase + size_t(y) * w : nullptr;
+            for (int x = 0; x < w; ++x, d += 3) {
+                for (int c = 0; c < 3; ++c)
+                    d[c] = To8(sample(x, rgb ? c : 0));
+                if (a) {
+                    a[x] = To8(sample(x, colours));
+                    if (associated)
+                        Unpremultiply(d, a[x]);
+                }
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error)
@@ -171,6 +242,16 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
         params.DpiY = resY * f;
     }
 
+    // What a save keeps: the colour profile, the XMP packet and the IPTC records.
+    uint32_t metaSize = 0;
+    const char* meta = nullptr;
+    if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &metaSize, &meta) == 1 && meta && metaSize > 0)
+        params.IccProfile = QByteArray(meta, qsizetype(metaSize));
+    if (TIFFGetField(tif.get(), TIFFTAG_XMLPACKET, &metaSize, &meta) == 1 && meta && metaSize > 0)
+        params.XmpPacket = QByteArray(meta, qsizetype(metaSize));
+    if (TIFFGetField(tif.get(), TIFFTAG_RICHTIFFIPTC, &metaSize, &meta) == 1 && meta && metaSize > 0)
+        params.IptcData = QByteArray(meta, qsizetype(metaSize));
+
     const bool plainRgb = hasPhotometric && photometric == PHOTOMETRIC_RGB && (spp == 3 || spp == 4);
     const bool plainGrey = hasPhotometric && photometric == PHOTOMETRIC_MINISBLACK && (spp == 1 || spp == 2);
     if (bps == 8 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif.get()) && (plainRgb || plainGrey)) {
@@ -182,7 +263,35 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
         return true;
     }
 
-    // Everything else (palette, bilevel and fax, CMYK, YCbCr, 16-bit, tiles,
+    // Deep grey or RGB samples in strips: 16-bit integers, 32- and 64-bit
+    // floats (the general reader below takes none of the floats).
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    const bool deepUint = bps == 16 && sampleFormat == SAMPLEFORMAT_UINT;
+    const bool deepFloat = (bps == 32 || bps == 64) && sampleFormat == SAMPLEFORMAT_IEEEFP;
+    if ((deepUint || deepFloat) && !TIFFIsTiled(tif.get()) && (plainRgb || plainGrey)) {
+        const bool alpha = spp == 4 || spp == 2;
+        uint16_t extraCount = 0;
+        const uint16_t* extra = nullptr;
+        const bool associated = alpha && TIFFGetField(tif.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extra) == 1 &&
+                                extraCount > 0 && extra[0] == EXTRASAMPLE_ASSOCALPHA;
+        const bool separate = planar == PLANARCONFIG_SEPARATE;
+        bool ok = false;
+        if (bps == 16)
+            ok = ReadDeepAs<uint16_t>(tif.get(), int(w), int(h), spp, separate, plainRgb, alpha, associated, out);
+        else if (bps == 32)
+            ok = ReadDeepAs<float>(tif.get(), int(w), int(h), spp, separate, plainRgb, alpha, associated, out);
+        else
+            ok = ReadDeepAs<double>(tif.get(), int(w), int(h), spp, separate, plainRgb, alpha, associated, out);
+        if (!ok) {
+            out.Clear();
+            error = TiffFailure(mem);
+            return false;
+        }
+        return true;
+    }
+
+    // Everything else (palette, bilevel and fax, CMYK, YCbCr, tiles,
     // separate planes) through the library's general RGBA reader, left in the
     // stored orientation so the common upright step handles every file alike.
     char emsg[1024] = {};
@@ -255,6 +364,8 @@ bool WriteTiff(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& o
             TIFFSetField(t, TIFFTAG_YRESOLUTION, float(params.DpiY));
         }
         TIFFSetField(t, TIFFTAG_SOFTWARE, "Quarvelink");
+        if (!params.IccProfile.isEmpty())
+            TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(params.IccProfile.size()), params.IccProfile.constData());
         TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
         std::vector<uint8_t> line(size_t(bmp.Width()) * spp);
         for (int y = 0; y < bmp.Height(); ++y) {

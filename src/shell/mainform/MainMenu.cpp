@@ -44,6 +44,7 @@ const MenuEntry kMenu[] = {
     {"N2_UndoM", "N8", "Отменить", "Ctrl+Z", false, false},
     {"N2_RedoM", "N8", "Повторить", "Ctrl+Y", false, false},
     {"N71", "N8", "Вернуться к исходному", nullptr, false, false},
+    {"Fade1", "N8", "Приглушить эффект", nullptr, false, false},
     {"N23", "N8", "Копировать", "Ctrl+C", false, false},
     {"N22", "N8", "Вставить", "Ctrl+V", false, false},
 

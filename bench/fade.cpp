@@ -1,0 +1,95 @@
+// The fade command's pass on a 24 MP picture, against Qt's own painter laying
+// one picture over another at the same strength.
+#include <benchmark/benchmark.h>
+
+#include "bench/support/BenchPicture.h"
+
+#include "corrections/fade/FadeOps.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using namespace benchsupport;
+
+const TBitmap32& Previous()
+{
+    static const TBitmap32 previous = [] {
+        TBitmap32 b = Picture();
+        for (int y = 0; y < b.Height(); ++y) {
+            TColor32* row = b.ScanLine(y);
+            for (int x = 0; x < b.Width(); ++x)
+                row[x] ^= 0x00FFFFFFu;
+        }
+        return b;
+    }();
+    return previous;
+}
+
+void Ours(TBitmap32& current) { FadeTowards(current, Previous()); }
+
+void Reference(QImage& current, const QImage& previous)
+{
+    QPainter painter(&current);
+    painter.setOpacity(127.0 / 255.0);
+    painter.drawImage(0, 0, previous);
+}
+
+void BM_Fade(benchmark::State& state)
+{
+    TBitmap32 current = Picture();
+    for (auto _ : state) {
+        Ours(current);
+        benchmark::DoNotOptimize(current.Bits());
+    }
+}
+BENCHMARK(BM_Fade)->Unit(benchmark::kMillisecond);
+
+void BM_FadeQPainterReference(benchmark::State& state)
+{
+    QImage current = Picture().ToQImage().copy();
+    const QImage previous = Previous().ToQImage().copy();
+    for (auto _ : state) {
+        Reference(current, previous);
+        benchmark::DoNotOptimize(current.bits());
+    }
+}
+BENCHMARK(BM_FadeQPainterReference)->Unit(benchmark::kMillisecond);
+
+double BestSeconds(const std::function<void()>& run)
+{
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        run();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Picture();
+    Previous();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    TBitmap32 current = Picture();
+    QImage qCurrent = Picture().ToQImage().copy();
+    const QImage qPrevious = Previous().ToQImage().copy();
+    const double ours = BestSeconds([&] { Ours(current); });
+    const double reference = BestSeconds([&] { Reference(qCurrent, qPrevious); });
+    std::printf("fade: ours %.1f ms, QPainter %.1f ms, ratio ours/reference %.2f\n", ours * 1e3, reference * 1e3,
+                ours / reference);
+    return 0;
+}

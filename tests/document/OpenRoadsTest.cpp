@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QFile>
+#include <QListWidget>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWindow>
+
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "shell/Globals.h"
+#include "shell/lang/QovLocalization.h"
+#include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
+
+namespace {
+
+class OpenRoadsTest : public qvtest::MainFormFixture {
+protected:
+    QString WritePicture(const QString& name, int w, int h)
+    {
+        TIEBitmap bmp(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                bmp.SetPixel(x, y, uint8_t(x * 7), uint8_t(y * 5), 90);
+        const QString path = dir.filePath(name);
+        QString error;
+        EXPECT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, &error)) << error.toStdString();
+        return path;
+    }
+
+    // An opened photo with one committed change.
+    TBitmap32 EditedPhoto()
+    {
+        form->OpenNewFile(WritePicture(QStringLiteral("photo.png"), 12, 9));
+        TBitmap32& bmp = form->ImgView->Bitmap();
+        bmp.FillRect(0, 0, 4, 4, 0xFF00FF00u);
+        form->SaveTemp(QStringLiteral("Шаг"));
+        EXPECT_TRUE(ImageModified);
+        return bmp;
+    }
+
+    void WriteBytes(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+// Transparent parts show on white whichever format carried them.
+TEST_F(OpenRoadsTest, TransparencyOfEveryFormatShowsOnWhite)
+{
+    TIEBitmap clear(4, 3);
+    clear.Fill(10, 20, 30);
+    std::fill_n(clear.AlphaChannel(), 12, uint8_t(0));
+    clear.AlphaChannel()[0] = 255;  // one opaque pixel: a file of no alpha at all would read as opaque
+    for (const char* name : {"t.png", "t.tif", "t.tga"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(SaveImageFile(dir.filePath(QString::fromLatin1(name)), clear, TImageIOParams{}, nullptr));
+        form->OpenNewFile(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(form->HasPicture());
+        EXPECT_EQ(form->ImgView->Bitmap().Pixel(1, 1), clWhite32);
+    }
+    // A hand-made PSD: 2 x 1 pixels, the first half transparent, the second clear.
+    QByteArray psd = QByteArray("8BPS") + QByteArray::fromHex("0001" "000000000000" "0004" "00000001" "00000002"
+                                                               "0008" "0003");
+    psd += QByteArray::fromHex("00000000" "00000000" "00000006" "00000002" "ffff");
+    psd += QByteArray::fromHex("0000" "ff00" "00ff" "1020" "8000");
+    WriteBytes(dir.filePath(QStringLiteral("t.psd")), psd);
+    form->OpenNewFile(dir.filePath(QStringLiteral("t.psd")));
+    ASSERT_TRUE(form->HasPicture());
+    EXPECT_EQ(form->ImgView->Bitmap().Pixel(1, 0), clWhite32);
+    EXPECT_EQ(form->ImgView->Bitmap().Pixel(0, 0), Color32(255, 127, 135));
+}
+
+// A damaged file is named as such in the program's words; the decoder's own
+// words follow on the next line.
+TEST_F(OpenRoadsTest, ADamagedFileIsToldInTheProgramsWords)
+{
+    QByteArray jpeg;
+    {
+        const QString good = WritePicture(QStringLiteral("good.jpg"), 64, 64);
+        QFile f(good);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        jpeg = f.readAll();
+    }
+    WriteBytes(dir.filePath(QStringLiteral("cut.jpg")), jpeg.left(200) + QByteArray(40, 'x'));
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK);
+    form->OpenNewFile(dir.filePath(QStringLiteral("cut.jpg")));
+    const QStringList lines = dialogs.LastText().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3) << dialogs.LastText().toStdString();
+    EXPECT_EQ(lines[0], MSG_FILE_NOT_OPEN);
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("повреждён"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(QRegularExpression(QStringLiteral("^[A-Za-z]")))) << lines[2].toStdString();
+    EXPECT_FALSE(form->HasPicture());
+}
+
+// Paste asks about unsaved changes first; the pasted picture is a new,
+// unsaved document.
+TEST_F(OpenRoadsTest, PasteAsksAboutUnsavedChangesAndStartsANewDocument)
+{
+    const TBitmap32 edited = EditedPhoto();
+    QImage pasted(7, 5, QImage::Format_RGB32);
+    pasted.fill(QColor(200, 10, 30));
+    QApplication::clipboard()->setImage(pasted);
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Cancel();
+        form->Command(QStringLiteral("N22"))->trigger();
+        EXPECT_EQ(dialogs.LastText(), CAPTION_SM_SAVECHANGES);
+        EXPECT_EQ(form->ImgView->Bitmap(), edited);
+        EXPECT_EQ(form->HList->count(), 2);
+    }
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDNO);
+    form->Command(QStringLiteral("N22"))->trigger();
+    EXPECT_EQ(dialogs.Pending(), 0u);
+    ASSERT_EQ(form->ImgView->Bitmap().Width(), 7);
+    EXPECT_EQ(form->ImgView->Bitmap().Pixel(3, 3), Color32(200, 10, 30));
+    EXPECT_TRUE(ImageModified);
+    EXPECT_TRUE(form->CurrentFileName.isEmpty());
+    EXPECT_EQ(form->StatusPanels[0]->text(), CAPTION_ND_NEWPROJECT);
+    EXPECT_EQ(form->HList->count(), 1);
+    EXPECT_FALSE(form->BlockProcess());
+}
+
+// No scanner layer is built in: the scan command says so and leaves the
+// edited picture, its history and its modified mark alone (nothing is
+// replaced, so nothing is asked).
+TEST_F(OpenRoadsTest, ScanWithoutAScannerLeavesTheEditedPictureAlone)
+{
+    const TBitmap32 edited = EditedPhoto();
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK);
+    form->Command(QStringLiteral("N70"))->trigger();
+    EXPECT_EQ(dialogs.Pending(), 0u);
+    EXPECT_EQ(dialogs.LastText(), CAPTION_MT_NOSCAN);
+    EXPECT_EQ(form->ImgView->Bitmap(), edited);
+    EXPECT_EQ(form->HList->count(), 2);
+    EXPECT_TRUE(ImageModified);
+}
+
+// A real drop event with a list of addresses opens the first local file,
+// after the unsaved-changes question.
+TEST_F(OpenRoadsTest, ADropOpensTheFirstFileAfterTheUnsavedChangesQuestion)
+{
+    const TBitmap32 edited = EditedPhoto();
+    const QString first = WritePicture(QStringLiteral("first.png"), 5, 4);
+    const QString second = WritePicture(QStringLiteral("second.png"), 6, 6);
+    const auto drop = [&](const QList<QUrl>& urls) {
+        // As the window system delivers a drag: entering, then the drop.
+        QMimeData mime;
+        mime.setUrls(urls);
+        const QPoint at = form->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->windowHandle(), &enter);
+        QDropEvent event(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->windowHandle(), &event);
+        QApplication::processEvents();
+    };
+    const QList<QUrl> files = {QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)};
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Cancel();
+        drop(files);
+        EXPECT_EQ(dialogs.LastText(), MSG_CURRENT_FILE_NO_SAVE);
+        EXPECT_EQ(form->ImgView->Bitmap(), edited);
+    }
+    {
+        qvtest::ScriptedDialogs dialogs;  // an address that is not a local file opens nothing
+        drop({QUrl(QStringLiteral("https://example.invalid/a.png")), QUrl::fromLocalFile(second)});
+        EXPECT_TRUE(dialogs.Seen().empty());
+        EXPECT_EQ(form->ImgView->Bitmap(), edited);
+    }
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDNO);
+    drop(files);
+    EXPECT_EQ(dialogs.Pending(), 0u);
+    EXPECT_EQ(form->ImgView->Bitmap().Width(), 5);
+    EXPECT_EQ(form->CurrentFileName, QFileInfo(first).absoluteFilePath());
+    EXPECT_FALSE(ImageModified);
+}

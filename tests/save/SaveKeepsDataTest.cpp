@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <exiv2/exiv2.hpp>
+
+#include "document/save/SaveFormats.h"
+#include "output/jpeg/JpegForms.h"
+#include "platform/fs/SafeFile.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "shell/Globals.h"
+#include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
+
+namespace {
+
+class SaveKeepsDataTest : public qvtest::MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        MainFormFixture::SetUp();
+        SetJpegModalHook([](QDialog&) { return int(QDialog::Accepted); });
+    }
+    void TearDown() override
+    {
+        SetJpegModalHook({});
+        MainFormFixture::TearDown();
+    }
+
+    QString WritePicture(const QString& name, int w = 40, int h = 30)
+    {
+        TIEBitmap bmp(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                bmp.SetPixel(x, y, uint8_t(30 + x), uint8_t(60 + y), 90);
+        const QString path = dir.filePath(name);
+        QString error;
+        EXPECT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, &error)) << error.toStdString();
+        return path;
+    }
+
+    // A test operation: paints the picture red and commits.
+    void Change()
+    {
+        TBitmap32& bmp = form->ImgView->Bitmap();
+        bmp.FillRect(0, 0, bmp.Width(), bmp.Height(), 0xFFFF0000u);
+        form->SaveTemp(QStringLiteral("Шаг"));
+    }
+
+    static bool IsRed(const QString& path)
+    {
+        TIEBitmap bmp;
+        if (!LoadImageFile(path, bmp, nullptr, nullptr))
+            return false;
+        const uint32_t p = bmp.Pixel(1, 1);
+        return ((p >> 16) & 0xFF) > 230 && ((p >> 8) & 0xFF) < 25;
+    }
+
+    static QByteArray Bytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QStringList Entries() const
+    {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+
+    QTemporaryDir dir;
+};
+
+// A colour profile of the given size whose header states that size.
+QByteArray FakeIccProfile(int size)
+{
+    QByteArray icc(size, '\0');
+    for (int i = 0; i < size; ++i)
+        icc[i] = char(i * 13);
+    icc[0] = char(size >> 24);
+    icc[1] = char(size >> 16);
+    icc[2] = char(size >> 8);
+    icc[3] = char(size);
+    icc.replace(36, 4, "acsp");
+    return icc;
+}
+
+}  // namespace
+
+// Every fast-export command writes its own format under its own extension,
+// whatever the previous save used.
+TEST_F(SaveKeepsDataTest, FastExportWritesItsOwnFormat)
+{
+    form->OpenNewFile(WritePicture(QStringLiteral("src.jpg")));
+    Change();
+    {  // the run's last save was a JPEG
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(dir.filePath(QStringLiteral("first")), sfJpeg - 1);
+        ASSERT_TRUE(form->mnSaveAsByExt(-1));
+    }
+    const struct {
+        const char* item;
+        int filterIndex;
+        const char* ext;
+        QByteArray magic;
+    } cases[] = {
+        {"GI1", sfPng, "png", QByteArray("\x89PNG\r\n", 6)},
+        {"BMP1", sfBmp, "bmp", QByteArray("BM")},
+        {"IFF1", sfGif, "gif", QByteArray("GIF8")},
+        {"IFF2", sfTiff, "tif", QByteArray("II*\0", 4)},
+        {"JPEG1", sfJpeg, "jpeg", QByteArray("\xFF\xD8\xFF", 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const QString bare = dir.filePath(QStringLiteral("fast-") + QString::fromLatin1(c.item));
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(bare, c.filterIndex - 1);  // the user keeps the preselected format
+        form->Command(QString::fromLatin1(c.item))->trigger();
+        EXPECT_EQ(dialogs.Seen().front().filterIndex, c.filterIndex - 1);
+        const QString written = bare + QLatin1Char('.') + QString::fromLatin1(c.ext);
+        ASSERT_TRUE(QFile::exists(written)) << Entries().join(' ').toStdString();
+        EXPECT_TRUE(Bytes(written).startsWith(c.magic));
+        EXPECT_TRUE(IsRed(written));
+        EXPECT_EQ(form->CurrentFileName, written);
+    }
+}
+
+// Saving through a symbolic link replaces the file it points to (keeping its
+// permissions); the link stays a link.
+TEST_F(SaveKeepsDataTest, SavingThroughASymbolicLinkUpdatesItsTarget)
+{
+    QDir(dir.path()).mkdir(QStringLiteral("real"));
+    const QString target = WritePicture(QStringLiteral("real/photo.png"));
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    const QString link = dir.filePath(QStringLiteral("link.png"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("real/photo.png"), link));
+
+    form->OpenNewFile(link);
+    Change();
+    form->SavaModa = QStringLiteral("1");
+    form->mnSaveClick();
+
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(IsRed(target));
+    EXPECT_EQ(QFile::permissions(target),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser |
+                  QFileDevice::ReadGroup);
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"photo.png"});
+}
+
+// A writer killed half-way leaves its temporary file; the next save into that
+// folder removes it, but never the temporary file of a writer still running.
+TEST_F(SaveKeepsDataTest, ASaveKilledHalfWayLeavesNothingAfterTheNextSave)
+{
+    const QString path = WritePicture(QStringLiteral("photo.png"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TFileReplacement file(path);
+        if (file.Open())
+            file.Write("\x89PNG half", 9);
+        raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(Entries().size(), 2u) << Entries().join(' ').toStdString();  // the photo and a hidden leftover
+
+    // A temporary file of a writer that still runs (this process).
+    const QString live = dir.filePath(QStringLiteral(".other.png.qvtmp-%1-abcdef").arg(getpid()));
+    ASSERT_TRUE(WriteFileAtomic(live, "busy"));
+
+    form->OpenNewFile(path);
+    Change();
+    form->SavaModa = QStringLiteral("1");
+    form->mnSaveClick();
+    EXPECT_FALSE(ImageModified);
+    EXPECT_TRUE(IsRed(path));
+    EXPECT_EQ(Entries(), (QStringList{QFileInfo(live).fileName(), "photo.png"}));
+}
+
+// The colour profile, XMP and IPTC of a JPEG survive a save; a PNG and a TIFF
+// saved from it keep the profile.
+TEST_F(SaveKeepsDataTest, AJpegSaveKeepsItsProfileXmpAndIptc)
+{
+    const QString path = WritePicture(QStringLiteral("wide.jpg"), 64, 48);
+    const QByteArray icc = FakeIccProfile(560);
+    {
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        image->readMetadata();
+        Exiv2::DataBuf profile(reinterpret_cast<const Exiv2::byte*>(icc.constData()), long(icc.size()));
+        image->setIccProfile(profile);
+        Exiv2::XmpData xmp;
+        xmp["Xmp.dc.creator"] = "Тестовый автор";
+        image->setXmpData(xmp);
+        Exiv2::IptcData iptc;
+        iptc["Iptc.Application2.Keywords"] = "seaside";
+        iptc["Iptc.Application2.City"] = "Harbourtown";
+        image->setIptcData(iptc);
+        image->writeMetadata();
+    }
+    form->OpenNewFile(path);
+    Change();
+    form->SavaModa = QStringLiteral("1");
+    form->mnSaveClick();
+    ASSERT_FALSE(ImageModified);
+    EXPECT_TRUE(IsRed(path));
+
+    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    image->readMetadata();
+    ASSERT_TRUE(image->iccProfileDefined());
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(image->iccProfile()->pData_), int(image->iccProfile()->size_)),
+              icc);
+    const auto creator = image->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
+    ASSERT_NE(creator, image->xmpData().end());
+    EXPECT_EQ(QString::fromStdString(creator->toString()), QStringLiteral("Тестовый автор"));
+    const auto city = image->iptcData().findKey(Exiv2::IptcKey("Iptc.Application2.City"));
+    ASSERT_NE(city, image->iptcData().end());
+    EXPECT_EQ(city->toString(), "Harbourtown");
+
+    for (const char* name : {"wide.png", "wide.tif"}) {
+        SCOPED_TRACE(name);
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(dir.filePath(QString::fromLatin1(name)), SaveFilterIndexForExt(QFileInfo(name).suffix()) - 1);
+        ASSERT_TRUE(form->mnSaveAsByExt(-1));
+        TIEBitmap back;
+        TImageIOParams params;
+        ASSERT_TRUE(LoadImageFile(dir.filePath(QString::fromLatin1(name)), back, &params, nullptr));
+        EXPECT_EQ(params.IccProfile, icc);
+    }
+}
+
+// The common causes of a failed save are told in the program's words, with
+// the system's own words kept on the next line.
+TEST_F(SaveKeepsDataTest, AFullDiskIsToldInTheProgramsWords)
+{
+    const QString path = WritePicture(QStringLiteral("big.png"), 200, 150);
+    form->OpenNewFile(path);
+    Change();
+    form->SavaModa = QStringLiteral("1");
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK);
+    form->mnSaveClick();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    const QStringList lines = dialogs.LastText().split(QLatin1Char('\n'));
+    const int cause = int(lines.indexOf(QStringLiteral("На диске недостаточно места для файла такого размера.")));
+    ASSERT_GE(cause, 0) << dialogs.LastText().toStdString();
+    EXPECT_EQ(lines.value(cause + 1), QString::fromLocal8Bit(strerror(EFBIG)));
+    EXPECT_TRUE(ImageModified);
+}
