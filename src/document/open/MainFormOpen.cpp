@@ -17,6 +17,7 @@
 
 #include "document/history/BmpManager.h"
 #include "document/open/HiddenView.h"
+#include "document/recent/RecentCommands.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
@@ -200,6 +201,7 @@ void TMainForm::OpenNewFile(const QString& fileName)
     RunHooks(TMainFormStage::NewDocument);
     OtherMainForm->SetPanelNexPhotoSize();
     OtherMainForm->SetToolbarBtnVisible();
+    AddToRecientLst(this, CurrentFileName);
 }
 
 void TMainForm::ResetHistory()
