@@ -96,9 +96,10 @@ QRgb Denim(int x, int y)
 }
 QRgb Brick(int x, int y)
 {
-    const int row = y / 32;
-    const int bx = (x + (row % 2) * 32) % kTile;
-    if (y % 32 < 3 || bx % 64 < 3)
+    // Joints sit inside the tile so its edges cut through bricks.
+    const int row = ((y + 16) / 32) % (kTile / 32);
+    const int bx = (x + 16 + (row % 2) * 32) % kTile;
+    if ((y + 16) % 32 < 3 || bx % 64 < 3)
         return Mix(QColor(180, 176, 168), QColor(210, 206, 198), Noise(x, y, 32, 8));
     const double tone = Lattice(bx / 64 + (row % 2) * 7, row, 64, 9);
     return Mix(QColor(140, 52, 36), QColor(186, 84, 58), 0.5 * tone + 0.5 * Fbm(x, y, 16, 3, 10));
