@@ -73,10 +73,14 @@ private:
 
 void LoadAndRewriteList()
 {
-    TRecentList& list = RecentFilesList();
-    // Optional work at start-up: a list that cannot be read starts empty.
-    list.LoadXML();
-    list.SaveXML();
+    // Optional work at start-up: a list that cannot be read starts empty,
+    // and nothing here may keep start-up from finishing.
+    try {
+        TRecentList& list = RecentFilesList();
+        list.LoadXML();
+        list.SaveXML();
+    } catch (...) {
+    }
 }
 
 }  // namespace
@@ -221,6 +225,13 @@ void AttachRecentFiles(TMainForm* form)
         form->OldProjectLabel4->installEventFilter(clicks);
 
     form->AddHook(TMainFormStage::StartupRecents, [] { LoadAndRewriteList(); });
-    form->AddHook(TMainFormStage::RecentPreviews, [form] { SetFirstSixPreview(form, false); });
+    form->AddHook(TMainFormStage::RecentPreviews, [form] {
+        // Start-up finishes after this whatever happens to the thumbnails.
+        try {
+            SetFirstSixPreview(form, false);
+        } catch (...) {
+            g_handlersAttached = true;
+        }
+    });
     form->AddHook(TMainFormStage::Close, [] { RecentFilesList().Forget(); });
 }
