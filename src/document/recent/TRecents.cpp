@@ -146,8 +146,7 @@ TRecents::TRecents(QWidget* parent) : QDialog(parent)
 
     const QImage placeholder(ProgramDir + QStringLiteral("Resources/Images/Start/Zaglushka.png"));
     if (!placeholder.isNull())
-        RecentPhoto->Model()->SetPlaceholder(
-            placeholder.scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        RecentPhoto->Model()->SetPlaceholder(placeholder);
 }
 
 TRecents::~TRecents() = default;

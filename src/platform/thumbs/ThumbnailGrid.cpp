@@ -1,6 +1,7 @@
 #include "platform/thumbs/ThumbnailGrid.h"
 
 #include <QFileInfo>
+#include <QPainter>
 #include <QThread>
 #include <QThreadPool>
 
@@ -8,6 +9,29 @@
 
 #include "platform/thumbs/ThumbDecode.h"
 #include "platform/thumbs/ThumbnailCache.h"
+
+namespace {
+
+// A picture centred on a white square of the thumbnail's side, so that
+// wide and tall thumbnails line up with their captions.
+QPixmap Framed(const QImage& image, int side)
+{
+    QImage square(side, side, QImage::Format_RGB32);
+    square.fill(Qt::white);
+    QPainter p(&square);
+    p.drawImage((side - image.width()) / 2, (side - image.height()) / 2, image);
+    p.end();
+    return QPixmap::fromImage(square);
+}
+
+QImage Fitted(const QImage& image, int side)
+{
+    if (image.width() <= side && image.height() <= side)
+        return image;
+    return image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
 
 TThumbnailModel::TThumbnailModel(int side, QObject* parent)
     : QAbstractListModel(parent), m_side(std::max(8, side)), m_pool(std::make_unique<QThreadPool>())
@@ -29,7 +53,7 @@ void TThumbnailModel::SetPlaceholder(const QImage& image)
 {
     if (image.isNull())
         return;
-    m_placeholder = QPixmap::fromImage(image);
+    m_placeholder = Framed(Fitted(image, m_side), m_side);
     if (!m_rows.empty())
         Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {Qt::DecorationRole});
 }
@@ -54,7 +78,7 @@ void TThumbnailModel::SetItems(std::vector<TThumbnailItem> items)
         QImage cached;
         if (!key.isEmpty() && cache.Find(key, cached)) {
             m_rows[size_t(row)].state = State::Ready;
-            m_rows[size_t(row)].pixmap = QPixmap::fromImage(cached);
+            m_rows[size_t(row)].pixmap = Framed(cached, side);
             continue;
         }
         ++m_pending;
@@ -86,7 +110,7 @@ void TThumbnailModel::Decoded(quint64 generation, int row, const QImage& image, 
         r.error = error;
     } else {
         r.state = State::Ready;
-        r.pixmap = QPixmap::fromImage(image);
+        r.pixmap = Framed(image, m_side);
     }
     Q_EMIT dataChanged(index(row), index(row), {Qt::DecorationRole, Qt::ToolTipRole});
     if (--m_pending == 0)
@@ -122,7 +146,7 @@ QVariant TThumbnailModel::data(const QModelIndex& index, int role) const
     const Row& r = m_rows[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return m_captions ? r.item.Caption : QString();
+        return m_captions ? QVariant(r.item.Caption) : QVariant();
     case Qt::DecorationRole:
         return r.state == State::Ready ? r.pixmap : m_placeholder;
     case Qt::ToolTipRole: {
