@@ -18,6 +18,7 @@
 #include "document/recent/ListForms.h"
 #include "document/recent/RecentCommands.h"
 #include "document/recent/TRecents.h"
+#include "document/save/SaveFormats.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/thumbs/ThumbnailGrid.h"
 #include "platform/win/TRegistry.h"
@@ -250,6 +251,25 @@ TEST_F(RecentWindowsTest, OpeningGuardsAgainstReentryAndVanishedFiles)
         EXPECT_FALSE(w.OpenStarted);
     });
     EXPECT_EQ(form->CurrentFileName, b);
+}
+
+TEST_F(RecentWindowsTest, SaveAsAddsToTheListOnlyWhenTheSettingAsks)
+{
+    const QString original = WritePicture("a.png", 10, 10);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        QStringList settings = form->NSN;
+        while (settings.size() <= 10)
+            settings << QString();
+        settings[10] = on ? QStringLiteral("1") : QStringLiteral("0");
+        form->NSN = settings;
+        form->OpenNewFile(original);
+        const QString copy = dir.filePath(on ? "copy_on.png" : "copy_off.png");
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(copy, sfPng - 1);
+        ASSERT_TRUE(form->mnSaveAsByExt(-1));
+        EXPECT_EQ(RecentFilesList().Newest(0).FileName, on ? copy : original);
+    }
 }
 
 TEST_F(RecentWindowsTest, ListWindowsTakeThePlaceOfTheirPlaceholders)
