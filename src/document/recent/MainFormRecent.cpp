@@ -17,6 +17,7 @@
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/thumbs/ThumbDecode.h"
+#include "platform/thumbs/ThumbnailCache.h"
 #include "shell/Globals.h"
 #include "shell/errors/ApplicationErrors.h"
 #include "shell/forms/ApplicationForms.h"
@@ -126,7 +127,14 @@ void SetFirstSixPreview(TMainForm* form, bool afterClean)
         const QString file = list.Newest(k).FileName;
         if (!thumb || !QFileInfo(file).isFile())
             continue;
-        const QImage image = DecodeThumbnail(file, std::min(thumb->width(), thumb->height()));
+        const int side = std::min(thumb->width(), thumb->height());
+        const QString key = TThumbnailCache::KeyOf(file, side);
+        QImage image;
+        if (!TThumbnailCache::Shared().Find(key, image)) {
+            image = DecodeThumbnail(file, side);
+            if (!image.isNull())
+                TThumbnailCache::Shared().Insert(key, image);
+        }
         thumb->setAlignment(Qt::AlignCenter);
         if (image.isNull()) {
             thumb->setPixmap(Placeholder());
