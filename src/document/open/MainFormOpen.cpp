@@ -18,6 +18,7 @@
 #include "document/history/BmpManager.h"
 #include "document/open/FileMessages.h"
 #include "document/open/HiddenView.h"
+#include "document/recent/RecentCommands.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
@@ -202,6 +203,7 @@ void TMainForm::OpenNewFile(const QString& fileName)
     RunHooks(TMainFormStage::NewDocument);
     OtherMainForm->SetPanelNexPhotoSize();
     OtherMainForm->SetToolbarBtnVisible();
+    AddToRecientLst(this, CurrentFileName);
 }
 
 void TMainForm::ResetHistory()

@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 
 #include "document/open/HiddenView.h"
+#include "document/recent/RecentCommands.h"
 #include "document/save/SaveFormats.h"
 #include "document/save/SaveTarget.h"
 #include "online/tracking/TTrackingAPI.h"
@@ -226,6 +227,7 @@ bool TMainForm::mnSaveAsByExt(int FilterIdx)
         return false;
     }
     AfterSaved(this, path);
+    AddSavedAsToRecientLst(this, path);
     return true;
 }
 
