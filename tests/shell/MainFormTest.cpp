@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "platform/gr32/TImgView32.h"
+#include "shell/controls/ImageButton.h"
 #include "platform/win/TIniFile.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
@@ -152,4 +156,94 @@ TEST_F(MainFormTest, LimitImageSizeShrinksByOnePercentSteps)
     EXPECT_FALSE(resized.isValid());  // already within the bound
     form.LimitImageSizeForFunction(CAPTION_SM_CROP);
     EXPECT_FALSE(resized.isValid());
+}
+
+TEST_F(MainFormTest, MissingFotosListLeavesNoEmptyFileBehind)
+{
+    // No factory copy in the program folder either.
+    QTemporaryDir emptyProgram;
+    ProgramDir = emptyProgram.path() + QLatin1Char('/');
+    const QString fotos = GetUserDataPath(QStringLiteral("Fotos.lst"));
+    QFile::remove(fotos);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        StartupFinished = false;
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDOK);
+        {
+            TMainForm form;
+            form.show();
+            WaitForStartup(form);
+            QCoreApplication::processEvents();
+            if (!form.closeform_started)
+                form.FormClose();
+        }
+        EXPECT_TRUE(dialogs.LastText().startsWith(QStringLiteral("Один из файлов программы не найден")));
+        EXPECT_FALSE(QFileInfo::exists(fotos));  // the next start says it again
+    }
+
+    // With a factory copy the next start takes it and goes on silently.
+    ProgramDir = qvtest::BuiltProgramDir();
+    ASSERT_TRUE(QFileInfo::exists(ProgramDir + "Fotos.lst"));
+    StartupFinished = false;
+    qvtest::ScriptedDialogs none;
+    TMainForm form;
+    form.show();
+    WaitForStartup(form);
+    EXPECT_TRUE(none.Seen().empty());
+    EXPECT_FALSE(form.NSN.isEmpty());
+}
+
+TEST_F(MainFormTest, MacroCategoryChoiceIsKeptAcrossRuns)
+{
+    auto addCategories = [](TMainForm& form) {
+        auto* list = new QComboBox(form.MacrosTS);
+        list->setObjectName(QStringLiteral("MacrosCategoryCB"));
+        list->addItems({"a", "b", "c"});
+        return list;
+    };
+    {
+        TMainForm form;
+        QComboBox* list = addCategories(form);
+        form.show();
+        WaitForStartup(form);
+        list->setCurrentIndex(2);
+        EXPECT_TRUE(form.close());
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("\\Software\\Qov Software\\Quarvelink")));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("MacCategoryMain12_0")), 2);
+
+    StartupFinished = false;
+    TMainForm again;
+    QComboBox* list = addCategories(again);
+    again.show();
+    WaitForStartup(again);
+    QTest::qWait(50);
+    EXPECT_EQ(list->currentIndex(), 2);
+}
+
+TEST_F(MainFormTest, ClosingPanelsReturnsToTheArrowUnlessCropOrRetouchIsInUse)
+{
+    TMainForm form;
+    form.ImgView->Bitmap().SetSize(8, 8);  // the hand needs a picture
+    form.mtHandClick();
+    ASSERT_TRUE(form.mtHand->Down());
+    form.CloseOtherPanels();
+    EXPECT_TRUE(form.mtArrow->Down());
+    EXPECT_FALSE(form.mtHand->Down());
+    EXPECT_EQ(form.StatusPanels[2]->text(), CAPTION_SH_ARROW);  // the arrow's command ran, not only its picture
+
+    form.mtHandClick();
+    form.BtCrop->SetDown(true);
+    form.CloseOtherPanels();
+    EXPECT_TRUE(form.mtHand->Down());
+    EXPECT_TRUE(form.BtCrop->Down());
+}
+
+TEST_F(MainFormTest, PrintPreviewIsNotOfferedInTheFileMenu)
+{
+    TMainForm form;
+    ASSERT_TRUE(form.Command(QStringLiteral("N112")));
+    EXPECT_FALSE(form.Command(QStringLiteral("N112"))->isVisible());
 }

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QScopeGuard>
@@ -207,6 +208,16 @@ void TMainForm::TimaTimer()
         if (StatusPanels[0]->text().isEmpty() || !QFileInfo::exists(StatusPanels[0]->text()))
             StatusPanels[0]->setText(CAPTION_ND_NEWPROJECT);
         RunHooks(TMainFormStage::Startup);
+
+        // The macro category chosen last time, once the list is filled.
+        if (auto* categories = findChild<QComboBox*>(QStringLiteral("MacrosCategoryCB")); categories) {
+            TRegistry reg;
+            if (OpenProgramRegistryKey(&reg)) {
+                const int index = ReadMacCategoryIndex(reg);
+                if (index < categories->count())
+                    categories->setCurrentIndex(index);
+            }
+        }
     }
 }
 
@@ -311,7 +322,11 @@ void TMainForm::FormClose()
     fotos.SetFreeLayout(FreeModa);
     fotos.SetCalendarMonthIndex(MonthBaseIndex);
     fotos.SetCalendarYearText(YearBaseText);
-    fotos.Save();
+    // A list that was missing at start-up is not made up here: an empty file
+    // would let the next start run silently without the program's settings
+    // lines, where it should say again that the file is missing.
+    if (!NSN.isEmpty() || QFileInfo::exists(TFotosList::DefaultFileName()))
+        fotos.Save();
     NSN = fotos.Lines();
 
     TConfygIni confyg;
@@ -324,6 +339,10 @@ void TMainForm::FormClose()
     TRegistry reg;
     if (OpenProgramRegistryKey(&reg)) {
         reg.WriteInteger(RegValue::MainFormWS, MainFormWindowStateValue(isMinimized(), isMaximized()));
+        // The scenario page's category list, once it is there; until then the
+        // stored choice is kept as it was.
+        const QComboBox* categories = findChild<QComboBox*>(QStringLiteral("MacrosCategoryCB"));
+        WriteMacCategoryIndex(reg, categories ? categories->currentIndex() : ReadMacCategoryIndex(reg));
         if (HasPicture()) {
             reg.WriteBool(RegValue::PanelSearchVisible, PanelSearch->isVisible());
             reg.WriteInteger(RegValue::PanelSearchAlign, 2);
