@@ -16,6 +16,7 @@
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
+#include "shell/settings/WindowPlacement.h"
 #include "shell/userdata/UserDataPath.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
@@ -53,6 +54,7 @@ TEST_F(MainFormTest, CloseIsRefusedSilentlyUntilStartupHasFinished)
 TEST_F(MainFormTest, CloseSavesSettingsAndNextStartRestoresPlacement)
 {
     QFile::remove(TRegistry::StoreFileName());
+    QRect outer;
     {
         TMainForm form;
         form.show();
@@ -60,6 +62,7 @@ TEST_F(MainFormTest, CloseSavesSettingsAndNextStartRestoresPlacement)
         form.showNormal();
         form.setGeometry(40, 50, 700, 500);
         QCoreApplication::processEvents();
+        outer = form.frameGeometry();
         form.SavaModa = QStringLiteral("2");
         form.ImgView->SetSmoothDisplay(true);
         EXPECT_TRUE(form.close());
@@ -74,14 +77,52 @@ TEST_F(MainFormTest, CloseSavesSettingsAndNextStartRestoresPlacement)
     ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("\\Software\\Qov Software\\Quarvelink")));
     EXPECT_TRUE(reg.ReadBool(QStringLiteral("MainFormFirstOpen")));
     EXPECT_EQ(reg.ReadInteger(QStringLiteral("MainForm_WS")), 0);
-    EXPECT_EQ(reg.ReadInteger(QStringLiteral("MainWindow.CX")), 700);
+    // The outer rectangle, frame included, is what is kept.
+    EXPECT_EQ(QRect(reg.ReadInteger("MainWindow.X"), reg.ReadInteger("MainWindow.Y"),
+                    reg.ReadInteger("MainWindow.CX"), reg.ReadInteger("MainWindow.CY")),
+              outer);
 
-    StartupFinished = false;
-    TMainForm again;
-    EXPECT_EQ(again.geometry().width(), 700);
-    EXPECT_EQ(again.geometry().height(), 500);
-    EXPECT_EQ(again.geometry().x(), 40);
-    EXPECT_FALSE(again.IsFirstRun);
+    // Every later start puts the window back exactly where it was
+    // (scripts/check-window-placement runs ten starts under a window manager).
+    const int starts = qEnvironmentVariableIsSet("QV_PLACEMENT_STARTS") ? qEnvironmentVariableIntValue("QV_PLACEMENT_STARTS") : 3;
+    for (int start = 0; start < starts; ++start) {
+        SCOPED_TRACE(start);
+        StartupFinished = false;
+        TMainForm again;
+        EXPECT_FALSE(again.IsFirstRun);
+        again.show();
+        WaitForStartup(again);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return again.frameGeometry() == outer; }, 3000))
+            << again.frameGeometry().x() << "," << again.frameGeometry().y() << " "
+            << again.frameGeometry().width() << "x" << again.frameGeometry().height();
+        EXPECT_EQ(again.geometry(), QRect(40, 50, 700, 500));
+        EXPECT_TRUE(again.close());
+    }
+}
+
+TEST(WindowPlacement, RestoredWindowStaysOnAScreenThatExists)
+{
+    const QList<QRect> one = {QRect(0, 0, 1920, 1040)};
+    const QList<QRect> two = {QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 984)};
+    // On the second monitor, which is still there: untouched.
+    EXPECT_EQ(ClampToScreens(QRect(2000, 100, 800, 600), two), QRect(2000, 100, 800, 600));
+    // The second monitor was removed: back onto the first.
+    EXPECT_EQ(ClampToScreens(QRect(2000, 100, 800, 600), one), QRect(1120, 100, 800, 600));
+    // Partly off the edge of its screen, and larger than it.
+    EXPECT_EQ(ClampToScreens(QRect(-50, 900, 800, 600), one), QRect(0, 440, 800, 600));
+    EXPECT_EQ(ClampToScreens(QRect(1800, 20, 1500, 1200), two), QRect(1920, 0, 1280, 984));
+    EXPECT_EQ(ClampToScreens(QRect(10, 10, 100, 100), {}), QRect(10, 10, 100, 100));
+
+    TWindowPlacement stored;
+    stored.firstOpen = true;
+    stored.state = 0;
+    stored.x = 3000;
+    stored.y = 200;
+    stored.cx = 1000;
+    stored.cy = 700;
+    const TMainWindowPlacementDecision d =
+        DecideMainWindowPlacement(stored, QRect(0, 0, 640, 480), QRect(0, 0, 1920, 1080), one);
+    EXPECT_EQ(d.normalGeometry, QRect(920, 200, 1000, 700));
 }
 
 TEST_F(MainFormTest, HolderQuestionRunsTheHoldersHandlers)

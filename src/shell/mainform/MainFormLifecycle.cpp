@@ -80,10 +80,11 @@ void TMainForm::FormCreate()
     OtherMainForm->InitialSelf();
     OtherMainForm->TextProcessing = false;
 
-    last_normal_x = x();
-    last_normal_y = y();
-    last_normal_width = width();
-    last_normal_height = height();
+    const QRect designed = OuterGeometry(this);
+    last_normal_x = designed.x();
+    last_normal_y = designed.y();
+    last_normal_width = designed.width();
+    last_normal_height = designed.height();
     LoadFromRegistryFormSizes();
 
     TopSidePanel->setFixedHeight(187);
@@ -158,6 +159,8 @@ bool TMainForm::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
         FormActivate();
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Paint)
+        RememberNormalPlacement();
     return QMainWindow::event(e);
 }
 
@@ -234,12 +237,20 @@ void TMainForm::SetFirstSixPreview()
 
 void TMainForm::RememberNormalPlacement()
 {
+    // The restored size waits for the window's frame: until then the size is
+    // not the user's.
+    if (FinishOuterPlacement(this))
+        return;
     if (closeform_started || isMaximized() || isMinimized() || isFullScreen())
         return;
-    last_normal_x = geometry().x();
-    last_normal_y = geometry().y();
-    last_normal_width = geometry().width();
-    last_normal_height = geometry().height();
+    // The outer rectangle, frame included: the one the next start restores
+    // (the client rectangle would move the window down by its title bar on
+    // every start).
+    const QRect outer = OuterGeometry(this);
+    last_normal_x = outer.x();
+    last_normal_y = outer.y();
+    last_normal_width = outer.width();
+    last_normal_height = outer.height();
 }
 
 void TMainForm::FormCanResize() { RememberNormalPlacement(); }
@@ -270,7 +281,7 @@ void TMainForm::LoadFromRegistryFormSizes()
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                           : QRect(0, 0, 1024, 768);
     const TMainWindowPlacementDecision decision =
-        DecideMainWindowPlacement(LoadMainWindowPlacement(), geometry(), screen);
+        DecideMainWindowPlacement(LoadMainWindowPlacement(), OuterGeometry(this), screen, AvailableScreenAreas());
     if (decision.keepDesigned)
         return;
     IsFirstRun = decision.isFirstRun;
