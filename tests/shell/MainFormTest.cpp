@@ -98,6 +98,27 @@ TEST_F(MainFormTest, CloseSavesSettingsAndNextStartRestoresPlacement)
         EXPECT_EQ(again.geometry(), QRect(40, 50, 700, 500));
         EXPECT_TRUE(again.close());
     }
+
+    // Closed maximized, it opens maximized over the same normal placement.
+    {
+        StartupFinished = false;
+        TMainForm form;
+        form.show();
+        WaitForStartup(form);
+        form.showMaximized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.isMaximized(); }, 3000));
+        QTest::qWait(100);
+        EXPECT_TRUE(form.close());
+    }
+    StartupFinished = false;
+    TMainForm maximized;
+    maximized.show();
+    WaitForStartup(maximized);
+    EXPECT_TRUE(maximized.isMaximized());
+    maximized.showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return maximized.frameGeometry() == outer; }, 3000))
+        << maximized.frameGeometry().x() << "," << maximized.frameGeometry().y() << " "
+        << maximized.frameGeometry().width() << "x" << maximized.frameGeometry().height();
 }
 
 TEST(WindowPlacement, RestoredWindowStaysOnAScreenThatExists)

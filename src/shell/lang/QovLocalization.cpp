@@ -265,11 +265,12 @@ bool InstallQtTranslation(int code)
 
 void LoadLanguage(int code)
 {
-    InstallQtTranslation(code);
     LanguageFile.reset();
     LanguageFileName.clear();
     QString fileName;
     std::unique_ptr<TIniFile> file = OpenLanguageFile(code, fileName);
+    // Qt's texts change with the program's, not before an unreadable file.
+    InstallQtTranslation(code);
     FunctionsListBaseName = FunctionsListBaseNameFor(code);
     LanguageFile = std::move(file);
     LanguageFileName = fileName;

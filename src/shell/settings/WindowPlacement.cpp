@@ -142,7 +142,8 @@ QRect OuterGeometry(const QWidget* window)
 
 namespace {
 
-const char kPendingOuterSize[] = "qvPendingOuterSize";
+const char kPendingOuter[] = "qvPendingOuterPlacement";
+const char kPendingAttempts[] = "qvPendingOuterAttempts";
 
 // The frame's share of the outer size; empty while the window manager has
 // not framed the window yet (or when it draws no frame at all).
@@ -164,10 +165,10 @@ void ApplyMainWindowPlacement(QWidget* window, const TMainWindowPlacementDecisio
     window->move(outer.topLeft());
     const QSize extra = FrameExtra(window);
     window->resize(outer.size() - extra);
-    if (extra.isEmpty() || !window->isVisible())
-        window->setProperty(kPendingOuterSize, outer.size());
+    if (extra.isEmpty() || !window->isVisible() || decision.maximized)
+        window->setProperty(kPendingOuter, outer);
     else
-        window->setProperty(kPendingOuterSize, QVariant());
+        window->setProperty(kPendingOuter, QVariant());
     if (decision.maximized)
         window->setWindowState(Qt::WindowMaximized);
 }
@@ -176,21 +177,34 @@ bool FinishOuterPlacement(QWidget* window)
 {
     if (!window)
         return false;
-    const QVariant pending = window->property(kPendingOuterSize);
+    const QVariant pending = window->property(kPendingOuter);
     if (!pending.isValid())
         return false;
     // The window manager frames a window before it shows it: once the window
-    // is exposed its frame is known (and empty when there is none).
+    // is exposed in the normal state its frame is known (and empty when
+    // there is none). A window opened maximized gets its normal placement
+    // when it is first restored, wherever the window manager put it.
     const QWindow* handle = window->windowHandle();
     if (!window->isVisible() || !handle || !handle->isExposed() || window->windowState() != Qt::WindowNoState)
         return true;
-    window->setProperty(kPendingOuterSize, QVariant());
-    const QSize client = pending.toSize() - FrameExtra(window);
-    if (client != window->size()) {
-        // Not inside the event being delivered: the resize follows it.
-        QMetaObject::invokeMethod(
-            window, [window, client] { window->resize(client); }, Qt::QueuedConnection);
-        return true;
+    const QRect outer = pending.toRect();
+    // The frame can change while the window manager restores the window
+    // (a maximized window has none at the sides): the placement is applied
+    // again until the outer rectangle is right, a few times at most.
+    const int attempts = window->property(kPendingAttempts).toInt();
+    if (window->frameGeometry() == outer || attempts >= 3) {
+        window->setProperty(kPendingOuter, QVariant());
+        window->setProperty(kPendingAttempts, QVariant());
+        return false;
     }
-    return false;
+    window->setProperty(kPendingAttempts, attempts + 1);
+    // Not inside the event being delivered: the move and resize follow it.
+    QMetaObject::invokeMethod(
+        window,
+        [window, outer] {
+            window->move(outer.topLeft());
+            window->resize(outer.size() - FrameExtra(window));
+        },
+        Qt::QueuedConnection);
+    return true;
 }
