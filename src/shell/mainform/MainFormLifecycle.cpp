@@ -336,7 +336,9 @@ void TMainForm::FormClose()
     // A list that was missing at start-up is not made up here: an empty file
     // would let the next start run silently without the program's settings
     // lines, where it should say again that the file is missing.
-    if (!NSN.isEmpty() || QFileInfo::exists(TFotosList::DefaultFileName()))
+    // (Looked for without the first-use copy, which would bring a factory
+    // copy in only for this empty list to overwrite it.)
+    if (!NSN.isEmpty() || QFileInfo::exists(UserDataDir + QStringLiteral("/Fotos.lst")))
         fotos.Save();
     NSN = fotos.Lines();
 
