@@ -55,6 +55,18 @@ protected:
     }
 };
 
+// An operation that fails a few calls deep; kept out of line (and with
+// external linkage) so that it shows in a stack trace by name.
+__attribute__((noinline)) void SharpenRowsDeepInsideTheOperation(int depth)
+{
+    if (depth > 0) {
+        SharpenRowsDeepInsideTheOperation(depth - 1);
+        asm volatile("");  // no tail call: every level stays on the stack
+        return;
+    }
+    throw EffectFailure("Сбой глубоко в операции");
+}
+
 }  // namespace errtest
 
 namespace {
@@ -293,3 +305,23 @@ TEST(ErrorForm, TextsComeFromTheLanguageTableAndSupportNeedsAnAddress)
 }
 
 #include "ApplicationErrorsTest.moc"
+
+TEST_F(ApplicationErrorsTest, ReportShowsTheStackWhereTheErrorWasRaised)
+{
+    qvtest::ScriptedDialogs dialogs;
+    FailInEventLoop([] { errtest::SharpenRowsDeepInsideTheOperation(3); });
+
+    ASSERT_EQ(report.shown, 1);
+    const QStringList& lines = report.lines;
+    const qsizetype start = lines.indexOf("Start- ");
+    const qsizetype finish = lines.indexOf("-Finish");
+    ASSERT_GT(start, 0);
+    ASSERT_GT(finish, start);
+    const QStringList trace = lines.mid(start + 1, finish - start - 1);
+    // The innermost frames are the failing function's, not the event loop's
+    // (the very first may be its out-of-line cold part, which has no name).
+    ASSERT_GE(trace.size(), 2);
+    EXPECT_TRUE(trace.mid(0, 2).join(' ').contains("SharpenRowsDeepInsideTheOperation"))
+        << trace.join('\n').toStdString();
+    EXPECT_GE(trace.filter("SharpenRowsDeepInsideTheOperation").size(), 3);
+}

@@ -35,7 +35,7 @@ const MenuEntry kMenu[] = {
     {"IFF2", "N13", "TIFF", nullptr, false, false},
     {"JPEG2", "N1", "Оптимизация JPEG", nullptr, false, true},
     {"WebSaverMI", "N1", "Сохранить для Интернет", nullptr, false, false},
-    {"N112", "N1", "Просмотр для печати", nullptr, false, false},
+    {"N112", "N1", "Просмотр для печати", nullptr, false, true},
     {"mnPrint", "N1", "Печать", "Ctrl+P", false, false},
     {"MISaveToScreen", "N1", "Поместить на рабочий стол", nullptr, false, false},
     {"N16", "N1", "Выход", "F10", false, false},
