@@ -453,6 +453,8 @@ void TLayerCollection::Remove(TCustomLayer* layer)
         m_capture = nullptr;
     for (TCustomLayer* other : m_layers)
         other->LayerRemoved(layer);
+    if (OnLayerRemoved)
+        OnLayerRemoved(layer);
     if (!m_clearing)
         Changed();
 }

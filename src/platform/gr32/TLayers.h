@@ -242,6 +242,8 @@ public:
 
     // Repaint request; the view connects it.
     std::function<void()> OnChange;
+    // A layer is leaving the collection (holders of references drop them).
+    std::function<void(TCustomLayer*)> OnLayerRemoved;
     void Changed() { if (OnChange) OnChange(); }
 
 private:

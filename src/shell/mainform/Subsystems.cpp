@@ -11,6 +11,7 @@ void AttachDocumentNavigator(TMainForm* mainForm);
 void AttachAutomation(TMainForm* mainForm);
 void AttachEditPanel(TMainForm* mainForm);
 void AttachHorizon(TMainForm* mainForm);
+void AttachDocumentLayers(TMainForm* mainForm);
 
 void AttachSubsystems(TMainForm* mainForm)
 {
@@ -23,4 +24,5 @@ void AttachSubsystems(TMainForm* mainForm)
     AttachAutomation(mainForm);
     AttachEditPanel(mainForm);
     AttachHorizon(mainForm);
+    AttachDocumentLayers(mainForm);
 }
