@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 
 #include "document/layers/LayerFinishing.h"
@@ -121,6 +122,9 @@ void TVqBitmapLayer::CopyFrom(TVqBitmapLayer*, bool) {}
 TVqRubberbandLayer::TVqRubberbandLayer(TLayerCollection* owner) : TRubberbandLayer(owner)
 {
     m_marker = LoadMarkerPicture(QStringLiteral("Marker1.png"));
+    // The handles take presses over the whole marker picture.
+    if (!m_marker.Empty())
+        HandleSize = std::max(HandleSize, std::max(m_marker.Width(), m_marker.Height()) / 2);
 }
 
 bool TVqRubberbandLayer::HitTest(double x, double y) const

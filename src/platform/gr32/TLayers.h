@@ -198,7 +198,8 @@ public:
 protected:
     // The platform's own frame and square handles.
     void PaintFrameAndHandles(TBitmap32& buffer, const TLayerRect& r);
-    // The drag state under p, ignoring the layer options (for subclasses).
+    // The mapping of the last paint or press: hit tests come in picture
+    // coordinates, handles have a size on screen.
     mutable TLayerMapping m_lastMapping;
 
 private:
