@@ -144,6 +144,12 @@ TEST_F(LayerClasses, QuarterTurnAndRepaintWithoutReloadTurnsOnce)
     // The frame turned a quarter about its centre with the angle change.
     EXPECT_NEAR(layer.Location().Width(), 20, 1e-9);
     EXPECT_NEAR(layer.Location().Height(), 40, 1e-9);
+    // A further half turn keeps the frame's shape.
+    layer.SetAngle(-90);
+    layer.RepaintBitmap(true);
+    EXPECT_NEAR(layer.Location().Width(), 20, 1e-9);
+    EXPECT_NEAR(layer.Location().Height(), 40, 1e-9);
+    EXPECT_EQ(layer.SourceBitmap().Pixel(1, 1), 0xFF0000FFu);  // clockwise now: bottom-left comes up
 }
 
 TEST_F(LayerClasses, MissingPictureGivesSmallBlackSourceAndNamesTheFile)
@@ -383,6 +389,48 @@ TEST_F(LayerClasses, RubberbandDragMovesAndResizesTheChildThroughTheHandler)
     layers.MouseMove({}, QPointF(60, 50), m);
     layers.MouseUp(Qt::LeftButton, QPointF(60, 50));
     EXPECT_EQ(child->Location(), (TLayerRect{0, 10, 60, 50}));
+}
+
+TEST_F(LayerClasses, MissingMarkersFallBackToSquareHandles)
+{
+    QTemporaryDir empty;
+    ProgramDir = empty.path();
+    auto* child = new TPositionedLayer(&layers);
+    child->SetLocation({10, 10, 30, 30});
+    auto* rb = new TVqRubberbandLayer(&layers);
+    EXPECT_TRUE(rb->Marker().Empty());
+    rb->SetChildLayer(child);
+    TBitmap32 buffer(40, 40);
+    buffer.Clear(0xFF777777u);
+    layers.PaintTo(buffer, TLayerMapping{});
+    EXPECT_EQ(buffer.Pixel(10 - rb->HandleSize, 10), rb->HandleFrame);
+    EXPECT_EQ(buffer.Pixel(10, 10), rb->HandleFill);
+    ProgramDir = qvtest::BuiltProgramDir();
+}
+
+TEST_F(LayerClasses, CopyFromTakesTheOptionsButNotTheLocation)
+{
+    TImageLayer from(&layers);
+    from.ForPrint = true;
+    from.SetLocation({0, 0, 40, 20});
+    from.SetFileName(QuadrantPicture(40, 20));
+    from.Brightness = 10;
+    from.ContureEnabled = true;
+    from.SetAngle(180);
+    from.RepaintBitmap(true);
+    from.SetFlipHoriz(true);
+    TImageLayer to(&layers);
+    to.ForPrint = true;
+    to.SetLocation({100, 100, 140, 120});
+    to.CopyFrom(&from, false);
+    EXPECT_EQ(to.FileName(), from.FileName());
+    EXPECT_EQ(to.Brightness, 10);
+    EXPECT_TRUE(to.ContureEnabled);
+    EXPECT_EQ(to.Angle(), 180);
+    EXPECT_EQ(to.OldAngle(), 180);
+    EXPECT_TRUE(to.FlipHoriz());
+    EXPECT_NEAR((to.Location().Left + to.Location().Right) / 2, 120, 1e-9);
+    EXPECT_EQ(to.Bitmap(), from.Bitmap());
 }
 
 TEST(LayerCollection, DeletingALayerClearsReferences)

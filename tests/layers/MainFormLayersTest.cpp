@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QListWidget>
 #include <QMenu>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "document/layers/ImageLayer.h"
@@ -236,6 +239,33 @@ TEST_F(MainFormLayersTest, DraggingTheFrameInTheViewMovesTheLayerAndRepaintsOnly
     // A press on the empty picture lets go of the selection.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->BitmapToViewport(QPointF(20, 20)).toPoint());
     EXPECT_EQ(layers->Selection(), nullptr);
+}
+
+TEST_F(MainFormLayersTest, PictureLayerFromAFileIsPlacedAndSelected)
+{
+    QTemporaryDir dir;
+    QImage img(80, 40, QImage::Format_ARGB32);
+    img.fill(QColor(250, 10, 10));
+    const QString good = dir.filePath(QStringLiteral("clip.png"));
+    ASSERT_TRUE(img.save(good));
+    TImageLayer* layer = layers->AddPictureLayer(good, {20, 20, 180, 100});
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layers->Selection(), layer);
+    EXPECT_EQ(layer->Location(), (TLayerRect{20, 20, 180, 100}));
+    EXPECT_EQ(layer->Bitmap().Pixel(1, 1), 0xFFFA0A0Au);
+
+    const QString damaged = dir.filePath(QStringLiteral("broken.png"));
+    QFile f(damaged);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\x89PNG not really");
+    f.close();
+    const int before = view->Layers().Count();
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK);
+    EXPECT_EQ(layers->AddPictureLayer(damaged, {0, 0, 50, 50}), nullptr);
+    EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("broken.png")));
+    EXPECT_EQ(view->Layers().Count(), before);
+    EXPECT_EQ(layers->Selection(), layer);
 }
 
 }  // namespace

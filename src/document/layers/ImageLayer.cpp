@@ -242,12 +242,15 @@ void TImageLayer::RepaintBitmap(bool reload)
     bmp.SetMasterAlpha(masterAlpha);
     if (fileChanged)
         SetLocation(keptLocation);
-    // 13. A changed angle turns the frame a quarter about its centre.
-    if (AngleChanged) {
+    // 13. A changed angle turns the frame a quarter about its centre; a
+    // change by a half turn (0 to 180, 90 to -90...) keeps the frame's
+    // shape, as the picture's does.
+    if (AngleChanged && (Angle() - m_frameAngle) % 180 != 0) {
         const double w0 = l0.Width(), h0 = l0.Height();
         const double left = l0.Left + w0 / 2 - h0 / 2, top = l0.Top + h0 / 2 - w0 / 2;
         SetLocation({left, top, left + h0, top + w0});
     }
+    m_frameAngle = Angle();
     // 14.
     CalcAutoCrop(CompositionMode);
     AngleChanged = false;

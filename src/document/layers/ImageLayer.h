@@ -73,6 +73,7 @@ private:
     TBitmap32 m_source;
     TBitmap32 m_loaded;  // the picture as read, before turning and cropping
     QString m_loadError;
+    int m_frameAngle = 0;  // the angle the frame was last shaped for
 };
 
 // The largest size of proportions pw : ph that fits into bw x bh (the whole

@@ -340,6 +340,23 @@ TPositionedLayer* TMainFormLayers::CreatePositionedLayer(TImgView32* view)
     return layer;
 }
 
+TImageLayer* TMainFormLayers::AddPictureLayer(const QString& fileName, const TLayerRect& location)
+{
+    TLayerCollection& layers = m_form->ImgView->Layers();
+    auto* layer = new TImageLayer(&layers);
+    layer->SetLocation(location);
+    layer->SetFileName(fileName);
+    layer->RepaintBitmap(true);
+    if (!layer->LoadError().isEmpty()) {
+        const QString error = layer->LoadError();
+        layers.Delete(layer);
+        MessageBox(m_form, error, QStringLiteral("Внимание!"), MB_OK | MB_ICONWARNING);
+        return nullptr;
+    }
+    SetSelection(layer);
+    return layer;
+}
+
 // ---- Frame resizing --------------------------------------------------------------------------
 
 void TMainFormLayers::RBResizing(TRubberbandLayer* sender, const TLayerRect& oldLocation, TLayerRect& newLocation,

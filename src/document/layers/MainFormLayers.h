@@ -81,6 +81,10 @@ public:
     void mnFlattenClick();
     void FreeAndNillTempLayers();
     TPositionedLayer* CreatePositionedLayer(TImgView32* view);
+    // Places a picture layer from a file at location (picture coordinates)
+    // and selects it. A picture that cannot be read is reported with its
+    // name and no layer is added (nullptr).
+    class TImageLayer* AddPictureLayer(const QString& fileName, const TLayerRect& location);
 
     // The frame resizing handler of every rubber band of the main view.
     void RBResizing(TRubberbandLayer* sender, const TLayerRect& oldLocation, TLayerRect& newLocation,
