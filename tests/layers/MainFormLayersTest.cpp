@@ -12,6 +12,7 @@
 #include "document/layers/MainFormLayers.h"
 #include "document/layers/VqLayers.h"
 #include "platform/gr32/TImgView32.h"
+#include "shell/controls/ZoomSteps.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
@@ -239,6 +240,50 @@ TEST_F(MainFormLayersTest, DraggingTheFrameInTheViewMovesTheLayerAndRepaintsOnly
     // A press on the empty picture lets go of the selection.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->BitmapToViewport(QPointF(20, 20)).toPoint());
     EXPECT_EQ(layers->Selection(), nullptr);
+}
+
+TEST_F(MainFormLayersTest, HandleDragsObeyTheRulesAtEveryZoomStep)
+{
+    // Text placing: proportional and kept inside the picture (400 x 300).
+    form->SetBlockProcess(true);
+    form->BlockText = CAPTION_SM_TEXT;
+    view->resize(600, 500);
+    for (int step = 1; step <= ZoomStepCount; ++step) {
+        SCOPED_TRACE(ZoomStepValue(step));
+        view->SetScale(ZoomStepValue(step) / 100.0);
+        auto* l = AddLayer({100, 100, 300, 200}, clWhite32);
+        layers->SetSelection(l);
+        const TLayerMapping m = view->LayerMapping();
+        TLayerCollection& c = view->Layers();
+        // The right handle, far past the picture's right edge.
+        ASSERT_EQ(c.MouseDown(Qt::LeftButton, {}, QPointF(300, 150), m), layers->RBLayer);
+        c.MouseMove({}, QPointF(900, 150), m);
+        c.MouseUp(Qt::LeftButton, QPointF(900, 150));
+        EXPECT_NEAR(l->Location().Right, 400, 1e-9);
+        EXPECT_NEAR(l->Location().Width() / l->Location().Height(), 2.0, 1e-9);
+        EXPECT_GE(l->Location().Top, 0.0);
+        EXPECT_EQ(layers->RBLayer->Tag, 1);
+        // A move far down-right keeps the size and stops at the corner
+        // (when the frame on screen is larger than its handles).
+        const TLayerRect before = l->Location();
+        const QPointF centre((before.Left + before.Right) / 2, (before.Top + before.Bottom) / 2);
+        const bool movable = layers->RBLayer->GetDragState(centre, m) == TDragState::Move;
+        ASSERT_EQ(c.MouseDown(Qt::LeftButton, {}, centre, m), layers->RBLayer);
+        c.MouseMove({}, QPointF(2000, 2000), m);
+        c.MouseUp(Qt::LeftButton, QPointF(2000, 2000));
+        const TLayerRect after = l->Location();
+        EXPECT_TRUE(after.Left >= 0 && after.Top >= 0 && after.Right <= 400 + 1e-9 && after.Bottom <= 300 + 1e-9);
+        if (movable) {
+            EXPECT_NEAR(after.Right, 400, 1e-9);
+            EXPECT_NEAR(after.Bottom, 300, 1e-9);
+            EXPECT_NEAR(after.Width(), before.Width(), 1e-9);
+            EXPECT_EQ(layers->RBLayer->Tag, 0);
+        }
+        layers->SetSelection(nullptr);
+        view->Layers().Clear();
+    }
+    form->SetBlockProcess(false);
+    form->BlockText.clear();
 }
 
 TEST_F(MainFormLayersTest, PictureLayerFromAFileIsPlacedAndSelected)

@@ -290,27 +290,31 @@ TDragState TRubberbandLayer::GetDragState(const QPointF& p, const TLayerMapping&
     const QPointF b = Scaled ? QPointF(p.x() * mapping.Scale + mapping.Dx, p.y() * mapping.Scale + mapping.Dy) : p;
     const double tol = HandleSize + 1;
     const double cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
-    auto near = [&](double hx, double hy) { return std::fabs(b.x() - hx) <= tol && std::fabs(b.y() - hy) <= tol; };
+    // The closest handle within reach wins, so that a small frame on screen
+    // still gives each handle its own spot.
+    TDragState best = TDragState::None;
+    double bestDistance = tol;
+    auto consider = [&](TDragState state, double hx, double hy) {
+        const double d = std::max(std::fabs(b.x() - hx), std::fabs(b.y() - hy));
+        if (d < bestDistance || (d == bestDistance && best == TDragState::None)) {
+            best = state;
+            bestDistance = d;
+        }
+    };
     if (Handles & rhCorners) {
-        if (!(Handles & rhNotTLCorner) && near(r.Left, r.Top))
-            return TDragState::SizeTL;
-        if (!(Handles & rhNotTRCorner) && near(r.Right, r.Top))
-            return TDragState::SizeTR;
-        if (!(Handles & rhNotBLCorner) && near(r.Left, r.Bottom))
-            return TDragState::SizeBL;
-        if (!(Handles & rhNotBRCorner) && near(r.Right, r.Bottom))
-            return TDragState::SizeBR;
+        if (!(Handles & rhNotTLCorner)) consider(TDragState::SizeTL, r.Left, r.Top);
+        if (!(Handles & rhNotTRCorner)) consider(TDragState::SizeTR, r.Right, r.Top);
+        if (!(Handles & rhNotBLCorner)) consider(TDragState::SizeBL, r.Left, r.Bottom);
+        if (!(Handles & rhNotBRCorner)) consider(TDragState::SizeBR, r.Right, r.Bottom);
     }
     if (Handles & rhSides) {
-        if (!(Handles & rhNotLeftSide) && near(r.Left, cy))
-            return TDragState::SizeL;
-        if (!(Handles & rhNotTopSide) && near(cx, r.Top))
-            return TDragState::SizeT;
-        if (!(Handles & rhNotRightSide) && near(r.Right, cy))
-            return TDragState::SizeR;
-        if (!(Handles & rhNotBottomSide) && near(cx, r.Bottom))
-            return TDragState::SizeB;
+        if (!(Handles & rhNotLeftSide)) consider(TDragState::SizeL, r.Left, cy);
+        if (!(Handles & rhNotTopSide)) consider(TDragState::SizeT, cx, r.Top);
+        if (!(Handles & rhNotRightSide)) consider(TDragState::SizeR, r.Right, cy);
+        if (!(Handles & rhNotBottomSide)) consider(TDragState::SizeB, cx, r.Bottom);
     }
+    if (best != TDragState::None)
+        return best;
     if (b.x() >= r.Left && b.x() < r.Right && b.y() >= r.Top && b.y() < r.Bottom)
         return TDragState::Move;
     return TDragState::None;
