@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QFile>
@@ -131,6 +132,24 @@ TEST_F(MainFormLayersTest, FlipsAndTurnsOfTheSelection)
     layers->N901->trigger();
     EXPECT_EQ(l->Location(), (TLayerRect{0, 0, 200, 100}));
     EXPECT_EQ(l->Bitmap().Pixel(0, 0), 0xFFFF0000u);
+}
+
+TEST_F(MainFormLayersTest, ContextMenuAndDeleteKeyOnTheView)
+{
+    auto* l = AddLayer({0, 0, 50, 50}, clWhite32);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(10, 10));
+    QCoreApplication::sendEvent(view->viewport(), &menu);
+    EXPECT_TRUE(layers->LayerPopup->isVisible());
+    layers->LayerPopup->hide();
+
+    // Del works while the view has the focus, only with a selection.
+    EXPECT_TRUE(view->actions().contains(layers->N53));
+    EXPECT_EQ(layers->N53->shortcut(), QKeySequence(Qt::Key_Delete));
+    EXPECT_FALSE(layers->N53->isEnabled());
+    layers->SetSelection(l);
+    EXPECT_TRUE(layers->N53->isEnabled());
+    layers->SetSelection(nullptr);
+    EXPECT_FALSE(layers->N53->isEnabled());
 }
 
 TEST_F(MainFormLayersTest, DeleteAsksFirst)

@@ -133,6 +133,7 @@ void TMainFormLayers::SetSelection(TPositionedLayer* value)
         RepaintView();
     }
     m_selection = value;
+    LayerPopupPopup();
     if (!value)
         return;
     if (RBLayer) {
@@ -452,7 +453,7 @@ void AttachDocumentLayers(TMainForm* f)
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(view, &QWidget::customContextMenuRequested, layers, [layers, view](const QPoint& pos) {
         if (layers->PopupAssigned())
-            layers->LayerPopup->popup(view->mapToGlobal(pos));
+            layers->LayerPopup->popup(view->viewport()->mapToGlobal(pos));
     });
     QObject::connect(view, &TImgView32::MouseDown, layers,
                      [layers](Qt::MouseButton button, Qt::KeyboardModifiers, const QPoint&) {
@@ -463,6 +464,10 @@ void AttachDocumentLayers(TMainForm* f)
                          }
                      });
     QObject::connect(view, &TImgView32::Clicked, layers, [layers](const QPoint&) { layers->ImgViewClick(); });
+    // Del deletes the selected layer while the view has the focus.
+    layers->N53->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    view->addAction(layers->N53);
+    layers->LayerPopupPopup();
     // A new picture starts without layers.
     f->AddHook(TMainFormStage::NewDocument, [f, layers] {
         layers->SetSelection(nullptr);
