@@ -45,6 +45,7 @@ struct Scene {
         auto* a = new TBitmapLayer(&layers);
         a->Bitmap() = plainA;
         a->SetLocation({300, 300, 300 + 2048, 300 + 1536});
+        a->Smooth = true;  // picture layers sample smoothly
 
         plainB = LayerPicture(1024, 683, 2);
         auto* b = new TVqBitmapLayer(&layers);
@@ -54,11 +55,13 @@ struct Scene {
         b->SetAngle(int(kTurn));
         b->Kostil = true;
         b->RepaintBitmap(true);
+        b->Smooth = true;
 
         plainC = LayerPicture(900, 600, 3);
         auto* c = new TBitmapLayer(&layers);
         c->Bitmap() = plainC;
         CastLayerShadow(c->Bitmap(), clBlack32, 10, 5);
+        c->Smooth = true;
         c->SetLocation({1500, 2000, 1500 + 2.0 * c->Bitmap().Width(), 2000 + 2.0 * c->Bitmap().Height()});
     }
 };

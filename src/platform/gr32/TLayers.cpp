@@ -125,17 +125,23 @@ inline TColor32 BlendPixel(TColor32 f, TColor32 b, uint32_t master)
     return (a << 24) | (r << 16) | (g << 8) | bl;
 }
 
-// Bilinear sample at (u, v) in source pixel units, pixel centres at +0.5,
-// edges clamped; 8-bit fixed-point weights.
-inline TColor32 SampleBilinear(const TBitmap32& s, double u, double v)
+// One axis of a bilinear sample: the two source indices (edges clamped)
+// and the 8-bit weight of the second, for the buffer position p whose
+// source coordinate is (p + 0.5 - origin) * factor.
+struct Tap {
+    int i0, i1;
+    uint32_t w;
+};
+
+inline Tap BilinearTap(double u, int size)
 {
-    const double fu = u - 0.5, fv = v - 0.5;
-    const int x0 = int(std::floor(fu)), y0 = int(std::floor(fv));
-    const uint32_t wx = uint32_t(std::lround((fu - x0) * 256.0)), wy = uint32_t(std::lround((fv - y0) * 256.0));
-    const int maxX = s.Width() - 1, maxY = s.Height() - 1;
-    const int xa = std::clamp(x0, 0, maxX), xb = std::clamp(x0 + 1, 0, maxX);
-    const int ya = std::clamp(y0, 0, maxY), yb = std::clamp(y0 + 1, 0, maxY);
-    const TColor32 c00 = s.Pixel(xa, ya), c10 = s.Pixel(xb, ya), c01 = s.Pixel(xa, yb), c11 = s.Pixel(xb, yb);
+    const double f = u - 0.5;
+    const int i = int(std::floor(f));
+    return {std::clamp(i, 0, size - 1), std::clamp(i + 1, 0, size - 1), uint32_t(std::lround((f - i) * 256.0))};
+}
+
+inline TColor32 Bilinear(TColor32 c00, TColor32 c10, TColor32 c01, TColor32 c11, uint32_t wx, uint32_t wy)
+{
     TColor32 out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const uint32_t top = ((c00 >> shift) & 0xFF) * (256 - wx) + ((c10 >> shift) & 0xFF) * wx;
@@ -172,15 +178,30 @@ void StretchDrawLayer(TBitmap32& buffer, const TLayerRect& dst, const TBitmap32&
     for (int x = x0; x < x1; ++x)
         cols[size_t(x - x0)] = std::clamp(int(std::floor((x + 0.5 - dl) * fx)), 0, sw - 1);
     const bool identity = !smooth && std::fabs(fx - 1.0) < 1e-12;
+    std::vector<Tap> xtaps;
+    if (smooth) {
+        xtaps.resize(size_t(x1 - x0));
+        for (int x = x0; x < x1; ++x)
+            xtaps[size_t(x - x0)] = BilinearTap((x + 0.5 - dl) * fx, sw);
+    }
     qv::ParallelFor(y1 - y0, [&](int b0, int b1) {
+        const int n = x1 - x0;
+        std::vector<TColor32> row(smooth ? size_t(n) : 0);
         for (int y = y0 + b0; y < y0 + b1; ++y) {
             TColor32* d = buffer.ScanLine(y) + x0;
-            const int n = x1 - x0;
             if (smooth) {
-                const double v = (y + 0.5 - dt) * fy;
+                const Tap ty = BilinearTap((y + 0.5 - dt) * fy, sh);
+                const TColor32* r0 = src.ScanLine(ty.i0);
+                const TColor32* r1 = src.ScanLine(ty.i1);
                 for (int i = 0; i < n; ++i) {
-                    const TColor32 c = SampleBilinear(src, (x0 + i + 0.5 - dl) * fx, v);
-                    d[i] = blend ? BlendPixel(c, d[i], master) : c;
+                    const Tap& tx = xtaps[size_t(i)];
+                    row[size_t(i)] = Bilinear(r0[tx.i0], r0[tx.i1], r1[tx.i0], r1[tx.i1], tx.w, ty.w);
+                }
+                if (!blend) {
+                    std::copy(row.begin(), row.end(), d);
+                } else {
+                    for (int i = 0; i < n; ++i)
+                        d[i] = BlendPixel(row[size_t(i)], d[i], master);
                 }
                 continue;
             }
