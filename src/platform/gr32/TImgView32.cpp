@@ -61,11 +61,7 @@ void ReduceBitmapBox(const TBitmap32& src, int factor, TBitmap32& dst)
 
 TImgView32::TImgView32(QWidget* parent) : QAbstractScrollArea(parent), m_layers(std::make_unique<TLayerCollection>())
 {
-    m_layers->OnChange = [this] {
-        if (!m_layers->Count())
-            m_pressedLayer = nullptr;
-        viewport()->update();
-    };
+    m_layers->OnChange = [this] { viewport()->update(); };
     setFrameShape(QFrame::NoFrame);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
@@ -76,6 +72,12 @@ TImgView32::~TImgView32()
 {
     m_layers->OnChange = nullptr;
     m_layers->Clear();
+}
+
+TCustomLayer* TImgView32::PressedLayer() const
+{
+    // Only while it is still in the collection.
+    return m_layers->Contains(m_pressedLayer) ? m_pressedLayer : nullptr;
 }
 
 TLayerMapping TImgView32::LayerMapping() const

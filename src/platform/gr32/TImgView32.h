@@ -66,7 +66,7 @@ public:
     // press first goes to the layers (a rubber band takes its drag); the
     // layer hit by the last press is kept for the press handlers.
     TLayerCollection& Layers() { return *m_layers; }
-    TCustomLayer* PressedLayer() const { return m_pressedLayer; }
+    TCustomLayer* PressedLayer() const;
     // Picture to viewport coordinates as the layers use them.
     TLayerMapping LayerMapping() const;
 

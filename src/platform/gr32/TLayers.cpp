@@ -388,8 +388,7 @@ TLayerRect TRubberbandLayer::ProposeDrag(const TLayerRect& old, TDragState state
         if (movesTop) r.Top = r.Bottom - nh; else r.Bottom = r.Top + nh;
     }
     if (Options & roConstrained) {
-        // Kept inside the child's original bounds is not asked for; the
-        // option keeps the frame from turning inside out.
+        // The frame never turns inside out.
         if (r.Right < r.Left) std::swap(r.Left, r.Right);
         if (r.Bottom < r.Top) std::swap(r.Top, r.Bottom);
     }
