@@ -7,6 +7,7 @@
 #include "platform/gr32/QuarterTurns.h"
 #include "platform/gr32/Resamplers.h"
 #include "platform/imagesuite/BitmapConversions.h"
+#include "platform/parallel/ParallelFor.h"
 
 namespace {
 
@@ -17,8 +18,10 @@ TBitmap32 CopyRegion(const TBitmap32& src, int l, int t, int r, int b)
 {
     TBitmap32 out;
     out.SetSizeUninitialized(r - l, b - t);
-    for (int y = t; y < b; ++y)
-        std::copy(src.ScanLine(y) + l, src.ScanLine(y) + r, out.ScanLine(y - t));
+    qv::ParallelFor(b - t, [&](int y0, int y1) {
+        for (int y = t + y0; y < t + y1; ++y)
+            std::copy(src.ScanLine(y) + l, src.ScanLine(y) + r, out.ScanLine(y - t));
+    });
     return out;
 }
 
