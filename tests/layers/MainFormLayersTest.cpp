@@ -152,6 +152,20 @@ TEST_F(MainFormLayersTest, ContextMenuAndDeleteKeyOnTheView)
     EXPECT_FALSE(layers->N53->isEnabled());
 }
 
+TEST_F(MainFormLayersTest, SmoothDisplayReachesEveryLayerButTheTopmost)
+{
+    auto* a = AddLayer({0, 0, 10, 10}, clWhite32);
+    auto* b = AddLayer({0, 0, 10, 10}, clWhite32);
+    const bool on = !view->SmoothDisplay();
+    a->Smooth = b->Smooth = !on;
+    view->SetSmoothDisplay(on);
+    EXPECT_EQ(a->Smooth, on);
+    EXPECT_NE(b->Smooth, on);
+    layers->SetSelection(b);
+    layers->LayerInterpolateClick(on);
+    EXPECT_EQ(b->Smooth, on);
+}
+
 TEST_F(MainFormLayersTest, DeleteAsksFirst)
 {
     auto* l = AddLayer({0, 0, 50, 50}, clWhite32);

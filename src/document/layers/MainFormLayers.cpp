@@ -408,6 +408,23 @@ bool TMainFormLayers::IsValidNewLocationNotEquil(const TLayerRect& r) const
     return ::IsValidNewLocationNotEquil(r, m_form->ImgView->Bitmap().Width(), m_form->ImgView->Bitmap().Height());
 }
 
+void TMainFormLayers::ImageInterpolateLayers(bool smooth)
+{
+    const TLayerCollection& layers = m_form->ImgView->Layers();
+    for (int i = 0; i < layers.Count() - 1; ++i)
+        if (auto* b = dynamic_cast<TBitmapLayer*>(layers.Items(i)))
+            b->Smooth = smooth;
+    RepaintView();
+}
+
+void TMainFormLayers::LayerInterpolateClick(bool smooth)
+{
+    if (auto* b = dynamic_cast<TBitmapLayer*>(m_selection)) {
+        b->Smooth = smooth;
+        b->Changed();
+    }
+}
+
 // ---- Presses on the view ---------------------------------------------------------------------
 
 void TMainFormLayers::ImgViewMouseDown(Qt::MouseButton)
@@ -464,6 +481,8 @@ void AttachDocumentLayers(TMainForm* f)
                          }
                      });
     QObject::connect(view, &TImgView32::Clicked, layers, [layers](const QPoint&) { layers->ImgViewClick(); });
+    QObject::connect(view, &TImgView32::SmoothDisplayChanged, layers,
+                     [layers](bool on) { layers->ImageInterpolateLayers(on); });
     // Del deletes the selected layer while the view has the focus.
     layers->N53->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     view->addAction(layers->N53);

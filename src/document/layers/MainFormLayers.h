@@ -92,6 +92,11 @@ public:
     bool IsValidNewLocation(const TLayerRect& r) const;
     bool IsValidNewLocationNotEquil(const TLayerRect& r) const;
 
+    // Smooth display on or off: every bitmap layer but the topmost follows.
+    void ImageInterpolateLayers(bool smooth);
+    // The text panel's smoothing box for the selected bitmap layer.
+    void LayerInterpolateClick(bool smooth);
+
     // A press on the main view (after the view's own press handling).
     void ImgViewMouseDown(Qt::MouseButton button);
     void ImgViewClick();
