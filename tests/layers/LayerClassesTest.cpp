@@ -206,6 +206,22 @@ TEST_F(LayerClasses, FinishingStepsInOrder)
     // The layer keeps its size on screen per source pixel (Sx, Sy stay 1).
     EXPECT_NEAR(shadowed->Location().Width(), 203, 1e-9);
 
+    // Border 5 % of the mean side: round(7.5) = 8 pixels; the pattern's top
+    // row faces outward on all four sides.
+    auto bordered = fresh();
+    bordered->BorderBitmap.SetSize(4, 4);
+    bordered->BorderBitmap.Clear(0xFF0000FFu);
+    bordered->BorderBitmap.FillRect(0, 0, 4, 1, 0xFFFF0000u);
+    bordered->BorderEnabled = true;
+    bordered->RepaintBitmap(true);
+    const TBitmap32& bb = bordered->Bitmap();
+    ASSERT_EQ(bb.Width(), 216);
+    ASSERT_EQ(bb.Height(), 116);
+    for (const auto& [x, y] : {std::pair{100, 0}, {100, 115}, {0, 50}, {215, 50}, {0, 0}, {215, 115}})
+        EXPECT_EQ(bb.Pixel(x, y), 0xFFFF0000u) << x << "," << y;
+    EXPECT_EQ(bb.Pixel(100, 6), 0xFF0000FFu);
+    EXPECT_EQ(bb.Pixel(8, 8), 0xFFFF0000u);  // the picture's own top-left (red quadrant)
+
     // Saturation -100 greys every pixel.
     auto grey = fresh();
     grey->Saturation = -100;
