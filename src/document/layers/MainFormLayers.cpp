@@ -32,7 +32,7 @@ void FlattenLayers(const TBitmap32& picture, TLayerCollection& layers, TBitmap32
     layers.PaintTo(out, TLayerMapping{});
 }
 
-TMainFormLayers::TMainFormLayers(TMainForm* form) : QObject(form), m_form(form)
+TMainFormLayers::TMainFormLayers(TMainForm* form) : QObject(form), m_form(form), m_view(form->ImgView)
 {
     setObjectName(QStringLiteral("MainFormLayers"));
     BuildPopup();
@@ -50,8 +50,8 @@ TMainFormLayers::TMainFormLayers(TMainForm* form) : QObject(form), m_form(form)
 
 TMainFormLayers::~TMainFormLayers()
 {
-    if (m_form->ImgView)
-        m_form->ImgView->Layers().OnLayerRemoved = nullptr;
+    if (m_view)
+        m_view->Layers().OnLayerRemoved = nullptr;
 }
 
 TMainFormLayers* TMainFormLayers::Of(TMainForm* form)

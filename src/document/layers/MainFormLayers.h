@@ -6,6 +6,7 @@
 // positioned layer in the visible part of a view.
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -107,6 +108,7 @@ private:
     void RepaintView();
 
     TMainForm* m_form;
+    QPointer<TImgView32> m_view;  // the view may go first when the window closes
     TPositionedLayer* m_selection = nullptr;
     bool m_popupAssigned = true;
 };
