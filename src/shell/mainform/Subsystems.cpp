@@ -13,6 +13,7 @@ void AttachEditPanel(TMainForm* mainForm);
 void AttachHorizon(TMainForm* mainForm);
 void AttachFade(TMainForm* mainForm);
 void AttachRecentFiles(TMainForm* mainForm);
+void AttachDocumentLayers(TMainForm* mainForm);
 
 void AttachSubsystems(TMainForm* mainForm)
 {
@@ -27,4 +28,5 @@ void AttachSubsystems(TMainForm* mainForm)
     AttachHorizon(mainForm);
     AttachFade(mainForm);
     AttachRecentFiles(mainForm);
+    AttachDocumentLayers(mainForm);
 }
