@@ -162,14 +162,14 @@ void AttachRotationCommands(TMainForm* f)
     });
 
     // The menu's items: "На 90 вправо" turns clockwise, "На 90 влево" is the
-    // 270-degree turn, "Зеркально" mirrors left to right.
+    // 270-degree turn, "Горизонтальное" mirrors left to right.
     auto menu = [f](const char* name, void (TMainForm::*command)()) {
         f->BindCommand(QString::fromLatin1(name),
                        [f, command] { f->RunWithOrigin(f->MainMenuClicked, [f, command] { (f->*command)(); }); });
     };
-    menu("N902", &TMainForm::N903Click);
-    menu("N901", &TMainForm::N904Click);
-    menu("N1801", &TMainForm::N1802Click);
-    menu("N57", &TMainForm::N98Click);
-    menu("N56", &TMainForm::N99Click);
+    menu("N903", &TMainForm::N903Click);
+    menu("N904", &TMainForm::N904Click);
+    menu("N1802", &TMainForm::N1802Click);
+    menu("N98", &TMainForm::N98Click);
+    menu("N99", &TMainForm::N99Click);
 }

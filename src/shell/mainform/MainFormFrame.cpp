@@ -28,7 +28,6 @@
 #include "shell/settings/ProgramRegistry.h"
 #include "shell/util/ShellUtils.h"
 
-void AttachMainView(TMainForm* mainForm);
 
 namespace {
 
@@ -300,10 +299,9 @@ void AttachFrame(TMainForm* f)
     }
 }
 
-void AttachFrameAndView(TMainForm* mainForm)
+void AttachShellFrame(TMainForm* mainForm)
 {
     mainForm->OtherMainForm->InitToolPnl();
     mainForm->OtherMainForm->SetPanelNexPhotoSize();
     AttachFrame(mainForm);
-    AttachMainView(mainForm);
 }
