@@ -22,16 +22,16 @@ void TMacroRecorder::DropFrom(int position)
     }
 }
 
-TOperation* TMacroRecorder::Commit(const QString& caption, int newPosition,
+TOperation* TMacroRecorder::Commit(TMacroOperationId operation, int newPosition,
                                    const std::function<QString(int)>& writeParams)
 {
     if (!m_macros || m_manager.Processing)
         return nullptr;
     // The new point replaced every point from newPosition on (the undone ones).
     DropFrom(newPosition);
-    const int id = m_manager.GetOperationIDByText(caption);
+    const int id = int(operation);
     const TMacroOperationDef* def = FindMacroOperation(id);
-    if (id <= 0 || !def)
+    if (!def)
         return nullptr;
     QString params;
     if (def->writer != TMacroWriterKind::None && writeParams)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "automation/MacroOperationTable.h"
+
 #include <QString>
 
 #include <functional>
@@ -30,11 +32,11 @@ public:
 
     // Called by the commit call after it added its history point at
     // newPosition. Steps of positions the new point replaced are dropped.
-    // When the caption names an operation, a step is appended and its
-    // parameter text asked from writeParams (which reads the still open
-    // panel); operations without parameters get an empty text. Returns the
-    // new step, or nullptr when the caption names no operation.
-    TOperation* Commit(const QString& caption, int newPosition,
+    // For a macro operation a step is appended and its parameter text asked
+    // from writeParams (which reads the still open panel); operations
+    // without parameters get an empty text. Returns the new step, or nullptr
+    // for a commit of no macro operation (TMacroOperationId::None).
+    TOperation* Commit(TMacroOperationId id, int newPosition,
                        const std::function<QString(int operationId)>& writeParams = {});
 
     // The number of recorded steps the picture shows at selectedPosition.

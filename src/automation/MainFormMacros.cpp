@@ -49,7 +49,7 @@ public:
         return m_form->RunMacroOperation(operationId, pieces, error);
     }
     void ProcessEvents() override { QCoreApplication::processEvents(); }
-    void CommitReplay(const QString& caption) override { m_form->SaveTemp(caption); }
+    void CommitReplay(const QString& caption) override { m_form->SaveTemp(caption, TMacroOperationId::None); }
     void SetProgress(int position) override
     {
         if (m_dialog)

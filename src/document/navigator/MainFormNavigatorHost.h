@@ -4,9 +4,11 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 #include "document/navigator/NavigatorHost.h"
 #include "document/navigator/OtherMainFormNavigator.h"
+#include "shell/mainform/CommandOrigin.h"
 
 class QAbstractButton;
 class TMainForm;
@@ -59,6 +61,7 @@ private:
     QPointer<QAbstractButton> m_del;
     bool m_canStep = false;
     bool m_canDelete = false;
+    std::optional<TCommandOriginScope> m_originScope;  // while a navigator step runs
 };
 
 // Attaches the folder navigator to the main window, as the window's

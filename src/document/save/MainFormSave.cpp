@@ -31,10 +31,7 @@ namespace {
 
 const QString kSavePhotoEvent = QStringLiteral("Сохранение фото");
 
-QString SaveEventSource(const TMainForm* form)
-{
-    return form->MainToolBarClicked ? QStringLiteral("Тулбар") : QStringLiteral("Неопределённое место вызова");
-}
+QString SaveEventSource(const TMainForm* form) { return form->CommandOrigin(); }
 
 bool IsRawName(const QString& fileName)
 {
@@ -153,7 +150,7 @@ void TMainForm::mnSaveClick()
 
 void TMainForm::MainToolBarSaveClick()
 {
-    RunWithOrigin(MainToolBarClicked, [this] { mnSaveClick(); });
+    RunWithOrigin(TCommandOrigin::MainToolBar, [this] { mnSaveClick(); });
 }
 
 void TMainForm::mnSaveAsClick() { mnSaveAsByExt(-1); }
@@ -340,7 +337,7 @@ void AttachDocumentSave(TMainForm* form)
     for (const auto& e : fastExport) {
         const auto handler = e.handler;
         form->BindCommand(QString::fromLatin1(e.name),
-                          [form, handler] { form->RunWithOrigin(form->MainMenuClicked, [form, handler] { (form->*handler)(); }); });
+                          [form, handler] { form->RunWithOrigin(TCommandOrigin::MainMenu, [form, handler] { (form->*handler)(); }); });
     }
     form->BindCommand(QStringLiteral("JPEG2"), [form] { form->JPEG2Click(); });
     form->BindCommand(QStringLiteral("N23"), [form] { form->N23Click(); });

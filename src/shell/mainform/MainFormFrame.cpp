@@ -224,13 +224,13 @@ void AttachFrame(TMainForm* f)
     f->BindCommand(QStringLiteral("N41"),
                    [f] { f->OpenWebPage(kSiteAddress, QStringLiteral("Сайт программы")); });
     f->BindCommand(QStringLiteral("ToolButton14"), [f] {
-        f->RunWithOrigin(f->MainToolBarClicked,
+        f->RunWithOrigin(TCommandOrigin::MainToolBar,
                          [f] { f->OpenWebPage(kSiteAddress, QStringLiteral("Сайт программы")); });
     });
     f->BindCommand(QStringLiteral("Online1"),
                    [f] { f->OpenWebPage(kTutorialAddress, QStringLiteral("Онлайн учебник")); });
     f->BindCommand(QStringLiteral("ToolButton12"), [f] {
-        f->RunWithOrigin(f->MainToolBarClicked,
+        f->RunWithOrigin(TCommandOrigin::MainToolBar,
                          [f] { f->OpenWebPage(kTutorialAddress, QStringLiteral("Онлайн учебник")); });
     });
     f->BindCommand(QStringLiteral("N44"), [f] { f->OpenWebPage(kSupportAddress); });
