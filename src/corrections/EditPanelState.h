@@ -32,6 +32,14 @@ public:
     // The straightening angle as text, as the dialog measured it or a macro gave it.
     QString ugl;
 
+    // Forgets the screen-sized copy: it shows a picture that is gone once
+    // the picture changes or the panel closes.
+    void DropReducedCopy()
+    {
+        reducedPreview = false;
+        reducedBase.Delete();
+    }
+
     void ClearPreview()
     {
         brightness = {};

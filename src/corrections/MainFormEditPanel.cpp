@@ -234,6 +234,7 @@ bool OpenEditPage(TMainForm* f, int page, const std::function<void()>& usageEven
     f->EditMTab->setCurrentIndex(page);
     f->BaseBitmap = f->ImgView->Bitmap();
     TEditPanelState& s = *f->EditPanelState;
+    s.DropReducedCopy();
     s.page = page;
     s.ClearPreview();
     f->SetBlockProcess(true);
@@ -482,7 +483,11 @@ void AttachEditPanel(TMainForm* f)
     f->RegisterSidePanel(f->EditPanel, [f] {
         f->ResetBaros();
         f->EditPanelState->page = -1;
+        f->EditPanelState->DropReducedCopy();
     });
+    // A new picture or a history move leaves no copy of the old one behind.
+    for (TMainFormStage stage : {TMainFormStage::NewDocument, TMainFormStage::PictureResized})
+        f->AddHook(stage, [f] { f->EditPanelState->DropReducedCopy(); });
 
     auto menu = [f](const char* name, void (TMainForm::*command)()) {
         f->BindCommand(QString::fromLatin1(name),
