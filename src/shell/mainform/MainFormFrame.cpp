@@ -17,7 +17,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "automation/MacrosManager.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/win/TRegistry.h"
@@ -185,7 +184,7 @@ bool TMainForm::IsNornmalSize32(const TBitmap32& bitmap, bool withProcessing) co
     const QSize s = screen ? screen->geometry().size() : QSize(1024, 768);
     if (s.width() >= bitmap.Width() || s.height() >= bitmap.Height())
         return true;
-    return withProcessing && MacrosManager && MacrosManager->Processing;
+    return withProcessing && MacroIsReplaying();
 }
 
 // ---- Usage events and web pages -------------------------------------------------------

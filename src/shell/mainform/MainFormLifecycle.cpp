@@ -12,11 +12,6 @@
 
 #include <cmath>
 
-#include "automation/MacroRecorder.h"
-#include "automation/MacrosManager.h"
-#include "automation/SearchFunctionManager.h"
-#include "document/history/BmpManager.h"
-#include "document/open/HiddenView.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"

@@ -150,9 +150,11 @@ public:
     void UpdateUndoRedoCommands();
     // The hidden decoding view: the last decoded picture and what its file said.
     struct THiddenView;
-    std::unique_ptr<THiddenView> IEN;
-    std::unique_ptr<TBmpManager> BmpManager;
-    std::unique_ptr<TMacroRecorder> MacroRecorder;
+    // Parts owned for the window by their subsystems: shared pointers carry
+    // their own deleter, so the shell needs none of these types.
+    std::shared_ptr<THiddenView> IEN;
+    std::shared_ptr<TBmpManager> BmpManager;
+    std::shared_ptr<TMacroRecorder> MacroRecorder;
     void DropFiles(const QString& fileName);
     // A macro replay is running (its commands commit nothing of their own).
     bool MacroIsReplaying() const;
@@ -172,8 +174,7 @@ public:
     // Replays a macro on the picture through the progress window; false when
     // it failed or was cancelled.
     bool PlayMacros(TMacros& macros, QString* error = nullptr);
-    std::unique_ptr<TMacros> TempMacros;
-    std::unique_ptr<TSearchFunctionManager> SearchFunctionManager;
+    std::shared_ptr<TSearchFunctionManager> SearchFunctionManager;
     double dpiCurImg = 0;
     bool PocketProcesing = false;
     bool StampCommitted = false;
