@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <ostream>
 
 #include "automation/MacroOperationTable.h"
 #include "automation/MacrosManager.h"
@@ -97,6 +98,9 @@ TEST_P(ReplayTable, PlayerGivesThePixelsOfTheHandMadeStep)
     EXPECT_TRUE(form->EditPanel->isHidden());
     EXPECT_FALSE(form->BlockProcess());
 }
+
+// Names the case in test output instead of its bytes.
+void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.name; }
 
 const QString T = QStringLiteral("/|\\");
 

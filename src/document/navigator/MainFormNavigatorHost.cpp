@@ -112,7 +112,7 @@ void TMainFormNavigatorHost::SetFileNavigatorOpener(bool value)
         m_form->OtherMainForm->FileNavigatorOpener = value;
 }
 
-void TMainFormNavigatorHost::SetNavigatorClicked(bool value)
+void TMainFormNavigatorHost::SetNavigatorOrigin(bool value)
 {
     if (value)
         m_originScope.emplace(TCommandOrigin::Navigator);

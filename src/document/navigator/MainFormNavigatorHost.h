@@ -46,7 +46,7 @@ public:
     void ShowNavigatorButtons(bool canStep, bool canDelete) override;
     bool IsImageExt(const QString& fileName) const override;
     void SetFileNavigatorOpener(bool value) override;
-    void SetNavigatorClicked(bool value) override;
+    void SetNavigatorOrigin(bool value) override;
     QWidget* DialogParent() const override;
 
 protected:
