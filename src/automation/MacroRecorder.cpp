@@ -3,9 +3,8 @@
 #include "automation/MacroOperationTable.h"
 #include "automation/MacrosManager.h"
 
-void TMacroRecorder::Start(TMacros* macros, int selectedPosition)
+void TMacroRecorder::Start(TMacros* macros)
 {
-    Q_UNUSED(selectedPosition);
     m_macros = macros;
     m_positions.clear();
     // Steps the macro already holds (a recording continued) count as made before now.

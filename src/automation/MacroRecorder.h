@@ -1,11 +1,11 @@
 #pragma once
 
-#include "automation/MacroOperationTable.h"
-
 #include <QString>
 
 #include <functional>
 #include <vector>
+
+#include "automation/MacroOperationTable.h"
 
 class TMacros;
 class TMacrosManager;
@@ -24,9 +24,10 @@ class TMacroRecorder {
 public:
     explicit TMacroRecorder(TMacrosManager& manager) : m_manager(manager) {}
 
-    // Starts recording into macros (TMainForm.TempMacros) with the history
-    // at selectedPosition. Sets the store's Recording flag.
-    void Start(TMacros* macros, int selectedPosition);
+    // Starts recording into macros (the window's macro being recorded).
+    // Steps it already holds count as made before now. Sets the store's
+    // Recording flag.
+    void Start(TMacros* macros);
     bool IsRecording() const { return m_macros != nullptr; }
     TMacros* Macros() const { return m_macros; }
 

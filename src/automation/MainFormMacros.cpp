@@ -104,7 +104,7 @@ void TMainForm::StartMacroRecording()
     auto& recording = Registry(this).recording;
     recording = std::make_unique<TMacros>();
     recording->Name = CAPTION_NEW_MACROS_NAME;
-    MacroRecorder->Start(recording.get(), HList->currentRow());
+    MacroRecorder->Start(recording.get());
 }
 
 std::unique_ptr<TMacros> TMainForm::StopMacroRecording()

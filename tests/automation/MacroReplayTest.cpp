@@ -204,7 +204,7 @@ TEST(MacroRecorder, MacroHoldsWhatThePictureShows)
     FakeDocument doc;
     TMacros temp;
     TMacroRecorder rec(manager);
-    rec.Start(&temp, doc.selected);
+    rec.Start(&temp);
     EXPECT_TRUE(manager.Recording);
 
     // Steps are recorded by their operation id alone: the caption is only
@@ -240,7 +240,7 @@ TEST(MacroRecorder, MacroHoldsWhatThePictureShows)
     EXPECT_EQ(temp.Operation(1)->ID, 31);
 
     // Nothing is recorded while a replay runs.
-    rec.Start(&temp, doc.selected);
+    rec.Start(&temp);
     manager.Processing = true;
     EXPECT_FALSE(commit(TMacroOperationId::Invert));
     manager.Processing = false;
