@@ -16,7 +16,7 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QThread>
 
 #include <chrono>
 #include <cstdio>
@@ -30,10 +30,13 @@
 
 #include "bench/support/BenchPicture.h"
 #include "document/history/BmpManager.h"
+#include "corrections/ops/ToneOps.h"
 #include "platform/fs/SafeFile.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/parallel/ParallelFor.h"
+#include "platform/win/TRegistry.h"
+#include "shell/settings/ProgramRegistry.h"
 #include "shell/Globals.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/userdata/UserDataPath.h"
@@ -73,11 +76,15 @@ long ResidentBytes()
 }
 
 // Reference: libjpeg-turbo decoding the file's bytes (already in memory)
-// into a new 32-bit buffer.
+// into a 32-bit buffer already in use (no allocation or page faults counted:
+// the stricter yardstick).
 void BM_ReferenceJpegDecode(benchmark::State& state)
 {
     QByteArray data;
     ReadWholeFile(g_jpeg, data, 1LL << 30, nullptr);
+    const size_t bytes = size_t(benchsupport::kWidth) * benchsupport::kHeight * 4;
+    std::unique_ptr<unsigned char[]> pixels(new unsigned char[bytes]);
+    std::memset(pixels.get(), 0, bytes);
     Mean mean{"decode"};
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -90,7 +97,11 @@ void BM_ReferenceJpegDecode(benchmark::State& state)
         cinfo.out_color_space = JCS_EXT_BGRA;
         jpeg_start_decompress(&cinfo);
         const size_t stride = size_t(cinfo.output_width) * 4;
-        std::unique_ptr<unsigned char[]> pixels(new unsigned char[stride * cinfo.output_height]);
+        if (stride * cinfo.output_height > bytes) {
+            jpeg_destroy_decompress(&cinfo);
+            state.SkipWithError("unexpected size");
+            break;
+        }
         while (cinfo.output_scanline < cinfo.output_height) {
             JSAMPROW row = pixels.get() + stride * cinfo.output_scanline;
             jpeg_read_scanlines(&cinfo, &row, 1);
@@ -136,17 +147,16 @@ void BM_ReferenceMemcpy(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceMemcpy)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
-// Back to the first point with the picture on show changed in place, as an
-// operation leaves it before its commit (not timed).
+// Back to the first point with the picture on show changed by an operation
+// (brightness and contrast, in place), as the operation leaves it before its
+// commit (not timed).
 void PrepareEditedPicture()
 {
     {
         const QSignalBlocker block(g_form->HList);
         g_form->HListClick(0);
     }
-    TBitmap32& picture = g_form->ImgView->Bitmap();
-    TColor32* p = picture.Bits();  // the picture gets memory of its own, as an edit does
-    p[0] ^= 0x00010101u;
+    ApplyBrightnessContrast(g_form->ImgView->Bitmap(), {12, 20});
 }
 
 // The commit of a finished operation: TMainForm::SaveTemp on the 24 MP
@@ -235,15 +245,27 @@ int main(int argc, char** argv)
     ProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     UserDataDir = GetUserDataPath(QString());
     StartupFinished = false;
+    {
+        // Undo points stay in memory, as on a machine with memory to spare
+        // (every open makes a new history store, which reads these).
+        TRegistry reg;
+        if (OpenProgramRegistryKey(&reg)) {
+            reg.WriteInteger(QStringLiteral("MinFreePhisicalSizeInMemoryMb"), 0);
+            reg.WriteInteger(QStringLiteral("MaxPercentOfSizeInMemory"), 100);
+        }
+    }
     auto form = std::make_unique<TMainForm>();
     form->show();
-    if (!QTest::qWaitFor([] { return StartupFinished; }, 10000))
+    QElapsedTimer waited;
+    waited.start();
+    while (!StartupFinished && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    if (!StartupFinished)
         return 4;
     g_form = form.get();
     qv::SetParallelThreadCount(threads);  // after start-up, which applies the registry's cap
-    // Undo points stay in memory, as on a machine with memory to spare.
-    g_form->BmpManager->SetMinFreePhisicalSizeInMemoryMb(0);
-    g_form->BmpManager->SetMaxPercentOfSizeInMemory(100);
 
     // Resident memory the open adds (read before the timed rounds).
     const long before = ResidentBytes();

@@ -36,7 +36,7 @@ void ApplyLuts(TBitmap32& bitmap, const TLut r, const TLut g, const TLut b)
     if (bitmap.Empty())
         return;
     const int w = bitmap.Width();
-    TColor32* base = bitmap.Bits();  // made unique before the threads start
+    TColor32* base = bitmap.BitsKeepingAlpha();  // made unique before the threads start
     qv::ParallelFor(bitmap.Height(), [&](int y0, int y1) {
         TColor32* p = base + size_t(y0) * size_t(w);
         const size_t n = size_t(y1 - y0) * size_t(w);

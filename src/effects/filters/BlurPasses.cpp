@@ -28,7 +28,7 @@ void BlurBitmapPass(TBitmap32& Bitmap, int Offset)
     // borders), so the rows of one remainder of y mod Offset form a chain
     // that never touches another: the chains run on the worker threads, each
     // in the order of one thread.
-    TColor32* bits = Bitmap.Bits();  // made unique before the threads start
+    TColor32* bits = Bitmap.BitsKeepingAlpha();  // made unique before the threads start
     auto line = [&](int y) { return bits + size_t(y) * size_t(W); };
     qv::ParallelFor(std::min(d, H), [&](int r0, int r1) {
     for (int r = r0; r < r1; ++r)

@@ -65,7 +65,7 @@ void HslRun(const TColor32* __restrict s, TColor32* __restrict d, size_t count, 
         int delta = gLess ? g - b : b - r;
         int base = gLess ? 0 : 120;
         const bool bMax = mx < b;
-        mn = (!bMax && b < mn) ? b : mn;
+        mn = ((!bMax) & (b < mn)) ? b : mn;
         delta = bMax ? r - g : delta;
         base = bMax ? 240 : base;
         mx = bMax ? b : mx;
@@ -101,9 +101,9 @@ void HslRun(const TColor32* __restrict s, TColor32* __restrict d, size_t count, 
         const int hi = LightCurve(Clamp255(int(unsigned(m2) / 255u)), lightness);
         const int lo = LightCurve(Clamp255(int(unsigned(m1) / 255u)), lightness);
         const int mid = LightCurve(Clamp255(int(unsigned(60 * m1 + D * k) / 15300u)), lightness);
-        const int rOut = (s6 == 0 || s6 == 5) ? hi : ((s6 == 1 || s6 == 4) ? mid : lo);
-        const int gOut = (s6 == 1 || s6 == 2) ? hi : ((s6 == 0 || s6 == 3) ? mid : lo);
-        const int bOut = (s6 == 3 || s6 == 4) ? hi : ((s6 == 2 || s6 == 5) ? mid : lo);
+        const int rOut = ((s6 == 0) | (s6 == 5)) ? hi : (((s6 == 1) | (s6 == 4)) ? mid : lo);
+        const int gOut = ((s6 == 1) | (s6 == 2)) ? hi : (((s6 == 0) | (s6 == 3)) ? mid : lo);
+        const int bOut = ((s6 == 3) | (s6 == 4)) ? hi : (((s6 == 2) | (s6 == 5)) ? mid : lo);
         // Without saturation the pixel is the grey of its lightness.
         const int grey = LightCurve(L, lightness);
         const bool isGrey = S == 0;

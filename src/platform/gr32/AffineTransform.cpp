@@ -283,11 +283,29 @@ void TransformRows(TColor32* dstBits, int dstWidth, const TBitmap32& src, const 
                 int64_t u = std::llround((inv[0][0] * cx + inv[0][1] * cy + inv[0][2]) * kOne32);
                 int64_t v = std::llround((inv[1][0] * cx + inv[1][1] * cy + inv[1][2]) * kOne32);
                 TColor32* out = dstBits + size_t(y) * size_t(dstWidth);
-                for (int x = span.x0; x < span.x1; ++x, u += du, v += dv) {
-                    // The pixel centre must fall inside the source picture.
+                // The pixel centre must fall inside the source picture. u and
+                // v move by fixed steps, so the pixels that do form one run:
+                // its ends are found here and the run is sampled without a
+                // test per pixel.
+                auto outside = [sw, sh](int64_t uu, int64_t vv) {
+                    return uint64_t(uu >> 32) >= uint64_t(sw) || uint64_t(vv >> 32) >= uint64_t(sh);
+                };
+                int xa = span.x0, xb = span.x1;
+                while (xa < xb && outside(u, v)) {
+                    ++xa;
+                    u += du;
+                    v += dv;
+                }
+                if (xa < xb) {
+                    int64_t ue = u + du * (xb - 1 - xa), ve = v + dv * (xb - 1 - xa);
+                    while (xb > xa && outside(ue, ve)) {
+                        --xb;
+                        ue -= du;
+                        ve -= dv;
+                    }
+                }
+                for (int x = xa; x < xb; ++x, u += du, v += dv) {
                     const int64_t iu = u >> 32, iv = v >> 32;
-                    if (uint64_t(iu) >= uint64_t(sw) || uint64_t(iv) >= uint64_t(sh))
-                        continue;
                     TColor32 c;
                     if constexpr (Kind == TResamplerKind::Nearest)
                         c = bits[size_t(iv) * size_t(sw) + size_t(iu)];

@@ -72,6 +72,14 @@ public:
         return m_data;
     }
     const TColor32* Bits() const { return m_data; }
+    // Writing access for a routine that keeps every pixel's alpha as it is:
+    // a picture known to be opaque stays known to be opaque, so its commit
+    // need not check it again.
+    TColor32* BitsKeepingAlpha()
+    {
+        MakeUnique();
+        return m_data;
+    }
     const TColor32* ConstBits() const { return m_data; }
     TColor32* ScanLine(int y) { return Bits() + size_t(y) * size_t(m_width); }
     const TColor32* ScanLine(int y) const { return m_data + size_t(y) * size_t(m_width); }
