@@ -76,18 +76,21 @@ long ResidentBytes()
 }
 
 // Reference: libjpeg-turbo decoding the file's bytes (already in memory)
-// into a 32-bit buffer already in use (no allocation or page faults counted:
-// the stricter yardstick).
-void BM_ReferenceJpegDecode(benchmark::State& state)
+// into 32-bit pixels: into a buffer already in use (no allocation or page
+// faults counted: the stricter yardstick), or into a new buffer per round
+// (what any program opening a photo pays).
+void ReferenceJpegDecode(benchmark::State& state, bool fresh)
 {
     QByteArray data;
     ReadWholeFile(g_jpeg, data, 1LL << 30, nullptr);
     const size_t bytes = size_t(benchsupport::kWidth) * benchsupport::kHeight * 4;
-    std::unique_ptr<unsigned char[]> pixels(new unsigned char[bytes]);
-    std::memset(pixels.get(), 0, bytes);
-    Mean mean{"decode"};
+    std::unique_ptr<unsigned char[]> warm(new unsigned char[bytes]);
+    std::memset(warm.get(), 0, bytes);
+    Mean mean{fresh ? "decode-fresh" : "decode"};
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
+        std::unique_ptr<unsigned char[]> own(fresh ? new unsigned char[bytes] : nullptr);
+        unsigned char* pixels = fresh ? own.get() : warm.get();
         jpeg_decompress_struct cinfo;
         jpeg_error_mgr jerr;
         cinfo.err = jpeg_std_error(&jerr);
@@ -103,16 +106,20 @@ void BM_ReferenceJpegDecode(benchmark::State& state)
             break;
         }
         while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW row = pixels.get() + stride * cinfo.output_scanline;
+            JSAMPROW row = pixels + stride * cinfo.output_scanline;
             jpeg_read_scanlines(&cinfo, &row, 1);
         }
         jpeg_finish_decompress(&cinfo);
         jpeg_destroy_decompress(&cinfo);
-        benchmark::DoNotOptimize(pixels.get());
+        benchmark::DoNotOptimize(pixels);
+        own.reset();
         mean.Add(std::chrono::steady_clock::now() - t0);
     }
 }
+void BM_ReferenceJpegDecode(benchmark::State& state) { ReferenceJpegDecode(state, false); }
+void BM_ReferenceJpegDecodeNewBuffer(benchmark::State& state) { ReferenceJpegDecode(state, true); }
 BENCHMARK(BM_ReferenceJpegDecode)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_ReferenceJpegDecodeNewBuffer)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // The open command's road: file name to the picture in the view, with the
 // document reset (as-opened copy, base copy, first history point).
@@ -177,7 +184,8 @@ void BM_CommitSaveTemp(benchmark::State& state)
     if (g_form->HList->count() != 2)
         state.SkipWithError("the history did not take the step");
 }
-BENCHMARK(BM_CommitSaveTemp)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+// Each round prepares an edited picture first (not timed), so a fixed count.
+BENCHMARK(BM_CommitSaveTemp)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 
 // Undo and redo by clicks in the history list: TMainForm::HListClick.
 void BM_UndoHistoryClick(benchmark::State& state)
@@ -195,7 +203,7 @@ void BM_UndoHistoryClick(benchmark::State& state)
         row ^= 1;
     }
 }
-BENCHMARK(BM_UndoHistoryClick)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_UndoHistoryClick)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 void PrintRatio(const char* what, const std::string& a, const std::string& b, const char* target)
 {
@@ -281,6 +289,7 @@ int main(int argc, char** argv)
 
     std::printf("\nRatios on %d thread(s), 24 MP:\n", qv::ParallelThreadCount());
     PrintRatio("open command / libjpeg-turbo decode", "open", "decode", "<= 1.2");
+    PrintRatio("open command / decode into a new buffer", "open", "decode-fresh", "-");
     PrintRatio("commit (SaveTemp) / memcpy", "commit", "memcpy", "<= 1.2");
     PrintRatio("undo (history click) / memcpy", "undo", "memcpy", "<= 1.2");
     std::printf("%-44s %6.2fx   (%.0f MB added; target <= 2.2)\n", "memory added by opening / raw picture",
