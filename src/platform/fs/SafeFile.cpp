@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -110,22 +111,62 @@ bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
 
 bool ReadWholeFile(const QString& path, QByteArray& out, qint64 maxBytes, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    out.clear();
+    // Non-blocking open: a FIFO put in place of a file must not wait for a
+    // writer. Links are followed; whatever they lead to must be a regular
+    // file (a device or a FIFO has no size to trust and may never end).
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return Fail(error, QString::fromLocal8Bit(strerror(errno)));
+    const auto closeFd = [fd] { close(fd); };
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        const int err = errno;
+        closeFd();
+        return Fail(error, QString::fromLocal8Bit(strerror(err)));
     }
-    if (file.size() > maxBytes) {
-        if (error)
-            *error = QStringLiteral("file too large");
-        return false;
+    if (!S_ISREG(st.st_mode)) {
+        closeFd();
+        return Fail(error, QStringLiteral("not a regular file"));
     }
-    out = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    if (st.st_size > maxBytes) {
+        closeFd();
+        return Fail(error, QStringLiteral("file too large"));
     }
+    // The size is only a hint (the file may grow while it is read): read up
+    // to the cap and one byte more, and refuse a file that goes past it.
+    qint64 capacity = std::min<qint64>(qint64(st.st_size) + 1, maxBytes + 1);
+    QByteArray buffer;
+    buffer.resize(qsizetype(std::max<qint64>(capacity, 1)));
+    qint64 have = 0;
+    for (;;) {
+        if (have == buffer.size()) {
+            if (have > maxBytes)
+                break;
+            buffer.resize(qsizetype(std::min<qint64>(have * 2, maxBytes + 1)));
+        }
+        const ssize_t n = read(fd, buffer.data() + have, size_t(buffer.size() - have));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            closeFd();
+            return Fail(error, QString::fromLocal8Bit(strerror(err)));
+        }
+        if (n == 0)
+            break;
+        have += n;
+    }
+    closeFd();
+    if (have > maxBytes)
+        return Fail(error, QStringLiteral("file too large"));
+    buffer.resize(qsizetype(have));
+    out = std::move(buffer);
     return true;
+}
+
+bool IsRegularFile(const QString& path)
+{
+    struct stat st {};
+    return stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
