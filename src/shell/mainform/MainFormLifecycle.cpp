@@ -168,8 +168,11 @@ void TMainForm::TimaTimer()
     SavaModa = QString::number(confyg.SaveMode());
     ImgView->SetSmoothDisplay(confyg.Interpolate());
 
-    const bool openFile = !CommandLineFile.isEmpty() && QFileInfo(CommandLineFile).isFile() &&
-                          IsImageExt(CommandLineFile);
+    // A folder, FIFO or device named on the command line goes to the open,
+    // which says it is not a picture; a missing file stays silent.
+    const QFileInfo commandLineInfo(CommandLineFile);
+    const bool openFile = !CommandLineFile.isEmpty() && commandLineInfo.exists() &&
+                          (!commandLineInfo.isFile() || IsImageExt(CommandLineFile));
 
     setUpdatesEnabled(false);
     {
