@@ -324,21 +324,33 @@ void TMainForm::FormClose()
         confyg.SetCool(ToolPanelHidden ? 3 : 1);
     confyg.Save();
 
-    TRegistry reg;
-    if (OpenProgramRegistryKey(&reg)) {
-        reg.WriteInteger(RegValue::MainFormWS, MainFormWindowStateValue(isMinimized(), isMaximized()));
-        if (HasPicture()) {
-            reg.WriteBool(RegValue::PanelSearchVisible, PanelSearch->isVisible());
-            reg.WriteInteger(RegValue::PanelSearchAlign, 2);
+    // A settings store that cannot be written (read-only folder, full disk)
+    // is said plainly, once, and the close goes on.
+    TRegistry::TakeWriteFailure();
+    try {
+        TRegistry reg;
+        if (OpenProgramRegistryKey(&reg)) {
+            reg.WriteInteger(RegValue::MainFormWS, MainFormWindowStateValue(isMinimized(), isMaximized()));
+            if (HasPicture()) {
+                reg.WriteBool(RegValue::PanelSearchVisible, PanelSearch->isVisible());
+                reg.WriteInteger(RegValue::PanelSearchAlign, 2);
+            }
         }
+        SaveToRegistryFormSizes();
+    } catch (const ERegistryException&) {
     }
-    SaveToRegistryFormSizes();
 
     try {
         OtherMainForm->SetNumberCloseFormInCurrentVersion();
     } catch (...) {
     }
-    RunHooks(TMainFormStage::Close);
+    try {
+        RunHooks(TMainFormStage::Close);
+    } catch (const ERegistryException&) {
+    }
+    if (TRegistry::TakeWriteFailure())
+        MessageBox(this, QStringLiteral("Не удалось сохранить настройки программы."), ProgramDisplayName,
+                   MB_OK | MB_ICONWARNING);
 }
 
 void TMainForm::FormDestroy()
