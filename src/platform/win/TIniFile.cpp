@@ -2,6 +2,8 @@
 
 #include "platform/fs/SafeFile.h"
 
+#include <QStringTokenizer>
+
 #include <cmath>
 
 namespace {
@@ -51,14 +53,14 @@ void TIniFile::LoadFromText(const QString& text)
     m_sections.clear();
     m_sectionIndex.clear();
     Section* current = nullptr;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString line : lines) {
+    // Views into the text: only names and values that are kept are copied.
+    for (QStringView line : qTokenize(text, QLatin1Char('\n'))) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {
             const qsizetype end = line.indexOf(QLatin1Char(']'));
-            const QString name = (end < 0 ? line.mid(1) : line.mid(1, end - 1)).trimmed();
+            const QString name = (end < 0 ? line.mid(1) : line.mid(1, end - 1)).trimmed().toString();
             current = FindSection(name);
             if (!current)
                 current = &AddSection(name);
@@ -69,13 +71,13 @@ void TIniFile::LoadFromText(const QString& text)
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;
-        const QString key = line.left(eq).trimmed();
+        const QStringView key = line.left(eq).trimmed();
         if (key.isEmpty())
             continue;
-        QString folded = Folded(key);
+        QString folded = key.toString().toCaseFolded();
         if (!current->index.contains(folded)) {
             current->index.insert(std::move(folded), qsizetype(current->entries.size()));
-            current->entries.push_back(Entry{key, line.mid(eq + 1).trimmed()});
+            current->entries.push_back(Entry{key.toString(), line.mid(eq + 1).trimmed().toString()});
         }
     }
 }
