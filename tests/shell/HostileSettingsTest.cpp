@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -90,4 +91,37 @@ TEST(HostileSettings, UnwritableStoreAtCloseGivesOnePlainMessage)
     QDir(TRegistry::StoreFileName()).removeRecursively();
     ASSERT_EQ(dialogs.Seen().size(), 1u);
     EXPECT_EQ(dialogs.LastText(), QStringLiteral("Не удалось сохранить настройки программы."));
+}
+
+// A folder or a FIFO named on the command line is not a picture, said once
+// start-up is over; a missing file starts silently with the start panel.
+TEST(HostileSettings, CommandLineNamesThatAreNotFiles)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("photo.jpg");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        QString name;
+        bool message;
+    } cases[] = {{dir.path(), true}, {fifo, true}, {dir.filePath("missing.jpg"), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        qvtest::PrepareProgramRun();
+        qvtest::ScriptedDialogs dialogs;
+        if (c.message)
+            dialogs.Message(IDOK);
+        {
+            TMainForm form(c.name);
+            form.show();
+            ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
+            QTest::qWait(50);
+            EXPECT_FALSE(form.HasPicture());
+            EXPECT_TRUE(form.close());
+        }
+        EXPECT_EQ(dialogs.Pending(), 0u);
+        if (c.message)
+            EXPECT_EQ(dialogs.LastText(), QStringLiteral("Выбранный файл не является изображением."));
+        else
+            EXPECT_TRUE(dialogs.Seen().empty());
+    }
 }
