@@ -147,10 +147,8 @@ bool ReadHistoryFile(const QString& fileName, const THistoryFileInfo& expected, 
         return Fail(error, QStringLiteral("файл повреждён (не обычный файл)"));
     }
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        close(fd);
-        return Fail(error, file.errorString());
-    }
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return Fail(error, file.errorString());  // the file object owns the descriptor now
 
     const int w = expected.width;
     const int h = expected.height;
