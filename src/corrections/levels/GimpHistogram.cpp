@@ -11,32 +11,36 @@ TGimpHistogram32::TGimpHistogram32() : f_HistogramMap(256, 256) { f_HistogramMap
 
 namespace {
 
-// Counts of one band. Two interleaved sets halve the stalls when
-// neighbouring pixels hit the same level (flat areas are common in photos).
+// Counts of one band. Four interleaved sets keep neighbouring pixels, which
+// often share a level in flat areas, from waiting on each other's counter.
+constexpr int kSets = 4;
 struct TBandCounts {
-    uint32_t c[2][4][256];
+    uint32_t c[kSets][4][256];
 };
 
-void CountRow(const TColor32* __restrict p, int width, TBandCounts& k)
+void CountRow(const TColor32* __restrict p, int width, uint8_t* __restrict value, TBandCounts& k)
 {
+    // The weighted luminance first, in a loop the compiler vectorizes.
+    for (int x = 0; x < width; ++x) {
+        const uint32_t c = p[x];
+        value[x] = uint8_t((306 * ((c >> 16) & 0xFF) + 601 * ((c >> 8) & 0xFF) + 117 * (c & 0xFF) + 512) >> 10);
+    }
     int x = 0;
-    for (; x + 1 < width; x += 2) {
-        for (int s = 0; s < 2; ++s) {
+    for (; x + kSets <= width; x += kSets) {
+        for (int s = 0; s < kSets; ++s) {
             const TColor32 c = p[x + s];
-            const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-            ++k.c[s][1][r];
-            ++k.c[s][2][g];
-            ++k.c[s][3][b];
-            ++k.c[s][0][(306 * r + 601 * g + 117 * b + 512) >> 10];
+            ++k.c[s][1][(c >> 16) & 0xFF];
+            ++k.c[s][2][(c >> 8) & 0xFF];
+            ++k.c[s][3][c & 0xFF];
+            ++k.c[s][0][value[x + s]];
         }
     }
     for (; x < width; ++x) {
         const TColor32 c = p[x];
-        const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-        ++k.c[0][1][r];
-        ++k.c[0][2][g];
-        ++k.c[0][3][b];
-        ++k.c[0][0][(306 * r + 601 * g + 117 * b + 512) >> 10];
+        ++k.c[0][1][(c >> 16) & 0xFF];
+        ++k.c[0][2][(c >> 8) & 0xFF];
+        ++k.c[0][3][c & 0xFF];
+        ++k.c[0][0][value[x]];
     }
 }
 
@@ -55,19 +59,21 @@ void TGimpHistogram32::gimp_histogram_calculate(const TBitmap32& region)
     std::vector<uint64_t> total(4 * 256, 0);
     std::mutex merge;
     const int w = region.Width();
-    // A band never counts more than 2^32 - 1 pixels per level.
+    // A counter never passes 2^32 - 1 within one chunk of rows.
     const int maxRows = std::max(1, int(std::min<int64_t>(region.Height(), (int64_t(1) << 31) / std::max(1, w))));
     qv::ParallelFor(region.Height(), [&](int y0, int y1) {
         auto k = std::make_unique<TBandCounts>();
+        std::vector<uint8_t> value(static_cast<size_t>(w), 0);
         for (int start = y0; start < y1; start += maxRows) {
             std::fill(&k->c[0][0][0], &k->c[0][0][0] + sizeof(TBandCounts) / sizeof(uint32_t), 0u);
             const int stop = std::min(y1, start + maxRows);
             for (int y = start; y < stop; ++y)
-                CountRow(region.ScanLine(y), w, *k);
+                CountRow(region.ScanLine(y), w, value.data(), *k);
             const std::lock_guard<std::mutex> lock(merge);
             for (int ch = 0; ch < 4; ++ch)
                 for (int i = 0; i < 256; ++i)
-                    total[size_t(ch * 256 + i)] += uint64_t(k->c[0][ch][i]) + k->c[1][ch][i];
+                    for (int s = 0; s < kSets; ++s)
+                        total[size_t(ch * 256 + i)] += k->c[s][ch][i];
         }
     });
     for (int ch = 0; ch < 4; ++ch)
