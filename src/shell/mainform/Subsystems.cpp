@@ -12,6 +12,8 @@ void AttachAutomation(TMainForm* mainForm);
 void AttachEditPanel(TMainForm* mainForm);
 void AttachHorizon(TMainForm* mainForm);
 void AttachFade(TMainForm* mainForm);
+void AttachLevels(TMainForm* mainForm);
+void AttachCurves(TMainForm* mainForm);
 
 void AttachSubsystems(TMainForm* mainForm)
 {
@@ -25,4 +27,6 @@ void AttachSubsystems(TMainForm* mainForm)
     AttachEditPanel(mainForm);
     AttachHorizon(mainForm);
     AttachFade(mainForm);
+    AttachLevels(mainForm);
+    AttachCurves(mainForm);
 }
