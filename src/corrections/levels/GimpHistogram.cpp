@@ -11,36 +11,40 @@ TGimpHistogram32::TGimpHistogram32() : f_HistogramMap(256, 256) { f_HistogramMap
 
 namespace {
 
-// Counts of one band. Four interleaved sets keep neighbouring pixels, which
-// often share a level in flat areas, from waiting on each other's counter.
-constexpr int kSets = 4;
+// Counts of one band. Two pixels at a time go to two separate sets, so
+// neighbours that share a level (common in flat areas) do not wait on one
+// counter; the luminance is computed in the same pass, which measured faster
+// than a separate pass over the row.
+constexpr int kSets = 2;
 struct TBandCounts {
     uint32_t c[kSets][4][256];
 };
 
-void CountRow(const TColor32* __restrict p, int width, uint8_t* __restrict value, TBandCounts& k)
+inline uint32_t Luminance(uint32_t r, uint32_t g, uint32_t b) { return (306 * r + 601 * g + 117 * b + 512) >> 10; }
+
+void CountRow(const TColor32* __restrict p, int width, TBandCounts& k)
 {
-    // The weighted luminance first, in a loop the compiler vectorizes.
-    for (int x = 0; x < width; ++x) {
-        const uint32_t c = p[x];
-        value[x] = uint8_t((306 * ((c >> 16) & 0xFF) + 601 * ((c >> 8) & 0xFF) + 117 * (c & 0xFF) + 512) >> 10);
-    }
     int x = 0;
-    for (; x + kSets <= width; x += kSets) {
-        for (int s = 0; s < kSets; ++s) {
-            const TColor32 c = p[x + s];
-            ++k.c[s][1][(c >> 16) & 0xFF];
-            ++k.c[s][2][(c >> 8) & 0xFF];
-            ++k.c[s][3][c & 0xFF];
-            ++k.c[s][0][value[x + s]];
-        }
+    for (; x + 2 <= width; x += 2) {
+        const TColor32 c = p[x], d = p[x + 1];
+        const uint32_t r0 = (c >> 16) & 0xFF, g0 = (c >> 8) & 0xFF, b0 = c & 0xFF;
+        const uint32_t r1 = (d >> 16) & 0xFF, g1 = (d >> 8) & 0xFF, b1 = d & 0xFF;
+        ++k.c[0][1][r0];
+        ++k.c[1][1][r1];
+        ++k.c[0][2][g0];
+        ++k.c[1][2][g1];
+        ++k.c[0][3][b0];
+        ++k.c[1][3][b1];
+        ++k.c[0][0][Luminance(r0, g0, b0)];
+        ++k.c[1][0][Luminance(r1, g1, b1)];
     }
     for (; x < width; ++x) {
         const TColor32 c = p[x];
-        ++k.c[0][1][(c >> 16) & 0xFF];
-        ++k.c[0][2][(c >> 8) & 0xFF];
-        ++k.c[0][3][c & 0xFF];
-        ++k.c[0][0][value[x]];
+        const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        ++k.c[0][1][r];
+        ++k.c[0][2][g];
+        ++k.c[0][3][b];
+        ++k.c[0][0][Luminance(r, g, b)];
     }
 }
 
@@ -63,12 +67,11 @@ void TGimpHistogram32::gimp_histogram_calculate(const TBitmap32& region)
     const int maxRows = std::max(1, int(std::min<int64_t>(region.Height(), (int64_t(1) << 31) / std::max(1, w))));
     qv::ParallelFor(region.Height(), [&](int y0, int y1) {
         auto k = std::make_unique<TBandCounts>();
-        std::vector<uint8_t> value(static_cast<size_t>(w), 0);
         for (int start = y0; start < y1; start += maxRows) {
             std::fill(&k->c[0][0][0], &k->c[0][0][0] + sizeof(TBandCounts) / sizeof(uint32_t), 0u);
             const int stop = std::min(y1, start + maxRows);
             for (int y = start; y < stop; ++y)
-                CountRow(region.ScanLine(y), w, value.data(), *k);
+                CountRow(region.ScanLine(y), w, *k);
             const std::lock_guard<std::mutex> lock(merge);
             for (int ch = 0; ch < 4; ++ch)
                 for (int i = 0; i < 256; ++i)
