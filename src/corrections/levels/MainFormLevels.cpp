@@ -81,7 +81,7 @@ QString WriteLevels(const TLevelsPositions& positions)
     return text;
 }
 
-bool PlayLevels(TMainForm* form, const QStringList& pieces, QString* error)
+bool PlayLevels(TMainForm* form, TLevelsCommand& state, const QStringList& pieces, QString* error)
 {
     if (!form->HasPicture()) {
         if (error)
@@ -94,6 +94,7 @@ bool PlayLevels(TMainForm* form, const QStringList& pieces, QString* error)
         const int n = 5 * c;
         positions[size_t(c)] = {r.Int(n + 1), r.Int(n + 2), r.Int(n + 3), r.Int(n + 4), r.Int(n + 5)};
     }
+    state.committed = positions;
     ApplyLevels(form->ImgView->Bitmap(), LevelsFromPositions(positions));
     form->ImgView->Changed();
     form->SaveTemp(CAPTION_SM_LEVELS);
@@ -121,7 +122,7 @@ void AttachLevels(TMainForm* form)
         });
     });
     form->RegisterMacroParamWriter(kLevelsOperation, [state] { return WriteLevels(state->committed); });
-    form->RegisterMacroPlayer(kLevelsOperation, [form](const QStringList& pieces, QString* error) {
-        return PlayLevels(form, pieces, error);
+    form->RegisterMacroPlayer(kLevelsOperation, [form, state](const QStringList& pieces, QString* error) {
+        return PlayLevels(form, *state, pieces, error);
     });
 }
