@@ -203,9 +203,13 @@ TEST_F(LevelsCurvesDialogTest, RecordedLevelsAndCurvesReplayToTheCommittedPixels
 
     form->HListClick(0);
     ASSERT_EQ(Picture(), original);
+    int shown = 0;
+    LevelsDialogShowHook() = [&](TLevelsMod&) { return ++shown, int(QDialog::Rejected); };
+    CurvesDialogShowHook() = [&](TCurvesMod&) { return ++shown, int(QDialog::Rejected); };
     QString error;
     ASSERT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();
     EXPECT_EQ(Picture(), committed);
+    EXPECT_EQ(shown, 0);
 }
 
 TEST_F(LevelsCurvesDialogTest, DamagedStepsReplayWithoutHarm)

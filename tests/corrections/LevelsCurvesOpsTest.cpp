@@ -3,8 +3,11 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <random>
 
+#include "automation/MacroOperationTable.h"
+#include "corrections/CorrectionOperations.h"
 #include "corrections/curves/CurvesOps.h"
 #include "corrections/levels/GimpColorBar.h"
 #include "corrections/levels/GimpHistogram.h"
@@ -322,6 +325,38 @@ TEST(Levels, MacroPositionsRoundTripAndClamp)
     EXPECT_EQ(clamped.high_output[0], 0);
 }
 
+TEST(Levels, MacroLineHoldsFiveUpDownsPerChannelInChannelOrder)
+{
+    TLevelsPositions p;
+    for (int c = 0; c < 4; ++c)
+        p[size_t(c)] = {c, 10 + c, 250 + c, 2 * c, 200 + c};
+    const QString line = WriteOperationValues(TMacroOperationId::Levels, LevelsValues(p));
+    EXPECT_TRUE(line.startsWith(QStringLiteral("0/|\\10/|\\250/|\\0/|\\200/|\\1/|\\11/|\\251/|\\2/|\\201/|\\")))
+        << line.toStdString();
+    const TLevelsPositions back =
+        LevelsPositionsFromValues(ReadOperationValues(TMacroOperationId::Levels, SplitMacroParams(line)));
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(back[size_t(c)].lowInput, c);
+        EXPECT_EQ(back[size_t(c)].gamma, 10 + c);
+        EXPECT_EQ(back[size_t(c)].highOutput, 200 + c);
+    }
+    // A short line: the missing pieces take the table's defaults.
+    const TLevelsPositions cut = LevelsPositionsFromValues(
+        ReadOperationValues(TMacroOperationId::Levels, SplitMacroParams(line).mid(0, 7)));
+    EXPECT_EQ(cut[1].gamma, 11);
+    EXPECT_EQ(cut[1].highInput, 0);
+    EXPECT_EQ(cut[3].lowInput, 255);
+}
+
+TEST(CorrectionRegistry, LevelsAndCurvesAreDeclaredFromTheirFolders)
+{
+    ASSERT_NE(FindCorrectionOperation(TMacroOperationId::Levels), nullptr);
+    ASSERT_NE(FindCorrectionOperation(TMacroOperationId::Curves), nullptr);
+    EXPECT_NE(FindCorrectionOperation(TMacroOperationId::Balance), nullptr);
+    const auto& ops = CorrectionOperations();
+    EXPECT_TRUE(std::is_sorted(ops.begin(), ops.end(), [](const auto& a, const auto& b) { return a.id < b.id; }));
+}
+
 // ---- Curves -------------------------------------------------------------------------------------
 
 TEST(Curves, TwoEndPointsGiveTheIdentity)
@@ -445,6 +480,8 @@ TEST(Curves, MacroValuesRoundTripAndDamagedLinesAreSafe)
     for (int v : values)
         pieces << QString::number(v);
     EXPECT_TRUE(CurvesFromPieces(pieces) == c);
+    const QString line = WriteOperationValues(TMacroOperationId::Curves, CurvesOperationValues(c));
+    EXPECT_EQ(SplitMacroParams(line), pieces);
 
     pieces[0] = QStringLiteral("x");
     pieces[5 + 2 * 17 * 2 + 7 * 2] = QStringLiteral("999");

@@ -8,12 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "automation/MacroParams.h"
+#include "automation/MacroOperationTable.h"
+#include "corrections/CorrectionOperations.h"
 #include "platform/gr32/TBitmap32.h"
 
 namespace {
-
-constexpr int kCurvesOperation = 26;
 
 int RoundClampLevel(double v)
 {
@@ -184,24 +183,48 @@ std::vector<int> CurvesToValues(const TCurves& c)
     return v;
 }
 
-TCurves CurvesFromPieces(const QStringList& pieces)
+TOperationValues CurvesOperationValues(const TCurves& curves)
 {
-    const TMacroParamReader r(kCurvesOperation, pieces);
+    const std::vector<int> all = CurvesToValues(curves);
+    TOperationValues v;
+    v.SetList("curve_type", std::vector<int>(all.begin(), all.begin() + 5));
+    v.SetList("points", std::vector<int>(all.begin() + 5, all.begin() + 175));
+    v.SetList("curve", std::vector<int>(all.begin() + 175, all.end()));
+    return v;
+}
+
+TCurves CurvesFromValues(const TOperationValues& values)
+{
+    auto at = [](const std::vector<int>& list, size_t i) { return i < list.size() ? list[i] : 0; };
+    const std::vector<int>& types = values.IntList("curve_type");
+    const std::vector<int>& points = values.IntList("points");
+    const std::vector<int>& tables = values.IntList("curve");
     TCurves c;
-    int n = 1;
     for (int ch = 0; ch < 5; ++ch)
-        c.curve_type[ch] = std::clamp(r.Int(n++), 0, 1);
+        c.curve_type[ch] = std::clamp(at(types, size_t(ch)), 0, 1);
     for (int ch = 0; ch < 5; ++ch)
         for (int s = 0; s < TCurves::kSlots; ++s) {
-            const int x = std::clamp(r.Int(n++), -1, 255);
-            const int y = std::clamp(r.Int(n++), -1, 255);
+            const size_t i = size_t((ch * TCurves::kSlots + s) * 2);
+            const int x = std::clamp(at(points, i), -1, 255);
+            const int y = std::clamp(at(points, i + 1), -1, 255);
             c.points[ch][s][0] = x;
             c.points[ch][s][1] = x == -1 ? -1 : std::max(y, 0);
         }
     for (int ch = 0; ch < 5; ++ch)
         for (int i = 0; i < 256; ++i)
-            c.curve[ch][i] = uint8_t(std::clamp(r.Int(n++), 0, 255));
+            c.curve[ch][i] = uint8_t(std::clamp(at(tables, size_t(ch * 256 + i)), 0, 255));
     return c;
+}
+
+TCurves CurvesFromPieces(const QStringList& pieces)
+{
+    return CurvesFromValues(ReadOperationValues(TMacroOperationId::Curves, pieces));
+}
+
+bool ApplyCurvesOperation(TBitmap32& picture, const TOperationValues& values, bool, QString*)
+{
+    ApplyCurves(picture, CurvesFromValues(values));
+    return true;
 }
 
 // ---- Editing ------------------------------------------------------------------------------

@@ -7,8 +7,10 @@
 
 #include "corrections/levels/GimpLut.h"
 
+class QString;
 class TBitmap32;
 class TGimpHistogram32;
+class TOperationValues;
 
 // Tone curves of five channels (0 value, 1 red, 2 green, 3 blue, 4 alpha).
 // The layout is the macro's: types, then points, then tables.
@@ -44,10 +46,15 @@ void ApplyCurves(TBitmap32& picture, const TCurves& curves);
 // The 1,455 macro values: 5 types, 170 point coordinates, 1,280 table entries.
 constexpr int kCurvesMacroValues = 5 + 5 * TCurves::kSlots * 2 + 5 * 256;
 std::vector<int> CurvesToValues(const TCurves& curves);
-// Reads a stored step: a missing value or one that is not a number reads as
-// 0; types, points and table entries are clamped into their ranges, and a
-// point with an empty x is an empty slot.
+// The values of a step: the lists "curve_type", "points" and "curve".
+TOperationValues CurvesOperationValues(const TCurves& curves);
+// A missing value reads as 0; types, points and table entries are clamped
+// into their ranges, and a point with an empty x is an empty slot.
+TCurves CurvesFromValues(const TOperationValues& values);
+// Reads a stored step's pieces the same way.
 TCurves CurvesFromPieces(const QStringList& pieces);
+// The operation's function ("Кривые"): only the tables change the picture.
+bool ApplyCurvesOperation(TBitmap32& picture, const TOperationValues& values, bool smooth, QString* error);
 
 // ---- Editing on the 256 x 256 graph ---------------------------------------------------
 

@@ -1,6 +1,6 @@
 // The Curves command: the picture follows the curve on every mouse release
-// and OK commits it as one step. A macro step stores the whole curve record
-// and is replayed through its tables without the dialog.
+// and OK commits it as one step. A macro step stores the whole curve record;
+// the operation's function replays it through its tables without the dialog.
 #include "corrections/curves/MainFormCurves.h"
 
 #include <QPointer>
@@ -9,19 +9,17 @@
 #include <cstring>
 #include <memory>
 
-#include "automation/MacroParams.h"
+#include "automation/MacroOperationTable.h"
+#include "corrections/CorrectionOperations.h"
 #include "corrections/curves/CurvesOps.h"
 #include "corrections/curves/TCurvesMod.h"
 #include "corrections/levels/LutPreview.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/gr32/TImgView32.h"
-#include "shell/errors/ApplicationErrors.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
 
 namespace {
-
-constexpr int kCurvesOperation = 26;
 
 struct TCurvesCommand {
     QPointer<TCurvesMod> dialog;
@@ -48,12 +46,11 @@ void Curves(TMainForm* form, TCurvesCommand& state)
     if (form->MacroIsReplaying()) {
         ApplyCurves(form->ImgView->Bitmap(), state.MyCurve);
         form->ImgView->Changed();
-        form->SaveTemp(CAPTION_SM_CURVES);
+        form->SaveTemp(CAPTION_SM_CURVES, TMacroOperationId::Curves);
         return;
     }
     try {
-        SendUsageEvent(QStringLiteral("Кривые"), form->MainMenuClicked ? QStringLiteral("Главное меню")
-                                                                        : QStringLiteral("Неопределённое место вызова"));
+        SendUsageEvent(QStringLiteral("Кривые"), form->CommandOrigin());
     } catch (...) {
     }
     if (!state.dialog)
@@ -76,15 +73,7 @@ void Curves(TMainForm* form, TCurvesCommand& state)
     // would otherwise commit other curves than the ones recorded.
     state.MyCurve = dialog.Curves();
     preview.Commit(CurvesLut(state.MyCurve));
-    form->SaveTemp(CAPTION_SM_CURVES);
-}
-
-QString WriteCurves(const TCurves& curves)
-{
-    QString text;
-    for (int v : CurvesToValues(curves))
-        text += QString::number(v) + kMacroParamTerminator;
-    return text;
+    form->SaveTemp(CAPTION_SM_CURVES, TMacroOperationId::Curves);
 }
 
 }  // namespace
@@ -99,25 +88,11 @@ void AttachCurves(TMainForm* form)
 {
     auto state = std::make_shared<TCurvesCommand>();
     form->BindCommand(QStringLiteral("N141"), [form, state] {
-        form->RunWithOrigin(form->MainMenuClicked, [form, state] {
-            try {
-                Curves(form, *state);
-            } catch (...) {
-                ReportCurrentException();
-            }
-        });
+        form->RunWithOrigin(TCommandOrigin::MainMenu, [form, state] { Curves(form, *state); });
     });
-    form->RegisterMacroParamWriter(kCurvesOperation, [state] { return WriteCurves(state->MyCurve); });
-    form->RegisterMacroPlayer(kCurvesOperation, [form, state](const QStringList& pieces, QString* error) {
-        if (!form->HasPicture()) {
-            if (error)
-                *error = QStringLiteral("Нет изображения");
-            return false;
-        }
-        state->MyCurve = CurvesFromPieces(pieces);
-        ApplyCurves(form->ImgView->Bitmap(), state->MyCurve);
-        form->ImgView->Changed();
-        form->SaveTemp(CAPTION_SM_CURVES);
-        return true;
+    // The player is the operation's own (registered with the corrections):
+    // it maps the picture through the stored tables without the dialog.
+    form->RegisterMacroParamWriter(int(TMacroOperationId::Curves), [state] {
+        return WriteOperationValues(TMacroOperationId::Curves, CurvesOperationValues(state->MyCurve));
     });
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "corrections/CorrectionOperations.h"
 #include "corrections/levels/GimpHistogram.h"
 #include "platform/gr32/TBitmap32.h"
 
@@ -179,6 +180,50 @@ TLevels LevelsFromPositions(const TLevelsPositions& positions)
         SetChannelPositions(l, c, positions[size_t(c)]);
     l.levels_calculate_transfers();
     return l;
+}
+
+// ---- Macro operation ------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kUpDowns[5] = {"updwnLevelsLowInput", "updwnLevelsGamma", "updwnLevelsHighInput",
+                                     "updwnLevelsLowOutput", "updwnLevelsHighOutput"};
+
+int& Field(TLevelsChannelPositions& p, int k)
+{
+    int* f[5] = {&p.lowInput, &p.gamma, &p.highInput, &p.lowOutput, &p.highOutput};
+    return *f[k];
+}
+
+}  // namespace
+
+TOperationValues LevelsValues(const TLevelsPositions& positions)
+{
+    TOperationValues v;
+    for (int k = 0; k < 5; ++k) {
+        std::vector<int> list;
+        for (TLevelsChannelPositions p : positions)
+            list.push_back(Field(p, k));
+        v.SetList(kUpDowns[k], std::move(list));
+    }
+    return v;
+}
+
+TLevelsPositions LevelsPositionsFromValues(const TOperationValues& values)
+{
+    TLevelsPositions positions;
+    for (int k = 0; k < 5; ++k) {
+        const std::vector<int>& list = values.IntList(kUpDowns[k]);
+        for (size_t c = 0; c < positions.size() && c < list.size(); ++c)
+            Field(positions[c], k) = list[c];
+    }
+    return positions;
+}
+
+bool ApplyLevelsOperation(TBitmap32& picture, const TOperationValues& values, bool, QString*)
+{
+    ApplyLevels(picture, LevelsFromPositions(LevelsPositionsFromValues(values)));
+    return true;
 }
 
 // ---- Bars ---------------------------------------------------------------------------------

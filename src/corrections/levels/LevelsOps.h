@@ -5,8 +5,10 @@
 
 #include "corrections/levels/GimpLut.h"
 
+class QString;
 class TBitmap32;
 class TGimpHistogram32;
+class TOperationValues;
 
 // Levels of five channels (0 value, 1 red, 2 green, 3 blue, 4 alpha): black
 // and white input points, a midtone gamma and black and white output points.
@@ -62,6 +64,15 @@ TLevelsPositions LevelsPositions(const TLevels& levels);
 // Out-of-range positions are clamped into their up-downs' ranges.
 void SetChannelPositions(TLevels& levels, int channel, const TLevelsChannelPositions& p);
 TLevels LevelsFromPositions(const TLevelsPositions& positions);
+
+// ---- The macro operation ("Уровни") ----------------------------------------------------
+
+// The values of a step: each up-down's name with its four positions
+// (value, red, green, blue), as the operation table orders them.
+TOperationValues LevelsValues(const TLevelsPositions& positions);
+TLevelsPositions LevelsPositionsFromValues(const TOperationValues& values);
+// The operation's function: the levels of the values applied to the picture.
+bool ApplyLevelsOperation(TBitmap32& picture, const TOperationValues& values, bool smooth, QString* error);
 
 // ---- The input and output bars -----------------------------------------------------
 

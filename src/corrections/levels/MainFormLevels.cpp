@@ -1,6 +1,7 @@
 // The Levels command: the dialog previews on the main picture and OK commits
 // the mapped picture as one step. A macro step stores the five up-down
-// positions of each channel and is replayed without the dialog.
+// positions of each channel; the operation's function replays it without
+// the dialog.
 #include "corrections/levels/MainFormLevels.h"
 
 #include <QPointer>
@@ -8,19 +9,17 @@
 
 #include <memory>
 
-#include "automation/MacroParams.h"
+#include "automation/MacroOperationTable.h"
+#include "corrections/CorrectionOperations.h"
 #include "corrections/levels/LevelsOps.h"
 #include "corrections/levels/LutPreview.h"
 #include "corrections/levels/TLevelsMod.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/gr32/TImgView32.h"
-#include "shell/errors/ApplicationErrors.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
 
 namespace {
-
-constexpr int kLevelsOperation = 43;
 
 struct TLevelsCommand {
     QPointer<TLevelsMod> dialog;
@@ -47,8 +46,7 @@ void Levels(TMainForm* form, TLevelsCommand& state)
     if (form->MacroIsReplaying())
         return;
     try {
-        SendUsageEvent(QStringLiteral("Уровни"), form->MainMenuClicked ? QStringLiteral("Главное меню")
-                                                                        : QStringLiteral("Неопределённое место вызова"));
+        SendUsageEvent(QStringLiteral("Уровни"), form->CommandOrigin());
     } catch (...) {
     }
     TLevelsMod& dialog = Dialog(form, state);
@@ -69,36 +67,7 @@ void Levels(TMainForm* form, TLevelsCommand& state)
     const TLevelsPositions positions = LevelsPositions(dialog.Levels());
     preview.Commit(LevelsLut(LevelsFromPositions(positions)));
     state.committed = positions;
-    form->SaveTemp(CAPTION_SM_LEVELS);
-}
-
-QString WriteLevels(const TLevelsPositions& positions)
-{
-    QString text;
-    for (const TLevelsChannelPositions& p : positions)
-        for (int v : {p.lowInput, p.gamma, p.highInput, p.lowOutput, p.highOutput})
-            text += FormatMacroValue(v) + kMacroParamTerminator;
-    return text;
-}
-
-bool PlayLevels(TMainForm* form, TLevelsCommand& state, const QStringList& pieces, QString* error)
-{
-    if (!form->HasPicture()) {
-        if (error)
-            *error = QStringLiteral("Нет изображения");
-        return false;
-    }
-    const TMacroParamReader r(kLevelsOperation, pieces);
-    TLevelsPositions positions;
-    for (int c = 0; c < 4; ++c) {
-        const int n = 5 * c;
-        positions[size_t(c)] = {r.Int(n + 1), r.Int(n + 2), r.Int(n + 3), r.Int(n + 4), r.Int(n + 5)};
-    }
-    state.committed = positions;
-    ApplyLevels(form->ImgView->Bitmap(), LevelsFromPositions(positions));
-    form->ImgView->Changed();
-    form->SaveTemp(CAPTION_SM_LEVELS);
-    return true;
+    form->SaveTemp(CAPTION_SM_LEVELS, TMacroOperationId::Levels);
 }
 
 }  // namespace
@@ -113,16 +82,11 @@ void AttachLevels(TMainForm* form)
 {
     auto state = std::make_shared<TLevelsCommand>();
     form->BindCommand(QStringLiteral("N140"), [form, state] {
-        form->RunWithOrigin(form->MainMenuClicked, [form, state] {
-            try {
-                Levels(form, *state);
-            } catch (...) {
-                ReportCurrentException();
-            }
-        });
+        form->RunWithOrigin(TCommandOrigin::MainMenu, [form, state] { Levels(form, *state); });
     });
-    form->RegisterMacroParamWriter(kLevelsOperation, [state] { return WriteLevels(state->committed); });
-    form->RegisterMacroPlayer(kLevelsOperation, [form, state](const QStringList& pieces, QString* error) {
-        return PlayLevels(form, *state, pieces, error);
+    // The player is the operation's own (registered with the corrections):
+    // it applies the stored positions without the dialog.
+    form->RegisterMacroParamWriter(int(TMacroOperationId::Levels), [state] {
+        return WriteOperationValues(TMacroOperationId::Levels, LevelsValues(state->committed));
     });
 }
