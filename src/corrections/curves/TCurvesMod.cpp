@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "corrections/levels/BitmapCanvas.h"
+#include "shell/errors/ApplicationErrors.h"
 
 namespace {
 
@@ -141,8 +142,14 @@ void TCurvesMod::curves_update(int a_update)
 
 void TCurvesMod::Remap()
 {
-    if (m_toolReady && OnRemap)
+    if (!m_toolReady || !OnRemap)
+        return;
+    // Called from control signals: nothing thrown may cross the event frame.
+    try {
         OnRemap(m_editor.curves);
+    } catch (...) {
+        ReportCurrentException();
+    }
 }
 
 void TCurvesMod::ChangeCurvesChannel()

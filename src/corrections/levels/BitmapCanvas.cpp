@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "shell/errors/ApplicationErrors.h"
+
 TBitmapCanvas::TBitmapCanvas(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
 
 void TBitmapCanvas::paintEvent(QPaintEvent*)
@@ -19,11 +21,11 @@ void Report(TBitmapCanvas& canvas, TBitmapCanvas::TMouse kind, QMouseEvent* e)
     if (!canvas.OnMouse)
         return;
     const QPoint at = e->position().toPoint();
-    // Exceptions must not cross the event frame; the handlers only do maths
-    // and drawing, so anything thrown here is a fault to drop, not to show.
+    // No exception crosses the event frame: it goes to the error handler.
     try {
         canvas.OnMouse(kind, at.x(), at.y(), e->buttons().testFlag(Qt::LeftButton));
     } catch (...) {
+        ReportCurrentException();
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "corrections/levels/BitmapCanvas.h"
+#include "shell/errors/ApplicationErrors.h"
 
 namespace {
 
@@ -219,8 +220,14 @@ void TLevelsMod::levels_update(int a_update)
 
 void TLevelsMod::ExecuteGimpLevels()
 {
-    if (m_toolReady && chckbxPreview->isChecked() && OnPreview)
+    if (!m_toolReady || !chckbxPreview->isChecked() || !OnPreview)
+        return;
+    // Called from control signals: nothing thrown may cross the event frame.
+    try {
         OnPreview(m_levels);
+    } catch (...) {
+        ReportCurrentException();
+    }
 }
 
 void TLevelsMod::chckbxPreviewClick() { ExecuteGimpLevels(); }
