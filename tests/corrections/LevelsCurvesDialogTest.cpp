@@ -228,4 +228,29 @@ TEST_F(LevelsCurvesDialogTest, DamagedStepsReplayWithoutHarm)
     EXPECT_EQ(LastLine(), QStringLiteral("Уровни"));
 }
 
+TEST_F(LevelsCurvesDialogTest, BarsAndRangesShowTheirRamps)
+{
+    OpenPicture(20, 10, 60);
+    LevelsDialogShowHook() = [&](TLevelsMod& d) {
+        d.ChangeLevelsChannelByIndex(1);
+        const TBitmap32& out = d.imgOutputBar->Bitmap;
+        EXPECT_EQ(out.Pixel(out.Width() - 4, 2), Color32(255, 0, 0));  // bright end of the red ramp
+        EXPECT_EQ(out.Pixel(3, 2), clBlack32);
+        const TBitmap32& in = d.imgInputBar->Bitmap;
+        EXPECT_EQ(AlphaComponent(in.Pixel(in.Width() / 2, 2)), 255);
+        EXPECT_GT(RedComponent(in.Pixel(in.Width() / 2, 2)), 100);
+        return int(QDialog::Rejected);
+    };
+    form->Command(QStringLiteral("N140"))->trigger();
+    CurvesDialogShowHook() = [&](TCurvesMod& d) {
+        const TBitmap32& y = d.img32YRange->Bitmap;
+        EXPECT_EQ(y.Pixel(5, 0), clWhite32);  // bright at the top
+        EXPECT_EQ(y.Pixel(5, 255), clBlack32);
+        const TBitmap32& x = d.img32XRange->Bitmap;
+        EXPECT_EQ(x.Pixel(255, 11), clWhite32);
+        return int(QDialog::Rejected);
+    };
+    form->Command(QStringLiteral("N141"))->trigger();
+}
+
 }  // namespace

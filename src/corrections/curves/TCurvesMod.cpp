@@ -19,6 +19,7 @@ TBitmapCanvas* Canvas(QWidget* parent, int w, int h)
     auto* c = new TBitmapCanvas(parent);
     c->setFixedSize(w, h);
     c->Bitmap.SetSize(w, h);
+    c->Bitmap.Clear(clBlack32);  // opaque: the ramps keep the alpha they are drawn on
     return c;
 }
 

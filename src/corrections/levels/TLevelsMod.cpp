@@ -36,6 +36,7 @@ TBitmapCanvas* Canvas(QWidget* parent, int w, int h)
     auto* c = new TBitmapCanvas(parent);
     c->setFixedSize(w, h);
     c->Bitmap.SetSize(w, h);
+    c->Bitmap.Clear(clBlack32);  // opaque: the ramps keep the alpha they are drawn on
     return c;
 }
 
@@ -111,7 +112,9 @@ TLevelsMod::TLevelsMod(QWidget* parent) : QDialog(parent)
     all->addLayout(right);
 
     f_InputColorBarBmp.SetSize(kBarWidth - 6, 12);
+    f_InputColorBarBmp.Clear(clBlack32);
     f_OutputColorBarBmp.SetSize(kBarWidth - 6, 12);
+    f_OutputColorBarBmp.Clear(clBlack32);
 
     connect(cmbbxChannel, &QComboBox::activated, this, [this](int i) { ChangeLevelsChannelByIndex(i); });
     connect(btnResetChannel, &QPushButton::clicked, this, [this] { ResetChannel(); });
