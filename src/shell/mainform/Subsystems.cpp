@@ -12,6 +12,7 @@ void AttachAutomation(TMainForm* mainForm);
 void AttachEditPanel(TMainForm* mainForm);
 void AttachHorizon(TMainForm* mainForm);
 void AttachFade(TMainForm* mainForm);
+void AttachImageCorrections(TMainForm* mainForm);
 
 void AttachSubsystems(TMainForm* mainForm)
 {
@@ -25,4 +26,5 @@ void AttachSubsystems(TMainForm* mainForm)
     AttachEditPanel(mainForm);
     AttachHorizon(mainForm);
     AttachFade(mainForm);
+    AttachImageCorrections(mainForm);
 }
