@@ -370,3 +370,20 @@ TEST(FilterOps, SameResultForAnyThreadCount)
         SharpenBitmap24(b, 5);
     });
 }
+
+TEST(FilterOps, ContourDrawsOneRingPerPercentStep)
+{
+    TBitmap32 b(1000, 200);
+    b.Clear(Color32(128, 128, 128));
+    ButtonizeImage(b, 3, 30, true, 1000);
+    for (int i = 0; i < 30; ++i)  // ring 15 has contrast 30 - 2 * 15 = 0: where raised turns sunken
+        ASSERT_EQ(b.Pixel(i, 100) != Color32(128, 128, 128), i != 15) << i;
+    EXPECT_EQ(b.Pixel(30, 100), Color32(128, 128, 128));
+    EXPECT_GT(RedComponent(b.Pixel(0, 100)), 128);    // raised at the edge: light on the left
+    EXPECT_LT(RedComponent(b.Pixel(999, 100)), 128);  // and dark on the right
+    EXPECT_LT(RedComponent(b.Pixel(29, 100)), 128);   // the inner contour turns sunken
+    TBitmap32 tiny(1, 1);
+    tiny.Clear(Color32(10, 10, 10));
+    ButtonizeImage(tiny, 9, 100, false, 1);
+    RaiseRect(tiny, -5, -5, 10, 10, -300);  // clipped, never outside the bitmap
+}

@@ -229,3 +229,59 @@ void Masking(TBitmap32& Maska, TBitmap32& Picture)
         }
     });
 }
+
+namespace {
+
+inline TColor32 BlendTowards(TColor32 c, uint32_t target, uint32_t alpha)
+{
+    auto mix = [&](int shift) {
+        const uint32_t v = (c >> shift) & 0xFF;
+        return ((v * (255 - alpha) + target * alpha + 127) / 255) << shift;
+    };
+    return (c & 0xFF000000u) | mix(16) | mix(8) | mix(0);
+}
+
+}  // namespace
+
+void RaiseRect(TBitmap32& bmp, int x1, int y1, int x2, int y2, int contrast)
+{
+    if (contrast == 0 || bmp.Empty())
+        return;
+    const int amount = std::abs(contrast);
+    const uint32_t light = uint32_t(std::min(255, amount * 512 / 100));
+    const uint32_t dark = uint32_t(std::min(255, amount * 255 / 100));
+    // top/left colour and alpha, bottom/right colour and alpha
+    const uint32_t c1 = contrast > 0 ? 255 : 0, a1 = contrast > 0 ? light : dark;
+    const uint32_t c2 = contrast > 0 ? 0 : 255, a2 = contrast > 0 ? dark : light;
+    --x2;
+    --y2;
+    if (x2 < x1 || y2 < y1)
+        return;
+    auto put = [&](int x, int y, uint32_t target, uint32_t alpha) {
+        if (x >= 0 && y >= 0 && x < bmp.Width() && y < bmp.Height())
+            bmp.SetPixel(x, y, BlendTowards(bmp.Pixel(x, y), target, alpha));
+    };
+    for (int x = x1; x <= x2; ++x)
+        put(x, y1, c1, a1);
+    if (y2 > y1)
+        for (int x = x1; x <= x2; ++x)
+            put(x, y2, c2, a2);
+    for (int y = y1 + 1; y < y2; ++y) {
+        put(x1, y, c1, a1);
+        if (x2 > x1)
+            put(x2, y, c2, a2);
+    }
+}
+
+void ButtonizeImage(TBitmap32& bmp, int Width, int Depth, bool InnerContour, int baseWidth)
+{
+    if (bmp.Empty() || baseWidth <= 0)
+        return;
+    const int W = bmp.Width();
+    const int H = bmp.Height();
+    const int k = InnerContour ? 2 : 1;
+    const int n = int(std::nearbyint(W / 100.0 * Width));
+    const double f = 2400.0 / baseWidth * (Depth / 50.0);
+    for (int i = 0; i < n; ++i)
+        RaiseRect(bmp, i, i, W - i, H - i, int(std::nearbyint((n - k * i) * f)));
+}

@@ -48,3 +48,16 @@ void Masker(TBitmap32& Pic, const TBitmap32& Mask);
 // Picture's alpha becomes the intensity (61 R + 174 G + 21 B) >> 8 of the
 // mask, made opaque and stretched over Picture's size; colours unchanged.
 void Masking(TBitmap32& Maska, TBitmap32& Picture);
+
+// A one-pixel frame from (x1, y1) to (x2 - 1, y2 - 1) that looks raised: the
+// top and left edges blended towards white at opacity contrast * 512 / 100,
+// the bottom and right towards black at contrast * 255 / 100 (both at most
+// 255). A negative contrast swaps the two (sunken); 0 draws nothing.
+// Clipped to the bitmap.
+void RaiseRect(TBitmap32& bmp, int x1, int y1, int x2, int y2, int contrast);
+
+// The 3D contour: N = round(width / 100 * Width) rings from the edge
+// inwards; ring i has contrast round((N - k * i) * f) with k = 2 for an
+// inner contour (rings turn sunken towards the middle) and 1 otherwise, and
+// f = 2400 / baseWidth * (Depth / 50).
+void ButtonizeImage(TBitmap32& bmp, int Width, int Depth, bool InnerContour, int baseWidth);
