@@ -69,10 +69,10 @@ void AttachAutoFixes(TMainForm* f)
 {
     RegisterFormFactory("TENH", [](QWidget* mainWindow) -> QWidget* { return new TENH(mainWindow); });
     f->BindCommand(QStringLiteral("N93"),
-                   [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { AutoContrastCommand(f, nullptr); }); });
+                   [f] { RunGuarded(f, [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { AutoContrastCommand(f, nullptr); }); }); });
     f->BindCommand(QStringLiteral("N79"),
-                   [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { AutoLevelsCommand(f, nullptr); }); });
-    f->BindCommand(QStringLiteral("N111"), [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { N111Click(f, nullptr); }); });
+                   [f] { RunGuarded(f, [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { AutoLevelsCommand(f, nullptr); }); }); });
+    f->BindCommand(QStringLiteral("N111"), [f] { RunGuarded(f, [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { N111Click(f, nullptr); }); }); });
     f->RegisterMacroPlayer(opAutoContrast, [f](const QStringList&, QString* e) { return AutoContrastCommand(f, e); });
     f->RegisterMacroPlayer(opAutoLevels, [f](const QStringList&, QString* e) { return AutoLevelsCommand(f, e); });
     f->RegisterMacroParamWriter(opAutoEnhance, [f] {

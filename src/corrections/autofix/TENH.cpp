@@ -8,12 +8,28 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 #include <cmath>
 
 #include "corrections/autofix/Enhance.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/Resamplers.h"
 #include "shell/lang/QovLocalization.h"
+
+namespace {
+
+// A preview that cannot be made (no memory for the copy) keeps the last one;
+// nothing may leave a slot.
+template <typename F>
+void Safely(F f)
+{
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
 
 TENH::TENH(QWidget* parent) : QDialog(parent)
 {
@@ -46,13 +62,13 @@ TENH::TENH(QWidget* parent) : QDialog(parent)
     buttons->addWidget(btbtnOK);
     buttons->addWidget(btbtnCancel);
     v->addLayout(buttons);
-    connect(btbtnOK, &QPushButton::clicked, this, [this] { sButton1Click(); });
+    connect(btbtnOK, &QPushButton::clicked, this, [this] { Safely([this] { sButton1Click(); }); });
     connect(btbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(MV1, &QListWidget::itemDoubleClicked, this, [this] {
         if (Selected() >= 0)
             sButton1Click();
     });
-    connect(MV1, &QListWidget::itemSelectionChanged, this, [this] { UpdateApply(); });
+    connect(MV1, &QListWidget::itemSelectionChanged, this, [this] { Safely([this] { UpdateApply(); }); });
     UpdateApply();
 }
 

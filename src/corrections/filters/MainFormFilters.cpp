@@ -278,9 +278,9 @@ void AttachImageFilters(TMainForm* f)
 {
     RegisterFormFactory("TColorForm", [](QWidget* mainWindow) -> QWidget* { return new TColorForm(mainWindow); });
     BuildSharpPanel(f);
-    QObject::connect(SharpPanel().Button17, &QPushButton::clicked, f, [f] { SharpPreview(f); });
-    QObject::connect(SharpPanel().Button21, &QPushButton::clicked, f, [f] { SharpOk(f); });
-    QObject::connect(SharpPanel().Button22, &QPushButton::clicked, f, [f] { SharpCancel(f); });
+    QObject::connect(SharpPanel().Button17, &QPushButton::clicked, f, [f] { RunGuarded(f, [f] { SharpPreview(f); }); });
+    QObject::connect(SharpPanel().Button21, &QPushButton::clicked, f, [f] { RunGuarded(f, [f] { SharpOk(f); }); });
+    QObject::connect(SharpPanel().Button22, &QPushButton::clicked, f, [f] { RunGuarded(f, [f] { SharpCancel(f); }); });
     f->RegisterHolderHandlers(QStringLiteral("CAPTION_SM_UNSHARPMASK"), [f] { SharpOk(f); }, [f] { SharpCancel(f); });
     f->RegisterSidePanel(SharpPanel().panel);
 
@@ -308,7 +308,7 @@ void AttachImageFilters(TMainForm* f)
     for (const Entry& entry : entries) {
         const TCommand run = entry.run;
         f->BindCommand(QString::fromLatin1(entry.item),
-                       [f, run] { f->RunWithOrigin(f->MainMenuClicked, [f, run] { run(f, nullptr); }); });
+                       [f, run] { RunGuarded(f, [f, run] { f->RunWithOrigin(f->MainMenuClicked, [f, run] { run(f, nullptr); }); }); });
         if (entry.op)
             f->RegisterMacroPlayer(entry.op, [f, run](const QStringList&, QString* error) { return run(f, error); });
     }

@@ -92,6 +92,17 @@ bool RunPictureCommand(TMainForm* f, const TPictureCommand& command, const std::
     return true;
 }
 
+void RunGuarded(TMainForm* f, const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::bad_alloc&) {
+        ReportCommandError(f, QStringLiteral("Недостаточно памяти для операции."), nullptr);
+    } catch (const std::exception& e) {
+        ReportCommandError(f, QString::fromUtf8(e.what()), nullptr);
+    }
+}
+
 namespace {
 
 TCorrectionModalHook& ModalHook()

@@ -46,6 +46,10 @@ private:
 // message box.
 void ReportCommandError(TMainForm* f, const QString& text, QString* error);
 
+// Runs a handler bound to a menu item, button or slot: an exception it
+// lets out is reported here and never crosses the Qt event frame.
+void RunGuarded(TMainForm* f, const std::function<void()>& handler);
+
 // The modal loop of the correction dialogs (lighting, enhancement catalogue,
 // colourize). A test replaces it with its own answer; an empty hook shows
 // the dialog.

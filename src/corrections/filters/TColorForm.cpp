@@ -7,11 +7,27 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 #include <cmath>
 
 #include "corrections/filters/FilterOps.h"
 #include "platform/gr32/Resamplers.h"
 #include "shell/controls/TrackBar.h"
+
+namespace {
+
+// A preview that cannot be made (no memory for the copy) keeps the last one;
+// nothing may leave a slot.
+template <typename F>
+void Safely(F f)
+{
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
 
 TColorForm::TColorForm(QWidget* parent) : QDialog(parent)
 {
@@ -52,8 +68,8 @@ TColorForm::TColorForm(QWidget* parent) : QDialog(parent)
     buttons->addWidget(btbtnOK);
     buttons->addWidget(btbtnCancel);
     v->addLayout(buttons);
-    connect(eHue, &TSlimTrackBar::OnMouseUp, this, [this] { eHueMouseUp2(); });
-    connect(btnCurvesResetAllChannels, &QPushButton::clicked, this, [this] { btnCurvesResetAllChannelsClick(); });
+    connect(eHue, &TSlimTrackBar::OnMouseUp, this, [this] { Safely([this] { eHueMouseUp2(); }); });
+    connect(btnCurvesResetAllChannels, &QPushButton::clicked, this, [this] { Safely([this] { btnCurvesResetAllChannelsClick(); }); });
     connect(btbtnOK, &QPushButton::clicked, this, [this] {
         btbtnOKClick();
         accept();

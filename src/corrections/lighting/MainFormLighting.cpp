@@ -88,11 +88,11 @@ void AttachLighting(TMainForm* f)
 {
     RegisterFormFactory("TSveMod", [](QWidget* mainWindow) -> QWidget* { return new TSveMod(mainWindow); });
     f->BindCommand(QStringLiteral("N215"),
-                   [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { N215Click(f, nullptr); }); });
+                   [f] { RunGuarded(f, [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { N215Click(f, nullptr); }); }); });
     f->BindCommand(QStringLiteral("N159"),
-                   [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { DefectCommand(f, true); }); });
+                   [f] { RunGuarded(f, [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { DefectCommand(f, true); }); }); });
     f->BindCommand(QStringLiteral("N160"),
-                   [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { DefectCommand(f, false); }); });
+                   [f] { RunGuarded(f, [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { DefectCommand(f, false); }); }); });
 
     f->RegisterMacroParamWriter(opLighting, [f] {
         const TSveMod* d = SveModForm(f);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 #include <cmath>
 
 #include "corrections/autofix/AutoFixes.h"
@@ -39,6 +40,21 @@ TSlimTrackBar* Bar(QWidget* parent, QGridLayout* grid, int row, const char* name
     grid->addWidget(new QLabel(QString::fromUtf8(caption), parent), row * 2, 0);
     grid->addWidget(bar, row * 2 + 1, 0);
     return bar;
+}
+
+}  // namespace
+
+namespace {
+
+// A preview that cannot be made (no memory for the copy) keeps the last one;
+// nothing may leave a slot.
+template <typename F>
+void Safely(F f)
+{
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
 }
 
 }  // namespace
@@ -91,10 +107,10 @@ TSveMod::TSveMod(QWidget* parent) : QDialog(parent)
 
     // Moving a bar previews nothing until the button is released.
     for (TSlimTrackBar* bar : {gSA, gHA, gCI, gHS, gRR, gCR})
-        connect(bar, &TSlimTrackBar::OnMouseUp, this, [this] { Button1Click(); });
-    connect(AdContrast, &QCheckBox::clicked, this, [this] { Button1Click(); });
-    connect(ColorPres, qOverload<int>(&QComboBox::activated), this, [this] { ColorPresChange(); });
-    connect(btnCurvesResetAllChannels, &QPushButton::clicked, this, [this] { btnCurvesResetAllChannelsClick(); });
+        connect(bar, &TSlimTrackBar::OnMouseUp, this, [this] { Safely([this] { Button1Click(); }); });
+    connect(AdContrast, &QCheckBox::clicked, this, [this] { Safely([this] { Button1Click(); }); });
+    connect(ColorPres, qOverload<int>(&QComboBox::activated), this, [this] { Safely([this] { ColorPresChange(); }); });
+    connect(btnCurvesResetAllChannels, &QPushButton::clicked, this, [this] { Safely([this] { btnCurvesResetAllChannelsClick(); }); });
     connect(btbtnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     ColorPres->setCurrentIndex(0);
