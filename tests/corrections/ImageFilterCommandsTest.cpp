@@ -16,7 +16,9 @@
 #include "corrections/filters/TColorForm.h"
 #include "corrections/autofix/TENH.h"
 #include "corrections/lighting/TSveMod.h"
+#include "online/tracking/TTrackingAPI.h"
 #include "platform/gr32/TImgView32.h"
+#include "shell/controls/ImageButton.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/lang/QovLocalization.h"
@@ -337,4 +339,18 @@ TEST_F(ImageFilterCommandsTest, BadMacroValuesTakeTheDefaults)
     EXPECT_TRUE(form->PlayMacros(bad, &error));
     EXPECT_TRUE(Picture() == byDefaults);
     EXPECT_NE(byDefaults, start);
+}
+
+// Red eye hands the work to the saturation brush and commits nothing itself.
+TEST_F(ImageFilterCommandsTest, RedEyePressesTheSaturationBrush)
+{
+    OpenPhoto();
+    ASSERT_TRUE(form->btSat);
+    int pressed = 0;
+    QObject::connect(form->btSat, &TImageButtonIndex::OnClick, form.get(), [&] { ++pressed; });
+    const int before = Steps();
+    Trigger("N80");
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(Steps(), before);
+    EXPECT_TRUE(TrackingAPI().CanSendEventsByUser);
 }

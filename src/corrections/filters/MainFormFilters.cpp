@@ -17,7 +17,9 @@
 #include "effects/filters/Convolve.h"
 #include "effects/filters/GaussianBlur.h"
 #include "effects/filters/HueSatLight.h"
+#include "online/tracking/TTrackingAPI.h"
 #include "platform/gr32/TImgView32.h"
+#include "shell/controls/ImageButton.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/lang/QovLocalization.h"
@@ -108,14 +110,24 @@ bool AutoBalance(TMainForm* f, QString* e)
         TImaBest::AutoLevels, e);
 }
 
-// Red eye is painted with the saturation brush at full desaturation; the
-// brush panel commits. Until the retouching brushes exist the command only
-// reports its use.
+// Red eye is painted with the saturation brush at full desaturation: the
+// command presses the brush button for the user (its own press sends no
+// usage event) and the brush panel commits. The brush panel sets its
+// strength and header when it takes the picture.
 void RedEye(TMainForm* f)
 {
     if (f->GetBlockProcess() && f->BlockAnotherFunction(f->BlockText))
         return;
     SendUsage(QStringLiteral("Устранение дефектов: Эффект красных глаз"), UsageOrigin(f, true));
+    if (!f->btSat)
+        return;
+    TrackingAPI().CanSendEventsByUser = false;
+    auto track = qScopeGuard([] { TrackingAPI().CanSendEventsByUser = true; });
+    if (f->OtherMainForm)
+        f->OtherMainForm->SetDownToolImageIdxBtn(f->btSat);
+    emit f->btSat->OnClick();
+    if (f->BlockProcess())
+        f->BlockText = CAPTION_MT_SAT;
 }
 
 // ---- Unsharp-mask panel ---------------------------------------------------------------
