@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "automation/MacroOperationTable.h"
 #include "automation/MacrosManager.h"
 #include "corrections/filters/FilterOps.h"
 #include "corrections/filters/PictureCommand.h"
@@ -305,13 +306,23 @@ TEST_F(ImageFilterCommandsTest, UnsharpMaskPanelPreviewsCommitsAndCancels)
     EXPECT_TRUE(Picture() == byHand);
 }
 
-// The colour-balance defect is known by its commit caption and by its
-// operation name, which spell "баланс" and "баланса".
-TEST_F(ImageFilterCommandsTest, AutoBalanceIsRecognisedUnderBothTexts)
+// The colour-balance defect's commit caption says "баланс" and its
+// operation name "баланса": the step is recorded by its id all the same
+// and replays.
+TEST_F(ImageFilterCommandsTest, AutoBalanceIsRecordedWhateverItsTexts)
 {
-    ASSERT_TRUE(MacrosManager);
-    EXPECT_EQ(MacrosManager->GetOperationIDByText(QStringLiteral("Автоматический баланс цвета")), 31);
-    EXPECT_EQ(MacrosManager->GetOperationIDByText(QStringLiteral("Автоматический баланса цвета")), 31);
+    OpenPhoto();
+    form->StartMacroRecording();
+    Trigger("N165");
+    EXPECT_EQ(LastStep(), QStringLiteral("Автоматический баланс цвета"));
+    std::unique_ptr<TMacros> macros = form->StopMacroRecording();
+    ASSERT_EQ(macros->OperationsCount(), 1);
+    EXPECT_EQ(macros->Operation(0)->ID, 31);
+    EXPECT_EQ(MacroOperationName(31), QStringLiteral("Автоматический баланса цвета"));
+    const TBitmap32 byHand = Picture();
+    OpenPhoto();
+    EXPECT_TRUE(form->PlayMacros(*macros));
+    EXPECT_TRUE(Picture() == byHand);
 }
 
 // Stored steps with values that are not numbers take the defaults.

@@ -9,9 +9,10 @@
 
 #include <cmath>
 
-#include "automation/MacroParams.h"
+#include "automation/MacroOperationTable.h"
 #include "corrections/autofix/AutoFixes.h"
 #include "corrections/filters/FilterOps.h"
+#include "corrections/filters/ImageOperations.h"
 #include "corrections/filters/PictureCommand.h"
 #include "corrections/filters/TColorForm.h"
 #include "effects/filters/Convolve.h"
@@ -28,86 +29,25 @@
 
 namespace {
 
-enum : int {
-    opMono = 10,
-    opColorize = 11,
-    opInvert = 12,
-    opSharp = 13,
-    opSharpHard = 14,
-    opUnsharpMask = 15,
-    opBlur = 16,
-    opBlurHard = 17,
-    opClarity = 28,
-    opNoise = 29,
-    opPale = 30,
-    opAutoBalance = 31,
-};
+using Id = TMacroOperationId;
 
-QString MenuOrigin(const TMainForm* f) { return UsageOrigin(f); }
-
-bool Mono(TMainForm* f, QString* e)
+TOperationValues UnsharpValues(int level)
 {
-    return RunPictureCommand(f, {CAPTION_SM_MONO, QStringLiteral("Фильтры: Монохромный"), MenuOrigin(f)},
-                             MonochromeBitmap, e);
+    TOperationValues v;
+    v.Set("UnMaskPos", level);
+    return v;
 }
 
-bool Negative(TMainForm* f, QString* e)
+TOperationValues ColorizeValues(int position)
 {
-    return RunPictureCommand(f, {CAPTION_SM_INVERT, QStringLiteral("Фильтры: Негатив"), MenuOrigin(f)}, NegativeBitmap,
-                             e);
+    TOperationValues v;
+    v.Set("eHuePosition", position);
+    return v;
 }
 
-bool Sharp(TMainForm* f, QString* e, bool hard)
+bool Run(TMainForm* f, Id id, const char* event, QString* e)
 {
-    const TPictureCommand c{hard ? CAPTION_SM_SHARPHARD : CAPTION_SM_SHARP,
-                            hard ? QStringLiteral("Фильтры: Сильная резкость") : QStringLiteral("Фильтры: Резкость"),
-                            MenuOrigin(f)};
-    return RunPictureCommand(f, c, [hard](TBitmap32& b) { SharpenBitmap24(b, hard ? 5 : 3); }, e);
-}
-
-bool Blur(TMainForm* f, QString* e, bool hard)
-{
-    const TPictureCommand c{hard ? CAPTION_SM_BLURHARD : CAPTION_SM_BLUR,
-                            hard ? QStringLiteral("Фильтры: Сильное размытие") : QStringLiteral("Фильтры: Размытие"),
-                            MenuOrigin(f), true};
-    return RunPictureCommand(f, c, [hard](TBitmap32& b) { GaussianBlurBitmap32(b, hard ? 5 : 2); }, e);
-}
-
-bool Clarity(TMainForm* f, QString* e)
-{
-    return RunPictureCommand(f,
-                             {CAPTION_SM_UNSHARPMASKCLARITY_CYR, QStringLiteral("Устранение дефектов: Не хватает чёткости"),
-                              MenuOrigin(f)},
-                             [](TBitmap32& b) { SharpenBitmap32(&b, &b, 0, 3); }, e);
-}
-
-bool NoiseBust(TMainForm* f, QString* e)
-{
-    const bool wasLong = f->GetLongProcessStarted();
-    f->SetLongProcessStarted(true);
-    const bool done = RunPictureCommand(
-        f, {CAPTION_SM_NOISEBUST, QStringLiteral("Устранение дефектов: Шумы на фото"), MenuOrigin(f), true},
-        [](TBitmap32& b) { MedianFilter(b, NoiseWindowSide(b.Width()), NoiseWindowSide(b.Height())); }, e);
-    f->SetLongProcessStarted(wasLong);
-    return done;
-}
-
-bool Pale(TMainForm* f, QString* e)
-{
-    return RunPictureCommand(f, {CAPTION_SM_HUEPALE, QStringLiteral("Устранение дефектов: Бледные цвета"), MenuOrigin(f)},
-                             [f](TBitmap32& b) {
-                                 TImaBest::AutoContrast(b);
-                                 f->BaseBitmap = b;
-                                 AdjustHueSatLight32(f->BaseBitmap, b, 0, 100, 0);
-                             },
-                             e);
-}
-
-bool AutoBalance(TMainForm* f, QString* e)
-{
-    return RunPictureCommand(
-        f, {CAPTION_SM_AUTOBALANCE, QStringLiteral("Устранение дефектов: Нарушен цветовой баланс"), MenuOrigin(f)},
-        TImaBest::AutoLevels, e);
+    return RunImageOperation(f, id, TOperationValues(), QString::fromUtf8(event), false, e);
 }
 
 // Red eye is painted with the saturation brush at full desaturation: the
@@ -118,7 +58,7 @@ void RedEye(TMainForm* f)
 {
     if (f->GetBlockProcess() && f->BlockAnotherFunction(f->BlockText))
         return;
-    SendUsage(QStringLiteral("Устранение дефектов: Эффект красных глаз"), UsageOrigin(f, true));
+    SendUsage(QStringLiteral("Устранение дефектов: Эффект красных глаз"), UsageOrigin(f));
     if (!f->btSat)
         return;
     TrackingAPI().CanSendEventsByUser = false;
@@ -193,7 +133,9 @@ void SharpPreview(TMainForm* f)
     if (!SharpPanelOpen(f))
         return;
     f->ImgView->Bitmap() = f->BaseBitmap;
-    SharpenBitmap32(&f->ImgView->Bitmap(), &f->BaseBitmap, 0, float(SharpPanel().UnMaskPos->Position()));
+    QString why;
+    FindImageCorrectionOperation(Id::UnsharpMask)
+        ->apply(f->ImgView->Bitmap(), UnsharpValues(SharpPanel().UnMaskPos->Position()), false, &why);
     f->ImgView->Changed();
 }
 
@@ -209,7 +151,7 @@ void SharpOk(TMainForm* f)
         return;
     auto close = qScopeGuard([f] { SharpClose(f); });
     SharpPreview(f);
-    f->SaveTemp(CAPTION_SM_UNSHARPMASK);
+    f->SaveTemp(CAPTION_SM_UNSHARPMASK, Id::UnsharpMask);
 }
 
 void SharpCancel(TMainForm* f)
@@ -229,7 +171,7 @@ bool SharpOpen(TMainForm* f)
         return false;
     if (f->GetBlockProcess() && f->BlockAnotherFunction(f->BlockText))
         return false;
-    SendUsage(QStringLiteral("Фильтры: Нерезкая маска"), MenuOrigin(f));
+    SendUsage(QStringLiteral("Фильтры: Нерезкая маска"), UsageOrigin(f));
     if (f->OtherMainForm && f->mtArrow)
         f->OtherMainForm->SetDownToolImageIdxBtn(f->mtArrow);
     f->CloseOtherPanels();
@@ -252,8 +194,7 @@ TColorForm* ColorForm(TMainForm* f)
 
 bool ColorizeImage2(TMainForm* f, int position, QString* e)
 {
-    return RunPictureCommand(f, {CAPTION_SM_COLORIZE, QString(), QString()},
-                             [position](TBitmap32& b) { ColorizeBitmap(b, ColorizeHue(position), 100, 1.1); }, e);
+    return RunImageOperation(f, Id::Colorize, ColorizeValues(position), QString(), false, e);
 }
 
 bool Colorize(TMainForm* f, QString* e)
@@ -261,27 +202,17 @@ bool Colorize(TMainForm* f, QString* e)
     if (!f->HasPicture())
         return false;
     TColorForm* form = ColorForm(f);
-    if (f->MacroIsReplaying())
-        return ColorizeImage2(f, form->eHuePosition, e);
     {
         TPictureHold hold(f, CAPTION_SM_COLORIZE);
         if (!hold.ok)
             return false;
-        SendUsage(QStringLiteral("Фильтры: Колоризация"), MenuOrigin(f));
+        SendUsage(QStringLiteral("Фильтры: Колоризация"), UsageOrigin(f));
         form->SetPicture(f->ImgView->Bitmap());
         form->btnCurvesResetAllChannelsClick();
         if (ShowCorrectionModal(*form) != QDialog::Accepted)
             return false;
     }
     return ColorizeImage2(f, form->eHuePosition, e);
-}
-
-QString Params(std::initializer_list<TMacroValue> values)
-{
-    QString text;
-    for (const TMacroValue& v : values)
-        text += FormatMacroValue(v) + kMacroParamTerminator;
-    return text;
 }
 
 }  // namespace
@@ -297,50 +228,32 @@ void AttachImageFilters(TMainForm* f)
     f->RegisterSidePanel(SharpPanel().panel);
 
     using TCommand = std::function<bool(TMainForm*, QString*)>;
-    struct Entry {
-        const char* item;
-        int op;  // 0: not a macro operation
-        TCommand run;
+    auto op = [](Id id, const char* event) -> TCommand {
+        return [id, event](TMainForm* m, QString* e) { return Run(m, id, event, e); };
     };
-    const Entry entries[] = {
-        {"N150", opMono, Mono},
-        {"N152", opInvert, Negative},
-        {"N155", opSharp, [](TMainForm* m, QString* e) { return Sharp(m, e, false); }},
-        {"N154", opSharpHard, [](TMainForm* m, QString* e) { return Sharp(m, e, true); }},
-        {"N156", opBlur, [](TMainForm* m, QString* e) { return Blur(m, e, false); }},
-        {"N153", opBlurHard, [](TMainForm* m, QString* e) { return Blur(m, e, true); }},
-        {"N164", opClarity, Clarity},
-        {"N82", opNoise, NoiseBust},
-        {"N161", opPale, Pale},
-        {"N165", opAutoBalance, AutoBalance},
-        {"N158", 0, [](TMainForm* m, QString*) { return SharpOpen(m); }},
-        {"N151", 0, Colorize},
-        {"N80", 0, [](TMainForm* m, QString*) { RedEye(m); return true; }},
+    const std::pair<const char*, TCommand> commands[] = {
+        {"N150", op(Id::Mono, "Фильтры: Монохромный")},
+        {"N152", op(Id::Invert, "Фильтры: Негатив")},
+        {"N155", op(Id::Sharp, "Фильтры: Резкость")},
+        {"N154", op(Id::SharpHard, "Фильтры: Сильная резкость")},
+        {"N156", op(Id::Blur, "Фильтры: Размытие")},
+        {"N153", op(Id::BlurHard, "Фильтры: Сильное размытие")},
+        {"N164", op(Id::Clarity, "Устранение дефектов: Не хватает чёткости")},
+        {"N82", op(Id::NoiseBust, "Устранение дефектов: Шумы на фото")},
+        {"N161", op(Id::HuePale, "Устранение дефектов: Бледные цвета")},
+        {"N165", op(Id::AutoBalance, "Устранение дефектов: Нарушен цветовой баланс")},
+        {"N158", [](TMainForm* m, QString*) { return SharpOpen(m); }},
+        {"N151", Colorize},
+        {"N80", [](TMainForm* m, QString*) { RedEye(m); return true; }},
     };
-    for (const Entry& entry : entries) {
-        const TCommand run = entry.run;
-        f->BindCommand(QString::fromLatin1(entry.item),
-                       [f, run] { RunGuarded(f, [f, run] { f->RunWithOrigin(f->MainMenuClicked, [f, run] { run(f, nullptr); }); }); });
-        if (entry.op)
-            f->RegisterMacroPlayer(entry.op, [f, run](const QStringList&, QString* error) { return run(f, error); });
+    for (const auto& [item, run] : commands) {
+        const TCommand command = run;
+        f->BindCommand(QString::fromLatin1(item), [f, command] {
+            RunGuarded(f, [f, command] { f->RunWithOrigin(TCommandOrigin::MainMenu, [f, command] { command(f, nullptr); }); });
+        });
     }
-
-    f->RegisterMacroParamWriter(opUnsharpMask, [] { return Params({SharpPanel().UnMaskPos->Position()}); });
-    f->RegisterMacroPlayer(opUnsharpMask, [f](const QStringList& pieces, QString* error) {
-        const TMacroParamReader r(opUnsharpMask, pieces);
-        if (!SharpOpen(f)) {
-            if (error)
-                *error = QStringLiteral("Не удалось открыть панель: %1").arg(CAPTION_SM_UNSHARPMASK);
-            return false;
-        }
-        SharpPanel().UnMaskPos->SetPosition(r.Int(1));
-        SharpOk(f);
-        return true;
-    });
-    f->RegisterMacroParamWriter(opColorize, [f] { return Params({ColorForm(f)->eHuePosition}); });
-    f->RegisterMacroPlayer(opColorize, [f](const QStringList& pieces, QString* error) {
-        const TMacroParamReader r(opColorize, pieces);
-        ColorForm(f)->eHuePosition = r.Int(1);
-        return Colorize(f, error);
-    });
+    f->RegisterMacroParamWriter(int(Id::UnsharpMask),
+                                [] { return WriteOperationValues(Id::UnsharpMask, UnsharpValues(SharpPanel().UnMaskPos->Position())); });
+    f->RegisterMacroParamWriter(int(Id::Colorize),
+                                [f] { return WriteOperationValues(Id::Colorize, ColorizeValues(ColorForm(f)->eHuePosition)); });
 }

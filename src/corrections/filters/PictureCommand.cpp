@@ -7,21 +7,16 @@
 #include <exception>
 #include <new>
 
+#include "automation/MacroOperationTable.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/Globals.h"
 #include "shell/mainform/TMainForm.h"
 
-QString UsageOrigin(const TMainForm* f, bool catalogue, bool wizard)
+QString UsageOrigin(const TMainForm* f)
 {
-    if (catalogue && f->FormPhotoEffectsClicked)
-        return QStringLiteral("Каталог функций");
-    if (wizard && f->WizardFormClicked)
-        return QStringLiteral("Создать изделие из фото");
-    if (f->MainMenuClicked)
-        return QStringLiteral("Главное меню");
-    return QStringLiteral("Неопределённое место вызова");
+    return f->CommandOrigin();
 }
 
 void SendUsage(const QString& name, const QString& origin)
@@ -88,7 +83,7 @@ bool RunPictureCommand(TMainForm* f, const TPictureCommand& command, const std::
         return false;
     }
     f->ImgView->Changed();
-    f->SaveTemp(command.caption);
+    f->SaveTemp(command.caption, command.operation);
     return true;
 }
 

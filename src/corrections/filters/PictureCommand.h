@@ -7,6 +7,7 @@
 class QDialog;
 class TBitmap32;
 class TMainForm;
+enum class TMacroOperationId : int;
 
 // How the one-click corrections run: the holder check, the image taken
 // under the caption (released on every exit), the usage event, the change on
@@ -19,12 +20,13 @@ struct TPictureCommand {
     QString event;        // usage event; empty sends none
     QString origin;       // its origin value
     bool wait = false;    // long work: the wait cursor is shown
+    TMacroOperationId operation = TMacroOperationId(0);  // the macro operation the step records
 };
 bool RunPictureCommand(TMainForm* f, const TPictureCommand& command, const std::function<void(TBitmap32&)>& change,
                        QString* error = nullptr);
 
-// The origin value of a usage event from the command-origin flags.
-QString UsageOrigin(const TMainForm* f, bool catalogue = false, bool wizard = false);
+// The origin value of a usage event: the launcher of the running command.
+QString UsageOrigin(const TMainForm* f);
 // Sends a usage event; a failure to send is ignored.
 void SendUsage(const QString& name, const QString& origin);
 

@@ -1,11 +1,10 @@
 // The lighting correction from the main window: the dialog's command, the
-// two one-click defect fixes, and their macro players and writers.
+// two one-click defect fixes, and their macro writers.
 #include <QPointer>
 
-#include "automation/MacroParams.h"
-#include "corrections/autofix/AutoFixes.h"
+#include "automation/MacroOperationTable.h"
+#include "corrections/filters/ImageOperations.h"
 #include "corrections/filters/PictureCommand.h"
-#include "corrections/lighting/ShadowsHighlights.h"
 #include "corrections/lighting/TSveMod.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/forms/ApplicationForms.h"
@@ -14,7 +13,7 @@
 
 namespace {
 
-enum : int { opLighting = 24, opLightingDefect = 25 };
+using Id = TMacroOperationId;
 
 // The last defect fix: true for "too light"; its macro step stores it.
 bool SveModLighting = true;
@@ -25,61 +24,54 @@ TSveMod* SveModForm(TMainForm* f)
     return FormOfTheRun("TSveMod", own, f);
 }
 
-QString Params(std::initializer_list<TMacroValue> values)
+TOperationValues LightingValues(const TParams& t, bool contrast)
 {
-    QString text;
-    for (const TMacroValue& v : values)
-        text += FormatMacroValue(v) + kMacroParamTerminator;
-    return text;
+    TOperationValues v;
+    v.Set("Highlights", t.Highlights);
+    v.Set("Shadows", t.Shadows);
+    v.Set("Slevels", t.Slevels);
+    v.Set("Hsaturation", t.Hsaturation);
+    v.Set("Ssaturation", t.Ssaturation);
+    v.Set("Compression", t.Compression);
+    v.Set("Radius", t.Radius);
+    v.Set("AdContrast", contrast);
+    return v;
 }
 
-// Corrects the whole picture with the given settings and commits it. The
-// picture in the view is only read until the corrected copy replaces it.
-bool SveModing2(TMainForm* f, const TParams& token, bool contrast, QString* error)
+TOperationValues DefectValues(bool lighting)
 {
-    return RunPictureCommand(f, {CAPTION_SM_SHADHISVE, QString(), QString(), true},
-                             [f, token, contrast](TBitmap32& work) {
-                                 AdjustShadowsHighlights(f->ImgView->Bitmap(), work, token);
-                                 if (contrast)
-                                     TImaBest::AutoContrast(work);
-                             },
-                             error);
+    TOperationValues v;
+    v.Set("SveModLighting", lighting);
+    return v;
 }
 
+// Shows the dialog on a fresh preview copy; on OK corrects the whole
+// picture with its settings and commits it.
 bool N215Click(TMainForm* f, QString* error)
 {
     if (!f->HasPicture())
         return false;
     TSveMod* dialog = SveModForm(f);
-    if (f->MacroIsReplaying())
-        return SveModing2(f, dialog->token, dialog->AdContrastChecked(), error);
     {
         TPictureHold hold(f, CAPTION_SM_SHADHISVE);
         if (!hold.ok)
             return false;
-        SendUsage(QStringLiteral("Коррекция освещения"), UsageOrigin(f, true, true));
+        SendUsage(QStringLiteral("Коррекция освещения"), UsageOrigin(f));
         dialog->InFormAcrivate(f->ImgView->Bitmap());
         if (ShowCorrectionModal(*dialog) != QDialog::Accepted)
             return false;
     }
-    return SveModing2(f, dialog->token, dialog->AdContrastChecked(), error);
+    return RunImageOperation(f, Id::ShadHiSve, LightingValues(dialog->token, dialog->AdContrastChecked()), QString(),
+                             true, error);
 }
 
-bool SveModingDefect2(TMainForm* f, bool lighting, QString* error)
+void SveModingDefect2(TMainForm* f, bool lighting)
 {
     SveModLighting = lighting;
-    const TParams p = lighting ? FixedLightingParams(150, 0) : FixedLightingParams(0, 150);
-    return RunPictureCommand(f, {CAPTION_SM_SHADHI, QString(), QString(), true},
-                             [f, p](TBitmap32& work) { AdjustShadowsHighlights(f->ImgView->Bitmap(), work, p); },
-                             error);
-}
-
-void DefectCommand(TMainForm* f, bool lighting)
-{
-    SendUsage(lighting ? QStringLiteral("Устранение дефектов: Слишком светлое")
-                       : QStringLiteral("Устранение дефектов: Слишком тёмное"),
-              UsageOrigin(f));
-    SveModingDefect2(f, lighting, nullptr);
+    RunImageOperation(f, Id::ShadHi, DefectValues(lighting),
+                      lighting ? QStringLiteral("Устранение дефектов: Слишком светлое")
+                               : QStringLiteral("Устранение дефектов: Слишком тёмное"),
+                      true, nullptr);
 }
 
 }  // namespace
@@ -87,29 +79,21 @@ void DefectCommand(TMainForm* f, bool lighting)
 void AttachLighting(TMainForm* f)
 {
     RegisterFormFactory("TSveMod", [](QWidget* mainWindow) -> QWidget* { return new TSveMod(mainWindow); });
-    f->BindCommand(QStringLiteral("N215"),
-                   [f] { RunGuarded(f, [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { N215Click(f, nullptr); }); }); });
-    f->BindCommand(QStringLiteral("N159"),
-                   [f] { RunGuarded(f, [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { DefectCommand(f, true); }); }); });
-    f->BindCommand(QStringLiteral("N160"),
-                   [f] { RunGuarded(f, [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { DefectCommand(f, false); }); }); });
+    auto bind = [f](const char* item, std::function<void()> command) {
+        f->BindCommand(QString::fromLatin1(item), [f, command] {
+            RunGuarded(f, [f, command] { f->RunWithOrigin(TCommandOrigin::MainMenu, command); });
+        });
+    };
+    bind("N215", [f] { N215Click(f, nullptr); });
+    bind("N159", [f] { SveModingDefect2(f, true); });
+    bind("N160", [f] { SveModingDefect2(f, false); });
 
-    f->RegisterMacroParamWriter(opLighting, [f] {
+    f->RegisterMacroParamWriter(int(Id::ShadHiSve), [f] {
         const TSveMod* d = SveModForm(f);
-        const TParams& t = d->token;
-        return Params({t.Highlights, t.Shadows, t.Slevels, t.Hsaturation, t.Ssaturation, t.Compression, t.Radius,
-                       d->AdContrastChecked()});
+        return WriteOperationValues(Id::ShadHiSve, LightingValues(d->token, d->AdContrastChecked()));
     });
-    f->RegisterMacroPlayer(opLighting, [f](const QStringList& pieces, QString* error) {
-        const TMacroParamReader r(opLighting, pieces);
-        TSveMod* d = SveModForm(f);
-        d->token = TParams{r.Int(1), r.Int(2), r.Int(3), r.Int(4), r.Int(5), r.Int(6), r.Int(7)};
-        d->SetAdContrast(r.Bool(8));
-        return N215Click(f, error);
-    });
-    f->RegisterMacroParamWriter(opLightingDefect, [] { return Params({SveModLighting}); });
-    f->RegisterMacroPlayer(opLightingDefect, [f](const QStringList& pieces, QString* error) {
-        const TMacroParamReader r(opLightingDefect, pieces);
-        return SveModingDefect2(f, r.Bool(1, true), error);
-    });
+    f->RegisterMacroParamWriter(int(Id::ShadHi),
+                                [] { return WriteOperationValues(Id::ShadHi, DefectValues(SveModLighting)); });
+    // The players of this folder, the automatic fixes and the filters.
+    RegisterImageOperationPlayers(f);
 }

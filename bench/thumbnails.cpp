@@ -1,0 +1,129 @@
+// Thumbnail of a 24 MP JPEG to 200 pixels, as the recent-files window and
+// the start panel make them, against vipsthumbnail (one thread) on the same
+// file. The tool's time counts without its start-up: vipsheader, which only
+// opens the same file and reads its header, is subtracted. Where vips is
+// missing, djpeg's reduced-size decode of the same file stands in.
+#include "bench/support/BenchPicture.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "platform/imagesuite/ImageIO.h"
+#include "platform/thumbs/ThumbDecode.h"
+
+namespace {
+
+constexpr int kSide = 200;
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::string jpeg;
+    Fixture()
+    {
+        jpeg = dir.filePath(QStringLiteral("photo.jpg")).toStdString();
+        TImageIOParams params;
+        params.JPEG_Quality = 90;
+        SaveImageFile(QString::fromStdString(jpeg), benchsupport::PhotoLikePicture(), params, nullptr);
+    }
+    std::string Out(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
+};
+
+Fixture& Shared()
+{
+    static Fixture f;
+    return f;
+}
+
+// Seconds per run of each benchmark, for the ratio printed at the end.
+std::map<std::string, double>& Seconds()
+{
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+void BM_DecodeThumbnail200(benchmark::State& state)
+{
+    const QString jpeg = QString::fromStdString(Shared().jpeg);
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const QImage thumb = DecodeThumbnail(jpeg, kSide);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (thumb.isNull() || std::max(thumb.width(), thumb.height()) != kSide)
+            state.SkipWithError("thumbnail failed");
+        benchmark::DoNotOptimize(thumb.constBits());
+    }
+    Seconds()["ours"] = total / double(state.iterations());
+}
+
+void RunTimed(benchmark::State& state, const std::string& command, const std::string& key)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const int rc = std::system(command.c_str());
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (rc != 0) {
+            state.SkipWithError(("command failed: " + command).c_str());
+            return;
+        }
+        state.SetIterationTime(t);
+        total += t;
+    }
+    Seconds()[key] = total / double(state.iterations());
+}
+
+void RegisterReferences()
+{
+    const Fixture& f = Shared();
+    const std::string thumbnail = benchsupport::FindTool("vipsthumbnail");
+    const std::string header = benchsupport::FindTool("vipsheader");
+    if (!thumbnail.empty() && !header.empty()) {
+        setenv("VIPS_CONCURRENCY", "1", 1);
+        const std::string base = "'" + header + "' '" + f.jpeg + "' > /dev/null";
+        const std::string work = "'" + thumbnail + "' '" + f.jpeg + "' -s " + std::to_string(kSide) + " -o '" +
+                                 f.Out("thumb.jpg") + "'";
+        benchmark::RegisterBenchmark("vipsheader_baseline", [base](benchmark::State& s) { RunTimed(s, base, "base"); })
+            ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("vipsthumbnail_200", [work](benchmark::State& s) { RunTimed(s, work, "tool"); })
+            ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+        return;
+    }
+    std::fprintf(stderr, "vipsthumbnail not found: comparing with djpeg's reduced-size decode instead\n");
+    const std::string djpeg = benchsupport::FindTool("djpeg");
+    if (djpeg.empty())
+        return;
+    // A decode at an eighth of the size is the tool's least work for a
+    // 200-pixel thumbnail of this picture; reading the header alone is its base.
+    const std::string base = "'" + djpeg + "' -scale 1/8 -outfile /dev/null '" + f.Out("missing.jpg") + "' 2>/dev/null; true";
+    const std::string work = "'" + djpeg + "' -scale 1/8 -outfile /dev/null '" + f.jpeg + "'";
+    benchmark::RegisterBenchmark("djpeg_start_baseline", [base](benchmark::State& s) { RunTimed(s, base, "base"); })
+        ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("djpeg_scale_1_8", [work](benchmark::State& s) { RunTimed(s, work, "tool"); })
+        ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+BENCHMARK(BM_DecodeThumbnail200)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RegisterReferences();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const auto& s = Seconds();
+    if (s.count("ours") && s.count("tool") && s.count("base")) {
+        const double reference = std::max(1e-6, s.at("tool") - s.at("base"));
+        std::printf("thumbnail ratio (reference work / ours, at least 1 is met): %.2f\n", reference / s.at("ours"));
+    }
+    return 0;
+}

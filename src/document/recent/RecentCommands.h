@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class TMainForm;
+
+// Records that a file was opened (the open road calls it after a
+// successful open). Optional work: its failures are not reported.
+void AddToRecientLst(TMainForm* form, const QString& fileName);
+// Records a file saved under a new name, when the user's setting asks for
+// it ("Добавлять файлы, "Сохранённые как..." в Недавние").
+void AddSavedAsToRecientLst(TMainForm* form, const QString& fileName);
+
+// The start panel's six recent-photo thumbnails: the newest pictures, or
+// the placeholder in every one after the list was cleared. Ends start-up.
+void SetFirstSixPreview(TMainForm* form, bool afterClean);
+// "Недавние файлы": asks about unsaved changes, then shows the window.
+void NedFilesClick(TMainForm* form);
+// A start-panel thumbnail (tag 0 = the newest) was clicked.
+void Recent1Click(TMainForm* form, int tag);
+
+void AttachRecentFiles(TMainForm* form);

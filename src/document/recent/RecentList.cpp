@@ -1,0 +1,269 @@
+#include "document/recent/RecentList.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/imagesuite/ImageIO.h"
+#include "shell/project/ProjectFile.h"
+
+namespace {
+
+const QString kRoot = QStringLiteral("RecientLst");
+const QString kCount = QStringLiteral("FCount");
+const QString kName = QStringLiteral("FName");
+const QString kDate = QStringLiteral("FDate");
+
+// Renames a damaged file out of the way so the next write starts afresh and
+// the user's old file can still be looked at.
+void SetAside(const QString& fileName)
+{
+    const QString aside = fileName + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    if (!QFile::rename(fileName, aside))
+        QFile::remove(fileName);
+}
+
+}  // namespace
+
+TRecentList::TRecentList(QString fileName, TClock clock, TFileExists fileExists)
+    : m_fileName(std::move(fileName)), m_clock(std::move(clock)), m_fileExists(std::move(fileExists))
+{
+    if (!m_fileExists)
+        m_fileExists = [](const QString& name) { return !name.isEmpty() && QFileInfo(name).isFile(); };
+}
+
+QDateTime TRecentList::Now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+
+void TRecentList::SortRecient()
+{
+    // Stable: entries of one day keep their order.
+    std::stable_sort(ReMass.begin(), ReMass.end(),
+                     [](const TRecientElement& a, const TRecientElement& b) { return a.FileDate < b.FileDate; });
+}
+
+bool TRecentList::LoadXML(QString* error)
+{
+    const QFileInfo info(m_fileName);
+    if (!info.exists()) {
+        Forget();
+        return true;
+    }
+    TProjectFile file;
+    file.SetFileName(m_fileName);
+    try {
+        if (!info.isFile())
+            throw EProjectFileError(QStringLiteral("\"%1\" is not a file").arg(info.fileName()));
+        file.OpenFile(true);
+        const TElementDocXML* root = file.GetRoot();
+        if (!root || root->Name() != kRoot)
+            throw EProjectFileError(QStringLiteral("Invalid file header"));
+    } catch (const EProjectFileError& e) {
+        if (error)
+            *error = e.Message();
+        if (info.isFile())
+            SetAside(m_fileName);
+        Forget();
+        return false;
+    }
+
+    // A hostile count costs nothing: the walk ends after MaxEntries kept or
+    // MaxEntries skipped entries.
+    const qint64 stored = std::max<qint64>(0, file.ReadInteger(nullptr, kCount, 0));
+    const QDateTime today(Today(), QTime(0, 0));
+    std::vector<TRecientElement> kept;
+    int skipped = 0;
+    for (qint64 k = 0; k < stored; ++k) {
+        const QString n = QString::number(k);
+        TRecientElement e;
+        e.FileName = file.ReadString(nullptr, kName + n, QString());
+        e.FileDate = file.ReadDateTime(nullptr, kDate + n, today);
+        if (m_fileExists(e.FileName)) {
+            kept.push_back(std::move(e));
+            if (int(kept.size()) >= MaxEntries)
+                break;
+        } else if (++skipped >= MaxEntries) {
+            break;
+        }
+    }
+    file.CloseFile();
+    ReMass = std::move(kept);
+    Count = int(ReMass.size());
+    SortRecient();
+    return true;
+}
+
+bool TRecentList::SaveXML(QString* error)
+{
+    TProjectFile file;
+    file.SetFileName(m_fileName);
+    try {
+        file.OpenFile(false);
+        TElementDocXML* root = file.AddElementXML(kRoot, nullptr);
+        Count = int(ReMass.size());
+        file.WriteInteger(root, kCount, Count);
+        SortRecient();
+        for (int i = 0; i < Count; ++i) {
+            const QString n = QString::number(i);
+            file.WriteString(root, kName + n, ReMass[size_t(i)].FileName);
+            file.WriteDateTime(root, kDate + n, ReMass[size_t(i)].FileDate);
+        }
+        file.FlushXML();
+        file.CloseFile();
+    } catch (const EProjectFileError& e) {
+        if (error)
+            *error = e.Message();
+        return false;
+    }
+    return true;
+}
+
+bool TRecentList::AddToRecientLst(const QString& reFileName, QString* error)
+{
+    if (reFileName.isEmpty())
+        return false;
+    const QDateTime now = Now();
+    bool found = false;
+    for (TRecientElement& e : ReMass) {
+        if (e.FileName == reFileName) {
+            e.FileDate = now;
+            found = true;
+        }
+    }
+    SortRecient();
+    if (!found) {
+        TRecientElement fresh{reFileName, QDateTime(now.date(), QTime(0, 0))};
+        if (int(ReMass.size()) < MaxEntries)
+            ReMass.push_back(std::move(fresh));
+        else
+            ReMass.front() = std::move(fresh);
+    }
+    Count = int(ReMass.size());
+    if (!SaveXML(error))
+        return false;
+    return LoadXML(error);
+}
+
+bool TRecentList::ClearAll(QString* error)
+{
+    Forget();
+    if (!SaveXML(error))
+        return false;
+    return LoadXML(error);
+}
+
+void TRecentList::Forget()
+{
+    ReMass.clear();
+    Count = 0;
+}
+
+// ---- filters -------------------------------------------------------------------
+
+namespace {
+
+struct TypeGroup {
+    const char* caption;
+    std::vector<const char*> exts;
+};
+
+const std::vector<TypeGroup>& TypeGroups()
+{
+    static const std::vector<TypeGroup> groups = {
+        {"Все графические файлы", {}},
+        {"TIFF Bitmap (*.tif, *.tiff, *.fax, *.g3n, *.g3f, *.xif)", {"tif", "tiff", "fax", "g3n", "g3f", "xif"}},
+        {"CompuServe (*.gif)", {"gif"}},
+        {"JPEG (*.jpg, *.jpeg, *.jpe, *.jif)", {"jpg", "jpeg", "jpe", "jif"}},
+        {"Windows Bitmap (*.bmp, *.dib, *.rle)", {"bmp", "dib", "rle"}},
+        {"PNG (*.png)", {"png"}},
+        {"Targa Bitmap (*.tga, *.targa, *.vda, *.icb, *.vst, *.pix)", {"tga", "targa", "vda", "icb", "vst", "pix"}},
+        {"Portable Pixmap, GrayMap (*.pxm, *.ppm, *.pgm, *.pbm)", {"pxm", "ppm", "pgm", "pbm"}},
+        {"Adobe PDF  (*.pdf)", {"pdf"}},
+        {"Photoshop PSD (*.psd)", {"psd"}},
+        {"Файлы RAW (*.crw, *.cr2, *.nef, *.raw, *.pef, *.raf, *.x3f, *.bay, *.orf, *.srf, *.mrw, *.dcr, *.sc2, "
+         "*.rw2, *.dng, *.srw, *.arw)",
+         {"crw", "cr2", "nef", "raw", "pef", "raf", "x3f", "bay", "orf", "srf", "mrw", "dcr", "sc2", "rw2", "dng",
+          "srw", "arw", "nrw"}},
+    };
+    return groups;
+}
+
+}  // namespace
+
+int RecentTypeGroupCount() { return int(TypeGroups().size()); }
+
+QString RecentTypeCaption(int index)
+{
+    return index >= 0 && index < RecentTypeGroupCount() ? QString::fromUtf8(TypeGroups()[size_t(index)].caption)
+                                                        : QString();
+}
+
+bool IsEquilExts(const QString& extWithDot, int index)
+{
+    if (index <= 0 || index >= RecentTypeGroupCount())
+        return false;
+    for (const char* ext : TypeGroups()[size_t(index)].exts)
+        if (extWithDot.compare(QLatin1Char('.') + QLatin1String(ext), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QDate IncMonth(int ANumberOfMonth, const QDate& value)
+{
+    // QDate::addMonths keeps the day where it exists and otherwise takes the
+    // last day of the target month.
+    return value.addMonths(ANumberOfMonth);
+}
+
+TDateSpan RecentDateSpan(const TRecentFilter& filter, const QDate& today)
+{
+    auto start = [](const QDate& d) { return QDateTime(d, QTime(0, 0)); };
+    auto end = [](const QDate& d) { return QDateTime(d, QTime(23, 59, 59, 999)); };
+    switch (filter.DateTab) {
+    case 1:
+        return {start(today), end(today)};
+    case 2:
+        return {start(today.addDays(-1)), end(today.addDays(-1))};
+    case 3:
+        return {start(today.addDays(-7)), end(today)};
+    case 4:
+        return {start(IncMonth(-1, today)), end(today)};
+    case 5: {
+        const QDate a = filter.PeriodFrom.isValid() ? filter.PeriodFrom : today;
+        const QDate b = filter.PeriodTo.isValid() ? filter.PeriodTo : today;
+        return {start(std::min(a, b)), end(std::max(a, b))};
+    }
+    default:
+        return {start(QDate(100, 1, 1)), end(QDate(9999, 12, 31))};
+    }
+}
+
+bool FilterImages(const TRecientElement& entry, const TRecentFilter& filter, const QDate& today,
+                  const TPictureSizeFn& pictureSize)
+{
+    if (!IsOpenableImageName(entry.FileName))
+        return false;
+    const TDateSpan span = RecentDateSpan(filter, today);
+    if (entry.FileDate < span.From || entry.FileDate > span.To)
+        return false;
+    const QFileInfo info(entry.FileName);
+    if (filter.ExtIndex > 0) {
+        const QString suffix = info.suffix();
+        if (suffix.isEmpty() || !IsEquilExts(QLatin1Char('.') + suffix, filter.ExtIndex))
+            return false;
+    }
+    if (!filter.Search.isEmpty() && !info.completeBaseName().contains(filter.Search, Qt::CaseSensitive))
+        return false;
+    if (filter.Orientation > 0) {
+        const std::optional<QSize> size = pictureSize ? pictureSize(entry.FileName) : std::nullopt;
+        const int w = size ? size->width() : 0;
+        const int h = size ? size->height() : 0;
+        if (filter.Orientation == 1 && w < h)
+            return false;
+        if (filter.Orientation == 2 && w >= h)
+            return false;
+    }
+    return true;
+}

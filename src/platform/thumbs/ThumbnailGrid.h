@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QImage>
+#include <QListView>
+#include <QPixmap>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class QThreadPool;
+class TThumbnailCache;
+
+// One thumbnail of a list: the file, the caption under it and its tooltip.
+struct TThumbnailItem {
+    QString FileName;
+    QString Caption;
+};
+
+// The files of a thumbnail list. Pictures are decoded in a worker pool at
+// reduced size and kept in the shared cache; until a picture is ready, and
+// for a file that cannot be read, the placeholder shows (the tooltip then
+// names the file and says it could not be read).
+class TThumbnailModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit TThumbnailModel(int side, QObject* parent = nullptr);
+    ~TThumbnailModel() override;
+
+    void SetPlaceholder(const QImage& image);
+    void SetItems(std::vector<TThumbnailItem> items);
+    void Clear() { SetItems({}); }
+    const TThumbnailItem& Item(int row) const { return m_rows[size_t(row)].item; }
+    // Whether thumbnail row was decoded (false while pending or unreadable).
+    bool IsReady(int row) const;
+    bool IsFailed(int row) const;
+    // True while some thumbnail is still being decoded.
+    bool IsBusy() const { return m_pending > 0; }
+    int Side() const { return m_side; }
+    void SetShowCaptions(bool show);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+Q_SIGNALS:
+    void AllDecoded();
+
+private:
+    enum class State { Pending, Ready, Failed };
+    struct Row {
+        TThumbnailItem item;
+        State state = State::Pending;
+        QPixmap pixmap;
+        QString error;
+    };
+    void Decoded(quint64 generation, int row, const QImage& image, const QString& error);
+
+    int m_side;
+    std::vector<Row> m_rows;
+    QPixmap m_placeholder;
+    quint64 m_generation = 0;
+    int m_pending = 0;
+    bool m_captions = true;
+    std::unique_ptr<QThreadPool> m_pool;
+};
+
+// A list of thumbnails in icon mode, laid out in as many columns as fit.
+class TThumbnailGrid : public QListView {
+    Q_OBJECT
+public:
+    explicit TThumbnailGrid(int side, QWidget* parent = nullptr);
+
+    TThumbnailModel* Model() const { return m_model; }
+    void SetFiles(const std::vector<TThumbnailItem>& items);
+    void SetShowCaptions(bool show);
+    // The selected row, -1 when none; its file (empty when none).
+    int SelectedRow() const;
+    QString SelectedFile() const;
+    void SelectRow(int row);
+
+Q_SIGNALS:
+    void SelectionChanged();
+    void FileActivated(const QString& fileName);
+
+private:
+    void UpdateGrid();
+    TThumbnailModel* m_model;
+    bool m_captions = true;
+};

@@ -1,0 +1,407 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+#include "document/recent/ListForms.h"
+#include "document/recent/RecentCommands.h"
+#include "document/recent/TRecents.h"
+#include "document/save/SaveFormats.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "platform/thumbs/ThumbnailGrid.h"
+#include "platform/win/TRegistry.h"
+#include "shell/forms/ApplicationForms.h"
+#include "shell/lang/QovLocalization.h"
+#include "shell/project/ProjectFile.h"
+#include "shell/settings/ProgramRegistry.h"
+#include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 31), QTime(12, 0));
+
+class RecentWindowsTest : public qvtest::MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        QFile::remove(GetUserDataPath(QStringLiteral("RecientLst.xml")));
+        ResetRecentFilesList([] { return kNow; });
+        TRecents::ShowModalHook() = {};
+        qvtest::MainFormFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        TRecents::ShowModalHook() = {};
+        qvtest::MainFormFixture::TearDown();
+    }
+
+    QString WritePicture(const QString& name, int w, int h)
+    {
+        TIEBitmap bmp(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                bmp.SetPixel(x, y, uint8_t(x * 7), uint8_t(y * 5), 90);
+        const QString path = dir.filePath(name);
+        QString error;
+        EXPECT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, &error)) << error.toStdString();
+        return path;
+    }
+
+    // Shows the recent window through the command, runs `body` on it while
+    // it is up, and closes it as its buttons would.
+    void WithRecentWindow(const std::function<void(TRecents&)>& body)
+    {
+        bool shown = false;
+        TRecents::ShowModalHook() = [&](TRecents& w) {
+            shown = true;
+            w.show();
+            body(w);
+            if (w.isVisible())
+                w.reject();
+            return int(w.result());
+        };
+        form->Command(QStringLiteral("NedFiles"))->trigger();
+        EXPECT_TRUE(shown);
+    }
+
+    static QStringList Shown(TRecents& w)
+    {
+        w.FillRecientList();
+        QStringList names;
+        for (int i = 0; i < w.RecentPhoto->Model()->rowCount(); ++i)
+            names << QFileInfo(w.RecentPhoto->Model()->Item(i).FileName).fileName();
+        return names;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(RecentWindowsTest, OpenedFilesFillTheStartPanelAndTheWindow)
+{
+    QStringList files;
+    for (int i = 0; i < 7; ++i) {
+        files << WritePicture(QStringLiteral("IMG_%1.png").arg(i), i == 3 ? 20 : 40, i == 3 ? 40 : 20);
+        form->OpenNewFile(files.last());
+    }
+    ASSERT_EQ(RecentFilesList().Count, 7);
+    SetFirstSixPreview(form.get(), false);
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(form->Recent[k]->toolTip(), QStringLiteral("IMG_%1.png").arg(6 - k)) << k;
+        EXPECT_FALSE(form->Recent[k]->pixmap().isNull()) << k;
+    }
+
+    // A click on the second thumbnail opens the second newest picture.
+    form->OpenNewFile(files[0]);
+    SetFirstSixPreview(form.get(), false);
+    QTest::mouseClick(form->Recent[1], Qt::LeftButton);
+    EXPECT_EQ(form->CurrentFileName, files[6]);
+
+    WithRecentWindow([&](TRecents& w) {
+        EXPECT_EQ(Shown(w).size(), 7);
+        EXPECT_FALSE(w.NilLbl->isVisible());
+        w.DateFilterPageCtrl->setCurrentIndex(1);  // "Сегодня"
+        EXPECT_EQ(Shown(w).size(), 7);
+        w.DateFilterPageCtrl->setCurrentIndex(2);  // "Вчера"
+        EXPECT_TRUE(Shown(w).isEmpty());
+        EXPECT_TRUE(w.NilLbl->isVisible());
+        w.DateFilterPageCtrl->setCurrentIndex(0);
+        w.ExComboBox->setCurrentIndex(10);  // RAW
+        EXPECT_TRUE(Shown(w).isEmpty());
+        w.ExComboBox->setCurrentIndex(0);
+        w.OrientationComboBox->setCurrentIndex(2);
+        EXPECT_EQ(Shown(w), QStringList({"IMG_3.png"}));
+        w.OrientationComboBox->setCurrentIndex(0);
+        w.SearchByNameEdit->setText("IMG_5");
+        EXPECT_EQ(Shown(w), QStringList({"IMG_5.png"}));
+        w.SearchByNameEdit->setText("img");
+        EXPECT_TRUE(Shown(w).isEmpty());
+
+        // Choosing a thumbnail opens its picture and closes the window.
+        w.SearchByNameEdit->setText("IMG_4");
+        Shown(w);
+        w.RecentPhoto->SelectRow(0);
+        EXPECT_TRUE(w.ButtonOpen->isEnabled());
+        w.ButtonOpen->click();
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_EQ(form->CurrentFileName, files[4]);
+    EXPECT_EQ(RecentFilesList().Newest(0).FileName, files[4]);
+}
+
+TEST_F(RecentWindowsTest, FilterSettingsComeBackAtTheNextShowing)
+{
+    form->OpenNewFile(WritePicture("a.png", 10, 10));
+    WithRecentWindow([](TRecents& w) {
+        w.DateFilterPageCtrl->setCurrentIndex(5);
+        EXPECT_TRUE(w.PeriodPanel->isVisible());
+        w.DateFromDateEdit->setDate(QDate(2026, 1, 5));
+        w.DateToDateEdit->setDate(QDate(2026, 2, 7));
+        EXPECT_TRUE(w.HandChangeDateTo);
+    });
+    TRegistry reg;
+    ASSERT_TRUE(OpenProgramRegistryKey(&reg));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("RecActSheet")), 5);
+    EXPECT_EQ(reg.ReadString(QStringLiteral("RecDateFrom")), QStringLiteral("2026-01-05"));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("RecDateTo")), QStringLiteral("2026-02-07"));
+    WithRecentWindow([](TRecents& w) {
+        EXPECT_EQ(w.DateFilterPageCtrl->currentIndex(), 5);
+        EXPECT_EQ(w.DateFromDateEdit->date(), QDate(2026, 1, 5));
+        EXPECT_EQ(w.DateToDateEdit->date(), QDate(2026, 2, 7));
+        EXPECT_TRUE(w.SearchByNameEdit->text().isEmpty());
+        // The end date is restored only after a change by hand.
+        w.HandChangeDateTo = false;
+    });
+    WithRecentWindow([](TRecents& w) { EXPECT_EQ(w.DateToDateEdit->date(), kNow.date()); });
+}
+
+TEST_F(RecentWindowsTest, ClearEmptiesTheListAfterConfirmation)
+{
+    form->OpenNewFile(WritePicture("a.png", 10, 10));
+    form->OpenNewFile(WritePicture("b.png", 10, 10));
+    SetFirstSixPreview(form.get(), false);
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDNO).Message(IDYES);
+    WithRecentWindow([&](TRecents& w) {
+        EXPECT_TRUE(w.ButtonClear->isEnabled());
+        w.ButtonClear->click();
+        EXPECT_EQ(RecentFilesList().Count, 2);
+        w.ButtonClear->click();
+        EXPECT_EQ(RecentFilesList().Count, 0);
+        EXPECT_FALSE(w.ButtonClear->isEnabled());
+        EXPECT_TRUE(w.NilLbl->isVisible());
+    });
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].text, MSG_CLEAR_ALL_LATEST_PHOTOS);
+    for (QLabel* thumb : form->Recent)
+        EXPECT_TRUE(thumb->toolTip().isEmpty());
+    TProjectFile pf;
+    pf.SetFileName(GetUserDataPath(QStringLiteral("RecientLst.xml")));
+    pf.OpenFile(true);
+    EXPECT_EQ(pf.ReadInteger(nullptr, QStringLiteral("FCount"), -1), 0);
+}
+
+TEST_F(RecentWindowsTest, UnsavedPictureIsKeptWhenTheSaveIsCancelled)
+{
+    const QString a = WritePicture("a.png", 10, 10);
+    form->OpenNewFile(a);
+    form->SavaModa = QStringLiteral("0");  // Save asks for a name
+    ImageModified = true;
+    bool shown = false;
+    TRecents::ShowModalHook() = [&](TRecents&) {
+        shown = true;
+        return int(QDialog::Rejected);
+    };
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDYES).Cancel();  // save? yes; then the save dialog is cancelled
+        form->Command(QStringLiteral("NedFiles"))->trigger();
+        EXPECT_EQ(dialogs.Seen().front().text, MSG_CURRENT_FILE_NO_SAVE);
+    }
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(ImageModified);
+    EXPECT_EQ(form->CurrentFileName, a);
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDCANCEL);
+        form->Command(QStringLiteral("NedFiles"))->trigger();
+    }
+    EXPECT_FALSE(shown);
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDNO);
+        form->Command(QStringLiteral("NedFiles"))->trigger();
+    }
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(RecentWindowsTest, OpeningGuardsAgainstReentryAndVanishedFiles)
+{
+    const QString a = WritePicture("a.png", 10, 10);
+    const QString b = WritePicture("b.png", 10, 10);
+    form->OpenNewFile(a);
+    form->OpenNewFile(b);
+    WithRecentWindow([&](TRecents& w) {
+        Shown(w);
+        w.RecentPhoto->SelectRow(0);  // a, the oldest
+        w.OpenStarted = true;
+        w.ButtonOpenClick();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(form->CurrentFileName, b);
+        w.OpenStarted = false;
+
+        QFile::remove(a);
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDOK);
+        w.ButtonOpenClick();
+        EXPECT_EQ(dialogs.LastText(), MSG_FILE_NOT_OPEN);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w.OpenStarted);
+    });
+    EXPECT_EQ(form->CurrentFileName, b);
+}
+
+TEST_F(RecentWindowsTest, SaveAsAddsToTheListOnlyWhenTheSettingAsks)
+{
+    const QString original = WritePicture("a.png", 10, 10);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        QStringList settings = form->NSN;
+        while (settings.size() <= 10)
+            settings << QString();
+        settings[10] = on ? QStringLiteral("1") : QStringLiteral("0");
+        form->NSN = settings;
+        form->OpenNewFile(original);
+        const QString copy = dir.filePath(on ? "copy_on.png" : "copy_off.png");
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(copy, sfPng - 1);
+        ASSERT_TRUE(form->mnSaveAsByExt(-1));
+        EXPECT_EQ(RecentFilesList().Newest(0).FileName, on ? copy : original);
+    }
+}
+
+TEST_F(RecentWindowsTest, ListWindowsTakeThePlaceOfTheirPlaceholders)
+{
+    CreateApplicationForms(form.get());
+    EXPECT_NE(qobject_cast<TRecents*>(ApplicationForm("TRecents")), nullptr);
+    EXPECT_NE(qobject_cast<TFavor*>(ApplicationForm("TFavor")), nullptr);
+    EXPECT_NE(qobject_cast<TOpenDir*>(ApplicationForm("TOpenDir")), nullptr);
+    EXPECT_NE(qobject_cast<TBatList*>(ApplicationForm("TBatList")), nullptr);
+    ForgetApplicationForms();
+}
+
+TEST(ListWindowsTest, FavouritesRefuseToCloseWithoutASelection)
+{
+    QFile::remove(FavoritesFileName());
+    TFavor favor;
+    favor.LoadList();
+    favor.show();
+    favor.Button3->click();  // empty list: closes
+    EXPECT_FALSE(favor.isVisible());
+
+    favor.AddFolder(QStringLiteral("/tmp/one"));
+    favor.AddFolder(QStringLiteral("/tmp/two"));
+    TFavor again;  // as after a restart
+    again.LoadList();
+    ASSERT_EQ(again.FVL->count(), 2);
+    again.show();
+    EXPECT_EQ(again.SelectedFolder(), QStringLiteral("/tmp/one"));
+    again.FVL->setCurrentRow(-1);
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDOK);
+        again.Button3->click();
+        EXPECT_EQ(dialogs.LastText(), MSG_CANT_SELECT_IDX);
+    }
+    EXPECT_TRUE(again.isVisible());
+    again.Button1->click();
+    EXPECT_FALSE(again.isVisible());
+    QFile::remove(FavoritesFileName());
+}
+
+TEST(ListWindowsTest, DamagedFavouritesAreSetAsideWithAMessage)
+{
+    QFile f(FavoritesFileName());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray("\0\0\0\0", 4));
+    f.close();
+    TFavor favor;
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK);
+    favor.LoadList();
+    EXPECT_TRUE(dialogs.LastText().startsWith(MSG_FILE_NOT_OPEN));
+    EXPECT_EQ(favor.FVL->count(), 0);
+    EXPECT_TRUE(QFile::exists(FavoritesFileName() + ".damaged"));
+    QFile::remove(FavoritesFileName() + ".damaged");
+}
+
+TEST(ListWindowsTest, BatchPackagesNeedASelectionAndReportMissingPictures)
+{
+    QTemporaryDir dir;
+    const QString present = dir.filePath("present.png");
+    QImage(4, 4, QImage::Format_RGB32).save(present);
+    QFile package(BatchFolder() + "holiday.txt");
+    ASSERT_TRUE(package.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    package.write((present + "\r\n" + dir.filePath("gone.png") + "\r\n").toUtf8());
+    package.close();
+
+    QList<TPackageEntry> received;
+    TBatList::PackageHandler() = [&](const QList<TPackageEntry>& entries) { received = entries; };
+    TBatList list;
+    list.show();
+    ASSERT_GE(list.FLD->count(), 1);
+    list.FLD->setCurrentRow(-1);
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDOK);
+        list.SOK->click();
+        EXPECT_EQ(dialogs.LastText(), MSG_NO_SELECTED_POCKET);
+    }
+    EXPECT_TRUE(list.isVisible());
+    list.FLD->setCurrentItem(list.FLD->findItems("holiday.txt", Qt::MatchExactly).value(0));
+    list.SOK->click();
+    EXPECT_FALSE(list.isVisible());
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_FALSE(received[0].Missing);
+    EXPECT_TRUE(received[1].Missing);
+    TBatList::PackageHandler() = {};
+    QFile::remove(BatchFolder() + "holiday.txt");
+}
+
+TEST(ListWindowsTest, TexturePickerListsTheUsersTexturesAndKeepsItsSize)
+{
+    qvtest::PrepareProgramRun();
+    const QString folder = GetUserDataPath(QStringLiteral("\\Textures\\"));
+    for (const char* name : {"Wood.jpg", "Marble.jpg"}) {
+        QFile::remove(folder + name);
+        ASSERT_TRUE(QFile::copy(qvtest::BuiltProgramDir() + "Textures/" + name, folder + name));
+    }
+    QFile(folder + "notes.txt").open(QIODevice::WriteOnly);
+    {
+        TTextureForm picker;
+        ASSERT_EQ(picker.TextureBrowser->Model()->rowCount(), 2);
+        picker.TextureBrowser->SelectRow(1);
+        EXPECT_EQ(QFileInfo(picker.SelectedFile()).fileName(), QStringLiteral("Wood.jpg"));
+        picker.resize(700, 420);
+    }
+    TTextureForm again;
+    EXPECT_EQ(again.size(), QSize(700, 420));
+}
+
+TEST(ListWindowsTest, GeneratedTexturesTileWithoutSeams)
+{
+    const QDir textures(qvtest::BuiltProgramDir() + "Textures");
+    const QStringList tiles = textures.entryList({"*.jpg"}, QDir::Files);
+    EXPECT_GE(tiles.size(), 10);
+    for (const QString& name : tiles) {
+        const QImage tile(textures.filePath(name));
+        ASSERT_FALSE(tile.isNull()) << name.toStdString();
+        // The step across the wrap-around edge is no larger than the steps
+        // inside the tile.
+        auto step = [&](int x0, int x1) {
+            double sum = 0;
+            for (int y = 0; y < tile.height(); ++y)
+                sum += std::abs(qGray(tile.pixel(x0, y)) - qGray(tile.pixel(x1, y)));
+            return sum / tile.height();
+        };
+        double inside = 0;
+        for (int x = 1; x < tile.width(); ++x)
+            inside += step(x - 1, x);
+        inside /= tile.width() - 1;
+        EXPECT_LE(step(tile.width() - 1, 0), inside * 2.5 + 4) << name.toStdString();
+    }
+}
+
+}  // namespace
