@@ -239,7 +239,14 @@ void AttachImageFilters(TMainForm* f)
         {"N156", op(Id::Blur, "Фильтры: Размытие")},
         {"N153", op(Id::BlurHard, "Фильтры: Сильное размытие")},
         {"N164", op(Id::Clarity, "Устранение дефектов: Не хватает чёткости")},
-        {"N82", op(Id::NoiseBust, "Устранение дефектов: Шумы на фото")},
+        {"N82",
+         [](TMainForm* m, QString* e) {
+             // a long run: the search box and other launchers wait for it
+             const bool was = m->GetLongProcessStarted();
+             m->SetLongProcessStarted(true);
+             auto restore = qScopeGuard([m, was] { m->SetLongProcessStarted(was); });
+             return Run(m, Id::NoiseBust, "Устранение дефектов: Шумы на фото", e);
+         }},
         {"N161", op(Id::HuePale, "Устранение дефектов: Бледные цвета")},
         {"N165", op(Id::AutoBalance, "Устранение дефектов: Нарушен цветовой баланс")},
         {"N158", [](TMainForm* m, QString*) { return SharpOpen(m); }},
