@@ -1,10 +1,12 @@
 #include "platform/gr32/TBitmap32.h"
 
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <mutex>
 #include <new>
 
 #include "platform/parallel/ParallelFor.h"
@@ -85,6 +87,18 @@ void TBitmap32::Allocate(size_t count)
         m_owner = AllocatePixels(count);
         m_data = m_owner.get();
     }
+}
+
+void TBitmap32::MakeUniqueInBand()
+{
+    // Bands of one parallel loop may all ask for writing access to the same
+    // shared picture at once: one of them makes the copy, the others then
+    // find it unshared. The lock also orders their reads of the new memory
+    // after its making.
+    static std::mutex detachMutex;
+    std::lock_guard<std::mutex> lock(detachMutex);
+    if (IsShared())
+        Detach();
 }
 
 void TBitmap32::Detach()

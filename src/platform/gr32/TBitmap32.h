@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace qv {
+bool InsideParallelBand();
+}
+
 // 32-bit pixel, 0xAARRGGBB.
 using TColor32 = uint32_t;
 
@@ -32,9 +36,11 @@ enum class TDrawMode { dmOpaque, dmBlend };
 // the picture in the view, the as-opened and base copies and the history
 // points are one buffer until an edit changes one of them. Every non-const
 // pixel access (Bits, ScanLine, SetPixel, ImageView, Clear...) first gives
-// this bitmap memory of its own when the memory is shared. A routine that
-// writes rows from several threads takes its pointers (or calls Bits())
-// before the threads start, so the copy is made once, on one thread.
+// this bitmap memory of its own when the memory is shared. Inside the bands
+// of a parallel loop that access takes a lock, so bands asking at once make
+// one copy between them; a routine that writes rows from several threads
+// still does best to take its pointers (or call Bits()) before the loop, so
+// the copy runs on all threads and the rows take no lock.
 class TBitmap32 {
 public:
     TBitmap32() = default;
@@ -68,7 +74,8 @@ public:
     TColor32* Bits()
     {
         MakeUnique();
-        m_opaqueKnown = false;  // the caller may write
+        if (m_opaqueKnown)
+            m_opaqueKnown = false;  // the caller may write
         return m_data;
     }
     const TColor32* Bits() const { return m_data; }
@@ -92,7 +99,9 @@ public:
     // Gives this bitmap pixel memory of its own (a copy when it was shared).
     void MakeUnique()
     {
-        if (IsShared())
+        if (qv::InsideParallelBand())
+            MakeUniqueInBand();
+        else if (IsShared())
             Detach();
     }
 
@@ -129,6 +138,7 @@ public:
 
 private:
     void Detach();
+    void MakeUniqueInBand();
     void Allocate(size_t count);
 
     int m_width = 0;

@@ -153,6 +153,8 @@ void ParallelFor(int count, const BandBody& body, int minPerBand) {
     Pool::Instance().Run(count, body, minPerBand);
 }
 
+bool InsideParallelBand() { return tInsideBand; }
+
 int ParallelThreadCount() { return Pool::Instance().Threads(); }
 
 void SetParallelThreadCount(int threads) { Pool::Instance().SetThreads(threads); }

@@ -17,6 +17,9 @@ using BandBody = std::function<void(int begin, int end)>;
 // except the last).
 void ParallelFor(int count, const BandBody& body, int minPerBand = 16);
 
+// True on a thread while it runs a band of ParallelFor.
+bool InsideParallelBand();
+
 // The number of threads ParallelFor uses (at least 1).
 int ParallelThreadCount();
 

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class TBitmap32;
+class TMainForm;
+enum class TMacroOperationId : int;
+
+// How the one-click corrections run: the holder check, the image taken
+// under the caption (released on every exit), the usage event, the change on
+// a working copy that replaces the picture only when it succeeded, the
+// repaint and one history step. A failure leaves the picture as it was,
+// commits nothing and is reported: through `error` during a replay, in a
+// message box otherwise. True when the step was made.
+struct TPictureCommand {
+    QString caption;
+    QString event;        // usage event; empty sends none
+    QString origin;       // its origin value
+    bool wait = false;    // long work: the wait cursor is shown
+    TMacroOperationId operation = TMacroOperationId(0);  // the macro operation the step records
+};
+bool RunPictureCommand(TMainForm* f, const TPictureCommand& command, const std::function<void(TBitmap32&)>& change,
+                       QString* error = nullptr);
+
+// The origin value of a usage event: the launcher of the running command.
+QString UsageOrigin(const TMainForm* f);
+// Sends a usage event; a failure to send is ignored.
+void SendUsage(const QString& name, const QString& origin);
+
+// Holds the picture under a caption; releases it when destroyed. `ok` is
+// false when another function holds the picture and keeps it.
+class TPictureHold {
+public:
+    TPictureHold(TMainForm* f, const QString& caption);
+    ~TPictureHold();
+    TPictureHold(const TPictureHold&) = delete;
+    TPictureHold& operator=(const TPictureHold&) = delete;
+    bool ok = false;
+
+private:
+    TMainForm* m_form;
+};
+
+// Reports an error of a command: into `error` during a replay, else in a
+// message box.
+void ReportCommandError(TMainForm* f, const QString& text, QString* error);
+
+// Runs a handler bound to a menu item, button or slot: an exception it
+// lets out is reported here and never crosses the Qt event frame.
+void RunGuarded(TMainForm* f, const std::function<void()>& handler);
+
+// The modal loop of the correction dialogs (lighting, enhancement catalogue,
+// colourize). A test replaces it with its own answer; an empty hook shows
+// the dialog.
+using TCorrectionModalHook = std::function<int(QDialog&)>;
+void SetCorrectionModalHook(TCorrectionModalHook hook);
+int ShowCorrectionModal(QDialog& dialog);

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "effects/filters/Convolve.h"
+#include "effects/filters/GaussianBlur.h"
+#include "platform/gr32/TBitmap32.h"
+#include "platform/parallel/ParallelFor.h"
+
+namespace {
+
+TBitmap32 Noisy(int w, int h, uint32_t seed = 7)
+{
+    TBitmap32 b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            b.SetPixel(x, y, seed | 0x40000000u);
+        }
+    return b;
+}
+
+// Runs the routine with one thread and with several; both must agree.
+void ExpectThreadIndependent(const TBitmap32& input, const std::function<void(TBitmap32&)>& run)
+{
+    TBitmap32 one = input, many = input;
+    qv::SetParallelThreadCount(1);
+    run(one);
+    qv::SetParallelThreadCount(4);
+    run(many);
+    qv::SetParallelThreadCount(0);
+    EXPECT_TRUE(one == many);
+}
+
+}  // namespace
+
+TEST(GaussianBlur, KernelSizeFollowsTheRadius)
+{
+    EXPECT_EQ(GaussianKernel(0.11).size(), 3u);   // the smallest kernel, n = 1
+    EXPECT_EQ(GaussianKernel(200).size(), 199u);  // the first step always drops w[100]
+    const auto k = GaussianKernel(20.01);
+    double sum = 0;
+    for (double v : k)
+        sum += v;
+    EXPECT_NEAR(sum, 1.0, 1e-12);
+    EXPECT_GT(k.size(), 100u);
+    EXPECT_LT(k.size(), 180u);
+}
+
+TEST(GaussianBlur, FlatStaysFlatOpaqueAndSmallPicturesAreSafe)
+{
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {1, 7}, {40, 3}, {300, 250}}) {
+        TBitmap32 b(w, h);
+        b.Clear(Color32(90, 160, 30, 10));
+        GaussianBlurBitmap32(b, w == 300 ? 20.01 : 5);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const TColor32 c = b.Pixel(x, y);
+                EXPECT_EQ(AlphaComponent(c), 255);
+                EXPECT_EQ(c, Color32(90, 160, 30));
+            }
+    }
+}
+
+TEST(GaussianBlur, SpreadsAPointSymmetricallyAndKeepsItsMass)
+{
+    TBitmap32 b(41, 41);
+    b.Clear(Color32(0, 0, 0));
+    b.SetPixel(20, 20, Color32(255, 255, 255));
+    TBitmap32 big(81, 81);
+    big.Clear(Color32(0, 0, 0));
+    for (int y = 36; y < 45; ++y)
+        for (int x = 36; x < 45; ++x)
+            big.SetPixel(x, y, Color32(255, 0, 0));
+    GaussianBlurBitmap32(big, 3);
+    EXPECT_EQ(big.Pixel(30, 40), big.Pixel(50, 40));
+    EXPECT_EQ(big.Pixel(40, 30), big.Pixel(40, 50));
+    EXPECT_LT(RedComponent(big.Pixel(40, 40)), 255);
+    EXPECT_GT(RedComponent(big.Pixel(33, 40)), 0);
+    EXPECT_GT(RedComponent(big.Pixel(40, 40)), RedComponent(big.Pixel(34, 40)));
+    GaussianBlurBitmap32(b, 0.11);  // tiny radius: practically the identity
+    EXPECT_GE(RedComponent(b.Pixel(20, 20)), 250);
+}
+
+TEST(GaussianBlur, SameResultForAnyThreadCount)
+{
+    ExpectThreadIndependent(Noisy(97, 203), [](TBitmap32& b) { GaussianBlurBitmap32(b, 20.01); });
+}
+
+TEST(Convolve, SharpenMode0KeepsFlatAreasBordersAndAlpha)
+{
+    TBitmap32 flat(9, 6);
+    flat.Clear(Color32(120, 40, 220, 77));
+    TBitmap32 out;
+    SharpenBitmap32(&out, &flat, 0, 3);
+    EXPECT_TRUE(out == flat);
+
+    const TBitmap32 src = Noisy(12, 9);
+    SharpenBitmap32(&out, &src, 0, 3);
+    for (int x = 0; x < 12; ++x) {
+        EXPECT_EQ(out.Pixel(x, 0), src.Pixel(x, 0));
+        EXPECT_EQ(out.Pixel(x, 8), src.Pixel(x, 8));
+    }
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 12; ++x)
+            EXPECT_EQ(AlphaComponent(out.Pixel(x, y)), AlphaComponent(src.Pixel(x, y)));
+    EXPECT_FALSE(out == src);
+
+    TBitmap32 thin = Noisy(2, 7);
+    TBitmap32 same = thin;
+    SharpenBitmap32(&same, &same, 0, 5);
+    EXPECT_TRUE(same == thin);
+}
+
+TEST(Convolve, SharpenMode1BoostsBordersByTheirOwnValue)
+{
+    TBitmap32 src(5, 5);
+    src.Clear(Color32(40, 40, 40));
+    TBitmap32 out;
+    SharpenBitmap32(&out, &src, 1, 0.5f);
+    EXPECT_EQ(RedComponent(out.Pixel(0, 0)), 60);  // 40 + round(0.5 * 40)
+    EXPECT_EQ(RedComponent(out.Pixel(2, 2)), 40);  // flat inside: the filter gives 0
+    TBitmap32 untouched = src;
+    SharpenBitmap32(&untouched, &src, 7, 1);
+    EXPECT_TRUE(untouched == src);
+}
+
+TEST(Convolve, DivisorTruncatesTowardsZeroAndBiasApplies)
+{
+    TBitmap32 b(3, 3);
+    b.Clear(Color32(10, 10, 10));
+    b.SetPixel(1, 1, Color32(0, 0, 0));
+    const int k[9] = {0, 0, 0, 0, -1, 0, 0, 0, 0};
+    Convolve3x3(k, 3, 5, b);                    // 5 + (-0 / 3) = 5
+    EXPECT_EQ(RedComponent(b.Pixel(1, 1)), 5);
+    const int k2[9] = {-1, 0, 0, 0, 0, 0, 0, 0, 0};
+    Convolve3x3(k2, 3, 5, b);                   // 5 + (-10 / 3 = -3) = 2
+    EXPECT_EQ(RedComponent(b.Pixel(1, 1)), 2);
+    EXPECT_EQ(ClampByte(-1), 0);
+    EXPECT_EQ(ClampByte(256), 255);
+    EXPECT_EQ(ClampByte(17), 17);
+}
+
+TEST(Convolve, SameResultForAnyThreadCount)
+{
+    ExpectThreadIndependent(Noisy(50, 77), [](TBitmap32& b) {
+        TBitmap32 src = b;
+        SharpenBitmap32(&b, &src, 0, 2.5f);
+    });
+}
