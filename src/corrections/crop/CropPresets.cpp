@@ -274,3 +274,29 @@ bool ScaleRecordedCropFrame(const TLayerRect& rec, double recW, double recH, dou
     out.Bottom = out.Top + (rec.Bottom - rec.Top) / ky;
     return std::isfinite(out.Left) && std::isfinite(out.Top) && std::isfinite(out.Right) && std::isfinite(out.Bottom);
 }
+
+void DimOutsideFrame(TBitmap32& buffer, const TLayerRect& picture, const TLayerRect& frame, TColor32 colour)
+{
+    const int bw = buffer.Width(), bh = buffer.Height();
+    auto px = [](double v, int limit) { return std::clamp(int(std::lround(v)), 0, limit); };
+    const int pl = px(picture.Left, bw), pr = px(picture.Right, bw), pt = px(picture.Top, bh), pb = px(picture.Bottom, bh);
+    const int fl = std::clamp(px(frame.Left, bw), pl, pr), fr = std::clamp(px(frame.Right, bw), pl, pr);
+    const int ft = std::clamp(px(frame.Top, bh), pt, pb), fb = std::clamp(px(frame.Bottom, bh), pt, pb);
+    if (pr <= pl || pb <= pt)
+        return;
+    auto blend = [colour](TColor32* row, int x0, int x1) {
+        for (int x = x0; x < x1; ++x)
+            row[x] = BlendOver(colour, row[x]);
+    };
+    qv::ParallelFor(pb - pt, [&](int a, int b) {
+        for (int y = pt + a; y < pt + b; ++y) {
+            TColor32* row = buffer.ScanLine(y);
+            if (y < ft || y >= fb) {
+                blend(row, pl, pr);  // above and below the frame: the picture's full width
+            } else {
+                blend(row, pl, fl);
+                blend(row, fr, pr);
+            }
+        }
+    });
+}

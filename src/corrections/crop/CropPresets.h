@@ -89,3 +89,7 @@ bool CropPicture(const TBitmap32& src, const TLayerRect& frame, TBitmap32& out, 
 // is not a positive number (the step then cannot be scaled).
 bool ScaleRecordedCropFrame(const TLayerRect& recorded, double recordedW, double recordedH, double W, double H,
                             TLayerRect& out);
+
+// The dimming of the crop tool: blends colour over the parts of the picture
+// rectangle outside the frame (both in buffer pixels), clipped to the buffer.
+void DimOutsideFrame(TBitmap32& buffer, const TLayerRect& picture, const TLayerRect& frame, TColor32 colour);

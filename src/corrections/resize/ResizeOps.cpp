@@ -32,9 +32,8 @@ TLayerRect ScaleLayerLocation(const TLayerRect& r, double rx, double ry)
             std::nearbyint(r.Bottom / ry)};
 }
 
-QSize ReplayResizeSize(const TResizeStep& s, int W, int H, double fileDpi)
+void FillRasmForReplay(TRasmModel& m, const TResizeStep& s, int W, int H, double fileDpi)
 {
-    TRasmModel m;
     m.Prepare(W, H, fileDpi);
     m.FillQuietly(s.presetIndex, s.unit, s.dpi, s.smH, s.smW, s.pxH > 0 ? s.pxH : H, s.pxW > 0 ? s.pxW : W,
                   s.saveProp);
@@ -42,5 +41,11 @@ QSize ReplayResizeSize(const TResizeStep& s, int W, int H, double fileDpi)
         m.ProportionalBack();
     else
         m.Recalc(TRasmModel::TField::PxW);
+}
+
+QSize ReplayResizeSize(const TResizeStep& s, int W, int H, double fileDpi)
+{
+    TRasmModel m;
+    FillRasmForReplay(m, s, W, H, fileDpi);
     return {m.PxW(), m.PxH()};
 }

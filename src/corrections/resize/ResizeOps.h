@@ -35,6 +35,12 @@ struct TResizeStep {
     bool saveProp = true;
 };
 
+class TRasmModel;
+// Fills the dialog's fields from a recorded step for a W x H picture, then
+// recalculates once: with the proportion kept the side that moved further
+// follows the other, otherwise the print size follows the pixels.
+void FillRasmForReplay(TRasmModel& model, const TResizeStep& step, int W, int H, double fileDpi);
+
 // The pixel size a recorded step gives on a W x H picture (whose file gave
 // fileDpi): the dialog is filled with the step's values, and with the
 // proportion kept the side that moved further follows the other.
