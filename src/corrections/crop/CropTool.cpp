@@ -13,7 +13,8 @@
 
 #include <cmath>
 
-#include "automation/MacroParams.h"
+#include "automation/MacroOperationTable.h"
+#include "corrections/CorrectionOperations.h"
 #include "corrections/EditPanelState.h"
 #include "document/layers/MainFormLayers.h"
 #include "document/layers/ResizeRules.h"
@@ -28,21 +29,9 @@
 #include "shell/mainform/TMainForm.h"
 #include "shell/mainform/TOtherMainForm.h"
 
-void AttachResize(TMainForm* f);
-
 namespace {
 
-constexpr int opCrop = 19;
 constexpr int kThumbSide = 69;
-
-QString Origin(const TMainForm* f)
-{
-    if (f->CoolToolBarClicked)
-        return QStringLiteral("Тулбар");
-    if (f->MainMenuClicked)
-        return QStringLiteral("Главное меню");
-    return QStringLiteral("Неопределённое место вызова");
-}
 
 // Lays OK and Cancel out at the right of the crop button row.
 class TRowLayout : public QObject {
@@ -137,7 +126,7 @@ void TCropTool::N87Click()
     if (f->GetBlockProcess() && f->BlockAnotherFunction(f->BlockText))
         return;
     try {
-        TrackingAPI().SendEvent(QStringLiteral("Обрезка"), Origin(f), QString());
+        TrackingAPI().SendEvent(QStringLiteral("Обрезка"), f->CommandOrigin(), QString());
     } catch (...) {
     }
     if (f->StatusPanels[2])
@@ -422,7 +411,7 @@ void TCropTool::CropOkBtnClick()
     // The macro step stores the proportion chosen at the time of the cut.
     LastPresetID = m_presets->ActiveID;
     if (CropIt())
-        f->SaveTemp(CAPTION_SM_CROP);
+        f->SaveTemp(CAPTION_SM_CROP, TMacroOperationId::Crop);
     f->N10Click();
     f->EditMTab->setCurrentIndex(0);
     if (f->OtherMainForm && f->mtArrow)
@@ -474,13 +463,13 @@ auto Guarded(F f)
 void AttachCropTool(TMainForm* f)
 {
     auto* tool = new TCropTool(f);
-    auto open = [f, tool](bool& origin) { f->RunWithOrigin(origin, [tool] { tool->N87Click(); }); };
-    f->BindCommand(QStringLiteral("N87"), [f, open] { open(f->MainMenuClicked); });
+    auto open = [f, tool](TCommandOrigin origin) { f->RunWithOrigin(origin, [tool] { tool->N87Click(); }); };
+    f->BindCommand(QStringLiteral("N87"), [open] { open(TCommandOrigin::MainMenu); });
     if (f->BtCrop) {
         f->BtCrop->setEnabled(true);
         QObject::connect(f->BtCrop, &TImageButton::OnClick, tool, Guarded([f, open] {
                              f->CoolToolBarFinished = false;
-                             open(f->CoolToolBarClicked);
+                             open(TCommandOrigin::ToolPanel);
                          }));
     }
     QObject::connect(tool->CropOkBtn, &QPushButton::clicked, tool, Guarded([tool] { tool->CropOkBtnClick(); }));
@@ -516,48 +505,23 @@ void AttachCropTool(TMainForm* f)
         layers->ResizeHooks.CropSizeEdits = [tool](int w, int h) { tool->CropComponentUpdateForRBResizing(w, h); };
     }
 
-    f->RegisterMacroParamWriter(opCrop, [tool] {
-        QString text;
-        const TLayerRect& r = tool->FRectCrop;
-        for (const TMacroValue& v : std::initializer_list<TMacroValue>{
-                 true, false, false, tool->LastPresetID, false, QString(), QString(), r.Left, r.Top, r.Right, r.Bottom,
-                 tool->OldImgH, tool->OldImgW})
-            text += FormatMacroValue(v) + kMacroParamTerminator;
-        return text;
+    // The step stores the cut as it was made; its player is the crop step
+    // of the correction operations (the frame scaled to the picture).
+    f->RegisterMacroParamWriter(int(TMacroOperationId::Crop), [tool] {
+        TOperationValues v;
+        v.Set("CropFlag1", true);
+        v.Set("CropFlag2", false);
+        v.Set("CropFlag3", false);
+        v.Set("CropPresetMView", tool->LastPresetID);
+        v.Set("CropFlag5", false);
+        v.Set("CropWidthEdit", QString());
+        v.Set("CropHeightEdit", QString());
+        v.Set("FRectCrop.Left", tool->FRectCrop.Left);
+        v.Set("FRectCrop.Top", tool->FRectCrop.Top);
+        v.Set("FRectCrop.Right", tool->FRectCrop.Right);
+        v.Set("FRectCrop.Bottom", tool->FRectCrop.Bottom);
+        v.Set("OldImgH", tool->OldImgH);
+        v.Set("OldImgW", tool->OldImgW);
+        return WriteOperationValues(TMacroOperationId::Crop, v);
     });
-    f->RegisterMacroPlayer(opCrop, [f, tool](const QStringList& pieces, QString* error) {
-        const TMacroParamReader r(opCrop, pieces);
-        const TLayerRect recorded{r.Real(8), r.Real(9), r.Real(10), r.Real(11)};
-        const double oldH = r.Real(12), oldW = r.Real(13);
-        const TBitmap32& picture = f->ImgView->Bitmap();
-        TLayerRect frame;
-        if (!ScaleRecordedCropFrame(recorded, oldW, oldH, picture.Width(), picture.Height(), frame)) {
-            // A step without the picture size it was recorded on cannot be scaled.
-            qWarning().noquote() << QStringLiteral("Шаг «Кадрирование» пропущен: в записи нет размера изображения");
-            return true;
-        }
-        tool->N87Click();
-        if (!tool->IsOpen()) {
-            if (error)
-                *error = QStringLiteral("Не удалось открыть панель: %1").arg(CAPTION_SM_CROP);
-            return false;
-        }
-        {
-            const QSignalBlocker b1(f->CropWidthEdit), b2(f->CropHeightEdit);
-            for (auto [edit, n] : {std::pair{f->CropWidthEdit, 6}, std::pair{f->CropHeightEdit, 7}}) {
-                bool ok = false;
-                const int v = r.Text(n).toInt(&ok);
-                edit->setValue(ok ? v : 100);
-            }
-        }
-        tool->SetFrameLocation(frame);
-        tool->CropOkBtnClick();
-        return true;
-    });
-}
-
-void AttachCropAndResize(TMainForm* f)
-{
-    AttachCropTool(f);
-    AttachResize(f);
 }

@@ -4,7 +4,8 @@
 #include <QScopeGuard>
 #include <QComboBox>
 
-#include "automation/MacroParams.h"
+#include "automation/MacroOperationTable.h"
+#include "corrections/CorrectionOperations.h"
 #include "corrections/resize/RasmModel.h"
 #include "corrections/resize/ResizeOps.h"
 #include "corrections/resize/TRasm.h"
@@ -16,13 +17,6 @@
 #include "shell/mainform/TMainForm.h"
 
 namespace {
-
-constexpr int opSize = 18;
-
-QString Origin(const TMainForm* f)
-{
-    return f->MainMenuClicked ? QStringLiteral("Главное меню") : QStringLiteral("Неопределённое место вызова");
-}
 
 }  // namespace
 
@@ -64,15 +58,10 @@ void N89Click(TMainForm* f)
         f->ImgView->Changed();
     });
     try {
-        TrackingAPI().SendEvent(QStringLiteral("Изменение размера"), Origin(f), QString());
+        TrackingAPI().SendEvent(QStringLiteral("Изменение размера"), f->CommandOrigin(), QString());
     } catch (...) {
     }
     TRasm* dialog = RasmForm(f);
-    if (dialog->MacrosPlays || f->MacroIsReplaying()) {
-        ResizeImage2(f, dialog->Model().PxW(), dialog->Model().PxH(), dialog->ResampleIndex());
-        f->SaveTemp(CAPTION_SM_SIZE);
-        return;
-    }
     const TBitmap32& picture = f->ImgView->Bitmap();
     dialog->SetStartParametrs(picture.Width(), picture.Height(), f->dpiCurImg);
     dialog->FormShow();
@@ -81,44 +70,29 @@ void N89Click(TMainForm* f)
     if (!ok)
         return;
     ResizeImage2(f, dialog->Model().PxW(), dialog->Model().PxH(), dialog->ResampleIndex());
-    f->SaveTemp(CAPTION_SM_SIZE);
+    f->SaveTemp(CAPTION_SM_SIZE, TMacroOperationId::Size);
 }
 
 void AttachResize(TMainForm* f)
 {
     RegisterFormFactory("TRasm", [](QWidget* mainWindow) -> QWidget* { return new TRasm(mainWindow); });
-    f->BindCommand(QStringLiteral("N89"), [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { N89Click(f); }); });
+    f->BindCommand(QStringLiteral("N89"), [f] { f->RunWithOrigin(TCommandOrigin::MainMenu, [f] { N89Click(f); }); });
 
-    f->RegisterMacroParamWriter(opSize, [f] {
+    // The step stores the dialog's fields as OK left them; its player is the
+    // resize step of the correction operations.
+    f->RegisterMacroParamWriter(int(TMacroOperationId::Size), [f] {
         TRasm* d = RasmForm(f);
         const TRasmModel& m = d->Model();
-        QString text;
-        for (const TMacroValue& v : std::initializer_list<TMacroValue>{m.PresetIndex(), d->ResampleIndex(), m.Unit(),
-                                                                       m.Dpi(), m.SmH(), m.SmW(), m.PxH(), m.PxW(),
-                                                                       m.SaveProp()})
-            text += FormatMacroValue(v) + kMacroParamTerminator;
-        return text;
-    });
-    f->RegisterMacroPlayer(opSize, [f](const QStringList& pieces, QString*) {
-        const TBitmap32& picture = f->ImgView->Bitmap();
-        const TMacroParamReader r(opSize, pieces);
-        TResizeStep s;
-        s.presetIndex = r.Int(1);
-        s.filter = r.Int(2);
-        s.unit = r.Int(3);
-        s.dpi = r.Int(4);
-        s.smH = r.Real(5);
-        s.smW = r.Real(6);
-        s.pxH = r.Int(7, picture.Height());
-        s.pxW = r.Int(8, picture.Width());
-        s.saveProp = r.Bool(9, true);
-        TRasm* d = RasmForm(f);
-        FillRasmForReplay(d->Model(), s, picture.Width(), picture.Height(), f->dpiCurImg);
-        d->Resample->setCurrentIndex(s.filter);
-        d->ShowModel();
-        d->MacrosPlays = true;
-        auto clear = qScopeGuard([d] { d->MacrosPlays = false; });
-        N89Click(f);
-        return true;
+        TOperationValues v;
+        v.Set("SizePresets", m.PresetIndex());
+        v.Set("Resample", d->ResampleIndex());
+        v.Set("EdKind", m.Unit());
+        v.Set("SmDP", m.Dpi());
+        v.Set("SmH", m.SmH());
+        v.Set("SmW", m.SmW());
+        v.Set("PxH", m.PxH());
+        v.Set("PxW", m.PxW());
+        v.Set("SaveProp", m.SaveProp());
+        return WriteOperationValues(TMacroOperationId::Size, v);
     });
 }

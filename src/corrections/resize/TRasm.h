@@ -34,8 +34,6 @@ public:
     // Shows the model's values in the fields (their change handlers held back).
     void ShowModel();
     int FDPI = 0;
-    // Set by a replay around its resize: the command resizes from the fields at once.
-    bool MacrosPlays = false;
 
     QComboBox* SizePresets = nullptr;
     QCheckBox* SaveProp = nullptr;
