@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -79,6 +80,10 @@ TEST_F(CropResizeTest, CropToolOpensWithAFrameAndCutsOnOk)
     ASSERT_TRUE(layers->RBLayer);
     EXPECT_EQ(layers->Selection(), crop->Frame());
     EXPECT_EQ(layers->RBLayer->MinWidth, 50);
+    // The nine proportions with their generated pictures.
+    ASSERT_EQ(crop->CropPresetMView->Model()->rowCount(), 9);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_FALSE(QImage(crop->CropPresetMView->Model()->Item(i).FileName).isNull()) << i;
 
     crop->SetFrameLocation({50, 50, 950, 550});
     crop->CropPresetMView->SelectRow(5);  // 16:9

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "automation/MacroOperationTable.h"
@@ -56,6 +57,25 @@ private:
     QPushButton* m_cancel;
 };
 
+// Keeps the proportions list at three columns: the cells share the width.
+class TThreeColumns : public QObject {
+public:
+    explicit TThreeColumns(TThumbnailGrid* view) : QObject(view), m_view(view) { view->viewport()->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            const int line = m_view->fontMetrics().height();
+            const int cell = std::max(kThumbSide + 6, m_view->viewport()->width() / 3);
+            if (m_view->gridSize().width() != cell)
+                m_view->setGridSize(QSize(cell, kThumbSide + 12 + 2 * line + 4));
+        }
+        return false;
+    }
+
+private:
+    TThumbnailGrid* m_view;
+};
+
 }  // namespace
 
 TCropTool::TCropTool(TMainForm* form) : QObject(form), m_form(form)
@@ -97,8 +117,8 @@ void TCropTool::BuildPage()
     CropPresetMView->setWordWrap(true);
     const int line = CropPresetMView->fontMetrics().height();
     CropPresetMView->setGridSize(QSize(kThumbSide + 12, kThumbSide + 12 + 2 * line + 4));
-    // Three columns beside the scroll bar.
-    CropPresetMView->setMinimumWidth(3 * (kThumbSide + 12) + 24);
+    CropPresetMView->setMinimumWidth(3 * (kThumbSide + 6) + 24);
+    new TThreeColumns(CropPresetMView);
     box->addWidget(CropPresetMView);
     m_form->EditMTab->insertTab(kPage, TabSheet13, QStringLiteral("Обрезка"));
 
@@ -182,8 +202,6 @@ void TCropTool::CropPresetMViewStart()
         CropPresetMView->SetShowCaptions(true);
         CropPresetMView->SetFiles(items);
     }
-    const int line = CropPresetMView->fontMetrics().height();
-    CropPresetMView->setGridSize(QSize(kThumbSide + 12, kThumbSide + 12 + 2 * line + 4));
     const TBitmap32& picture = m_form->ImgView->Bitmap();
     const QSignalBlocker b1(m_form->CropWidthEdit), b2(m_form->CropHeightEdit);
     m_form->CropWidthEdit->setRange(0, picture.Width());
