@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QFont>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -115,6 +116,10 @@ void TCropTool::BuildPage()
     CropPresetMView = new TThumbnailGrid(kThumbSide, TabSheet13);
     CropPresetMView->setObjectName(QStringLiteral("CropPresetMView"));
     CropPresetMView->setWordWrap(true);
+    CropPresetMView->setUniformItemSizes(false);  // two-line labels on the first two
+    QFont small = CropPresetMView->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    CropPresetMView->setFont(small);
     const int line = CropPresetMView->fontMetrics().height();
     CropPresetMView->setGridSize(QSize(kThumbSide + 12, kThumbSide + 12 + 2 * line + 4));
     CropPresetMView->setMinimumWidth(3 * (kThumbSide + 6) + 24);
