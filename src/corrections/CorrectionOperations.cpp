@@ -159,6 +159,10 @@ bool Flip(TBitmap32& p, const TOperationValues& v, bool, QString*)
 
 }  // namespace
 
+// Resizing and cropping, in their own folders.
+bool PlayResizeStep(TBitmap32& picture, const TOperationValues& values, bool smooth, QString* error);
+bool PlayCropStep(TBitmap32& picture, const TOperationValues& values, bool smooth, QString* error);
+
 namespace {
 
 std::vector<TCorrectionOperation>& AllOperations()
@@ -167,6 +171,8 @@ std::vector<TCorrectionOperation>& AllOperations()
         {Id::Balance, Balance},
         {Id::Contrast, Contrast},
         {Id::Hue, Hue},
+        {Id::Size, PlayResizeStep},
+        {Id::Crop, PlayCropStep},
         {Id::RotateFix, RotateFix},
         {Id::Rotate, Rotate},
         {Id::RotateHoriz, RotateHoriz},
@@ -290,7 +296,15 @@ TOperationValues ReadOperationValues(TMacroOperationId id, const QStringList& pi
         }
         switch (d.type) {
         case TMacroParamType::Integer:
-        case TMacroParamType::Colour: values.Set(d.name, r.Int(d.name)); break;
+        case TMacroParamType::Colour: {
+            // A value whose default depends on the picture is left out when
+            // the piece is no number; the function then takes the picture's.
+            bool number = false;
+            r.Raw(d.name).trimmed().toInt(&number);
+            if (d.defaultValue || number)
+                values.Set(d.name, r.Int(d.name));
+            break;
+        }
         case TMacroParamType::Boolean: values.Set(d.name, r.Bool(d.name)); break;
         case TMacroParamType::Real:
             // Kept as stored; the function reads it and refuses what is no number.

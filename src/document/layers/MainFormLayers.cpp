@@ -432,6 +432,8 @@ void TMainFormLayers::ImgViewMouseDown(Qt::MouseButton)
     TCustomLayer* hit = m_form->ImgView->PressedLayer();
     if (hit == RBLayer && hit)
         return;  // the frame takes its drag; the selection stays
+    if (m_form->BlockProcess() && m_form->BlockText == CAPTION_SM_CROP)
+        return;  // the crop frame stays selected while the crop tool is open
     if (hit && hit == TextLayer) {
         // The text panel's layer is selected by a press on it (the sticker
         // backing rules belong to the text panel).

@@ -1,0 +1,51 @@
+#include "corrections/resize/ResizeOps.h"
+
+#include <cmath>
+#include <memory>
+
+#include "corrections/resize/RasmModel.h"
+#include "platform/gr32/Resamplers.h"
+
+void ResizePicture(TBitmap32& picture, int width, int height, int filter)
+{
+    if (picture.Empty() || width <= 0 || height <= 0)
+        return;
+    if (width == picture.Width() && height == picture.Height())
+        return;
+    switch (filter) {
+    case rfNone: ResizeBitmap32(picture, picture, width, height, TNearestResampler()); break;
+    case rfCubic:
+        ResizeBitmap32(picture, picture, width, height, TKernelResampler(std::make_shared<TCubicKernel>()));
+        break;
+    case rfSpline:
+        ResizeBitmap32(picture, picture, width, height, TKernelResampler(std::make_shared<TSplineKernel>()));
+        break;
+    default: ResizeBitmap32(picture, picture, width, height, TDraftResampler()); break;
+    }
+}
+
+TLayerRect ScaleLayerLocation(const TLayerRect& r, double rx, double ry)
+{
+    if (!(rx > 0) || !(ry > 0))
+        return r;
+    return {std::nearbyint(r.Left / rx), std::nearbyint(r.Top / ry), std::nearbyint(r.Right / rx),
+            std::nearbyint(r.Bottom / ry)};
+}
+
+void FillRasmForReplay(TRasmModel& m, const TResizeStep& s, int W, int H, double fileDpi)
+{
+    m.Prepare(W, H, fileDpi);
+    m.FillQuietly(s.presetIndex, s.unit, s.dpi, s.smH, s.smW, s.pxH > 0 ? s.pxH : H, s.pxW > 0 ? s.pxW : W,
+                  s.saveProp);
+    if (s.saveProp)
+        m.ProportionalBack();
+    else
+        m.Recalc(TRasmModel::TField::PxW);
+}
+
+QSize ReplayResizeSize(const TResizeStep& s, int W, int H, double fileDpi)
+{
+    TRasmModel m;
+    FillRasmForReplay(m, s, W, H, fileDpi);
+    return {m.PxW(), m.PxH()};
+}

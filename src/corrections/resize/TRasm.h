@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+#include "corrections/resize/RasmModel.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QSpinBox;
+class QPushButton;
+class QToolButton;
+
+// The image-size dialog: pixels, print size and resolution kept in step by
+// its model, size presets, keep-proportions switch and the filter. Created
+// once and prepared from the picture for every use.
+class TRasm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TRasm(QWidget* parent = nullptr);
+
+    // Prepares the fields from a W x H picture whose file gave fileDpi.
+    void SetStartParametrs(int pictureWidth, int pictureHeight, double fileDpi);
+    // Reads the stored unit, filter and switch and shows the fields.
+    void FormShow();
+    // On OK stores the unit, filter and switch; FDPI is the chosen
+    // resolution after OK, 0 after Cancel.
+    void FormClose(bool accepted);
+
+    TRasmModel& Model() { return m_model; }
+    int ResampleIndex() const;
+    // Shows the model's values in the fields (their change handlers held back).
+    void ShowModel();
+    int FDPI = 0;
+
+    QComboBox* SizePresets = nullptr;
+    QCheckBox* SaveProp = nullptr;
+    QSpinBox* PxW = nullptr;
+    QSpinBox* PxH = nullptr;
+    QDoubleSpinBox* SmW = nullptr;
+    QDoubleSpinBox* SmH = nullptr;
+    QComboBox* EdKind = nullptr;
+    QComboBox* EdKind2 = nullptr;
+    QSpinBox* SmDP = nullptr;
+    QComboBox* Resample = nullptr;
+    QToolButton* ImgLockPropPx = nullptr;
+    QToolButton* ImgLockPropSm = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button3 = nullptr;
+
+private:
+    void SetPropControls(bool value);
+    void FieldsChanged(const std::function<void()>& apply);
+
+    TRasmModel m_model;
+};
+
+// The dialog of the run (created at start-up, or on first use without the forms).
+TRasm* RasmForm(QWidget* mainWindow);
+
+// Shows the dialog modally; tests answer it through a hook.
+using TRasmModalHook = std::function<int(TRasm&)>;
+void SetRasmModalHook(TRasmModalHook hook);
+int ShowRasmModal(TRasm& dialog);

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QImage>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include "automation/MacrosManager.h"
+#include "corrections/crop/CropTool.h"
+#include "corrections/resize/ResizeOps.h"
+#include "corrections/resize/TRasm.h"
+#include "document/layers/MainFormLayers.h"
+#include "document/layers/VqLayers.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/thumbs/ThumbnailGrid.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "platform/win/TRegistry.h"
+#include "shell/controls/ImageButton.h"
+#include "shell/lang/QovLocalization.h"
+#include "shell/settings/ProgramRegistry.h"
+#include "support/MainFormFixture.h"
+
+namespace {
+
+class CropResizeTest : public qvtest::MainFormFixture {
+protected:
+    void TearDown() override
+    {
+        SetRasmModalHook({});
+        MainFormFixture::TearDown();
+    }
+    void OpenPicture(int w, int h, uint8_t shade = 30)
+    {
+        TIEBitmap bmp(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                bmp.SetPixel(x, y, uint8_t(x * 7 + shade), uint8_t(y * 3), uint8_t(x + y));
+        const QString path = dir.filePath(QStringLiteral("p%1x%2_%3.png").arg(w).arg(h).arg(shade));
+        QString error;
+        ASSERT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, &error)) << error.toStdString();
+        form->OpenNewFile(path);
+        ASSERT_TRUE(form->HasPicture());
+    }
+    TBitmap32& Picture() { return form->ImgView->Bitmap(); }
+    QString LastLine() const { return form->HList->item(form->HList->count() - 1)->text(); }
+    TCropTool* Crop() const { return TCropTool::Of(form.get()); }
+    TLayerRect FrameRect() const { return Crop()->Frame()->Location(); }
+
+    QTemporaryDir dir;
+};
+
+void ExpectRect(const TLayerRect& r, double l, double t, double rt, double b)
+{
+    EXPECT_NEAR(r.Left, l, 1e-3);
+    EXPECT_NEAR(r.Top, t, 1e-3);
+    EXPECT_NEAR(r.Right, rt, 1e-3);
+    EXPECT_NEAR(r.Bottom, b, 1e-3);
+}
+
+}  // namespace
+
+TEST_F(CropResizeTest, CropToolOpensWithAFrameAndCutsOnOk)
+{
+    OpenPicture(1000, 600);
+    const TBitmap32 original = Picture();
+    TCropTool* crop = Crop();
+    ASSERT_TRUE(crop);
+    crop->N87Click();
+    ASSERT_TRUE(crop->IsOpen());
+    EXPECT_TRUE(form->BtCrop->Down());
+    EXPECT_EQ(form->BlockText, CAPTION_SM_CROP);
+    EXPECT_EQ(form->EditMTab->currentIndex(), TCropTool::kPage);
+    EXPECT_TRUE(form->CropPnlBtn->isVisible());
+    ExpectRect(FrameRect(), 50, 30, 950, 570);
+    EXPECT_EQ(form->CropWidthEdit->value(), 900);
+    EXPECT_EQ(form->CropHeightEdit->value(), 540);
+    TMainFormLayers* layers = TMainFormLayers::Of(form.get());
+    ASSERT_TRUE(layers->RBLayer);
+    EXPECT_EQ(layers->Selection(), crop->Frame());
+    EXPECT_EQ(layers->RBLayer->MinWidth, 50);
+    // The nine proportions with their generated pictures.
+    ASSERT_EQ(crop->CropPresetMView->Model()->rowCount(), 9);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_FALSE(QImage(crop->CropPresetMView->Model()->Item(i).FileName).isNull()) << i;
+
+    crop->SetFrameLocation({50, 50, 950, 550});
+    crop->CropPresetMView->SelectRow(5);  // 16:9
+    ExpectRect(FrameRect(), 50, 46.875, 950, 553.125);
+    EXPECT_EQ(form->CropHeightEdit->value(), 506);
+    // A drag with the proportional preset stops at the picture's right border.
+    TLayerRect moved{300, 46.875, 1200, 553.125};
+    layers->RBResizing(layers->RBLayer, FrameRect(), moved, TDragState::Move, {});
+    ExpectRect(moved, 100, 46.875, 1000, 553.125);
+
+    crop->ResetCrop();
+    ExpectRect(FrameRect(), 0, 0, 1000, 600);
+    EXPECT_FALSE(crop->Presets()->GetProportional());
+    form->CropWidthEdit->setValue(40);  // ignored
+    ExpectRect(FrameRect(), 0, 0, 1000, 600);
+    form->CropWidthEdit->setValue(400);
+    form->CropHeightEdit->setValue(200);
+    ExpectRect(FrameRect(), 300, 200, 700, 400);
+
+    crop->CropOkBtnClick();
+    EXPECT_FALSE(crop->IsOpen());
+    EXPECT_FALSE(form->BlockProcess());
+    EXPECT_FALSE(form->EditPanel->isVisible());
+    EXPECT_EQ(form->ImgView->Layers().Count(), 0);
+    ASSERT_EQ(Picture().Width(), 400);
+    ASSERT_EQ(Picture().Height(), 200);
+    EXPECT_EQ(Picture().Pixel(0, 0), original.Pixel(300, 200));
+    EXPECT_EQ(LastLine(), QStringLiteral("Кадрирование"));
+    EXPECT_EQ(form->StatusPanels[1]->text(), QStringLiteral("400x200"));
+    form->N2_UndoMClick();
+    EXPECT_EQ(Picture(), original);
+}
+
+TEST_F(CropResizeTest, CancelBringsThePictureBackAndTypedSizesClamp)
+{
+    OpenPicture(4000, 300);
+    const TBitmap32 original = Picture();
+    const int lines = form->HList->count();
+    Crop()->N87Click();
+    form->CropWidthEdit->setValue(5000);  // the edit's range is the picture's width
+    EXPECT_NEAR(FrameRect().Width(), 4000, 1e-6);
+    Crop()->CropCancelClick();
+    EXPECT_FALSE(Crop()->IsOpen());
+    EXPECT_FALSE(form->BlockProcess());
+    EXPECT_EQ(Picture(), original);
+    EXPECT_EQ(form->HList->count(), lines);
+    EXPECT_EQ(Crop()->Frame(), nullptr);
+}
+
+TEST_F(CropResizeTest, VeryWidePictureGivesAValidFrameAndANonEmptyCut)
+{
+    OpenPicture(1000, 80);
+    Crop()->N87Click();
+    const TLayerRect f = FrameRect();
+    EXPECT_LT(f.Top, f.Bottom);
+    EXPECT_LT(f.Left, f.Right);
+    Crop()->CropOkBtnClick();
+    EXPECT_EQ(Picture().Width(), 900);
+    EXPECT_EQ(Picture().Height(), 72);
+}
+
+// Recorded on 2000 x 1000, replayed on 1000 x 500: the frame scales with the
+// picture and the result is the hand-made crop of the scaled frame.
+TEST_F(CropResizeTest, RecordedCropAndResizeReplayOnAnotherSizeAsByHand)
+{
+    OpenPicture(2000, 1000, 10);
+    form->StartMacroRecording();
+    Crop()->N87Click();
+    Crop()->SetFrameLocation({100, 100, 1100, 600});
+    Crop()->CropOkBtnClick();
+    SetRasmModalHook([](TRasm& d) {
+        d.PxW->setValue(400);  // proportions kept: 400 x 200
+        d.Resample->setCurrentIndex(3);
+        return int(QDialog::Accepted);
+    });
+    form->Command(QStringLiteral("N89"))->trigger();
+    EXPECT_EQ(Picture().Width(), 400);
+    EXPECT_EQ(Picture().Height(), 200);
+    EXPECT_EQ(LastLine(), QStringLiteral("Изменение размера"));
+    std::unique_ptr<TMacros> macros = form->StopMacroRecording();
+    ASSERT_TRUE(macros);
+    ASSERT_EQ(macros->OperationsCount(), 2);
+    EXPECT_EQ(macros->Operation(0)->ID, 19);
+    EXPECT_EQ(macros->Operation(0)->Parametrs,
+              QStringLiteral("True/|\\False/|\\False/|\\0/|\\False/|\\/|\\/|\\100/|\\100/|\\1100/|\\600/|\\1000/|\\2000/|\\"));
+    EXPECT_EQ(macros->Operation(1)->ID, 18);
+    macros->Name = QStringLiteral("Кадр");
+
+    OpenPicture(1000, 500, 90);
+    TBitmap32 byHand;
+    ASSERT_TRUE(CropPicture(Picture(), {50, 50, 550, 300}, byHand));
+    ResizePicture(byHand, 400, 200, 3);
+    QString error;
+    ASSERT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();
+    EXPECT_EQ(Picture(), byHand);
+    EXPECT_FALSE(form->BlockProcess());
+    EXPECT_FALSE(Crop()->IsOpen());
+}
+
+TEST_F(CropResizeTest, CropStepWithoutItsPictureSizeIsSkipped)
+{
+    OpenPicture(300, 200);
+    const TBitmap32 before = Picture();
+    TMacros macros;
+    macros.Name = QStringLiteral("Сломанный");
+    macros.AddOperation(19, QStringLiteral("True/|\\False/|\\False/|\\0/|\\False/|\\/|\\/|\\10/|\\10/|\\50/|\\50/|\\0/|\\x/|\\"), true);
+    macros.AddOperation(18, QStringLiteral("abc/|\\/|\\"), true);  // everything defaulted: the picture's own size
+    QString error;
+    EXPECT_TRUE(form->PlayMacros(macros, &error)) << error.toStdString();
+    EXPECT_EQ(Picture(), before);
+}
+
+TEST_F(CropResizeTest, ResizeDialogCommitsAndStoresItsChoicesOnlyOnOk)
+{
+    OpenPicture(1000, 500);
+    {
+        TRegistry reg;
+        ASSERT_TRUE(OpenProgramRegistryKey(&reg));
+        reg.WriteInteger(QStringLiteral("RasmEdKind"), -3);
+        reg.DeleteValue(QStringLiteral("RasmResample"));
+        reg.DeleteValue(QStringLiteral("SaveProp"));
+    }
+    const int lines = form->HList->count();
+    int shownUnit = -1, shownFilter = -1;
+    SetRasmModalHook([&](TRasm& d) {
+        shownUnit = d.EdKind->currentIndex();
+        shownFilter = d.Resample->currentIndex();
+        d.EdKind->setCurrentIndex(1);
+        d.Resample->setCurrentIndex(0);
+        return int(QDialog::Rejected);
+    });
+    form->Command(QStringLiteral("N89"))->trigger();
+    EXPECT_EQ(shownUnit, 0);    // a negative stored index reads as 0
+    EXPECT_EQ(shownFilter, 2);  // missing: the cubic filter
+    EXPECT_EQ(form->HList->count(), lines);
+    EXPECT_EQ(Picture().Width(), 1000);
+    {
+        TRegistry reg;
+        ASSERT_TRUE(OpenProgramRegistryKey(&reg));
+        EXPECT_EQ(reg.ReadInteger(QStringLiteral("RasmEdKind")), -3);
+        EXPECT_FALSE(reg.ValueExists(QStringLiteral("RasmResample")));
+    }
+
+    // A layer keeps its place on the picture.
+    TMainFormLayers* layers = TMainFormLayers::Of(form.get());
+    TPositionedLayer* layer = layers->CreatePositionedLayer(form->ImgView);
+    layer->SetLocation({100, 100, 300, 200});
+    SetRasmModalHook([](TRasm& d) {
+        d.EdKind2->setCurrentIndex(1);
+        EXPECT_EQ(d.EdKind->currentIndex(), 1);
+        d.SizePresets->setCurrentIndex(8);  // 800 x 600, proportions kept: the height decides
+        return int(QDialog::Accepted);
+    });
+    form->Command(QStringLiteral("N89"))->trigger();
+    EXPECT_EQ(Picture().Width(), 1200);
+    EXPECT_EQ(Picture().Height(), 600);
+    EXPECT_EQ(layer->Location(), (TLayerRect{120, 120, 360, 240}));
+    EXPECT_EQ(LastLine(), QStringLiteral("Изменение размера"));
+    EXPECT_EQ(form->StatusPanels[1]->text(), QStringLiteral("1200x600"));
+    TRegistry reg;
+    ASSERT_TRUE(OpenProgramRegistryKey(&reg));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("RasmEdKind")), 1);
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("RasmResample")), 2);
+    EXPECT_TRUE(reg.ReadBool(QStringLiteral("SaveProp")));
+
+    // OK with the size unchanged still makes its step.
+    const int before = form->HList->count();
+    SetRasmModalHook([](TRasm&) { return int(QDialog::Accepted); });
+    form->Command(QStringLiteral("N89"))->trigger();
+    EXPECT_EQ(form->HList->count(), before + 1);
+}

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "corrections/resize/RasmModel.h"
+#include "corrections/resize/ResizeOps.h"
+#include "platform/gr32/TBitmap32.h"
+
+namespace {
+
+TRasmModel Prepared(int w, int h, double dpi, bool saveProp)
+{
+    TRasmModel m;
+    m.Prepare(w, h, dpi);
+    m.SetSaveProp(saveProp);
+    return m;
+}
+
+}  // namespace
+
+// The presets: print sizes at 300 DPI, pixel sizes at 72 DPI, long side
+// along the picture's long side, the height set last deciding with the
+// proportion kept.
+TEST(RasmModelTest, PresetsGiveTheWorkedSizes)
+{
+    struct Case {
+        const char* name;
+        int w, h;
+        bool saveProp;
+        int preset;
+        int dpi, pxW, pxH;
+        double smW, smH;
+    };
+    const Case cases[] = {
+        {"10x15 landscape kept", 3000, 2000, true, 2, 300, 1772, 1181, 15, 10},
+        {"10x15 portrait free", 2000, 3000, false, 2, 300, 1181, 1772, 10, 15},
+        {"800x600 portrait free", 2000, 3000, false, 8, 72, 600, 800, -1, -1},
+        {"800x600 portrait kept", 2000, 3000, true, 8, 72, 533, 800, -1, -1},
+        {"A4 landscape free", 4000, 3000, false, 6, 300, 3508, 2480, 29.7, 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRasmModel m = Prepared(c.w, c.h, 96, c.saveProp);
+        m.ApplyPreset(c.preset);
+        EXPECT_EQ(m.Dpi(), c.dpi);
+        EXPECT_EQ(m.PxW(), c.pxW);
+        EXPECT_EQ(m.PxH(), c.pxH);
+        EXPECT_EQ(m.PresetIndex(), c.preset);
+        if (c.smW > 0) {
+            EXPECT_DOUBLE_EQ(m.SmW(), c.smW);
+            EXPECT_DOUBLE_EQ(m.SmH(), c.smH);
+            EXPECT_EQ(m.Unit(), TRasmModel::umCm);
+        }
+    }
+}
+
+TEST(RasmModelTest, TypingKeepsTheFieldsInStep)
+{
+    TRasmModel m = Prepared(1000, 500, 100, true);
+    m.SetPxW(500);
+    EXPECT_EQ(m.PxH(), 250);
+    EXPECT_DOUBLE_EQ(m.SmW(), 12.7);
+    EXPECT_DOUBLE_EQ(m.SmH(), 6.35);
+    m.SetUnit(TRasmModel::umInch);
+    EXPECT_DOUBLE_EQ(m.SmW(), 5);
+    EXPECT_DOUBLE_EQ(m.SmH(), 2.5);
+    EXPECT_EQ(m.PxW(), 500);
+    m.SetSmW(10);  // inches at 100 DPI
+    EXPECT_EQ(m.PxW(), 1000);
+    EXPECT_EQ(m.PxH(), 500);
+    m.SetUnit(TRasmModel::umCm);
+    EXPECT_DOUBLE_EQ(m.SmW(), 25.4);
+    m.ApplyPreset(3);
+    EXPECT_EQ(m.PresetIndex(), 3);
+    m.SetPxW(640);
+    EXPECT_EQ(m.PresetIndex(), 0);  // a typed value shows "Свободно"
+}
+
+TEST(RasmModelTest, FreeEditThenKeepProportionsRestoresTheSideThatMovedFurther)
+{
+    TRasmModel m = Prepared(1000, 500, 72, false);
+    m.SetPxW(800);
+    EXPECT_EQ(m.PxH(), 500);
+    m.SetSaveProp(true);
+    EXPECT_EQ(m.PxW(), 1000);
+    EXPECT_EQ(m.PxH(), 500);
+}
+
+TEST(RasmModelTest, PixelSidesAreCappedAtFifteenThousand)
+{
+    TRasmModel m = Prepared(4000, 2000, 72, true);
+    m.SetPxH(9000);  // the width would be 18000
+    EXPECT_EQ(m.PxW(), 15000);
+    EXPECT_EQ(m.PxH(), 7500);
+    m.SetPxW(99999);
+    EXPECT_EQ(m.PxW(), 15000);
+    m.SetSmW(15000);  // 15000 cm at 72 DPI is far more than the cap
+    EXPECT_EQ(m.PxW(), 15000);
+    EXPECT_EQ(m.PxH(), 7500);
+    m.SetSaveProp(false);
+    m.SetPxW(0);
+    EXPECT_EQ(m.PxW(), 1);
+}
+
+TEST(RasmModelTest, FileWithoutResolutionCountsAsOneDpi)
+{
+    TRasmModel m = Prepared(300, 200, 0, true);
+    EXPECT_EQ(m.Dpi(), 1);
+    EXPECT_DOUBLE_EQ(m.SmW(), 762);
+    TRasmModel e;
+    e.Prepare(0, 0, 72);  // an empty picture: no proportion to divide by
+    e.SetPxW(100);
+    EXPECT_EQ(e.PxW(), 100);
+}
+
+// A recorded step: absolute pixels; with the proportion kept the side that
+// moved further follows the current picture's proportion.
+TEST(RasmModelTest, ReplayedStepFollowsTheCurrentPicture)
+{
+    TResizeStep s;
+    s.pxW = 800;
+    s.pxH = 600;
+    s.saveProp = true;
+    EXPECT_EQ(ReplayResizeSize(s, 60, 40, 72), QSize(800, 533));
+    EXPECT_EQ(ReplayResizeSize(s, 4000, 3000, 72), QSize(800, 600));
+    s.saveProp = false;
+    EXPECT_EQ(ReplayResizeSize(s, 60, 40, 72), QSize(800, 600));
+    TResizeStep d;  // pixel sizes missing: the picture's own
+    EXPECT_EQ(ReplayResizeSize(d, 640, 480, 0), QSize(640, 480));
+}
+
+TEST(RasmModelTest, ResizeUsesTheChosenFilterAndScalesLayers)
+{
+    TBitmap32 flat(64, 48);
+    flat.Clear(Color32(10, 200, 30));
+    for (int f = 0; f < 4; ++f) {
+        TBitmap32 b = flat;
+        ResizePicture(b, 32, 24, f);
+        ASSERT_EQ(b.Width(), 32);
+        ASSERT_EQ(b.Height(), 24);
+        EXPECT_EQ(b.Pixel(16, 12), Color32(10, 200, 30)) << f;
+    }
+    TBitmap32 same = flat;
+    ResizePicture(same, 64, 48, 2);
+    EXPECT_EQ(same, flat);
+    const TLayerRect r = ScaleLayerLocation({10, 20, 30, 41}, 2.0, 2.0);
+    EXPECT_EQ(r, (TLayerRect{5, 10, 15, 20}));
+}
