@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
+#include <cstdlib>
+#include <vector>
+
 #include "text/render/Gradient.h"
 
 namespace {
@@ -170,6 +176,68 @@ TEST(GradientTest, AssignAndCopyFrom)
     TGR32_Gradient c;
     c.CopyFrom(a);
     EXPECT_EQ(c.Bitmap(), a.Bitmap());
+}
+
+}  // namespace
+
+namespace {
+
+// Every style stretched over a tile, named under it: the contact sheet kept
+// in docs/gradient-styles.png (QV_WRITE_GRADIENT_SHEET=<file> rewrites it).
+TEST(GradientTest, ContactSheetOfEveryStyle)
+{
+    constexpr int tile = 120, label = 18, cols = 6;
+    const int rows = (GradientStyleCount + cols - 1) / cols;
+    QImage sheet(cols * (tile + 8) + 8, rows * (tile + label + 8) + 8, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter p(&sheet);
+    std::vector<TBitmap32> tiles;
+    for (int s = 0; s < GradientStyleCount; ++s) {
+        TGR32_Gradient g;
+        g.SetColor1(0xFF1E3C96u);
+        g.SetColor2(0xFFF5E6A0u);
+        g.SetStyle(TGR32_GradientStyle(s));
+        TBitmap32 b;
+        g.Draw(b, QRect(0, 0, tile, tile));
+        const int x = 8 + (s % cols) * (tile + 8), y = 8 + (s / cols) * (tile + label + 8);
+        p.drawImage(x, y, b.ToQImage());
+        p.setPen(Qt::black);
+        p.drawText(QRect(x, y + tile, tile, label), Qt::AlignCenter, QLatin1String(GradientStyleName(TGR32_GradientStyle(s))));
+        tiles.push_back(std::move(b));
+    }
+    p.end();
+    // No two styles draw the same picture.
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        for (size_t j = i + 1; j < tiles.size(); ++j)
+            EXPECT_NE(tiles[i], tiles[j]) << i << " " << j;
+    }
+    if (const char* out = std::getenv("QV_WRITE_GRADIENT_SHEET")) {
+        EXPECT_TRUE(sheet.save(QString::fromLocal8Bit(out), "PNG"));
+    }
+}
+
+}  // namespace
+
+#include "text/render/TFormGD.h"
+
+namespace {
+
+TEST(GradientTest, GradientHolderFormPaintsCalendarBackgrounds)
+{
+    TFormGD form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("FormGD"));
+    EXPECT_EQ(form.GDE.Color1(), 0xFF0000FFu);
+    EXPECT_EQ(form.GDE.Style(), gsArrowD);
+    form.GDE.SetStyle(gsLinearH);
+    form.GDE.SetColor1(clBlack32);
+    form.GDE.SetColor2(clWhite32);
+    TBitmap32 b;
+    form.CopyPattern(b, 640, 480);
+    ASSERT_EQ(b.Width(), 640);
+    ASSERT_EQ(b.Height(), 480);
+    EXPECT_EQ(b.Pixel(0, 0), clBlack32);
+    EXPECT_EQ(b.Pixel(639, 479), clWhite32);
+    EXPECT_EQ(b.Pixel(320, 0), b.Pixel(320, 479));
 }
 
 }  // namespace
