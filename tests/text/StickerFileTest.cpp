@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <vector>
+
 #include "shell/Globals.h"
 #include "shell/project/ProjectFile.h"
 #include "support/ScriptedDialogs.h"
@@ -178,6 +180,61 @@ TEST_F(StickerFileTest, TheProgramsStickersLoad)
     EXPECT_TRUE(QFile::exists(dir + QStringLiteral("1.jpg")));
     EXPECT_TRUE(QFile::exists(ProgramDir + QStringLiteral("Textures/1.jpg")));
     EXPECT_TRUE(QFile::exists(ProgramDir + QStringLiteral("Resources/Fonts/Roboto-Medium.ttf")));
+}
+
+}  // namespace
+
+namespace {
+
+// Every cut of a real definition, and the same bytes with some flipped, is
+// read or refused with a message; what is read stays in range.
+TEST_F(StickerFileTest, CutAndFlippedDefinitionsAreReadOrRefused)
+{
+    QFile src(ProgramDir + QStringLiteral("Sticker/Picture1.xml"));
+    ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+    const QByteArray good = src.readAll();
+    int messages = 0;
+    SetDialogHandler([&messages](const TDialogRequest&) {
+        ++messages;
+        TDialogAnswer a;
+        a.result = IDOK;
+        return a;
+    });
+    const QString path = m_dir.filePath(QStringLiteral("cut.xml"));
+    int loaded = 0, refused = 0;
+    uint32_t seed = 7;
+    std::vector<int> cuts;
+    for (int cut = 0; cut < good.size(); cut += 11)
+        cuts.push_back(cut);
+    cuts.push_back(int(good.size()));
+    for (int cut : cuts) {
+        for (int flip = 0; flip < 2; ++flip) {
+            QByteArray bytes = good.left(cut);
+            if (flip && !bytes.isEmpty())
+                for (int k = 0; k < 4; ++k) {
+                    seed = seed * 1664525u + 1013904223u;
+                    bytes[int(seed % uint32_t(bytes.size()))] = char(seed >> 24);
+                }
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+            f.close();
+            TStickerCreator s;
+            const int before = messages;
+            if (s.LoadXMLSticker(path)) {
+                ++loaded;
+                EXPECT_EQ(messages, before);
+            } else {
+                ++refused;
+                EXPECT_EQ(messages, before + 1);
+            }
+            EXPECT_TRUE(s.StickerOffsetTop() >= 0 && s.StickerOffsetTop() <= 200);
+            EXPECT_TRUE(s.StickerType >= sttyNone && s.StickerType <= sttyPicture);
+        }
+    }
+    SetDialogHandler({});
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(loaded, 0);  // the whole file, and flips that miss the structure
 }
 
 }  // namespace

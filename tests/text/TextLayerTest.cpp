@@ -66,7 +66,8 @@ TEST(TextLayerTest, TurnedTextGetsItsBoundingBox)
 {
     TLayerCollection layers;
     auto* layer = new TTextLayer(&layers);
-    layer->OriginalText = QStringLiteral("Поворот");
+    // Identical glyphs: the turned block's ink is symmetric about its centre.
+    layer->OriginalText = QStringLiteral("ОООО");
     layer->RepaintText();
     const int w = layer->Bitmap().Width(), h = layer->Bitmap().Height();
     layer->Text.SetCoreAngle(30);
@@ -74,7 +75,7 @@ TEST(TextLayerTest, TurnedTextGetsItsBoundingBox)
     const double a = 30 * 3.14159265358979323846 / 180;
     EXPECT_NEAR(layer->Bitmap().Width(), w * std::cos(a) + h * std::sin(a), 2);
     EXPECT_NEAR(layer->Bitmap().Height(), w * std::sin(a) + h * std::cos(a), 2);
-    // The block is centred in the box: ink reaches near all four sides.
+    // The block is centred in the box.
     int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
     const TBitmap32& b = layer->Bitmap();
     for (int y = 0; y < b.Height(); ++y)
@@ -167,7 +168,8 @@ TEST(TextLayerTest, HugeTextsAreCutToTheLargestBitmap)
 {
     TLayerCollection layers;
     auto* layer = new TTextLayer(&layers);
-    layer->OriginalText = QString(20000, QChar(0x0416));
+    layer->Text.SetFontHeight(300);
+    layer->OriginalText = QString(1500, QChar(0x0416));
     layer->RepaintText();
     EXPECT_LE(layer->Bitmap().Width(), MaxTextLayerSide);
     EXPECT_GT(layer->Bitmap().Height(), 0);

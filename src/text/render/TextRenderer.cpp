@@ -292,6 +292,21 @@ QFont TGR32_Text::MakeFont() const
     return font;
 }
 
+const std::vector<QRectF>& TGR32_Text::LineBoxes(const QFont& font, const QTransform& t) const
+{
+    QString key = font.key();
+    for (double v : {t.m11(), t.m12(), t.m21(), t.m22()})
+        key += QLatin1Char('|') + QString::number(v, 'g', 17);
+    key += QLatin1Char('|') + m_lines.join(QLatin1Char('\n'));
+    if (key != m_boxKey || m_boxes.size() != size_t(m_lines.size())) {
+        m_boxes.clear();
+        for (const QString& line : m_lines)
+            m_boxes.push_back(LineBox(line, font, t));
+        m_boxKey = key;
+    }
+    return m_boxes;
+}
+
 void TGR32_Text::CallSize(double& w, double& h, bool scaled) const
 {
     w = 0;
@@ -302,8 +317,9 @@ void TGR32_Text::CallSize(double& w, double& h, bool scaled) const
     const QTransform t = GlyphTransform(scaled ? m_fontScale : TTextPoint{1, 1}, m_fontSkew, false, false, 0);
     const double lineHeight = scaled ? m_fontHeight * m_fontScale.Y : m_fontHeight;
     const double gap = Density >= 0 ? DensityOffset : 0;
+    const std::vector<QRectF>& boxes = LineBoxes(font, t);
     for (int i = 0; i < m_lines.size(); ++i) {
-        const QRectF r = LineBox(m_lines.at(i), font, t);
+        const QRectF& r = boxes[size_t(i)];
         w = std::max(w, r.width());
         if (i == 0)
             h -= lineHeight + r.top() + gap;
@@ -411,7 +427,7 @@ void TGR32_Text::Draw(TBitmap32& buffer, const TTextRect& rect)
         bool first = true;
         for (int index : order) {
             const QString& line = m_lines.at(index);
-            const QRectF r = LineBox(line, font, measure);
+            const QRectF r = LineBoxes(font, measure)[size_t(index)];
             const double lw = r.width();
             if (index == 0 && first) {
                 y -= lineHeight + r.top();

@@ -11,11 +11,14 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 #include "platform/gr32/TBitmap32.h"
 #include "text/render/Gradient.h"
 
 class QFont;
+class QRectF;
+class QTransform;
 
 enum TGR32_TextHAlign { tahLeft, tahCenter, tahRight };
 enum TGR32_TextVAlign { tavTop, tavCenter, tavBottom };
@@ -157,6 +160,12 @@ protected:
 
 private:
     QFont MakeFont() const;
+    // The glyph boxes of every line for a font and glyph transform; the last
+    // answer is kept, since a layer measures the same text several times.
+    const std::vector<QRectF>& LineBoxes(const QFont& font, const QTransform& t) const;
+
+    mutable QString m_boxKey;
+    mutable std::vector<QRectF> m_boxes;
 
     QString m_fontName;
     double m_fontHeight;
