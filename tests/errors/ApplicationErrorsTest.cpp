@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
@@ -54,6 +55,18 @@ protected:
         });
     }
 };
+
+// An operation that fails a few calls deep; kept out of line (and with
+// external linkage) so that it shows in a stack trace by name.
+__attribute__((noinline)) void SharpenRowsDeepInsideTheOperation(int depth)
+{
+    if (depth > 0) {
+        SharpenRowsDeepInsideTheOperation(depth - 1);
+        asm volatile("");  // no tail call: every level stays on the stack
+        return;
+    }
+    throw EffectFailure("Сбой глубоко в операции");
+}
 
 }  // namespace errtest
 
@@ -217,6 +230,23 @@ INSTANTIATE_TEST_SUITE_P(ErrorsWhileReporting, ReportFailureTest,
                                            ReportFailure{"ShowingThrows", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ApplicationErrorsTest, CommandThatThrowsIsReportedAtItsBinding)
+{
+    // The exception stops at the command's binding: trigger() returns, the
+    // report is shown once and the window recovers.
+    form->BindCommand(QStringLiteral("N73"), [] { throw EffectFailure("Сбой команды"); });
+    bool returned = false;
+    try {
+        form->Command(QStringLiteral("N73"))->trigger();
+        returned = true;
+    } catch (...) {
+    }
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(report.shown, 1);
+    EXPECT_TRUE(report.lines.contains("ErrorMessage: Сбой команды"));
+    ExpectRecovered();
+}
+
 TEST_F(ApplicationErrorsTest, ErrorWhileReportIsShownIsOnlyTracked)
 {
     // A timer that keeps failing must not stack one report on another.
@@ -293,3 +323,23 @@ TEST(ErrorForm, TextsComeFromTheLanguageTableAndSupportNeedsAnAddress)
 }
 
 #include "ApplicationErrorsTest.moc"
+
+TEST_F(ApplicationErrorsTest, ReportShowsTheStackWhereTheErrorWasRaised)
+{
+    qvtest::ScriptedDialogs dialogs;
+    FailInEventLoop([] { errtest::SharpenRowsDeepInsideTheOperation(3); });
+
+    ASSERT_EQ(report.shown, 1);
+    const QStringList& lines = report.lines;
+    const qsizetype start = lines.indexOf("Start- ");
+    const qsizetype finish = lines.indexOf("-Finish");
+    ASSERT_GT(start, 0);
+    ASSERT_GT(finish, start);
+    const QStringList trace = lines.mid(start + 1, finish - start - 1);
+    // The innermost frames are the failing function's, not the event loop's
+    // (the very first may be its out-of-line cold part, which has no name).
+    ASSERT_GE(trace.size(), 2);
+    EXPECT_TRUE(trace.mid(0, 2).join(' ').contains("SharpenRowsDeepInsideTheOperation"))
+        << trace.join('\n').toStdString();
+    EXPECT_GE(trace.filter("SharpenRowsDeepInsideTheOperation").size(), 3);
+}

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QWindow>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTest>
@@ -83,4 +87,39 @@ TEST(Screenshots, MainWindowWithAPicture)
     QCoreApplication::processEvents();
     QDir().mkpath(dir);
     ASSERT_TRUE(form.grab().save(QDir(dir).filePath(QStringLiteral("main-picture-1280x860.png"))));
+}
+
+// The main window maximized over a picture on the whole screen, as the user
+// sees it: run under a virtual X server of the wanted size with a window
+// manager (scripts/screenshots), or offscreen for the window alone.
+TEST(Screenshots, MainWindowMaximizedWithAPicture)
+{
+    const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "QV_SCREENSHOT_DIR not set";
+    qvtest::PrepareProgramRun();
+    TMainForm form;
+    form.showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
+    PaintLandscape(form.ImgView->Bitmap(), 4000, 2667);
+    form.ImgView->Changed();
+    form.SetVisibleActionPanel(false);
+    form.pnlImage->show();
+    form.SetImageInterpolateCheck(true);
+    form.StatusPanels[0]->setText(QStringLiteral("/home/user/Фото/Озеро.jpg"));
+    QTest::qWaitFor([&] { return form.isMaximized() && form.windowHandle() && form.windowHandle()->isExposed(); },
+                    3000);
+    QTest::qWait(300);
+    form.OtherMainForm->SetPanelNexPhotoSize();
+    form.ScaleFitImg();
+    QTest::qWait(300);
+    QScreen* screen = form.screen();
+    ASSERT_TRUE(screen);
+    const QSize size = screen->geometry().size();
+    // The whole screen, window frame included, where the platform can show it.
+    QPixmap shot = QGuiApplication::platformName() == QLatin1String("xcb") ? screen->grabWindow(0) : form.grab();
+    ASSERT_FALSE(shot.isNull());
+    QDir().mkpath(dir);
+    ASSERT_TRUE(shot.save(
+        QDir(dir).filePath(QStringLiteral("main-photo-%1x%2.png").arg(size.width()).arg(size.height()))));
 }

@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "platform/gr32/TImgView32.h"
+#include "shell/controls/ImageButton.h"
 #include "platform/win/TIniFile.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
+#include "shell/settings/WindowPlacement.h"
 #include "shell/userdata/UserDataPath.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
@@ -49,6 +54,7 @@ TEST_F(MainFormTest, CloseIsRefusedSilentlyUntilStartupHasFinished)
 TEST_F(MainFormTest, CloseSavesSettingsAndNextStartRestoresPlacement)
 {
     QFile::remove(TRegistry::StoreFileName());
+    QRect outer;
     {
         TMainForm form;
         form.show();
@@ -56,6 +62,7 @@ TEST_F(MainFormTest, CloseSavesSettingsAndNextStartRestoresPlacement)
         form.showNormal();
         form.setGeometry(40, 50, 700, 500);
         QCoreApplication::processEvents();
+        outer = form.frameGeometry();
         form.SavaModa = QStringLiteral("2");
         form.ImgView->SetSmoothDisplay(true);
         EXPECT_TRUE(form.close());
@@ -70,14 +77,73 @@ TEST_F(MainFormTest, CloseSavesSettingsAndNextStartRestoresPlacement)
     ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("\\Software\\Qov Software\\Quarvelink")));
     EXPECT_TRUE(reg.ReadBool(QStringLiteral("MainFormFirstOpen")));
     EXPECT_EQ(reg.ReadInteger(QStringLiteral("MainForm_WS")), 0);
-    EXPECT_EQ(reg.ReadInteger(QStringLiteral("MainWindow.CX")), 700);
+    // The outer rectangle, frame included, is what is kept.
+    EXPECT_EQ(QRect(reg.ReadInteger("MainWindow.X"), reg.ReadInteger("MainWindow.Y"),
+                    reg.ReadInteger("MainWindow.CX"), reg.ReadInteger("MainWindow.CY")),
+              outer);
 
+    // Every later start puts the window back exactly where it was
+    // (scripts/check-window-placement runs ten starts under a window manager).
+    const int starts = qEnvironmentVariableIsSet("QV_PLACEMENT_STARTS") ? qEnvironmentVariableIntValue("QV_PLACEMENT_STARTS") : 3;
+    for (int start = 0; start < starts; ++start) {
+        SCOPED_TRACE(start);
+        StartupFinished = false;
+        TMainForm again;
+        EXPECT_FALSE(again.IsFirstRun);
+        again.show();
+        WaitForStartup(again);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return again.frameGeometry() == outer; }, 3000))
+            << again.frameGeometry().x() << "," << again.frameGeometry().y() << " "
+            << again.frameGeometry().width() << "x" << again.frameGeometry().height();
+        EXPECT_EQ(again.geometry(), QRect(40, 50, 700, 500));
+        EXPECT_TRUE(again.close());
+    }
+
+    // Closed maximized, it opens maximized over the same normal placement.
+    {
+        StartupFinished = false;
+        TMainForm form;
+        form.show();
+        WaitForStartup(form);
+        form.showMaximized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.isMaximized(); }, 3000));
+        QTest::qWait(100);
+        EXPECT_TRUE(form.close());
+    }
     StartupFinished = false;
-    TMainForm again;
-    EXPECT_EQ(again.geometry().width(), 700);
-    EXPECT_EQ(again.geometry().height(), 500);
-    EXPECT_EQ(again.geometry().x(), 40);
-    EXPECT_FALSE(again.IsFirstRun);
+    TMainForm maximized;
+    maximized.show();
+    WaitForStartup(maximized);
+    EXPECT_TRUE(maximized.isMaximized());
+    maximized.showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return maximized.frameGeometry() == outer; }, 3000))
+        << maximized.frameGeometry().x() << "," << maximized.frameGeometry().y() << " "
+        << maximized.frameGeometry().width() << "x" << maximized.frameGeometry().height();
+}
+
+TEST(WindowPlacement, RestoredWindowStaysOnAScreenThatExists)
+{
+    const QList<QRect> one = {QRect(0, 0, 1920, 1040)};
+    const QList<QRect> two = {QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 984)};
+    // On the second monitor, which is still there: untouched.
+    EXPECT_EQ(ClampToScreens(QRect(2000, 100, 800, 600), two), QRect(2000, 100, 800, 600));
+    // The second monitor was removed: back onto the first.
+    EXPECT_EQ(ClampToScreens(QRect(2000, 100, 800, 600), one), QRect(1120, 100, 800, 600));
+    // Partly off the edge of its screen, and larger than it.
+    EXPECT_EQ(ClampToScreens(QRect(-50, 900, 800, 600), one), QRect(0, 440, 800, 600));
+    EXPECT_EQ(ClampToScreens(QRect(1800, 20, 1500, 1200), two), QRect(1920, 0, 1280, 984));
+    EXPECT_EQ(ClampToScreens(QRect(10, 10, 100, 100), {}), QRect(10, 10, 100, 100));
+
+    TWindowPlacement stored;
+    stored.firstOpen = true;
+    stored.state = 0;
+    stored.x = 3000;
+    stored.y = 200;
+    stored.cx = 1000;
+    stored.cy = 700;
+    const TMainWindowPlacementDecision d =
+        DecideMainWindowPlacement(stored, QRect(0, 0, 640, 480), QRect(0, 0, 1920, 1080), one);
+    EXPECT_EQ(d.normalGeometry, QRect(920, 200, 1000, 700));
 }
 
 TEST_F(MainFormTest, HolderQuestionRunsTheHoldersHandlers)
@@ -152,4 +218,94 @@ TEST_F(MainFormTest, LimitImageSizeShrinksByOnePercentSteps)
     EXPECT_FALSE(resized.isValid());  // already within the bound
     form.LimitImageSizeForFunction(CAPTION_SM_CROP);
     EXPECT_FALSE(resized.isValid());
+}
+
+TEST_F(MainFormTest, MissingFotosListLeavesNoEmptyFileBehind)
+{
+    // No factory copy in the program folder either.
+    QTemporaryDir emptyProgram;
+    ProgramDir = emptyProgram.path() + QLatin1Char('/');
+    const QString fotos = GetUserDataPath(QStringLiteral("Fotos.lst"));
+    QFile::remove(fotos);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        StartupFinished = false;
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDOK);
+        {
+            TMainForm form;
+            form.show();
+            WaitForStartup(form);
+            QCoreApplication::processEvents();
+            if (!form.closeform_started)
+                form.FormClose();
+        }
+        EXPECT_TRUE(dialogs.LastText().startsWith(QStringLiteral("Один из файлов программы не найден")));
+        EXPECT_FALSE(QFileInfo::exists(fotos));  // the next start says it again
+    }
+
+    // With a factory copy the next start takes it and goes on silently.
+    ProgramDir = qvtest::BuiltProgramDir();
+    ASSERT_TRUE(QFileInfo::exists(ProgramDir + "Fotos.lst"));
+    StartupFinished = false;
+    qvtest::ScriptedDialogs none;
+    TMainForm form;
+    form.show();
+    WaitForStartup(form);
+    EXPECT_TRUE(none.Seen().empty());
+    EXPECT_FALSE(form.NSN.isEmpty());
+}
+
+TEST_F(MainFormTest, MacroCategoryChoiceIsKeptAcrossRuns)
+{
+    auto addCategories = [](TMainForm& form) {
+        auto* list = new QComboBox(form.MacrosTS);
+        list->setObjectName(QStringLiteral("MacrosCategoryCB"));
+        list->addItems({"a", "b", "c"});
+        return list;
+    };
+    {
+        TMainForm form;
+        QComboBox* list = addCategories(form);
+        form.show();
+        WaitForStartup(form);
+        list->setCurrentIndex(2);
+        EXPECT_TRUE(form.close());
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("\\Software\\Qov Software\\Quarvelink")));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("MacCategoryMain12_0")), 2);
+
+    StartupFinished = false;
+    TMainForm again;
+    QComboBox* list = addCategories(again);
+    again.show();
+    WaitForStartup(again);
+    QTest::qWait(50);
+    EXPECT_EQ(list->currentIndex(), 2);
+}
+
+TEST_F(MainFormTest, ClosingPanelsReturnsToTheArrowUnlessCropOrRetouchIsInUse)
+{
+    TMainForm form;
+    form.ImgView->Bitmap().SetSize(8, 8);  // the hand needs a picture
+    form.mtHandClick();
+    ASSERT_TRUE(form.mtHand->Down());
+    form.CloseOtherPanels();
+    EXPECT_TRUE(form.mtArrow->Down());
+    EXPECT_FALSE(form.mtHand->Down());
+    EXPECT_EQ(form.StatusPanels[2]->text(), CAPTION_SH_ARROW);  // the arrow's command ran, not only its picture
+
+    form.mtHandClick();
+    form.BtCrop->SetDown(true);
+    form.CloseOtherPanels();
+    EXPECT_TRUE(form.mtHand->Down());
+    EXPECT_TRUE(form.BtCrop->Down());
+}
+
+TEST_F(MainFormTest, PrintPreviewIsNotOfferedInTheFileMenu)
+{
+    TMainForm form;
+    ASSERT_TRUE(form.Command(QStringLiteral("N112")));
+    EXPECT_FALSE(form.Command(QStringLiteral("N112"))->isVisible());
 }

@@ -39,14 +39,17 @@ TEST(ShellUtils, ExtractFileNameWithoutExt)
         const char* path;
         const char* name;
     } cases[] = {
-        {R"(C:\Photos\trip.2020\IMG_01.JPG)", "IMG_01"},
-        {R"(C:\a.b\readme)", "readme"},
+        {"/Photos/trip.2020/IMG_01.JPG", "IMG_01"},
+        {"/a.b/readme", "readme"},
         {"archive.tar.gz", "archive.tar"},
-        {R"(C:\Photos\)", ""},
+        {"/home/user/Photos/", ""},
         {".profile", ""},
         {"/home/user/photos.old/IMG 02.jpeg", "IMG 02"},
         {"/home/user/photos.old/notes", "notes"},
-        {"C:photo.png", "photo"},
+        // Only '/' separates: ':' and a backslash belong to the name on this system.
+        {"/home/user/12:30 party.jpg", "12:30 party"},
+        {"C:photo.png", "C:photo"},
+        {R"(old\backup.jpg)", R"(old\backup)"},
         {"name.", "name"},
         {"", ""},
     };

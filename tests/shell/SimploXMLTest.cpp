@@ -40,6 +40,24 @@ TEST(SimploXML, WritesWithoutLayoutEscapingOnlyAngleBrackets)
     EXPECT_EQ(back.Root()->ElementsByName("A").size(), 2);
 }
 
+TEST(SimploXML, EveryTextRoundTrips)
+{
+    // Texts that look like the entities the reader decodes come back as typed.
+    const QString texts[] = {"&lt;", "a&gt;b", "&&lt;&gt;&amp;", "<&lt;>", "&lt", "x&lt;y<![CDATA[z]]>",
+                             "&LT;", " &lt; "};
+    for (const QString& text : texts) {
+        TSimploXML xml;
+        xml.CreateRoot("R")->AddElement("A")->SetText(text);
+        TSimploXML back;
+        ASSERT_TRUE(back.LoadFromString(xml.AsString())) << text.toStdString();
+        EXPECT_EQ(back.Root()->Elements().first()->Text(), text) << xml.AsString().toStdString();
+    }
+    // Files written before still read as they did: "&lt;" stands for '<'.
+    TSimploXML old;
+    ASSERT_TRUE(old.LoadFromString(kDecl + "<R><A>a&lt;b&amp;</A></R>"));
+    EXPECT_EQ(old.Root()->Elements().first()->Text(), "a<b&amp;");
+}
+
 TEST(SimploXML, ParsesTextsAndStructureAsStored)
 {
     const struct {

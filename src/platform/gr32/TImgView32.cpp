@@ -1,5 +1,7 @@
 #include "platform/gr32/TImgView32.h"
 
+#include "platform/gr32/TLayers.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -57,12 +59,31 @@ void ReduceBitmapBox(const TBitmap32& src, int factor, TBitmap32& dst)
     }
 }
 
-TImgView32::TImgView32(QWidget* parent) : QAbstractScrollArea(parent)
+TImgView32::TImgView32(QWidget* parent) : QAbstractScrollArea(parent), m_layers(std::make_unique<TLayerCollection>())
 {
+    m_layers->OnChange = [this] { viewport()->update(); };
     setFrameShape(QFrame::NoFrame);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
     UpdateScrollBars();
+}
+
+TImgView32::~TImgView32()
+{
+    m_layers->OnChange = nullptr;
+    m_layers->Clear();
+}
+
+TCustomLayer* TImgView32::PressedLayer() const
+{
+    // Only while it is still in the collection.
+    return m_layers->Contains(m_pressedLayer) ? m_pressedLayer : nullptr;
+}
+
+TLayerMapping TImgView32::LayerMapping() const
+{
+    const QPointF o = Origin();
+    return TLayerMapping{m_scale, o.x(), o.y()};
 }
 
 void TImgView32::Changed()
@@ -196,25 +217,49 @@ void TImgView32::paintEvent(QPaintEvent* event)
     const double s = m_scale * factor;
     QRectF source((target.topLeft() - origin) / s, target.size() / s);
     source = source.intersected(QRectF(0, 0, src.Width(), src.Height()));
-    p.setRenderHint(QPainter::SmoothPixmapTransform, m_smooth);
-    p.drawImage(target, src.ImageView(), source);
+    if (!m_layers->HasVisibleLayers()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, m_smooth);
+        p.drawImage(target, src.ImageView(), source);
+        return;
+    }
+    // With layers: the exposed part alone is composed in a screen-sized
+    // buffer, picture first, then the layers over it.
+    const QRect area = event->rect();
+    TBitmap32 buffer(area.width(), area.height());
+    buffer.Clear(Color32(uint8_t(m_background.red()), uint8_t(m_background.green()), uint8_t(m_background.blue())));
+    {
+        QImage view = buffer.ImageView();
+        QPainter bp(&view);
+        bp.setRenderHint(QPainter::SmoothPixmapTransform, m_smooth);
+        bp.drawImage(target.translated(-area.topLeft()), src.ImageView(), source);
+    }
+    TLayerMapping mapping = LayerMapping();
+    mapping.Dx -= area.left();
+    mapping.Dy -= area.top();
+    m_layers->PaintTo(buffer, mapping);
+    p.drawImage(area.topLeft(), buffer.ImageView());
 }
 
 void TImgView32::mousePressEvent(QMouseEvent* event)
 {
     m_pressPos = event->position().toPoint();
     m_pressed = true;
+    const TLayerMapping mapping = LayerMapping();
+    m_pressedLayer = m_layers->MouseDown(event->button(), event->modifiers(), mapping.ToPicture(event->position()), mapping);
     Q_EMIT MouseDown(event->button(), event->modifiers(), m_pressPos);
 }
 
 void TImgView32::mouseMoveEvent(QMouseEvent* event)
 {
+    const TLayerMapping mapping = LayerMapping();
+    m_layers->MouseMove(event->modifiers(), mapping.ToPicture(event->position()), mapping);
     Q_EMIT MouseMove(event->buttons(), event->position().toPoint());
 }
 
 void TImgView32::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
+    m_layers->MouseUp(event->button(), LayerMapping().ToPicture(event->position()));
     Q_EMIT MouseUp(event->button(), pos);
     if (m_pressed && event->button() == Qt::LeftButton && viewport()->rect().contains(pos))
         Q_EMIT Clicked(pos);

@@ -5,6 +5,12 @@
 
 #include "platform/gr32/TBitmap32.h"
 
+#include <memory>
+
+class TCustomLayer;
+class TLayerCollection;
+struct TLayerMapping;
+
 // Writes into dst the picture src shrunk by an integer factor: each pixel of
 // dst is the average of a factor x factor block of src (blocks at the right
 // and bottom edges are cut short). A factor below 2 copies src.
@@ -19,6 +25,7 @@ class TImgView32 : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit TImgView32(QWidget* parent = nullptr);
+    ~TImgView32() override;
 
     TBitmap32& Bitmap() { return m_bitmap; }
     const TBitmap32& Bitmap() const { return m_bitmap; }
@@ -54,6 +61,14 @@ public:
     int ReductionFactor() const;
     // How often the reduced copy has been built (for checks of the cache).
     int ReducedBuilds() const { return m_reducedBuilds; }
+
+    // The layers over the picture, painted over the visible part only. A
+    // press first goes to the layers (a rubber band takes its drag); the
+    // layer hit by the last press is kept for the press handlers.
+    TLayerCollection& Layers() { return *m_layers; }
+    TCustomLayer* PressedLayer() const;
+    // Picture to viewport coordinates as the layers use them.
+    TLayerMapping LayerMapping() const;
 
 Q_SIGNALS:
     void BitmapChanged();
@@ -97,4 +112,6 @@ private:
     TBitmap32 m_reduced;
     int m_reducedFactor = 0;  // 0: no valid reduced copy
     int m_reducedBuilds = 0;
+    std::unique_ptr<TLayerCollection> m_layers;
+    TCustomLayer* m_pressedLayer = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "shell/Globals.h"
 #include "shell/errors/ErrorReport.h"
 #include "shell/errors/StackTrace.h"
+#include "shell/errors/ThrowTrace.h"
 #include "shell/errors/SystemDescription.h"
 #include "shell/errors/TErrorForm.h"
 #include "shell/mainform/TMainForm.h"
@@ -124,7 +125,8 @@ QString ExceptionClassName(const std::exception& e)
     return DemangleName(typeid(e).name());
 }
 
-void ApplicationEventsException(const std::exception* e, const QString& className, const QString& message)
+void ApplicationEventsException(const std::exception* e, const QString& className, const QString& message,
+                                 const std::optional<QStringList>& throwTrace)
 {
     const QString errorName = !className.isEmpty() ? className : e ? ExceptionClassName(*e) : QString();
     const QString errorMessage = !message.isEmpty() || !e ? message : QString::fromUtf8(e->what());
@@ -160,7 +162,9 @@ void ApplicationEventsException(const std::exception* e, const QString& classNam
         form->SetSupport_URL(SupportPageURL);
         QStringList report;
         try {
-            report = BuildErrorReport(CollectReportData(errorName, errorMessage, CaptureStackTrace(1)));
+            // Where the error was raised when that is known; else where it was caught.
+            report = BuildErrorReport(
+                CollectReportData(errorName, errorMessage, throwTrace ? *throwTrace : CaptureStackTrace(1)));
         } catch (...) {
             report = BuildFallbackErrorReport(ProgramDisplayName, ProgramVersion, errorName, errorMessage,
                                               FailureText(std::current_exception()));
@@ -191,18 +195,21 @@ void ApplicationEventsException(const std::exception* e, const QString& classNam
 
 void ReportCurrentException()
 {
+    const std::type_info* type = abi::__cxa_current_exception_type();
     try {
         throw;
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (const std::exception& e) {
-        ApplicationEventsException(&e, ExceptionClassName(e), QString::fromUtf8(e.what()));
+        ApplicationEventsException(&e, ExceptionClassName(e), QString::fromUtf8(e.what()),
+                                   ThrowStackTrace(dynamic_cast<const void*>(&e), &typeid(e)));
     } catch (const char* text) {
-        ApplicationEventsException(nullptr, QStringLiteral("const char*"), QString::fromUtf8(text));
+        ApplicationEventsException(nullptr, QStringLiteral("const char*"), QString::fromUtf8(text),
+                                   ThrowStackTrace(nullptr, type));
     } catch (const QString& text) {
-        ApplicationEventsException(nullptr, QStringLiteral("QString"), text);
+        ApplicationEventsException(nullptr, QStringLiteral("QString"), text, ThrowStackTrace(&text, type));
     } catch (...) {
-        const std::type_info* type = abi::__cxa_current_exception_type();
-        ApplicationEventsException(nullptr, type ? DemangleName(type->name()) : QStringLiteral("unknown"), QString());
+        ApplicationEventsException(nullptr, type ? DemangleName(type->name()) : QStringLiteral("unknown"), QString(),
+                                   ThrowStackTrace(nullptr, type));
     }
 }

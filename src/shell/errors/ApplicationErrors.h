@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 class TErrorForm;
 
@@ -32,7 +33,10 @@ extern QString SupportPageURL;
 // The handler for an error that reached the event loop. e is null for an
 // exception that is no std::exception. Never throws: whatever fails while
 // the report is gathered or shown, the main window's recovery still runs.
-void ApplicationEventsException(const std::exception* e, const QString& className, const QString& message);
+// throwTrace is the stack where the error was raised; without it the report
+// shows the stack of this call.
+void ApplicationEventsException(const std::exception* e, const QString& className, const QString& message,
+                                const std::optional<QStringList>& throwTrace = std::nullopt);
 
 // The readable class name of an exception.
 QString ExceptionClassName(const std::exception& e);
@@ -43,8 +47,8 @@ void ReportCurrentException();
 
 // Runs one delivery of an event and turns any exception that escapes it into
 // an error report, so the event loop goes on. Returns the delivery's result,
-// or false when it failed. The stack trace is taken where the exception is
-// caught, after the frames that raised it have unwound.
+// or false when it failed. The report shows the stack where the exception
+// was raised.
 template <class Deliver>
 bool DeliverReportingErrors(Deliver&& deliver)
 {

@@ -37,19 +37,25 @@ QString DemangleFrame(const char* frame)
          + QString::fromUtf8(nameEnd);
 }
 
+QStringList SymbolizeFrames(void* const* addresses, int count)
+{
+    QStringList lines;
+    if (count <= 0)
+        return lines;
+    std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(addresses, count), &std::free);
+    for (int i = 0; i < count; ++i)
+        lines << (symbols ? DemangleFrame(symbols.get()[i])
+                          : QStringLiteral("[0x%1]").arg(quintptr(addresses[i]), 0, 16));
+    return lines;
+}
+
 // Kept out of line so that frame 0 is always this function.
 __attribute__((noinline)) QStringList CaptureStackTrace(int skipFrames)
 {
     constexpr int kMaxFrames = 128;
     void* addresses[kMaxFrames];
     const int count = backtrace(addresses, kMaxFrames);
-    QStringList lines;
-    if (count <= 0)
-        return lines;
-    std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(addresses, count), &std::free);
     // Frame 0 is this function.
-    for (int i = 1 + std::max(skipFrames, 0); i < count; ++i)
-        lines << (symbols ? DemangleFrame(symbols.get()[i])
-                          : QStringLiteral("[0x%1]").arg(quintptr(addresses[i]), 0, 16));
-    return lines;
+    const int skip = 1 + std::max(skipFrames, 0);
+    return count > skip ? SymbolizeFrames(addresses + skip, count - skip) : QStringList();
 }

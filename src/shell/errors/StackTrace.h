@@ -9,6 +9,9 @@
 // functions the executable does not export show as module offsets.
 QStringList CaptureStackTrace(int skipFrames = 0);
 
+// The same lines for frames already taken with backtrace().
+QStringList SymbolizeFrames(void* const* addresses, int count);
+
 // One line of glibc's backtrace_symbols with its mangled name replaced by
 // the readable one; lines without a mangled name come back unchanged.
 QString DemangleFrame(const char* frame);

@@ -1,8 +1,11 @@
 #include "shell/lang/QovLocalization.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <iterator>
 #include <string_view>
@@ -127,6 +130,21 @@ QString FunctionsListBaseNameFor(int code)
     return kListFunction;
 }
 
+// A language file is text: a zero byte appears only in UTF-16, which starts
+// with its byte-order mark. Anything else with one is not a language file
+// (a picture or a program saved under its name), and is refused rather than
+// read as a jumble of Windows-1251 characters.
+bool LooksBinary(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray head = f.read(64 * 1024);
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return false;
+    return head.contains('\0');
+}
+
 const QHash<QString, QString*>& TextsByKey()
 {
     static const QHash<QString, QString*> byKey = [] {
@@ -203,9 +221,46 @@ std::unique_ptr<TIniFile> OpenLanguageFile(int code, QString& fileName)
         return nullptr;
     }
     auto file = std::make_unique<TIniFile>();
-    if (!file->LoadFromFile(fileName))
-        throw ELanguageFileError("Cannot read the language file " + fileName.toStdString());
+    if (!file->LoadFromFile(fileName) || LooksBinary(fileName))
+        throw ELanguageFileError(fileName);
     return file;
+}
+
+QString QtTranslationLocale(int code)
+{
+    switch (code) {
+    case LanguageCodeFrench: return QStringLiteral("fr");
+    case LanguageCodeGerman: return QStringLiteral("de");
+    case LanguageCodeItalian: return QStringLiteral("it");
+    case LanguageCodePolish: return QStringLiteral("pl");
+    case LanguageCodeRussian: return QStringLiteral("ru");
+    case LanguageCodeSpanish: return QStringLiteral("es");
+    case LanguageCodeCzech: return QStringLiteral("cs");
+    default: return {};  // English and the custom language file
+    }
+}
+
+bool InstallQtTranslation(int code)
+{
+    // One translator for the run, replaced when the language changes.
+    static QTranslator* installed = nullptr;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    const QString locale = QtTranslationLocale(code);
+    if (locale.isEmpty())
+        return true;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(translator.get());
+    installed = translator.release();
+    return true;
 }
 
 void LoadLanguage(int code)
@@ -214,6 +269,8 @@ void LoadLanguage(int code)
     LanguageFileName.clear();
     QString fileName;
     std::unique_ptr<TIniFile> file = OpenLanguageFile(code, fileName);
+    // Qt's texts change with the program's, not before an unreadable file.
+    InstallQtTranslation(code);
     FunctionsListBaseName = FunctionsListBaseNameFor(code);
     LanguageFile = std::move(file);
     LanguageFileName = fileName;

@@ -49,10 +49,17 @@ constexpr int LanguageCodeSpanish = 6;
 constexpr int LanguageCodeCzech = 7;
 constexpr int LanguageCodeCustom = 999;
 
-// Raised when a language file exists but cannot be read.
+// Raised when a language file exists but cannot be read; names the file.
 class ELanguageFileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    ELanguageFileError(const QString& fileName)
+        : std::runtime_error("Cannot read the language file " + fileName.toStdString()), m_fileName(fileName)
+    {
+    }
+    const QString& FileName() const { return m_fileName; }
+
+private:
+    QString m_fileName;
 };
 
 // The open language file, or null; its full path, or empty.
@@ -84,7 +91,16 @@ struct TSkinDialogTexts {
 extern TSkinDialogTexts SkinDialogTexts;
 void SetSkinDialogTexts();
 
-// Closes the current language file and applies the one of that code. A
+// Makes Qt's own texts (standard buttons, file and message dialogs) follow
+// the language of that code, from Qt's translations installed on the system;
+// English, Qt's own language, for a code without one. False when no
+// translation is found for a language that needs one.
+bool InstallQtTranslation(int code);
+// The locale name of Qt's translation for a code ("ru"), empty for English.
+QString QtTranslationLocale(int code);
+
+// Closes the current language file and applies the one of that code; Qt's
+// own texts follow the same language. A
 // missing file leaves every text as it is; an unreadable one raises
 // ELanguageFileError with no file open and the texts unchanged.
 void LoadLanguage(int code);

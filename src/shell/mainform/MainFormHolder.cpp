@@ -9,7 +9,9 @@
 #include "platform/gr32/TImgView32.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
+#include "shell/controls/ImageButton.h"
 #include "shell/mainform/TMainForm.h"
+#include "shell/mainform/TOtherMainForm.h"
 
 bool TMainForm::GetBlockProcess()
 {
@@ -71,6 +73,22 @@ void TMainForm::CloseOtherPanels()
     }
     if (StartPanel && StartPanel->isVisible())
         StartPanel->hide();
+
+    // The view goes back to its neutral tool through the arrow's own command
+    // (button, cursor and hint together), unless a retouch tool or the crop
+    // tool is in use.
+    bool toolInUse = false;
+    for (const TImageButtonIndex* b : {BtBrush, btBluren, btSharpen, btStamp, btContrast, BtLight, BtDark, btSat,
+                                       btColorize, btLastik, BtCrop})
+        toolInUse = toolInUse || (b && b->Down());
+    if (toolInUse || !mtArrow || !OtherMainForm)
+        return;
+    // While the crop still holds the picture (its question is being answered)
+    // the arrow's command would ask that same question again: only its button.
+    if (BlockProcess() && BlockText == CAPTION_SM_CROP)
+        OtherMainForm->SetDownToolImageIdxBtn(mtArrow);
+    else
+        mtArrowClick();
 }
 
 void TMainForm::UpdateComponents()

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QScopeGuard>
@@ -12,11 +13,6 @@
 
 #include <cmath>
 
-#include "automation/MacroRecorder.h"
-#include "automation/MacrosManager.h"
-#include "automation/SearchFunctionManager.h"
-#include "document/history/BmpManager.h"
-#include "document/open/HiddenView.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
@@ -79,18 +75,14 @@ void TMainForm::FormCreate()
     OtherMainForm->InitialSelf();
     OtherMainForm->TextProcessing = false;
 
-    last_normal_x = x();
-    last_normal_y = y();
-    last_normal_width = width();
-    last_normal_height = height();
+    const QRect designed = OuterGeometry(this);
+    last_normal_x = designed.x();
+    last_normal_y = designed.y();
+    last_normal_width = designed.width();
+    last_normal_height = designed.height();
     LoadFromRegistryFormSizes();
 
     TopSidePanel->setFixedHeight(187);
-    SearchFunctionClicked = SlideShowClicked = ActionPanelClicked = ActionPanelImageClicked = false;
-    CoolToolBarClicked = CoolToolBarSended = MainToolBarClicked = MainMenuClicked = false;
-    DropFilesClicked = ExplorerClicked = RecentPhotoDlgClick = WizardFormClicked = false;
-    FormPhotoEffectsClicked = NavigatorClicked = SearchCallSuccess = false;
-    SearchFunctionName.clear();
 
     // Undo and redo start disabled; the key hints follow the word directly.
     for (const char* name : {"UndoBtn", "N2_UndoM"}) {
@@ -132,12 +124,6 @@ void TMainForm::FormCreate()
     }
 }
 
-void TMainForm::SetCompsIndexa()
-{
-    // The start selections of the calendar, mask and composition lists belong
-    // to their panels, which set them when they attach.
-}
-
 void TMainForm::LoadCursorsFromFile()
 {
     // The program's own cursors live in Add_Cur; the views that use them load
@@ -157,6 +143,8 @@ bool TMainForm::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
         FormActivate();
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Paint)
+        RememberNormalPlacement();
     return QMainWindow::event(e);
 }
 
@@ -179,7 +167,7 @@ void TMainForm::TimaTimer()
             if (openFile) {
                 OpenWithoutDialog = true;
                 OPDFileName = CommandLineFile;
-                RunWithOrigin(ExplorerClicked, [this] {
+                RunWithOrigin(TCommandOrigin::Explorer, [this] {
                     if (QAction* open = Command(QStringLiteral("N68")); open && open->property("bound").toBool())
                         open->trigger();
                 });
@@ -207,6 +195,16 @@ void TMainForm::TimaTimer()
         if (StatusPanels[0]->text().isEmpty() || !QFileInfo::exists(StatusPanels[0]->text()))
             StatusPanels[0]->setText(CAPTION_ND_NEWPROJECT);
         RunHooks(TMainFormStage::Startup);
+
+        // The macro category chosen last time, once the list is filled.
+        if (auto* categories = findChild<QComboBox*>(QStringLiteral("MacrosCategoryCB")); categories) {
+            TRegistry reg;
+            if (OpenProgramRegistryKey(&reg)) {
+                const int index = ReadMacCategoryIndex(reg);
+                if (index < categories->count())
+                    categories->setCurrentIndex(index);
+            }
+        }
     }
 }
 
@@ -223,12 +221,20 @@ void TMainForm::SetFirstSixPreview()
 
 void TMainForm::RememberNormalPlacement()
 {
+    // The restored size waits for the window's frame: until then the size is
+    // not the user's.
+    if (FinishOuterPlacement(this))
+        return;
     if (closeform_started || isMaximized() || isMinimized() || isFullScreen())
         return;
-    last_normal_x = geometry().x();
-    last_normal_y = geometry().y();
-    last_normal_width = geometry().width();
-    last_normal_height = geometry().height();
+    // The outer rectangle, frame included: the one the next start restores
+    // (the client rectangle would move the window down by its title bar on
+    // every start).
+    const QRect outer = OuterGeometry(this);
+    last_normal_x = outer.x();
+    last_normal_y = outer.y();
+    last_normal_width = outer.width();
+    last_normal_height = outer.height();
 }
 
 void TMainForm::FormCanResize() { RememberNormalPlacement(); }
@@ -259,7 +265,7 @@ void TMainForm::LoadFromRegistryFormSizes()
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                           : QRect(0, 0, 1024, 768);
     const TMainWindowPlacementDecision decision =
-        DecideMainWindowPlacement(LoadMainWindowPlacement(), geometry(), screen);
+        DecideMainWindowPlacement(LoadMainWindowPlacement(), OuterGeometry(this), screen, AvailableScreenAreas());
     if (decision.keepDesigned)
         return;
     IsFirstRun = decision.isFirstRun;
@@ -311,7 +317,13 @@ void TMainForm::FormClose()
     fotos.SetFreeLayout(FreeModa);
     fotos.SetCalendarMonthIndex(MonthBaseIndex);
     fotos.SetCalendarYearText(YearBaseText);
-    fotos.Save();
+    // A list that was missing at start-up is not made up here: an empty file
+    // would let the next start run silently without the program's settings
+    // lines, where it should say again that the file is missing.
+    // (Looked for without the first-use copy, which would bring a factory
+    // copy in only for this empty list to overwrite it.)
+    if (!NSN.isEmpty() || QFileInfo::exists(UserDataDir + QStringLiteral("/Fotos.lst")))
+        fotos.Save();
     NSN = fotos.Lines();
 
     TConfygIni confyg;
@@ -324,6 +336,10 @@ void TMainForm::FormClose()
     TRegistry reg;
     if (OpenProgramRegistryKey(&reg)) {
         reg.WriteInteger(RegValue::MainFormWS, MainFormWindowStateValue(isMinimized(), isMaximized()));
+        // The scenario page's category list, once it is there; until then the
+        // stored choice is kept as it was.
+        const QComboBox* categories = findChild<QComboBox*>(QStringLiteral("MacrosCategoryCB"));
+        WriteMacCategoryIndex(reg, categories ? categories->currentIndex() : ReadMacCategoryIndex(reg));
         if (HasPicture()) {
             reg.WriteBool(RegValue::PanelSearchVisible, PanelSearch->isVisible());
             reg.WriteInteger(RegValue::PanelSearchAlign, 2);
@@ -345,18 +361,10 @@ void TMainForm::FormDestroy()
     OtherMainForm = nullptr;
 }
 
-void TMainForm::RunWithOrigin(bool& flag, const std::function<void()>& command)
+void TMainForm::RunWithOrigin(TCommandOrigin origin, const std::function<void()>& command)
 {
-    flag = true;
-    auto clear = qScopeGuard([&flag] { flag = false; });
+    const TCommandOriginScope scope(origin);
     command();
 }
 
-QString TMainForm::CommandOrigin() const
-{
-    if (MainToolBarClicked)
-        return QStringLiteral("Тулбар");
-    if (MainMenuClicked)
-        return QStringLiteral("Главное меню");
-    return QStringLiteral("Неопределённое место вызова");
-}
+QString TMainForm::CommandOrigin() const { return CommandOriginText(CurrentCommandOrigin()); }

@@ -46,6 +46,33 @@ QString Escape(const QString& s)
     return out;
 }
 
+// An element's text. The reader decodes only "&lt;" and "&gt;" and takes a
+// CDATA section literally, so a text that itself holds "&lt;" or "&gt;" has
+// the '&' of that sequence written as a CDATA section: it then reads back as
+// typed, and files written before read exactly as they did.
+QString EscapeText(const QString& s)
+{
+    if (!s.contains(QLatin1Char('&')))
+        return Escape(s);
+    QString out;
+    out.reserve(s.size() + 16);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('<')) {
+            out += QLatin1String("&lt;");
+        } else if (c == QLatin1Char('>')) {
+            out += QLatin1String("&gt;");
+        } else if (c == QLatin1Char('&')
+                   && (QStringView(s).mid(i, 4) == QLatin1String("&lt;")
+                       || QStringView(s).mid(i, 4) == QLatin1String("&gt;"))) {
+            out += QLatin1String("<![CDATA[&]]>");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 TSimploXML::TSimploXML(QObject* owner) : QObject(owner) {}
@@ -80,7 +107,7 @@ QString TSimploXML::AsString() const
         out += QLatin1Char('<');
         out += Escape(e->Name());
         out += QLatin1Char('>');
-        out += Escape(e->Text());
+        out += EscapeText(e->Text());
         stack.push_back(Frame{e, 0});
     };
     open(root);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 #include <QSize>
 
@@ -38,8 +39,31 @@ TMainWindowPlacementDecision FirstRunPlacement(const QRect& screen);
 // Decides the placement from what the registry holds (nullopt: no key),
 // starting from the window's designed geometry. A stored state other than
 // normal (minimized included) maximizes over the stored normal placement.
+// The stored rectangle is the window's outer one, frame included; it is
+// moved (and, when larger, shrunk) into the available area of the screen
+// it overlaps most, or of the first screen when it overlaps none of
+// `available` (a monitor removed since).
 TMainWindowPlacementDecision DecideMainWindowPlacement(const std::optional<TWindowPlacement>& stored,
-                                                       const QRect& designed, const QRect& screen);
+                                                       const QRect& designed, const QRect& screen,
+                                                       const QList<QRect>& available = {});
+
+// Moves and shrinks an outer rectangle into the available area of the screen
+// it overlaps most (the first one when none); unchanged without screens.
+QRect ClampToScreens(const QRect& outer, const QList<QRect>& available);
+// The available areas of the screens that exist now, the primary first.
+QList<QRect> AvailableScreenAreas();
+
+// The outer rectangle of a top-level window, frame included: what the
+// placement stores and restores.
+QRect OuterGeometry(const QWidget* window);
 
 // Applies a decision to a top-level widget (before or after it is shown).
+// The rectangle is the outer one. Before the window manager has framed the
+// window its frame is unknown: the client size is then corrected once the
+// frame is known (FinishOuterPlacement).
 void ApplyMainWindowPlacement(QWidget* window, const TMainWindowPlacementDecision& decision);
+// Called on the window's move, resize and state events: gives the window
+// the client size that makes its outer size the restored one, as soon as
+// the frame is known and the window is in the normal state. True while that
+// correction is still to come (the window's size is then not yet the user's).
+bool FinishOuterPlacement(QWidget* window);

@@ -13,6 +13,7 @@
 #include "shell/forms/ApplicationForms.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
+#include "shell/startup/StartupSteps.h"
 #include "shell/userdata/TFirstCopyDataForm.h"
 #include "shell/userdata/UserDataPath.h"
 
@@ -60,9 +61,17 @@ int RunProgram(int argc, char** argv)
     ProgramDir = DetectProgramDir();
     RegisterFolderFonts(ProgramDir + QStringLiteral("Resources/Fonts/"), false);
 
-    TrackingAPI().InitSDK(QStringLiteral("QRVLINK"), ProgramVersion, QString(),
-                          GetUserDataPath(QStringLiteral("LogsQRVLINK/")), QString(), QString());
-    LoadLanguage(StartupLanguageCode());
+    // Without a per-user data folder of its own the program cannot keep its
+    // settings anywhere safe: it says so and stops before anything is written.
+    if (!EnsureUserDataFolder()) {
+        RegisterFolderFonts(ProgramDir + QStringLiteral("Resources/Fonts/"), true);
+        return 1;
+    }
+
+    const QString logs = GetUserDataPath(QStringLiteral("LogsQRVLINK/"));
+    PruneRunLogs(logs, KeptRunLogs, RunLogMaxAgeDays);
+    TrackingAPI().InitSDK(QStringLiteral("QRVLINK"), ProgramVersion, QString(), logs, QString(), QString());
+    LoadStartupLanguage();
 
     RunFirstCopyData();
 

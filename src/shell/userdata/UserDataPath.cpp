@@ -36,12 +36,14 @@ void EnsureFolder(const QString& path)
 
 QString GetAppDataFolder()
 {
+    // With no HOME and no absolute XDG_DATA_HOME, Qt would answer a folder
+    // under the root folder: that is nobody's own place, so there is none.
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if ((xdg.isEmpty() || !QDir::isAbsolutePath(xdg)) && qEnvironmentVariable("HOME").isEmpty())
+        return {};
     QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (folder.isEmpty()) {
-        // No data location known (no HOME): stay inside the temporary folder
-        // rather than writing next to whatever the current folder is.
-        folder = QDir::tempPath();
-    }
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return {};
     QDir().mkpath(folder);
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
@@ -56,6 +58,10 @@ QString GetUserDataPath(const QString& subPath)
     // name like "\Presets/raw.xml" could never be found in the program folder.
     QString stripped = ToSlashes(subPath);
     QString result = GetAppDataFolder();
+    // No per-user place: no path at all, rather than one relative to
+    // whatever the current folder is (start-up stops in that case).
+    if (result.isEmpty())
+        return {};
 
     // An absolute path inside the application-data folder is made relative
     // to the per-user folder; any other path is taken as relative as it is.

@@ -5,7 +5,9 @@
 // The per-user data folder ($XDG_DATA_HOME/Qov Software/Quarvelink) and the
 // mapping of program-relative names into it.
 
-// The user's application-data folder with a trailing '/'. Created when missing.
+// The user's application-data folder with a trailing '/', created when
+// missing; empty when the user has none (no HOME and no XDG_DATA_HOME). No
+// shared folder ever stands in for it.
 QString GetAppDataFolder();
 
 // The full per-user path of SubPath ('\' and '/' both separate folders; the
@@ -14,7 +16,8 @@ QString GetAppDataFolder();
 // is asked for. A SubPath ending in a separator yields a path ending in '/';
 // the empty SubPath yields the per-user data folder itself, without a
 // trailing separator. Never fails: what cannot be created or copied is
-// skipped and the path is returned all the same.
+// skipped and the path is returned all the same. Empty when the user has no
+// application-data folder.
 QString GetUserDataPath(const QString& subPath);
 
 // The folder name of the user's own macro category (a language text).

@@ -13,10 +13,9 @@
 
 namespace {
 
-bool IsPathSeparator(QChar c)
-{
-    return c == QLatin1Char('\\') || c == QLatin1Char('/') || c == QLatin1Char(':');
-}
+// Only '/' separates folders here; a backslash and ':' are ordinary characters
+// of a file name ("12:30 party.jpg").
+bool IsPathSeparator(QChar c) { return c == QLatin1Char('/'); }
 
 }  // namespace
 

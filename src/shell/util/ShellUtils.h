@@ -15,7 +15,7 @@ QUrl ShellOpenUrl(const QString& target);
 // nothing either way.
 bool ShellOpen(const QString& target);
 
-// The file-name part of a path (after the last "\", "/" or ":") without its
+// The file-name part of a path (after the last "/") without its
 // extension, the text from the path's last "." when no separator follows it.
 QString ExtractFileNameWithoutExt(const QString& fileName);
 
