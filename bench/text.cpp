@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "platform/gr32/TLayers.h"
+#include "text/layer/TextLayer.h"
 #include "text/render/TextRenderer.h"
 
 namespace {
@@ -107,6 +109,28 @@ void BM_TextTextureShadowQtReference(benchmark::State& state)
         Reference();
 }
 BENCHMARK(BM_TextTextureShadowQtReference)->Unit(benchmark::kMillisecond);
+
+// What the text panel asks of a layer on each change: a 72-pixel text of
+// three lines with outline and shadow, turned by 30 degrees. The layer's
+// bitmap is the text's size whatever the picture's, so this stays
+// interactive on a 24 MP photo.
+void BM_TextLayerRepaint72ThreeLines(benchmark::State& state)
+{
+    TLayerCollection layers;
+    auto* layer = new TTextLayer(&layers);
+    layer->SetLocation({3000, 2000, 3000, 2000});
+    layer->OriginalText = QStringLiteral("Первая строка\r\nвторая строка\r\nи третья");
+    layer->Text.SetContureEnable(true);
+    layer->Text.SetContureColor(0xFF000080u);
+    layer->Text.SetShadowEnable(true);
+    layer->Text.SetShadowColor(0xFF000000u);
+    layer->Text.SetCoreAngle(30);
+    for (auto _ : state) {
+        layer->RepaintText();
+        benchmark::DoNotOptimize(layer->Bitmap().Bits());
+    }
+}
+BENCHMARK(BM_TextLayerRepaint72ThreeLines)->Unit(benchmark::kMillisecond);
 
 double BestSeconds(const std::function<void()>& run)
 {

@@ -362,3 +362,27 @@ TEST(TextRendererTest, HostileSettingsDoNotBreakDrawing)
 }
 
 }  // namespace
+
+#include <QFontDatabase>
+#include <QFileInfo>
+#include <QFontInfo>
+
+#include "support/TestEnv.h"
+
+namespace {
+
+// The first-run form's label asks for "Roboto Medium": the program folder
+// ships it, with its licence, and registered it answers that name.
+TEST(TextRendererTest, ProgramFontsShipRobotoMedium)
+{
+    const QString fonts = qvtest::BuiltProgramDir() + QStringLiteral("/Resources/Fonts/");
+    ASSERT_TRUE(QFileInfo::exists(fonts + QStringLiteral("Roboto-LICENSE-Apache-2.0.txt")));
+    const int id = QFontDatabase::addApplicationFont(fonts + QStringLiteral("Roboto-Medium.ttf"));
+    ASSERT_GE(id, 0);
+    EXPECT_TRUE(QFontDatabase::applicationFontFamilies(id).join(QLatin1Char(',')).contains(QStringLiteral("Roboto")));
+    const QFontInfo info(QFont(QStringLiteral("Roboto Medium")));
+    EXPECT_TRUE(info.family().startsWith(QStringLiteral("Roboto"))) << qPrintable(info.family());
+    QFontDatabase::removeApplicationFont(id);
+}
+
+}  // namespace
