@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <QImage>
 
 #include <cmath>
 
@@ -239,11 +237,7 @@ TEST(TextRendererTest, MirroredAndInvertedRectanglesFlipTheBlock)
     t.Draw(mirrored, {400, 0, 0, 200});
     t.Draw(inverted, {0, 200, 400, 0});
     const Ink u = FindInk(upright), m = FindInk(mirrored), v = FindInk(inverted);
-    if (qEnvironmentVariableIsSet("QV_TEXT_DEBUG")) {
-        upright.ToQImage().save("/tmp/qv_upright.png");
-        mirrored.ToQImage().save("/tmp/qv_mirrored.png");
-        inverted.ToQImage().save("/tmp/qv_inverted.png");
-    }
+
     EXPECT_NEAR(m.left, 399 - u.right, 2);
     EXPECT_NEAR(m.right, 399 - u.left, 2);
     EXPECT_NEAR(m.top, u.top, 1);
