@@ -202,10 +202,14 @@ void StretchNearest(const TBitmap32& src, TBitmap32& dst)
     std::vector<int> xs(static_cast<size_t>(dw));
     for (int x = 0; x < dw; ++x)
         xs[size_t(x)] = int(((2LL * x + 1) * sw) / (2LL * dw));
+    // Writing pointers are taken before the threads start (a shared
+    // picture gets its own memory once, here).
+    TColor32* out = dst.Bits();
+    const TColor32* in = src.Bits();
     qv::ParallelFor(dh, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            const TColor32* s = src.ScanLine(int(((2LL * y + 1) * sh) / (2LL * dh)));
-            TColor32* d = dst.ScanLine(y);
+            const TColor32* s = in + size_t(((2LL * y + 1) * sh) / (2LL * dh)) * size_t(sw);
+            TColor32* d = out + size_t(y) * size_t(dw);
             for (int x = 0; x < dw; ++x)
                 d[x] = s[xs[size_t(x)]];
         }

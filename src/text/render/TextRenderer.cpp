@@ -462,10 +462,11 @@ void TGR32_Text::Draw(TBitmap32& buffer, const TTextRect& rect)
     }
 
     // Back to straight alpha; fully transparent pixels keep the clear colour.
+    TColor32* out = buffer.Bits();
     qv::ParallelFor(bh, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const QRgb* s = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
-            TColor32* d = buffer.ScanLine(y);
+            TColor32* d = out + size_t(y) * size_t(bw);
             for (int x = 0; x < bw; ++x) {
                 const QRgb p = s[x];
                 const uint32_t al = qAlpha(p);
