@@ -40,20 +40,23 @@ void TTextLayer::RepaintText()
 {
     const bool wasEmpty = Bitmap().Empty();
 
-    auto measure = [this](bool full, double& w, double& h) {
-        double w0 = 0, h0 = 0;
-        Text.SetText(OriginalText);
-        full ? Text.FullSize(w, h, true) : Text.CallSize(w, h, true);
-        Text.SetText(QStringLiteral("0\r\n"));
-        full ? Text.FullSize(w0, h0, true) : Text.CallSize(w0, h0, true);
-        if (!(w >= w0 && h >= h0)) {
-            w = std::max(w, w0);
-            h = std::max(h, h0);
-        }
-    };
-    double w = 0, h = 0, wf = 0, hf = 0;
-    measure(false, w, h);
-    measure(true, wf, hf);
+    // The text and a single "0", each measured without and with the
+    // outline allowance; the layer is never smaller than the "0".
+    double w = 0, h = 0, wf = 0, hf = 0, w0 = 0, h0 = 0, wf0 = 0, hf0 = 0;
+    Text.SetText(OriginalText);
+    Text.CallSize(w, h, true);
+    Text.FullSize(wf, hf, true);
+    Text.SetText(QStringLiteral("0\r\n"));
+    Text.CallSize(w0, h0, true);
+    Text.FullSize(wf0, hf0, true);
+    if (!(w >= w0 && h >= h0)) {
+        w = std::max(w, w0);
+        h = std::max(h, h0);
+    }
+    if (!(wf >= wf0 && hf >= hf0)) {
+        wf = std::max(wf, wf0);
+        hf = std::max(hf, hf0);
+    }
     const double dw = wf - w, dh = hf - h;
     Text.SetText(OriginalText);
 
