@@ -1,0 +1,245 @@
+// Draws the sticker catalogue of the "Sticker" folder: for each sticker a
+// picture (its catalogue thumbnail, and the frame itself for picture
+// stickers) and a definition file beside it with the same base name; the
+// default sticker picture Sticker/1.jpg; and the default texture
+// Textures/1.jpg that texture stickers without a texture name use.
+//
+// Picture stickers are three-part pictures: a fixed left cap, a stretchable
+// middle and a fixed right cap, with the text rectangle given as insets.
+#include <QDir>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <cmath>
+#include <cstdio>
+
+#include "shell/project/ProjectFile.h"
+#include "tools/datagen/Generators.h"
+
+namespace {
+
+struct TStickerDef {
+    const char* name;
+    int type;  // 1 solid colour, 2 texture, 3 picture
+    int offsetLeft, offsetRight, offsetTop, offsetBottom;
+    const char* textureFile;
+    int texturePercent;
+    int capLeft, capRight;
+    int txtLeft, txtRight, txtTop, txtBottom;
+    int centreType;
+};
+
+constexpr int kPictureW = 600, kPictureH = 200;
+
+bool WriteDefinition(const QString& path, const TStickerDef& d, const QString& pictureFile)
+{
+    try {
+        TProjectFile pf;
+        pf.SetFileName(path);
+        pf.OpenFile(false);
+        TElementDocXML* root = pf.AddElementXML(QStringLiteral("Sticker"), nullptr);
+        pf.WriteInteger(root, QStringLiteral("StickerOffsetLeft"), d.offsetLeft);
+        pf.WriteInteger(root, QStringLiteral("StickerOffsetRight"), d.offsetRight);
+        pf.WriteInteger(root, QStringLiteral("StickerOffsetTop"), d.offsetTop);
+        pf.WriteInteger(root, QStringLiteral("StickerOffsetBottom"), d.offsetBottom);
+        pf.WriteInteger(root, QStringLiteral("StickerType"), d.type);
+        if (d.type == 2) {
+            pf.WriteString(root, QStringLiteral("TextureFileName"), QLatin1String(d.textureFile));
+            pf.WriteInteger(root, QStringLiteral("TexturePercent"), d.texturePercent);
+        } else if (d.type == 3) {
+            pf.WriteString(root, QStringLiteral("PictureFileName"), pictureFile);
+            pf.WriteInteger(root, QStringLiteral("PicturePXLeft"), d.capLeft);
+            pf.WriteInteger(root, QStringLiteral("PicturePXRight"), d.capRight);
+            pf.WriteInteger(root, QStringLiteral("PicturePXLeftTxt"), d.txtLeft);
+            pf.WriteInteger(root, QStringLiteral("PicturePXRightTxt"), d.txtRight);
+            pf.WriteInteger(root, QStringLiteral("PicturePXTopTxt"), d.txtTop);
+            pf.WriteInteger(root, QStringLiteral("PicturePXBottomTxt"), d.txtBottom);
+            pf.WriteInteger(root, QStringLiteral("PictureCentreType"), d.centreType);
+            pf.WriteInteger(root, QStringLiteral("PictureMainWidth"), kPictureW);
+            pf.WriteInteger(root, QStringLiteral("PictureMainHeight"), kPictureH);
+        }
+        pf.FlushXML();
+        pf.CloseFile();
+        return true;
+    } catch (const EProjectFileError& e) {
+        std::fprintf(stderr, "datagen: %s\n", e.what());
+        return false;
+    }
+}
+
+QImage Canvas(int w = kPictureW, int h = kPictureH)
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+// A ribbon banner: notched tails at both ends (the caps), a plain band between.
+QImage Ribbon()
+{
+    QImage img = Canvas();
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath band;
+    band.moveTo(0, 40);
+    band.lineTo(120, 40);
+    band.lineTo(120, 160);
+    band.lineTo(0, 160);
+    band.lineTo(40, 100);
+    band.closeSubpath();
+    band.addPolygon(QPolygonF({QPointF(600, 40), QPointF(480, 40), QPointF(480, 160), QPointF(600, 160),
+                               QPointF(560, 100), QPointF(600, 40)}));
+    p.fillPath(band, QColor(150, 20, 30));
+    QLinearGradient g(0, 25, 0, 175);
+    g.setColorAt(0, QColor(236, 70, 70));
+    g.setColorAt(1, QColor(176, 30, 40));
+    p.setBrush(g);
+    p.setPen(QPen(QColor(120, 10, 20), 3));
+    p.drawRect(QRectF(60, 25, 480, 150));
+    p.setPen(QPen(QColor(255, 220, 200), 2, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(72, 37, 456, 126));
+    return img;
+}
+
+// A rounded label with a gold rim; the caps hold the round ends.
+QImage Label()
+{
+    QImage img = Canvas();
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient rim(0, 0, 0, kPictureH);
+    rim.setColorAt(0, QColor(250, 220, 120));
+    rim.setColorAt(0.5, QColor(190, 140, 40));
+    rim.setColorAt(1, QColor(250, 210, 110));
+    p.setPen(Qt::NoPen);
+    p.setBrush(rim);
+    p.drawRoundedRect(QRectF(4, 4, kPictureW - 8, kPictureH - 8), 92, 92);
+    p.setBrush(QColor(250, 246, 232));
+    p.drawRoundedRect(QRectF(20, 20, kPictureW - 40, kPictureH - 40), 80, 80);
+    return img;
+}
+
+// A parchment scroll: rolled ends in the caps, paper between.
+QImage Scroll()
+{
+    QImage img = Canvas();
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient paper(0, 30, 0, 170);
+    paper.setColorAt(0, QColor(240, 226, 186));
+    paper.setColorAt(1, QColor(214, 190, 140));
+    p.setPen(QPen(QColor(140, 110, 60), 2));
+    p.setBrush(paper);
+    p.drawRect(QRectF(50, 30, 500, 140));
+    for (int side = 0; side < 2; ++side) {
+        const double x = side == 0 ? 10 : 510;
+        QLinearGradient roll(x, 0, x + 80, 0);
+        roll.setColorAt(0, QColor(150, 110, 60));
+        roll.setColorAt(0.5, QColor(236, 214, 166));
+        roll.setColorAt(1, QColor(150, 110, 60));
+        p.setBrush(roll);
+        p.drawRoundedRect(QRectF(x, 10, 80, 180), 36, 36);
+    }
+    return img;
+}
+
+QImage Swatch(QColor colour)
+{
+    QImage img = Canvas(200, 100);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour.darker(140), 3));
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(4, 4, 192, 92), 10, 10);
+    return img;
+}
+
+QImage TextureSwatch(const QImage& texture)
+{
+    QImage img = Canvas(200, 100);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(90, 90, 90), 2));
+    p.setBrush(QBrush(texture.scaled(50, 50, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    p.drawRoundedRect(QRectF(4, 4, 192, 92), 10, 10);
+    return img;
+}
+
+// The default texture: a warm seamless paper with soft diagonal grain.
+QImage DefaultTexture()
+{
+    constexpr int n = 256;
+    constexpr double kPi = 3.14159265358979323846;
+    QImage img(n, n, QImage::Format_RGB32);
+    for (int y = 0; y < n; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < n; ++x) {
+            const double grain = 0.5 + 0.25 * std::sin(2 * kPi * (x + y) * 8 / n) +
+                                 0.25 * std::sin(2 * kPi * (3 * x - 2 * y) * 4 / n);
+            const int v = int(20 * grain);
+            row[x] = qRgb(232 - v, 214 - v, 170 - v);
+        }
+    }
+    return img;
+}
+
+QImage FlatOnWhite(const QImage& img)
+{
+    QImage out(img.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter(&out).drawImage(0, 0, img);
+    return out;
+}
+
+bool WriteStickers(const QString& programDir)
+{
+    const QString stickers = QDir(programDir).filePath(QStringLiteral("Sticker")) + QLatin1Char('/');
+    const QString textures = QDir(programDir).filePath(QStringLiteral("Textures")) + QLatin1Char('/');
+    if (!QDir().mkpath(stickers) || !QDir().mkpath(textures)) {
+        std::fprintf(stderr, "datagen: cannot create the sticker folders\n");
+        return false;
+    }
+    const QImage texture = DefaultTexture();
+    bool ok = texture.save(textures + QStringLiteral("1.jpg"), "JPEG", 92);
+    ok &= FlatOnWhite(Ribbon()).save(stickers + QStringLiteral("1.jpg"), "JPEG", 92);
+
+    const TStickerDef defs[] = {
+        {"Solid1", 1, 100, 100, 60, 60, "", 0, 0, 0, 0, 0, 0, 0, 0},
+        {"Solid2", 1, 40, 40, 20, 20, "", 0, 0, 0, 0, 0, 0, 0, 0},
+        {"Texture1", 2, 80, 80, 50, 50, "1.jpg", 3, 0, 0, 0, 0, 0, 0, 0},
+        {"Texture2", 2, 60, 60, 40, 40, "Wood.jpg", 6, 0, 0, 0, 0, 0, 0, 0},
+        {"Picture1", 3, 100, 100, 50, 50, "", 0, 120, 120, 130, 130, 50, 50, 1},
+        {"Picture2", 3, 90, 90, 40, 40, "", 0, 100, 100, 100, 100, 40, 40, 1},
+        {"Picture3", 3, 100, 100, 60, 60, "", 0, 90, 90, 110, 110, 45, 45, 2},
+    };
+    for (const TStickerDef& d : defs) {
+        const QString base = QLatin1String(d.name);
+        QImage picture;
+        if (d.type == 1)
+            picture = Swatch(base == QLatin1String("Solid1") ? QColor(255, 236, 120) : QColor(120, 200, 255));
+        else if (d.type == 2)
+            picture = TextureSwatch(d.texturePercent == 3 ? texture : QImage(textures + QLatin1String(d.textureFile)));
+        else if (base == QLatin1String("Picture1"))
+            picture = Ribbon();
+        else if (base == QLatin1String("Picture2"))
+            picture = Label();
+        else
+            picture = Scroll();
+        const QString pictureFile = base + QStringLiteral(".png");
+        ok &= picture.save(stickers + pictureFile, "PNG");
+        ok &= WriteDefinition(stickers + base + QStringLiteral(".xml"), d, pictureFile);
+    }
+    if (!ok)
+        std::fprintf(stderr, "datagen: cannot write the stickers\n");
+    return ok;
+}
+
+// After the texture tiles ("recent-list and texture pictures"): the catalogue
+// thumbnail of a wood sticker shows the wood tile.
+[[maybe_unused]] const bool registered = RegisterDataGenerator({"stickers", &WriteStickers});
+
+}  // namespace
