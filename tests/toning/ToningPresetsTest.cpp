@@ -135,8 +135,9 @@ TEST(ToningPresets, DamagedMissingAndUnwritableFiles)
 
     // A failed write leaves the old file as it was.
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    if (!QFileInfo(dir.path()).isWritable())  // permissions bind this user
+    if (!QFileInfo(dir.path()).isWritable()) {  // permissions bind this user
         EXPECT_FALSE(SavePresetLibraryFile(stockPath, TPresetManager{}, &error));
+    }
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_EQ(LoadPresetLibraryFile(stockPath, {}, m, &error), TPresetLoadResult::Loaded);
     EXPECT_EQ(m.length(), 1);

@@ -14,6 +14,7 @@ void AttachHorizon(TMainForm* mainForm);
 void AttachFade(TMainForm* mainForm);
 void AttachRecentFiles(TMainForm* mainForm);
 void AttachDocumentLayers(TMainForm* mainForm);
+void AttachToning(TMainForm* mainForm);
 
 void AttachSubsystems(TMainForm* mainForm)
 {
@@ -29,4 +30,5 @@ void AttachSubsystems(TMainForm* mainForm)
     AttachFade(mainForm);
     AttachRecentFiles(mainForm);
     AttachDocumentLayers(mainForm);
+    AttachToning(mainForm);
 }
