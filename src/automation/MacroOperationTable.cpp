@@ -75,7 +75,9 @@ std::vector<TMacroOperationDef> BuildTable()
     op(20, "MAC_ROTATE_FIX_T", "Заданный поворот", "CAPTION_SM_ROTATEFIX", "RotateFix", W::FixedList,
        {{"FixAngle", T::Integer, "90", 90, 270}});
     op(21, "MAC_ROTATE_T", "Поворот", "CAPTION_SM_ROTATE", "Rotate", W::FixedList,
-       {{"ALV", T::Integer, "0", -180, 180}});
+       {{"ALV", T::Integer, "0", -180, 180},
+        // Added later: a line with the angle alone replays without the crop.
+        {"CheckBoxAuroCropRotate", T::Boolean, "False"}});
     op(22, "MAC_ROTATE_HORIZ_T", "Горизонт", "CAPTION_SM_ROTATEHORIZ", "RotateHoriz", W::FixedList,
        {{"Ugl", T::Real, nullptr}});
     op(23, "MAC_FLIP_T", "Отражение", "CAPTION_SM_FLIP", "Flip", W::FixedList,

@@ -9,6 +9,62 @@
 // writes (in file order) with their types, defaults and ranges. Recorder,
 // players, editor and search all read this one table.
 
+// The identity of every operation a macro can hold: the number stored in a
+// macro line. Every commit names its operation by this id (SaveTemp), never
+// by its caption, which a language file can change.
+enum class TMacroOperationId : int {
+    None = 0,  // a step no macro records (undo, paste, a replay's own commit...)
+    Fade = 1,
+    SrcImage = 2,
+    Balance = 3,
+    Frame = 4,
+    Reflect = 5,
+    Contrast = 6,
+    Hue = 7,
+    AutoContrast = 8,
+    AutoLevels = 9,
+    Mono = 10,
+    Colorize = 11,
+    Invert = 12,
+    Sharp = 13,
+    SharpHard = 14,
+    UnsharpMask = 15,
+    Blur = 16,
+    BlurHard = 17,
+    Size = 18,
+    Crop = 19,
+    RotateFix = 20,
+    Rotate = 21,
+    RotateHoriz = 22,
+    Flip = 23,
+    ShadHiSve = 24,
+    ShadHi = 25,
+    Curves = 26,
+    AutoEnhance = 27,
+    Clarity = 28,
+    NoiseBust = 29,
+    HuePale = 30,
+    AutoBalance = 31,
+    Text = 32,
+    Borders = 33,
+    Shadow = 34,
+    EffectDraw = 35,
+    Effect = 36,
+    Buttonize = 37,
+    Mask = 38,
+    Compos3D = 39,
+    Svit = 40,
+    Card = 41,
+    // 42 was never used.
+    Levels = 43,
+    TiltShift = 44,
+    ClipArt = 45,
+    Vignette = 46,
+    WTMTxtSq = 47,
+    WTMImgOnce = 48,
+    WTMImgSq = 49,
+};
+
 enum class TMacroParamType { Integer, Boolean, Real, Text, Colour };
 
 // How the recorder fills an operation's parameter text.
@@ -50,6 +106,7 @@ struct TMacroOperationDef {
 const std::vector<TMacroOperationDef>& MacroOperationTable();
 // nullptr for 42 and ids outside the table.
 const TMacroOperationDef* FindMacroOperation(int id);
+inline const TMacroOperationDef* FindMacroOperation(TMacroOperationId id) { return FindMacroOperation(int(id)); }
 
 // Localized display name; "Неназванная операция №" + id for an id outside the table.
 QString MacroOperationName(int id);

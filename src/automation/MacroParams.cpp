@@ -119,3 +119,39 @@ QString TMacroParamReader::Text(int n, const QString& fallback) const
     t.replace(kMacroLineBreak, QStringLiteral("\r\n"));
     return t;
 }
+
+int TMacroParamReader::PieceOf(const char* name) const
+{
+    if (!m_op)
+        return 0;
+    int piece = 1;
+    for (const TMacroParamDef& d : m_op->params) {
+        if (qstrcmp(d.name, name) == 0)
+            return piece;
+        piece += d.count;
+    }
+    return 0;
+}
+
+QString TMacroParamReader::Raw(const char* name) const
+{
+    const int n = PieceOf(name);
+    return Has(n) ? m_pieces[n - 1] : QString();
+}
+
+QString WriteMacroParams(int operationId, const std::vector<std::pair<const char*, TMacroValue>>& values)
+{
+    const TMacroOperationDef* op = FindMacroOperation(operationId);
+    if (!op)
+        return QString();
+    QString text;
+    for (const TMacroParamDef& d : op->params) {
+        QString piece = d.defaultValue ? QString::fromUtf8(d.defaultValue) : QString();
+        for (const auto& [name, value] : values)
+            if (qstrcmp(name, d.name) == 0)
+                piece = FormatMacroValue(value);
+        for (int i = 0; i < d.count; ++i)
+            text += piece + kMacroParamTerminator;
+    }
+    return text;
+}

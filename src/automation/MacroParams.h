@@ -24,6 +24,11 @@ using TMacroValue = std::variant<int, bool, double, QString>;
 // number with a decimal comma, a string unchanged.
 QString FormatMacroValue(const TMacroValue& value);
 
+// The parameter text of one step from values given by parameter name, in
+// the order of the operation table; a parameter not given is written with
+// its default.
+QString WriteMacroParams(int operationId, const std::vector<std::pair<const char*, TMacroValue>>& values);
+
 // Boolean pieces: "True"/"False" in any letter case, or a number where 0 is False.
 bool ParseMacroBool(const QString& text, bool& out);
 
@@ -48,6 +53,16 @@ public:
     // Strings are taken unchanged; "_||" turns back into a line break.
     QString Text(int n) const { return Text(n, QString()); }
     QString Text(int n, const QString& fallback) const;
+
+    // The same reads by the parameter's name in the operation table, so a
+    // player never depends on where a value sits in the line.
+    int PieceOf(const char* name) const;  // 1-based; 0 when the table has no such parameter
+    int Int(const char* name) const { return Int(PieceOf(name), 0); }
+    bool Bool(const char* name) const { return Bool(PieceOf(name), false); }
+    double Real(const char* name) const { return Real(PieceOf(name), 0.0); }
+    QString Text(const char* name) const { return Text(PieceOf(name), QString()); }
+    // The piece as stored (empty when missing).
+    QString Raw(const char* name) const;
 
 private:
     const struct TMacroParamDef* Def(int n) const;

@@ -3,9 +3,8 @@
 #include "automation/MacroOperationTable.h"
 #include "automation/MacrosManager.h"
 
-void TMacroRecorder::Start(TMacros* macros, int selectedPosition)
+void TMacroRecorder::Start(TMacros* macros)
 {
-    Q_UNUSED(selectedPosition);
     m_macros = macros;
     m_positions.clear();
     // Steps the macro already holds (a recording continued) count as made before now.
@@ -22,16 +21,16 @@ void TMacroRecorder::DropFrom(int position)
     }
 }
 
-TOperation* TMacroRecorder::Commit(const QString& caption, int newPosition,
+TOperation* TMacroRecorder::Commit(TMacroOperationId operation, int newPosition,
                                    const std::function<QString(int)>& writeParams)
 {
     if (!m_macros || m_manager.Processing)
         return nullptr;
     // The new point replaced every point from newPosition on (the undone ones).
     DropFrom(newPosition);
-    const int id = m_manager.GetOperationIDByText(caption);
+    const int id = int(operation);
     const TMacroOperationDef* def = FindMacroOperation(id);
-    if (id <= 0 || !def)
+    if (!def)
         return nullptr;
     QString params;
     if (def->writer != TMacroWriterKind::None && writeParams)

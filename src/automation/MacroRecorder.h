@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "automation/MacroOperationTable.h"
+
 class TMacros;
 class TMacrosManager;
 class TOperation;
@@ -22,19 +24,20 @@ class TMacroRecorder {
 public:
     explicit TMacroRecorder(TMacrosManager& manager) : m_manager(manager) {}
 
-    // Starts recording into macros (TMainForm.TempMacros) with the history
-    // at selectedPosition. Sets the store's Recording flag.
-    void Start(TMacros* macros, int selectedPosition);
+    // Starts recording into macros (the window's macro being recorded).
+    // Steps it already holds count as made before now. Sets the store's
+    // Recording flag.
+    void Start(TMacros* macros);
     bool IsRecording() const { return m_macros != nullptr; }
     TMacros* Macros() const { return m_macros; }
 
     // Called by the commit call after it added its history point at
     // newPosition. Steps of positions the new point replaced are dropped.
-    // When the caption names an operation, a step is appended and its
-    // parameter text asked from writeParams (which reads the still open
-    // panel); operations without parameters get an empty text. Returns the
-    // new step, or nullptr when the caption names no operation.
-    TOperation* Commit(const QString& caption, int newPosition,
+    // For a macro operation a step is appended and its parameter text asked
+    // from writeParams (which reads the still open panel); operations
+    // without parameters get an empty text. Returns the new step, or nullptr
+    // for a commit of no macro operation (TMacroOperationId::None).
+    TOperation* Commit(TMacroOperationId id, int newPosition,
                        const std::function<QString(int operationId)>& writeParams = {});
 
     // The number of recorded steps the picture shows at selectedPosition.

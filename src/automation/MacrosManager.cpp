@@ -383,18 +383,6 @@ bool TMacrosManager::DelDir(const QString& path)
     return QDir(path).removeRecursively();
 }
 
-int TMacrosManager::GetOperationIDByText(const QString& operationText) const
-{
-    const QString text = operationText.toLower();
-    int result = -1;
-    for (const TMacroOperationDef& d : MacroOperationTable()) {
-        // The caption counts too: a few captions differ from the operation's name.
-        if (MacroOperationName(d.id).toLower() == text || MacroOperationCaption(d.id).toLower() == text)
-            result = d.id;
-    }
-    return result;
-}
-
 TMacros* TMacrosManager::GetMacrosByID(int macrosID) const
 {
     for (const auto& c : Categoryes)

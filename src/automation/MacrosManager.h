@@ -147,9 +147,6 @@ public:
     bool DeleteCategory(const QString& categoryName);
     static bool DelDir(const QString& path);
 
-    // The operation whose localized name or commit caption equals the text,
-    // ignoring letter case; -1 when none.
-    int GetOperationIDByText(const QString& operationText) const;
     TMacros* GetMacrosByID(int macrosID) const;
     TMacros* GetMacrosByFileName(const QString& macrosFileName) const;
 

@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QPointer>
 
+#include <map>
+
 #include "automation/MacroPlayer.h"
 #include "automation/MacroRecorder.h"
 #include "automation/MacrosManager.h"
@@ -24,11 +26,12 @@ namespace {
 struct TMacroRegistry {
     QHash<int, TMainForm::TMacroPlayer> players;
     QHash<int, std::function<QString()>> writers;
+    std::unique_ptr<TMacros> recording;  // the macro being recorded
 };
 
 TMacroRegistry& Registry(const TMainForm* form)
 {
-    static QHash<const TMainForm*, TMacroRegistry> registries;
+    static std::map<const TMainForm*, TMacroRegistry> registries;
     return registries[form];
 }
 
@@ -49,7 +52,7 @@ public:
         return m_form->RunMacroOperation(operationId, pieces, error);
     }
     void ProcessEvents() override { QCoreApplication::processEvents(); }
-    void CommitReplay(const QString& caption) override { m_form->SaveTemp(caption); }
+    void CommitReplay(const QString& caption) override { m_form->SaveTemp(caption, TMacroOperationId::None); }
     void SetProgress(int position) override
     {
         if (m_dialog)
@@ -98,9 +101,10 @@ QString TMainForm::MacroParams(int operationId) const
 
 void TMainForm::StartMacroRecording()
 {
-    TempMacros = std::make_unique<TMacros>();
-    TempMacros->Name = CAPTION_NEW_MACROS_NAME;
-    MacroRecorder->Start(TempMacros.get(), HList->currentRow());
+    auto& recording = Registry(this).recording;
+    recording = std::make_unique<TMacros>();
+    recording->Name = CAPTION_NEW_MACROS_NAME;
+    MacroRecorder->Start(recording.get());
 }
 
 std::unique_ptr<TMacros> TMainForm::StopMacroRecording()
@@ -108,7 +112,7 @@ std::unique_ptr<TMacros> TMainForm::StopMacroRecording()
     if (!MacroRecorder->IsRecording())
         return nullptr;
     MacroRecorder->Stop(HList->currentRow());
-    return std::move(TempMacros);
+    return std::move(Registry(this).recording);
 }
 
 bool TMainForm::PlayMacros(TMacros& macros, QString* error)
@@ -140,7 +144,6 @@ void AttachAutomation(TMainForm* form)
     form->MacroRecorder = std::make_unique<TMacroRecorder>(*MacrosManager);
     form->AddHook(TMainFormStage::Destroy, [form] {
         form->MacroRecorder.reset();
-        form->TempMacros.reset();
         form->SearchFunctionManager.reset();
         store.reset();
         Registry(form) = TMacroRegistry{};

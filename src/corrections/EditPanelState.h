@@ -7,6 +7,8 @@
 #include "platform/gr32/TBitmap32.h"
 
 class QLabel;
+class TOperationValues;
+enum class TMacroOperationId : int;
 
 // What the edit panel keeps between its handlers: the open page and the
 // values of the preview on show. OK commits that preview, and the macro
@@ -30,6 +32,14 @@ public:
     // The straightening angle as text, as the dialog measured it or a macro gave it.
     QString ugl;
 
+    // Forgets the screen-sized copy: it shows a picture that is gone once
+    // the picture changes or the panel closes.
+    void DropReducedCopy()
+    {
+        reducedPreview = false;
+        reducedBase.Delete();
+    }
+
     void ClearPreview()
     {
         brightness = {};
@@ -38,3 +48,8 @@ public:
         angle = 0;
     }
 };
+
+// The operation a page of the panel commits, and the values of its preview
+// on show, by the parameter names of the operation table.
+TMacroOperationId EditPageOperation(int page);
+TOperationValues EditPageValues(const TEditPanelState& state, int page);

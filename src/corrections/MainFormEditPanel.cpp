@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "automation/MacroOperationTable.h"
+#include "corrections/CorrectionOperations.h"
 #include "corrections/EditPanelState.h"
 #include "corrections/ops/GeometryOps.h"
 #include "corrections/ops/ToneOps.h"
@@ -52,6 +54,46 @@ const QString& PageCaption(int page)
     }
 }
 
+}  // namespace
+
+TMacroOperationId EditPageOperation(int page)
+{
+    switch (page) {
+    case pgBrightness: return TMacroOperationId::Contrast;
+    case pgBalance: return TMacroOperationId::Balance;
+    case pgHue: return TMacroOperationId::Hue;
+    default: return TMacroOperationId::Rotate;
+    }
+}
+
+TOperationValues EditPageValues(const TEditPanelState& s, int page)
+{
+    TOperationValues v;
+    switch (page) {
+    case pgBrightness:
+        v.Set("EBrid", s.brightness.brightness);
+        v.Set("EContrast", s.brightness.contrast);
+        break;
+    case pgBalance:
+        v.Set("ERed", s.balance.red);
+        v.Set("EGreen", s.balance.green);
+        v.Set("EBlue", s.balance.blue);
+        break;
+    case pgHue:
+        v.Set("EHue", s.hue.hue);
+        v.Set("ESat", s.hue.saturation);
+        v.Set("ELum", s.hue.lightness);
+        break;
+    default:
+        v.Set("ALV", s.angle);
+        v.Set("CheckBoxAuroCropRotate", s.angleAutoCrop);
+        break;
+    }
+    return v;
+}
+
+namespace {
+
 void Restart(QTimer* timer)
 {
     timer->stop();
@@ -67,13 +109,15 @@ QTimer* MakeTimer(TMainForm* form, int interval, void (TMainForm::*preview)())
     return timer;
 }
 
-TSlimTrackBar* AddSlider(QWidget* page, QGridLayout* grid, int row, const QString& name, int range,
+// A slider whose range is its parameter's in the operation table.
+TSlimTrackBar* AddSlider(QWidget* page, QGridLayout* grid, int row, TMacroOperationId op, const char* name,
                          const QString& left, const QString& right = QString())
 {
     auto* slider = new TSlimTrackBar(Qt::Horizontal, page);
-    slider->setObjectName(name);
-    slider->SetMin(-range);
-    slider->SetMax(range);
+    slider->setObjectName(QString::fromLatin1(name));
+    const TMacroParamDef& param = CorrectionParam(op, name);
+    slider->SetMin(int(param.minValue));
+    slider->SetMax(int(param.maxValue));
     slider->SetPosition(0);
     auto* l = new QLabel(left, page);
     grid->addWidget(l, row * 2, 0);
@@ -94,17 +138,6 @@ QWidget* AddPage(QTabWidget* tabs, const QString& name, const QString& caption)
     return page;
 }
 
-// The usage event's origin: the first flag set among those the command tests.
-QString Origin(const TMainForm* f, bool catalogue, bool wizard)
-{
-    if (catalogue && f->FormPhotoEffectsClicked)
-        return QStringLiteral("Каталог функций");
-    if (wizard && f->WizardFormClicked)
-        return QStringLiteral("Создать изделие из фото");
-    if (f->MainMenuClicked)
-        return QStringLiteral("Главное меню");
-    return QStringLiteral("Неопределённое место вызова");
-}
 
 void SendUsage(const QString& name, const QString& v1, const QString& v2 = QString())
 {
@@ -119,28 +152,29 @@ void BuildPages(TMainForm* f)
     QTabWidget* tabs = f->EditMTab;
     QWidget* p0 = AddPage(tabs, QStringLiteral("TabSheet6"), QStringLiteral("Яркость"));
     auto* g0 = new QGridLayout(p0);
-    f->EBrid = AddSlider(p0, g0, 0, QStringLiteral("EBrid"), 100, QStringLiteral("Яркость"));
-    f->EContrast = AddSlider(p0, g0, 1, QStringLiteral("EContrast"), 150, QStringLiteral("Контраст"));
+    f->EBrid = AddSlider(p0, g0, 0, TMacroOperationId::Contrast, "EBrid", QStringLiteral("Яркость"));
+    f->EContrast = AddSlider(p0, g0, 1, TMacroOperationId::Contrast, "EContrast", QStringLiteral("Контраст"));
 
     QWidget* p1 = AddPage(tabs, QStringLiteral("TabSheet7"), QStringLiteral("Баланс"));
     auto* g1 = new QGridLayout(p1);
-    f->ERed = AddSlider(p1, g1, 0, QStringLiteral("ERed"), 60, QStringLiteral("Голубой"), QStringLiteral("Красный"));
+    f->ERed = AddSlider(p1, g1, 0, TMacroOperationId::Balance, "ERed", QStringLiteral("Голубой"), QStringLiteral("Красный"));
     f->EGreen =
-        AddSlider(p1, g1, 1, QStringLiteral("EGreen"), 60, QStringLiteral("Пурпурный"), QStringLiteral("Зелёный"));
-    f->EBlue = AddSlider(p1, g1, 2, QStringLiteral("EBlue"), 60, QStringLiteral("Жёлтый"), QStringLiteral("Синий"));
+        AddSlider(p1, g1, 1, TMacroOperationId::Balance, "EGreen", QStringLiteral("Пурпурный"), QStringLiteral("Зелёный"));
+    f->EBlue = AddSlider(p1, g1, 2, TMacroOperationId::Balance, "EBlue", QStringLiteral("Жёлтый"), QStringLiteral("Синий"));
 
     QWidget* p2 = AddPage(tabs, QStringLiteral("TabSheet8"), QStringLiteral("Оттенки"));
     auto* g2 = new QGridLayout(p2);
-    f->EHue = AddSlider(p2, g2, 0, QStringLiteral("EHue"), 100, QStringLiteral("Оттенок"));
-    f->ESat = AddSlider(p2, g2, 1, QStringLiteral("ESat"), 250, QStringLiteral("Насыщенность"));
-    f->ELum = AddSlider(p2, g2, 2, QStringLiteral("ELum"), 100, QStringLiteral("Светлота"));
+    f->EHue = AddSlider(p2, g2, 0, TMacroOperationId::Hue, "EHue", QStringLiteral("Оттенок"));
+    f->ESat = AddSlider(p2, g2, 1, TMacroOperationId::Hue, "ESat", QStringLiteral("Насыщенность"));
+    f->ELum = AddSlider(p2, g2, 2, TMacroOperationId::Hue, "ELum", QStringLiteral("Светлота"));
 
     QWidget* p3 = AddPage(tabs, QStringLiteral("TabSheet10"), QStringLiteral("Поворот"));
     auto* g3 = new QGridLayout(p3);
     f->ALV = new TSlimTrackBar(Qt::Horizontal, p3);
     f->ALV->setObjectName(QStringLiteral("ALV"));
-    f->ALV->SetMin(-180);
-    f->ALV->SetMax(180);
+    const TMacroParamDef& angle = CorrectionParam(TMacroOperationId::Rotate, "ALV");
+    f->ALV->SetMin(int(angle.minValue));
+    f->ALV->SetMax(int(angle.maxValue));
     f->ALV->setTickPosition(QSlider::NoTicks);
     f->Angle = new QLineEdit(QStringLiteral("0"), p3);
     f->Angle->setObjectName(QStringLiteral("Angle"));
@@ -148,7 +182,7 @@ void BuildPages(TMainForm* f)
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9.]*")), f->Angle));
     f->AngleUpDown = new QSpinBox(p3);
     f->AngleUpDown->setObjectName(QStringLiteral("AngleUpDown"));
-    f->AngleUpDown->setRange(-180, 180);
+    f->AngleUpDown->setRange(int(angle.minValue), int(angle.maxValue));
     f->AngleUpDown->setFixedWidth(22);
     f->AngleUpDown->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     f->sBitBtn1 = new QPushButton(QStringLiteral(" 90 влево  "), p3);
@@ -182,23 +216,6 @@ void BuildPages(TMainForm* f)
 
 }  // namespace
 
-// ---- Pixel passes ---------------------------------------------------------------
-
-void TMainForm::Bridge(TBitmap32& bitmap, int amount) { ApplyBrightness(bitmap, amount); }
-
-TBitmap32& TMainForm::Contrast(TBitmap32& bitmap, int amount)
-{
-    ApplyContrast(bitmap, amount);
-    return bitmap;
-}
-
-void TMainForm::SetRGB32(TBitmap32& bitmap, int red, int green, int blue)
-{
-    ApplyColorBalance(bitmap, TColorBalanceParams{red, green, blue});
-}
-
-void TMainForm::RotateItOld(TBitmap32& bitmap, int angle) { RotateFree(bitmap, angle, GetImageInterpolateCheck()); }
-
 // ---- Opening -----------------------------------------------------------------------
 
 namespace {
@@ -217,6 +234,7 @@ bool OpenEditPage(TMainForm* f, int page, const std::function<void()>& usageEven
     f->EditMTab->setCurrentIndex(page);
     f->BaseBitmap = f->ImgView->Bitmap();
     TEditPanelState& s = *f->EditPanelState;
+    s.DropReducedCopy();
     s.page = page;
     s.ClearPreview();
     f->SetBlockProcess(true);
@@ -231,26 +249,26 @@ bool OpenEditPage(TMainForm* f, int page, const std::function<void()>& usageEven
 void TMainForm::N73Click()
 {
     OpenEditPage(this, pgBrightness, [this] {
-        SendUsage(QStringLiteral("Яркость и контрастность"), Origin(this, true, true));
+        SendUsage(QStringLiteral("Яркость и контрастность"), CommandOrigin());
     });
 }
 
 void TMainForm::N85Click()
 {
     OpenEditPage(this, pgBalance,
-                 [this] { SendUsage(QStringLiteral("Цветовой баланс"), Origin(this, true, true)); });
+                 [this] { SendUsage(QStringLiteral("Цветовой баланс"), CommandOrigin()); });
 }
 
 void TMainForm::N86Click()
 {
     OpenEditPage(this, pgHue,
-                 [this] { SendUsage(QStringLiteral("Оттенки и насыщенность"), Origin(this, true, false)); });
+                 [this] { SendUsage(QStringLiteral("Оттенки и насыщенность"), CommandOrigin()); });
 }
 
 void TMainForm::N96Click()
 {
     OpenEditPage(this, pgRotate, [this] {
-        SendUsage(QStringLiteral("Поворот"), Origin(this, false, false), QStringLiteral("Свободный"));
+        SendUsage(QStringLiteral("Поворот"), CommandOrigin(), QStringLiteral("Свободный"));
     });
 }
 
@@ -258,26 +276,14 @@ void TMainForm::N96Click()
 
 namespace {
 
-// The turn the rotation page applies: free rotation, then the automatic crop
-// when it is on.
-void TurnForRotationPage(TBitmap32& picture, int angle, bool autoCrop, bool smooth)
-{
-    const QSize original(picture.Width(), picture.Height());
-    RotateByAngle(picture, angle, smooth);
-    if (autoCrop)
-        AutoCrop(picture, original, -angle);
-}
-
-// What a page does to the picture with the values of its preview.
+// What a page does to the picture with the values of its preview: the
+// operation's own function, as its macro player calls it.
 void ApplyEditPage(int page, const TEditPanelState& s, bool smooth, TBitmap32& picture)
 {
-    switch (page) {
-    case pgBrightness: ApplyBrightnessContrast(picture, s.brightness); break;
-    case pgBalance: ApplyColorBalance(picture, s.balance); break;
-    case pgHue: ApplyHueSatLight(picture, picture, s.hue); break;
-    case pgRotate: TurnForRotationPage(picture, s.angle, s.angleAutoCrop, smooth); break;
-    default: break;
-    }
+    if (page < pgBrightness || page > pgRotate)
+        return;
+    const TCorrectionOperation* op = FindCorrectionOperation(EditPageOperation(page));
+    op->apply(picture, EditPageValues(s, page), smooth, nullptr);
 }
 
 }  // namespace
@@ -379,7 +385,7 @@ void TMainForm::Button11Click()
         EndReducedPreview();
     }
     if (HasPicture())
-        SaveTemp(PageCaption(s.page));
+        SaveTemp(PageCaption(s.page), EditPageOperation(s.page));
     EditPanel->hide();
 }
 
@@ -477,11 +483,15 @@ void AttachEditPanel(TMainForm* f)
     f->RegisterSidePanel(f->EditPanel, [f] {
         f->ResetBaros();
         f->EditPanelState->page = -1;
+        f->EditPanelState->DropReducedCopy();
     });
+    // A new picture or a history move leaves no copy of the old one behind.
+    for (TMainFormStage stage : {TMainFormStage::NewDocument, TMainFormStage::PictureResized})
+        f->AddHook(stage, [f] { f->EditPanelState->DropReducedCopy(); });
 
     auto menu = [f](const char* name, void (TMainForm::*command)()) {
         f->BindCommand(QString::fromLatin1(name),
-                       [f, command] { f->RunWithOrigin(f->MainMenuClicked, [f, command] { (f->*command)(); }); });
+                       [f, command] { f->RunWithOrigin(TCommandOrigin::MainMenu, [f, command] { (f->*command)(); }); });
     };
     menu("N73", &TMainForm::N73Click);
     menu("N85", &TMainForm::N85Click);

@@ -11,27 +11,12 @@
 #include <QLabel>
 #include <QScopeGuard>
 
-namespace {
-
-QString Origin(const TMainForm* f)
-{
-    if (f->FormPhotoEffectsClicked)
-        return QStringLiteral("Каталог функций");
-    if (f->WizardFormClicked)
-        return QStringLiteral("Создать изделие из фото");
-    if (f->MainMenuClicked)
-        return QStringLiteral("Главное меню");
-    return QStringLiteral("Неопределённое место вызова");
-}
-
-}  // namespace
-
 // Sends the usage event and runs the dialog on a fresh copy of the picture.
 // True when it closed with OK; the measured angle is then the main window's.
 bool RunHorizonDialog(TMainForm* f)
 {
     try {
-        TrackingAPI().SendEvent(QStringLiteral("Выравнивание горизонта"), Origin(f), QString());
+        TrackingAPI().SendEvent(QStringLiteral("Выравнивание горизонта"), f->CommandOrigin(), QString());
     } catch (...) {
     }
     THoras* dialog = HorasForm(f);
@@ -47,5 +32,5 @@ void AttachHorizon(TMainForm* f)
 {
     RegisterFormFactory("THoras", [](QWidget* mainWindow) -> QWidget* { return new THoras(mainWindow); });
     RegisterFormFactory("TForm4", [](QWidget* mainWindow) -> QWidget* { return new TForm4(mainWindow); });
-    f->BindCommand(QStringLiteral("N220"), [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { f->N220Click(); }); });
+    f->BindCommand(QStringLiteral("N220"), [f] { f->RunWithOrigin(TCommandOrigin::MainMenu, [f] { f->N220Click(); }); });
 }

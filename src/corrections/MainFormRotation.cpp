@@ -8,6 +8,8 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include "automation/MacroOperationTable.h"
+#include "corrections/CorrectionOperations.h"
 #include "corrections/EditPanelState.h"
 #include "corrections/ops/GeometryOps.h"
 #include "online/tracking/TTrackingAPI.h"
@@ -23,10 +25,7 @@ namespace {
 void SendMenuEvent(const TMainForm* f, const QString& name, const QString& value = QString())
 {
     try {
-        TrackingAPI().SendEvent(name,
-                                f->MainMenuClicked ? QStringLiteral("Главное меню")
-                                                   : QStringLiteral("Неопределённое место вызова"),
-                                value);
+        TrackingAPI().SendEvent(name, f->CommandOrigin(), value);
     } catch (...) {
     }
 }
@@ -89,8 +88,10 @@ void TMainForm::RotateOnFixAngel2(int ang)
         if (FitButton && FitButton->isChecked())
             ScaleFitImg();
     });
-    RotateFixed(ImgView->Bitmap(), FixAngle);
-    SaveTemp(CAPTION_SM_ROTATEFIX);
+    TOperationValues values;
+    values.Set("FixAngle", FixAngle);
+    FindCorrectionOperation(TMacroOperationId::RotateFix)->apply(ImgView->Bitmap(), values, false, nullptr);
+    SaveTemp(CAPTION_SM_ROTATEFIX, TMacroOperationId::RotateFix);
 }
 
 void TMainForm::N903Click()
@@ -124,11 +125,10 @@ void TMainForm::Flipping2(bool vertical)
         ImgView->Changed();
         SetBlockProcess(false);
     });
-    if (vertical)
-        FlipVertical(ImgView->Bitmap());
-    else
-        FlipHorizontal(ImgView->Bitmap());
-    SaveTemp(CAPTION_SM_FLIP);
+    TOperationValues values;
+    values.Set("VerticalFlipping", vertical);
+    FindCorrectionOperation(TMacroOperationId::Flip)->apply(ImgView->Bitmap(), values, false, nullptr);
+    SaveTemp(CAPTION_SM_FLIP, TMacroOperationId::Flip);
 }
 
 void TMainForm::N98Click()
@@ -162,14 +162,14 @@ void AttachRotationCommands(TMainForm* f)
     });
 
     // The menu's items: "На 90 вправо" turns clockwise, "На 90 влево" is the
-    // 270-degree turn, "Зеркально" mirrors left to right.
+    // 270-degree turn, "Горизонтальное" mirrors left to right.
     auto menu = [f](const char* name, void (TMainForm::*command)()) {
         f->BindCommand(QString::fromLatin1(name),
-                       [f, command] { f->RunWithOrigin(f->MainMenuClicked, [f, command] { (f->*command)(); }); });
+                       [f, command] { f->RunWithOrigin(TCommandOrigin::MainMenu, [f, command] { (f->*command)(); }); });
     };
-    menu("N902", &TMainForm::N903Click);
-    menu("N901", &TMainForm::N904Click);
-    menu("N1801", &TMainForm::N1802Click);
-    menu("N57", &TMainForm::N98Click);
-    menu("N56", &TMainForm::N99Click);
+    menu("N903", &TMainForm::N903Click);
+    menu("N904", &TMainForm::N904Click);
+    menu("N1802", &TMainForm::N1802Click);
+    menu("N98", &TMainForm::N98Click);
+    menu("N99", &TMainForm::N99Click);
 }

@@ -46,7 +46,7 @@ void TMainForm::UpdateUndoRedoCommands()
     Command(QStringLiteral("N2_RedoM"))->setToolTip(redoCaption);
 }
 
-void TMainForm::SaveTemp(const QString& undo_capt, int)
+void TMainForm::SaveTemp(const QString& undo_capt, TMacroOperationId operation)
 {
     if (PocketProcesing || MacroIsReplaying())
         return;
@@ -84,7 +84,7 @@ void TMainForm::SaveTemp(const QString& undo_capt, int)
     ImageModified = true;
 
     if (MacroRecorder && MacroRecorder->IsRecording())
-        MacroRecorder->Commit(undo_capt, BmpManager->ItemIndex(),
+        MacroRecorder->Commit(operation, BmpManager->ItemIndex(),
                               [this](int operationId) { return MacroParams(operationId); });
     ImgView->Changed();
     UpdateComponents();
@@ -184,9 +184,9 @@ void TMainForm::N71Click()
         return;
     }
     SendUsageEvent(QStringLiteral("Исходное изображение"),
-                   MainMenuClicked ? QStringLiteral("Главное меню") : QStringLiteral("Неопределённое место вызова"));
+                   CommandOrigin());
     ImgView->Bitmap() = OpenedBitmap;
-    SaveTemp(CAPTION_SM_SRCIMAGE);
+    SaveTemp(CAPTION_SM_SRCIMAGE, TMacroOperationId::SrcImage);
 }
 
 void AttachDocumentHistory(TMainForm* form)
@@ -194,11 +194,11 @@ void AttachDocumentHistory(TMainForm* form)
     form->BindCommand(QStringLiteral("N2_UndoM"), [form] { form->N2_UndoMClick(); });
     form->BindCommand(QStringLiteral("N2_RedoM"), [form] { form->N2_RedoMClick(); });
     form->BindCommand(QStringLiteral("UndoBtn"),
-                      [form] { form->RunWithOrigin(form->MainToolBarClicked, [form] { form->N2_UndoMClick(); }); });
+                      [form] { form->RunWithOrigin(TCommandOrigin::MainToolBar, [form] { form->N2_UndoMClick(); }); });
     form->BindCommand(QStringLiteral("RedoBtn"),
-                      [form] { form->RunWithOrigin(form->MainToolBarClicked, [form] { form->N2_RedoMClick(); }); });
+                      [form] { form->RunWithOrigin(TCommandOrigin::MainToolBar, [form] { form->N2_RedoMClick(); }); });
     form->BindCommand(QStringLiteral("N71"),
-                      [form] { form->RunWithOrigin(form->MainMenuClicked, [form] { form->N71Click(); }); });
+                      [form] { form->RunWithOrigin(TCommandOrigin::MainMenu, [form] { form->N71Click(); }); });
     QObject::connect(form->HList, &QListWidget::itemClicked, form,
                      [form](QListWidgetItem* item) { form->HListClick(form->HList->row(item)); });
     // Undo and redo start disabled until there is something to undo.

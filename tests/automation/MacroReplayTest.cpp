@@ -204,21 +204,23 @@ TEST(MacroRecorder, MacroHoldsWhatThePictureShows)
     FakeDocument doc;
     TMacros temp;
     TMacroRecorder rec(manager);
-    rec.Start(&temp, doc.selected);
+    rec.Start(&temp);
     EXPECT_TRUE(manager.Recording);
 
-    auto commit = [&](const QString& caption, const QString& params = {}) {
-        return rec.Commit(caption, doc.Commit(caption), [&](int) { return params; });
+    // Steps are recorded by their operation id alone: the caption is only
+    // what the history shows (a language file may change it).
+    auto commit = [&](TMacroOperationId id, const QString& params = {}) {
+        return rec.Commit(id, doc.Commit(QStringLiteral("renamed")), [&](int) { return params; });
     };
-    ASSERT_TRUE(commit("Яркость и контрастность", "10/|\\20/|\\"));
+    ASSERT_TRUE(commit(TMacroOperationId::Contrast, "10/|\\20/|\\"));
     doc.Undo();
-    ASSERT_TRUE(commit("Размытие", "ignored"));
+    ASSERT_TRUE(commit(TMacroOperationId::Blur, "ignored"));
     EXPECT_EQ(temp.OperationsCount(), 1);
     EXPECT_EQ(temp.Operation(0)->ID, 16);
     EXPECT_EQ(temp.Operation(0)->Parametrs, "");  // no parameters for this operation
 
-    EXPECT_FALSE(commit("Тонирование"));  // not an operation
-    ASSERT_TRUE(commit("Поворот", "15/|\\"));
+    EXPECT_FALSE(commit(TMacroOperationId::None));  // not a macro operation
+    ASSERT_TRUE(commit(TMacroOperationId::Rotate, "15/|\\"));
     doc.Undo();
     doc.Undo();  // undoes the rotation and the toning
     doc.Redo();
@@ -226,8 +228,8 @@ TEST(MacroRecorder, MacroHoldsWhatThePictureShows)
     EXPECT_EQ(rec.StepsShown(doc.selected), 2);
     doc.Undo();
     doc.Undo();
-    ASSERT_TRUE(commit("Автоматический баланс цвета"));  // replaces toning and rotation
-    ASSERT_TRUE(commit("Негатив"));
+    ASSERT_TRUE(commit(TMacroOperationId::AutoBalance));  // replaces toning and rotation
+    ASSERT_TRUE(commit(TMacroOperationId::Invert));
     doc.Undo();  // still undone when the recording stops
 
     TMacros* done = rec.Stop(doc.selected);
@@ -238,9 +240,9 @@ TEST(MacroRecorder, MacroHoldsWhatThePictureShows)
     EXPECT_EQ(temp.Operation(1)->ID, 31);
 
     // Nothing is recorded while a replay runs.
-    rec.Start(&temp, doc.selected);
+    rec.Start(&temp);
     manager.Processing = true;
-    EXPECT_FALSE(commit("Негатив"));
+    EXPECT_FALSE(commit(TMacroOperationId::Invert));
     manager.Processing = false;
     rec.Stop(doc.selected);
 }

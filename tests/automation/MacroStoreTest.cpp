@@ -204,17 +204,3 @@ TEST(MacroNames, NamesThatCannotBeFileNamesAreRefused)
     }
 }
 
-TEST(MacroOperations, CaptionsAreRecognised)
-{
-    QTemporaryDir dir;
-    TMacrosManager m(dir.filePath("Actions"), QString());
-    EXPECT_EQ(m.GetOperationIDByText("сИЛЬНАЯ РЕЗКОСТЬ"), 14);
-    EXPECT_EQ(m.GetOperationIDByText("Цветовой баланc"), 3);
-    // The auto-balance command commits "баланс" while the operation is named "баланса".
-    EXPECT_EQ(m.GetOperationIDByText("Автоматический баланс цвета"), 31);
-    EXPECT_EQ(m.GetOperationIDByText("Автоматический баланса цвета"), 31);
-    EXPECT_EQ(m.GetOperationIDByText("Водяной знак: картинка на фото"), 48);
-    EXPECT_EQ(m.GetOperationIDByText("Отменить"), -1);
-    EXPECT_EQ(m.GetOperationIDByText("Тонирование"), -1);
-    EXPECT_EQ(m.GetOperationIDByText(""), -1);
-}

@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 
+#include "automation/MacroOperationTable.h"
 #include "automation/MacrosManager.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
@@ -38,7 +39,7 @@ protected:
                 bmp.SetPixel(x, y, bmp.Pixel(x, y) ^ 0x00FFFFFFu);
         if (cancelDuringInvert)
             MacrosManager->CancelPressed = true;
-        form->SaveTemp(CAPTION_SM_INVERT);
+        form->SaveTemp(CAPTION_SM_INVERT, TMacroOperationId::Invert);
     }
     void Mono()
     {
@@ -49,7 +50,7 @@ protected:
                 const uint8_t v = uint8_t((RedComponent(c) + GreenComponent(c) + BlueComponent(c)) / 3);
                 bmp.SetPixel(x, y, Color32(v, v, v));
             }
-        form->SaveTemp(CAPTION_SM_MONO);
+        form->SaveTemp(CAPTION_SM_MONO, TMacroOperationId::Mono);
     }
 
     void OpenPicture(int w, int h, uint8_t shade)

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 
+#include "automation/MacroOperationTable.h"
 #include "automation/MacrosManager.h"
 #include "corrections/fade/FadeOps.h"
 #include "platform/gr32/TImgView32.h"
@@ -46,7 +47,7 @@ protected:
         for (int y = 0; y < bmp.Height(); ++y)
             for (int x = 0; x < bmp.Width(); ++x)
                 bmp.SetPixel(x, y, bmp.Pixel(x, y) ^ 0x00FFFFFFu);
-        form->SaveTemp(CAPTION_SM_INVERT);
+        form->SaveTemp(CAPTION_SM_INVERT, TMacroOperationId::Invert);
     }
 
     static TBitmap32 HalfWay(const TBitmap32& current, const TBitmap32& previous)
@@ -116,7 +117,7 @@ TEST_F(FadeTest, WithoutAnEarlierStepOfTheSameSizeItSaysWhyAndChangesNothing)
     TBitmap32 smaller(8, 6);
     smaller.Clear(Color32(10, 20, 30));
     form->ImgView->Bitmap() = smaller;
-    form->SaveTemp(QStringLiteral("Изменение размера"));
+    form->SaveTemp(QStringLiteral("Изменение размера"), TMacroOperationId::Size);
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(IDOK);
     Fade();

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 
+#include "automation/MacroOperationTable.h"
 #include "document/history/BmpManager.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
@@ -39,7 +40,7 @@ protected:
                 const TColor32 c = bmp.Pixel(x, y);
                 bmp.SetPixel(x, y, Color32(std::min(255, RedComponent(c) + 10), GreenComponent(c), BlueComponent(c)));
             }
-        form->SaveTemp(caption);
+        form->SaveTemp(caption, TMacroOperationId::None);
     }
 
     QTemporaryDir dir;

@@ -68,7 +68,7 @@ TEST(NavigatorMainForm, AttachedNavigatorDrivesThePhotoBarButtons)
     bool clicked = false, opener = false;
     nav->OpenNewFileHandler = [&](const QString& f) {
         opened = f;
-        clicked = form.NavigatorClicked;
+        clicked = (CurrentCommandOrigin() == TCommandOrigin::Navigator);
         opener = form.OtherMainForm->FileNavigatorOpener;
         form.StatusPanels[0]->setText(f);
         nav->Side().SetNewFileData(f, dir.path());
@@ -77,7 +77,7 @@ TEST(NavigatorMainForm, AttachedNavigatorDrivesThePhotoBarButtons)
     EXPECT_EQ(opened, a2);
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(opener);
-    EXPECT_FALSE(form.NavigatorClicked);
+    EXPECT_FALSE(CurrentCommandOrigin() == TCommandOrigin::Navigator);
     EXPECT_FALSE(form.OtherMainForm->FileNavigatorOpener);
 
     // The folder vanishes: the picture is closed and the start panel is back.

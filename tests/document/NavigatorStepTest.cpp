@@ -66,7 +66,7 @@ public:
         return ext == "jpg" || ext == "png" || ext == "emf";
     }
     void SetFileNavigatorOpener(bool value) override { opener = value; }
-    void SetNavigatorClicked(bool value) override { clicked = value; }
+    void SetNavigatorOrigin(bool value) override { clicked = value; }
 };
 
 class NavigatorStepTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "automation/MacroOperationTable.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/Globals.h"
@@ -41,7 +42,7 @@ protected:
         form->OpenNewFile(WritePicture(QStringLiteral("photo.png"), 12, 9));
         TBitmap32& bmp = form->ImgView->Bitmap();
         bmp.FillRect(0, 0, 4, 4, 0xFF00FF00u);
-        form->SaveTemp(QStringLiteral("Шаг"));
+        form->SaveTemp(QStringLiteral("Шаг"), TMacroOperationId::None);
         EXPECT_TRUE(ImageModified);
         return bmp;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
@@ -228,6 +229,23 @@ INSTANTIATE_TEST_SUITE_P(ErrorsWhileReporting, ReportFailureTest,
                          ::testing::Values(ReportFailure{"GatheringThrows", true, false},
                                            ReportFailure{"ShowingThrows", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ApplicationErrorsTest, CommandThatThrowsIsReportedAtItsBinding)
+{
+    // The exception stops at the command's binding: trigger() returns, the
+    // report is shown once and the window recovers.
+    form->BindCommand(QStringLiteral("N73"), [] { throw EffectFailure("Сбой команды"); });
+    bool returned = false;
+    try {
+        form->Command(QStringLiteral("N73"))->trigger();
+        returned = true;
+    } catch (...) {
+    }
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(report.shown, 1);
+    EXPECT_TRUE(report.lines.contains("ErrorMessage: Сбой команды"));
+    ExpectRecovered();
+}
 
 TEST_F(ApplicationErrorsTest, ErrorWhileReportIsShownIsOnlyTracked)
 {

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "platform/gr32/TImgView32.h"
+#include "shell/errors/ApplicationErrors.h"
 #include "shell/Globals.h"
 #include "shell/controls/ImageButton.h"
 #include "shell/controls/TrackBar.h"
@@ -250,7 +251,7 @@ TEST_F(FrameTest, PictureMenusFollowThePicture)
     form->ImgView->Changed();
 }
 
-TEST_F(FrameTest, LauncherFlagsAreClearedWhenTheCommandFails)
+TEST_F(FrameTest, LauncherOriginIsClearedWhenTheCommandFails)
 {
     form->ImgView->Bitmap().SetSize(20, 10);
     form->ImgView->Changed();
@@ -259,19 +260,24 @@ TEST_F(FrameTest, LauncherFlagsAreClearedWhenTheCommandFails)
     form->RegisterHolderHandlers(
         QStringLiteral("CAPTION_SM_CROP"),
         [&] {
-            toolbarFlagSeen = form->MainToolBarClicked;
+            toolbarFlagSeen = (CurrentCommandOrigin() == TCommandOrigin::MainToolBar);
             throw std::runtime_error("holder failed");
         },
         [] {});
     form->SetBlockProcess(true);
     form->BlockText = CAPTION_SM_CROP;
+    int reports = 0;
+    ShowErrorFormHook = [&](TErrorForm&) { ++reports; };
     {
         qvtest::ScriptedDialogs dialogs;
         dialogs.Message(IDYES);
-        EXPECT_THROW(form->Command(QStringLiteral("ToolButton55"))->trigger(), std::runtime_error);
+        // The failure is reported at the command's binding and goes no further.
+        EXPECT_NO_THROW(form->Command(QStringLiteral("ToolButton55"))->trigger());
     }
+    ShowErrorFormHook = {};
+    EXPECT_EQ(reports, 1);
     EXPECT_TRUE(toolbarFlagSeen);
-    EXPECT_FALSE(form->MainToolBarClicked);
+    EXPECT_FALSE(CurrentCommandOrigin() == TCommandOrigin::MainToolBar);
     EXPECT_FALSE(form->BlockProcess());
 
     // A tool switch refused at the crop holder's question keeps the tool.
@@ -283,7 +289,7 @@ TEST_F(FrameTest, LauncherFlagsAreClearedWhenTheCommandFails)
         form->mtHand->Click();
     }
     EXPECT_TRUE(form->CoolToolBarFinished);
-    EXPECT_FALSE(form->CoolToolBarClicked);
+    EXPECT_FALSE(CurrentCommandOrigin() == TCommandOrigin::ToolPanel);
     EXPECT_TRUE(form->mtArrow->Down());
     EXPECT_FALSE(form->mtHand->Down());
     form->SetBlockProcess(false);

@@ -129,7 +129,7 @@ TEST_F(ViewTest, FitAndHundredPercent)
     EXPECT_TRUE(form->FitButton->isChecked());
     EXPECT_FALSE(form->Scale100Button->isChecked());
     EXPECT_EQ(form->ScaleTrackBar->Position(), 5);  // the step nearest 21.2 % is 20 %
-    EXPECT_FALSE(form->MainMenuClicked);
+    EXPECT_FALSE(CurrentCommandOrigin() == TCommandOrigin::MainMenu);
     // One press from between two steps lands on the neighbour in that direction.
     form->ScaleUpButton->click();
     EXPECT_DOUBLE_EQ(Zoom(), 30.0);
@@ -212,7 +212,7 @@ TEST_F(ViewTest, FullScreenShowsThePictureUntilEscape)
             return;
         }
         poll.stop();
-        seen = full->Image321->Bitmap().Width() == 64 && form->MainToolBarClicked;
+        seen = full->Image321->Bitmap().Width() == 64 && (CurrentCommandOrigin() == TCommandOrigin::MainToolBar);
         QTest::keyClick(full, Qt::Key_A);
         keptOpen = full->isVisible();
         QTest::keyClick(full, Qt::Key_Escape);
@@ -221,7 +221,7 @@ TEST_F(ViewTest, FullScreenShowsThePictureUntilEscape)
     form->Command(QStringLiteral("ToolButton55"))->trigger();
     EXPECT_TRUE(seen);
     EXPECT_TRUE(keptOpen);
-    EXPECT_FALSE(form->MainToolBarClicked);
+    EXPECT_FALSE(CurrentCommandOrigin() == TCommandOrigin::MainToolBar);
 
     TFull full;
     full.resize(400, 300);

@@ -13,6 +13,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "automation/MacroOperationTable.h"
 #include "document/save/SaveFormats.h"
 #include "output/jpeg/JpegForms.h"
 #include "output/jpeg/TJpegSimple.h"
@@ -80,7 +81,7 @@ protected:
     {
         TBitmap32& bmp = form->ImgView->Bitmap();
         bmp.FillRect(0, 0, bmp.Width() / 2, bmp.Height(), kMark);
-        form->SaveTemp(QStringLiteral("Шаг"));
+        form->SaveTemp(QStringLiteral("Шаг"), TMacroOperationId::None);
         ASSERT_TRUE(ImageModified);
     }
 
@@ -240,7 +241,7 @@ TEST_F(SaveCommandsTest, SaveAsPreselectsTheDocumentFormatAndFastExportItsOwn)
         form->Command(QString::fromLatin1(f.item))->trigger();
         ASSERT_EQ(dialogs.Seen().size(), 1u);
         EXPECT_EQ(dialogs.Seen().back().filterIndex, f.filterIndex - 1);
-        EXPECT_FALSE(form->MainMenuClicked);
+        EXPECT_FALSE(CurrentCommandOrigin() == TCommandOrigin::MainMenu);
     }
     EXPECT_FALSE(form->BlockProcess());
 }

@@ -12,6 +12,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "automation/MacroOperationTable.h"
 #include "document/save/SaveFormats.h"
 #include "output/jpeg/JpegForms.h"
 #include "platform/fs/SafeFile.h"
@@ -53,7 +54,7 @@ protected:
     {
         TBitmap32& bmp = form->ImgView->Bitmap();
         bmp.FillRect(0, 0, bmp.Width(), bmp.Height(), 0xFFFF0000u);
-        form->SaveTemp(QStringLiteral("Шаг"));
+        form->SaveTemp(QStringLiteral("Шаг"), TMacroOperationId::None);
     }
 
     static bool IsRed(const QString& path)

@@ -16,11 +16,13 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/lang/QovLocalization.h"
+#include "automation/MacroOperationTable.h"
+#include "shell/mainform/CommandOrigin.h"
 #include "shell/mainform/TMainForm.h"
 
 namespace {
 
-constexpr int kFadeOperation = 1;
+constexpr int kFadeOperation = int(TMacroOperationId::Fade);
 
 bool Replaying() { return MacrosManager && MacrosManager->Processing; }
 
@@ -63,8 +65,7 @@ bool Fade(TMainForm* form, QString* error)
             MessageBox(form, reason, QStringLiteral("Внимание!"), MB_OK | MB_ICONINFORMATION);
             return false;
         }
-        SendUsageEvent(CAPTION_SM_FADE, form->MainMenuClicked ? QStringLiteral("Главное меню")
-                                                              : QStringLiteral("Неопределённое место вызова"));
+        SendUsageEvent(CAPTION_SM_FADE, form->CommandOrigin());
     }
     if (form->GetBlockProcess() && form->BlockAnotherFunction(form->BlockText))
         return false;
@@ -80,7 +81,7 @@ bool Fade(TMainForm* form, QString* error)
     auto release = qScopeGuard([form] { form->SetBlockProcess(false); });
     FadeTowards(form->ImgView->Bitmap(), *previous);
     form->ImgView->Changed();
-    form->SaveTemp(CAPTION_SM_FADE);
+    form->SaveTemp(CAPTION_SM_FADE, TMacroOperationId::Fade);
     return true;
 }
 
@@ -89,7 +90,7 @@ bool Fade(TMainForm* form, QString* error)
 void AttachFade(TMainForm* form)
 {
     form->BindCommand(QStringLiteral("Fade1"),
-                      [form] { form->RunWithOrigin(form->MainMenuClicked, [form] { Fade(form, nullptr); }); });
+                      [form] { form->RunWithOrigin(TCommandOrigin::MainMenu, [form] { Fade(form, nullptr); }); });
     form->RegisterMacroPlayer(kFadeOperation, [form](const QStringList&, QString* error) { return Fade(form, error); });
     // Offered whenever there is a picture: a click on a fade that cannot be
     // made says why (no earlier step, or a step that changed the size).

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "automation/MacroOperationTable.h"
 #include "corrections/toning/TFormToning.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
@@ -26,11 +27,8 @@ void ToningMIClick(TMainForm* form)
         CurrentZoom = zoom;
         form->ImgView->Changed();
     });
-    const QString origin = form->FormPhotoEffectsClicked ? QStringLiteral("Каталог функций")
-                           : form->MainMenuClicked       ? QStringLiteral("Главное меню")
-                                                         : QStringLiteral("Неопределённое место вызова");
     try {
-        SendUsageEvent(QStringLiteral("Тонирование"), origin);
+        SendUsageEvent(QStringLiteral("Тонирование"), form->CommandOrigin());
     } catch (...) {
     }
     auto dlg = std::make_unique<TFormToning>(form->ImgView->Bitmap(), form);
@@ -44,12 +42,12 @@ void ToningMIClick(TMainForm* form)
     }
     if (result == mrOk && dlg->Applayed) {
         form->ImgView->Changed();
-        form->SaveTemp(form->BlockText, -1);
+        form->SaveTemp(form->BlockText, TMacroOperationId::None);  // toning is no macro operation
     }
 }
 
 void AttachToning(TMainForm* form)
 {
     form->BindCommand(QStringLiteral("ToningMI"),
-                      [form] { form->RunWithOrigin(form->MainMenuClicked, [form] { ToningMIClick(form); }); });
+                      [form] { form->RunWithOrigin(TCommandOrigin::MainMenu, [form] { ToningMIClick(form); }); });
 }

@@ -112,7 +112,13 @@ void TMainFormNavigatorHost::SetFileNavigatorOpener(bool value)
         m_form->OtherMainForm->FileNavigatorOpener = value;
 }
 
-void TMainFormNavigatorHost::SetNavigatorClicked(bool value) { m_form->NavigatorClicked = value; }
+void TMainFormNavigatorHost::SetNavigatorOrigin(bool value)
+{
+    if (value)
+        m_originScope.emplace(TCommandOrigin::Navigator);
+    else
+        m_originScope.reset();
+}
 
 QWidget* TMainFormNavigatorHost::DialogParent() const { return m_form; }
 

@@ -4,9 +4,11 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 #include "document/navigator/NavigatorHost.h"
 #include "document/navigator/OtherMainFormNavigator.h"
+#include "shell/mainform/CommandOrigin.h"
 
 class QAbstractButton;
 class TMainForm;
@@ -44,7 +46,7 @@ public:
     void ShowNavigatorButtons(bool canStep, bool canDelete) override;
     bool IsImageExt(const QString& fileName) const override;
     void SetFileNavigatorOpener(bool value) override;
-    void SetNavigatorClicked(bool value) override;
+    void SetNavigatorOrigin(bool value) override;
     QWidget* DialogParent() const override;
 
 protected:
@@ -59,6 +61,7 @@ private:
     QPointer<QAbstractButton> m_del;
     bool m_canStep = false;
     bool m_canDelete = false;
+    std::optional<TCommandOriginScope> m_originScope;  // while a navigator step runs
 };
 
 // Attaches the folder navigator to the main window, as the window's

@@ -28,10 +28,10 @@ public:
     virtual void ShowNavigatorButtons(bool canStep, bool canDelete) = 0;
     // The open road's test of a file name's extension.
     virtual bool IsImageExt(const QString& fileName) const = 0;
-    // The main window's flags: a navigator step runs, a navigator button's
-    // action runs.
+    // A navigator step runs (the main window's flag); a navigator button's
+    // action runs: the command origin is the navigator until it is false again.
     virtual void SetFileNavigatorOpener(bool value) = 0;
-    virtual void SetNavigatorClicked(bool value) = 0;
+    virtual void SetNavigatorOrigin(bool value) = 0;
     // The window the navigator's own messages belong to.
     virtual QWidget* DialogParent() const { return nullptr; }
 };

@@ -212,9 +212,9 @@ void TOtherMainFormNavigator::DelFile()
 
 void TOtherMainFormNavigator::RunButton(const QString& value, void (TOtherMainFormNavigator::*action)())
 {
-    m_host.SetNavigatorClicked(true);
+    m_host.SetNavigatorOrigin(true);
     auto restore = qScopeGuard([this] {
-        m_host.SetNavigatorClicked(false);
+        m_host.SetNavigatorOrigin(false);
         TrackingAPI().CanSendEventsByUser = true;
     });
     SendUsageEvent(QStringLiteral("Навигатор"), value);

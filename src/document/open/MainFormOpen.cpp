@@ -171,20 +171,7 @@ void TMainForm::OpenNewFile(const QString& fileName)
     if (!MacroIsReplaying()) {
         const bool previous = TrackingAPI().CanSendEventsByUser;
         TrackingAPI().CanSendEventsByUser = true;
-        QString source = QStringLiteral("Неопределённое место вызова");
-        if (NavigatorClicked) source = QStringLiteral("Навигатор");
-        else if (SearchFunctionClicked) source = QStringLiteral("Поиск");
-        else if (SlideShowClicked) source = QStringLiteral("Слайд-шоу");
-        else if (FormPhotoEffectsClicked) source = QStringLiteral("Каталог функций");
-        else if (WizardFormClicked) source = QStringLiteral("Создать изделие из фото");
-        else if (RecentPhotoDlgClick) source = QStringLiteral("Недавние Фото");
-        else if (ActionPanelClicked)
-            source = ActionPanelImageClicked ? QStringLiteral("Недавние фото: Превью стартовой панели")
-                                             : QStringLiteral("СтартоваяПанель");
-        else if (MainToolBarClicked) source = QStringLiteral("Тулбар");
-        else if (MainMenuClicked) source = QStringLiteral("Главное меню");
-        else if (ExplorerClicked) source = QStringLiteral("Проводник");
-        else if (DropFilesClicked) source = QStringLiteral("Перетаскивание мышью");
+        const QString source = CommandOrigin();
         const TBitmap32& bmp = ImgView->Bitmap();
         const int sizeClass = bmp.Empty() ? -1 : std::min(11, std::max(bmp.Width(), bmp.Height()) / 1000);
         SendUsageEvent(QStringLiteral("Открыть фото"), source, QString::number(sizeClass));
@@ -244,7 +231,7 @@ void TMainForm::DropFiles(const QString& fileName)
         return;
     if (BlockProcess())
         return;
-    RunWithOrigin(DropFilesClicked, [&] { OpenNewFile(fileName); });
+    RunWithOrigin(TCommandOrigin::DropFiles, [&] { OpenNewFile(fileName); });
 }
 
 void TMainForm::N22Click()
@@ -266,8 +253,7 @@ void TMainForm::N22Click()
                    QStringLiteral("Внимание!"), MB_OK | MB_ICONWARNING);
         return;
     }
-    SendUsageEvent(QStringLiteral("Вставить из буфера"), MainMenuClicked ? QStringLiteral("Главное меню")
-                                                                      : QStringLiteral("Неопределённое место вызова"));
+    SendUsageEvent(QStringLiteral("Вставить из буфера"), CommandOrigin());
     mtArrowClick();
     CloseOtherPanels();
     ImgView->Bitmap().FromQImage(image);
@@ -290,8 +276,7 @@ void TMainForm::N70Click()
 {
     // No scanner layer is built in; the message tells the user so.
     MessageBox(this, CAPTION_MT_NOSCAN, QStringLiteral("Внимание!"), MB_OK | MB_ICONERROR);
-    SendUsageEvent(QStringLiteral("Сканировать фото"), MainMenuClicked ? QStringLiteral("Главное меню")
-                                                                    : QStringLiteral("Неопределённое место вызова"));
+    SendUsageEvent(QStringLiteral("Сканировать фото"), CommandOrigin());
 }
 
 void TMainForm::N8Click()
@@ -309,13 +294,13 @@ void TMainForm::N8Click()
 void AttachDocumentOpen(TMainForm* form)
 {
     form->IEN = std::make_unique<TMainForm::THiddenView>();
-    form->BindCommand(QStringLiteral("N68"), [form] { form->RunWithOrigin(form->MainMenuClicked, [form] { form->N68Click(); }); });
+    form->BindCommand(QStringLiteral("N68"), [form] { form->RunWithOrigin(TCommandOrigin::MainMenu, [form] { form->N68Click(); }); });
     form->BindCommand(QStringLiteral("ToolButton10"),
-                      [form] { form->RunWithOrigin(form->MainToolBarClicked, [form] { form->N68Click(); }); });
-    form->BindCommand(QStringLiteral("N22"), [form] { form->RunWithOrigin(form->MainMenuClicked, [form] { form->N22Click(); }); });
-    form->BindCommand(QStringLiteral("N70"), [form] { form->RunWithOrigin(form->MainMenuClicked, [form] { form->N70Click(); }); });
+                      [form] { form->RunWithOrigin(TCommandOrigin::MainToolBar, [form] { form->N68Click(); }); });
+    form->BindCommand(QStringLiteral("N22"), [form] { form->RunWithOrigin(TCommandOrigin::MainMenu, [form] { form->N22Click(); }); });
+    form->BindCommand(QStringLiteral("N70"), [form] { form->RunWithOrigin(TCommandOrigin::MainMenu, [form] { form->N70Click(); }); });
     QObject::connect(form->NewButton2, &QPushButton::clicked, form,
-                     [form] { form->RunWithOrigin(form->ActionPanelClicked, [form] { form->N68Click(); }); });
+                     [form] { form->RunWithOrigin(TCommandOrigin::StartPanel, [form] { form->N68Click(); }); });
     form->NewButton2->setEnabled(true);
     QObject::connect(form->Menu(QStringLiteral("N8")), &QMenu::aboutToShow, form, [form] { form->N8Click(); });
 }

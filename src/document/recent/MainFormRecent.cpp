@@ -19,6 +19,7 @@
 #include "platform/thumbs/ThumbDecode.h"
 #include "platform/thumbs/ThumbnailCache.h"
 #include "shell/Globals.h"
+#include "shell/mainform/CommandOrigin.h"
 #include "shell/errors/ApplicationErrors.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/lang/QovLocalization.h"
@@ -57,7 +58,7 @@ protected:
             return QObject::eventFilter(watched, event);
         DeliverReportingErrors([&] {
             if (watched == m_form->OldProjectLabel4) {
-                m_form->RunWithOrigin(m_form->ActionPanelClicked, [this] { NedFilesClick(m_form); });
+                m_form->RunWithOrigin(TCommandOrigin::StartPanel, [this] { NedFilesClick(m_form); });
                 return true;
             }
             for (int i = 0; i < 6; ++i)
@@ -153,12 +154,7 @@ void SetFirstSixPreview(TMainForm* form, bool afterClean)
 
 void Recent1Click(TMainForm* form, int tag)
 {
-    auto clear = qScopeGuard([form] {
-        form->ActionPanelClicked = false;
-        form->ActionPanelImageClicked = false;
-    });
-    form->ActionPanelClicked = true;
-    form->ActionPanelImageClicked = true;
+    TCommandOriginScope origin(TCommandOrigin::StartPanelPreview);
     const TRecentList& list = RecentFilesList();
     if (tag < 0 || tag >= list.Count)
         return;
@@ -192,18 +188,14 @@ void NedFilesClick(TMainForm* form)
                 return;
         }
     }
-    QString origin = QStringLiteral("Неопределённое место вызова");
-    if (form->ActionPanelClicked)
-        origin = QStringLiteral("СтартоваяПанель");
-    else if (form->MainMenuClicked)
-        origin = QStringLiteral("Главное меню");
+    const QString origin = form->CommandOrigin();
     try {
         SendUsageEvent(QStringLiteral("Недавние Фото"), origin);
     } catch (...) {
     }
     TRecents* recents = RecentsForm(form);
     recents->OnOpenFile = [form](const QString& file) {
-        form->RunWithOrigin(form->RecentPhotoDlgClick, [form, &file] { form->OpenNewFile(file); });
+        form->RunWithOrigin(TCommandOrigin::RecentPhotos, [form, &file] { form->OpenNewFile(file); });
     };
     recents->OnCleared = [form] { SetFirstSixPreview(form, true); };
     recents->ShowModal();
@@ -218,7 +210,7 @@ void AttachRecentFiles(TMainForm* form)
     RegisterFormFactory("TBatList", [](QWidget* mainWindow) -> QWidget* { return new TBatList(mainWindow); });
 
     form->BindCommand(QStringLiteral("NedFiles"),
-                      [form] { form->RunWithOrigin(form->MainMenuClicked, [form] { NedFilesClick(form); }); });
+                      [form] { form->RunWithOrigin(TCommandOrigin::MainMenu, [form] { NedFilesClick(form); }); });
     if (QMenu* file = form->Menu(QStringLiteral("N1")))
         QObject::connect(file, &QMenu::aboutToShow, form, [form] {
             if (QAction* recent = form->Command(QStringLiteral("NedFiles")))

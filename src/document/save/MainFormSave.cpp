@@ -32,10 +32,7 @@ namespace {
 
 const QString kSavePhotoEvent = QStringLiteral("Сохранение фото");
 
-QString SaveEventSource(const TMainForm* form)
-{
-    return form->MainToolBarClicked ? QStringLiteral("Тулбар") : QStringLiteral("Неопределённое место вызова");
-}
+QString SaveEventSource(const TMainForm* form) { return form->CommandOrigin(); }
 
 bool IsRawName(const QString& fileName)
 {
@@ -158,7 +155,7 @@ void TMainForm::mnSaveClick()
 
 void TMainForm::MainToolBarSaveClick()
 {
-    RunWithOrigin(MainToolBarClicked, [this] { mnSaveClick(); });
+    RunWithOrigin(TCommandOrigin::MainToolBar, [this] { mnSaveClick(); });
 }
 
 void TMainForm::mnSaveAsClick() { mnSaveAsByExt(-1); }
@@ -351,7 +348,7 @@ void AttachDocumentSave(TMainForm* form)
     for (const auto& e : fastExport) {
         const auto handler = e.handler;
         form->BindCommand(QString::fromLatin1(e.name),
-                          [form, handler] { form->RunWithOrigin(form->MainMenuClicked, [form, handler] { (form->*handler)(); }); });
+                          [form, handler] { form->RunWithOrigin(TCommandOrigin::MainMenu, [form, handler] { (form->*handler)(); }); });
     }
     form->BindCommand(QStringLiteral("JPEG2"), [form] { form->JPEG2Click(); });
     form->BindCommand(QStringLiteral("N23"), [form] { form->N23Click(); });

@@ -299,13 +299,13 @@ void AttachMainView(TMainForm* f)
     QObject::connect(f->FitButton, &QToolButton::clicked, f, &TMainForm::ScaleFitImg);
     QObject::connect(f->Scale100Button, &QToolButton::clicked, f, &TMainForm::N1001Click);
 
-    f->BindCommand(QStringLiteral("N10"), [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { f->N10Click(); }); });
-    f->BindCommand(QStringLiteral("N1001"), [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { f->N1001Click(); }); });
+    f->BindCommand(QStringLiteral("N10"), [f] { f->RunWithOrigin(TCommandOrigin::MainMenu, [f] { f->N10Click(); }); });
+    f->BindCommand(QStringLiteral("N1001"), [f] { f->RunWithOrigin(TCommandOrigin::MainMenu, [f] { f->N1001Click(); }); });
     f->Command(QStringLiteral("N10"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+F")));
     f->Command(QStringLiteral("N1001"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+A")));
-    f->BindCommand(QStringLiteral("N11"), [f] { f->RunWithOrigin(f->MainMenuClicked, [f] { f->N11Click(); }); });
+    f->BindCommand(QStringLiteral("N11"), [f] { f->RunWithOrigin(TCommandOrigin::MainMenu, [f] { f->N11Click(); }); });
     f->BindCommand(QStringLiteral("ToolButton55"),
-                   [f] { f->RunWithOrigin(f->MainToolBarClicked, [f] { f->N11Click(); }); });
+                   [f] { f->RunWithOrigin(TCommandOrigin::MainToolBar, [f] { f->N11Click(); }); });
 
     f->MIInterpolate->setProperty("bound", true);
     QObject::connect(f->MIInterpolate, &QAction::triggered, f, [f](bool checked) { f->SetImageInterpolateCheck(checked); });
@@ -326,7 +326,7 @@ void AttachMainView(TMainForm* f)
         t.button->setEnabled(true);
         QObject::connect(t.button, &TImageButton::OnClick, f, [f, click = t.click] {
             f->CoolToolBarFinished = false;
-            f->RunWithOrigin(f->CoolToolBarClicked, [f, click] { (f->*click)(); });
+            f->RunWithOrigin(TCommandOrigin::ToolPanel, [f, click] { (f->*click)(); });
         });
     }
 

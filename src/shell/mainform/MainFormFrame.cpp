@@ -17,7 +17,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "automation/MacrosManager.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/win/TRegistry.h"
@@ -28,7 +27,6 @@
 #include "shell/settings/ProgramRegistry.h"
 #include "shell/util/ShellUtils.h"
 
-void AttachMainView(TMainForm* mainForm);
 
 namespace {
 
@@ -186,7 +184,7 @@ bool TMainForm::IsNornmalSize32(const TBitmap32& bitmap, bool withProcessing) co
     const QSize s = screen ? screen->geometry().size() : QSize(1024, 768);
     if (s.width() >= bitmap.Width() || s.height() >= bitmap.Height())
         return true;
-    return withProcessing && MacrosManager && MacrosManager->Processing;
+    return withProcessing && MacroIsReplaying();
 }
 
 // ---- Usage events and web pages -------------------------------------------------------
@@ -225,13 +223,13 @@ void AttachFrame(TMainForm* f)
     f->BindCommand(QStringLiteral("N41"),
                    [f] { f->OpenWebPage(kSiteAddress, QStringLiteral("Сайт программы")); });
     f->BindCommand(QStringLiteral("ToolButton14"), [f] {
-        f->RunWithOrigin(f->MainToolBarClicked,
+        f->RunWithOrigin(TCommandOrigin::MainToolBar,
                          [f] { f->OpenWebPage(kSiteAddress, QStringLiteral("Сайт программы")); });
     });
     f->BindCommand(QStringLiteral("Online1"),
                    [f] { f->OpenWebPage(kTutorialAddress, QStringLiteral("Онлайн учебник")); });
     f->BindCommand(QStringLiteral("ToolButton12"), [f] {
-        f->RunWithOrigin(f->MainToolBarClicked,
+        f->RunWithOrigin(TCommandOrigin::MainToolBar,
                          [f] { f->OpenWebPage(kTutorialAddress, QStringLiteral("Онлайн учебник")); });
     });
     f->BindCommand(QStringLiteral("N44"), [f] { f->OpenWebPage(kSupportAddress); });
@@ -300,10 +298,9 @@ void AttachFrame(TMainForm* f)
     }
 }
 
-void AttachFrameAndView(TMainForm* mainForm)
+void AttachShellFrame(TMainForm* mainForm)
 {
     mainForm->OtherMainForm->InitToolPnl();
     mainForm->OtherMainForm->SetPanelNexPhotoSize();
     AttachFrame(mainForm);
-    AttachMainView(mainForm);
 }

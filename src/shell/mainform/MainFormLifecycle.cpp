@@ -13,11 +13,6 @@
 
 #include <cmath>
 
-#include "automation/MacroRecorder.h"
-#include "automation/MacrosManager.h"
-#include "automation/SearchFunctionManager.h"
-#include "document/history/BmpManager.h"
-#include "document/open/HiddenView.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
@@ -88,11 +83,6 @@ void TMainForm::FormCreate()
     LoadFromRegistryFormSizes();
 
     TopSidePanel->setFixedHeight(187);
-    SearchFunctionClicked = SlideShowClicked = ActionPanelClicked = ActionPanelImageClicked = false;
-    CoolToolBarClicked = CoolToolBarSended = MainToolBarClicked = MainMenuClicked = false;
-    DropFilesClicked = ExplorerClicked = RecentPhotoDlgClick = WizardFormClicked = false;
-    FormPhotoEffectsClicked = NavigatorClicked = SearchCallSuccess = false;
-    SearchFunctionName.clear();
 
     // Undo and redo start disabled; the key hints follow the word directly.
     for (const char* name : {"UndoBtn", "N2_UndoM"}) {
@@ -132,12 +122,6 @@ void TMainForm::FormCreate()
         AttachSubsystems(this);
         NavigationMacrosPC->setCurrentIndex(0);
     }
-}
-
-void TMainForm::SetCompsIndexa()
-{
-    // The start selections of the calendar, mask and composition lists belong
-    // to their panels, which set them when they attach.
 }
 
 void TMainForm::LoadCursorsFromFile()
@@ -183,7 +167,7 @@ void TMainForm::TimaTimer()
             if (openFile) {
                 OpenWithoutDialog = true;
                 OPDFileName = CommandLineFile;
-                RunWithOrigin(ExplorerClicked, [this] {
+                RunWithOrigin(TCommandOrigin::Explorer, [this] {
                     if (QAction* open = Command(QStringLiteral("N68")); open && open->property("bound").toBool())
                         open->trigger();
                 });
@@ -377,18 +361,10 @@ void TMainForm::FormDestroy()
     OtherMainForm = nullptr;
 }
 
-void TMainForm::RunWithOrigin(bool& flag, const std::function<void()>& command)
+void TMainForm::RunWithOrigin(TCommandOrigin origin, const std::function<void()>& command)
 {
-    flag = true;
-    auto clear = qScopeGuard([&flag] { flag = false; });
+    const TCommandOriginScope scope(origin);
     command();
 }
 
-QString TMainForm::CommandOrigin() const
-{
-    if (MainToolBarClicked)
-        return QStringLiteral("Тулбар");
-    if (MainMenuClicked)
-        return QStringLiteral("Главное меню");
-    return QStringLiteral("Неопределённое место вызова");
-}
+QString TMainForm::CommandOrigin() const { return CommandOriginText(CurrentCommandOrigin()); }

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include "shell/errors/ApplicationErrors.h"
 #include "shell/mainform/TMainForm.h"
 
 namespace {
@@ -55,13 +56,13 @@ const MenuEntry kMenu[] = {
     {"N87", "N4", "Кадрирование", nullptr, false, false},
     {"N89", "N4", "Изменение размера", nullptr, false, false},
     {"N58", "N4", "Повернуть", nullptr, true, false},
-    {"N901", "N58", "На 90 влево", nullptr, false, false},
-    {"N902", "N58", "На 90 вправо", nullptr, false, false},
-    {"N1801", "N58", "На 180", nullptr, false, false},
+    {"N904", "N58", "На 90 влево", nullptr, false, false},
+    {"N903", "N58", "На 90 вправо", nullptr, false, false},
+    {"N1802", "N58", "На 180", nullptr, false, false},
     {"N96", "N58", "Другой угол...", nullptr, false, false},
     {"N55", "N4", "Отразить", nullptr, true, false},
-    {"N56", "N55", "Вертикально", nullptr, false, false},
-    {"N57", "N55", "Зеркально", nullptr, false, false},
+    {"N98", "N55", "Горизонтальное", nullptr, false, false},
+    {"N99", "N55", "Вертикальное", nullptr, false, false},
     {"N220", "N4", "Выравнивание горизонта", nullptr, false, false},
     {"N79", "N4", "Авто уровни", nullptr, false, false},
     {"N93", "N4", "Авто контраст", nullptr, false, false},
@@ -205,7 +206,16 @@ void TMainForm::BindCommand(const QString& name, std::function<void()> handler)
     if (!action)
         return;
     QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    // No exception may unwind through QAction::trigger (Qt's own clean-up of
+    // the signal would be skipped): a failing command is reported here and
+    // the window recovers as after any other error.
+    connect(action, &QAction::triggered, this, [handler = std::move(handler)] {
+        try {
+            handler();
+        } catch (...) {
+            ReportCurrentException();
+        }
+    });
     action->setProperty("bound", true);
     action->setEnabled(true);
 }

@@ -1,34 +1,51 @@
 #include "shell/mainform/Subsystems.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 #include "shell/mainform/TMainForm.h"
 
+// Defined in the generated list of the build: calls every folder's registration.
+void QvRegisterAllSubsystems(TSubsystemRegistry& registry);
+
 void AttachShellCommands(TMainForm* mainForm);
-void AttachFrameAndView(TMainForm* mainForm);
-void AttachDocumentOpen(TMainForm* mainForm);
-void AttachDocumentHistory(TMainForm* mainForm);
-void AttachDocumentSave(TMainForm* mainForm);
-void AttachDocumentNavigator(TMainForm* mainForm);
-void AttachAutomation(TMainForm* mainForm);
-void AttachEditPanel(TMainForm* mainForm);
-void AttachHorizon(TMainForm* mainForm);
-void AttachFade(TMainForm* mainForm);
-void AttachRecentFiles(TMainForm* mainForm);
-void AttachDocumentLayers(TMainForm* mainForm);
-void AttachToning(TMainForm* mainForm);
+void AttachShellFrame(TMainForm* mainForm);
+
+void TSubsystemRegistry::Attach(const QString& name, int order, TAttach attach)
+{
+    m_parts.push_back(TPart{name, order, std::move(attach)});
+}
+
+std::vector<TSubsystemRegistry::TPart> TSubsystemRegistry::Parts() const
+{
+    std::vector<TPart> parts = m_parts;
+    std::stable_sort(parts.begin(), parts.end(), [](const TPart& a, const TPart& b) { return a.order < b.order; });
+    return parts;
+}
+
+QStringList TSubsystemRegistry::Names() const
+{
+    QStringList names;
+    for (const TPart& p : Parts())
+        names << p.name;
+    return names;
+}
+
+const TSubsystemRegistry& Subsystems()
+{
+    static const TSubsystemRegistry registry = [] {
+        TSubsystemRegistry r;
+        QvRegisterAllSubsystems(r);
+        return r;
+    }();
+    return registry;
+}
 
 void AttachSubsystems(TMainForm* mainForm)
 {
     AttachShellCommands(mainForm);
-    AttachFrameAndView(mainForm);
-    AttachDocumentOpen(mainForm);
-    AttachDocumentHistory(mainForm);
-    AttachDocumentSave(mainForm);
-    AttachDocumentNavigator(mainForm);
-    AttachAutomation(mainForm);
-    AttachEditPanel(mainForm);
-    AttachHorizon(mainForm);
-    AttachFade(mainForm);
-    AttachRecentFiles(mainForm);
-    AttachDocumentLayers(mainForm);
-    AttachToning(mainForm);
+    AttachShellFrame(mainForm);
+    for (const TSubsystemRegistry::TPart& part : Subsystems().Parts())
+        part.attach(mainForm);
 }

@@ -1,7 +1,45 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+#include <vector>
+
 class TMainForm;
 
-// Lets every subsystem bind its commands and attach its work to the main
-// window, in a fixed order. Called once while the main window is created.
+// Every subsystem folder plugs itself into the main window through this
+// registry; the shell knows none of them by name. A folder holds one
+// Registration.cpp defining `void QvRegister_<folder path with _>(TSubsystemRegistry&)`
+// (for src/document/open: QvRegister_document_open); the build finds these
+// files and calls every one of them from a generated list, so no registration
+// can be left out by the linker and adding a subsystem edits no shell file.
+//
+// A registration adds the parts of its folder. Each part is attached once per
+// main window, after the shell's own commands, in ascending order (parts with
+// the same order in registration order); the attach function binds commands
+// (`BindCommand("N73", ...)`), adds hooks (`AddHook(TMainFormStage::Close, ...)`),
+// registers holder handlers, side panels and macro players on the window.
+class TSubsystemRegistry {
+public:
+    using TAttach = std::function<void(TMainForm*)>;
+    struct TPart {
+        QString name;  // "<folder>: <part>", as tests and logs name it
+        int order = 0;
+        TAttach attach;
+    };
+
+    void Attach(const QString& name, int order, TAttach attach);
+    // Sorted by order, then by registration.
+    std::vector<TPart> Parts() const;
+    QStringList Names() const;
+
+private:
+    std::vector<TPart> m_parts;
+};
+
+// The registry of the program, filled on first use from every folder's registration.
+const TSubsystemRegistry& Subsystems();
+
+// Attaches every registered part to the main window. Called once while the
+// main window is created.
 void AttachSubsystems(TMainForm* mainForm);

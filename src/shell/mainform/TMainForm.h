@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/gr32/TBitmap32.h"
+#include "shell/mainform/CommandOrigin.h"
 
 class QAction;
 class QFrame;
@@ -28,6 +29,8 @@ class TBmpManager;
 class TMacroRecorder;
 class TMacros;
 class TSearchFunctionManager;
+// The macro operations, defined with the operation table of the macros.
+enum class TMacroOperationId : int;
 
 // The moments of the main window's life at which subsystems do their part.
 enum class TMainFormStage {
@@ -61,7 +64,6 @@ public:
     void FormActivate();
     void LoadFromRegistryFormSizes();
     void SaveToRegistryFormSizes();
-    void SetCompsIndexa();
     void LoadCursorsFromFile();
 
     bool FirstActivation = true;
@@ -103,26 +105,11 @@ public:
     // command closes the panels (the edit panel also resets its sliders).
     void RegisterSidePanel(QWidget* panel, std::function<void()> onHide = {});
 
-    // ---- Command-origin flags ----------------------------------------------
-    bool SearchFunctionClicked = false;
-    bool SlideShowClicked = false;
-    bool ActionPanelClicked = false;
-    bool ActionPanelImageClicked = false;
-    bool CoolToolBarClicked = false;
-    bool CoolToolBarSended = false;
-    bool MainToolBarClicked = false;
-    bool MainMenuClicked = false;
-    bool DropFilesClicked = false;
-    bool ExplorerClicked = false;
-    bool RecentPhotoDlgClick = false;
-    bool WizardFormClicked = false;
-    bool FormPhotoEffectsClicked = false;
-    bool NavigatorClicked = false;
-    bool SearchCallSuccess = false;
-    QString SearchFunctionName;
-    // Runs a command with one origin flag set, clearing it on every path.
-    void RunWithOrigin(bool& flag, const std::function<void()>& command);
-    // The usage-event origin of the plain frame commands.
+    // ---- Command origin ----------------------------------------------------
+    // Runs a command with its launcher's origin (TCommandOriginScope: the
+    // outermost launcher wins, the origin is cleared on every path).
+    void RunWithOrigin(TCommandOrigin origin, const std::function<void()>& command);
+    // The usage-event text of the running command's origin.
     QString CommandOrigin() const;
 
     // ---- Menus and tool bars -------------------------------------------------
@@ -151,8 +138,10 @@ public:
     void N70Click();
     // Replaces the history with one first point of the current picture.
     void ResetHistory();
-    // The commit call: every operation that changes the picture ends here.
-    void SaveTemp(const QString& undo_capt, int MacrosOperID = -1);
+    // The commit call: every operation that changes the picture ends here,
+    // naming its macro operation (TMacroOperationId::None for a step no
+    // macro records); the macro recorder stores the step by that id.
+    void SaveTemp(const QString& undo_capt, TMacroOperationId operation);
     void N2_UndoMClick();
     void N2_RedoMClick();
     void HListClick(int clickedRow);
@@ -161,9 +150,11 @@ public:
     void UpdateUndoRedoCommands();
     // The hidden decoding view: the last decoded picture and what its file said.
     struct THiddenView;
-    std::unique_ptr<THiddenView> IEN;
-    std::unique_ptr<TBmpManager> BmpManager;
-    std::unique_ptr<TMacroRecorder> MacroRecorder;
+    // Parts owned for the window by their subsystems: shared pointers carry
+    // their own deleter, so the shell needs none of these types.
+    std::shared_ptr<THiddenView> IEN;
+    std::shared_ptr<TBmpManager> BmpManager;
+    std::shared_ptr<TMacroRecorder> MacroRecorder;
     void DropFiles(const QString& fileName);
     // A macro replay is running (its commands commit nothing of their own).
     bool MacroIsReplaying() const;
@@ -183,8 +174,7 @@ public:
     // Replays a macro on the picture through the progress window; false when
     // it failed or was cancelled.
     bool PlayMacros(TMacros& macros, QString* error = nullptr);
-    std::unique_ptr<TMacros> TempMacros;
-    std::unique_ptr<TSearchFunctionManager> SearchFunctionManager;
+    std::shared_ptr<TSearchFunctionManager> SearchFunctionManager;
     double dpiCurImg = 0;
     bool PocketProcesing = false;
     bool StampCommitted = false;
@@ -404,10 +394,6 @@ public:
     void Button13Click();
     void ResetBaros();
     void EditMTabChange();
-    void Bridge(TBitmap32& bitmap, int amount);
-    TBitmap32& Contrast(TBitmap32& bitmap, int amount);
-    void SetRGB32(TBitmap32& bitmap, int red, int green, int blue);
-    void RotateItOld(TBitmap32& bitmap, int angle);
     void N903Click();
     void N904Click();
     void N1802Click();

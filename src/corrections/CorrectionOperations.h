@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+#include "automation/MacroParams.h"
+
+class TBitmap32;
+struct TMacroParamDef;
+enum class TMacroOperationId : int;
+
+// The values of one run of an operation, by the parameter names of its row
+// in the macro operation table (which holds each parameter's type, range,
+// default and place in the macro line).
+class TOperationValues {
+public:
+    void Set(const char* name, TMacroValue value);
+    int Int(const char* name) const;
+    bool Bool(const char* name) const;
+    double Real(const char* name) const;
+    const std::vector<std::pair<const char*, TMacroValue>>& All() const { return m_values; }
+
+private:
+    const TMacroValue* Find(const char* name) const;
+    std::vector<std::pair<const char*, TMacroValue>> m_values;
+};
+
+// One correction, declared once: its macro operation (id, caption key and
+// parameters come from the operation table row) and the pure function that
+// applies it to a picture. The panel's OK, the menu command and the macro
+// player all call that function, so a replay makes the pixels OK made.
+struct TCorrectionOperation {
+    TMacroOperationId id;  // its row: caption key, parameters, ranges, defaults
+    // Applies the values to the picture in place; smooth is the view's
+    // interpolation setting (free turns sample bilinearly with it). False,
+    // with the reason and the picture untouched, when the values are refused.
+    bool (*apply)(TBitmap32& picture, const TOperationValues& values, bool smooth, QString* error);
+};
+
+// The corrections built so far, in id order.
+const std::vector<TCorrectionOperation>& CorrectionOperations();
+const TCorrectionOperation* FindCorrectionOperation(TMacroOperationId id);
+
+// A parameter's row in the operation table (its slider or spin range).
+const TMacroParamDef& CorrectionParam(TMacroOperationId id, const char* name);
+
+// The macro line of a run, written by parameter name in the table's order.
+QString WriteOperationValues(TMacroOperationId id, const TOperationValues& values);
+// The values of a stored step, read by parameter name: missing or damaged
+// pieces take the table's default, ranged values are clamped. A real number
+// without a default that is not a number stays NaN for the function to refuse.
+TOperationValues ReadOperationValues(TMacroOperationId id, const QStringList& pieces);

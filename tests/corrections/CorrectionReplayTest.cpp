@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QListWidget>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <functional>
+#include <ostream>
+
+#include "automation/MacroOperationTable.h"
+#include "automation/MacrosManager.h"
+#include "corrections/EditPanelState.h"
+#include "corrections/ops/GeometryOps.h"
+#include "corrections/ops/ToneOps.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "shell/controls/TrackBar.h"
+#include "shell/errors/ApplicationErrors.h"
+#include "support/MainFormFixture.h"
+
+namespace {
+
+// Counts the times a widget is shown.
+class ShowCounter : public QObject {
+public:
+    int shown = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            ++shown;
+        return false;
+    }
+};
+
+class CorrectionReplayTest : public qvtest::MainFormFixture {
+protected:
+    void OpenPicture(int w, int h, uint8_t shade)
+    {
+        TIEBitmap bmp(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                bmp.SetPixel(x, y, uint8_t(x * 7 + shade), uint8_t(y * 5 + shade), uint8_t(x * y + 3));
+        const QString path = dir.filePath(QStringLiteral("c%1x%2.png").arg(w).arg(h));
+        QString error;
+        ASSERT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, &error));
+        form->OpenNewFile(path);
+        ASSERT_TRUE(form->HasPicture());
+    }
+    TBitmap32& Picture() { return form->ImgView->Bitmap(); }
+    bool Play(int id, const QString& line, QString* error)
+    {
+        TMacros macros;
+        macros.Name = QStringLiteral("Шаг");
+        macros.AddOperation(id, line, true);
+        return form->PlayMacros(macros, error);
+    }
+
+    QTemporaryDir dir;
+};
+
+struct ReplayCase {
+    const char* name;
+    TMacroOperationId id;
+    QString line;  // what the recorder writes for the hand-made step
+    std::function<void(TMainForm*)> byHand;
+};
+
+// Each built correction: done by hand it records its line; that line played
+// on the same photo gives the same pixels, with no panel shown.
+class ReplayTable : public CorrectionReplayTest, public ::testing::WithParamInterface<ReplayCase> {};
+
+TEST_P(ReplayTable, PlayerGivesThePixelsOfTheHandMadeStep)
+{
+    const ReplayCase& c = GetParam();
+    OpenPicture(23, 17, 40);
+    const TBitmap32 original = Picture();
+    form->StartMacroRecording();
+    c.byHand(form.get());
+    std::unique_ptr<TMacros> recorded = form->StopMacroRecording();
+    const TBitmap32 byHand = Picture();
+    ASSERT_TRUE(recorded);
+    ASSERT_EQ(recorded->OperationsCount(), 1);
+    EXPECT_EQ(recorded->Operation(0)->ID, int(c.id));
+    EXPECT_EQ(recorded->Operation(0)->Parametrs, c.line);
+
+    form->HListClick(0);
+    ASSERT_EQ(Picture(), original);
+    ShowCounter panelShows;
+    form->EditPanel->installEventFilter(&panelShows);
+    QString error;
+    ASSERT_TRUE(Play(int(c.id), c.line, &error)) << error.toStdString();
+    form->EditPanel->removeEventFilter(&panelShows);
+    EXPECT_EQ(Picture(), byHand);
+    EXPECT_EQ(panelShows.shown, 0);
+    EXPECT_TRUE(form->EditPanel->isHidden());
+    EXPECT_FALSE(form->BlockProcess());
+}
+
+// Names the case in test output instead of its bytes.
+void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.name; }
+
+const QString T = QStringLiteral("/|\\");
+
+INSTANTIATE_TEST_SUITE_P(
+    BuiltOperations, ReplayTable,
+    ::testing::Values(
+        ReplayCase{"Balance", TMacroOperationId::Balance, "20" + T + "-10" + T + "5" + T,
+                   [](TMainForm* f) {
+                       f->N85Click();
+                       f->ERed->SetPosition(20);
+                       f->EGreen->SetPosition(-10);
+                       f->EBlue->SetPosition(5);
+                       f->ERedMouseUp2();
+                       f->Button11Click();
+                   }},
+        ReplayCase{"Contrast", TMacroOperationId::Contrast, "25" + T + "60" + T,
+                   [](TMainForm* f) {
+                       f->N73Click();
+                       f->EBrid->SetPosition(25);
+                       f->EContrast->SetPosition(60);
+                       f->EBridMouseUp2();
+                       f->Button11Click();
+                   }},
+        ReplayCase{"Hue", TMacroOperationId::Hue, "30" + T + "-70" + T + "12" + T,
+                   [](TMainForm* f) {
+                       f->N86Click();
+                       f->EHue->SetPosition(30);
+                       f->ESat->SetPosition(-70);
+                       f->ELum->SetPosition(12);
+                       f->EHueMouseUp2();
+                       f->Button11Click();
+                   }},
+        ReplayCase{"RotateFix", TMacroOperationId::RotateFix, "270" + T, [](TMainForm* f) { f->N904Click(); }},
+        ReplayCase{"Rotate", TMacroOperationId::Rotate, "-23" + T + "False" + T,
+                   [](TMainForm* f) {
+                       f->N96Click();
+                       f->ALV->SetPosition(-23);
+                       f->ALVMouseUp2();
+                       f->Button11Click();
+                   }},
+        ReplayCase{"RotateWithAutoCrop", TMacroOperationId::Rotate, "17" + T + "True" + T,
+                   [](TMainForm* f) {
+                       f->N96Click();
+                       f->CheckBoxAuroCropRotate->setChecked(true);
+                       f->ALV->SetPosition(17);
+                       f->ALVMouseUp2();
+                       f->Button11Click();
+                       f->CheckBoxAuroCropRotate->setChecked(false);
+                   }},
+        ReplayCase{"RotateHoriz", TMacroOperationId::RotateHoriz, "4,5" + T,
+                   [](TMainForm* f) {
+                       // What the dialog's OK does with the angle it measured.
+                       f->EditPanelState->ugl = QStringLiteral("4,5");
+                       f->Horizontabling2();
+                   }},
+        ReplayCase{"Flip", TMacroOperationId::Flip, "False" + T, [](TMainForm* f) { f->N98Click(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A free turn stored before the crop choice was recorded (the angle alone)
+// replays as it always did: without the crop.
+TEST_F(CorrectionReplayTest, RotationLineWithTheAngleAloneReplaysWithoutCrop)
+{
+    OpenPicture(40, 30, 20);
+    const TBitmap32 original = Picture();
+    QString error;
+    ASSERT_TRUE(Play(int(TMacroOperationId::Rotate), "10" + T, &error)) << error.toStdString();
+    TBitmap32 expected = original;
+    RotateByAngle(expected, 10, form->GetImageInterpolateCheck());
+    EXPECT_EQ(Picture(), expected);
+    EXPECT_EQ(Picture().Width(), RotatedSize(40, 30, 10).width());
+}
+
+// A damaged straightening angle fails the step: the picture and the history
+// stay as they were (before, such a step shrank the photo to one pixel).
+TEST_F(CorrectionReplayTest, StraighteningRefusesAnglesThatAreNoTurn)
+{
+    OpenPicture(30, 20, 60);
+    const TBitmap32 original = Picture();
+    const int points = form->HList->count();
+    for (const char* angle : {"nan", "inf", "-inf", "1e308", "361", "угол"}) {
+        QString error;
+        EXPECT_FALSE(Play(int(TMacroOperationId::RotateHoriz), QString::fromUtf8(angle) + T, &error)) << angle;
+        EXPECT_FALSE(error.isEmpty()) << angle;
+        EXPECT_EQ(Picture(), original) << angle;
+        EXPECT_EQ(form->HList->count(), points) << angle;
+        EXPECT_FALSE(form->BlockProcess());
+    }
+    QString error;
+    EXPECT_TRUE(Play(int(TMacroOperationId::RotateHoriz), "-90" + T, &error)) << error.toStdString();
+}
+
+// An error recovered while a page previewed a large picture: the page's
+// screen-sized copy goes with it, so the next preview and OK both start
+// from the picture as it is now.
+TEST_F(CorrectionReplayTest, PreviewCopyIsDroppedWhenAnErrorClosesThePanel)
+{
+    const QSize screen = form->screen()->geometry().size();
+    OpenPicture(screen.width() * 2 + 10, screen.height() + 40, 70);
+    form->N73Click();
+    form->EBrid->SetPosition(40);
+    form->EBridMouseUp2();
+    ASSERT_LE(Picture().Width(), screen.width());
+
+    ShowErrorFormHook = [](TErrorForm&) {};
+    ApplicationEventsException(nullptr, QStringLiteral("EFailure"), QStringLiteral("сбой"));
+    ShowErrorFormHook = {};
+    ASSERT_FALSE(form->BlockProcess());
+
+    form->N903Click();  // the picture turns: taller than wide now
+    const TBitmap32 turned = Picture();
+    ASSERT_GT(turned.Height(), turned.Width());
+    form->N73Click();
+    form->EBrid->SetPosition(40);
+    form->EBridMouseUp2();
+    EXPECT_GT(Picture().Height(), Picture().Width());  // previewed from the turned picture
+    form->Button11Click();
+    TBitmap32 expected = turned;
+    ApplyBrightnessContrast(expected, TBrightnessContrastParams{40, 0});
+    EXPECT_EQ(Picture(), expected);
+}
+
+}  // namespace
