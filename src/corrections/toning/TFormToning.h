@@ -139,8 +139,11 @@ public:
     // The preview copy's screen size (tests set a small one).
     static QSize PreviewScreen;
 
-protected:
+    // Every way the dialog ends: the stored choice, the preset library and
+    // the placement are written, then the dialog closes.
     void done(int result) override;
+
+protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
