@@ -431,7 +431,7 @@ void TFormToning::MakeToning(TToningProcess process, int)
                                              SavedFileName, SaveFilter());
         if (name.isEmpty())
             return;
-        SavedFileName = name;
+        SavedFileName = QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".jpg") : name;
     }
     if (process & toprMakeToningRegistry) {
         TRegistry reg;
