@@ -1,5 +1,6 @@
 // Edit-panel passes on a 24 MP picture, with vips (one thread) on the same
 // picture for comparison when it is installed.
+#include "platform/parallel/ParallelFor.h"
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
@@ -74,6 +75,9 @@ BENCHMARK(BM_RotateFree)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillis
 
 int main(int argc, char** argv)
 {
+    // The references here run on one thread; so do the routines (bench_parallel
+    // measures all cores).
+    qv::SetParallelThreadCount(1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

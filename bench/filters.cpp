@@ -1,5 +1,6 @@
 // Filter library on a 24 MP picture, with single-threaded command-line
 // tools on the same picture for comparison when they are installed.
+#include "platform/parallel/ParallelFor.h"
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
@@ -86,6 +87,9 @@ BENCHMARK(BM_AddChannelNoise)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 // output picture (page faults) is spread over many runs.
 int main(int argc, char** argv)
 {
+    // The references here run on one thread; so do the routines (bench_parallel
+    // measures all cores).
+    qv::SetParallelThreadCount(1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,6 +1,7 @@
 // Costs of the undo history on a 24 MP picture, each next to its yardstick:
 // a step held in memory against one copy of the picture, a step sent to disk
 // and read back against plainly writing and reading the same bytes.
+#include "platform/parallel/ParallelFor.h"
 #include "document/history/BmpManager.h"
 #include "platform/gr32/TBitmap32.h"
 
@@ -175,6 +176,9 @@ BENCHMARK(BM_PlainWriteReadSameBytes)->Unit(benchmark::kMillisecond)->MinTime(2.
 
 int main(int argc, char** argv)
 {
+    // The references here run on one thread; so do the routines (bench_parallel
+    // measures all cores).
+    qv::SetParallelThreadCount(1);
     // Never touch the real user's settings or data folder.
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qvbench-XXXXXX"));
     if (!home.isValid())

@@ -1,5 +1,6 @@
 // Decoding and encoding a 24-megapixel JPEG, beside the reference command
 // line tools run on the same files.
+#include "platform/parallel/ParallelFor.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/fs/SafeFile.h"
 #include "platform/imagesuite/ImageIO.h"
@@ -117,6 +118,9 @@ BENCHMARK(BM_CjpegQ80SameFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Mi
 
 int main(int argc, char** argv)
 {
+    // The references here run on one thread; so do the routines (bench_parallel
+    // measures all cores).
+    qv::SetParallelThreadCount(1);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,7 @@
 // does (rows straight from the flattened 32-bit picture, the EXIF block with
 // the program's name, a temporary file renamed over the target), beside the
 // reference encoder run on the same pixels into the same folder.
+#include "platform/parallel/ParallelFor.h"
 #include "output/jpeg/JpegOptimize.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
@@ -84,6 +85,9 @@ BENCHMARK(BM_OptimizeWindowEncodeQ80)->Unit(benchmark::kMillisecond)->UseRealTim
 
 int main(int argc, char** argv)
 {
+    // The references here run on one thread; so do the routines (bench_parallel
+    // measures all cores).
+    qv::SetParallelThreadCount(1);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -115,6 +115,20 @@ TEST(LayerBlend, SolidMatchesLayerAndIsIdenticalOnAnyThreadCount)
     qv::SetParallelThreadCount(0);
 }
 
+TEST(LayerBlend, CopySharingMemoryKeepsTheOriginal)
+{
+    TBitmap32 original(16, 16);
+    original.Clear(Color32(10, 200, 30));
+    const TBitmap32 kept(original);
+    TBitmap32 toned(original);
+    BlendSolid32(toned, Color32(255, 0, 0), ielScreen, 128);
+    EXPECT_EQ(original, kept);
+    EXPECT_NE(toned, kept);
+    TBitmap32 layered(original);
+    BlendLayer32(layered, toned, ielAverage, 255);
+    EXPECT_EQ(original, kept);
+}
+
 TEST(LayerBlend, KnownCodes)
 {
     for (int code : {0, 1, 2, 10, 11, 14, 15, 16, 36})

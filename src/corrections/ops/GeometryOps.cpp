@@ -9,6 +9,7 @@
 #include "platform/gr32/AffineTransform.h"
 #include "platform/gr32/QuarterTurns.h"
 #include "platform/gr32/Resamplers.h"
+#include "platform/parallel/ParallelFor.h"
 
 namespace {
 
@@ -17,11 +18,19 @@ int RoundEven(double v) { return int(std::nearbyint(v)); }
 // Copies the part r of src (clipped) into a bitmap of r's size.
 TBitmap32 CopyRect(const TBitmap32& src, const QRect& r)
 {
-    TBitmap32 out(r.width(), r.height());
+    TBitmap32 out;
+    out.SetSizeUninitialized(r.width(), r.height());
     out.Clear(clWhite32);
     const QRect c = r.intersected(src.BoundsRect());
-    for (int y = c.top(); y <= c.bottom(); ++y)
-        std::copy_n(src.ScanLine(y) + c.left(), c.width(), out.ScanLine(y - r.top()) + (c.left() - r.left()));
+    if (c.isEmpty())
+        return out;
+    TColor32* bits = out.Bits();
+    const size_t ow = size_t(out.Width());
+    qv::ParallelFor(c.height(), [&](int b0, int b1) {
+        for (int y = c.top() + b0; y < c.top() + b1; ++y)
+            std::copy_n(src.ScanLine(y) + c.left(), c.width(),
+                        bits + size_t(y - r.top()) * ow + size_t(c.left() - r.left()));
+    });
     return out;
 }
 
@@ -42,14 +51,27 @@ bool LineIntersection(QPointF a1, QPointF a2, QPointF b1, QPointF b2, QPointF& o
 
 void FlipHorizontal(TBitmap32& bitmap)
 {
-    for (int y = 0; y < bitmap.Height(); ++y)
-        std::reverse(bitmap.ScanLine(y), bitmap.ScanLine(y) + bitmap.Width());
+    if (bitmap.Empty())
+        return;
+    TColor32* bits = bitmap.Bits();  // made unique before the threads start
+    const size_t w = size_t(bitmap.Width());
+    qv::ParallelFor(bitmap.Height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            std::reverse(bits + size_t(y) * w, bits + size_t(y + 1) * w);
+    });
 }
 
 void FlipVertical(TBitmap32& bitmap)
 {
-    for (int top = 0, bottom = bitmap.Height() - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(bitmap.ScanLine(top), bitmap.ScanLine(top) + bitmap.Width(), bitmap.ScanLine(bottom));
+    if (bitmap.Empty())
+        return;
+    TColor32* bits = bitmap.Bits();
+    const size_t w = size_t(bitmap.Width());
+    const int h = bitmap.Height();
+    qv::ParallelFor(h / 2, [&](int y0, int y1) {
+        for (int top = y0; top < y1; ++top)
+            std::swap_ranges(bits + size_t(top) * w, bits + size_t(top + 1) * w, bits + size_t(h - 1 - top) * w);
+    });
 }
 
 void RotateFixed(TBitmap32& bitmap, int angle)

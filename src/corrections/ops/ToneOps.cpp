@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "effects/filters/HueSatLight.h"
+#include "platform/parallel/ParallelFor.h"
 
 namespace {
 
@@ -28,18 +29,23 @@ void IdentityLut(TLut lut)
         lut[v] = uint8_t(v);
 }
 
-// One pass over every pixel through a table per channel; alpha kept.
+// One pass over every pixel through a table per channel; alpha kept. Rows
+// run in bands on the worker threads.
 void ApplyLuts(TBitmap32& bitmap, const TLut r, const TLut g, const TLut b)
 {
+    if (bitmap.Empty())
+        return;
     const int w = bitmap.Width();
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        TColor32* p = bitmap.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const TColor32 c = p[x];
-            p[x] = (c & 0xFF000000u) | (TColor32(r[(c >> 16) & 0xFF]) << 16) | (TColor32(g[(c >> 8) & 0xFF]) << 8) |
+    TColor32* base = bitmap.BitsKeepingAlpha();  // made unique before the threads start
+    qv::ParallelFor(bitmap.Height(), [&](int y0, int y1) {
+        TColor32* p = base + size_t(y0) * size_t(w);
+        const size_t n = size_t(y1 - y0) * size_t(w);
+        for (size_t i = 0; i < n; ++i) {
+            const TColor32 c = p[i];
+            p[i] = (c & 0xFF000000u) | (TColor32(r[(c >> 16) & 0xFF]) << 16) | (TColor32(g[(c >> 8) & 0xFF]) << 8) |
                    TColor32(b[c & 0xFF]);
         }
-    }
+    });
 }
 
 }  // namespace

@@ -148,9 +148,10 @@ void ApplyToningSaturation(TBitmap32& bmp, int saturation)
         const int r = num >= 0 ? (num + 5000) / 10000 : -((-num + 5000) / 10000);
         return TColor32(std::clamp(r, 0, 255));
     };
+    TColor32* const bits = bmp.BitsKeepingAlpha();  // a shared picture gets its own memory here, once
     qv::ParallelFor(bmp.Height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            TColor32* p = bmp.ScanLine(y);
+            TColor32* p = bits + size_t(y) * size_t(w);
             for (int x = 0; x < w; ++x) {
                 const TColor32 c = p[x];
                 const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
@@ -210,13 +211,16 @@ void SharpenBox3(TBitmap32& bmp, int intensity)
         return;
     const TBitmap32 src(bmp);
     const int w = bmp.Width(), h = bmp.Height();
+    const TColor32* const from = src.ConstBits();
+    TColor32* const to = bmp.BitsKeepingAlpha();  // detaches from src before the bands start
+    auto row = [&](int y) { return from + size_t(y) * size_t(w); };
     qv::ParallelFor(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            const TColor32* rows[3] = {src.ScanLine(std::max(0, y - 1)), src.ScanLine(y), src.ScanLine(std::min(h - 1, y + 1))};
-            TColor32* d = bmp.ScanLine(y);
+            const TColor32* rows[3] = {row(std::max(0, y - 1)), row(y), row(std::min(h - 1, y + 1))};
+            TColor32* d = to + size_t(y) * size_t(w);
             for (int x = 0; x < w; ++x) {
                 const int xs[3] = {std::max(0, x - 1), x, std::min(w - 1, x + 1)};
-                TColor32 out = src.ScanLine(y)[x] & 0xFF000000u;
+                TColor32 out = rows[1][x] & 0xFF000000u;
                 for (int shift = 0; shift <= 16; shift += 8) {
                     int sum = 0;
                     for (const TColor32* r : rows)

@@ -118,6 +118,19 @@ void TBmpManager::SetError(const QString& text)
 bool TBmpManager::Add(const TBitmap32& bmp, const QString& caption)
 {
     m_lastError.clear();
+    if (IsOpaque(bmp)) {
+        // An opaque picture is stored as it is: the point and the caller
+        // share its memory until one of them changes.
+        std::shared_ptr<TBitmap32> shared;
+        try {
+            shared = std::make_shared<TBitmap32>(bmp);
+        } catch (const std::bad_alloc&) {
+            SetError(MsgNoMemory());
+            return false;
+        }
+        shared->SetDrawMode(TDrawMode::dmOpaque);
+        return AddPoint(std::move(shared), caption);
+    }
     std::shared_ptr<TBitmap32> copy;
     try {
         copy = TakeBuffer(bmp.Width(), bmp.Height());
@@ -255,9 +268,9 @@ std::shared_ptr<TBitmap32> TBmpManager::TakeBuffer(int width, int height)
 void TBmpManager::Release(TBMP_item& item)
 {
     // Every stored picture was made writable by this store; once nobody else
-    // holds it, its memory serves the next point instead of being given back
-    // and faulted in again.
-    if (item.bmp && item.bmp.use_count() == 1 && !item.bmp->Empty())
+    // holds it (nor its pixel memory), its memory serves the next point
+    // instead of being given back and faulted in again.
+    if (item.bmp && item.bmp.use_count() == 1 && !item.bmp->Empty() && !item.bmp->IsShared())
         m_spare = std::const_pointer_cast<TBitmap32>(std::move(item.bmp));
     item.bmp.reset();
     item.loaded = false;

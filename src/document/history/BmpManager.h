@@ -63,8 +63,9 @@ public:
     void SetMinFreeSpaceOnDiskMb(int v) { m_minFreeSpaceOnDiskMb = v; }
 
     // Appends a point after the current one (dropping every later point) and
-    // makes it current; the stored copy is fully opaque. One copy of the
-    // picture is made; the rvalue form takes the picture over without a copy.
+    // makes it current; the stored picture is fully opaque. An opaque picture
+    // is shared with the caller (copy on write), a transparent one is copied
+    // opaque; the rvalue form takes the picture over.
     // False, with the store unchanged, when the point could not be stored.
     bool Add(const TBitmap32& bmp, const QString& caption);
     bool Add(TBitmap32&& bmp, const QString& caption);

@@ -23,10 +23,16 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/BitmapConversions.h"
+#include "platform/parallel/ParallelFor.h"
+#include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/mainform/TOtherMainForm.h"
+#include "shell/settings/ProgramRegistry.h"
+
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -82,6 +88,23 @@ bool AskSaveBeforeReplacing(TMainForm* form, const QString& title)
     return true;
 }
 
+// The pixel routines run on as many threads as the machine has cores; the
+// registry value "MaxWorkerThreads" (above 0) caps them, 1 keeps every
+// routine on the main thread.
+void ApplyWorkerThreadLimit()
+{
+    int cap = 0;
+    try {
+        TRegistry reg;
+        if (reg.OpenKeyReadOnly(ProgramRegistryKey) && reg.ValueExists(QStringLiteral("MaxWorkerThreads")))
+            cap = reg.ReadInteger(QStringLiteral("MaxWorkerThreads"));
+    } catch (const std::exception&) {
+        cap = 0;  // an unreadable value leaves every core in use
+    }
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    qv::SetParallelThreadCount(cap > 0 ? std::min(cap, cores) : 0);
+}
+
 }  // namespace
 
 int TMainForm::GetTypeRAW(const QString& extWithDot)
@@ -126,7 +149,8 @@ bool TMainForm::OpenDifferentTypes(QString& curFileName, bool, bool, bool isPrev
         options.ApplyOrientation = false;
     }
     TImageIOParams params;
-    if (!LoadImageFile(curFileName, IEN->IEBitmap, &params, error, options))
+    // Straight into 32-bit memory that the view takes over without a copy.
+    if (!LoadImageFile32(curFileName, IEN->Picture, &params, error, options))
         return false;
     IEN->Params = params;
     if (GetTypeRAW(QLatin1Char('.') + ext) == 0)
@@ -160,10 +184,14 @@ void TMainForm::OpenNewFile(const QString& fileName)
     if (name.isEmpty() || !QFileInfo(name).isFile())
         return;
     // Transparent parts show on white, whichever format carried the alpha
-    // (PNG, TIFF, PSD, TGA...): the picture of the history is opaque.
-    if (IEN->IEBitmap.HasAlphaChannel())
-        IEN->IEBitmap.FlattenAlpha(255, 255, 255);
-    IEBitmapToBitmap32(IEN->IEBitmap, ImgView->Bitmap(), true);
+    // (PNG, TIFF, PSD, TGA...): the picture of the history is opaque. A JPEG
+    // has no alpha, so its picture skips the pass.
+    if (ImageFormatFromName(name) != TImageFileFormat::Jpeg)
+        FlattenOnto(IEN->Picture, clWhite32);
+    // The decoded memory becomes the picture; the as-opened copy, the base
+    // copy and the first history point share it until an edit.
+    ImgView->Bitmap() = std::move(IEN->Picture);
+    IEN->Picture = TBitmap32();
     IEN->IEBitmap.Clear();
     SetVisibleActionPanel(false);
     pnlImage->show();
@@ -294,6 +322,8 @@ void TMainForm::N8Click()
 void AttachDocumentOpen(TMainForm* form)
 {
     form->IEN = std::make_unique<TMainForm::THiddenView>();
+    ApplyWorkerThreadLimit();
+    form->AddHook(TMainFormStage::Startup, [] { ApplyWorkerThreadLimit(); });
     form->BindCommand(QStringLiteral("N68"), [form] { form->RunWithOrigin(TCommandOrigin::MainMenu, [form] { form->N68Click(); }); });
     form->BindCommand(QStringLiteral("ToolButton10"),
                       [form] { form->RunWithOrigin(TCommandOrigin::MainToolBar, [form] { form->N68Click(); }); });

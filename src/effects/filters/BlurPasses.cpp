@@ -1,5 +1,9 @@
 #include "effects/filters/BlurPasses.h"
 
+#include <algorithm>
+
+#include "platform/parallel/ParallelFor.h"
+
 namespace {
 
 // Mean of four pixels per colour byte, two channels per 32-bit lane pair:
@@ -20,10 +24,18 @@ void BlurBitmapPass(TBitmap32& Bitmap, int Offset)
     const int H = Bitmap.Height();
     if (d <= 0 || W <= 0 || H <= 0)
         return;
-    for (int y = 0; y < H; ++y) {
-        const TColor32* up = Bitmap.ScanLine(y - d >= 0 ? y - d : y);
-        const TColor32* lo = Bitmap.ScanLine(y + d < H ? y + d : y);
-        TColor32* row = Bitmap.ScanLine(y);
+    // A row reads only the rows Offset above and below it (or itself at the
+    // borders), so the rows of one remainder of y mod Offset form a chain
+    // that never touches another: the chains run on the worker threads, each
+    // in the order of one thread.
+    TColor32* bits = Bitmap.BitsKeepingAlpha();  // made unique before the threads start
+    auto line = [&](int y) { return bits + size_t(y) * size_t(W); };
+    qv::ParallelFor(std::min(d, H), [&](int r0, int r1) {
+    for (int r = r0; r < r1; ++r)
+    for (int y = r; y < H; y += d) {
+        const TColor32* up = line(y - d >= 0 ? y - d : y);
+        const TColor32* lo = line(y + d < H ? y + d : y);
+        TColor32* row = line(y);
         // Left edge: the left column falls back to x itself.
         const int leftEnd = d < W ? d : W;
         int x = 0;
@@ -42,6 +54,7 @@ void BlurBitmapPass(TBitmap32& Bitmap, int Offset)
             row[x] = Mean4(up[l], lo[l], up[x], lo[x], row[x]);
         }
     }
+    }, 1);
 }
 
 void BlurBitmapPasses(TBitmap32& Bitmap, int Count)

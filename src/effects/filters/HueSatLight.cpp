@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
+
+#include "platform/parallel/ParallelFor.h"
 
 namespace {
 
@@ -17,76 +20,35 @@ int RemapSaturation(int saturation)
     return int(std::nearbyint(std::pow(saturation / 25.5, 1.7) * 14.5));
 }
 
-// The per-pixel divisions by run-time values (the chroma, and the
-// lightness-dependent denominator) use reciprocals: for n < 2^16 and
-// d <= 512, (n * ceil(2^32 / d)) shr 32 is exactly n div d. All tables are
-// small enough to stay in the first-level cache.
-struct Tables {
-    uint8_t light[256];
-    uint8_t satAdjust[256];  // saturation amount applied and clamped
-    uint64_t recip[513];  // 2^32 for d = 1 does not fit 32 bits
+// The parameters of one run, all loop-invariant.
+struct HslParams {
+    int hue;         // -180..180
+    int saturation;  // remapped, -255..727
+    int lightness;   // -255..255
 };
 
-void BuildTables(Tables& t, int saturation, int lightness)
+// Lightness curve of one byte.
+inline int LightCurve(int i, int lightness)
 {
-    for (int i = 0; i < 256; ++i) {
-        if (lightness < 0)
-            t.light[i] = uint8_t(Clamp255(i - ((i * -lightness) >> 8)));
-        else
-            t.light[i] = uint8_t(Clamp255(i + ((lightness * (255 - i)) >> 8)));
-        t.satAdjust[i] = uint8_t(Clamp255(i + (i * saturation) / 255));
-    }
-    t.recip[0] = 0;
-    for (uint64_t d = 1; d <= 512; ++d)
-        t.recip[d] = ((uint64_t(1) << 32) + d - 1) / d;
+    const int darker = i - ((i * -lightness) >> 8);
+    const int lighter = i + ((lightness * (255 - i)) >> 8);
+    return Clamp255(lightness < 0 ? darker : lighter);
 }
 
-inline int DivSmall(uint32_t n, uint64_t recip) { return int((n * recip) >> 32); }
+// n div d for 0 <= n <= 65025 and 1 <= d <= 510 whenever the quotient is at
+// most 255 (true for both divisions below, whose numerator never exceeds
+// 255 times the divisor): the float quotient is then never within rounding
+// distance of the next integer, so truncating it is exact.
+inline int DivExact(int n, int d) { return int(float(n) / float(d)); }
 
-} // namespace
-
-void AdjustHueSatLight32(const TBitmap32& Src, TBitmap32& Dst, int Hue, int Saturation, int Lightness)
+// The per-pixel work, written without branches and table lookups so that the
+// compiler turns it into vector code (eight pixels a step where the machine
+// has AVX2, four otherwise). Every value is the same integer as the textbook
+// formula gives.
+__attribute__((target_clones("avx2", "default")))
+void HslRun(const TColor32* __restrict s, TColor32* __restrict d, size_t count, HslParams p)
 {
-    Hue = std::clamp(Hue, -180, 180);
-    Saturation = RemapSaturation(std::clamp(Saturation, -255, 255));
-    Lightness = std::clamp(Lightness, -255, 255);
-
-    if (&Src != &Dst && (Dst.Width() != Src.Width() || Dst.Height() != Src.Height()))
-        Dst.SetSizeUninitialized(Src.Width(), Src.Height());
-    if (Src.Empty())
-        return;
-
-    Tables t;
-    BuildTables(t, Saturation, Lightness);
-    const uint8_t* T = t.light;
-    const uint8_t* satAdjust = t.satAdjust;
-    const uint64_t* recip = t.recip;
-
-    // Where each of the three rebuilt values goes, and the hue step k of the
-    // middle value, by whole degree: the six 60-degree sectors below are
-    // handled without branches.
-    //   sector  R    G    B     k
-    //   0       hi   mid  lo    H
-    //   1       mid  hi   lo    120 - H
-    //   2       lo   hi   mid   H - 120
-    //   3       lo   mid  hi    240 - H
-    //   4       mid  lo   hi    H - 240
-    //   5       hi   lo   mid   360 - H
-    struct Sector {
-        uint8_t hiShift, loShift, midShift;
-        int16_t k;
-    };
-    static const uint8_t shifts[6][3] = {{16, 0, 8}, {8, 0, 16}, {8, 16, 0}, {0, 16, 8}, {0, 8, 16}, {16, 8, 0}};
-    Sector sectors[360];
-    for (int h = 0; h < 360; ++h) {
-        const int s6 = h / 60;
-        const int k = (s6 & 1) ? 60 * (s6 + 1) - h : h - 60 * s6;
-        sectors[h] = {shifts[s6][0], shifts[s6][1], shifts[s6][2], int16_t(k)};
-    }
-
-    const size_t count = Src.PixelCount();
-    const TColor32* s = Src.Bits();
-    TColor32* d = Dst.Bits();
+    const int hue = p.hue, saturation = p.saturation, lightness = p.lightness;
     for (size_t i = 0; i < count; ++i) {
         const TColor32 c = s[i];
         const int r = int((c >> 16) & 0xFF);
@@ -103,7 +65,7 @@ void AdjustHueSatLight32(const TBitmap32& Src, TBitmap32& Dst, int Hue, int Satu
         int delta = gLess ? g - b : b - r;
         int base = gLess ? 0 : 120;
         const bool bMax = mx < b;
-        mn = (!bMax && b < mn) ? b : mn;
+        mn = ((!bMax) & (b < mn)) ? b : mn;
         delta = bMax ? r - g : delta;
         base = bMax ? 240 : base;
         mx = bMax ? b : mx;
@@ -111,27 +73,75 @@ void AdjustHueSatLight32(const TBitmap32& Src, TBitmap32& Dst, int Hue, int Satu
         const int sum = mx + mn;
         const int diff = mx - mn;
         const int L = sum >> 1;
-        const uint32_t den = uint32_t(L < 128 ? sum : 512 - sum);
-        const int S = satAdjust[DivSmall(uint32_t(diff) * 255u, recip[den])];  // 0 when diff is 0
-        if (S == 0) {
-            const TColor32 v = T[L];
-            d[i] = alpha | (v << 16) | (v << 8) | v;
-            continue;
-        }
+        const int den = L < 128 ? sum : 512 - sum;  // 0 only for black, where diff is 0
+        const int sat0 = DivExact(diff * 255, den > 0 ? den : 1);
+        const int S = Clamp255(sat0 + (sat0 * saturation) / 255);
+
         // Hue step delta * 60 div diff, truncated towards zero.
-        const int q = DivSmall(uint32_t(delta < 0 ? -delta : delta) * 60u, recip[diff]);
-        int H = (delta < 0 ? -q : q) + Hue + base;
+        const int absDelta = delta < 0 ? -delta : delta;
+        const int q = DivExact(absDelta * 60, diff > 0 ? diff : 1);
+        int H = (delta < 0 ? -q : q) + hue + base;
         H = H > 359 ? H - 360 : (H < 0 ? H + 360 : H);
 
         const int m2 = L < 128 ? L * (255 + S) : (L + S) * 255 - L * S;
         const int m1 = 511 * L - m2;
         const int D = m2 - m1;
-        const Sector& sec = sectors[H];
+        // The six 60-degree sectors: where hi, mid and lo go, and the hue
+        // step k of the middle value.
+        //   sector  R    G    B     k
+        //   0       hi   mid  lo    H
+        //   1       mid  hi   lo    120 - H
+        //   2       lo   hi   mid   H - 120
+        //   3       lo   mid  hi    240 - H
+        //   4       mid  lo   hi    H - 240
+        //   5       hi   lo   mid   360 - H
+        const int s6 = int(unsigned(H) / 60u);
+        const int k = (s6 & 1) ? 60 * (s6 + 1) - H : H - 60 * s6;
         // Every numerator is non-negative, so division truncates as floor.
-        const int hi = m2 / 255;
-        const int lo = m1 / 255;
-        const int mid = (60 * m1 + D * sec.k) / 15300;
-        d[i] = alpha | (TColor32(T[Clamp255(hi)]) << sec.hiShift) | (TColor32(T[Clamp255(lo)]) << sec.loShift) |
-               (TColor32(T[Clamp255(mid)]) << sec.midShift);
+        const int hi = LightCurve(Clamp255(int(unsigned(m2) / 255u)), lightness);
+        const int lo = LightCurve(Clamp255(int(unsigned(m1) / 255u)), lightness);
+        const int mid = LightCurve(Clamp255(int(unsigned(60 * m1 + D * k) / 15300u)), lightness);
+        const int rOut = ((s6 == 0) | (s6 == 5)) ? hi : (((s6 == 1) | (s6 == 4)) ? mid : lo);
+        const int gOut = ((s6 == 1) | (s6 == 2)) ? hi : (((s6 == 0) | (s6 == 3)) ? mid : lo);
+        const int bOut = ((s6 == 3) | (s6 == 4)) ? hi : (((s6 == 2) | (s6 == 5)) ? mid : lo);
+        // Without saturation the pixel is the grey of its lightness.
+        const int grey = LightCurve(L, lightness);
+        const bool isGrey = S == 0;
+        d[i] = alpha | (TColor32(isGrey ? grey : rOut) << 16) | (TColor32(isGrey ? grey : gOut) << 8)
+             | TColor32(isGrey ? grey : bOut);
     }
+}
+
+} // namespace
+
+void AdjustHueSatLight32(const TBitmap32& Src, TBitmap32& Dst, int Hue, int Saturation, int Lightness)
+{
+    Hue = std::clamp(Hue, -180, 180);
+    Saturation = RemapSaturation(std::clamp(Saturation, -255, 255));
+    Lightness = std::clamp(Lightness, -255, 255);
+
+    if (&Src != &Dst && (Dst.Width() != Src.Width() || Dst.Height() != Src.Height() || Dst.IsShared()))
+        Dst.SetSizeUninitialized(Src.Width(), Src.Height());
+    if (Src.Empty())
+        return;
+
+    const HslParams params{Hue, Saturation, Lightness};
+    TColor32* d = Dst.Bits();  // made unique before the threads start
+    const TColor32* s = Src.ConstBits();
+    const size_t w = size_t(Src.Width());
+    qv::ParallelFor(Src.Height(), [&](int y0, int y1) {
+        const size_t o = size_t(y0) * w;
+        const size_t n = size_t(y1 - y0) * w;
+        if (s == d) {
+            // In place: each pixel reads only itself, so a row buffer keeps
+            // the no-aliasing promise of the kernel.
+            std::vector<TColor32> row(w);
+            for (size_t k = 0; k < n; k += w) {
+                std::copy_n(s + o + k, w, row.data());
+                HslRun(row.data(), d + o + k, w, params);
+            }
+        } else {
+            HslRun(s + o, d + o, n, params);
+        }
+    });
 }

@@ -1,6 +1,7 @@
 #include "effects/filters/TileShrunk.h"
 
 #include "platform/gr32/Resamplers.h"
+#include "platform/parallel/ParallelFor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,10 +16,13 @@ void TileShrunkCopy(TBitmap32& Bitmap, int Size)
     // A plain stretch drops whole rows and columns: nearest neighbour.
     TBitmap32 tile;
     ResizeBitmap32(Bitmap, tile, S, S, TNearestResampler());
-    for (int y = 0; y < H; ++y) {
-        const TColor32* t = tile.ScanLine(y % S);
-        TColor32* row = Bitmap.ScanLine(y);
-        for (int x = 0; x < W; x += S)
-            std::memcpy(row + x, t, sizeof(TColor32) * size_t(std::min(S, W - x)));
-    }
+    TColor32* bits = Bitmap.Bits();  // made unique before the threads start
+    qv::ParallelFor(H, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const TColor32* t = tile.ScanLine(y % S);
+            TColor32* row = bits + size_t(y) * size_t(W);
+            for (int x = 0; x < W; x += S)
+                std::memcpy(row + x, t, sizeof(TColor32) * size_t(std::min(S, W - x)));
+        }
+    });
 }

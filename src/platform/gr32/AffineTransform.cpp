@@ -1,5 +1,7 @@
 #include "platform/gr32/AffineTransform.h"
 
+#include "platform/parallel/ParallelFor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -256,11 +258,11 @@ struct CubicSampler {
 };
 
 template <TResamplerKind Kind, bool Blend>
-void TransformRows(TBitmap32& dst, const TBitmap32& src, const double inv[2][3], int x0, int y0, int x1, int y1,
-                   const CubicSampler* cubic)
+void TransformRows(TColor32* dstBits, int dstWidth, const TBitmap32& src, const double inv[2][3], int x0, int y0,
+                   int x1, int y1, const CubicSampler* cubic)
 {
     const int sw = src.Width(), sh = src.Height();
-    const TColor32* bits = src.Bits();
+    const TColor32* bits = src.ConstBits();
     const uint8_t master = src.MasterAlpha();
     const int64_t du = std::llround(inv[0][0] * kOne32);
     const int64_t dv = std::llround(inv[1][0] * kOne32);
@@ -280,12 +282,30 @@ void TransformRows(TBitmap32& dst, const TBitmap32& src, const double inv[2][3],
                 const double cx = span.x0 + 0.5;
                 int64_t u = std::llround((inv[0][0] * cx + inv[0][1] * cy + inv[0][2]) * kOne32);
                 int64_t v = std::llround((inv[1][0] * cx + inv[1][1] * cy + inv[1][2]) * kOne32);
-                TColor32* out = dst.ScanLine(y);
-                for (int x = span.x0; x < span.x1; ++x, u += du, v += dv) {
-                    // The pixel centre must fall inside the source picture.
+                TColor32* out = dstBits + size_t(y) * size_t(dstWidth);
+                // The pixel centre must fall inside the source picture. u and
+                // v move by fixed steps, so the pixels that do form one run:
+                // its ends are found here and the run is sampled without a
+                // test per pixel.
+                auto outside = [sw, sh](int64_t uu, int64_t vv) {
+                    return uint64_t(uu >> 32) >= uint64_t(sw) || uint64_t(vv >> 32) >= uint64_t(sh);
+                };
+                int xa = span.x0, xb = span.x1;
+                while (xa < xb && outside(u, v)) {
+                    ++xa;
+                    u += du;
+                    v += dv;
+                }
+                if (xa < xb) {
+                    int64_t ue = u + du * (xb - 1 - xa), ve = v + dv * (xb - 1 - xa);
+                    while (xb > xa && outside(ue, ve)) {
+                        --xb;
+                        ue -= du;
+                        ve -= dv;
+                    }
+                }
+                for (int x = xa; x < xb; ++x, u += du, v += dv) {
                     const int64_t iu = u >> 32, iv = v >> 32;
-                    if (uint64_t(iu) >= uint64_t(sw) || uint64_t(iv) >= uint64_t(sh))
-                        continue;
                     TColor32 c;
                     if constexpr (Kind == TResamplerKind::Nearest)
                         c = bits[size_t(iv) * size_t(sw) + size_t(iu)];
@@ -303,14 +323,21 @@ void TransformRows(TBitmap32& dst, const TBitmap32& src, const double inv[2][3],
     }
 }
 
+// Destination rows are independent, so bands of them run on the worker
+// threads; every pixel is computed exactly as on one thread.
 template <TResamplerKind Kind>
 void TransformKind(TBitmap32& dst, const TBitmap32& src, const double inv[2][3], int x0, int y0, int x1, int y1,
                    const CubicSampler* cubic)
 {
-    if (src.DrawMode() == TDrawMode::dmBlend)
-        TransformRows<Kind, true>(dst, src, inv, x0, y0, x1, y1, cubic);
-    else
-        TransformRows<Kind, false>(dst, src, inv, x0, y0, x1, y1, cubic);
+    TColor32* bits = dst.Bits();  // made unique before the threads start
+    const int w = dst.Width();
+    const bool blend = src.DrawMode() == TDrawMode::dmBlend;
+    qv::ParallelFor(y1 - y0, [&](int b0, int b1) {
+        if (blend)
+            TransformRows<Kind, true>(bits, w, src, inv, x0, y0 + b0, x1, y0 + b1, cubic);
+        else
+            TransformRows<Kind, false>(bits, w, src, inv, x0, y0 + b0, x1, y0 + b1, cubic);
+    });
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/parallel/ParallelFor.h"
+
 namespace {
 // Blocks keep both the rows read and the rows written in cache.
 constexpr int kBlock = 64;
@@ -14,18 +16,23 @@ void Turn(TBitmap32& bmp)
     out.SetSizeUninitialized(H, W);
     out.SetDrawMode(bmp.DrawMode());
     out.SetMasterAlpha(bmp.MasterAlpha());
-    for (int y0 = 0; y0 < H; y0 += kBlock)
-        for (int x0 = 0; x0 < W; x0 += kBlock)
-            for (int y = y0; y < std::min(H, y0 + kBlock); ++y) {
-                const TColor32* s = bmp.ScanLine(y);
-                for (int x = x0; x < std::min(W, x0 + kBlock); ++x) {
-                    // Clockwise: (x, y) goes to (H - 1 - y, x); else to (y, W - 1 - x).
-                    if (Clockwise)
-                        out.ScanLine(x)[H - 1 - y] = s[x];
-                    else
-                        out.ScanLine(W - 1 - x)[y] = s[x];
+    const TColor32* src = bmp.ConstBits();
+    TColor32* dst = out.Bits();
+    // Bands of source rows write disjoint columns of the result.
+    qv::ParallelFor((H + kBlock - 1) / kBlock, [&](int b0, int b1) {
+        for (int y0 = b0 * kBlock; y0 < std::min(H, b1 * kBlock); y0 += kBlock)
+            for (int x0 = 0; x0 < W; x0 += kBlock)
+                for (int y = y0; y < std::min(H, y0 + kBlock); ++y) {
+                    const TColor32* s = src + size_t(y) * size_t(W);
+                    for (int x = x0; x < std::min(W, x0 + kBlock); ++x) {
+                        // Clockwise: (x, y) goes to (H - 1 - y, x); else to (y, W - 1 - x).
+                        if (Clockwise)
+                            dst[size_t(x) * size_t(H) + size_t(H - 1 - y)] = s[x];
+                        else
+                            dst[size_t(W - 1 - x) * size_t(H) + size_t(y)] = s[x];
+                    }
                 }
-            }
+    }, 1);
     bmp = std::move(out);
 }
 } // namespace
@@ -46,6 +53,16 @@ void Rotate180(TBitmap32& Bitmap)
 {
     if (Bitmap.Empty())
         return;
+    // Pixel i and pixel n - 1 - i swap: bands of the first half swap with
+    // their mirror in the second half.
     TColor32* p = Bitmap.Bits();
-    std::reverse(p, p + Bitmap.PixelCount());
+    const size_t n = Bitmap.PixelCount();
+    const int rows = Bitmap.Height();
+    const size_t w = size_t(Bitmap.Width());
+    qv::ParallelFor((rows + 1) / 2, [&](int y0, int y1) {
+        const size_t i0 = size_t(y0) * w;
+        const size_t i1 = std::min(n / 2, size_t(y1) * w);
+        for (size_t i = i0; i < i1; ++i)
+            std::swap(p[i], p[n - 1 - i]);
+    });
 }

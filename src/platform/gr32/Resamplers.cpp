@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/parallel/ParallelFor.h"
+
 double TCubicKernel::Filter(double x) const
 {
     const double a = Coeff;
@@ -124,12 +126,15 @@ void ResizeNearest(const TBitmap32& src, TBitmap32& dst, int w, int h)
     const double sx = double(src.Width()) / w, sy = double(src.Height()) / h;
     for (int x = 0; x < w; ++x)
         xs[size_t(x)] = std::min(int((x + 0.5) * sx), src.Width() - 1);
-    for (int y = 0; y < h; ++y) {
-        const TColor32* s = src.ScanLine(std::min(int((y + 0.5) * sy), src.Height() - 1));
-        TColor32* d = dst.ScanLine(y);
-        for (int x = 0; x < w; ++x)
-            d[x] = s[xs[size_t(x)]];
-    }
+    TColor32* out = dst.Bits();  // made unique before the threads start
+    qv::ParallelFor(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const TColor32* s = src.ScanLine(std::min(int((y + 0.5) * sy), src.Height() - 1));
+            TColor32* d = out + size_t(y) * size_t(w);
+            for (int x = 0; x < w; ++x)
+                d[x] = s[xs[size_t(x)]];
+        }
+    });
 }
 
 void ResizeSeparable(const TBitmap32& src, TBitmap32& dst, int w, int h, const TCustomResampler& r)
@@ -137,37 +142,41 @@ void ResizeSeparable(const TBitmap32& src, TBitmap32& dst, int w, int h, const T
     const int sw = src.Width();
     const Contributions cx = BuildContributions(sw, w, r);
     const Contributions cy = BuildContributions(src.Height(), h, r);
-    std::vector<float> column(size_t(sw) * 4);  // vertical pass of one destination row
-    for (int y = 0; y < h; ++y) {
-        std::fill(column.begin(), column.end(), 0.f);
-        const int oy = cy.offset[size_t(y)];
-        for (int k = 0; k < cy.count[size_t(y)]; ++k) {
-            const TColor32* s = src.ScanLine(cy.index[size_t(oy + k)]);
-            const float wy = cy.weight[size_t(oy + k)];
-            float* c = column.data();
-            for (int x = 0; x < sw; ++x) {
-                const TColor32 p = s[x];
-                c[4 * x + 0] += wy * float(p & 0xFF);
-                c[4 * x + 1] += wy * float((p >> 8) & 0xFF);
-                c[4 * x + 2] += wy * float((p >> 16) & 0xFF);
-                c[4 * x + 3] += wy * float(p >> 24);
+    TColor32* out = dst.Bits();  // made unique before the threads start
+    // Destination rows are independent: each band has its own column buffer.
+    qv::ParallelFor(h, [&](int y0, int y1) {
+        std::vector<float> column(size_t(sw) * 4);  // vertical pass of one destination row
+        for (int y = y0; y < y1; ++y) {
+            std::fill(column.begin(), column.end(), 0.f);
+            const int oy = cy.offset[size_t(y)];
+            for (int k = 0; k < cy.count[size_t(y)]; ++k) {
+                const TColor32* s = src.ScanLine(cy.index[size_t(oy + k)]);
+                const float wy = cy.weight[size_t(oy + k)];
+                float* c = column.data();
+                for (int x = 0; x < sw; ++x) {
+                    const TColor32 p = s[x];
+                    c[4 * x + 0] += wy * float(p & 0xFF);
+                    c[4 * x + 1] += wy * float((p >> 8) & 0xFF);
+                    c[4 * x + 2] += wy * float((p >> 16) & 0xFF);
+                    c[4 * x + 3] += wy * float(p >> 24);
+                }
+            }
+            TColor32* d = out + size_t(y) * size_t(w);
+            for (int x = 0; x < w; ++x) {
+                float b = 0, g = 0, rr = 0, a = 0;
+                const int ox = cx.offset[size_t(x)];
+                for (int k = 0; k < cx.count[size_t(x)]; ++k) {
+                    const float* c = &column[size_t(cx.index[size_t(ox + k)]) * 4];
+                    const float wx = cx.weight[size_t(ox + k)];
+                    b += wx * c[0];
+                    g += wx * c[1];
+                    rr += wx * c[2];
+                    a += wx * c[3];
+                }
+                d[x] = (ToByte(a) << 24) | (ToByte(rr) << 16) | (ToByte(g) << 8) | ToByte(b);
             }
         }
-        TColor32* d = dst.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            float b = 0, g = 0, rr = 0, a = 0;
-            const int ox = cx.offset[size_t(x)];
-            for (int k = 0; k < cx.count[size_t(x)]; ++k) {
-                const float* c = &column[size_t(cx.index[size_t(ox + k)]) * 4];
-                const float wx = cx.weight[size_t(ox + k)];
-                b += wx * c[0];
-                g += wx * c[1];
-                rr += wx * c[2];
-                a += wx * c[3];
-            }
-            d[x] = (ToByte(a) << 24) | (ToByte(rr) << 16) | (ToByte(g) << 8) | ToByte(b);
-        }
-    }
+    }, 4);
 }
 
 } // namespace

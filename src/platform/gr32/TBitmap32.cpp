@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <new>
+
+#include "platform/parallel/ParallelFor.h"
 
 #include <sys/mman.h>
 
@@ -15,7 +18,21 @@ namespace {
 // a photo into them.
 constexpr size_t kHugePage = size_t(2) << 20;
 
-TColor32* AllocatePixels(size_t count)
+std::atomic<long> g_liveBuffers{0};
+std::atomic<long long> g_liveBytes{0};
+
+// Frees a pixel buffer and keeps the count of live ones.
+struct FreePixels {
+    size_t bytes = 0;
+    void operator()(TColor32* p) const
+    {
+        std::free(p);
+        g_liveBuffers.fetch_sub(1, std::memory_order_relaxed);
+        g_liveBytes.fetch_sub((long long)bytes, std::memory_order_relaxed);
+    }
+};
+
+std::shared_ptr<TColor32> AllocatePixels(size_t count)
 {
     if (count > SIZE_MAX / sizeof(TColor32))
         throw std::bad_alloc();
@@ -31,39 +48,80 @@ TColor32* AllocatePixels(size_t count)
         if (!p)
             throw std::bad_alloc();
     }
-    return static_cast<TColor32*>(p);
+    g_liveBuffers.fetch_add(1, std::memory_order_relaxed);
+    g_liveBytes.fetch_add((long long)bytes, std::memory_order_relaxed);
+    try {
+        return std::shared_ptr<TColor32>(static_cast<TColor32*>(p), FreePixels{bytes});
+    } catch (...) {
+        FreePixels{bytes}(static_cast<TColor32*>(p));
+        throw;
+    }
+}
+
+// Rows of a full-size picture per band of a parallel copy or fill.
+constexpr int kRowsPerBand = 16;
+
+// Copies n pixels on the worker threads, in bands of whole rows.
+void ParallelCopy(TColor32* __restrict d, const TColor32* __restrict s, int width, int height)
+{
+    qv::ParallelFor(height, [&](int y0, int y1) {
+        std::memcpy(d + size_t(y0) * size_t(width), s + size_t(y0) * size_t(width),
+                    size_t(y1 - y0) * size_t(width) * sizeof(TColor32));
+    }, kRowsPerBand);
 }
 
 }  // namespace
 
-void TBitmap32::FreeBits::operator()(TColor32* p) const { std::free(p); }
+long TBitmap32::LiveBuffers() { return g_liveBuffers.load(std::memory_order_relaxed); }
+
+long long TBitmap32::LiveBufferBytes() { return g_liveBytes.load(std::memory_order_relaxed); }
+
+void TBitmap32::Allocate(size_t count)
+{
+    m_owner.reset();  // the old memory goes before the new is taken
+    m_data = nullptr;
+    m_opaqueKnown = false;
+    if (count) {
+        m_owner = AllocatePixels(count);
+        m_data = m_owner.get();
+    }
+}
+
+void TBitmap32::Detach()
+{
+    std::shared_ptr<TColor32> own = AllocatePixels(PixelCount());
+    ParallelCopy(own.get(), m_data, m_width, m_height);
+    m_owner = std::move(own);
+    m_data = m_owner.get();
+}
 
 TBitmap32::TBitmap32(int width, int height) { SetSize(width, height); }
 
 TBitmap32::TBitmap32(const TBitmap32& other)
-    : m_drawMode(other.m_drawMode), m_masterAlpha(other.m_masterAlpha)
+    : m_width(other.m_width), m_height(other.m_height), m_owner(other.m_owner), m_data(other.m_data),
+      m_drawMode(other.m_drawMode), m_masterAlpha(other.m_masterAlpha), m_opaqueKnown(other.m_opaqueKnown)
 {
-    SetSizeUninitialized(other.m_width, other.m_height);
-    if (!Empty())
-        std::memcpy(m_bits.get(), other.m_bits.get(), ByteSize());
 }
 
 TBitmap32::TBitmap32(TBitmap32&& other) noexcept
-    : m_width(other.m_width), m_height(other.m_height), m_bits(std::move(other.m_bits)),
-      m_drawMode(other.m_drawMode), m_masterAlpha(other.m_masterAlpha)
+    : m_width(other.m_width), m_height(other.m_height), m_owner(std::move(other.m_owner)), m_data(other.m_data),
+      m_drawMode(other.m_drawMode), m_masterAlpha(other.m_masterAlpha), m_opaqueKnown(other.m_opaqueKnown)
 {
     other.m_width = other.m_height = 0;
+    other.m_data = nullptr;
 }
 
 TBitmap32& TBitmap32::operator=(const TBitmap32& other)
 {
     if (this == &other)
         return *this;
-    SetSizeUninitialized(other.m_width, other.m_height);
-    if (!Empty())
-        std::memcpy(m_bits.get(), other.m_bits.get(), ByteSize());
+    m_owner = other.m_owner;
+    m_data = other.m_data;
+    m_width = other.m_width;
+    m_height = other.m_height;
     m_drawMode = other.m_drawMode;
     m_masterAlpha = other.m_masterAlpha;
+    m_opaqueKnown = other.m_opaqueKnown;
     return *this;
 }
 
@@ -73,10 +131,13 @@ TBitmap32& TBitmap32::operator=(TBitmap32&& other) noexcept
         return *this;
     m_width = other.m_width;
     m_height = other.m_height;
-    m_bits = std::move(other.m_bits);
+    m_owner = std::move(other.m_owner);
+    m_data = other.m_data;
     m_drawMode = other.m_drawMode;
     m_masterAlpha = other.m_masterAlpha;
+    m_opaqueKnown = other.m_opaqueKnown;
     other.m_width = other.m_height = 0;
+    other.m_data = nullptr;
     return *this;
 }
 
@@ -87,8 +148,9 @@ void TBitmap32::SetSizeUninitialized(int width, int height)
     if (width == 0 || height == 0)
         width = height = 0;
     const size_t n = size_t(width) * size_t(height);
-    if (n != PixelCount() || !m_bits)
-        m_bits.reset(n ? AllocatePixels(n) : nullptr);
+    // Shared memory is never written here: a new block is taken instead.
+    if (n != PixelCount() || !m_owner || IsShared())
+        Allocate(n);
     m_width = width;
     m_height = height;
 }
@@ -96,14 +158,26 @@ void TBitmap32::SetSizeUninitialized(int width, int height)
 void TBitmap32::SetSize(int width, int height)
 {
     SetSizeUninitialized(width, height);
-    if (!Empty())
-        std::memset(m_bits.get(), 0, ByteSize());
+    if (!Empty()) {
+        TColor32* d = m_data;
+        const int w = m_width;
+        qv::ParallelFor(m_height, [&](int y0, int y1) {
+            std::memset(d + size_t(y0) * size_t(w), 0, size_t(y1 - y0) * size_t(w) * sizeof(TColor32));
+        }, kRowsPerBand);
+    }
 }
 
 void TBitmap32::Clear(TColor32 color)
 {
-    if (!Empty())
-        std::fill_n(m_bits.get(), PixelCount(), color);
+    if (Empty())
+        return;
+    if (IsShared())
+        Allocate(PixelCount());  // every pixel is overwritten: no copy
+    TColor32* d = m_data;
+    const int w = m_width;
+    qv::ParallelFor(m_height, [&](int y0, int y1) {
+        std::fill_n(d + size_t(y0) * size_t(w), size_t(y1 - y0) * size_t(w), color);
+    }, kRowsPerBand);
 }
 
 void TBitmap32::FillRect(int x1, int y1, int x2, int y2, TColor32 color)
@@ -178,7 +252,7 @@ QImage TBitmap32::ImageView()
 {
     if (Empty())
         return QImage();
-    return QImage(reinterpret_cast<uchar*>(m_bits.get()), m_width, m_height, m_width * 4,
+    return QImage(reinterpret_cast<uchar*>(Bits()), m_width, m_height, m_width * 4,
                   QImage::Format_ARGB32);
 }
 
@@ -186,7 +260,7 @@ QImage TBitmap32::ImageView() const
 {
     if (Empty())
         return QImage();
-    return QImage(reinterpret_cast<const uchar*>(m_bits.get()), m_width, m_height, m_width * 4,
+    return QImage(reinterpret_cast<const uchar*>(m_data), m_width, m_height, m_width * 4,
                   QImage::Format_ARGB32);
 }
 
@@ -208,7 +282,7 @@ bool TBitmap32::operator==(const TBitmap32& other) const
 {
     if (m_width != other.m_width || m_height != other.m_height)
         return false;
-    return Empty() || std::memcmp(m_bits.get(), other.m_bits.get(), ByteSize()) == 0;
+    return Empty() || m_data == other.m_data || std::memcmp(m_data, other.m_data, ByteSize()) == 0;
 }
 
 namespace {
@@ -224,31 +298,93 @@ void SetOpaque(const TColor32* __restrict s, TColor32* __restrict d, size_t n)
         d[i] = s[i] | 0xFF000000u;
 }
 
+// The AND of every alpha in [s, s + n), by groups of eight without a branch.
+bool RunIsOpaque(const TColor32* s, size_t n)
+{
+    TColor32 all = 0xFFFFFFFFu;
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        for (size_t k = 0; k < 64; ++k)
+            all &= s[i + k];
+        if ((all >> 24) != 0xFF)
+            return false;
+    }
+    for (; i < n; ++i)
+        all &= s[i];
+    return (all >> 24) == 0xFF;
+}
+
 }  // namespace
+
+bool IsOpaque(const TBitmap32& bmp)
+{
+    if (bmp.m_opaqueKnown || bmp.Empty())
+        return true;
+    const TColor32* s = bmp.ConstBits();
+    const int w = bmp.Width();
+    std::atomic<bool> opaque{true};
+    qv::ParallelFor(bmp.Height(), [&](int y0, int y1) {
+        if (opaque.load(std::memory_order_relaxed)
+            && !RunIsOpaque(s + size_t(y0) * size_t(w), size_t(y1 - y0) * size_t(w)))
+            opaque.store(false, std::memory_order_relaxed);
+    }, 64);
+    bmp.m_opaqueKnown = opaque.load();
+    return bmp.m_opaqueKnown;
+}
 
 void MakeOpaque(TBitmap32& bmp)
 {
-    TColor32* d = bmp.Bits();
-    const size_t n = bmp.PixelCount();
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (size_t k = 0; k < 8; ++k)
-            d[i + k] |= 0xFF000000u;
-    for (; i < n; ++i)
-        d[i] |= 0xFF000000u;
+    // Reading is cheaper than writing, and most pictures are opaque already;
+    // an opaque picture is never written, so shared memory stays shared.
+    if (IsOpaque(bmp))
+        return;
+    if (bmp.IsShared()) {
+        TBitmap32 own;
+        own.SetDrawMode(bmp.DrawMode());
+        own.SetMasterAlpha(bmp.MasterAlpha());
+        CopyOpaque(bmp, own);
+        bmp = std::move(own);
+    } else {
+        TColor32* d = bmp.Bits();
+        const int w = bmp.Width();
+        qv::ParallelFor(bmp.Height(), [&](int y0, int y1) {
+            TColor32* row = d + size_t(y0) * size_t(w);
+            const size_t n = size_t(y1 - y0) * size_t(w);
+            for (size_t i = 0; i < n; ++i)
+                row[i] |= 0xFF000000u;
+        }, 64);
+    }
+    bmp.m_opaqueKnown = true;
 }
 
 void CopyOpaque(const TBitmap32& src, TBitmap32& dst)
 {
-    if (dst.Width() != src.Width() || dst.Height() != src.Height())
+    if (&src == &dst) {
+        MakeOpaque(dst);
+        return;
+    }
+    if (dst.Width() != src.Width() || dst.Height() != src.Height() || dst.IsShared())
         dst.SetSizeUninitialized(src.Width(), src.Height());
-    SetOpaque(src.Bits(), dst.Bits(), src.PixelCount());
+    const TColor32* s = src.ConstBits();
+    TColor32* d = dst.Bits();
+    const int w = src.Width();
+    qv::ParallelFor(src.Height(), [&](int y0, int y1) {
+        const size_t o = size_t(y0) * size_t(w);
+        SetOpaque(s + o, d + o, size_t(y1 - y0) * size_t(w));
+    }, 64);
+    dst.m_opaqueKnown = true;
 }
 
 void FlattenOnto(TBitmap32& bmp, TColor32 background)
 {
+    if (bmp.Empty())
+        return;
     TColor32* d = bmp.Bits();
-    const size_t n = bmp.PixelCount();
-    for (size_t i = 0; i < n; ++i)
-        d[i] = BlendOver(d[i], background);
+    const int w = bmp.Width();
+    qv::ParallelFor(bmp.Height(), [&](int y0, int y1) {
+        TColor32* p = d + size_t(y0) * size_t(w);
+        const size_t n = size_t(y1 - y0) * size_t(w);
+        for (size_t i = 0; i < n; ++i)
+            p[i] = BlendOver(p[i], background);
+    }, 16);
 }

@@ -26,7 +26,15 @@ constexpr TColor32 Color32(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
 enum class TDrawMode { dmOpaque, dmBlend };
 
 // The picture store of the editor: one contiguous block of Width x Height
-// pixels, rows top to bottom, no padding. Copies are deep (Assign semantics).
+// pixels, rows top to bottom, no padding.
+//
+// Copies share the pixel memory until one of them writes (copy on write):
+// the picture in the view, the as-opened and base copies and the history
+// points are one buffer until an edit changes one of them. Every non-const
+// pixel access (Bits, ScanLine, SetPixel, ImageView, Clear...) first gives
+// this bitmap memory of its own when the memory is shared. A routine that
+// writes rows from several threads takes its pointers (or calls Bits())
+// before the threads start, so the copy is made once, on one thread.
 class TBitmap32 {
 public:
     TBitmap32() = default;
@@ -57,12 +65,40 @@ public:
     void FillRect(int x1, int y1, int x2, int y2, TColor32 color);
     void FillRect(const QRect& r, TColor32 color) { FillRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1, color); }
 
-    TColor32* Bits() { return m_bits.get(); }
-    const TColor32* Bits() const { return m_bits.get(); }
-    TColor32* ScanLine(int y) { return m_bits.get() + size_t(y) * size_t(m_width); }
-    const TColor32* ScanLine(int y) const { return m_bits.get() + size_t(y) * size_t(m_width); }
+    TColor32* Bits()
+    {
+        MakeUnique();
+        m_opaqueKnown = false;  // the caller may write
+        return m_data;
+    }
+    const TColor32* Bits() const { return m_data; }
+    // Writing access for a routine that keeps every pixel's alpha as it is:
+    // a picture known to be opaque stays known to be opaque, so its commit
+    // need not check it again.
+    TColor32* BitsKeepingAlpha()
+    {
+        MakeUnique();
+        return m_data;
+    }
+    const TColor32* ConstBits() const { return m_data; }
+    TColor32* ScanLine(int y) { return Bits() + size_t(y) * size_t(m_width); }
+    const TColor32* ScanLine(int y) const { return m_data + size_t(y) * size_t(m_width); }
     TColor32 Pixel(int x, int y) const { return ScanLine(y)[x]; }
     void SetPixel(int x, int y, TColor32 c) { ScanLine(y)[x] = c; }
+
+    // True when another bitmap holds the same pixel memory.
+    bool IsShared() const { return m_owner && m_owner.use_count() > 1; }
+    bool SharesPixelsWith(const TBitmap32& other) const { return m_data && m_data == other.m_data; }
+    // Gives this bitmap pixel memory of its own (a copy when it was shared).
+    void MakeUnique()
+    {
+        if (IsShared())
+            Detach();
+    }
+
+    // Pixel buffers alive in the process and their bytes (for memory checks).
+    static long LiveBuffers();
+    static long long LiveBufferBytes();
     // Bounds-checked access: reads outside give 0, writes outside are dropped.
     TColor32 PixelS(int x, int y) const;
     void SetPixelS(int x, int y, TColor32 c);
@@ -92,17 +128,27 @@ public:
     bool operator!=(const TBitmap32& other) const { return !(*this == other); }
 
 private:
+    void Detach();
+    void Allocate(size_t count);
+
     int m_width = 0;
     int m_height = 0;
-    struct FreeBits {
-        void operator()(TColor32* p) const;
-    };
-    std::unique_ptr<TColor32[], FreeBits> m_bits;
+    std::shared_ptr<TColor32> m_owner;  // the pixel memory, shared by copies
+    TColor32* m_data = nullptr;         // m_owner.get(), kept for fast access
+    friend bool IsOpaque(const TBitmap32& bmp);
+    friend void MakeOpaque(TBitmap32& bmp);
+    friend void CopyOpaque(const TBitmap32& src, TBitmap32& dst);
     TDrawMode m_drawMode = TDrawMode::dmOpaque;
     uint8_t m_masterAlpha = 255;
+    // Every alpha is known to be 255 (set by IsOpaque and MakeOpaque, cleared
+    // by every writing access), so a commit checks an opaque picture once.
+    mutable bool m_opaqueKnown = false;
 };
 
-// Sets every pixel's alpha to 255, keeping its colour.
+// True when every pixel's alpha is 255 (reads only).
+bool IsOpaque(const TBitmap32& bmp);
+// Sets every pixel's alpha to 255, keeping its colour. A picture that is
+// opaque already is left untouched (its memory stays shared).
 void MakeOpaque(TBitmap32& bmp);
 // dst (already of src's size) takes src's colours, fully opaque.
 void CopyOpaque(const TBitmap32& src, TBitmap32& dst);

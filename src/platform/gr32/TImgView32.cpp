@@ -12,6 +12,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/parallel/ParallelFor.h"
+
 void ReduceBitmapBox(const TBitmap32& src, int factor, TBitmap32& dst)
 {
     if (factor < 2 || src.Empty()) {
@@ -23,40 +25,44 @@ void ReduceBitmapBox(const TBitmap32& src, int factor, TBitmap32& dst)
     const int ow = (w + factor - 1) / factor;
     const int oh = (h + factor - 1) / factor;
     dst.SetSizeUninitialized(ow, oh);
-    // Channel sums of one output row, four per output pixel.
-    std::vector<uint32_t> sums(size_t(ow) * 4);
-    for (int oy = 0; oy < oh; ++oy) {
-        std::fill(sums.begin(), sums.end(), 0u);
-        const int y0 = oy * factor;
-        const int y1 = std::min(h, y0 + factor);
-        for (int y = y0; y < y1; ++y) {
-            const TColor32* row = src.ScanLine(y);
-            uint32_t* s = sums.data();
-            for (int ox = 0; ox < ow; ++ox, s += 4) {
-                const int x1 = std::min(w, (ox + 1) * factor);
-                uint32_t a = 0, r = 0, g = 0, b = 0;
-                for (int x = ox * factor; x < x1; ++x) {
-                    const TColor32 c = row[x];
-                    a += c >> 24;
-                    r += (c >> 16) & 0xFF;
-                    g += (c >> 8) & 0xFF;
-                    b += c & 0xFF;
+    TColor32* outBits = dst.Bits();  // made unique before the threads start
+    // Output rows are independent; each band keeps its own sums.
+    qv::ParallelFor(oh, [&](int oy0, int oy1) {
+        // Channel sums of one output row, four per output pixel.
+        std::vector<uint32_t> sums(size_t(ow) * 4);
+        for (int oy = oy0; oy < oy1; ++oy) {
+            std::fill(sums.begin(), sums.end(), 0u);
+            const int y0 = oy * factor;
+            const int y1 = std::min(h, y0 + factor);
+            for (int y = y0; y < y1; ++y) {
+                const TColor32* row = src.ScanLine(y);
+                uint32_t* s = sums.data();
+                for (int ox = 0; ox < ow; ++ox, s += 4) {
+                    const int x1 = std::min(w, (ox + 1) * factor);
+                    uint32_t a = 0, r = 0, g = 0, b = 0;
+                    for (int x = ox * factor; x < x1; ++x) {
+                        const TColor32 c = row[x];
+                        a += c >> 24;
+                        r += (c >> 16) & 0xFF;
+                        g += (c >> 8) & 0xFF;
+                        b += c & 0xFF;
+                    }
+                    s[0] += a;
+                    s[1] += r;
+                    s[2] += g;
+                    s[3] += b;
                 }
-                s[0] += a;
-                s[1] += r;
-                s[2] += g;
-                s[3] += b;
+            }
+            TColor32* out = outBits + size_t(oy) * size_t(ow);
+            const uint32_t* s = sums.data();
+            for (int ox = 0; ox < ow; ++ox, s += 4) {
+                const uint32_t n = uint32_t(std::min(w, (ox + 1) * factor) - ox * factor) * uint32_t(y1 - y0);
+                const uint32_t half = n / 2;
+                out[ox] = (((s[0] + half) / n) << 24) | (((s[1] + half) / n) << 16) | (((s[2] + half) / n) << 8) |
+                          ((s[3] + half) / n);
             }
         }
-        TColor32* out = dst.ScanLine(oy);
-        const uint32_t* s = sums.data();
-        for (int ox = 0; ox < ow; ++ox, s += 4) {
-            const uint32_t n = uint32_t(std::min(w, (ox + 1) * factor) - ox * factor) * uint32_t(y1 - y0);
-            const uint32_t half = n / 2;
-            out[ox] = (((s[0] + half) / n) << 24) | (((s[1] + half) / n) << 16) | (((s[2] + half) / n) << 8) |
-                      ((s[3] + half) / n);
-        }
-    }
+    }, 4);
 }
 
 TImgView32::TImgView32(QWidget* parent) : QAbstractScrollArea(parent), m_layers(std::make_unique<TLayerCollection>())

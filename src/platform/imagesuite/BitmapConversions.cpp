@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include "platform/parallel/ParallelFor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -23,36 +25,49 @@ void CopyToIE(const TBitmap32& src, TIEBitmap& dst)
     if (w <= 0 || h <= 0)
         return;
     uint8_t* alpha = dst.AlphaChannel();
-    for (int y = 0; y < h; ++y) {
-        const TColor32* s = src.ScanLine(y);
-        uint8_t* d = dst.ScanLine(y);
-        uint8_t* a = alpha + size_t(y) * size_t(dst.Width());
-        for (int x = 0; x < w; ++x, d += 3) {
-            const TColor32 c = s[x];
-            d[0] = uint8_t(c >> 16);
-            d[1] = uint8_t(c >> 8);
-            d[2] = uint8_t(c);
-            a[x] = uint8_t(c >> 24);
+    uint8_t* rgb = dst.Bits();
+    const size_t rowBytes = dst.RowBytes();
+    const size_t alphaStride = size_t(dst.Width());
+    qv::ParallelFor(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const TColor32* __restrict s = src.ScanLine(y);
+            uint8_t* __restrict d = rgb + size_t(y) * rowBytes;
+            uint8_t* __restrict a = alpha + size_t(y) * alphaStride;
+            for (int x = 0; x < w; ++x) {
+                const TColor32 c = s[x];
+                d[3 * x] = uint8_t(c >> 16);
+                d[3 * x + 1] = uint8_t(c >> 8);
+                d[3 * x + 2] = uint8_t(c);
+                a[x] = uint8_t(c >> 24);
+            }
         }
-    }
+    });
 }
 
 void CopyToB32(const TIEBitmap& src, TBitmap32& dst)
 {
     const int w = std::min(src.Width(), dst.Width());
     const int h = std::min(src.Height(), dst.Height());
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* s = src.ScanLine(y);
-        const uint8_t* a = src.HasAlphaChannel() ? src.AlphaScanLine(y) : nullptr;
-        TColor32* d = dst.ScanLine(y);
-        if (a) {
-            for (int x = 0; x < w; ++x, s += 3)
-                d[x] = (TColor32(a[x]) << 24) | (TColor32(s[0]) << 16) | (TColor32(s[1]) << 8) | s[2];
-        } else {
-            for (int x = 0; x < w; ++x, s += 3)
-                d[x] = 0xFF000000u | (TColor32(s[0]) << 16) | (TColor32(s[1]) << 8) | s[2];
+    if (w <= 0 || h <= 0)
+        return;
+    TColor32* base = dst.Bits();  // made unique here, before the threads start
+    const size_t stride = size_t(dst.Width());
+    const bool hasAlpha = src.HasAlphaChannel();
+    qv::ParallelFor(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* __restrict s = src.ScanLine(y);
+            TColor32* __restrict d = base + size_t(y) * stride;
+            if (hasAlpha) {
+                const uint8_t* __restrict a = src.AlphaScanLine(y);
+                for (int x = 0; x < w; ++x)
+                    d[x] = (TColor32(a[x]) << 24) | (TColor32(s[3 * x]) << 16) | (TColor32(s[3 * x + 1]) << 8)
+                         | s[3 * x + 2];
+            } else {
+                for (int x = 0; x < w; ++x)
+                    d[x] = 0xFF000000u | (TColor32(s[3 * x]) << 16) | (TColor32(s[3 * x + 1]) << 8) | s[3 * x + 2];
+            }
         }
-    }
+    });
 }
 
 // Bilinear sample of src at (fx, fy) in pixel-centre coordinates.
@@ -98,18 +113,29 @@ void OrientBitmap32(TBitmap32& bmp, int orientation)
     dst.SetDrawMode(bmp.DrawMode());
     const bool mirrorX = orientation == 7 || orientation == 8;
     const bool mirrorY = orientation == 6 || orientation == 7;
-    for (int dy = 0; dy < w; ++dy) {
-        const int sx = mirrorX ? w - 1 - dy : dy;
-        TColor32* d = dst.ScanLine(dy);
-        for (int dx = 0; dx < h; ++dx)
-            d[dx] = bmp.Pixel(sx, mirrorY ? h - 1 - dx : dx);
-    }
+    const TColor32* src = bmp.ConstBits();
+    TColor32* out = dst.Bits();
+    qv::ParallelFor(w, [&](int dy0, int dy1) {
+        for (int dy = dy0; dy < dy1; ++dy) {
+            const int sx = mirrorX ? w - 1 - dy : dy;
+            TColor32* d = out + size_t(dy) * size_t(h);
+            for (int dx = 0; dx < h; ++dx)
+                d[dx] = src[size_t(mirrorY ? h - 1 - dx : dx) * size_t(w) + size_t(sx)];
+        }
+    });
     bmp = std::move(dst);
 }
 
-// JPEG straight into 32-bit pixels, without an intermediate 24-bit copy.
-bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, const TImageLoadOptions& options, QString& error)
+// JPEG straight into 32-bit pixels, without an intermediate 24-bit copy and
+// without clearing memory the decoder overwrites.
+bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams& params,
+                        const TImageLoadOptions& options, QString& error)
 {
+    const QFileInfo info(fileName);
+    if (!info.exists() || !info.isFile()) {
+        error = QStringLiteral("Файл не найден: %1").arg(fileName);
+        return false;
+    }
     QByteArray data;
     if (!ReadWholeFile(fileName, data, 1024LL * 1024 * 1024, &error))
         return false;
@@ -117,22 +143,30 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, const TImageLoa
         error = QStringLiteral("Файл пуст: %1").arg(fileName);
         return false;
     }
-    TImageIOParams params;
+    const imageio::TLoadLimitScope limit(options.MaxPixels);
+    TBitmap32 decoded;
     const imageio::TJpegTarget target{
         true,
         [&](int w, int h) {
             try {
-                out.SetSizeUninitialized(w, h);
+                decoded.SetSizeUninitialized(w, h);
                 return true;
             } catch (const std::bad_alloc&) {
                 return false;
             }
         },
-        [&](int y) { return reinterpret_cast<uint8_t*>(out.ScanLine(y)); },
-        [&] { out.Delete(); }};
+        [&](int y) { return reinterpret_cast<uint8_t*>(decoded.ScanLine(y)); },
+        [&] { decoded.Delete(); }};
     if (!imageio::DecodeJpeg(data, params, options, target, error))
         return false;
-    OrientBitmap32(out, params.EXIF_Orientation);
+    // A full load can be saved again: the colour profile, XMP and IPTC go
+    // with it. Previews skip the extra parse.
+    if (options.RequestedWidth <= 0 || options.RequestedHeight <= 0)
+        imageio::ReadKeptMetadata(data, params);
+    data = QByteArray();  // the file's bytes go before a turn takes memory
+    if (options.ApplyOrientation)
+        OrientBitmap32(decoded, params.EXIF_Orientation);
+    out = std::move(decoded);
     return true;
 }
 
@@ -176,6 +210,51 @@ TBitmap32& IEBitmapToBitmap32(const TIEBitmap& src, TBitmap32& dst, bool resize)
     return dst;
 }
 
+bool LoadImageFile32(const QString& path, TBitmap32& out, TImageIOParams* params, QString* error,
+                     const TImageLoadOptions& options)
+{
+    TImageIOParams local;
+    TImageIOParams& p = params ? *params : local;
+    const TImageFileFormat format =
+        options.ForceFormat != TImageFileFormat::Unknown ? options.ForceFormat : ImageFormatFromName(path);
+    QString err;
+    bool ok = false;
+    try {
+        if (format == TImageFileFormat::Jpeg) {
+            p = TImageIOParams();
+            p.FileType = format;
+            ok = LoadJpegToBitmap32(path, out, p, options, err);
+        } else {
+            // The other readers give 24-bit rows (and alpha); they are widened
+            // row by row on the worker threads, then the 24-bit copy goes.
+            TIEBitmap picture;
+            ok = LoadImageFile(path, picture, &p, &err, options);
+            if (ok) {
+                TBitmap32 wide;
+                wide.SetSizeUninitialized(picture.Width(), picture.Height());
+                CopyToB32(picture, wide);
+                out = std::move(wide);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+        err = QStringLiteral("Недостаточно памяти для изображения");
+    } catch (const std::exception& e) {
+        ok = false;
+        err = QString::fromLocal8Bit(e.what());
+    }
+    if (ok) {
+        out.SetDrawMode(TDrawMode::dmBlend);
+        if (p.SourceWidth == 0) {
+            p.SourceWidth = out.Width();
+            p.SourceHeight = out.Height();
+        }
+    }
+    if (error)
+        *error = ok ? QString() : err;
+    return ok;
+}
+
 void LoadPictureToBitmap32(TBitmap32* dst, const QString& fileName, int width, int height, bool rawPreview,
                            bool /*rawDialog*/, QString& errorText)
 {
@@ -201,7 +280,8 @@ void LoadPictureToBitmap32(TBitmap32* dst, const QString& fileName, int width, i
     QString error;
     if (format == TImageFileFormat::Jpeg) {
         TBitmap32 decoded;
-        if (!LoadJpegToBitmap32(fileName, decoded, options, error)) {
+        TImageIOParams params;
+        if (!LoadJpegToBitmap32(fileName, decoded, params, options, error)) {
             errorText = QStringLiteral("LoadPictureToBitmap32: ") + error;
             dst->SetDrawMode(TDrawMode::dmBlend);
             return;
@@ -274,27 +354,36 @@ bool ResizeBitmap32(TBitmap32* bmp, int newWidth, int newHeight, bool keepAspect
     std::vector<float> xs(static_cast<size_t>(newWidth));
     for (int x = 0; x < newWidth; ++x)
         xs[size_t(x)] = (x + 0.5f) * sx - 0.5f;
-    for (int y = 0; y < newHeight; ++y) {
-        const float fy = (y + 0.5f) * sy - 0.5f;
-        TColor32* d = bmp->ScanLine(y);
-        for (int x = 0; x < newWidth; ++x) {
-            const TColor32 c = SampleLinear(copy, xs[size_t(x)], fy);
-            d[x] = blend ? BlendOver(c, d[x], copy.MasterAlpha()) : c;
+    TColor32* bits = bmp->Bits();  // made unique before the threads start
+    qv::ParallelFor(newHeight, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const float fy = (y + 0.5f) * sy - 0.5f;
+            TColor32* d = bits + size_t(y) * size_t(newWidth);
+            for (int x = 0; x < newWidth; ++x) {
+                const TColor32 c = SampleLinear(copy, xs[size_t(x)], fy);
+                d[x] = blend ? BlendOver(c, d[x], copy.MasterAlpha()) : c;
+            }
         }
-    }
+    });
     return true;
 }
 
 void ApplyMaskToAlpha(TBitmap32& bmp, const TBitmap32& mask, bool invert)
 {
     const size_t n = std::min(bmp.PixelCount(), mask.PixelCount());
-    TColor32* p = bmp.Bits();
-    const TColor32* m = mask.Bits();
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t v = invert ? 255u - MaskIntensity(m[i]) : MaskIntensity(m[i]);
-        if ((p[i] >> 24) > v)
-            p[i] = (p[i] & 0x00FFFFFFu) | (v << 24);
-    }
+    if (n == 0)
+        return;
+    TColor32* p = bmp.Bits();  // made unique before the threads start
+    const TColor32* m = mask.ConstBits();
+    constexpr size_t kChunk = 1 << 16;
+    qv::ParallelFor(int((n + kChunk - 1) / kChunk), [&](int c0, int c1) {
+        const size_t end = std::min(n, size_t(c1) * kChunk);
+        for (size_t i = size_t(c0) * kChunk; i < end; ++i) {
+            const uint32_t v = invert ? 255u - MaskIntensity(m[i]) : MaskIntensity(m[i]);
+            const uint32_t a = p[i] >> 24;
+            p[i] = (p[i] & 0x00FFFFFFu) | ((a > v ? v : a) << 24);
+        }
+    }, 1);
 }
 
 void AdjustBrightnessContrastSaturation32(TBitmap32& bmp, int b, int c, int s)
@@ -316,17 +405,23 @@ void AdjustBrightnessContrastSaturation32(TBitmap32& bmp, int b, int c, int s)
         sat[x] = uint16_t(((x + 1) * ls) >> 8);
     for (int m = 0; m < 256; ++m)
         diff[3 * m] = diff[3 * m + 1] = diff[3 * m + 2] = m - sat[m];
-    TColor32* p = bmp.Bits();
-    const size_t n = bmp.PixelCount();
-    for (size_t i = 0; i < n; ++i) {
-        const TColor32 px = p[i];
-        const int r = int((px >> 16) & 0xFF), g = int((px >> 8) & 0xFF), bl = int(px & 0xFF);
-        const int d = diff[r + g + bl];
-        const int r1 = std::clamp(sat[r] + d, 0, 255);
-        const int g1 = std::clamp(sat[g] + d, 0, 255);
-        const int b1 = std::clamp(sat[bl] + d, 0, 255);
-        p[i] = (px & 0xFF000000u) | (TColor32(t[r1]) << 16) | (TColor32(t[g1]) << 8) | t[b1];
-    }
+    if (bmp.Empty())
+        return;
+    TColor32* bits = bmp.Bits();  // made unique before the threads start
+    const size_t w = size_t(bmp.Width());
+    qv::ParallelFor(bmp.Height(), [&](int y0, int y1) {
+        TColor32* p = bits + size_t(y0) * w;
+        const size_t n = size_t(y1 - y0) * w;
+        for (size_t i = 0; i < n; ++i) {
+            const TColor32 px = p[i];
+            const int r = int((px >> 16) & 0xFF), g = int((px >> 8) & 0xFF), bl = int(px & 0xFF);
+            const int d = diff[r + g + bl];
+            const int r1 = std::clamp(sat[r] + d, 0, 255);
+            const int g1 = std::clamp(sat[g] + d, 0, 255);
+            const int b1 = std::clamp(sat[bl] + d, 0, 255);
+            p[i] = (px & 0xFF000000u) | (TColor32(t[r1]) << 16) | (TColor32(t[g1]) << 8) | t[b1];
+        }
+    });
 }
 
 void AddOutline32(TBitmap32& bmp, TColor32 colour, float size)

@@ -33,6 +33,15 @@ TBitmap32 IEBitmapToNewBitmap32(const TIEBitmap& src);
 // shared area changes.
 TBitmap32& IEBitmapToBitmap32(const TIEBitmap& src, TBitmap32& dst, bool resize);
 
+// Reads a picture file into out, as LoadImageFile does (same checks, same
+// messages, turned upright by options), but into 32-bit pixels: JPEG decodes
+// straight into them, other formats are widened row by row. out draws
+// blended; on failure it keeps its pixels and *error tells why. Never throws.
+struct TImageIOParams;
+struct TImageLoadOptions;
+bool LoadImageFile32(const QString& path, TBitmap32& out, TImageIOParams* params, QString* error,
+                     const TImageLoadOptions& options);
+
 // Loads a picture file into dst. width/height above 0 ask JPEG files to
 // decode reduced toward that size. ".mask" files are read as JPEG data.
 // Camera RAW files are developed with default settings (rawPreview: their

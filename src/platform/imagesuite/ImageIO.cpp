@@ -76,6 +76,13 @@ const QString kNotAnImage = QStringLiteral("Выбранный файл не я�
 
 }  // namespace
 
+imageio::TLoadLimitScope::TLoadLimitScope(qint64 maxPixels) : m_saved(t_maxPixels)
+{
+    t_maxPixels = std::min(maxPixels, kMaxImagePixels);
+}
+
+imageio::TLoadLimitScope::~TLoadLimitScope() { t_maxPixels = m_saved; }
+
 std::span<const TImageExtEntry> ImageExtTable() { return kExtTable; }
 
 TImageFileFormat ImageFormatFromName(const QString& nameOrExt)

@@ -11,6 +11,19 @@
 
 namespace imageio {
 
+// Sets the pixel ceiling of loads on this thread (at most kMaxImagePixels)
+// while it lives, for readers called outside LoadImageFile.
+class TLoadLimitScope {
+public:
+    explicit TLoadLimitScope(qint64 maxPixels);
+    ~TLoadLimitScope();
+    TLoadLimitScope(const TLoadLimitScope&) = delete;
+    TLoadLimitScope& operator=(const TLoadLimitScope&) = delete;
+
+private:
+    qint64 m_saved;
+};
+
 // Where a JPEG decoder puts its rows: R, G, B bytes, or B, G, R, A bytes
 // (a little-endian 0xAARRGGBB pixel) when Bgra is set.
 struct TJpegTarget {

@@ -1,4 +1,5 @@
 #include "platform/imagesuite/ImageIOInternal.h"
+#include "platform/imagesuite/JpegEncoder.h"
 
 #include <cstdio>
 #include <csetjmp>
@@ -196,52 +197,13 @@ bool ReadJpeg(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
 bool EncodeJpeg(const TJpegSource& source, const TImageIOParams& params, const QByteArray& exif, QByteArray& out,
                 QString& error)
 {
-    QByteArray app1;
-    if (!exif.isEmpty() && exif.size() + 6 <= 65533)
-        app1 = QByteArray(kExifId, 6) + exif;
-
-    jpeg_compress_struct cinfo;
-    JpegErrorManager jerr;
-    cinfo.err = &jerr.pub;
-    InstallErrorManager(jerr, reinterpret_cast<j_common_ptr>(&cinfo));
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    if (setjmp(jerr.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        std::free(buffer);
-        error = QStringLiteral("Ошибка записи JPEG: %1").arg(QString::fromLatin1(jerr.message));
-        return false;
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(source.Width);
-    cinfo.image_height = JDIMENSION(source.Height);
-    cinfo.input_components = source.Bgra ? 4 : 3;
-    cinfo.in_color_space = source.Bgra ? JCS_EXT_BGRX : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, std::clamp(params.JPEG_Quality, 1, 100), TRUE);
-    if (params.DpiX > 0 && params.DpiY > 0) {
-        cinfo.density_unit = 1;
-        cinfo.X_density = UINT16(std::clamp(qRound(params.DpiX), 1, 65535));
-        cinfo.Y_density = UINT16(std::clamp(qRound(params.DpiY), 1, 65535));
-    }
-    jpeg_start_compress(&cinfo, TRUE);
-    if (!app1.isEmpty())
-        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(app1.constData()),
-                          unsigned(app1.size()));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[16];
-        const int y = int(cinfo.next_scanline);
-        const int n = std::min<int>(16, source.Height - y);
-        for (int i = 0; i < n; ++i)
-            rows[i] = const_cast<JSAMPLE*>(source.Row(y + i));
-        jpeg_write_scanlines(&cinfo, rows, JDIMENSION(n));
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    out = QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
-    return true;
+    // The program's one encoder, with the writer's quality and resolution.
+    TJpegEncodeParams settings;
+    settings.Quality = params.JPEG_Quality;
+    settings.DpiX = params.DpiX;
+    settings.DpiY = params.DpiY;
+    settings.Exif = exif;
+    return EncodeJpegToMemory(TJpegRows{source.Bgra, source.Width, source.Height, source.Row}, settings, out, &error);
 }
 
 bool WriteJpeg(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& out, QString& error)

@@ -119,11 +119,16 @@ void BlendLayer32(TBitmap32& base, const TBitmap32& top, TIELayerOp op, uint8_t 
     const int h = std::min(base.Height(), top.Height());
     if (w <= 0 || h <= 0 || transparency == 0)
         return;
+    // The pointers are taken before the bands start: a shared picture gets
+    // its own memory once, on this thread.
+    TColor32* const baseBits = base.BitsKeepingAlpha();
+    const TColor32* const topBits = top.ConstBits();
+    const size_t baseStride = size_t(base.Width()), topStride = size_t(top.Width());
     if (op == ielColor) {
         qv::ParallelFor(h, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
-                TColor32* d = base.ScanLine(y);
-                const TColor32* s = top.ScanLine(y);
+                TColor32* d = baseBits + size_t(y) * baseStride;
+                const TColor32* s = topBits + size_t(y) * topStride;
                 for (int x = 0; x < w; ++x)
                     d[x] = CompositePixel(d[x], ColorMode(d[x], s[x]), transparency);
             }
@@ -134,8 +139,8 @@ void BlendLayer32(TBitmap32& base, const TBitmap32& top, TIELayerOp op, uint8_t 
     const uint8_t* tab = table.data();
     qv::ParallelFor(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            TColor32* d = base.ScanLine(y);
-            const TColor32* s = top.ScanLine(y);
+            TColor32* d = baseBits + size_t(y) * baseStride;
+            const TColor32* s = topBits + size_t(y) * topStride;
             for (int x = 0; x < w; ++x) {
                 const TColor32 b = d[x], c = s[x];
                 d[x] = (b & 0xFF000000u) | (TColor32(tab[((c >> 8) & 0xFF00u) | ((b >> 16) & 0xFFu)]) << 16) |
@@ -151,10 +156,11 @@ void BlendSolid32(TBitmap32& base, TColor32 colour, TIELayerOp op, uint8_t trans
     if (base.Empty() || transparency == 0)
         return;
     const int w = base.Width();
+    TColor32* const bits = base.BitsKeepingAlpha();  // before the bands: see BlendLayer32
     if (op == ielColor) {
         qv::ParallelFor(base.Height(), [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
-                TColor32* d = base.ScanLine(y);
+                TColor32* d = bits + size_t(y) * size_t(w);
                 for (int x = 0; x < w; ++x)
                     d[x] = CompositePixel(d[x], ColorMode(d[x], colour), transparency);
             }
@@ -170,7 +176,7 @@ void BlendSolid32(TBitmap32& base, TColor32 colour, TIELayerOp op, uint8_t trans
     }
     qv::ParallelFor(base.Height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            TColor32* d = base.ScanLine(y);
+            TColor32* d = bits + size_t(y) * size_t(w);
             for (int x = 0; x < w; ++x) {
                 const TColor32 b = d[x];
                 d[x] = (b & 0xFF000000u) | red[(b >> 16) & 0xFFu] | green[(b >> 8) & 0xFFu] | blue[b & 0xFFu];

@@ -1,0 +1,124 @@
+// The picture's memory: opening keeps one copy of the pixels, shared by the
+// view, the as-opened and base copies and the first history point; commits
+// and history moves share memory with the points and never change a point.
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include <vector>
+
+#include "automation/MacroOperationTable.h"
+#include "document/history/BmpManager.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "platform/win/TRegistry.h"
+#include "shell/settings/ProgramRegistry.h"
+#include "support/MainFormFixture.h"
+
+namespace {
+
+// A deep copy that shares nothing with the original.
+TBitmap32 Snapshot(const TBitmap32& bmp)
+{
+    TBitmap32 copy = bmp;
+    copy.MakeUnique();
+    return copy;
+}
+
+class PictureSharingTest : public qvtest::MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        qvtest::MainFormFixture::SetUp();
+        // Room for every point in memory, whatever an earlier test stored
+        // (a point sent to disk has, rightly, memory of its own when read back).
+        TRegistry reg;
+        ASSERT_TRUE(OpenProgramRegistryKey(&reg));
+        reg.WriteInteger(QStringLiteral("MaxSizeInMemoryMb"), TBmpManager::kDefaultMaxSizeInMemoryMb);
+        reg.WriteInteger(QStringLiteral("MinFreePhisicalSizeInMemoryMb"), 0);
+        reg.WriteInteger(QStringLiteral("MaxPercentOfSizeInMemory"), 100);
+    }
+
+    QString WriteJpeg(int w, int h)
+    {
+        TIEBitmap bmp(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                bmp.SetPixel(x, y, uint8_t(x * 7), uint8_t(y * 5), uint8_t(x ^ y));
+        const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+        QString error;
+        EXPECT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, &error)) << error.toStdString();
+        return path;
+    }
+
+    // A test operation in the shape of a real one: changes the picture in
+    // place and commits it.
+    void Darken(const QString& caption)
+    {
+        TBitmap32& bmp = form->ImgView->Bitmap();
+        TColor32* p = bmp.Bits();
+        for (size_t i = 0; i < bmp.PixelCount(); ++i)
+            p[i] = 0xFF000000u | ((p[i] >> 1) & 0x007F7F7Fu);
+        form->SaveTemp(caption, TMacroOperationId::None);
+    }
+
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(PictureSharingTest, OpeningLeavesOneCopyOfThePixels)
+{
+    const QString path = WriteJpeg(1200, 900);
+    const long buffersBefore = TBitmap32::LiveBuffers();
+    const long long bytesBefore = TBitmap32::LiveBufferBytes();
+    form->OpenNewFile(path);
+    ASSERT_TRUE(form->HasPicture());
+    const TBitmap32& picture = form->ImgView->Bitmap();
+    EXPECT_TRUE(form->OpenedBitmap.SharesPixelsWith(picture));
+    EXPECT_TRUE(form->BaseBitmap.SharesPixelsWith(picture));
+    auto first = form->BmpManager->GetBitmap(0);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->SharesPixelsWith(picture));
+    first.reset();
+    // One full-size buffer more than before; the view's zoomed-out copy is
+    // a fraction of it.
+    EXPECT_LT(TBitmap32::LiveBufferBytes() - bytesBefore, (long long)picture.ByteSize() * 3 / 2);
+    EXPECT_LE(TBitmap32::LiveBuffers() - buffersBefore, 2);
+}
+
+TEST_F(PictureSharingTest, CommitAndUndoShareMemoryAndKeepEveryPointIntact)
+{
+    form->OpenNewFile(WriteJpeg(320, 240));
+    std::vector<TBitmap32> expected{Snapshot(form->ImgView->Bitmap())};
+    for (int i = 1; i <= 3; ++i) {
+        Darken(QStringLiteral("Шаг %1").arg(i));
+        expected.push_back(Snapshot(form->ImgView->Bitmap()));
+        // The commit stores the picture without copying it.
+        EXPECT_TRUE(form->BaseBitmap.SharesPixelsWith(form->ImgView->Bitmap()));
+    }
+
+    form->N2_UndoMClick();
+    form->N2_UndoMClick();
+    EXPECT_TRUE(form->ImgView->Bitmap() == expected[1]);
+    EXPECT_TRUE(form->BaseBitmap.SharesPixelsWith(form->ImgView->Bitmap()));
+    {
+        auto point = form->BmpManager->GetBitmap(1);
+        ASSERT_TRUE(point);
+        EXPECT_TRUE(point->SharesPixelsWith(form->ImgView->Bitmap()));
+    }
+    // Painting on the shown picture (before any commit) leaves the point as it was.
+    form->ImgView->Bitmap().Bits()[0] = 0xFF123456u;
+    form->HListClick(3);
+    EXPECT_TRUE(form->ImgView->Bitmap() == expected[3]);
+    form->HListClick(1);
+    EXPECT_TRUE(form->ImgView->Bitmap() == expected[1]);
+
+    for (int i = 0; i < int(expected.size()); ++i) {
+        auto point = form->BmpManager->GetBitmap(i);
+        ASSERT_TRUE(point) << i;
+        EXPECT_TRUE(*point == expected[size_t(i)]) << "history point " << i;
+    }
+    EXPECT_TRUE(form->OpenedBitmap == expected[0]);
+}

@@ -1,0 +1,118 @@
+// Every full-size pixel routine gives the same bits on one thread and on many.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+
+#include "corrections/ops/GeometryOps.h"
+#include "corrections/ops/ToneOps.h"
+#include "effects/filters/BlurPasses.h"
+#include "effects/filters/DisplaceMap.h"
+#include "effects/filters/HueSatLight.h"
+#include "effects/filters/TileShrunk.h"
+#include "platform/gr32/AffineTransform.h"
+#include "platform/gr32/QuarterTurns.h"
+#include "platform/gr32/Resamplers.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/BitmapConversions.h"
+#include "platform/parallel/ParallelFor.h"
+
+namespace {
+
+// Odd sizes, so bands split unevenly; random alpha, so blending paths run.
+TBitmap32 Noise(int w, int h, uint32_t seed, bool opaque = false)
+{
+    TBitmap32 bmp;
+    bmp.SetSizeUninitialized(w, h);
+    std::mt19937 rng(seed);
+    TColor32* p = bmp.Bits();
+    for (size_t i = 0; i < bmp.PixelCount(); ++i)
+        p[i] = TColor32(rng()) | (opaque ? 0xFF000000u : 0u);
+    return bmp;
+}
+
+struct RoutineCase {
+    std::string name;
+    std::function<TBitmap32(const TBitmap32&)> run;
+};
+
+std::vector<RoutineCase> Routines()
+{
+    auto inPlace = [](std::function<void(TBitmap32&)> f) {
+        return [f](const TBitmap32& src) {
+            TBitmap32 b = src;
+            f(b);
+            return b;
+        };
+    };
+    return {
+        {"BrightnessContrast", inPlace([](TBitmap32& b) { ApplyBrightnessContrast(b, {40, -60}); })},
+        {"ColorBalance", inPlace([](TBitmap32& b) { ApplyColorBalance(b, {20, -30, 50}); })},
+        {"HueSatLight", [](const TBitmap32& s) { TBitmap32 d; AdjustHueSatLight32(s, d, 37, 120, -40); return d; }},
+        {"HueSatLightInPlace", inPlace([](TBitmap32& b) { AdjustHueSatLight32(b, b, -90, -70, 60); })},
+        {"BlurPasses", inPlace([](TBitmap32& b) { BlurBitmapPasses(b, 2); })},
+        {"BlurPassOffset7", inPlace([](TBitmap32& b) { BlurBitmapPass(b, 7); })},
+        {"ResizeDraftHalf", [](const TBitmap32& s) { TBitmap32 d; ResizeBitmap32(s, d, s.Width() / 2, s.Height() / 2, TDraftResampler()); return d; }},
+        {"ResizeKernelGrow", [](const TBitmap32& s) { TBitmap32 d; ResizeBitmap32(s, d, s.Width() * 3 / 2, s.Height() + 41, TKernelResampler()); return d; }},
+        {"ResizeLinear", [](const TBitmap32& s) { TBitmap32 d; ResizeBitmap32(s, d, 120, 333, TLinearResampler()); return d; }},
+        {"ResizeNearest", [](const TBitmap32& s) { TBitmap32 d; ResizeBitmap32(s, d, 500, 90, TNearestResampler()); return d; }},
+        {"ResizeBitmap32Fill", inPlace([](TBitmap32& b) { b.SetDrawMode(TDrawMode::dmBlend); ResizeBitmap32(&b, 200, 170, true, 0xFF336699u); })},
+        {"RotateFreeSmooth", inPlace([](TBitmap32& b) { RotateFree(b, 17, true); })},
+        {"RotateFreeNearest", inPlace([](TBitmap32& b) { RotateFree(b, -33, false); })},
+        {"RotateAndCrop", inPlace([](TBitmap32& b) { RotateAndCrop(b, 4.5); })},
+        {"TransformCubicOpaque", [](const TBitmap32& s) {
+             TBitmap32 d(s.Width(), s.Height());
+             TAffineTransformation t;
+             t.Rotate(s.Width() / 2.0, s.Height() / 2.0, 11);
+             t.Scale(1.1);
+             Transform(d, s, t, TKernelResampler());
+             return d;
+         }},
+        {"Rotate90", inPlace([](TBitmap32& b) { Rotate90(b); })},
+        {"Rotate270", inPlace([](TBitmap32& b) { Rotate270(b); })},
+        {"Rotate180", inPlace([](TBitmap32& b) { Rotate180(b); })},
+        {"FlipHorizontal", inPlace([](TBitmap32& b) { FlipHorizontal(b); })},
+        {"FlipVertical", inPlace([](TBitmap32& b) { FlipVertical(b); })},
+        {"MakeOpaque", inPlace([](TBitmap32& b) { MakeOpaque(b); })},
+        {"CopyOpaque", [](const TBitmap32& s) { TBitmap32 d; CopyOpaque(s, d); return d; }},
+        {"FlattenOnto", inPlace([](TBitmap32& b) { FlattenOnto(b, clWhite32); })},
+        {"Clear", inPlace([](TBitmap32& b) { b.Clear(0x80112233u); })},
+        {"IEBitmapRoundTrip", [](const TBitmap32& s) { return IEBitmapToNewBitmap32(Bitmap32ToNewIEBitmap(s)); }},
+        {"BrightnessContrastSaturation", inPlace([](TBitmap32& b) { AdjustBrightnessContrastSaturation32(b, 20, 35, -40); })},
+        {"MaskToAlpha", inPlace([](TBitmap32& b) { ApplyMaskToAlpha(b, Noise(b.Width(), b.Height(), 9), true); })},
+        {"ReduceBox", [](const TBitmap32& s) { TBitmap32 d; ReduceBitmapBox(s, 3, d); return d; }},
+        {"TileShrunk", inPlace([](TBitmap32& b) { TileShrunkCopy(b, 37); })},
+        {"DisplaceByMap", [](const TBitmap32& s) {
+             TBitmap32 d(s.Width(), s.Height());
+             DisplaceByMap(s, Noise(s.Width(), s.Height(), 5), d, 12, 30);
+             return d;
+         }},
+    };
+}
+
+class ParallelRoutines : public ::testing::TestWithParam<RoutineCase> {
+protected:
+    void TearDown() override { qv::SetParallelThreadCount(0); }
+};
+
+TEST_P(ParallelRoutines, OneThreadAndManyGiveTheSameBits)
+{
+    const TBitmap32 src = Noise(301, 257, 42);
+    qv::SetParallelThreadCount(1);
+    const TBitmap32 single = GetParam().run(src);
+    for (int threads : {2, 3, 8}) {
+        qv::SetParallelThreadCount(threads);
+        const TBitmap32 many = GetParam().run(src);
+        ASSERT_EQ(single.Width(), many.Width());
+        ASSERT_EQ(single.Height(), many.Height());
+        EXPECT_TRUE(single == many) << GetParam().name << " with " << threads << " threads";
+    }
+    // The source is never changed through memory it shares with a result.
+    EXPECT_TRUE(src == Noise(301, 257, 42));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ParallelRoutines, ::testing::ValuesIn(Routines()),
+                         [](const ::testing::TestParamInfo<RoutineCase>& info) { return info.param.name; });
+
+}  // namespace
