@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include "corrections/ops/GeometryOps.h"
 #include "corrections/ops/ToneOps.h"
 #include "platform/gr32/TBitmap32.h"
+#include "shell/mainform/Subsystems.h"
 
 void TOperationValues::Set(const char* name, TMacroValue value)
 {
@@ -69,6 +71,25 @@ double TOperationValues::Real(const char* name) const
         return ok ? r : std::numeric_limits<double>::quiet_NaN();
     }
     return Int(name);
+}
+
+void TOperationValues::SetList(const char* name, std::vector<int> values)
+{
+    for (auto& [n, v] : m_lists)
+        if (qstrcmp(n, name) == 0) {
+            v = std::move(values);
+            return;
+        }
+    m_lists.emplace_back(name, std::move(values));
+}
+
+const std::vector<int>& TOperationValues::IntList(const char* name) const
+{
+    static const std::vector<int> none;
+    for (const auto& [n, v] : m_lists)
+        if (qstrcmp(n, name) == 0)
+            return v;
+    return none;
 }
 
 namespace {
@@ -138,9 +159,11 @@ bool Flip(TBitmap32& p, const TOperationValues& v, bool, QString*)
 
 }  // namespace
 
-const std::vector<TCorrectionOperation>& CorrectionOperations()
+namespace {
+
+std::vector<TCorrectionOperation>& AllOperations()
 {
-    static const std::vector<TCorrectionOperation> ops = {
+    static std::vector<TCorrectionOperation> ops = {
         {Id::Balance, Balance},
         {Id::Contrast, Contrast},
         {Id::Hue, Hue},
@@ -150,6 +173,27 @@ const std::vector<TCorrectionOperation>& CorrectionOperations()
         {Id::Flip, Flip},
     };
     return ops;
+}
+
+}  // namespace
+
+void RegisterCorrectionOperation(const TCorrectionOperation& operation)
+{
+    std::vector<TCorrectionOperation>& ops = AllOperations();
+    for (TCorrectionOperation& op : ops)
+        if (op.id == operation.id) {
+            op = operation;
+            return;
+        }
+    ops.push_back(operation);
+    std::sort(ops.begin(), ops.end(),
+              [](const TCorrectionOperation& a, const TCorrectionOperation& b) { return int(a.id) < int(b.id); });
+}
+
+const std::vector<TCorrectionOperation>& CorrectionOperations()
+{
+    Subsystems();  // every folder's registration has run
+    return AllOperations();
 }
 
 const TCorrectionOperation* FindCorrectionOperation(TMacroOperationId id)
@@ -169,9 +213,59 @@ const TMacroParamDef& CorrectionParam(TMacroOperationId id, const char* name)
     throw std::logic_error(std::string("no parameter ") + name);
 }
 
+namespace {
+
+// How many times a name occurs in the row, counting the pieces of each occurrence.
+int PiecesNamed(const TMacroOperationDef& op, const char* name)
+{
+    int n = 0;
+    for (const TMacroParamDef& d : op.params)
+        if (qstrcmp(d.name, name) == 0)
+            n += d.count;
+    return n;
+}
+
+bool IsListParam(const TMacroOperationDef& op, const TMacroParamDef& d)
+{
+    return (d.type == TMacroParamType::Integer || d.type == TMacroParamType::Colour) && PiecesNamed(op, d.name) > 1;
+}
+
+}  // namespace
+
 QString WriteOperationValues(TMacroOperationId id, const TOperationValues& values)
 {
-    return WriteMacroParams(int(id), values.All());
+    const TMacroOperationDef* op = FindMacroOperation(id);
+    if (!op)
+        return QString();
+    bool anyList = false;
+    for (const TMacroParamDef& d : op->params)
+        anyList = anyList || !values.IntList(d.name).empty();
+    if (!anyList)
+        return WriteMacroParams(int(id), values.All());
+    QString text;
+    std::vector<std::pair<const char*, size_t>> used;  // pieces of each list written so far
+    for (const TMacroParamDef& d : op->params) {
+        const std::vector<int>& list = values.IntList(d.name);
+        if (list.empty()) {
+            QString piece = d.defaultValue ? QString::fromUtf8(d.defaultValue) : QString();
+            for (const auto& [name, value] : values.All())
+                if (qstrcmp(name, d.name) == 0)
+                    piece = FormatMacroValue(value);
+            for (int i = 0; i < d.count; ++i)
+                text += piece + kMacroParamTerminator;
+            continue;
+        }
+        auto at = std::find_if(used.begin(), used.end(), [&](const auto& u) { return qstrcmp(u.first, d.name) == 0; });
+        if (at == used.end())
+            at = used.insert(used.end(), {d.name, 0});
+        for (int i = 0; i < d.count; ++i, ++at->second) {
+            const QString piece = at->second < list.size() ? QString::number(list[at->second])
+                                  : d.defaultValue         ? QString::fromUtf8(d.defaultValue)
+                                                           : QString();
+            text += piece + kMacroParamTerminator;
+        }
+    }
+    return text;
 }
 
 TOperationValues ReadOperationValues(TMacroOperationId id, const QStringList& pieces)
@@ -181,7 +275,19 @@ TOperationValues ReadOperationValues(TMacroOperationId id, const QStringList& pi
     if (!op)
         return values;
     const TMacroParamReader r(int(id), pieces);
+    int piece = 1;  // where this parameter starts in the line
+    std::vector<std::pair<const char*, std::vector<int>>> lists;
     for (const TMacroParamDef& d : op->params) {
+        const int first = piece;
+        piece += d.count;
+        if (IsListParam(*op, d)) {
+            auto at = std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return qstrcmp(l.first, d.name) == 0; });
+            if (at == lists.end())
+                at = lists.insert(lists.end(), {d.name, {}});
+            for (int i = 0; i < d.count; ++i)
+                at->second.push_back(r.Int(first + i));
+            continue;
+        }
         switch (d.type) {
         case TMacroParamType::Integer:
         case TMacroParamType::Colour: values.Set(d.name, r.Int(d.name)); break;
@@ -193,5 +299,7 @@ TOperationValues ReadOperationValues(TMacroOperationId id, const QStringList& pi
         case TMacroParamType::Text: values.Set(d.name, r.Text(d.name)); break;
         }
     }
+    for (auto& [name, list] : lists)
+        values.SetList(name, std::move(list));
     return values;
 }

@@ -214,6 +214,9 @@ void AttachDocumentHistory(TMainForm* form)
     // This copy of the program is listed while it runs, so the others know
     // its scratch folders are in use.
     RegisterInstanceHandle();
+    // A copy that was killed left its backup folder behind: free that space
+    // now rather than when the first picture is opened.
+    TBmpManager::CleanupDeadInstances(UserDataDir);
 
     // After an error the picture returns to the point the history shows, and
     // the report lists the history's captions.

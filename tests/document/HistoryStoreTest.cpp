@@ -15,6 +15,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -506,6 +507,17 @@ TEST(HistoryFiles, WriteAndReadRoundTripAndRefuseAnotherPicture)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(WriteHistoryFile(dir.filePath(QStringLiteral("no/such/folder.bmp")), odd, &info, &error));
     EXPECT_FALSE(error.isEmpty());
+
+    // A FIFO or a device in place of a backup is refused at once, never waited on.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.bmp"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath(QStringLiteral("zero.bmp"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    for (const QString& stand : {fifo, zero}) {
+        error.clear();
+        EXPECT_FALSE(ReadHistoryFile(stand, info, back, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "automation/MacroOperationTable.h"
 #include "document/history/BmpManager.h"
 #include "platform/gr32/TImgView32.h"
@@ -183,4 +185,65 @@ TEST_F(MainFormDocumentTest, ReturnToTheOpenedPicture)
     dialogs.Message(IDOK);
     form->N71Click();
     EXPECT_EQ(dialogs.LastText(), MSG_ORIGINAL_IS_LAST_UNDO);
+}
+
+// A JPEG cut short (with its end marker put back) is refused as damaged and
+// the picture on show stays; a folder or a FIFO is not a picture, a missing
+// file stays silent.
+TEST_F(MainFormDocumentTest, DamagedFilesAndNonFilesKeepThePictureOnShow)
+{
+    form->OpenNewFile(WritePicture("good.png", 20, 10));
+    const TBitmap32 before = form->ImgView->Bitmap();
+    TIEBitmap noisy(200, 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            noisy.SetPixel(x, y, uint8_t((x * 131) ^ (y * 71)), uint8_t(x * y), uint8_t(x + y));
+    const QString whole = dir.filePath("whole.jpg");
+    ASSERT_TRUE(SaveImageFile(whole, noisy, TImageIOParams{}, nullptr));
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    QFile cut(dir.filePath("cut.jpg"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() / 2) + QByteArray::fromHex("ffd9"));
+    cut.close();
+    const QString fifo = dir.filePath("fifo.jpg");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir(dir.path()).mkdir("folder.jpg");
+
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK).Message(IDOK).Message(IDOK);
+    form->OpenNewFile(cut.fileName());
+    EXPECT_TRUE(dialogs.LastText().startsWith(MSG_FILE_NOT_OPEN));
+    EXPECT_TRUE(dialogs.LastText().contains(DamagedImageMessage())) << dialogs.LastText().toStdString();
+    for (const QString& notAFile : {dir.filePath("folder.jpg"), fifo}) {
+        form->OpenNewFile(notAFile);
+        EXPECT_EQ(dialogs.LastText(), QStringLiteral("Выбранный файл не является изображением."));
+    }
+    form->OpenNewFile(dir.filePath("missing.jpg"));
+    EXPECT_EQ(dialogs.Seen().size(), 3u);
+    EXPECT_EQ(form->ImgView->Bitmap(), before);
+    EXPECT_EQ(form->HList->count(), 1);
+}
+
+// A killed copy's backup folder is gone once the main window has started,
+// before any picture is opened.
+TEST(MainFormStartup, DeadCopiesBackupFoldersAreRemovedAtStartUp)
+{
+    qvtest::PrepareProgramRun();
+    QFile pidMax(QStringLiteral("/proc/sys/kernel/pid_max"));
+    ASSERT_TRUE(pidMax.open(QIODevice::ReadOnly));
+    const QString dead = QString::number(pidMax.readAll().trimmed().toLongLong() + 1);
+    const QString folder = TBmpManager::BackUpParentFolder(UserDataDir) + QLatin1Char('/') + dead;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile spill(folder + QStringLiteral("/0.bmp"));
+    ASSERT_TRUE(spill.open(QIODevice::WriteOnly));
+    spill.close();
+
+    auto form = std::make_unique<TMainForm>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(form->HasPicture());
+    form.reset();
 }

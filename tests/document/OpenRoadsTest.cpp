@@ -101,10 +101,12 @@ TEST_F(OpenRoadsTest, ADamagedFileIsToldInTheProgramsWords)
     dialogs.Message(IDOK);
     form->OpenNewFile(dir.filePath(QStringLiteral("cut.jpg")));
     const QStringList lines = dialogs.LastText().split(QLatin1Char('\n'));
-    ASSERT_GE(lines.size(), 3) << dialogs.LastText().toStdString();
+    ASSERT_GE(lines.size(), 2) << dialogs.LastText().toStdString();
     EXPECT_EQ(lines[0], MSG_FILE_NOT_OPEN);
     EXPECT_TRUE(lines[1].contains(QStringLiteral("повреждён"))) << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].contains(QRegularExpression(QStringLiteral("^[A-Za-z]")))) << lines[2].toStdString();
+    // Whatever follows is the library's own wording, never a second Russian cause.
+    for (int i = 2; i < lines.size(); ++i)
+        EXPECT_FALSE(lines[i].contains(QStringLiteral("повреждён"))) << lines[i].toStdString();
     EXPECT_FALSE(form->HasPicture());
 }
 

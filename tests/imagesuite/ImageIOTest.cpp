@@ -9,6 +9,8 @@
 
 #include <iterator>
 
+#include <sys/resource.h>
+
 #include <exiv2/exiv2.hpp>
 #include <tiffio.h>
 #include <zlib.h>
@@ -428,4 +430,128 @@ TEST_F(ImageIOTest, FailedSaveKeepsTheExistingFile)
     EXPECT_FALSE(SaveImageFile(path, huge, {}, &error));
     EXPECT_FALSE(SaveImageFile(Path("no/such/folder/x.png"), Pattern(4, 4), {}, &error));
     EXPECT_EQ(ReadBytes(path), QByteArray("original"));
+}
+
+namespace {
+
+long StatusKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Resets the peak resident size to the present one (Linux: clear_refs 5).
+bool ResetPeakRss()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+QByteArray Patch16BE(QByteArray b, int at, int value)
+{
+    b[at] = char(value >> 8);
+    b[at + 1] = char(value);
+    return b;
+}
+
+QByteArray Le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char(v >> (8 * i));
+    return b;
+}
+
+// The 54-byte header of a 24-bit BMP of w x h with no rows after it.
+QByteArray BmpHeaderOnly(int w, int h)
+{
+    return QByteArray("BM") + Le32(54) + Le32(0) + Le32(54) + Le32(40) + Le32(quint32(w)) + Le32(quint32(h)) +
+           QByteArray::fromHex("01001800") + Le32(0) + Le32(0) + Le32(2835) + Le32(2835) + Le32(0) + Le32(0);
+}
+
+}  // namespace
+
+// Files cut short or declaring a huge picture with no data behind it: each is
+// refused as damaged (never shown half-read, grey where data was missing),
+// and none makes the process grow by more than a small amount.
+TEST_F(ImageIOTest, DamagedFilesAreRefusedWithinBoundedMemory)
+{
+    TIEBitmap noisy = Pattern(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            noisy.SetPixel(x, y, uint8_t((x * 131 + y * 71) ^ (x * y)), uint8_t(x * y), uint8_t(x + 3 * y));
+    QString error;
+    for (const char* name : {"good.jpg", "good.bmp", "good.ico", "good.ppm", "good.pgm"})
+        ASSERT_TRUE(SaveImageFile(Path(name), name == QByteArray("good.ico") ? Pattern(64, 64) : noisy, {}, &error))
+            << name;
+    const QByteArray jpeg = ReadBytes(Path("good.jpg"));
+    const QByteArray bmp = ReadBytes(Path("good.bmp"));
+    const QByteArray ico = ReadBytes(Path("good.ico"));
+    const QByteArray ppm = ReadBytes(Path("good.ppm"));
+
+    // A JPEG that declares 22000 x 22000 and ends right after its scan header.
+    const int sof = jpeg.indexOf(QByteArray::fromHex("ffc0"));
+    const int sos = jpeg.indexOf(QByteArray::fromHex("ffda"));
+    ASSERT_GT(sof, 0);
+    ASSERT_GT(sos, sof);
+    const int scanStart = sos + 2 + ((uint8_t(jpeg[sos + 2]) << 8) | uint8_t(jpeg[sos + 3]));
+    const QByteArray hugeJpeg =
+        Patch16BE(Patch16BE(jpeg, sof + 5, 22000), sof + 7, 22000).left(scanStart) + QByteArray::fromHex("ffd9");
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut-with-end-marker.jpg", jpeg.left(jpeg.size() / 2) + QByteArray::fromHex("ffd9")},
+        {"cut-without-end.jpg", jpeg.left(jpeg.size() / 2)},
+        {"huge-no-data.jpg", hugeJpeg},
+        {"cut-in-half.bmp", bmp.left(bmp.size() / 2)},
+        {"huge-no-data.bmp", BmpHeaderOnly(22000, 22000)},
+        {"cut-in-half.ico", ico.left(ico.size() / 2)},
+        {"cut-in-half.ppm", ppm.left(ppm.size() / 2)},
+        {"huge-no-data.pgm", QByteArray("P5\n22000 22000\n255\n")},
+        {"written-out-short.ppm", QByteArray("P3\n2 2\n255\n1 2 3 4 5 6 7 8 9\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Path(QLatin1String(c.name)), c.bytes);
+        ASSERT_TRUE(ResetPeakRss());
+        const long before = StatusKb("VmRSS:");
+        TIEBitmap out;
+        error.clear();
+        EXPECT_FALSE(LoadImageFile(Path(QLatin1String(c.name)), out, nullptr, &error));
+        EXPECT_EQ(error, DamagedImageMessage());
+        EXPECT_TRUE(out.Empty());
+        EXPECT_LT(StatusKb("VmHWM:") - before, 200 * 1024);
+    }
+    // The whole files still open.
+    for (const char* name : {"good.jpg", "good.bmp", "good.ico", "good.ppm", "good.pgm"}) {
+        TIEBitmap out;
+        EXPECT_TRUE(LoadImageFile(Path(name), out, nullptr, &error)) << name << error.toStdString();
+    }
+}
+
+// With less memory left than the picture and the copies the program keeps
+// would take, the file is refused before anything is allocated, and the
+// message gives the picture's size.
+TEST_F(ImageIOTest, PictureThatWouldNotFitInMemoryIsRefusedWithItsSize)
+{
+    WriteBytes(Path("big.bmp"), BmpHeaderOnly(16000, 16000));
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = rlim_t(StatusKb("VmSize:")) * 1024 + (512u << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
+    TIEBitmap out;
+    QString error;
+    const bool ok = LoadImageFile(Path("big.bmp"), out, nullptr, &error);
+    setrlimit(RLIMIT_AS, &old);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(error.contains(QStringLiteral("16000 x 16000"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("памяти"))) << error.toStdString();
 }

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "platform/text/Encoding.h"
 #include "platform/win/TIniFile.h"
 
@@ -98,4 +100,37 @@ TEST(IniFile, MissingOrBinaryFilesGiveDefaults)
         junk.append(char((i * 7919) & 0xFF));
     TIniFile garbage(WriteBytes(dir, "junk.ini", junk));
     EXPECT_EQ(garbage.ReadInteger("Base", "SaveMode", 1), 1);
+}
+
+// Lookups go through hashes beside the ordered lists: removing a section or
+// a key in the middle must leave every later name found, in order.
+TEST(IniFile, RemovalsKeepLaterNamesFound)
+{
+    TIniFile ini;
+    ini.LoadFromText(QStringLiteral("[A]\nk1=1\nk2=2\nk3=3\n[B]\nx=1\n[C]\ny=2\n"));
+    ini.DeleteKey("a", "K1");
+    EXPECT_EQ(ini.ReadSection("A"), (QStringList{"k2", "k3"}));
+    EXPECT_EQ(ini.ReadInteger("A", "k3", 0), 3);
+    ini.WriteInteger("A", "K2", 20);  // replaces, keeps the place
+    ini.WriteInteger("A", "k4", 4);
+    EXPECT_EQ(ini.ReadSection("A"), (QStringList{"k2", "k3", "k4"}));
+    EXPECT_EQ(ini.ReadInteger("A", "k2", 0), 20);
+    ini.EraseSection("b");
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"A", "C"}));
+    EXPECT_EQ(ini.ReadInteger("c", "Y", 0), 2);
+    EXPECT_FALSE(ini.SectionExists("B"));
+    ini.WriteInteger("B", "z", 5);
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"A", "C", "B"}));
+    EXPECT_EQ(ini.ReadInteger("C", "y", 0), 2);
+}
+
+// A FIFO in place of the file (no writer) reads as a missing file, at once.
+TEST(IniFile, FifoInPlaceOfTheFileIsMissing)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("Confyg.ini");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    TIniFile ini;
+    EXPECT_FALSE(ini.LoadFromFile(fifo));
+    EXPECT_EQ(ini.ReadInteger("Base", "SaveMode", 1), 1);
 }

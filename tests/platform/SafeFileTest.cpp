@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "platform/fs/SafeFile.h"
 
@@ -46,4 +48,61 @@ TEST(SafeFile, UnwritablePlacesAndSizeCap)
     QByteArray bytes;
     EXPECT_FALSE(ReadWholeFile(path, bytes, 3));
     EXPECT_TRUE(ReadWholeFile(path, bytes, 5));
+}
+
+// Whatever stands in place of a settings or list file, the reader answers at
+// once: a FIFO with no writer, a device that never ends, a folder. A file
+// that is still growing past the cap is refused as well.
+TEST(SafeFile, ReadsOnlyRegularFilesWithinTheCap)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.ini");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zeroLink = dir.filePath("zero.ini");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zeroLink));
+    const QString regularLink = dir.filePath("link.ini");
+    ASSERT_TRUE(WriteFileAtomic(dir.filePath("real.ini"), "[a]\r\nb=1\r\n"));
+    ASSERT_TRUE(QFile::link(dir.filePath("real.ini"), regularLink));
+
+    for (const QString& path : {fifo, zeroLink, QStringLiteral("/dev/zero"), dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        QByteArray bytes = "stale";
+        QString error;
+        EXPECT_FALSE(ReadWholeFile(path, bytes, 1024, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(bytes.isEmpty());
+        EXPECT_FALSE(IsRegularFile(path));
+    }
+    QByteArray bytes;
+    EXPECT_TRUE(ReadWholeFile(regularLink, bytes, 1024));  // a link to a plain file is followed
+    EXPECT_EQ(bytes, "[a]\r\nb=1\r\n");
+    EXPECT_TRUE(IsRegularFile(regularLink));
+    const QString empty = dir.filePath("empty");
+    ASSERT_TRUE(WriteFileAtomic(empty, QByteArray()));
+    EXPECT_TRUE(ReadWholeFile(empty, bytes, 0));
+    EXPECT_TRUE(bytes.isEmpty());
+}
+
+// A link is followed only to a plain file: a link to a FIFO (or a device) is
+// replaced itself and the thing it pointed at stays as it was.
+TEST(SafeFile, WritesThroughLinksOnlyToPlainFiles)
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath("plain.txt"), fifo = dir.filePath("pipe");
+    ASSERT_TRUE(WriteFileAtomic(plain, "old"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(plain, dir.filePath("to-plain")));
+    ASSERT_TRUE(QFile::link(fifo, dir.filePath("to-pipe")));
+
+    ASSERT_TRUE(WriteFileAtomic(dir.filePath("to-plain"), "new"));
+    EXPECT_TRUE(QFileInfo(dir.filePath("to-plain")).isSymLink());
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("new"));
+
+    ASSERT_TRUE(WriteFileAtomic(dir.filePath("to-pipe"), "data"));
+    EXPECT_FALSE(QFileInfo(dir.filePath("to-pipe")).isSymLink());
+    struct stat st {};
+    ASSERT_EQ(lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }

@@ -77,13 +77,28 @@ QString TBmpManager::BackUpParentFolder(const QString& userDataDir)
     return userDataDir + QStringLiteral("/Temp/BackUpFiles");
 }
 
-TBmpManager::TBmpManager(const QString& userDataDir) : m_userDataDir(userDataDir)
+namespace {
+
+QString ResolveUserDataDir(QString dir)
 {
-    if (m_userDataDir.isEmpty())
-        m_userDataDir = UserDataDir;
-    if (m_userDataDir.isEmpty())
-        m_userDataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+    if (dir.isEmpty())
+        dir = UserDataDir;
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
             + QStringLiteral("/Qov Software/Quarvelink");
+    return dir;
+}
+
+}  // namespace
+
+int TBmpManager::CleanupDeadInstances(const QString& userDataDir)
+{
+    RemoveDeadInstanceHandles();
+    return CleanupDeadInstanceFolders(BackUpParentFolder(ResolveUserDataDir(userDataDir)));
+}
+
+TBmpManager::TBmpManager(const QString& userDataDir) : m_userDataDir(ResolveUserDataDir(userDataDir))
+{
     const QString parent = BackUpParentFolder(m_userDataDir);
     m_backUpFolder = parent + QLatin1Char('/') + QString::number(CurrentInstanceId()) + QLatin1Char('/');
     // Start from an empty folder: whatever is there is left from an earlier run.

@@ -127,6 +127,10 @@ public:
     QString BackUpFolder() const { return m_backUpFolder; }
     // The parent of every copy's backup folder.
     static QString BackUpParentFolder(const QString& userDataDir);
+    // Removes the backup folders of copies of the program that are no longer
+    // running (a killed copy leaves its folder behind). Called at start-up,
+    // so the space comes back before any picture is opened.
+    static int CleanupDeadInstances(const QString& userDataDir);
     QString LastError() const { return m_lastError; }
     void ClearError() { m_lastError.clear(); }
 

@@ -5,8 +5,13 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -130,11 +135,20 @@ bool WriteHistoryFile(const QString& fileName, const TBitmap32& bmp, THistoryFil
 
 bool ReadHistoryFile(const QString& fileName, const THistoryFileInfo& expected, TBitmap32& dst, QString* error)
 {
-    QFile file(fileName);
-    if (!file.exists())
-        return Fail(error, QStringLiteral("файл не найден"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return Fail(error, file.errorString());
+    // Only a regular file is read: a FIFO or a device put in the spill
+    // folder must not hang the undo (non-blocking open, then the type).
+    const int fd = open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return Fail(error, errno == ENOENT ? QStringLiteral("файл не найден")
+                                           : QString::fromLocal8Bit(strerror(errno)));
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return Fail(error, QStringLiteral("файл повреждён (не обычный файл)"));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return Fail(error, file.errorString());  // the file object owns the descriptor now
 
     const int w = expected.width;
     const int h = expected.height;

@@ -166,9 +166,11 @@ void TMainForm::OpenNewFile(const QString& fileName)
         if (HasPicture())
             ImgView->setFocus();
     });
-    if (!QFileInfo(fileName).isFile())
+    // A missing file ends here silently; a folder, FIFO or device is not a picture.
+    const QFileInfo info(fileName);
+    if (!info.exists())
         return;
-    if (!IsImageExt(fileName)) {
+    if (!info.isFile() || !IsImageExt(fileName)) {
         MessageBox(this, QStringLiteral("Выбранный файл не является изображением."), ProgramDisplayName,
                    MB_OK | MB_ICONINFORMATION);
         return;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -69,16 +70,23 @@ void RemoveStaleTemporaries(const QByteArray& folder)
     closedir(dir);
 }
 
-// The file a save really replaces. Through a symbolic link that is the link's
-// target (the link stays a link); a missing target is created. A hard link
+// The file a save really replaces. Through a symbolic link to a regular file
+// that is the link's target (the link stays a link). A link to anything else
+// (a device, a FIFO, a folder, nothing) is replaced itself: a save never
+// writes through a link into something that is not a plain file. A hard link
 // cannot be followed this way: the rename gives the saved name a new file and
 // the other names keep the old content, as with every editor that replaces
 // files by renaming.
 QString ReplacedFile(const QString& path)
 {
-    QFileInfo info(QFileInfo(path).absoluteFilePath());
+    const QString own = QFileInfo(path).absoluteFilePath();
+    QFileInfo info(own);
     for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
         info = QFileInfo(info.symLinkTarget());
+    struct stat st {};
+    if (info.isSymLink() || stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return own;
     return info.absoluteFilePath();
 }
 
@@ -176,22 +184,62 @@ bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
 
 bool ReadWholeFile(const QString& path, QByteArray& out, qint64 maxBytes, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    out.clear();
+    // Non-blocking open: a FIFO put in place of a file must not wait for a
+    // writer. Links are followed; whatever they lead to must be a regular
+    // file (a device or a FIFO has no size to trust and may never end).
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return Fail(error, QString::fromLocal8Bit(strerror(errno)));
+    const auto closeFd = [fd] { close(fd); };
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        const int err = errno;
+        closeFd();
+        return Fail(error, QString::fromLocal8Bit(strerror(err)));
     }
-    if (file.size() > maxBytes) {
-        if (error)
-            *error = QStringLiteral("file too large");
-        return false;
+    if (!S_ISREG(st.st_mode)) {
+        closeFd();
+        return Fail(error, QStringLiteral("not a regular file"));
     }
-    out = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    if (st.st_size > maxBytes) {
+        closeFd();
+        return Fail(error, QStringLiteral("file too large"));
     }
+    // The size is only a hint (the file may grow while it is read): read up
+    // to the cap and one byte more, and refuse a file that goes past it.
+    qint64 capacity = std::min<qint64>(qint64(st.st_size) + 1, maxBytes + 1);
+    QByteArray buffer;
+    buffer.resize(qsizetype(std::max<qint64>(capacity, 1)));
+    qint64 have = 0;
+    for (;;) {
+        if (have == buffer.size()) {
+            if (have > maxBytes)
+                break;
+            buffer.resize(qsizetype(std::min<qint64>(have * 2, maxBytes + 1)));
+        }
+        const ssize_t n = read(fd, buffer.data() + have, size_t(buffer.size() - have));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            closeFd();
+            return Fail(error, QString::fromLocal8Bit(strerror(err)));
+        }
+        if (n == 0)
+            break;
+        have += n;
+    }
+    closeFd();
+    if (have > maxBytes)
+        return Fail(error, QStringLiteral("file too large"));
+    buffer.resize(qsizetype(have));
+    out = std::move(buffer);
     return true;
+}
+
+bool IsRegularFile(const QString& path)
+{
+    struct stat st {};
+    return stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }

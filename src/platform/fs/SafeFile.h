@@ -39,8 +39,12 @@ private:
     int m_fd = -1;
 };
 
-// Reads a whole file; false when it cannot be opened or read. Files larger
-// than maxBytes are refused (false) so a damaged or hostile file cannot
-// exhaust memory.
+// Reads a whole file; false when it cannot be opened or read. Only regular
+// files are read (links are followed): a FIFO, a device or a folder is
+// refused at once, never waited on. Files larger than maxBytes are refused
+// (false) so a damaged or hostile file cannot exhaust memory.
 bool ReadWholeFile(const QString& path, QByteArray& out, qint64 maxBytes = 64 * 1024 * 1024,
                    QString* error = nullptr);
+
+// True when path (after following links) is a regular file.
+bool IsRegularFile(const QString& path);

@@ -7,7 +7,11 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +75,8 @@ const char* PnmQtFormat(const QString& ext)
 
 // The pixel ceiling of the load running on this thread.
 thread_local qint64 t_maxPixels = kMaxImagePixels;
+// False while a JPEG decodes reduced: its declared size is not what it costs.
+thread_local bool t_checkMemory = true;
 
 const QString kNotAnImage = QStringLiteral("Выбранный файл не является изображением.");
 
@@ -120,7 +126,66 @@ bool CheckImageSize(qint64 width, qint64 height, QString* error)
             *error = QStringLiteral("Изображение слишком велико (%1 x %2)").arg(width).arg(height);
         return false;
     }
+    return !t_checkMemory || CheckImageMemory(width, height, error);
+}
+
+bool CheckImageMemory(qint64 width, qint64 height, QString* error)
+{
+    const qint64 need = width * height * kBytesKeptPerPixel;
+    const qint64 available = AvailableMemoryBytes();
+    if (available > 0 && need > available) {
+        if (error)
+            *error = QStringLiteral("Недостаточно памяти, чтобы открыть изображение %1 x %2: нужно около %3 МБ, "
+                                    "свободно %4 МБ.")
+                         .arg(width)
+                         .arg(height)
+                         .arg(need >> 20)
+                         .arg(available >> 20);
+        return false;
+    }
     return true;
+}
+
+qint64 AvailableMemoryBytes()
+{
+    qint64 available = -1;
+    // MemAvailable counts the page cache the system can drop; free pages
+    // alone would understate it badly.
+    if (FILE* f = std::fopen("/proc/meminfo", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            long long kb = 0;
+            if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) {
+                available = kb * 1024;
+                break;
+            }
+        }
+        std::fclose(f);
+    }
+    if (available < 0) {
+        const long pages = sysconf(_SC_AVPHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        if (pages > 0 && pageSize > 0)
+            available = qint64(pages) * pageSize;
+    }
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        qint64 used = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "re")) {
+            long long pages = 0;
+            if (std::fscanf(f, "%lld", &pages) == 1)
+                used = pages * sysconf(_SC_PAGESIZE);
+            std::fclose(f);
+        }
+        const qint64 left = std::max<qint64>(0, qint64(limit.rlim_cur) - used);
+        available = available < 0 ? left : std::min(available, left);
+    }
+    return available;
+}
+
+QString DamagedImageMessage()
+{
+    return QStringLiteral("Файл повреждён: изображение в нём записано не полностью или с ошибками.");
 }
 
 bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, QString* error,
@@ -151,7 +216,11 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
 
     const qint64 savedLimit = t_maxPixels;
     t_maxPixels = std::min(options.MaxPixels, kMaxImagePixels);
-    const auto restoreLimit = qScopeGuard([&] { t_maxPixels = savedLimit; });
+    t_checkMemory = !(format == F::Jpeg && options.RequestedWidth > 0 && options.RequestedHeight > 0);
+    const auto restoreLimit = qScopeGuard([&] {
+        t_maxPixels = savedLimit;
+        t_checkMemory = true;
+    });
     try {
         bool ok = false;
         if (format == F::CameraRaw) {

@@ -85,9 +85,23 @@ bool CanWriteFormat(TImageFileFormat format);
 // Largest picture the readers accept (decompression-bomb guard).
 constexpr int kMaxImageSide = 30000;
 constexpr qint64 kMaxImagePixels = 500LL * 1000 * 1000;
+// Bytes each pixel of an opened picture costs, counting the copies the
+// program keeps of it: the picture decoded, the picture on show in 32 bits,
+// the copy the open keeps and the one the edits start from.
+constexpr qint64 kBytesKeptPerPixel = 3 + 4 * 3;
 // False with a message when a declared size is empty or too large (above
-// kMaxImageSide, kMaxImagePixels, or the MaxPixels of the load in progress).
+// kMaxImageSide, kMaxImagePixels, or the MaxPixels of the load in progress),
+// or when the picture with the copies the program keeps would not fit in the
+// memory the machine has free. Readers call it before allocating.
 bool CheckImageSize(qint64 width, qint64 height, QString* error);
+// The memory half of CheckImageSize, for a reader that decodes reduced
+// (the check is then on the size it decodes to).
+bool CheckImageMemory(qint64 width, qint64 height, QString* error);
+// Memory this process can still take: the system's available memory, less
+// where an address-space limit (ulimit -v) leaves less.
+qint64 AvailableMemoryBytes();
+// The message for a picture file cut short or damaged inside.
+QString DamagedImageMessage();
 
 // Reads a picture file by its extension (or options.ForceFormat) into out.
 // On failure answers false, sets *error and leaves out empty; never throws.

@@ -27,11 +27,30 @@ void JpegErrorExit(j_common_ptr cinfo)
     longjmp(err->jump, 1);
 }
 
+// Warnings that mean the picture's data is missing or corrupt. libjpeg goes
+// on past them and fills what it could not decode with grey, so a cut or
+// damaged file would open as if whole; each of them is a broken file here.
+// (A bad ICC marker is left out: the pixels do not depend on it.)
+bool IsDataDamageWarning(int code)
+{
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_NOT_SEQUENTIAL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void JpegEmitMessage(j_common_ptr cinfo, int level)
 {
-    // A file that ends early would otherwise decode with its lower part
-    // painted grey and no sign of the damage; treat it as a broken file.
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+    if (level < 0 && IsDataDamageWarning(cinfo->err->msg_code))
         JpegErrorExit(cinfo);
 }
 
@@ -105,7 +124,7 @@ bool DecodeJpeg(const QByteArray& data, TImageIOParams& params, const TImageLoad
         std::free(cmykRow);
         jpeg_destroy_decompress(&cinfo);
         target.Release();
-        error = QStringLiteral("Файл JPEG повреждён: %1").arg(QString::fromLatin1(jerr.message));
+        error = DamagedImageMessage();
         return false;
     }
     jpeg_create_decompress(&cinfo);
@@ -138,6 +157,10 @@ bool DecodeJpeg(const QByteArray& data, TImageIOParams& params, const TImageLoad
     cinfo.scale_num = unsigned(num);
     cinfo.scale_denom = 8;
     jpeg_calc_output_dimensions(&cinfo);
+    if (!CheckImageMemory(cinfo.output_width, cinfo.output_height, &error)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     if (!target.Allocate(int(cinfo.output_width), int(cinfo.output_height))) {
         jpeg_destroy_decompress(&cinfo);
         error = QStringLiteral("Недостаточно памяти для изображения");

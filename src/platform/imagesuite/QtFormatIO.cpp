@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 namespace imageio {
@@ -20,12 +22,208 @@ void RaiseQtAllocationLimit()
     std::call_once(once, [] { QImageReader::setAllocationLimit(2100); });
 }
 
+uint32_t U16(const QByteArray& d, qint64 at)
+{
+    return uint32_t(uint8_t(d[qsizetype(at)])) | (uint32_t(uint8_t(d[qsizetype(at + 1)])) << 8);
+}
+uint32_t U32(const QByteArray& d, qint64 at) { return U16(d, at) | (U16(d, at + 2) << 16); }
+
+// Bytes of one stored row of w pixels of bpp bits, padded to 4 bytes.
+qint64 DibRowBytes(qint64 w, qint64 bpp) { return (w * bpp + 31) / 32 * 4; }
+
+bool Damaged(QString& error)
+{
+    error = DamagedImageMessage();
+    return false;
+}
+
+// Walks an RLE4/RLE8 pixel stream: true when it reaches its end marker, or
+// all of its rows, before the data runs out.
+bool RleComplete(const QByteArray& d, qint64 pos, qint64 height, bool rle8)
+{
+    const qint64 size = d.size();
+    qint64 y = 0;
+    while (pos + 1 < size && y < height) {
+        const uint8_t count = uint8_t(d[qsizetype(pos)]);
+        const uint8_t code = uint8_t(d[qsizetype(pos + 1)]);
+        pos += 2;
+        if (count > 0)
+            continue;  // a run of one value
+        if (code == 0) {
+            ++y;  // end of line
+        } else if (code == 1) {
+            return true;  // end of picture
+        } else if (code == 2) {
+            if (pos + 1 >= size)
+                return false;
+            y += uint8_t(d[qsizetype(pos + 1)]);
+            pos += 2;
+        } else {
+            const qint64 bytes = rle8 ? code : (code + 1) / 2;
+            pos += bytes + (bytes & 1);  // literal pixels, padded to a word
+            if (pos > size)
+                return false;
+        }
+    }
+    return y >= height;
+}
+
+// Qt's readers hand back what they could read of a file that is cut short,
+// without an error. These checks compare what the header declares with the
+// bytes present, and refuse a declared size the program cannot hold, before
+// Qt allocates anything.
+bool CheckBmp(const QByteArray& d, QString& error)
+{
+    if (d.size() < 26 || d[0] != 'B' || d[1] != 'M')
+        return Damaged(error);
+    const qint64 offBits = U32(d, 10);
+    const qint64 headerSize = U32(d, 14);
+    qint64 w = 0, h = 0, bpp = 0, compression = 0;
+    if (headerSize == 12) {
+        w = U16(d, 18);
+        h = U16(d, 20);
+        bpp = U16(d, 24);
+    } else {
+        if (headerSize < 40 || d.size() < 14 + 40)
+            return Damaged(error);
+        w = qint32(U32(d, 18));
+        h = qint32(U32(d, 22));
+        bpp = U16(d, 28);
+        compression = U32(d, 30);
+    }
+    h = h < 0 ? -h : h;
+    if (!CheckImageSize(w, h, &error))
+        return false;
+    if (offBits > d.size())
+        return Damaged(error);
+    switch (compression) {
+    case 0:  // plain rows
+    case 3:  // rows with bit fields
+    case 6:
+        if (bpp <= 0 || offBits + DibRowBytes(w, bpp) * h > d.size())
+            return Damaged(error);
+        return true;
+    case 1:
+    case 2:
+        if (!RleComplete(d, offBits, h, compression == 1))
+            return Damaged(error);
+        return true;
+    default:
+        return true;  // Qt refuses what it cannot read
+    }
+}
+
+bool CheckIco(const QByteArray& d, QString& error)
+{
+    if (d.size() < 6)
+        return Damaged(error);
+    const qint64 count = U16(d, 4);
+    if (count == 0 || 6 + 16 * count > d.size())
+        return Damaged(error);
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 entry = 6 + 16 * i;
+        const qint64 bytes = U32(d, entry + 8);
+        const qint64 offset = U32(d, entry + 12);
+        if (offset + bytes > d.size() || bytes < 8)
+            return Damaged(error);
+        if (d.mid(qsizetype(offset), 8) == QByteArray("\x89PNG\r\n\x1a\n", 8))
+            continue;  // a PNG inside: its own reader sees its end
+        if (bytes < 40)
+            return Damaged(error);
+        const qint64 header = U32(d, offset);
+        const qint64 w = qint32(U32(d, offset + 4));
+        const qint64 h = qint32(U32(d, offset + 8)) / 2;  // the colour rows, then the mask rows
+        const qint64 bpp = U16(d, offset + 14);
+        const qint64 used = U32(d, offset + 32);
+        if (header < 40 || bpp <= 0 || bpp > 32)
+            return Damaged(error);
+        if (!CheckImageSize(w, h, &error))
+            return false;
+        const qint64 palette = bpp <= 8 ? (used > 0 && used < (qint64(1) << bpp) ? used : qint64(1) << bpp) * 4 : 0;
+        if (header + palette + (DibRowBytes(w, bpp) + DibRowBytes(w, 1)) * h > bytes)
+            return Damaged(error);
+    }
+    return true;
+}
+
+// Netpbm: the header's numbers (with # comments), then binary rows or
+// numbers written out.
+bool CheckPnm(const QByteArray& d, QString& error)
+{
+    if (d.size() < 2 || d[0] != 'P' || d[1] < '1' || d[1] > '6')
+        return true;  // not ours to judge: Qt refuses it
+    const int kind = d[1] - '0';
+    qint64 pos = 2;
+    const qint64 size = d.size();
+    auto skipBlanks = [&] {
+        while (pos < size) {
+            const char c = d[qsizetype(pos)];
+            if (c == '#') {
+                while (pos < size && d[qsizetype(pos)] != '\n' && d[qsizetype(pos)] != '\r')
+                    ++pos;
+            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+                ++pos;
+            } else {
+                break;
+            }
+        }
+    };
+    auto number = [&](qint64& out) {
+        skipBlanks();
+        if (pos >= size || d[qsizetype(pos)] < '0' || d[qsizetype(pos)] > '9')
+            return false;
+        out = 0;
+        while (pos < size && d[qsizetype(pos)] >= '0' && d[qsizetype(pos)] <= '9') {
+            out = std::min<qint64>(out * 10 + (d[qsizetype(pos)] - '0'), qint64(1) << 40);
+            ++pos;
+        }
+        return true;
+    };
+    qint64 w = 0, h = 0, maxval = 1;
+    if (!number(w) || !number(h) || (kind != 1 && kind != 4 && !number(maxval)))
+        return Damaged(error);
+    if (!CheckImageSize(w, h, &error))
+        return false;
+    if (maxval <= 0 || maxval > 65535)
+        return Damaged(error);
+    const qint64 samples = w * h * (kind == 3 || kind == 6 ? 3 : 1);
+    if (kind >= 4) {
+        ++pos;  // the one blank that ends the header
+        const qint64 need = kind == 4 ? (w + 7) / 8 * h : samples * (maxval > 255 ? 2 : 1);
+        return pos + need <= size ? true : Damaged(error);
+    }
+    // Written out: count the values (P1 digits may stand without blanks).
+    qint64 found = 0;
+    while (found < samples) {
+        skipBlanks();
+        if (pos >= size)
+            return Damaged(error);
+        const char c = d[qsizetype(pos)];
+        if (c < '0' || c > '9')
+            return Damaged(error);
+        if (kind == 1)
+            ++pos;
+        else
+            while (pos < size && d[qsizetype(pos)] >= '0' && d[qsizetype(pos)] <= '9')
+                ++pos;
+        ++found;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ReadWithQt(const QByteArray& data, const char* format, TIEBitmap& out, TImageIOParams& params,
                 QString& error)
 {
     RaiseQtAllocationLimit();
+    const QByteArray kind(format);
+    if (kind == "bmp" && !CheckBmp(data, error))
+        return false;
+    if (kind == "ico" && !CheckIco(data, error))
+        return false;
+    if ((kind == "ppm" || kind == "pgm" || kind == "pbm") && !CheckPnm(data, error))
+        return false;
     QByteArray copy = data;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);

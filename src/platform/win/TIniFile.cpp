@@ -2,11 +2,13 @@
 
 #include "platform/fs/SafeFile.h"
 
+#include <QStringTokenizer>
+
 #include <cmath>
 
 namespace {
 
-bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+QString Folded(const QString& name) { return name.toCaseFolded(); }
 
 }  // namespace
 
@@ -37,6 +39,7 @@ bool TIniFile::LoadFromFile(const QString& fileName)
 {
     m_fileName = fileName;
     m_sections.clear();
+    m_sectionIndex.clear();
     m_encoding = TTextEncoding::Utf8;
     QByteArray bytes;
     if (!ReadWholeFile(fileName, bytes))
@@ -48,20 +51,19 @@ bool TIniFile::LoadFromFile(const QString& fileName)
 void TIniFile::LoadFromText(const QString& text)
 {
     m_sections.clear();
+    m_sectionIndex.clear();
     Section* current = nullptr;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString line : lines) {
+    // Views into the text: only names and values that are kept are copied.
+    for (QStringView line : qTokenize(text, QLatin1Char('\n'))) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {
             const qsizetype end = line.indexOf(QLatin1Char(']'));
-            const QString name = (end < 0 ? line.mid(1) : line.mid(1, end - 1)).trimmed();
+            const QString name = (end < 0 ? line.mid(1) : line.mid(1, end - 1)).trimmed().toString();
             current = FindSection(name);
-            if (!current) {
-                m_sections.push_back(Section{name, {}});
-                current = &m_sections.back();
-            }
+            if (!current)
+                current = &AddSection(name);
             continue;
         }
         if (!current)
@@ -69,17 +71,14 @@ void TIniFile::LoadFromText(const QString& text)
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;
-        const QString key = line.left(eq).trimmed();
+        const QStringView key = line.left(eq).trimmed();
         if (key.isEmpty())
             continue;
-        bool exists = false;
-        for (const Entry& e : current->entries)
-            if (SameName(e.key, key)) {
-                exists = true;
-                break;
-            }
-        if (!exists)
-            current->entries.push_back(Entry{key, line.mid(eq + 1).trimmed()});
+        QString folded = key.toString().toCaseFolded();
+        if (!current->index.contains(folded)) {
+            current->index.insert(std::move(folded), qsizetype(current->entries.size()));
+            current->entries.push_back(Entry{key.toString(), line.mid(eq + 1).trimmed().toString()});
+        }
     }
 }
 
@@ -100,29 +99,40 @@ QString TIniFile::ToText() const
 
 const TIniFile::Section* TIniFile::FindSection(const QString& name) const
 {
-    for (const Section& s : m_sections)
-        if (SameName(s.name, name))
-            return &s;
-    return nullptr;
+    const auto it = m_sectionIndex.constFind(Folded(name));
+    return it == m_sectionIndex.cend() ? nullptr : &m_sections[size_t(*it)];
 }
 
 TIniFile::Section* TIniFile::FindSection(const QString& name)
 {
-    for (Section& s : m_sections)
-        if (SameName(s.name, name))
-            return &s;
-    return nullptr;
+    const auto it = m_sectionIndex.constFind(Folded(name));
+    return it == m_sectionIndex.cend() ? nullptr : &m_sections[size_t(*it)];
+}
+
+TIniFile::Section& TIniFile::AddSection(const QString& name)
+{
+    m_sectionIndex.insert(Folded(name), qsizetype(m_sections.size()));
+    m_sections.push_back(Section{name, {}, {}});
+    return m_sections.back();
+}
+
+void TIniFile::RebuildSectionIndex()
+{
+    m_sectionIndex.clear();
+    for (size_t i = 0; i < m_sections.size(); ++i)
+        m_sectionIndex.insert(Folded(m_sections[i].name), qsizetype(i));
+}
+
+const TIniFile::Entry* TIniFile::FindEntryIn(const Section& s, const QString& key)
+{
+    const auto it = s.index.constFind(Folded(key));
+    return it == s.index.cend() ? nullptr : &s.entries[size_t(*it)];
 }
 
 const TIniFile::Entry* TIniFile::FindEntry(const QString& section, const QString& key) const
 {
     const Section* s = FindSection(section);
-    if (!s)
-        return nullptr;
-    for (const Entry& e : s->entries)
-        if (SameName(e.key, key))
-            return &e;
-    return nullptr;
+    return s ? FindEntryIn(*s, key) : nullptr;
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const
@@ -165,18 +175,18 @@ double TIniFile::ReadFloat(const QString& section, const QString& key, double de
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     Section* s = FindSection(section);
-    if (!s) {
-        m_sections.push_back(Section{section, {}});
-        s = &m_sections.back();
-    }
+    if (!s)
+        s = &AddSection(section);
     // A value is one line: line breaks would split it into a bogus key.
     QString v = value;
     v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    for (Entry& e : s->entries)
-        if (SameName(e.key, key)) {
-            e.value = v;
-            return;
-        }
+    QString folded = Folded(key);
+    const auto it = s->index.constFind(folded);
+    if (it != s->index.cend()) {
+        s->entries[size_t(*it)].value = v;
+        return;
+    }
+    s->index.insert(std::move(folded), qsizetype(s->entries.size()));
     s->entries.push_back(Entry{key, v});
 }
 
@@ -216,11 +226,11 @@ QStringList TIniFile::ReadSection(const QString& section) const
 
 void TIniFile::EraseSection(const QString& section)
 {
-    for (auto it = m_sections.begin(); it != m_sections.end(); ++it)
-        if (SameName(it->name, section)) {
-            m_sections.erase(it);
-            return;
-        }
+    const auto it = m_sectionIndex.constFind(Folded(section));
+    if (it == m_sectionIndex.cend())
+        return;
+    m_sections.erase(m_sections.begin() + *it);
+    RebuildSectionIndex();
 }
 
 void TIniFile::DeleteKey(const QString& section, const QString& key)
@@ -228,11 +238,15 @@ void TIniFile::DeleteKey(const QString& section, const QString& key)
     Section* s = FindSection(section);
     if (!s)
         return;
-    for (auto it = s->entries.begin(); it != s->entries.end(); ++it)
-        if (SameName(it->key, key)) {
-            s->entries.erase(it);
-            return;
-        }
+    const auto it = s->index.constFind(Folded(key));
+    if (it == s->index.cend())
+        return;
+    const qsizetype at = *it;
+    s->entries.erase(s->entries.begin() + at);
+    s->index.erase(it);
+    for (auto i = s->index.begin(); i != s->index.end(); ++i)
+        if (*i > at)
+            --*i;
 }
 
 bool TIniFile::UpdateFile(QString* error) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -57,16 +58,23 @@ private:
         QString key;
         QString value;
     };
+    // Names are found through hashes of their case-folded form kept beside
+    // the ordered lists, so loading a file with many keys stays linear.
     struct Section {
         QString name;
         std::vector<Entry> entries;
+        QHash<QString, qsizetype> index;  // folded key -> position in entries
     };
     const Section* FindSection(const QString& name) const;
     Section* FindSection(const QString& name);
+    Section& AddSection(const QString& name);
+    static const Entry* FindEntryIn(const Section& s, const QString& key);
     const Entry* FindEntry(const QString& section, const QString& key) const;
+    void RebuildSectionIndex();
 
     QString m_fileName;
     std::vector<Section> m_sections;
+    QHash<QString, qsizetype> m_sectionIndex;  // folded name -> position in m_sections
     TTextEncoding m_encoding = TTextEncoding::Utf8;
 };
 

@@ -37,11 +37,15 @@ Store& TheStore()
     return store;
 }
 
+bool g_writeFailed = false;
+
 void Save(Store& store)
 {
     QDir().mkpath(QFileInfo(store.fileName).absolutePath());
-    if (!store.ini.UpdateFile())
+    if (!store.ini.UpdateFile()) {
+        g_writeFailed = true;
         throw ERegistryException("Failed to write the settings registry");
+    }
     QFileInfo fi(store.fileName);
     store.stamp = fi.lastModified();
     store.size = fi.size();
@@ -65,6 +69,13 @@ QString TRegistry::StoreFileName()
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return base + QStringLiteral("/Qov Software/Quarvelink.conf");
+}
+
+bool TRegistry::TakeWriteFailure()
+{
+    const bool failed = g_writeFailed;
+    g_writeFailed = false;
+    return failed;
 }
 
 QString TRegistry::Resolve(const QString& key) const

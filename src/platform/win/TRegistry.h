@@ -52,6 +52,10 @@ public:
 
     // The file that holds the store.
     static QString StoreFileName();
+    // True when a write to the store failed (each failed write also throws
+    // ERegistryException) since the last call; the record is then cleared.
+    // The close asks it to say once, plainly, that settings were not saved.
+    static bool TakeWriteFailure();
 
 private:
     QString Resolve(const QString& key) const;

@@ -156,8 +156,11 @@ void TMainForm::TimaTimer()
     SavaModa = QString::number(confyg.SaveMode());
     ImgView->SetSmoothDisplay(confyg.Interpolate());
 
-    const bool openFile = !CommandLineFile.isEmpty() && QFileInfo(CommandLineFile).isFile() &&
-                          IsImageExt(CommandLineFile);
+    // A folder, FIFO or device named on the command line goes to the open,
+    // which says it is not a picture; a missing file stays silent.
+    const QFileInfo commandLineInfo(CommandLineFile);
+    const bool openFile = !CommandLineFile.isEmpty() && commandLineInfo.exists() &&
+                          (!commandLineInfo.isFile() || IsImageExt(CommandLineFile));
 
     setUpdatesEnabled(false);
     {
@@ -333,25 +336,37 @@ void TMainForm::FormClose()
         confyg.SetCool(ToolPanelHidden ? 3 : 1);
     confyg.Save();
 
-    TRegistry reg;
-    if (OpenProgramRegistryKey(&reg)) {
-        reg.WriteInteger(RegValue::MainFormWS, MainFormWindowStateValue(isMinimized(), isMaximized()));
-        // The scenario page's category list, once it is there; until then the
-        // stored choice is kept as it was.
-        const QComboBox* categories = findChild<QComboBox*>(QStringLiteral("MacrosCategoryCB"));
-        WriteMacCategoryIndex(reg, categories ? categories->currentIndex() : ReadMacCategoryIndex(reg));
-        if (HasPicture()) {
-            reg.WriteBool(RegValue::PanelSearchVisible, PanelSearch->isVisible());
-            reg.WriteInteger(RegValue::PanelSearchAlign, 2);
+    // A settings store that cannot be written (read-only folder, full disk)
+    // is said plainly, once, and the close goes on.
+    TRegistry::TakeWriteFailure();
+    try {
+        TRegistry reg;
+        if (OpenProgramRegistryKey(&reg)) {
+            reg.WriteInteger(RegValue::MainFormWS, MainFormWindowStateValue(isMinimized(), isMaximized()));
+            // The scenario page's category list, once it is there; until then the
+            // stored choice is kept as it was.
+            const QComboBox* categories = findChild<QComboBox*>(QStringLiteral("MacrosCategoryCB"));
+            WriteMacCategoryIndex(reg, categories ? categories->currentIndex() : ReadMacCategoryIndex(reg));
+            if (HasPicture()) {
+                reg.WriteBool(RegValue::PanelSearchVisible, PanelSearch->isVisible());
+                reg.WriteInteger(RegValue::PanelSearchAlign, 2);
+            }
         }
+        SaveToRegistryFormSizes();
+    } catch (const ERegistryException&) {
     }
-    SaveToRegistryFormSizes();
 
     try {
         OtherMainForm->SetNumberCloseFormInCurrentVersion();
     } catch (...) {
     }
-    RunHooks(TMainFormStage::Close);
+    try {
+        RunHooks(TMainFormStage::Close);
+    } catch (const ERegistryException&) {
+    }
+    if (TRegistry::TakeWriteFailure())
+        MessageBox(this, QStringLiteral("Не удалось сохранить настройки программы."), ProgramDisplayName,
+                   MB_OK | MB_ICONWARNING);
 }
 
 void TMainForm::FormDestroy()

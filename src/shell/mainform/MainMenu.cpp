@@ -66,6 +66,7 @@ const MenuEntry kMenu[] = {
     {"N220", "N4", "Выравнивание горизонта", nullptr, false, false},
     {"N79", "N4", "Авто уровни", nullptr, false, false},
     {"N93", "N4", "Авто контраст", nullptr, false, false},
+    {"N140", "N4", "Уровни", nullptr, false, false},
     {"N141", "N4", "Кривые", nullptr, false, false},
     {"N215", "N4", "Коррекция освещения", nullptr, false, false},
     {"ToningMI", "N4", "Тонирование", nullptr, false, false},

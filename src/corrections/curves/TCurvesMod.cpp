@@ -1,0 +1,212 @@
+#include "corrections/curves/TCurvesMod.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "corrections/levels/BitmapCanvas.h"
+#include "shell/errors/ApplicationErrors.h"
+
+namespace {
+
+TBitmapCanvas* Canvas(QWidget* parent, int w, int h)
+{
+    auto* c = new TBitmapCanvas(parent);
+    c->setFixedSize(w, h);
+    c->Bitmap.SetSize(w, h);
+    c->Bitmap.Clear(clBlack32);  // opaque: the ramps keep the alpha they are drawn on
+    return c;
+}
+
+}  // namespace
+
+TCurvesMod::TCurvesMod(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("CurvesMod"));
+    setWindowTitle(QStringLiteral("Кривые"));
+    setModal(true);
+
+    cmbbxCurvesChannel = new QComboBox(this);
+    cmbbxCurvesChannel->addItems({QStringLiteral("Яркость"), QStringLiteral("Красный"), QStringLiteral("Зелёный"),
+                                  QStringLiteral("Синий")});
+    img32Graph = Canvas(this, 256, 256);
+    img32Graph->setCursor(Qt::CrossCursor);
+    img32XRange = Canvas(this, 256, 12);
+    img32YRange = Canvas(this, 12, 256);
+    auto* typeBox = new QGroupBox(QStringLiteral("Тип"), this);
+    spdbtnSmoothCurve = new QToolButton(typeBox);
+    spdbtnSmoothCurve->setText(QStringLiteral("~"));
+    spdbtnSmoothCurve->setCheckable(true);
+    spdbtnSmoothCurve->setChecked(true);
+    spdbtnFreeCurve = new QToolButton(typeBox);
+    spdbtnFreeCurve->setText(QStringLiteral("✎"));
+    spdbtnFreeCurve->setCheckable(true);
+    auto* group = new QButtonGroup(this);
+    group->addButton(spdbtnSmoothCurve);
+    group->addButton(spdbtnFreeCurve);
+    auto* typeLayout = new QHBoxLayout(typeBox);
+    typeLayout->addWidget(spdbtnSmoothCurve);
+    typeLayout->addWidget(spdbtnFreeCurve);
+    btnCurveChannelRest = new QPushButton(QStringLiteral("Сброс канала"), this);
+    btnCurvesResetAllChannels = new QPushButton(QStringLiteral("Сброс настроек"), this);
+    btbtnOK = new QPushButton(QStringLiteral("OK"), this);
+    btbtnOK->setDefault(true);
+    btbtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
+
+    auto* channel = new QHBoxLayout;
+    channel->addWidget(new QLabel(QStringLiteral("Канал"), this));
+    channel->addWidget(cmbbxCurvesChannel);
+    channel->addStretch();
+    auto* graphRow = new QHBoxLayout;
+    graphRow->addWidget(img32YRange);
+    graphRow->addWidget(img32Graph);
+    auto* xRow = new QHBoxLayout;
+    xRow->addSpacing(12 + graphRow->spacing());
+    xRow->addWidget(img32XRange);
+    auto* left = new QVBoxLayout;
+    left->addLayout(channel);
+    left->addLayout(graphRow);
+    left->addLayout(xRow);
+    auto* right = new QVBoxLayout;
+    right->addWidget(btbtnOK);
+    right->addWidget(btbtnCancel);
+    right->addSpacing(12);
+    right->addWidget(typeBox);
+    right->addWidget(btnCurveChannelRest);
+    right->addWidget(btnCurvesResetAllChannels);
+    right->addStretch();
+    auto* all = new QHBoxLayout(this);
+    all->addLayout(left);
+    all->addLayout(right);
+
+    connect(cmbbxCurvesChannel, &QComboBox::activated, this, [this] { ChangeCurvesChannel(); });
+    connect(spdbtnSmoothCurve, &QToolButton::clicked, this, [this] { ChangneCurvesType(); });
+    connect(spdbtnFreeCurve, &QToolButton::clicked, this, [this] { ChangneCurvesType(); });
+    connect(btnCurveChannelRest, &QPushButton::clicked, this, [this] { btnCurveChannelRestClick(); });
+    connect(btnCurvesResetAllChannels, &QPushButton::clicked, this, [this] { btnCurvesResetAllChannelsClick(); });
+    connect(btbtnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    img32Graph->OnMouse = [this](TBitmapCanvas::TMouse kind, int x, int y, bool button) {
+        GraphMouse(int(kind), x, y, button);
+    };
+}
+
+void TCurvesMod::ForFormShow(const TBitmap32& picture)
+{
+    m_editor = TCurvesEditor();
+    m_histogram = TGimpHistogram32();
+    m_histogram.gimp_histogram_calculate(picture);
+    m_histogram.gimp_histogram_view_expose(0);
+    m_colorBar = TGimpColorBar32();
+    cmbbxCurvesChannel->setCurrentIndex(0);
+    spdbtnSmoothCurve->setChecked(true);
+    f_CurvesDrawing = false;
+    m_toolReady = true;
+    curves_update(1 | 2 | 4);
+}
+
+void TCurvesMod::FormClose()
+{
+    m_toolReady = false;
+    f_CurvesDrawing = false;
+    img32Graph->setCursor(Qt::CrossCursor);
+}
+
+void TCurvesMod::curves_update(int a_update)
+{
+    const int c = m_editor.Channel();
+    if (a_update & 1) {
+        uint8_t r[256], g[256], b[256];
+        CurvesInputRamp(m_editor.curves, c, r, g, b);
+        m_colorBar.gimp_color_bar_set_buffers(r, g, b);
+        m_colorBar.prty_orientation = 0;
+        m_colorBar.gimp_color_bar_expose(img32XRange->Bitmap);
+        img32XRange->Changed();
+    }
+    if (a_update & 2) {
+        m_colorBar.set_channel(c);
+        m_colorBar.prty_orientation = 1;
+        m_colorBar.gimp_color_bar_expose(img32YRange->Bitmap);
+        m_colorBar.prty_orientation = 0;
+        img32YRange->Changed();
+    }
+    if (a_update & 4) {
+        DrawCurvesGraph(img32Graph->Bitmap, m_histogram.prty_HistogramMap(), m_editor.curves, c);
+        img32Graph->Changed();
+    }
+}
+
+void TCurvesMod::Remap()
+{
+    if (!m_toolReady || !OnRemap)
+        return;
+    // Called from control signals: nothing thrown may cross the event frame.
+    try {
+        OnRemap(m_editor.curves);
+    } catch (...) {
+        ReportCurrentException();
+    }
+}
+
+void TCurvesMod::ChangeCurvesChannel()
+{
+    m_editor.SetChannel(cmbbxCurvesChannel->currentIndex());
+    m_histogram.gimp_histogram_view_expose(m_editor.Channel());
+    curves_update(1 | 2 | 4);
+}
+
+void TCurvesMod::ChangneCurvesType()
+{
+    m_editor.SetCurveType(spdbtnFreeCurve->isChecked() ? TCurves::kFree : TCurves::kSmooth);
+    curves_update(1 | 4);
+}
+
+void TCurvesMod::btnCurveChannelRestClick()
+{
+    m_editor.ResetChannel();
+    curves_update(1 | 4);
+    Remap();
+}
+
+void TCurvesMod::btnCurvesResetAllChannelsClick()
+{
+    m_editor.ResetAll();
+    curves_update(1 | 4);
+    Remap();
+}
+
+void TCurvesMod::GraphMouse(int kind, int X, int Y, bool button)
+{
+    if (!m_toolReady)
+        return;
+    int x = 0, y = 0;
+    TCurvesEditor::MouseToLevels(X, Y, img32Graph->Bitmap.Width(), img32Graph->Bitmap.Height(), x, y);
+    switch (kind) {
+    case 0:
+        m_editor.MouseDown(x, y);
+        f_CurvesDrawing = true;
+        curves_update(1 | 4);
+        break;
+    case 1:
+        if (f_CurvesDrawing && button && m_editor.Grabbing()) {
+            m_editor.MouseDrag(x, y);
+            curves_update(1 | 4);
+            img32Graph->setCursor(Qt::ArrowCursor);
+        } else if (m_editor.CurveType() == TCurves::kSmooth) {
+            img32Graph->setCursor(m_editor.WouldAddPoint(x) ? Qt::SizeAllCursor : Qt::ArrowCursor);
+        }
+        break;
+    case 2:
+        f_CurvesDrawing = false;
+        img32Graph->setCursor(Qt::CrossCursor);
+        m_editor.MouseUp();
+        Remap();
+        break;
+    default: break;
+    }
+}

@@ -1,0 +1,256 @@
+// The Levels and Curves commands: previews, OK and Cancel, recording and replay.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QScreen>
+#include <QComboBox>
+#include <QDialog>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "automation/MacrosManager.h"
+#include "corrections/curves/CurvesOps.h"
+#include "corrections/curves/MainFormCurves.h"
+#include "corrections/curves/TCurvesMod.h"
+#include "corrections/levels/BitmapCanvas.h"
+#include "corrections/levels/LevelsOps.h"
+#include "corrections/levels/MainFormLevels.h"
+#include "corrections/levels/TLevelsMod.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "support/MainFormFixture.h"
+
+namespace {
+
+class LevelsCurvesDialogTest : public qvtest::MainFormFixture {
+protected:
+    void TearDown() override
+    {
+        LevelsDialogShowHook() = nullptr;
+        CurvesDialogShowHook() = nullptr;
+        MainFormFixture::TearDown();
+    }
+    void OpenPicture(int w, int h, uint8_t shade)
+    {
+        TIEBitmap bmp(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                bmp.SetPixel(x, y, uint8_t(x * 9 + shade), uint8_t(shade + y), uint8_t(y * 3 + x));
+        const QString path = dir.filePath(QStringLiteral("p%1.png").arg(shade));
+        QString error;
+        ASSERT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, &error));
+        form->OpenNewFile(path);
+        ASSERT_TRUE(form->HasPicture());
+    }
+    TBitmap32& Picture() { return form->ImgView->Bitmap(); }
+    QString LastLine() const { return form->HList->item(form->HList->count() - 1)->text(); }
+    static uint64_t Sum(const TBitmap32& b)
+    {
+        uint64_t s = 0;
+        for (size_t i = 0; i < b.PixelCount(); ++i)
+            s += RedComponent(b.Bits()[i]) + GreenComponent(b.Bits()[i]) + BlueComponent(b.Bits()[i]);
+        return s;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(LevelsCurvesDialogTest, LevelsPreviewDarkensAndCancelRestoresExactly)
+{
+    OpenPicture(30, 20, 60);
+    const TBitmap32 original = Picture();
+    const int lines = form->HList->count();
+    bool ran = false;
+    LevelsDialogShowHook() = [&](TLevelsMod& d) {
+        ran = true;
+        EXPECT_EQ(form->BlockText, QStringLiteral("Уровни"));
+        d.InputBarMouse(0, 3);  // grab the black marker
+        d.InputBarMouse(1, 3 + 100);
+        d.InputBarMouse(2, 3 + 100);
+        EXPECT_EQ(d.updwnLevelsLowInput->value(), d.Levels().low_input[0]);
+        EXPECT_GT(d.Levels().low_input[0], 70);
+        EXPECT_LT(Sum(Picture()), Sum(original));
+        return int(QDialog::Rejected);
+    };
+    form->Command(QStringLiteral("N140"))->trigger();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(Picture(), original);
+    EXPECT_EQ(form->HList->count(), lines);
+    EXPECT_FALSE(form->BlockProcess());
+}
+
+TEST_F(LevelsCurvesDialogTest, LevelsOutputPointsSwappedInvertAndOkCommitsOneStep)
+{
+    OpenPicture(16, 12, 30);
+    const TBitmap32 original = Picture();
+    LevelsDialogShowHook() = [&](TLevelsMod& d) {
+        d.updwnLevelsLowOutput->setValue(255);
+        d.updwnLevelsHighOutput->setValue(0);
+        return int(QDialog::Accepted);
+    };
+    form->Command(QStringLiteral("N140"))->trigger();
+    EXPECT_EQ(LastLine(), QStringLiteral("Уровни"));
+    for (size_t i = 0; i < original.PixelCount(); ++i)
+        ASSERT_EQ(Picture().Bits()[i], original.Bits()[i] ^ 0x00FFFFFFu) << i;
+    form->N2_UndoMClick();
+    EXPECT_EQ(Picture(), original);
+}
+
+TEST_F(LevelsCurvesDialogTest, UncheckedPreviewStillCommitsTheMappedPicture)
+{
+    OpenPicture(16, 12, 90);
+    const TBitmap32 original = Picture();
+    TLevels expected;
+    expected.high_input[2] = 128;
+    LevelsDialogShowHook() = [&](TLevelsMod& d) {
+        d.chckbxPreview->setChecked(false);
+        d.ChangeLevelsChannelByIndex(2);
+        d.updwnLevelsHighInput->setValue(128);
+        EXPECT_EQ(Picture(), original);
+        return int(QDialog::Accepted);
+    };
+    form->Command(QStringLiteral("N140"))->trigger();
+    TBitmap32 mapped = original;
+    ApplyLevels(mapped, expected);
+    EXPECT_EQ(Picture(), mapped);
+}
+
+TEST_F(LevelsCurvesDialogTest, LargePictureIsPreviewedOnAScreenSizedCopy)
+{
+    const QSize screen = form->screen()->geometry().size();
+    OpenPicture(screen.width() + 40, screen.height() + 30, 10);
+    const TBitmap32 original = Picture();
+    LevelsDialogShowHook() = [&](TLevelsMod& d) {
+        d.btnAutoAdjustmentClick();
+        EXPECT_LT(Picture().Width(), original.Width());
+        EXPECT_LT(Picture().Height(), original.Height());
+        return int(QDialog::Accepted);
+    };
+    form->Command(QStringLiteral("N140"))->trigger();
+    TGimpHistogram32 h;
+    h.gimp_histogram_calculate(original);
+    TLevels expected;
+    expected.levels_stretch(&h, true);
+    TBitmap32 mapped = original;
+    ApplyLevels(mapped, LevelsFromPositions(LevelsPositions(expected)));
+    EXPECT_EQ(Picture(), mapped);
+}
+
+TEST_F(LevelsCurvesDialogTest, CurvesFollowTheMouseOnReleaseAndCancelRestores)
+{
+    OpenPicture(20, 14, 100);
+    const TBitmap32 original = Picture();
+    CurvesDialogShowHook() = [&](TCurvesMod& d) {
+        EXPECT_EQ(form->BlockText, QStringLiteral("Кривые"));
+        d.GraphMouse(0, 128, 60, true);  // lift the middle
+        d.GraphMouse(1, 128, 50, true);
+        EXPECT_EQ(Picture(), original);  // not during the drag
+        d.GraphMouse(2, 128, 50, false);
+        EXPECT_GT(Sum(Picture()), Sum(original));
+        return int(QDialog::Rejected);
+    };
+    form->Command(QStringLiteral("N141"))->trigger();
+    EXPECT_EQ(Picture(), original);
+    EXPECT_FALSE(form->BlockProcess());
+}
+
+TEST_F(LevelsCurvesDialogTest, RecordedLevelsAndCurvesReplayToTheCommittedPixels)
+{
+    OpenPicture(24, 18, 40);
+    const TBitmap32 original = Picture();
+    form->StartMacroRecording();
+    LevelsDialogShowHook() = [&](TLevelsMod& d) {
+        d.ChangeLevelsChannelByIndex(1);
+        // A grey-marker drag gives gammas between the up-down's steps.
+        const TLevelsMarkers m = LevelsMarkerPositions(d.Levels(), 1, d.imgInputBar->Bitmap.Width());
+        d.InputBarMouse(0, m[1]);
+        d.InputBarMouse(1, m[1] + 37);
+        d.InputBarMouse(2, m[1] + 37);
+        EXPECT_LT(d.Levels().gamma[1], 1.0);
+        d.ChangeLevelsChannelByIndex(0);
+        d.updwnLevelsLowInput->setValue(20);
+        return int(QDialog::Accepted);
+    };
+    form->Command(QStringLiteral("N140"))->trigger();
+    CurvesDialogShowHook() = [&](TCurvesMod& d) {
+        d.GraphMouse(0, 70, 120, true);
+        d.GraphMouse(2, 70, 120, false);
+        d.cmbbxCurvesChannel->setCurrentIndex(3);
+        d.ChangeCurvesChannel();
+        d.spdbtnFreeCurve->setChecked(true);
+        d.ChangneCurvesType();
+        d.GraphMouse(0, 200, 30, true);
+        d.GraphMouse(1, 240, 10, true);
+        d.GraphMouse(2, 240, 10, false);
+        // OK right after a type change: committed and recorded must agree.
+        d.spdbtnSmoothCurve->setChecked(true);
+        d.ChangneCurvesType();
+        return int(QDialog::Accepted);
+    };
+    form->Command(QStringLiteral("N141"))->trigger();
+    const TBitmap32 committed = Picture();
+    EXPECT_NE(committed, original);
+    std::unique_ptr<TMacros> macros = form->StopMacroRecording();
+    ASSERT_TRUE(macros);
+    ASSERT_EQ(macros->OperationsCount(), 2);
+    EXPECT_EQ(macros->Operation(0)->ID, 43);
+    EXPECT_EQ(macros->Operation(1)->ID, 26);
+    EXPECT_EQ(macros->Operation(1)->Parametrs.count(QStringLiteral("/|\\")), kCurvesMacroValues);
+    macros->Name = QStringLiteral("Тон");
+
+    form->HListClick(0);
+    ASSERT_EQ(Picture(), original);
+    int shown = 0;
+    LevelsDialogShowHook() = [&](TLevelsMod&) { return ++shown, int(QDialog::Rejected); };
+    CurvesDialogShowHook() = [&](TCurvesMod&) { return ++shown, int(QDialog::Rejected); };
+    QString error;
+    ASSERT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();
+    EXPECT_EQ(Picture(), committed);
+    EXPECT_EQ(shown, 0);
+}
+
+TEST_F(LevelsCurvesDialogTest, DamagedStepsReplayWithoutHarm)
+{
+    OpenPicture(10, 8, 50);
+    QString error;
+    // Too few curve values: the missing tables read as 0, so the picture turns black.
+    EXPECT_TRUE(form->RunMacroOperation(26, QStringList{QStringLiteral("1"), QStringLiteral("zz")}, &error));
+    EXPECT_EQ(Picture().Pixel(3, 3) & 0xFFFFFF, 0u);
+    // Levels values outside their up-downs are clamped.
+    QStringList levels;
+    for (int c = 0; c < 4; ++c)
+        levels << QStringLiteral("-7") << QStringLiteral("5000") << QStringLiteral("900") << QStringLiteral("0")
+               << QStringLiteral("x");
+    EXPECT_TRUE(form->RunMacroOperation(43, levels, &error));
+    EXPECT_EQ(LastLine(), QStringLiteral("Уровни"));
+}
+
+TEST_F(LevelsCurvesDialogTest, BarsAndRangesShowTheirRamps)
+{
+    OpenPicture(20, 10, 60);
+    LevelsDialogShowHook() = [&](TLevelsMod& d) {
+        d.ChangeLevelsChannelByIndex(1);
+        const TBitmap32& out = d.imgOutputBar->Bitmap;
+        EXPECT_EQ(out.Pixel(out.Width() - 4, 2), Color32(255, 0, 0));  // bright end of the red ramp
+        EXPECT_EQ(out.Pixel(3, 2), clBlack32);
+        const TBitmap32& in = d.imgInputBar->Bitmap;
+        EXPECT_EQ(AlphaComponent(in.Pixel(in.Width() / 2, 2)), 255);
+        EXPECT_GT(RedComponent(in.Pixel(in.Width() / 2, 2)), 100);
+        return int(QDialog::Rejected);
+    };
+    form->Command(QStringLiteral("N140"))->trigger();
+    CurvesDialogShowHook() = [&](TCurvesMod& d) {
+        const TBitmap32& y = d.img32YRange->Bitmap;
+        EXPECT_EQ(y.Pixel(5, 0), clWhite32);  // bright at the top
+        EXPECT_EQ(y.Pixel(5, 255), clBlack32);
+        const TBitmap32& x = d.img32XRange->Bitmap;
+        EXPECT_EQ(x.Pixel(255, 11), clWhite32);
+        return int(QDialog::Rejected);
+    };
+    form->Command(QStringLiteral("N141"))->trigger();
+}
+
+}  // namespace
