@@ -9,6 +9,7 @@
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
+#include "shell/errors/ApplicationErrors.h"
 #include "shell/controls/ZoomSteps.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
@@ -36,8 +37,8 @@ void ToningMIClick(TMainForm* form)
     int result = mrCancel;
     try {
         result = TFormToningShow(dlg.get());
-    } catch (const std::exception& e) {
-        MessageBox(form, QString::fromUtf8(e.what()), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+    } catch (...) {
+        ReportCurrentException();  // the picture is released and the zoom restored all the same
         return;
     }
     if (result == mrOk && dlg->Applayed) {

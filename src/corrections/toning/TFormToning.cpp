@@ -36,6 +36,7 @@
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 #include "shell/controls/TrackBar.h"
+#include "shell/errors/ApplicationErrors.h"
 #include "shell/controls/ZoomSteps.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/settings/ProgramRegistry.h"
@@ -296,8 +297,8 @@ void TFormToning::BuildControls()
         return [this, handler] {
             try {
                 (this->*handler)();
-            } catch (const std::exception& e) {
-                MessageBox(this, QString::fromUtf8(e.what()), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+            } catch (...) {
+                ReportCurrentException();
             }
         };
     };
@@ -331,8 +332,8 @@ void TFormToning::BuildControls()
     connect(IENM0, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         try {
             IENM0Choose(IENM0->row(item), true);
-        } catch (const std::exception& e) {
-            MessageBox(this, QString::fromUtf8(e.what()), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+        } catch (...) {
+            ReportCurrentException();
         }
     });
     connect(IENM0, &QListWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -553,8 +554,8 @@ void TFormToning::FormClose()
         }
         SavePreset();
         SaveDialogPlacement(this, kToningFormName);
-    } catch (const std::exception& e) {
-        MessageBox(this, QString::fromUtf8(e.what()), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+    } catch (...) {
+        ReportCurrentException();
     }
     TempImg.Delete();
     Layer0.Delete();
@@ -737,8 +738,8 @@ bool TFormToning::eventFilter(QObject* watched, QEvent* event)
                 if (BeforeDeletePreset(SelectedIndex(), false))
                     DeletePresetMIClick();
             }
-        } catch (const std::exception& e) {
-            MessageBox(this, QString::fromUtf8(e.what()), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+        } catch (...) {
+            ReportCurrentException();
         }
     }
     return QDialog::eventFilter(watched, event);
