@@ -1,0 +1,121 @@
+// The toning blend on a 24 MP picture: the colour layer merged at full size
+// as "Применить" and "Сохранить в файл..." do, and a general two-picture
+// blend (overlay), against vips composite2 of the same two pictures with one
+// thread. Prints our one-thread time over vips's time less its plain copy.
+#include <benchmark/benchmark.h>
+
+#include "bench/support/BenchPicture.h"
+
+#include "corrections/toning/ToningOps.h"
+#include "platform/imagesuite/LayerBlend.h"
+#include "platform/parallel/ParallelFor.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+using namespace benchsupport;
+
+const TBitmap32& Top()
+{
+    static const TBitmap32 top = [] {
+        TBitmap32 b = Picture();
+        for (int y = 0; y < b.Height(); ++y) {
+            TColor32* row = b.ScanLine(y);
+            for (int x = 0; x < b.Width(); ++x)
+                row[x] = (row[x] ^ 0x00FF8040u) | 0xFF000000u;
+        }
+        return b;
+    }();
+    return top;
+}
+
+void BlendTwo(benchmark::State& state, int threads)
+{
+    qv::SetParallelThreadCount(threads);
+    TBitmap32 base = Picture();
+    for (auto _ : state) {
+        BlendLayer32(base, Top(), ielOverlay, 255);
+        benchmark::DoNotOptimize(base.Bits());
+    }
+    qv::SetParallelThreadCount(0);
+}
+
+void BM_BlendOverlayOneThread(benchmark::State& state) { BlendTwo(state, 1); }
+void BM_BlendOverlay(benchmark::State& state) { BlendTwo(state, 0); }
+
+// The whole full-size toning run: saturation, contrast and the colour layer.
+void BM_ToningFullSize(benchmark::State& state)
+{
+    const TToningSettings s{3373740, 20, ielSoftLight, 0, true, -40};
+    for (auto _ : state) {
+        TBitmap32 photo = Picture();
+        ApplyToning(photo, s);
+        benchmark::DoNotOptimize(photo.Bits());
+    }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
+                const std::string name = r.benchmark_name();
+                seconds[name.substr(0, name.find('/'))] = r.real_accumulated_time / double(r.iterations);
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+BENCHMARK(BM_BlendOverlayOneThread)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlendOverlay)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToningFullSize)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    bool compared = false;
+    const std::string vips = FindTool("vips");
+    if (vips.empty()) {
+        std::fprintf(stderr, "vips not found: comparison skipped\n");
+    } else {
+        setenv("VIPS_CONCURRENCY", "1", 1);
+        const Workspace& w = Files();
+        const std::string in = "'" + vips + "' ";
+        const std::string base = w.File("base.v"), top = w.File("top.v"), topPpm = w.File("top.ppm");
+        const bool ok = WritePpm(Top(), topPpm) &&
+                        std::system((in + "copy '" + w.ppm + "' '" + base + "'").c_str()) == 0 &&
+                        std::system((in + "copy '" + topPpm + "' '" + top + "'").c_str()) == 0;
+        if (ok) {
+            benchmark::RegisterBenchmark("vips_copy_baseline", RunCommand,
+                                         in + "copy '" + base + "' '" + w.File("o_copy.v") + "'")
+                ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("vips_composite2_overlay", RunCommand,
+                                         in + "composite2 '" + base + "' '" + top + "' '" + w.File("o.v") +
+                                             "' overlay")
+                ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+            compared = true;
+        } else {
+            std::fprintf(stderr, "vips could not prepare the pictures: comparison skipped\n");
+        }
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (compared) {
+        const double ours = reporter.seconds["BM_BlendOverlayOneThread"];
+        const double base = reporter.seconds["vips_copy_baseline"];
+        const double theirs = reporter.seconds["vips_composite2_overlay"];
+        if (ours > 0 && theirs - base > 0)
+            std::printf("blend (one thread) / (vips composite2 - copy): %.2f\n", ours / (theirs - base));
+    }
+    benchmark::Shutdown();
+    return 0;
+}
