@@ -220,6 +220,25 @@ TEST_F(MainFormLayersTest, FlattenMergesVisibleLayersAndCommitsNothing)
     EXPECT_EQ(form->HList ? form->HList->count() : 0, historyBefore);
 }
 
+// What is saved (and shown full screen) is the picture with its visible
+// layers, without the selection frame and its handles.
+TEST_F(MainFormLayersTest, SaveFlattensVisibleLayersWithoutTheSelectionFrame)
+{
+    auto* a = AddLayer({10, 10, 30, 30}, 0xFFFF0000u);
+    layers->SetSelection(a);
+    ASSERT_NE(layers->RBLayer, nullptr);
+    form->FlattenSave();
+    const TBitmap32& flat = form->FlattenBitmap;
+    ASSERT_EQ(flat.Width(), 400);
+    EXPECT_EQ(flat.Pixel(15, 15), 0xFFFF0000u);
+    EXPECT_EQ(flat.Pixel(35, 35), 0xFF406080u);
+    // Where the frame's handles were drawn, the picture shows.
+    EXPECT_EQ(flat.Pixel(9, 9), 0xFF406080u);
+    EXPECT_EQ(flat.Pixel(31, 31), 0xFF406080u);
+    EXPECT_TRUE(!layers->RBLayer || !layers->RBLayer->Visible());
+    EXPECT_EQ(layers->Selection(), nullptr);
+}
+
 TEST_F(MainFormLayersTest, FreeAndNillTempLayersDropsTheSelectedBitmapLayerAndTheFrame)
 {
     auto* keep = AddLayer({0, 0, 10, 10}, clWhite32);

@@ -5,5 +5,5 @@ void AttachToning(TMainForm* form);
 
 void QvRegister_corrections_toning(TSubsystemRegistry& r)
 {
-    r.Attach(QStringLiteral("corrections: toning"), 740, AttachToning);
+    r.Attach(QStringLiteral("corrections: toning"), 760, AttachToning);
 }

@@ -14,6 +14,7 @@
 
 #include "document/open/HiddenView.h"
 #include "document/recent/RecentCommands.h"
+#include "document/layers/MainFormLayers.h"
 #include "document/save/SaveFormats.h"
 #include "document/save/SaveTarget.h"
 #include "online/tracking/TTrackingAPI.h"
@@ -112,9 +113,14 @@ void TMainForm::FlattenSave()
 {
     if (!HasPicture())
         return;
-    // The one place the picture and its visible layers become one bitmap;
-    // the view has no layers of its own yet, so the merge is the picture.
-    FlattenBitmap = ImgView->Bitmap();
+    // The one place the picture and its visible layers become one bitmap.
+    // The selection frame is dropped first so it never lands in the file.
+    if (TMainFormLayers* layers = TMainFormLayers::Of(this))
+        layers->SetSelection(nullptr);
+    if (ImgView->Layers().HasVisibleLayers())
+        FlattenLayers(ImgView->Bitmap(), ImgView->Layers(), FlattenBitmap);
+    else
+        FlattenBitmap = ImgView->Bitmap();  // shares the picture's memory
     FlattenBitmap.SetDrawMode(TDrawMode::dmOpaque);
 }
 

@@ -245,7 +245,8 @@ void TMainForm::N11Click()
         own = std::make_unique<TFull>(this);
         full = own.get();
     }
-    full->Image321->Bitmap() = ImgView->Bitmap();
+    FlattenSave();
+    full->Image321->Bitmap() = FlattenBitmap;
     full->Image321->SetSmooth(true);
     auto release = qScopeGuard([full] { full->Image321->Bitmap().Delete(); });
     full->setWindowState(Qt::WindowFullScreen);
