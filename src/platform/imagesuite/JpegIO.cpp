@@ -156,6 +156,12 @@ bool DecodeJpeg(const QByteArray& data, TImageIOParams& params, const TImageLoad
                                 options.RequestedWidth, options.RequestedHeight);
     cinfo.scale_num = unsigned(num);
     cinfo.scale_denom = 8;
+    if (num < 8) {
+        // A reduced picture (preview, thumbnail) is shown small: the fast
+        // transform and plain upsampling cost less and look the same there.
+        cinfo.dct_method = JDCT_IFAST;
+        cinfo.do_fancy_upsampling = FALSE;
+    }
     jpeg_calc_output_dimensions(&cinfo);
     if (!CheckImageMemory(cinfo.output_width, cinfo.output_height, &error)) {
         jpeg_destroy_decompress(&cinfo);
