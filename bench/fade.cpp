@@ -9,9 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
 
 namespace {
 
@@ -61,17 +59,6 @@ void BM_FadeQPainterReference(benchmark::State& state)
 }
 BENCHMARK(BM_FadeQPainterReference)->Unit(benchmark::kMillisecond);
 
-double BestSeconds(const std::function<void()>& run)
-{
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -87,8 +74,8 @@ int main(int argc, char** argv)
     TBitmap32 current = Picture();
     QImage qCurrent = Picture().ToQImage().copy();
     const QImage qPrevious = Previous().ToQImage().copy();
-    const double ours = BestSeconds([&] { Ours(current); });
-    const double reference = BestSeconds([&] { Reference(qCurrent, qPrevious); });
+    const double ours = BestSeconds([&] { Ours(current); }, 5);
+    const double reference = BestSeconds([&] { Reference(qCurrent, qPrevious); }, 5);
     std::printf("fade: ours %.1f ms, QPainter %.1f ms, ratio ours/reference %.2f\n", ours * 1e3, reference * 1e3,
                 ours / reference);
     return 0;

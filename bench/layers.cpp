@@ -14,7 +14,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <numbers>
 #include <string>
 
@@ -83,21 +82,6 @@ void BM_FlattenThreeLayers(benchmark::State& state)
     }
 }
 
-// Keeps the mean time per run of every benchmark for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
-                const std::string name = r.benchmark_name();
-                seconds[name.substr(0, name.find('/'))] = r.real_accumulated_time / double(r.iterations);
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 bool SaveRgba(const TBitmap32& b, const std::string& file) { return b.ToQImage().save(QString::fromStdString(file)); }
 
 }  // namespace
@@ -110,12 +94,9 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
 
-    const std::string vips = FindTool("vips");
+    const std::string vips = OneThreadVips();
     bool compared = false;
-    if (vips.empty()) {
-        std::fprintf(stderr, "vips not found: comparison skipped\n");
-    } else {
-        setenv("VIPS_CONCURRENCY", "1", 1);
+    if (!vips.empty()) {
         const Workspace& w = Files();
         Scene& scene = TheScene();
         const std::string v = w.File("picture.v");
@@ -142,11 +123,7 @@ int main(int argc, char** argv)
                 in + "affine '" + w.File("cs.v") + "' '" + w.File("c2.v") + "' '2 0 0 2' && " +
                 in + "composite '" + v + " " + w.File("a2.v") + " " + w.File("b2.v") + " " + w.File("c2.v") + "' '" +
                 w.File("out.v") + "' '2 2 2' --x '300 3000 1500' --y '300 500 2000'";
-            benchmark::RegisterBenchmark("vips_copy_baseline", RunCommand,
-                                         in + "copy '" + v + "' '" + w.File("o_copy.v") + "'")
-                ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("vips_affine_composite", RunCommand, work)
-                ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+            RegisterToolRuns("vips_affine_composite", in + "copy '" + v + "' '" + w.File("o_copy.v") + "'", work, 3);
             compared = true;
         } else {
             std::fprintf(stderr, "vips could not prepare the pictures: comparison skipped\n");
@@ -155,13 +132,9 @@ int main(int argc, char** argv)
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (compared) {
-        const double ours = reporter.seconds["BM_FlattenThreeLayers"];
-        const double base = reporter.seconds["vips_copy_baseline"];
-        const double theirs = reporter.seconds["vips_affine_composite"];
-        if (ours > 0 && theirs - base > 0)
-            std::printf("flatten / (vips affine + composite - copy): %.2f\n", ours / (theirs - base));
-    }
+    if (compared)
+        PrintToolRatio(reporter, "BM_FlattenThreeLayers", "vips_affine_composite",
+                       "flatten / (vips affine + composite - copy)");
     benchmark::Shutdown();
     return 0;
 }

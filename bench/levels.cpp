@@ -10,10 +10,8 @@
 #include "platform/parallel/ParallelFor.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 
 namespace {
 
@@ -62,17 +60,6 @@ void BM_MemcpyReference(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyReference)->Unit(benchmark::kMillisecond);
 
-double BestSeconds(const std::function<void()>& run)
-{
-    double best = 1e9;
-    for (int i = 0; i < 7; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -93,10 +80,10 @@ int main(int argc, char** argv)
     curves.points[0][8][1] = 150;
     curves.curves_recalculate(0);
     TGimpHistogram32 histogram;
-    const double memcpyTime = BestSeconds([&] { std::memcpy(copy.Bits(), source.Bits(), source.ByteSize()); });
-    const double levelsTime = BestSeconds([&] { map_through_lut(LevelsLut(levels), source, dest); });
-    const double curvesTime = BestSeconds([&] { map_through_lut(CurvesLut(curves), source, dest); });
-    const double histTime = BestSeconds([&] { histogram.gimp_histogram_calculate(source); });
+    const double memcpyTime = BestSeconds([&] { std::memcpy(copy.Bits(), source.Bits(), source.ByteSize()); }, 7);
+    const double levelsTime = BestSeconds([&] { map_through_lut(LevelsLut(levels), source, dest); }, 7);
+    const double curvesTime = BestSeconds([&] { map_through_lut(CurvesLut(curves), source, dest); }, 7);
+    const double histTime = BestSeconds([&] { histogram.gimp_histogram_calculate(source); }, 7);
     std::printf("levels LUT: %.1f ms, curves LUT: %.1f ms, histogram: %.1f ms, memcpy: %.1f ms\n", levelsTime * 1e3,
                 curvesTime * 1e3, histTime * 1e3, memcpyTime * 1e3);
     std::printf("levels speed / memcpy speed %.2f (needs >= 0.5), curves %.2f (needs >= 0.5), "
@@ -105,8 +92,8 @@ int main(int argc, char** argv)
     // The work of one thread, as a check that does not depend on how busy
     // the other cores are.
     qv::SetParallelThreadCount(1);
-    const double levels1 = BestSeconds([&] { map_through_lut(LevelsLut(levels), source, dest); });
-    const double hist1 = BestSeconds([&] { histogram.gimp_histogram_calculate(source); });
+    const double levels1 = BestSeconds([&] { map_through_lut(LevelsLut(levels), source, dest); }, 7);
+    const double hist1 = BestSeconds([&] { histogram.gimp_histogram_calculate(source); }, 7);
     qv::SetParallelThreadCount(0);
     std::printf("one thread: levels LUT %.1f ms, histogram %.1f ms (%d threads in use otherwise)\n", levels1 * 1e3,
                 hist1 * 1e3, qv::ParallelThreadCount());

@@ -11,10 +11,8 @@
 #include "platform/parallel/ParallelFor.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 
 namespace {
@@ -49,17 +47,6 @@ void BM_AdjustShadowsHighlights(benchmark::State& state)
     }
 }
 
-double BestSeconds(const std::function<void()>& run, int repeats = 3)
-{
-    double best = 1e9;
-    for (int i = 0; i < repeats; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
-
 // vips's own blur of the same picture: its run minus a run that only reads
 // and writes the same file. Negative when vips is missing.
 double VipsGaussBlurSeconds(double sigma)
@@ -76,7 +63,7 @@ double VipsGaussBlurSeconds(double sigma)
         return BestSeconds([&] {
             if (std::system(command.c_str()) != 0)
                 std::fprintf(stderr, "failed: %s\n", command.c_str());
-        });
+        }, 3);
     };
     const double copy = run("'" + vips + "' copy '" + v + "' '" + w.File("o_copy.v") + "'");
     const double blur = run("'" + vips + "' gaussblur '" + v + "' '" + w.File("o_blur.v") + "' " + std::to_string(sigma));
@@ -100,11 +87,11 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     TBitmap32 bmp = Picture();
-    const double blur = BestSeconds([&] { GaussianBlurBitmap32(bmp, 20); });
+    const double blur = BestSeconds([&] { GaussianBlurBitmap32(bmp, 20); }, 3);
     bmp = Picture();
     const double median = BestSeconds([&] { MedianFilter(bmp, 30, 30); }, 1);
     TBitmap32 dst(kWidth, kHeight);
-    const double lighting = BestSeconds([&] { AdjustShadowsHighlights(Picture(), dst, FixedLightingParams(150, 150)); });
+    const double lighting = BestSeconds([&] { AdjustShadowsHighlights(Picture(), dst, FixedLightingParams(150, 150)); }, 3);
     std::printf("median 30x30: %.0f ms, %.2f x one Gaussian blur r=20 (%.0f ms); target under 10\n", median * 1e3,
                 median / blur, blur * 1e3);
     std::printf("shadows and highlights: %.0f ms, %.2f x one Gaussian blur; target within 2\n", lighting * 1e3,

@@ -6,6 +6,8 @@
 // in-process painter is always there and does the same work.)
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchTiming.h"
+
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsPixmapItem>
@@ -15,16 +17,16 @@
 #include <QPainterPath>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 
 #include "platform/gr32/TLayers.h"
 #include "text/layer/TextLayer.h"
 #include "text/render/TextRenderer.h"
 
 namespace {
+
+using benchsupport::BestSeconds;
 
 constexpr double kHeight = 2000;
 const QString kText = QStringLiteral("Текст");
@@ -132,17 +134,6 @@ void BM_TextLayerRepaint72ThreeLines(benchmark::State& state)
 }
 BENCHMARK(BM_TextLayerRepaint72ThreeLines)->Unit(benchmark::kMillisecond);
 
-double BestSeconds(const std::function<void()>& run)
-{
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -157,8 +148,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double ours = BestSeconds(Ours);
-    const double reference = BestSeconds(Reference);
+    const double ours = BestSeconds(Ours, 3);
+    const double reference = BestSeconds(Reference, 3);
     std::printf("text %d x %d, texture fill and shadow: ours %.1f ms, Qt painter and drop shadow %.1f ms, "
                 "ratio ours/reference %.2f\n",
                 Scene().w, Scene().h, ours * 1e3, reference * 1e3, ours / reference);

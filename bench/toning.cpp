@@ -11,7 +11,6 @@
 #include "platform/parallel/ParallelFor.h"
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -57,20 +56,6 @@ void BM_ToningFullSize(benchmark::State& state)
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
-                const std::string name = r.benchmark_name();
-                seconds[name.substr(0, name.find('/'))] = r.real_accumulated_time / double(r.iterations);
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 BENCHMARK(BM_BlendOverlayOneThread)->MinTime(2.0)->Unit(benchmark::kMillisecond);
@@ -83,11 +68,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     bool compared = false;
-    const std::string vips = FindTool("vips");
-    if (vips.empty()) {
-        std::fprintf(stderr, "vips not found: comparison skipped\n");
-    } else {
-        setenv("VIPS_CONCURRENCY", "1", 1);
+    const std::string vips = OneThreadVips();
+    if (!vips.empty()) {
         const Workspace& w = Files();
         const std::string in = "'" + vips + "' ";
         const std::string base = w.File("base.v"), top = w.File("top.v"), topPpm = w.File("top.ppm");
@@ -95,13 +77,8 @@ int main(int argc, char** argv)
                         std::system((in + "copy '" + w.ppm + "' '" + base + "'").c_str()) == 0 &&
                         std::system((in + "copy '" + topPpm + "' '" + top + "'").c_str()) == 0;
         if (ok) {
-            benchmark::RegisterBenchmark("vips_copy_baseline", RunCommand,
-                                         in + "copy '" + base + "' '" + w.File("o_copy.v") + "'")
-                ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("vips_composite2_overlay", RunCommand,
-                                         in + "composite2 '" + base + "' '" + top + "' '" + w.File("o.v") +
-                                             "' overlay")
-                ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+            RegisterToolRuns("vips_composite2_overlay", in + "copy '" + base + "' '" + w.File("o_copy.v") + "'",
+                             in + "composite2 '" + base + "' '" + top + "' '" + w.File("o.v") + "' overlay", 3);
             compared = true;
         } else {
             std::fprintf(stderr, "vips could not prepare the pictures: comparison skipped\n");
@@ -109,13 +86,9 @@ int main(int argc, char** argv)
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (compared) {
-        const double ours = reporter.seconds["BM_BlendOverlayOneThread"];
-        const double base = reporter.seconds["vips_copy_baseline"];
-        const double theirs = reporter.seconds["vips_composite2_overlay"];
-        if (ours > 0 && theirs - base > 0)
-            std::printf("blend (one thread) / (vips composite2 - copy): %.2f\n", ours / (theirs - base));
-    }
+    if (compared)
+        PrintToolRatio(reporter, "BM_BlendOverlayOneThread", "vips_composite2_overlay",
+                       "blend (one thread) / (vips composite2 - copy)");
     benchmark::Shutdown();
     return 0;
 }

@@ -7,12 +7,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 
+#include "bench/support/BenchTiming.h"
 #include "platform/gr32/TBitmap32.h"
 #include "platform/imagesuite/TIEBitmap.h"
 
@@ -115,31 +115,25 @@ Workspace& Files()
     return w;
 }
 
-// Times one shell command per iteration (wall clock: the work is in a child).
-void RunCommand(benchmark::State& state, const std::string& command)
+// vips set to one thread, or empty (and said so) when it is not installed.
+inline std::string OneThreadVips()
 {
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const int rc = std::system(command.c_str());
-        const auto t1 = std::chrono::steady_clock::now();
-        if (rc != 0) {
-            state.SkipWithError(("command failed: " + command).c_str());
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    const std::string vips = FindTool("vips");
+    if (vips.empty()) {
+        std::fprintf(stderr, "vips not found: comparison skipped\n");
+        return {};
     }
+    setenv("VIPS_CONCURRENCY", "1", 1);
+    return vips;
 }
 
 // Registers vips (one thread) copying and scaling the test picture, the
 // comparison of the tone operations; says so when vips is missing.
 inline void RegisterVipsLinear()
 {
-    const std::string vips = FindTool("vips");
-    if (vips.empty()) {
-        std::fprintf(stderr, "vips not found: comparison skipped\n");
+    const std::string vips = OneThreadVips();
+    if (vips.empty())
         return;
-    }
-    setenv("VIPS_CONCURRENCY", "1", 1);
     const Workspace& w = Files();
     const std::string v = w.File("picture.v");
     const std::string prep = "'" + vips + "' copy '" + w.ppm + "' '" + v + "'";
@@ -147,13 +141,9 @@ inline void RegisterVipsLinear()
         std::fprintf(stderr, "vips could not prepare the picture: comparison skipped\n");
         return;
     }
-    benchmark::RegisterBenchmark("vips_copy_baseline", RunCommand,
-                                 "'" + vips + "' copy '" + v + "' '" + w.File("o_copy.v") + "'")
-        ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("vips_linear", RunCommand,
-                                 "'" + vips + "' linear '" + v + "' '" + w.File("o_linear.v") +
-                                     "' '1.1 1.2 0.9' '5 -3 10' --uchar")
-        ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    RegisterToolRuns("vips_linear", "'" + vips + "' copy '" + v + "' '" + w.File("o_copy.v") + "'",
+                     "'" + vips + "' linear '" + v + "' '" + w.File("o_linear.v") + "' '1.1 1.2 0.9' '5 -3 10' --uchar",
+                     3);
 }
 
 }  // namespace benchsupport

@@ -8,28 +8,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <exception>
 #include <cmath>
 
 #include "corrections/autofix/Enhance.h"
+#include "corrections/common/PreviewSlot.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/Resamplers.h"
 #include "shell/lang/QovLocalization.h"
-
-namespace {
-
-// A preview that cannot be made (no memory for the copy) keeps the last one;
-// nothing may leave a slot.
-template <typename F>
-void Safely(F f)
-{
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
-}
-
-}  // namespace
 
 TENH::TENH(QWidget* parent) : QDialog(parent)
 {

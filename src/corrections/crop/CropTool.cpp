@@ -323,21 +323,15 @@ void ApplyTypedSize(TMainForm* f, Apply apply)
 
 void TCropTool::SetCropLocationFromEditWidth(int value)
 {
-    ApplyTypedSize(m_form, [&] {
-        TPositionedLayer* frame = Frame();
-        if (!frame || !m_presets || !m_presets->GetActiveCropPreset())
-            return;
-        const TBitmap32& picture = m_form->ImgView->Bitmap();
-        TLayerRect r = frame->Location();
-        if (!CropFrameForTypedWidth(r, value, picture.Width(), picture.Height(), *m_presets->GetActiveCropPreset(),
-                                    m_presets->GetProportional()))
-            return;
-        SetFrameLocation(r);
-        Crop_Version10();
-    });
+    SetCropLocationFromTypedSize(value, CropFrameForTypedWidth);
 }
 
 void TCropTool::SetCropLocationFromEditHeight(int value)
+{
+    SetCropLocationFromTypedSize(value, CropFrameForTypedHeight);
+}
+
+void TCropTool::SetCropLocationFromTypedSize(int value, TTypedSizeFit fit)
 {
     ApplyTypedSize(m_form, [&] {
         TPositionedLayer* frame = Frame();
@@ -345,8 +339,8 @@ void TCropTool::SetCropLocationFromEditHeight(int value)
             return;
         const TBitmap32& picture = m_form->ImgView->Bitmap();
         TLayerRect r = frame->Location();
-        if (!CropFrameForTypedHeight(r, value, picture.Width(), picture.Height(), *m_presets->GetActiveCropPreset(),
-                                     m_presets->GetProportional()))
+        if (!fit(r, value, picture.Width(), picture.Height(), *m_presets->GetActiveCropPreset(),
+                 m_presets->GetProportional()))
             return;
         SetFrameLocation(r);
         Crop_Version10();

@@ -61,6 +61,10 @@ public:
     QPushButton* CropCancel = nullptr;
 
 private:
+    // CropFrameForTypedWidth or CropFrameForTypedHeight.
+    using TTypedSizeFit = bool (*)(TLayerRect& frame, int value, double W, double H, const TCropPreset& preset,
+                                   bool proportional);
+    void SetCropLocationFromTypedSize(int value, TTypedSizeFit fit);
     void BuildPage();
     void CropPresetMViewStart();
     void CreateFrame();

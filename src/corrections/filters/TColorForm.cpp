@@ -7,27 +7,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <exception>
 #include <cmath>
 
+#include "corrections/common/PreviewSlot.h"
 #include "corrections/filters/FilterOps.h"
 #include "platform/gr32/Resamplers.h"
 #include "shell/controls/TrackBar.h"
-
-namespace {
-
-// A preview that cannot be made (no memory for the copy) keeps the last one;
-// nothing may leave a slot.
-template <typename F>
-void Safely(F f)
-{
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
-}
-
-}  // namespace
 
 TColorForm::TColorForm(QWidget* parent) : QDialog(parent)
 {

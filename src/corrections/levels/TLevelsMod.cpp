@@ -297,35 +297,18 @@ void TLevelsMod::SetChannelUpDowns(int channel, const TLevelsChannelPositions& p
     levels_update(4095);
 }
 
-void TLevelsMod::InputBarMouse(int kind, int x)
-{
-    if (!m_toolReady)
-        return;
-    const int width = imgInputBar->Bitmap.Width();
-    if (kind == 0) {
-        m_activeSlider = NearestLevelsMarker(LevelsMarkerPositions(m_levels, m_channel, width), x, 0, 2);
-        f_Drawing = true;
-    }
-    if (kind == 2) {
-        f_Drawing = false;
-        m_activeSlider = -1;
-        levels_update(4095);
-        ExecuteGimpLevels();
-        return;
-    }
-    if (!f_Drawing || m_activeSlider < 0)
-        return;
-    DragLevelsMarker(m_levels, m_channel, m_activeSlider, x, width);
-    levels_update(1 | 2 | 4 | 32 | 128);
-}
+void TLevelsMod::InputBarMouse(int kind, int x) { BarMouse(kind, x, imgInputBar, 0, 2, 1 | 2 | 4 | 32 | 128); }
 
-void TLevelsMod::OutputBarMouse(int kind, int x)
+void TLevelsMod::OutputBarMouse(int kind, int x) { BarMouse(kind, x, imgOutputBar, 3, 4, 8 | 16 | 256); }
+
+void TLevelsMod::BarMouse(int kind, int x, TBitmapCanvas* bar, int firstMarker, int lastMarker, int dragUpdate)
 {
     if (!m_toolReady)
         return;
-    const int width = imgOutputBar->Bitmap.Width();
+    const int width = bar->Bitmap.Width();
     if (kind == 0) {
-        m_activeSlider = NearestLevelsMarker(LevelsMarkerPositions(m_levels, m_channel, width), x, 3, 4);
+        m_activeSlider = NearestLevelsMarker(LevelsMarkerPositions(m_levels, m_channel, width), x, firstMarker,
+                                             lastMarker);
         f_Drawing = true;
     }
     if (kind == 2) {
@@ -335,8 +318,8 @@ void TLevelsMod::OutputBarMouse(int kind, int x)
         ExecuteGimpLevels();
         return;
     }
-    if (!f_Drawing || m_activeSlider < 3)
+    if (!f_Drawing || m_activeSlider < firstMarker)
         return;
     DragLevelsMarker(m_levels, m_channel, m_activeSlider, x, width);
-    levels_update(8 | 16 | 256);
+    levels_update(dragUpdate);
 }

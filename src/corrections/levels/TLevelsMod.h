@@ -69,6 +69,9 @@ public:
     QPushButton* btbtnCancel = nullptr;
 
 private:
+    // A marker bar's mouse: markers firstMarker..lastMarker move on it; a drag
+    // redraws the parts in dragUpdate, the release applies the levels.
+    void BarMouse(int kind, int x, TBitmapCanvas* bar, int firstMarker, int lastMarker, int dragUpdate);
     void UpDownChanged();
     void GammaChanged();
     void DrawHistogram();

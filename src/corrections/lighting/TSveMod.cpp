@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <exception>
 #include <cmath>
 
 #include "corrections/autofix/AutoFixes.h"
+#include "corrections/common/PreviewSlot.h"
 #include "platform/gr32/Resamplers.h"
 #include "shell/controls/TrackBar.h"
 
@@ -40,21 +40,6 @@ TSlimTrackBar* Bar(QWidget* parent, QGridLayout* grid, int row, const char* name
     grid->addWidget(new QLabel(QString::fromUtf8(caption), parent), row * 2, 0);
     grid->addWidget(bar, row * 2 + 1, 0);
     return bar;
-}
-
-}  // namespace
-
-namespace {
-
-// A preview that cannot be made (no memory for the copy) keeps the last one;
-// nothing may leave a slot.
-template <typename F>
-void Safely(F f)
-{
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
 }
 
 }  // namespace

@@ -231,26 +231,16 @@ TLayerRect QuarterTurnedFrame(const TLayerRect& r)
 
 }  // namespace
 
-void TMainFormLayers::mnRotate90Click()
-{
-    TBitmap32* b = SelectedBitmap();
-    if (!b)
-        return;
-    Rotate90(*b);
-    const TLayerRect turned = QuarterTurnedFrame(m_selection->Location());
-    if (RBLayer && RBLayer->ChildLayer() == m_selection)
-        RBLayer->SetLocation(turned);
-    else
-        m_selection->SetLocation(turned);
-    RepaintView();
-}
+void TMainFormLayers::mnRotate90Click() { QuarterTurnSelected(Rotate90); }
 
-void TMainFormLayers::mnRotate270Click()
+void TMainFormLayers::mnRotate270Click() { QuarterTurnSelected(Rotate270); }
+
+void TMainFormLayers::QuarterTurnSelected(void (*turn)(TBitmap32&))
 {
     TBitmap32* b = SelectedBitmap();
     if (!b)
         return;
-    Rotate270(*b);
+    turn(*b);
     const TLayerRect turned = QuarterTurnedFrame(m_selection->Location());
     if (RBLayer && RBLayer->ChildLayer() == m_selection)
         RBLayer->SetLocation(turned);

@@ -104,6 +104,8 @@ public:
 
 private:
     void BuildPopup();
+    // Turns the selected layer's bitmap (Rotate90 or Rotate270) and its frame.
+    void QuarterTurnSelected(void (*turn)(TBitmap32&));
     TBitmap32* SelectedBitmap() const;
     void RepaintView();
 
