@@ -2,6 +2,7 @@
 // search are created with the window, the commit call hands its operations to
 // the recorder, and a replay drives the registered operation players.
 #include <QApplication>
+#include <QComboBox>
 #include <QHash>
 #include <QListWidget>
 #include <QPointer>
@@ -16,9 +17,11 @@
 #include "document/history/BmpManager.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/gr32/TImgView32.h"
+#include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
+#include "shell/settings/ProgramRegistry.h"
 #include "shell/userdata/UserDataPath.h"
 
 namespace {
@@ -142,6 +145,24 @@ void AttachAutomation(TMainForm* form)
     MacrosManager = store.get();
     form->SearchFunctionManager->LoadMacrosesAsFunctionList(MacrosManager);
     form->MacroRecorder = std::make_unique<TMacroRecorder>(*MacrosManager);
+    // The macro category chosen last time, once the list is filled; written
+    // back at close (the stored choice is kept while there is no list).
+    form->AddHook(TMainFormStage::Startup, [form] {
+        auto* categories = form->findChild<QComboBox*>(QStringLiteral("MacrosCategoryCB"));
+        TRegistry reg;
+        if (categories && OpenProgramRegistryKey(&reg)) {
+            const int index = ReadMacCategoryIndex(reg);
+            if (index < categories->count())
+                categories->setCurrentIndex(index);
+        }
+    });
+    form->AddHook(TMainFormStage::Close, [form] {
+        TRegistry reg;
+        if (!OpenProgramRegistryKey(&reg))
+            return;
+        const QComboBox* categories = form->findChild<QComboBox*>(QStringLiteral("MacrosCategoryCB"));
+        WriteMacCategoryIndex(reg, categories ? categories->currentIndex() : ReadMacCategoryIndex(reg));
+    });
     form->AddHook(TMainFormStage::Destroy, [form] {
         form->MacroRecorder.reset();
         form->SearchFunctionManager.reset();

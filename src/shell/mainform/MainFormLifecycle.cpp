@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QScopeGuard>
@@ -198,16 +197,6 @@ void TMainForm::TimaTimer()
         if (StatusPanels[0]->text().isEmpty() || !QFileInfo::exists(StatusPanels[0]->text()))
             StatusPanels[0]->setText(CAPTION_ND_NEWPROJECT);
         RunHooks(TMainFormStage::Startup);
-
-        // The macro category chosen last time, once the list is filled.
-        if (auto* categories = findChild<QComboBox*>(QStringLiteral("MacrosCategoryCB")); categories) {
-            TRegistry reg;
-            if (OpenProgramRegistryKey(&reg)) {
-                const int index = ReadMacCategoryIndex(reg);
-                if (index < categories->count())
-                    categories->setCurrentIndex(index);
-            }
-        }
     }
 }
 
@@ -343,10 +332,6 @@ void TMainForm::FormClose()
         TRegistry reg;
         if (OpenProgramRegistryKey(&reg)) {
             reg.WriteInteger(RegValue::MainFormWS, MainFormWindowStateValue(isMinimized(), isMaximized()));
-            // The scenario page's category list, once it is there; until then the
-            // stored choice is kept as it was.
-            const QComboBox* categories = findChild<QComboBox*>(QStringLiteral("MacrosCategoryCB"));
-            WriteMacCategoryIndex(reg, categories ? categories->currentIndex() : ReadMacCategoryIndex(reg));
             if (HasPicture()) {
                 reg.WriteBool(RegValue::PanelSearchVisible, PanelSearch->isVisible());
                 reg.WriteInteger(RegValue::PanelSearchAlign, 2);
