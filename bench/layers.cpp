@@ -6,7 +6,7 @@
 
 #include "bench/support/BenchPicture.h"
 
-#include "document/layers/LayerFinishing.h"
+#include "platform/imagesuite/LayerFinishing.h"
 #include "document/layers/MainFormLayers.h"
 #include "document/layers/VqLayers.h"
 
@@ -59,7 +59,7 @@ struct Scene {
         plainC = LayerPicture(900, 600, 3);
         auto* c = new TBitmapLayer(&layers);
         c->Bitmap() = plainC;
-        CastLayerShadow(c->Bitmap(), clBlack32, 10, 5);
+        AddSoftShadow32(c->Bitmap(), clBlack32, 10, 5);
         c->Smooth = true;
         c->SetLocation({1500, 2000, 1500 + 2.0 * c->Bitmap().Width(), 2000 + 2.0 * c->Bitmap().Height()});
     }

@@ -5,8 +5,8 @@
 
 #include <memory>
 
+#include "platform/imagesuite/LayerFinishing.h"
 #include "document/layers/ImageLayer.h"
-#include "document/layers/LayerFinishing.h"
 #include "document/layers/MainFormLayers.h"
 #include "document/layers/VqLayers.h"
 #include "platform/parallel/ParallelFor.h"
@@ -236,14 +236,14 @@ TEST(LayerFinishing, ShadowAndBorderEdgeCases)
     TBitmap32 bmp(30, 20);
     bmp.Clear(clWhite32);
     const TBitmap32 before = bmp;
-    CastLayerShadow(bmp, clBlack32, 0, 5);
+    AddSoftShadow32(bmp, clBlack32, 0, 5);
     EXPECT_EQ(bmp, before);
-    FramePictureWithPattern(bmp, TBitmap32(), 10);
+    AddPictureBorder32(bmp, TBitmap32(), 10);
     EXPECT_EQ(bmp, before);
     // A border leaves no transparent pixel in the margin, corners included.
     TBitmap32 pattern(4, 4);
     pattern.Clear(0xFF336699u);
-    FramePictureWithPattern(bmp, pattern, 20);
+    AddPictureBorder32(bmp, pattern, 20);
     const int a = 5;  // 20 % of 25
     ASSERT_EQ(bmp.Width(), 30 + 2 * a);
     for (int y = 0; y < bmp.Height(); ++y)

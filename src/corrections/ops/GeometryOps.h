@@ -2,13 +2,11 @@
 
 #include <QRect>
 
+#include "platform/gr32/QuarterTurns.h"
 #include "platform/gr32/TBitmap32.h"
 
-// Turns and mirrors of the whole picture.
-
-// Mirrors in place: columns left to right, or rows top to bottom.
-void FlipHorizontal(TBitmap32& bitmap);
-void FlipVertical(TBitmap32& bitmap);
+// Turns and mirrors of the whole picture (the mirrors themselves,
+// FlipHorizontal and FlipVertical, are the bitmap's, in QuarterTurns.h).
 
 // A fixed turn: 180 and 270 (counter-clockwise quarter) turn by that much,
 // any other value turns 90 degrees clockwise. Exact, no resampling.

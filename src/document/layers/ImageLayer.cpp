@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/layers/LayerFinishing.h"
+#include "platform/imagesuite/LayerFinishing.h"
 #include "platform/gr32/QuarterTurns.h"
 #include "platform/gr32/Resamplers.h"
 #include "platform/imagesuite/BitmapConversions.h"
@@ -147,9 +147,9 @@ void TImageLayer::RepaintBitmap(bool reload)
     default: break;
     }
     if (FlipVert())
-        FlipVert32(m_source);
+        FlipVertical(m_source);
     if (FlipHoriz())
-        FlipHorz32(m_source);
+        FlipHorizontal(m_source);
     if (m_source.Empty()) {
         m_source.SetSize(5, 5);
         m_source.Clear(clBlack32);
@@ -233,10 +233,10 @@ void TImageLayer::RepaintBitmap(bool reload)
     }
     if (ContureEnabled)
         AddOutline32(bmp, ContureColor, float(ContureSize));
-    if (BorderEnabled && LayerFinishers().PictureBorder)
-        LayerFinishers().PictureBorder(bmp, BorderBitmap, float(BorderSize));
-    if (ShadowEnabled && LayerFinishers().SoftShadow)
-        LayerFinishers().SoftShadow(bmp, clBlack32, Round(0.017 * SH), Round(0.008 * SH));
+    if (BorderEnabled)
+        AddPictureBorder32(bmp, BorderBitmap, float(BorderSize));
+    if (ShadowEnabled)
+        AddSoftShadow32(bmp, clBlack32, Round(0.017 * SH), Round(0.008 * SH));
     bmp.SetDrawMode(TDrawMode::dmBlend);
     // 12. Re-placed around the centre at the new size.
     const TLayerRect l0 = m_location;

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "document/layers/ImageLayer.h"
-#include "document/layers/LayerFinishing.h"
 #include "document/layers/ResizeRules.h"
 #include "document/layers/VqLayers.h"
 #include "platform/dialogs/Dialogs.h"
@@ -198,7 +197,7 @@ void TMainFormLayers::mnReorder(int tag)
 void TMainFormLayers::mnFlipHorzClick()
 {
     if (TBitmap32* b = SelectedBitmap()) {
-        FlipHorz32(*b);
+        FlipHorizontal(*b);
         m_selection->Changed();
     }
 }
@@ -206,7 +205,7 @@ void TMainFormLayers::mnFlipHorzClick()
 void TMainFormLayers::mnFlipVertClick()
 {
     if (TBitmap32* b = SelectedBitmap()) {
-        FlipVert32(*b);
+        FlipVertical(*b);
         m_selection->Changed();
     }
 }

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/layers/LayerFinishing.h"
+#include "platform/gr32/QuarterTurns.h"
 #include "platform/gr32/AffineTransform.h"
 #include "platform/gr32/Resamplers.h"
 #include "platform/imagesuite/BitmapConversions.h"
@@ -62,7 +62,7 @@ void TVqBitmapLayer::SetFlipVert(bool on)
     if (on == m_flipVert)
         return;
     m_flipVert = on;
-    FlipVert32(Bitmap());
+    FlipVertical(Bitmap());
     Changed();
 }
 
@@ -71,7 +71,7 @@ void TVqBitmapLayer::SetFlipHoriz(bool on)
     if (on == m_flipHoriz)
         return;
     m_flipHoriz = on;
-    FlipHorz32(Bitmap());
+    FlipHorizontal(Bitmap());
     Changed();
 }
 

@@ -66,3 +66,28 @@ void Rotate180(TBitmap32& Bitmap)
             std::swap(p[i], p[n - 1 - i]);
     });
 }
+
+void FlipHorizontal(TBitmap32& bitmap)
+{
+    if (bitmap.Empty())
+        return;
+    TColor32* bits = bitmap.Bits();  // made unique before the threads start
+    const size_t w = size_t(bitmap.Width());
+    qv::ParallelFor(bitmap.Height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            std::reverse(bits + size_t(y) * w, bits + size_t(y + 1) * w);
+    });
+}
+
+void FlipVertical(TBitmap32& bitmap)
+{
+    if (bitmap.Empty())
+        return;
+    TColor32* bits = bitmap.Bits();
+    const size_t w = size_t(bitmap.Width());
+    const int h = bitmap.Height();
+    qv::ParallelFor(h / 2, [&](int y0, int y1) {
+        for (int top = y0; top < y1; ++top)
+            std::swap_ranges(bits + size_t(top) * w, bits + size_t(top + 1) * w, bits + size_t(h - 1 - top) * w);
+    });
+}

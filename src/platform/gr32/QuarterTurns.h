@@ -6,3 +6,7 @@
 void Rotate90(TBitmap32& Bitmap);   // clockwise
 void Rotate180(TBitmap32& Bitmap);
 void Rotate270(TBitmap32& Bitmap);  // counter-clockwise
+
+// Mirrors in place: columns left to right, or rows top to bottom.
+void FlipHorizontal(TBitmap32& bitmap);
+void FlipVertical(TBitmap32& bitmap);
