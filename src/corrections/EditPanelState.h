@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
 
 #include "corrections/ops/ToneOps.h"
@@ -14,9 +13,7 @@ enum class TMacroOperationId : int;
 // values of the preview on show. OK commits that preview, and the macro
 // recorder stores these values, so a replay makes the picture the user saw
 // (a slider moved after the last preview has not reached the picture yet).
-class TEditPanelState : public QObject {
-public:
-    using QObject::QObject;
+struct TEditPanelState {
     int page = -1;  // -1 while the panel is closed
     TBrightnessContrastParams brightness;
     TColorBalanceParams balance;

@@ -11,7 +11,7 @@
 
 #include "automation/MacroOperationTable.h"
 #include "corrections/CorrectionOperations.h"
-#include "corrections/EditPanelState.h"
+#include "corrections/TEditPanel.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
@@ -52,53 +52,54 @@ bool PlayCorrection(TMainForm* f, Id id, const QStringList& pieces, QString* err
 
 bool RunHorizonDialog(TMainForm* f);
 
-void TMainForm::Horizontabling2()
+void TEditPanel::Horizontabling2()
 {
     TOperationValues values;
-    values.Set("Ugl", EditPanelState->ugl);
+    values.Set("Ugl", State.ugl);
     QString error;
-    if (!FindCorrectionOperation(Id::RotateHoriz)->apply(ImgView->Bitmap(), values, false, &error))
+    if (!FindCorrectionOperation(Id::RotateHoriz)->apply(m_form->ImgView->Bitmap(), values, false, &error))
         throw std::invalid_argument(error.toStdString());
-    ImgView->Changed();
-    SaveTemp(CAPTION_SM_ROTATEHORIZ, Id::RotateHoriz);
+    m_form->ImgView->Changed();
+    m_form->SaveTemp(CAPTION_SM_ROTATEHORIZ, Id::RotateHoriz);
 }
 
-void TMainForm::N220Click()
+void TEditPanel::N220Click()
 {
-    if (GetBlockProcess() && BlockAnotherFunction(BlockText))
+    if (m_form->GetBlockProcess() && m_form->BlockAnotherFunction(m_form->BlockText))
         return;
-    if (!HasPicture())
+    if (!m_form->HasPicture())
         return;
-    SetBlockProcess(true);
-    BlockText = CAPTION_SM_ROTATEHORIZ;
-    auto release = qScopeGuard([this] { SetBlockProcess(false); });
-    if (RunHorizonDialog(this))
+    m_form->SetBlockProcess(true);
+    m_form->BlockText = CAPTION_SM_ROTATEHORIZ;
+    auto release = qScopeGuard([this] { m_form->SetBlockProcess(false); });
+    if (RunHorizonDialog(m_form))
         Horizontabling2();
 }
 
-void AttachCorrectionMacros(TMainForm* f)
+void AttachCorrectionMacros(TEditPanel* e)
 {
+    TMainForm* f = e->Form();
     // The edit panel's pages store the values of the preview OK committed.
     for (int page = 0; page <= 3; ++page) {
         const Id id = EditPageOperation(page);
-        f->RegisterMacroParamWriter(int(id), [f, id, page] {
-            return WriteOperationValues(id, EditPageValues(*f->EditPanelState, page));
+        f->RegisterMacroParamWriter(int(id), [e, id, page] {
+            return WriteOperationValues(id, EditPageValues(e->State, page));
         });
     }
-    f->RegisterMacroParamWriter(int(Id::RotateFix), [f] {
+    f->RegisterMacroParamWriter(int(Id::RotateFix), [e] {
         TOperationValues v;
-        v.Set("FixAngle", f->FixAngle);
+        v.Set("FixAngle", e->FixAngle);
         return WriteOperationValues(Id::RotateFix, v);
     });
-    f->RegisterMacroParamWriter(int(Id::Flip), [f] {
+    f->RegisterMacroParamWriter(int(Id::Flip), [e] {
         TOperationValues v;
-        v.Set("VerticalFlipping", f->VerticalFlipping);
+        v.Set("VerticalFlipping", e->VerticalFlipping);
         return WriteOperationValues(Id::Flip, v);
     });
     // The angle text as the dialog measured it, with its full precision.
-    f->RegisterMacroParamWriter(int(Id::RotateHoriz), [f] {
+    f->RegisterMacroParamWriter(int(Id::RotateHoriz), [e] {
         TOperationValues v;
-        v.Set("Ugl", f->EditPanelState->ugl);
+        v.Set("Ugl", e->State.ugl);
         return WriteOperationValues(Id::RotateHoriz, v);
     });
 

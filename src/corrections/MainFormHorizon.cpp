@@ -1,6 +1,6 @@
 // Straightening from the main window: the menu command, the dialog's run
 // and its place in the form table.
-#include "corrections/EditPanelState.h"
+#include "corrections/TEditPanel.h"
 #include "corrections/TForm4.h"
 #include "corrections/THoras.h"
 #include "online/tracking/TTrackingAPI.h"
@@ -24,7 +24,7 @@ bool RunHorizonDialog(TMainForm* f)
     auto close = qScopeGuard([dialog] { dialog->FormClose(); });
     if (ShowHorizonModal(*dialog) != QDialog::Accepted)
         return false;
-    f->EditPanelState->ugl = dialog->Ugl->text();
+    TEditPanel::Of(f)->State.ugl = dialog->Ugl->text();
     return true;
 }
 
@@ -32,5 +32,5 @@ void AttachHorizon(TMainForm* f)
 {
     RegisterFormFactory("THoras", [](QWidget* mainWindow) -> QWidget* { return new THoras(mainWindow); });
     RegisterFormFactory("TForm4", [](QWidget* mainWindow) -> QWidget* { return new TForm4(mainWindow); });
-    f->BindCommand(QStringLiteral("N220"), [f] { f->RunWithOrigin(TCommandOrigin::MainMenu, [f] { f->N220Click(); }); });
+    BindPanelCommands(TEditPanel::Of(f), {{"N220", &TEditPanel::N220Click}});
 }

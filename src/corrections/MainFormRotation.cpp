@@ -10,7 +10,7 @@
 
 #include "automation/MacroOperationTable.h"
 #include "corrections/CorrectionOperations.h"
-#include "corrections/EditPanelState.h"
+#include "corrections/TEditPanel.h"
 #include "corrections/ops/GeometryOps.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/gr32/TImgView32.h"
@@ -31,7 +31,7 @@ void SendMenuEvent(const TMainForm* f, const QString& name, const QString& value
 }
 
 // Typed text as a whole number in the slider's range; anything else is 0.
-void AngleChange(TMainForm* f)
+void AngleChange(TEditPanel* f)
 {
     bool ok = false;
     int v = f->Angle->text().toInt(&ok);
@@ -45,7 +45,7 @@ void AngleChange(TMainForm* f)
     f->ALV->SetPosition(limited);
 }
 
-void ALVChange(TMainForm* f)
+void ALVChange(TEditPanel* f)
 {
     {
         const QSignalBlocker b1(f->AngleUpDown);
@@ -57,7 +57,7 @@ void ALVChange(TMainForm* f)
     f->TimerAngle->start();
 }
 
-void StepTo90(TMainForm* f, bool right)
+void StepTo90(TEditPanel* f, bool right)
 {
     f->TimerAngle->stop();
     {
@@ -73,77 +73,77 @@ void StepTo90(TMainForm* f, bool right)
 
 }  // namespace
 
-void TMainForm::RotateOnFixAngel2(int ang)
+void TEditPanel::RotateOnFixAngel2(int ang)
 {
-    if (GetBlockProcess() && BlockAnotherFunction(BlockText))
+    if (m_form->GetBlockProcess() && m_form->BlockAnotherFunction(m_form->BlockText))
         return;
-    if (!HasPicture())
+    if (!m_form->HasPicture())
         return;
-    SetBlockProcess(true);
-    BlockText = CAPTION_SM_ROTATEFIX;
+    m_form->SetBlockProcess(true);
+    m_form->BlockText = CAPTION_SM_ROTATEFIX;
     FixAngle = (ang == 180 || ang == 270) ? ang : 90;
     auto release = qScopeGuard([this] {
-        ImgView->Changed();
-        SetBlockProcess(false);
-        if (FitButton && FitButton->isChecked())
-            ScaleFitImg();
+        m_form->ImgView->Changed();
+        m_form->SetBlockProcess(false);
+        if (m_form->FitButton && m_form->FitButton->isChecked())
+            m_form->ScaleFitImg();
     });
     TOperationValues values;
     values.Set("FixAngle", FixAngle);
-    FindCorrectionOperation(TMacroOperationId::RotateFix)->apply(ImgView->Bitmap(), values, false, nullptr);
-    SaveTemp(CAPTION_SM_ROTATEFIX, TMacroOperationId::RotateFix);
+    FindCorrectionOperation(TMacroOperationId::RotateFix)->apply(m_form->ImgView->Bitmap(), values, false, nullptr);
+    m_form->SaveTemp(CAPTION_SM_ROTATEFIX, TMacroOperationId::RotateFix);
 }
 
-void TMainForm::N903Click()
+void TEditPanel::N903Click()
 {
-    SendMenuEvent(this, QStringLiteral("Поворот"), QStringLiteral("90"));
+    SendMenuEvent(m_form, QStringLiteral("Поворот"), QStringLiteral("90"));
     RotateOnFixAngel2(90);
 }
 
-void TMainForm::N904Click()
+void TEditPanel::N904Click()
 {
-    SendMenuEvent(this, QStringLiteral("Поворот"), QStringLiteral("90"));
+    SendMenuEvent(m_form, QStringLiteral("Поворот"), QStringLiteral("90"));
     RotateOnFixAngel2(270);
 }
 
-void TMainForm::N1802Click()
+void TEditPanel::N1802Click()
 {
-    SendMenuEvent(this, QStringLiteral("Поворот"), QStringLiteral("180"));
+    SendMenuEvent(m_form, QStringLiteral("Поворот"), QStringLiteral("180"));
     RotateOnFixAngel2(180);
 }
 
-void TMainForm::Flipping2(bool vertical)
+void TEditPanel::Flipping2(bool vertical)
 {
-    if (GetBlockProcess() && BlockAnotherFunction(BlockText))
+    if (m_form->GetBlockProcess() && m_form->BlockAnotherFunction(m_form->BlockText))
         return;
-    if (!HasPicture())
+    if (!m_form->HasPicture())
         return;
-    SetBlockProcess(true);
-    BlockText = CAPTION_SM_FLIP;
+    m_form->SetBlockProcess(true);
+    m_form->BlockText = CAPTION_SM_FLIP;
     VerticalFlipping = vertical;
     auto release = qScopeGuard([this] {
-        ImgView->Changed();
-        SetBlockProcess(false);
+        m_form->ImgView->Changed();
+        m_form->SetBlockProcess(false);
     });
     TOperationValues values;
     values.Set("VerticalFlipping", vertical);
-    FindCorrectionOperation(TMacroOperationId::Flip)->apply(ImgView->Bitmap(), values, false, nullptr);
-    SaveTemp(CAPTION_SM_FLIP, TMacroOperationId::Flip);
+    FindCorrectionOperation(TMacroOperationId::Flip)->apply(m_form->ImgView->Bitmap(), values, false, nullptr);
+    m_form->SaveTemp(CAPTION_SM_FLIP, TMacroOperationId::Flip);
 }
 
-void TMainForm::N98Click()
+void TEditPanel::N98Click()
 {
-    SendMenuEvent(this, QStringLiteral("Отражение: Горизонтальное"));
+    SendMenuEvent(m_form, QStringLiteral("Отражение: Горизонтальное"));
     Flipping2(false);
 }
 
-void TMainForm::N99Click()
+void TEditPanel::N99Click()
 {
-    SendMenuEvent(this, QStringLiteral("Отражение: Вертикальное"));
+    SendMenuEvent(m_form, QStringLiteral("Отражение: Вертикальное"));
     Flipping2(true);
 }
 
-void AttachRotationCommands(TMainForm* f)
+void AttachRotationCommands(TEditPanel* f)
 {
     QObject::connect(f->ALV, &TSlimTrackBar::OnChange, f, [f] { ALVChange(f); });
     QObject::connect(f->Angle, &QLineEdit::textChanged, f, [f] { AngleChange(f); });
@@ -155,7 +155,7 @@ void AttachRotationCommands(TMainForm* f)
     QObject::connect(f->sBitBtn1, &QPushButton::clicked, f, [f] { StepTo90(f, false); });
     QObject::connect(f->sBitBtn2, &QPushButton::clicked, f, [f] { StepTo90(f, true); });
     QObject::connect(f->CheckBoxAuroCropRotate, &QCheckBox::clicked, f, [f] {
-        if (f->EditPanelState->page < 0)
+        if (f->State.page < 0)
             return;
         f->TimerAngle->stop();
         f->ALVMouseUp2();
@@ -163,13 +163,9 @@ void AttachRotationCommands(TMainForm* f)
 
     // The menu's items: "На 90 вправо" turns clockwise, "На 90 влево" is the
     // 270-degree turn, "Горизонтальное" mirrors left to right.
-    auto menu = [f](const char* name, void (TMainForm::*command)()) {
-        f->BindCommand(QString::fromLatin1(name),
-                       [f, command] { f->RunWithOrigin(TCommandOrigin::MainMenu, [f, command] { (f->*command)(); }); });
-    };
-    menu("N903", &TMainForm::N903Click);
-    menu("N904", &TMainForm::N904Click);
-    menu("N1802", &TMainForm::N1802Click);
-    menu("N98", &TMainForm::N98Click);
-    menu("N99", &TMainForm::N99Click);
+    BindPanelCommands(f, {{"N903", &TEditPanel::N903Click},
+                          {"N904", &TEditPanel::N904Click},
+                          {"N1802", &TEditPanel::N1802Click},
+                          {"N98", &TEditPanel::N98Click},
+                          {"N99", &TEditPanel::N99Click}});
 }

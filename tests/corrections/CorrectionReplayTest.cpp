@@ -12,7 +12,6 @@
 
 #include "automation/MacroOperationTable.h"
 #include "automation/MacrosManager.h"
-#include "corrections/EditPanelState.h"
 #include "corrections/ops/GeometryOps.h"
 #include "corrections/ops/ToneOps.h"
 #include "platform/gr32/TImgView32.h"
@@ -20,6 +19,15 @@
 #include "shell/controls/TrackBar.h"
 #include "shell/errors/ApplicationErrors.h"
 #include "support/MainFormFixture.h"
+#include "corrections/TEditPanel.h"
+
+namespace {
+template <class Form>
+TEditPanel* Panel(const Form& form)
+{
+    return TEditPanel::Of(&*form);
+}
+}  // namespace
 
 namespace {
 
@@ -109,54 +117,54 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReplayCase{"Balance", TMacroOperationId::Balance, "20" + T + "-10" + T + "5" + T,
                    [](TMainForm* f) {
-                       f->N85Click();
-                       f->ERed->SetPosition(20);
-                       f->EGreen->SetPosition(-10);
-                       f->EBlue->SetPosition(5);
-                       f->ERedMouseUp2();
-                       f->Button11Click();
+                       Panel(f)->N85Click();
+                       Panel(f)->ERed->SetPosition(20);
+                       Panel(f)->EGreen->SetPosition(-10);
+                       Panel(f)->EBlue->SetPosition(5);
+                       Panel(f)->ERedMouseUp2();
+                       Panel(f)->Button11Click();
                    }},
         ReplayCase{"Contrast", TMacroOperationId::Contrast, "25" + T + "60" + T,
                    [](TMainForm* f) {
-                       f->N73Click();
-                       f->EBrid->SetPosition(25);
-                       f->EContrast->SetPosition(60);
-                       f->EBridMouseUp2();
-                       f->Button11Click();
+                       Panel(f)->N73Click();
+                       Panel(f)->EBrid->SetPosition(25);
+                       Panel(f)->EContrast->SetPosition(60);
+                       Panel(f)->EBridMouseUp2();
+                       Panel(f)->Button11Click();
                    }},
         ReplayCase{"Hue", TMacroOperationId::Hue, "30" + T + "-70" + T + "12" + T,
                    [](TMainForm* f) {
-                       f->N86Click();
-                       f->EHue->SetPosition(30);
-                       f->ESat->SetPosition(-70);
-                       f->ELum->SetPosition(12);
-                       f->EHueMouseUp2();
-                       f->Button11Click();
+                       Panel(f)->N86Click();
+                       Panel(f)->EHue->SetPosition(30);
+                       Panel(f)->ESat->SetPosition(-70);
+                       Panel(f)->ELum->SetPosition(12);
+                       Panel(f)->EHueMouseUp2();
+                       Panel(f)->Button11Click();
                    }},
-        ReplayCase{"RotateFix", TMacroOperationId::RotateFix, "270" + T, [](TMainForm* f) { f->N904Click(); }},
+        ReplayCase{"RotateFix", TMacroOperationId::RotateFix, "270" + T, [](TMainForm* f) { Panel(f)->N904Click(); }},
         ReplayCase{"Rotate", TMacroOperationId::Rotate, "-23" + T + "False" + T,
                    [](TMainForm* f) {
-                       f->N96Click();
-                       f->ALV->SetPosition(-23);
-                       f->ALVMouseUp2();
-                       f->Button11Click();
+                       Panel(f)->N96Click();
+                       Panel(f)->ALV->SetPosition(-23);
+                       Panel(f)->ALVMouseUp2();
+                       Panel(f)->Button11Click();
                    }},
         ReplayCase{"RotateWithAutoCrop", TMacroOperationId::Rotate, "17" + T + "True" + T,
                    [](TMainForm* f) {
-                       f->N96Click();
-                       f->CheckBoxAuroCropRotate->setChecked(true);
-                       f->ALV->SetPosition(17);
-                       f->ALVMouseUp2();
-                       f->Button11Click();
-                       f->CheckBoxAuroCropRotate->setChecked(false);
+                       Panel(f)->N96Click();
+                       Panel(f)->CheckBoxAuroCropRotate->setChecked(true);
+                       Panel(f)->ALV->SetPosition(17);
+                       Panel(f)->ALVMouseUp2();
+                       Panel(f)->Button11Click();
+                       Panel(f)->CheckBoxAuroCropRotate->setChecked(false);
                    }},
         ReplayCase{"RotateHoriz", TMacroOperationId::RotateHoriz, "4,5" + T,
                    [](TMainForm* f) {
                        // What the dialog's OK does with the angle it measured.
-                       f->EditPanelState->ugl = QStringLiteral("4,5");
-                       f->Horizontabling2();
+                       Panel(f)->State.ugl = QStringLiteral("4,5");
+                       Panel(f)->Horizontabling2();
                    }},
-        ReplayCase{"Flip", TMacroOperationId::Flip, "False" + T, [](TMainForm* f) { f->N98Click(); }}),
+        ReplayCase{"Flip", TMacroOperationId::Flip, "False" + T, [](TMainForm* f) { Panel(f)->N98Click(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A free turn stored before the crop choice was recorded (the angle alone)
@@ -199,9 +207,9 @@ TEST_F(CorrectionReplayTest, PreviewCopyIsDroppedWhenAnErrorClosesThePanel)
 {
     const QSize screen = form->screen()->geometry().size();
     OpenPicture(screen.width() * 2 + 10, screen.height() + 40, 70);
-    form->N73Click();
-    form->EBrid->SetPosition(40);
-    form->EBridMouseUp2();
+    Panel(form)->N73Click();
+    Panel(form)->EBrid->SetPosition(40);
+    Panel(form)->EBridMouseUp2();
     ASSERT_LE(Picture().Width(), screen.width());
 
     ShowErrorFormHook = [](TErrorForm&) {};
@@ -209,14 +217,14 @@ TEST_F(CorrectionReplayTest, PreviewCopyIsDroppedWhenAnErrorClosesThePanel)
     ShowErrorFormHook = {};
     ASSERT_FALSE(form->BlockProcess());
 
-    form->N903Click();  // the picture turns: taller than wide now
+    Panel(form)->N903Click();  // the picture turns: taller than wide now
     const TBitmap32 turned = Picture();
     ASSERT_GT(turned.Height(), turned.Width());
-    form->N73Click();
-    form->EBrid->SetPosition(40);
-    form->EBridMouseUp2();
+    Panel(form)->N73Click();
+    Panel(form)->EBrid->SetPosition(40);
+    Panel(form)->EBridMouseUp2();
     EXPECT_GT(Picture().Height(), Picture().Width());  // previewed from the turned picture
-    form->Button11Click();
+    Panel(form)->Button11Click();
     TBitmap32 expected = turned;
     ApplyBrightnessContrast(expected, TBrightnessContrastParams{40, 0});
     EXPECT_EQ(Picture(), expected);

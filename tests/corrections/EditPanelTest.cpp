@@ -18,6 +18,15 @@
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "corrections/TEditPanel.h"
+
+namespace {
+template <class Form>
+TEditPanel* Panel(const Form& form)
+{
+    return TEditPanel::Of(&*form);
+}
+}  // namespace
 
 namespace {
 
@@ -47,20 +56,20 @@ TEST_F(EditPanelTest, BrightnessPreviewsAfterItsTimerAndCommitsOneUndoStep)
 {
     OpenPicture(30, 20, 60);
     const TBitmap32 original = Picture();
-    form->N73Click();
+    Panel(form)->N73Click();
     ASSERT_TRUE(form->EditPanel->isVisible());
     EXPECT_EQ(form->BlockText, CAPTION_SM_CONTRAST);
-    form->EBrid->SetPosition(40);
-    form->EContrast->SetPosition(-30);
+    Panel(form)->EBrid->SetPosition(40);
+    Panel(form)->EContrast->SetPosition(-30);
     EXPECT_EQ(Picture(), original);  // nothing before the timer fires
     TBitmap32 expected = original;
     ApplyBrightnessContrast(expected, {40, -30});
     ASSERT_TRUE(QTest::qWaitFor([&] { return Picture() == expected; }, 2000));
 
-    form->Button11Click();
+    Panel(form)->Button11Click();
     EXPECT_FALSE(form->EditPanel->isVisible());
     EXPECT_FALSE(form->BlockProcess());
-    EXPECT_EQ(form->EBrid->Position(), 0);
+    EXPECT_EQ(Panel(form)->EBrid->Position(), 0);
     EXPECT_EQ(LastLine(), QStringLiteral("Яркость и контрастность"));
     form->N2_UndoMClick();
     EXPECT_EQ(Picture(), original);
@@ -74,22 +83,23 @@ TEST_F(EditPanelTest, CancelRestoresTheBaseCopyBitForBit)
     const TBitmap32 original = Picture();
     const int lines = form->HList->count();
     struct Page {
-        void (TMainForm::*open)();
-        TSlimTrackBar* TMainForm::*slider;
+        void (TEditPanel::*open)();
+        TSlimTrackBar* TEditPanel::*slider;
         int value;
-        void (TMainForm::*preview)();
+        void (TEditPanel::*preview)();
     };
-    for (const Page& p : {Page{&TMainForm::N85Click, &TMainForm::ERed, 33, &TMainForm::ERedMouseUp2},
-                          Page{&TMainForm::N86Click, &TMainForm::ESat, -90, &TMainForm::EHueMouseUp2},
-                          Page{&TMainForm::N96Click, &TMainForm::ALV, 17, &TMainForm::ALVMouseUp2}}) {
-        (form.get()->*p.open)();
-        (form.get()->*p.slider)->SetPosition(p.value);
-        (form.get()->*p.preview)();
+    TEditPanel* panel = Panel(form);
+    for (const Page& p : {Page{&TEditPanel::N85Click, &TEditPanel::ERed, 33, &TEditPanel::ERedMouseUp2},
+                          Page{&TEditPanel::N86Click, &TEditPanel::ESat, -90, &TEditPanel::EHueMouseUp2},
+                          Page{&TEditPanel::N96Click, &TEditPanel::ALV, 17, &TEditPanel::ALVMouseUp2}}) {
+        (panel->*p.open)();
+        (panel->*p.slider)->SetPosition(p.value);
+        (panel->*p.preview)();
         ASSERT_NE(Picture(), original);
-        form->Button12Click();
+        panel->Button12Click();
         EXPECT_EQ(Picture(), original);
         EXPECT_FALSE(form->BlockProcess());
-        EXPECT_EQ((form.get()->*p.slider)->Position(), 0);
+        EXPECT_EQ((panel->*p.slider)->Position(), 0);
     }
     EXPECT_EQ(form->HList->count(), lines);
 }
@@ -98,47 +108,47 @@ TEST_F(EditPanelTest, AnotherPanelAsksTheHolderQuestionFirst)
 {
     OpenPicture(20, 20, 30);
     const TBitmap32 original = Picture();
-    form->N73Click();
-    form->EBrid->SetPosition(80);
-    form->EBridMouseUp2();
+    Panel(form)->N73Click();
+    Panel(form)->EBrid->SetPosition(80);
+    Panel(form)->EBridMouseUp2();
     const TBitmap32 preview = Picture();
 
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(IDCANCEL).Message(IDNO).Message(IDYES);
-    form->N85Click();  // Cancel: both stay as they were
+    Panel(form)->N85Click();  // Cancel: both stay as they were
     EXPECT_EQ(dialogs.LastText(), MSG_EDIT_NOT_OVER);
     EXPECT_EQ(form->BlockText, CAPTION_SM_CONTRAST);
-    EXPECT_EQ(form->EBrid->Position(), 80);
+    EXPECT_EQ(Panel(form)->EBrid->Position(), 80);
     EXPECT_EQ(Picture(), preview);
 
-    form->N85Click();  // No: the brightness edit is dropped, balance opens
+    Panel(form)->N85Click();  // No: the brightness edit is dropped, balance opens
     EXPECT_EQ(Picture(), original);
     EXPECT_TRUE(form->BlockProcess());
     EXPECT_EQ(form->BlockText, CAPTION_SM_BALANCE);
-    form->ERed->SetPosition(-40);
-    form->ERedMouseUp2();
+    Panel(form)->ERed->SetPosition(-40);
+    Panel(form)->ERedMouseUp2();
 
-    form->N86Click();  // Yes: the balance is committed under its caption
+    Panel(form)->N86Click();  // Yes: the balance is committed under its caption
     EXPECT_EQ(LastLine(), QStringLiteral("Цветовой баланc"));
     EXPECT_EQ(form->BlockText, CAPTION_SM_HUE);
-    form->Button12Click();
+    Panel(form)->Button12Click();
     EXPECT_EQ(dialogs.Pending(), 0u);
 }
 
 TEST_F(EditPanelTest, FreeRotationWithAutomaticCropGivesTheInnerRectangle)
 {
     OpenPicture(400, 300, 90);
-    form->N96Click();
-    form->CheckBoxAuroCropRotate->setChecked(true);
-    form->Angle->setText(QStringLiteral("250"));  // limited to the slider's range
-    EXPECT_EQ(form->Angle->text(), QStringLiteral("180"));
-    EXPECT_EQ(form->ALV->Position(), 180);
-    form->Angle->setText(QStringLiteral("10"));
+    Panel(form)->N96Click();
+    Panel(form)->CheckBoxAuroCropRotate->setChecked(true);
+    Panel(form)->Angle->setText(QStringLiteral("250"));  // limited to the slider's range
+    EXPECT_EQ(Panel(form)->Angle->text(), QStringLiteral("180"));
+    EXPECT_EQ(Panel(form)->ALV->Position(), 180);
+    Panel(form)->Angle->setText(QStringLiteral("10"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Picture().Width() == 306; }, 3000));
     EXPECT_EQ(Picture().Height(), 251);
-    form->Button11Click();
+    Panel(form)->Button11Click();
     EXPECT_EQ(LastLine(), QStringLiteral("Поворот"));
-    form->CheckBoxAuroCropRotate->setChecked(false);
+    Panel(form)->CheckBoxAuroCropRotate->setChecked(false);
 }
 
 TEST_F(EditPanelTest, LargePictureTurnsOnAScreenSizedCopyAndOkTurnsTheWholePicture)
@@ -147,13 +157,13 @@ TEST_F(EditPanelTest, LargePictureTurnsOnAScreenSizedCopyAndOkTurnsTheWholePictu
     OpenPicture(screen.width() * 2 + 10, screen.height() * 2 + 10, 70);
     const TBitmap32 original = Picture();
     const double scaleBefore = form->ImgView->Scale();
-    form->N96Click();
-    form->CheckBoxAuroCropRotate->setChecked(true);
-    form->ALV->SetPosition(10);
-    form->ALVMouseUp2();
+    Panel(form)->N96Click();
+    Panel(form)->CheckBoxAuroCropRotate->setChecked(true);
+    Panel(form)->ALV->SetPosition(10);
+    Panel(form)->ALVMouseUp2();
     EXPECT_LE(Picture().Width(), screen.width());  // the preview is screen-sized
 
-    form->Button11Click();
+    Panel(form)->Button11Click();
     TBitmap32 expected = original;
     const QSize size(expected.Width(), expected.Height());
     RotateByAngle(expected, 10, form->GetImageInterpolateCheck());
@@ -163,7 +173,7 @@ TEST_F(EditPanelTest, LargePictureTurnsOnAScreenSizedCopyAndOkTurnsTheWholePictu
     if (!form->FitButton->isChecked()) {
         EXPECT_DOUBLE_EQ(form->ImgView->Scale(), scaleBefore);
     }
-    form->CheckBoxAuroCropRotate->setChecked(false);
+    Panel(form)->CheckBoxAuroCropRotate->setChecked(false);
 }
 
 TEST_F(EditPanelTest, LargePictureTonesPreviewSmallAndCommitAtFullSize)
@@ -171,12 +181,12 @@ TEST_F(EditPanelTest, LargePictureTonesPreviewSmallAndCommitAtFullSize)
     const QSize screen = form->screen()->geometry().size();
     OpenPicture(screen.width() * 2 + 10, screen.height() * 2 + 10, 50);
     const TBitmap32 original = Picture();
-    form->N73Click();
-    form->EBrid->SetPosition(40);
-    form->EContrast->SetPosition(-20);
-    form->EBridMouseUp2();
+    Panel(form)->N73Click();
+    Panel(form)->EBrid->SetPosition(40);
+    Panel(form)->EContrast->SetPosition(-20);
+    Panel(form)->EBridMouseUp2();
     EXPECT_LE(Picture().Width(), screen.width());
-    form->Button11Click();
+    Panel(form)->Button11Click();
     TBitmap32 expected = original;
     ApplyBrightnessContrast(expected, TBrightnessContrastParams{40, -20});
     EXPECT_EQ(Picture(), expected);
@@ -188,16 +198,16 @@ TEST_F(EditPanelTest, FixedTurnsAndMirrorsAreExactSteps)
     OpenPicture(11, 6, 50);
     const TBitmap32 original = Picture();
     for (int i = 0; i < 4; ++i)
-        form->N903Click();
+        Panel(form)->N903Click();
     EXPECT_EQ(Picture(), original);
     EXPECT_EQ(LastLine(), QStringLiteral("Заданный поворот"));
-    form->N904Click();
+    Panel(form)->N904Click();
     EXPECT_EQ(Picture().Width(), 6);
     EXPECT_EQ(Picture().Pixel(0, 0), original.Pixel(10, 0));
     form->N2_UndoMClick();
-    form->N98Click();
+    Panel(form)->N98Click();
     EXPECT_EQ(Picture().Pixel(0, 2), original.Pixel(10, 2));
-    form->N99Click();
+    Panel(form)->N99Click();
     EXPECT_EQ(Picture().Pixel(0, 0), original.Pixel(10, 5));
     EXPECT_EQ(LastLine(), QStringLiteral("Отражение"));
 }
@@ -206,12 +216,12 @@ TEST_F(EditPanelTest, OkCommitsThePreviewOnShowAndRecordsItsValues)
 {
     OpenPicture(16, 12, 70);
     form->StartMacroRecording();
-    form->N73Click();
-    form->EBrid->SetPosition(50);
-    form->EBridMouseUp2();
+    Panel(form)->N73Click();
+    Panel(form)->EBrid->SetPosition(50);
+    Panel(form)->EBridMouseUp2();
     const TBitmap32 seen = Picture();
-    form->EBrid->SetPosition(-90);  // still waiting in the timer when OK comes
-    form->Button11Click();
+    Panel(form)->EBrid->SetPosition(-90);  // still waiting in the timer when OK comes
+    Panel(form)->Button11Click();
     EXPECT_EQ(Picture(), seen);
     std::unique_ptr<TMacros> macros = form->StopMacroRecording();
     ASSERT_TRUE(macros);
@@ -223,31 +233,31 @@ TEST_F(EditPanelTest, OkCommitsThePreviewOnShowAndRecordsItsValues)
 TEST_F(EditPanelTest, RecordedCorrectionsReplayOnAnotherPhotoAsByHand)
 {
     auto doAll = [this] {
-        form->N73Click();
-        form->EBrid->SetPosition(25);
-        form->EContrast->SetPosition(60);
-        form->EBridMouseUp2();
-        form->Button11Click();
-        form->N85Click();
-        form->ERed->SetPosition(20);
-        form->EGreen->SetPosition(-10);
-        form->EBlue->SetPosition(5);
-        form->ERedMouseUp2();
-        form->Button11Click();
-        form->N86Click();
-        form->EHue->SetPosition(30);
-        form->ESat->SetPosition(-70);
-        form->ELum->SetPosition(12);
-        form->EHueMouseUp2();
-        form->Button11Click();
-        form->N96Click();
-        form->ALV->SetPosition(-23);
-        form->ALVMouseUp2();
-        form->Button11Click();
-        form->N904Click();
-        form->N1802Click();
-        form->N98Click();
-        form->N99Click();
+        Panel(form)->N73Click();
+        Panel(form)->EBrid->SetPosition(25);
+        Panel(form)->EContrast->SetPosition(60);
+        Panel(form)->EBridMouseUp2();
+        Panel(form)->Button11Click();
+        Panel(form)->N85Click();
+        Panel(form)->ERed->SetPosition(20);
+        Panel(form)->EGreen->SetPosition(-10);
+        Panel(form)->EBlue->SetPosition(5);
+        Panel(form)->ERedMouseUp2();
+        Panel(form)->Button11Click();
+        Panel(form)->N86Click();
+        Panel(form)->EHue->SetPosition(30);
+        Panel(form)->ESat->SetPosition(-70);
+        Panel(form)->ELum->SetPosition(12);
+        Panel(form)->EHueMouseUp2();
+        Panel(form)->Button11Click();
+        Panel(form)->N96Click();
+        Panel(form)->ALV->SetPosition(-23);
+        Panel(form)->ALVMouseUp2();
+        Panel(form)->Button11Click();
+        Panel(form)->N904Click();
+        Panel(form)->N1802Click();
+        Panel(form)->N98Click();
+        Panel(form)->N99Click();
     };
     OpenPicture(24, 18, 40);
     form->StartMacroRecording();

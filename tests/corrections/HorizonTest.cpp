@@ -11,13 +11,21 @@
 #include <numbers>
 
 #include "automation/MacrosManager.h"
-#include "corrections/EditPanelState.h"
 #include "corrections/TForm4.h"
 #include "corrections/THoras.h"
 #include "corrections/ops/GeometryOps.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "support/MainFormFixture.h"
+#include "corrections/TEditPanel.h"
+
+namespace {
+template <class Form>
+TEditPanel* Panel(const Form& form)
+{
+    return TEditPanel::Of(&*form);
+}
+}  // namespace
 
 namespace {
 
@@ -168,7 +176,7 @@ TEST_F(HorizonTest, CancelChangesNothing)
 {
     const TBitmap32 original = Picture();
     const int lines = form->HList->count();
-    form->EditPanelState->ugl = QStringLiteral("3");
+    Panel(form)->State.ugl = QStringLiteral("3");
     SetHorizonModalHook([](QDialog& dialog) {
         auto& d = static_cast<THoras&>(dialog);
         Draw(d, {50, 50}, {250, 90});
@@ -176,10 +184,10 @@ TEST_F(HorizonTest, CancelChangesNothing)
         d.btbtnCancel->click();
         return d.result();
     });
-    form->N220Click();
+    Panel(form)->N220Click();
     EXPECT_EQ(Picture(), original);
     EXPECT_EQ(form->HList->count(), lines);
-    EXPECT_EQ(form->EditPanelState->ugl, QStringLiteral("3"));
+    EXPECT_EQ(Panel(form)->State.ugl, QStringLiteral("3"));
     EXPECT_FALSE(form->BlockProcess());
     THoras* d = HorasForm(form.get());  // closed clean for the next use
     EXPECT_FALSE(d->Imagas->HasObject() || d->Bn1->isEnabled());

@@ -17,7 +17,7 @@
 
 #include "automation/MacroOperationTable.h"
 #include "corrections/CorrectionOperations.h"
-#include "corrections/EditPanelState.h"
+#include "corrections/TEditPanel.h"
 #include "document/layers/MainFormLayers.h"
 #include "document/layers/ResizeRules.h"
 #include "document/layers/VqLayers.h"
@@ -174,8 +174,8 @@ void TCropTool::N87Click()
     if (f->OtherMainForm)
         f->OtherMainForm->SetEditPanelSize(true);
     f->BaseBitmap = f->ImgView->Bitmap();
-    if (f->EditPanelState)
-        f->EditPanelState->page = -1;  // the slider pages are not open
+    if (TEditPanel* panel = TEditPanel::Of(f))
+        panel->State.page = -1;  // the slider pages are not open
 
     // The page change: the base copy shows, the frame is laid over it.
     f->ImgView->Bitmap() = f->BaseBitmap;
@@ -192,8 +192,8 @@ void TCropTool::N87Click()
         f->Waita->setVisible(false);
     f->SetBlockProcess(true);
     f->BlockText = CAPTION_SM_CROP;
-    if (f->EditPanelState && f->EditPanelState->header)
-        f->EditPanelState->header->setText(f->BlockText);
+    if (TEditPanel* panel = TEditPanel::Of(f); panel && panel->State.header)
+        panel->State.header->setText(f->BlockText);
 }
 
 void TCropTool::CropPresetMViewStart()
@@ -411,7 +411,8 @@ void TCropTool::Close()
     if (m_presets)
         LastPresetID = m_presets->ActiveID;
     m_presets.reset();
-    f->ResetBaros();
+    if (TEditPanel* panel = TEditPanel::Of(f))
+        panel->ResetBaros();
     if (f->OtherMainForm)
         f->OtherMainForm->SetEditPanelSize(false);
     if (f->Waita)

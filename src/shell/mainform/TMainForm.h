@@ -374,60 +374,6 @@ public:
     // Web pages of the Help menu: the address is a setting, empty by default.
     void OpenWebPage(const QString& settingName, const QString& eventName = QString());
 
-    // ---- Corrections -----------------------------------------------------------
-    // Shows a page's preview from the base copy (screen-sized for a large picture).
-    void PreviewEditPage(int page);
-    // Ends a preview made on a screen-sized copy: the view's scale returns.
-    void EndReducedPreview();
-    // The edit panel: brightness and contrast, colour balance, hue and
-    // saturation, free rotation; fixed turns, mirrors and straightening.
-    void N73Click();
-    void N85Click();
-    void N86Click();
-    void N96Click();
-    void EBridMouseUp2();
-    void ERedMouseUp2();
-    void EHueMouseUp2();
-    void ALVMouseUp2();
-    void Button11Click();
-    void Button12Click();
-    void Button13Click();
-    void ResetBaros();
-    void EditMTabChange();
-    void N903Click();
-    void N904Click();
-    void N1802Click();
-    void RotateOnFixAngel2(int ang);
-    void N98Click();
-    void N99Click();
-    void Flipping2(bool vertical);
-    void N220Click();
-    void Horizontabling2();
-    int FixAngle = 90;
-    bool VerticalFlipping = true;
-    class TSlimTrackBar* EBrid = nullptr;
-    TSlimTrackBar* EContrast = nullptr;
-    TSlimTrackBar* ERed = nullptr;
-    TSlimTrackBar* EGreen = nullptr;
-    TSlimTrackBar* EBlue = nullptr;
-    TSlimTrackBar* EHue = nullptr;
-    TSlimTrackBar* ESat = nullptr;
-    TSlimTrackBar* ELum = nullptr;
-    TSlimTrackBar* ALV = nullptr;
-    class QLineEdit* Angle = nullptr;
-    class QSpinBox* AngleUpDown = nullptr;
-    QPushButton* sBitBtn1 = nullptr;
-    QPushButton* sBitBtn2 = nullptr;
-    QCheckBox* CheckBoxAuroCropRotate = nullptr;
-    QPushButton* Button11 = nullptr;
-    QPushButton* Button12 = nullptr;
-    QPushButton* Button13 = nullptr;
-    QTimer* TimerBrightness = nullptr;
-    QTimer* TimerBalance = nullptr;
-    QTimer* TimerHue = nullptr;
-    QTimer* TimerAngle = nullptr;
-    // The edit panel's own state (the values of the preview on show).
-    class TEditPanelState* EditPanelState = nullptr;
 
 Q_SIGNALS:
     // Emitted when start-up has finished (the recent previews are filled).
