@@ -41,16 +41,23 @@ private:
 // parameters come from the operation table row) and the pure function that
 // applies it to a picture. The panel's OK, the menu command and the macro
 // player all call that function, so a replay makes the pixels OK made.
+// How a replayed step runs: held and committed by the corrections' own
+// player (the edit panel, levels, curves), or through the picture command
+// that the menu item runs (wait cursor, error recovery, usage event).
+enum class TOperationReplay { HoldAndCommit, PictureCommand };
+
 struct TCorrectionOperation {
     TMacroOperationId id;  // its row: caption key, parameters, ranges, defaults
     // Applies the values to the picture in place; smooth is the view's
     // interpolation setting (free turns sample bilinearly with it). False,
     // with the reason and the picture untouched, when the values are refused.
     bool (*apply)(TBitmap32& picture, const TOperationValues& values, bool smooth, QString* error);
+    TOperationReplay replay = TOperationReplay::HoldAndCommit;
 };
 
 // The corrections built so far, in id order: the edit panel's own and those
-// that folders register (RegisterCorrectionOperation).
+// that folders register (RegisterCorrectionOperation): levels, curves, the
+// lighting correction, the automatic fixes and the Image menu's filters.
 const std::vector<TCorrectionOperation>& CorrectionOperations();
 // Adds a correction declared in another folder; called from that folder's
 // Registration.cpp, so no file here changes for it. The folder's

@@ -104,6 +104,8 @@ void AttachCorrectionMacros(TEditPanel* e)
     });
 
     for (const TCorrectionOperation& op : CorrectionOperations()) {
+        if (op.replay != TOperationReplay::HoldAndCommit)
+            continue;
         const Id id = op.id;
         f->RegisterMacroPlayer(int(id), [f, id](const QStringList& pieces, QString* error) {
             return PlayCorrection(f, id, pieces, error);

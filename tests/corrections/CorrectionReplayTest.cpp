@@ -19,6 +19,7 @@
 #include "shell/controls/TrackBar.h"
 #include "shell/errors/ApplicationErrors.h"
 #include "support/MainFormFixture.h"
+#include "corrections/CorrectionOperations.h"
 #include "corrections/TEditPanel.h"
 
 namespace {
@@ -231,3 +232,18 @@ TEST_F(CorrectionReplayTest, PreviewCopyIsDroppedWhenAnErrorClosesThePanel)
 }
 
 }  // namespace
+
+// Every declared correction, from whichever folder declared it, has exactly
+// the player its replay kind asks for: a step with no stored values plays
+// from the table's defaults instead of "not available".
+TEST_F(CorrectionReplayTest, EveryDeclaredCorrectionHasAPlayer)
+{
+    OpenPicture(12, 9, 90);
+    ASSERT_FALSE(CorrectionOperations().empty());
+    for (const TCorrectionOperation& op : CorrectionOperations()) {
+        QString error;
+        form->RunMacroOperation(int(op.id), QStringList(), &error);
+        EXPECT_FALSE(error.contains(QStringLiteral("недоступна"))) << int(op.id);
+        EXPECT_FALSE(form->BlockProcess()) << int(op.id);
+    }
+}

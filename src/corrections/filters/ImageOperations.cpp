@@ -1,6 +1,7 @@
 #include "corrections/filters/ImageOperations.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "automation/MacroOperationTable.h"
 #include "corrections/autofix/AutoFixes.h"
@@ -146,9 +147,10 @@ bool Waits(Id id)
 
 }  // namespace
 
-const std::vector<TCorrectionOperation>& ImageCorrectionOperations()
+void RegisterImageCorrectionOperations()
 {
-    static const std::vector<TCorrectionOperation> ops = {
+    using Apply = bool (*)(TBitmap32&, const TOperationValues&, bool, QString*);
+    const std::pair<Id, Apply> ops[] = {
         {Id::AutoContrast, AutoContrast}, {Id::AutoLevels, AutoLevels}, {Id::Mono, Mono},
         {Id::Colorize, Colorize},         {Id::Invert, Invert},         {Id::Sharp, Sharp},
         {Id::SharpHard, SharpHard},       {Id::UnsharpMask, UnsharpMask}, {Id::Blur, Blur},
@@ -156,22 +158,15 @@ const std::vector<TCorrectionOperation>& ImageCorrectionOperations()
         {Id::AutoEnhance, AutoEnhance},   {Id::Clarity, Clarity},       {Id::NoiseBust, NoiseBust},
         {Id::HuePale, HuePale},           {Id::AutoBalance, AutoBalance},
     };
-    return ops;
-}
-
-const TCorrectionOperation* FindImageCorrectionOperation(TMacroOperationId id)
-{
-    for (const TCorrectionOperation& op : ImageCorrectionOperations())
-        if (op.id == id)
-            return &op;
-    return nullptr;
+    for (const auto& [id, apply] : ops)
+        RegisterCorrectionOperation({id, apply, TOperationReplay::PictureCommand});
 }
 
 bool RunImageOperation(TMainForm* f, TMacroOperationId id, const TOperationValues& values, const QString& event,
                        bool wait, QString* error)
 {
-    const TCorrectionOperation* op = FindImageCorrectionOperation(id);
-    if (!op)
+    const TCorrectionOperation* op = FindCorrectionOperation(id);
+    if (!op || op->replay != TOperationReplay::PictureCommand)
         return false;
     const TPictureCommand command{MacroOperationCaption(int(id)), event, UsageOrigin(f), wait || Waits(id), id};
     return RunPictureCommand(
@@ -186,7 +181,9 @@ bool RunImageOperation(TMainForm* f, TMacroOperationId id, const TOperationValue
 
 void RegisterImageOperationPlayers(TMainForm* f)
 {
-    for (const TCorrectionOperation& op : ImageCorrectionOperations()) {
+    for (const TCorrectionOperation& op : CorrectionOperations()) {
+        if (op.replay != TOperationReplay::PictureCommand)
+            continue;
         const Id id = op.id;
         f->RegisterMacroPlayer(int(id), [f, id](const QStringList& pieces, QString* error) {
             return RunImageOperation(f, id, ReadOperationValues(id, pieces), QString(), false, error);

@@ -134,7 +134,7 @@ void SharpPreview(TMainForm* f)
         return;
     f->ImgView->Bitmap() = f->BaseBitmap;
     QString why;
-    FindImageCorrectionOperation(Id::UnsharpMask)
+    FindCorrectionOperation(Id::UnsharpMask)
         ->apply(f->ImgView->Bitmap(), UnsharpValues(SharpPanel().UnMaskPos->Position()), false, &why);
     f->ImgView->Changed();
 }
