@@ -6,6 +6,7 @@
 #include <QToolBar>
 
 #include "shell/errors/ApplicationErrors.h"
+#include "shell/mainform/Subsystems.h"
 #include "shell/mainform/TMainForm.h"
 
 namespace {
@@ -188,6 +189,26 @@ void TMainForm::BuildMenus()
         action->setEnabled(false);
         action->setVisible(!e.hidden);
         m_commands.insert(name, action);
+    }
+    // Items the subsystems declare themselves.
+    for (const TSubsystemRegistry::TMenuItem& item : Subsystems().MenuItems()) {
+        QMenu* menu = m_menus.value(item.parent);
+        if (!menu || m_commands.contains(item.name))
+            continue;
+        auto* action = new QAction(item.caption, menu);
+        QAction* before = nullptr;
+        if (QAction* anchor = m_commands.value(item.after)) {
+            const QList<QAction*> actions = menu->actions();
+            const qsizetype at = actions.indexOf(anchor);
+            if (at >= 0 && at + 1 < actions.size())
+                before = actions.at(at + 1);
+        }
+        menu->insertAction(before, action);
+        action->setObjectName(item.name);
+        if (!item.shortcut.isEmpty())
+            action->setShortcut(QKeySequence(item.shortcut));
+        action->setEnabled(false);
+        m_commands.insert(item.name, action);
     }
 }
 

@@ -17,6 +17,11 @@ void TSubsystemRegistry::Attach(const QString& name, int order, TAttach attach)
     m_parts.push_back(TPart{name, order, std::move(attach)});
 }
 
+void TSubsystemRegistry::AddMenuItem(const TMenuItem& item)
+{
+    m_menuItems.push_back(item);
+}
+
 std::vector<TSubsystemRegistry::TPart> TSubsystemRegistry::Parts() const
 {
     std::vector<TPart> parts = m_parts;

@@ -29,12 +29,26 @@ public:
     };
 
     void Attach(const QString& name, int order, TAttach attach);
+
+    // A menu item of the folder's own that the main menu does not declare:
+    // added to menu `parent` (by name, "N5") after the item `after` (at the
+    // end when empty or unknown), disabled until a command is bound to it.
+    struct TMenuItem {
+        QString name;  // what BindCommand reaches it by ("VignetteMI")
+        QString parent;
+        QString caption;
+        QString after;
+        QString shortcut;
+    };
+    void AddMenuItem(const TMenuItem& item);
+    const std::vector<TMenuItem>& MenuItems() const { return m_menuItems; }
     // Sorted by order, then by registration.
     std::vector<TPart> Parts() const;
     QStringList Names() const;
 
 private:
     std::vector<TPart> m_parts;
+    std::vector<TMenuItem> m_menuItems;
 };
 
 // The registry of the program, filled on first use from every folder's registration.
