@@ -170,3 +170,27 @@ TEST(ColorDialog, OwnMainColoursAndTheStandardPath)
 }
 
 }  // namespace
+
+namespace {
+
+// The screen picker either takes the colour of the screen point or, where
+// the platform will not give the screen, turns itself off with a hint.
+TEST(ColorDialogForm, ScreenPickerTakesAColourOrDisablesItself)
+{
+    TFormQovColorDialog form;
+    form.SetCurrentColor(QColor(1, 2, 3));
+    form.show();
+    if (!form.PickerButton->isEnabled())
+        GTEST_SKIP() << "no screen picker on this platform";
+    const bool picked = form.PickScreenColor(form.mapToGlobal(QPoint(2, 2)));
+    if (picked) {
+        EXPECT_TRUE(form.PickerButton->isEnabled());
+        EXPECT_EQ(form.EditHex->text(), form.CurrentColor().name().mid(1).toUpper());
+    } else {
+        EXPECT_FALSE(form.PickerButton->isEnabled());
+        EXPECT_TRUE(form.PickerButton->toolTip().startsWith(QStringLiteral("Define colors")));
+        EXPECT_EQ(form.CurrentColor(), QColor(1, 2, 3));
+    }
+}
+
+}  // namespace

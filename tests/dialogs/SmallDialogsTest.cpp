@@ -232,3 +232,21 @@ TEST(DragGhost, ShowsPastTheThresholdFollowsThePointerAndAClickEndsIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SmallDialogsTest, AboutWindowHasTheGeneratedBackground)
+{
+    qvtest::ModalScope scope([](QDialog& d) {
+        EXPECT_EQ(d.objectName(), QStringLiteral("AboutZRX"));
+        EXPECT_EQ(d.size(), QSize(543, 357));
+        EXPECT_TRUE(d.autoFillBackground());
+        const QPixmap background = d.palette().brush(QPalette::Window).texture();
+        EXPECT_EQ(background.size(), QSize(550, 370));
+        d.accept();
+    });
+    form->Command(QStringLiteral("N45"))->trigger();
+    EXPECT_EQ(scope.shown, 1);
+}
+
+}  // namespace
