@@ -7,13 +7,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include "dialogs/ModalScope.h"
+#include "document/recent/TRecents.h"
+#include "document/save/SaveFormats.h"
+#include "platform/imagesuite/ImageIO.h"
 #include "platform/win/TIniFile.h"
 #include "shell/dialogs/TSetta.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/settings/FotosList.h"
 #include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
 
 namespace {
 
@@ -91,6 +96,38 @@ TEST_F(SettingsWindowTest, CancelAndDefaultsThenCancelStoreNothing)
         EXPECT_EQ(s.RecentAs->isChecked(), fotos.SaveAsToRecent());
     });
     EXPECT_EQ(form->SavaModa, QStringLiteral("2"));
+}
+
+// Save As follows what OK stored, never a box left ticked by Cancel.
+TEST_F(SettingsWindowTest, SaveAsFollowsTheStoredChoiceOnly)
+{
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("a.png"));
+    ASSERT_TRUE(SaveImageFile(original, TIEBitmap(8, 6), TImageIOParams{}, nullptr));
+    TFotosList fotos;
+    fotos.SetLines(form->NSN);
+    fotos.SetSaveAsToRecent(false);
+    form->NSN = fotos.Lines();
+
+    struct Step {
+        bool ok;
+        const char* copy;
+        bool listed;
+    };
+    for (const Step& step : {Step{false, "cancelled.png", false}, Step{true, "stored.png", true}}) {
+        SCOPED_TRACE(step.copy);
+        RunSettings([&](TSetta& s) {
+            EXPECT_FALSE(s.RecentAs->isChecked());
+            s.RecentAs->setChecked(true);
+            (step.ok ? s.ButtonOk : s.ButtonCancel)->click();
+        });
+        form->OpenNewFile(original);
+        const QString copy = dir.filePath(QString::fromLatin1(step.copy));
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(copy, sfPng - 1);
+        ASSERT_TRUE(form->mnSaveAsByExt(-1));
+        EXPECT_EQ(RecentFilesList().Newest(0).FileName, step.listed ? copy : original);
+    }
 }
 
 TEST(SettingsWindow, ActivationAndStoreRules)
