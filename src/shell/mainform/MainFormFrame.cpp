@@ -18,10 +18,12 @@
 #include <QVBoxLayout>
 
 #include "online/tracking/TTrackingAPI.h"
+#include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 #include "shell/controls/ImageButton.h"
+#include "shell/dialogs/DialogArt.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/mainform/TOtherMainForm.h"
 #include "shell/settings/ProgramRegistry.h"
@@ -46,6 +48,13 @@ public:
         setObjectName(QStringLiteral("AboutZRX"));
         setWindowTitle(QStringLiteral("О программе"));
         setFixedSize(543, 357);
+        // The generated 550 x 370 background fills the window.
+        if (const QPixmap background = DialogArt(QStringLiteral("About")); !background.isNull()) {
+            QPalette pal = palette();
+            pal.setBrush(QPalette::Window, background);
+            setPalette(pal);
+            setAutoFillBackground(true);
+        }
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(28, 24, 28, 18);
         auto* name = new QLabel(ProgramDisplayName, this);
@@ -243,7 +252,7 @@ void AttachFrame(TMainForm* f)
         about.Label1->setText(QStringLiteral("<a href=\"site\">Посетить сайт программы</a>"));
         QObject::connect(about.Label1, &QLabel::linkActivated, f,
                          [f] { f->OpenWebPage(kSiteAddress, QStringLiteral("Сайт программы")); });
-        about.exec();
+        ExecDialog(about);
     });
 
     // The tool panel's place (the submenu itself stays hidden).

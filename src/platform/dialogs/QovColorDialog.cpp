@@ -1,0 +1,49 @@
+#include "platform/dialogs/QovColorDialog.h"
+
+#include <QPushButton>
+
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/ExecDialog.h"
+#include "platform/dialogs/FormQovColorDialog.h"
+
+namespace {
+
+QColor ParseColorText(const QString& text)
+{
+    const QString t = text.trimmed();
+    return QColor(t.startsWith(QLatin1Char('#')) ? t : QLatin1Char('#') + t);
+}
+
+}  // namespace
+
+bool TQovColorDialog::Execute(QWidget* parent)
+{
+    // The system dialog, or a test's answer to a colour request.
+    if (FStandardDlg || (HasDialogHandler() && !HasModalShowHook())) {
+        QColor c = Color;
+        if (!GetColor(parent, QStringLiteral("Color"), c))
+            return false;
+        Color = c;
+        return true;
+    }
+
+    TFormQovColorDialog form(parent);
+    if (!CustomColors.isEmpty())
+        form.SetCustomColors(CustomColors);
+    if (!FMainColors.isEmpty()) {
+        QList<QColor> main;
+        for (const QString& text : FMainColors)
+            main.append(ParseColorText(text));
+        form.SetMainColors(main);
+    }
+    form.setResult(QDialog::Rejected);
+    form.HelpButton->setVisible(ShowHelp);
+    form.SetCurrentColor(Color);
+
+    const int result = ExecDialog(form);
+    CustomColors = form.CustomColors();
+    if (result != QDialog::Accepted)
+        return false;
+    Color = form.CurrentColor();
+    return true;
+}

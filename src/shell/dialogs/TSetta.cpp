@@ -1,0 +1,104 @@
+#include "shell/dialogs/TSetta.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "platform/dialogs/ExecDialog.h"
+#include "shell/mainform/TMainForm.h"
+#include "shell/settings/FotosList.h"
+
+TSetta::TSetta(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Setta"));
+    setWindowTitle(QStringLiteral("Настройки программы"));
+    setFixedSize(393, 282);
+
+    SetTabs = new QTabWidget(this);
+    auto* page = new QWidget(SetTabs);
+    SetTabs->addTab(page, QStringLiteral("Общие"));
+    auto* group = new QGroupBox(QStringLiteral("Сохранение файлов"), page);
+    auto* g = new QVBoxLayout(group);
+    auto* intro = new QLabel(QStringLiteral("После обработки открытого файла по команде \"Сохранить\":"), group);
+    intro->setWordWrap(true);
+    g->addWidget(intro);
+    chAs = new QRadioButton(QStringLiteral("Сохранять файл как ..., то есть делать копию"), group);
+    chNow = new QRadioButton(QStringLiteral("Сразу перезаписывать файл (исходный будет изменён)"), group);
+    chReq = new QRadioButton(QStringLiteral("Запрашивать подтверждение на перезапись файла"), group);
+    chAs->setChecked(true);
+    g->addWidget(chAs);
+    g->addWidget(chNow);
+    g->addWidget(chReq);
+    auto* line = new QFrame(group);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    g->addWidget(line);
+    RecentAs = new QCheckBox(QStringLiteral("Добавлять файлы, \"Сохранённые как...\" в Недавние"), group);
+    g->addWidget(RecentAs);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->addWidget(group);
+    pageLayout->addStretch(1);
+
+    ButtonDefaults = new QPushButton(QStringLiteral("Исходные"), this);
+    ButtonOk = new QPushButton(QStringLiteral("ОК"), this);
+    ButtonCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    ButtonOk->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ButtonDefaults);
+    buttons->addStretch(1);
+    buttons->addWidget(ButtonOk);
+    buttons->addWidget(ButtonCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(SetTabs, 1);
+    layout->addLayout(buttons);
+
+    connect(ButtonDefaults, &QPushButton::clicked, this, [this] {
+        chAs->setChecked(true);
+        RecentAs->setChecked(true);
+    });
+    connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TSetta::FormActivate(const QString& saveMode, const QStringList& fotosLines)
+{
+    if (saveMode == QLatin1String("1"))
+        chNow->setChecked(true);
+    else if (saveMode == QLatin1String("2"))
+        chReq->setChecked(true);
+    else
+        chAs->setChecked(true);
+    TFotosList fotos;
+    fotos.SetLines(fotosLines);
+    RecentAs->setChecked(fotos.SaveAsToRecent());
+}
+
+void TSetta::Store(QString& saveMode, QStringList& fotosLines) const
+{
+    if (chAs->isChecked())
+        saveMode = QStringLiteral("0");
+    else if (chNow->isChecked())
+        saveMode = QStringLiteral("1");
+    else if (chReq->isChecked())
+        saveMode = QStringLiteral("2");
+    TFotosList fotos;
+    fotos.SetLines(fotosLines);
+    fotos.SetSaveAsToRecent(RecentAs->isChecked());
+    fotosLines = fotos.Lines();
+}
+
+bool TSetta::Execute(TMainForm* mainForm)
+{
+    FormActivate(mainForm->SavaModa, mainForm->NSN);
+    if (ExecDialog(*this) != QDialog::Accepted)
+        return false;
+    Store(mainForm->SavaModa, mainForm->NSN);
+    return true;
+}

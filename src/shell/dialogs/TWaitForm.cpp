@@ -1,0 +1,89 @@
+#include "shell/dialogs/TWaitForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "shell/dialogs/DialogArt.h"
+#include "shell/forms/ApplicationForms.h"
+#include "shell/mainform/TMainForm.h"
+
+bool WaitFormCanShow = true;
+
+TWaitForm::TWaitForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("WaitForm"));
+    setWindowTitle(QStringLiteral("Применение эффекта"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(291, 67);
+    setModal(false);
+
+    Picture = new QLabel(this);
+    Picture->setFixedSize(48, 48);
+    Picture->setPixmap(DialogArt(QStringLiteral("Wait")));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(13);
+    Line1 = new QLabel(QStringLiteral("Идёт обработка изображения."), this);
+    Line2 = new QLabel(QStringLiteral("Пожалуйста, подождите..."), this);
+    Line1->setFont(tahoma);
+    Line2->setFont(tahoma);
+
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(Line1);
+    texts->addWidget(Line2);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 8, 10, 8);
+    layout->addWidget(Picture);
+    layout->addSpacing(8);
+    layout->addLayout(texts, 1);
+}
+
+void TWaitForm::keyPressEvent(QKeyEvent* event) { event->accept(); }
+
+void TWaitForm::closeEvent(QCloseEvent* event)
+{
+    // Only the program hides it; the user's close is ignored.
+    if (event->spontaneous())
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+TWaitForm* WaitForm()
+{
+    static QPointer<TWaitForm> own;
+    if (!MainForm)
+        return qobject_cast<TWaitForm*>(ApplicationForm(QStringLiteral("TWaitForm")));
+    return FormOfTheRun<TWaitForm>("TWaitForm", own, MainForm);
+}
+
+TWaitNotice::TWaitNotice()
+{
+    if (!WaitFormCanShow)
+        return;
+    TWaitForm* form = WaitForm();
+    if (!form)
+        return;
+    if (QWidget* owner = form->parentWidget()) {
+        const QRect r = owner->frameGeometry();
+        form->move(r.center() - QPoint(form->frameGeometry().width() / 2, form->frameGeometry().height() / 2));
+    }
+    form->show();
+    form->raise();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_shown = true;
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+TWaitNotice::~TWaitNotice()
+{
+    if (!m_shown)
+        return;
+    QApplication::restoreOverrideCursor();
+    if (TWaitForm* form = WaitForm())
+        form->hide();
+}
