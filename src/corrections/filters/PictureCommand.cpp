@@ -6,12 +6,14 @@
 
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "automation/MacroOperationTable.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/Globals.h"
+#include "shell/dialogs/TWaitForm.h"
 #include "shell/mainform/TMainForm.h"
 
 QString UsageOrigin(const TMainForm* f)
@@ -62,12 +64,10 @@ bool RunPictureCommand(TMainForm* f, const TPictureCommand& command, const std::
     if (!hold.ok)
         return false;
     SendUsage(command.event, command.origin);
+    // A long change shows the wait notice (with the busy cursor) while it runs.
+    std::optional<TWaitNotice> waitNotice;
     if (command.wait)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto restoreCursor = qScopeGuard([&command] {
-        if (command.wait)
-            QApplication::restoreOverrideCursor();
-    });
+        waitNotice.emplace();
     QString failure;
     try {
         TBitmap32 work = f->ImgView->Bitmap();

@@ -7,7 +7,7 @@ class QLabel;
 // The wait notice of long operations: "Применение эффекта", a 48 x 48
 // picture, "Идёт обработка изображения." and "Пожалуйста, подождите...".
 // No buttons; it is shown without a modal loop and only while
-// WaitFormCanShow is set (a macro replay clears it).
+// WaitFormCanShow is set.
 //
 // Callers wrap the work in a TWaitNotice:
 //     {
