@@ -1,0 +1,133 @@
+#include "calendar/layout/TextMeasure.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+// The faces the calendar's settings name, and the open faces with the same
+// metrics that stand in for them.
+void InstallCalendarSubstitutes()
+{
+    static const bool done = [] {
+        for (const char* name : {"Arial", "Arial Cyr"})
+            if (QFont::substitutes(QLatin1String(name)).isEmpty())
+                QFont::insertSubstitution(QLatin1String(name), QStringLiteral("Liberation Sans"));
+        return true;
+    }();
+    (void)done;
+}
+
+// Rounds a × b / c half away from zero.
+int MulDiv(int a, int b, int c)
+{
+    const long long p = (long long)a * b;
+    return int(p >= 0 ? (p + c / 2) / c : -((-p + c / 2) / c));
+}
+
+QFont BaseFont(const QString& name, TFontStyles style)
+{
+    InstallCalendarSubstitutes();
+    QFont f(name.isEmpty() ? QStringLiteral("Liberation Sans") : name);
+    f.setBold(style & fsBold);
+    f.setItalic(style & fsItalic);
+    f.setUnderline(style & fsUnderline);
+    f.setStrikeOut(style & fsStrikeOut);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
+    return f;
+}
+
+// The face's cell height over its em, measured once per face and style.
+double CellPerEm(const QString& name, TFontStyles style)
+{
+    static QHash<QString, double> cache;
+    const QString key = name + QLatin1Char('\n') + QString::number(style);
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    QFont f = BaseFont(name, style);
+    f.setPixelSize(1000);
+    const QFontMetricsF fm(f);
+    const double ratio = fm.height() > 0 ? fm.height() / 1000.0 : 1.0;
+    cache.insert(key, ratio);
+    return ratio;
+}
+
+}  // namespace
+
+int CalendarFontEmPixels(const TCalFont& font, double cellPerEm)
+{
+    // A point size becomes a negative height (the em), as the old canvas did.
+    const int height = font.ByHeight ? font.Size : -MulDiv(font.Size, 96, 72);
+    if (height < 0)
+        return -height;
+    if (height == 0)
+        return 0;
+    return std::max(1, int(std::lround(height / cellPerEm)));
+}
+
+QFont MakeCalendarFont(const TCalFont& font)
+{
+    QFont f = BaseFont(font.Name, font.Style);
+    const int em = CalendarFontEmPixels(font, CellPerEm(font.Name, font.Style));
+    f.setPixelSize(std::max(1, em));
+    return f;
+}
+
+int TQtCalendarTextMeasurer::TextWidth(const TCalFont& font, const QString& text) const
+{
+    if (CalendarFontEmPixels(font, CellPerEm(font.Name, font.Style)) <= 0)
+        return 0;
+    return QFontMetrics(MakeCalendarFont(font)).horizontalAdvance(text);
+}
+
+int TQtCalendarTextMeasurer::TextHeight(const TCalFont& font, const QString&) const
+{
+    if (CalendarFontEmPixels(font, CellPerEm(font.Name, font.Style)) <= 0)
+        return 0;
+    return QFontMetrics(MakeCalendarFont(font)).height();
+}
+
+struct TCalendarTextPainter::Impl {
+    QImage image;
+    QPainter painter;
+    bool smooth = true;
+};
+
+TCalendarTextPainter::TCalendarTextPainter(TBitmap32& target, int antiAliasing) : m(std::make_unique<Impl>())
+{
+    m->smooth = antiAliasing > 0;
+    if (target.Empty())
+        return;
+    m->image = target.ImageView();
+    m->painter.begin(&m->image);
+    m->painter.setRenderHint(QPainter::TextAntialiasing, m->smooth);
+    m->painter.setRenderHint(QPainter::Antialiasing, m->smooth);
+}
+
+TCalendarTextPainter::~TCalendarTextPainter()
+{
+    if (m->painter.isActive())
+        m->painter.end();
+}
+
+void TCalendarTextPainter::Draw(const TCalFont& font, int x, int y, const QString& text, TColor32 color)
+{
+    if (!m->painter.isActive() || text.isEmpty())
+        return;
+    if (CalendarFontEmPixels(font, CellPerEm(font.Name, font.Style)) <= 0)
+        return;
+    QFont f = MakeCalendarFont(font);
+    if (!m->smooth)
+        f.setStyleStrategy(QFont::NoAntialias);
+    m->painter.setFont(f);
+    m->painter.setPen(QColor::fromRgba(color));
+    const QFontMetrics fm(f);
+    m->painter.drawText(QPoint(x, y + fm.ascent()), text);
+}
