@@ -32,7 +32,8 @@ TCalRect TMonthsCalendar::MonthBoxIn(const TCalRect& area, TOrientationWeek orie
         bh = 6 * j;
     }
     const int cx = (area.Left + area.Right) / 2, cy = (area.Top + area.Bottom) / 2;
-    return {cx - bw / 2, cy - bh / 2, cx + bw / 2, cy + bh / 2};
+    // Centred with the whole size: an odd size keeps its last pixel.
+    return {cx - bw / 2, cy - bh / 2, cx - bw / 2 + bw, cy - bh / 2 + bh};
 }
 
 void TMonthsCalendar::CalcData(TTypeTemplate layout, const TCalendarTextMeasurer& m)

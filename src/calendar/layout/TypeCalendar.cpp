@@ -305,13 +305,14 @@ void TYearCalendar::FitMonthBox(TMonthCalendar& month, TVerticalFit mode, const 
     const int side = smaller < 5 ? 0 : smaller - smaller % 5;
     TCalRect box;
     const int cx = (r.Left + r.Right) / 2;
+    // Centred with the whole side: an odd side keeps its last pixel.
     box.Left = cx - side / 2;
-    box.Right = cx + side / 2;
+    box.Right = box.Left + side;
     switch (mode) {
     case TVerticalFit::Top: box.Top = r.Top; box.Bottom = r.Top + side; break;
     case TVerticalFit::Centre:
         box.Top = (r.Top + r.Bottom) / 2 - side / 2;
-        box.Bottom = (r.Top + r.Bottom) / 2 + side / 2;
+        box.Bottom = box.Top + side;
         break;
     case TVerticalFit::Bottom: box.Top = r.Bottom - side; box.Bottom = r.Bottom; break;
     }
@@ -350,7 +351,7 @@ void TYearCalendar::CalcVerticalTitleText(const TCalendarTextMeasurer& m)
     const TCalRect& r = t.rectRegion;
     const int w = r.Width(), h = r.Height();
     TCalFont f = TitleFont();
-    f.Size = h / 4;
+    f.Size = std::max(1, h / 4);
     // Stops at 1: a page too small for any digit must not run the size below zero.
     while (f.Size > 1 && !(m.TextWidth(f, kNine) < w && 5 * m.TextHeight(f, kNine) < h))
         --f.Size;
