@@ -43,21 +43,44 @@ QFont BaseFont(const QString& name, TFontStyles style)
     return f;
 }
 
-// The face's cell height over its em, measured once per face and style.
-double CellPerEm(const QString& name, TFontStyles style)
+// Metrics of one face and style at a large em, from which every size is
+// scaled: glyph outlines are unhinted, so advances grow with the em, and a
+// layout's fitting loops then cost no font lookup per size tried.
+constexpr double kReferenceEm = 1000.0;
+
+struct TFaceMetrics {
+    double cellPerEm = 1.0;
+    QFont font;
+    QHash<QString, double> widths;  // advance at the reference em
+
+    double Width(const QString& text)
+    {
+        auto it = widths.constFind(text);
+        if (it != widths.constEnd())
+            return *it;
+        const double w = QFontMetricsF(font).horizontalAdvance(text);
+        if (widths.size() < 4096)
+            widths.insert(text, w);
+        return w;
+    }
+};
+
+TFaceMetrics& Face(const QString& name, TFontStyles style)
 {
-    static QHash<QString, double> cache;
+    static QHash<QString, TFaceMetrics> cache;
     const QString key = name + QLatin1Char('\n') + QString::number(style);
-    auto it = cache.constFind(key);
-    if (it != cache.constEnd())
+    auto it = cache.find(key);
+    if (it != cache.end())
         return *it;
-    QFont f = BaseFont(name, style);
-    f.setPixelSize(1000);
-    const QFontMetricsF fm(f);
-    const double ratio = fm.height() > 0 ? fm.height() / 1000.0 : 1.0;
-    cache.insert(key, ratio);
-    return ratio;
+    TFaceMetrics m;
+    m.font = BaseFont(name, style);
+    m.font.setPixelSize(int(kReferenceEm));
+    const QFontMetricsF fm(m.font);
+    m.cellPerEm = fm.height() > 0 ? fm.height() / kReferenceEm : 1.0;
+    return *cache.insert(key, m);
 }
+
+double CellPerEm(const QString& name, TFontStyles style) { return Face(name, style).cellPerEm; }
 
 }  // namespace
 
@@ -82,16 +105,16 @@ QFont MakeCalendarFont(const TCalFont& font)
 
 int TQtCalendarTextMeasurer::TextWidth(const TCalFont& font, const QString& text) const
 {
-    if (CalendarFontEmPixels(font, CellPerEm(font.Name, font.Style)) <= 0)
-        return 0;
-    return QFontMetrics(MakeCalendarFont(font)).horizontalAdvance(text);
+    TFaceMetrics& face = Face(font.Name, font.Style);
+    const int em = CalendarFontEmPixels(font, face.cellPerEm);
+    return em <= 0 ? 0 : int(std::lround(face.Width(text) * em / kReferenceEm));
 }
 
 int TQtCalendarTextMeasurer::TextHeight(const TCalFont& font, const QString&) const
 {
-    if (CalendarFontEmPixels(font, CellPerEm(font.Name, font.Style)) <= 0)
-        return 0;
-    return QFontMetrics(MakeCalendarFont(font)).height();
+    TFaceMetrics& face = Face(font.Name, font.Style);
+    const int em = CalendarFontEmPixels(font, face.cellPerEm);
+    return em <= 0 ? 0 : int(std::lround(face.cellPerEm * em));
 }
 
 struct TCalendarTextPainter::Impl {
