@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 
 #include <cmath>
 
@@ -30,10 +31,23 @@ int MulDiv(int a, int b, int c)
     return int(p >= 0 ? (p + c / 2) / c : -((-p + c / 2) / c));
 }
 
-QFont BaseFont(const QString& name, TFontStyles style)
+// A face the calendar cannot find is drawn in Liberation Sans, said once per name.
+QString InstalledFamily(const QString& name)
 {
     InstallCalendarSubstitutes();
-    QFont f(name.isEmpty() ? QStringLiteral("Liberation Sans") : name);
+    if (name.isEmpty() || IsFontInstalled(name))
+        return name.isEmpty() ? QStringLiteral("Liberation Sans") : name;
+    static QSet<QString> told;
+    if (!told.contains(name)) {
+        told.insert(name);
+        qInfo("calendar: font \"%s\" is not installed, Liberation Sans is used", qUtf8Printable(name));
+    }
+    return QStringLiteral("Liberation Sans");
+}
+
+QFont BaseFont(const QString& name, TFontStyles style)
+{
+    QFont f(InstalledFamily(name));
     f.setBold(style & fsBold);
     f.setItalic(style & fsItalic);
     f.setUnderline(style & fsUnderline);
@@ -97,9 +111,9 @@ int CalendarFontEmPixels(const TCalFont& font, double cellPerEm)
 
 QFont MakeCalendarFont(const TCalFont& font)
 {
-    QFont f = BaseFont(font.Name, font.Style);
-    const int em = CalendarFontEmPixels(font, CellPerEm(font.Name, font.Style));
-    f.setPixelSize(std::max(1, em));
+    const TFaceMetrics& face = Face(font.Name, font.Style);
+    QFont f = face.font;
+    f.setPixelSize(std::max(1, CalendarFontEmPixels(font, face.cellPerEm)));
     return f;
 }
 
