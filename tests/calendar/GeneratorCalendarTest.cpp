@@ -148,6 +148,16 @@ TEST(GeneratorCalendar, QuarterAndMismatchedRequestsLeaveTheViewAlone)
     EXPECT_EQ(g.page.Pixel(0, 0), 0xFF123456u);
     EXPECT_EQ(g.gen->source1(), nullptr);
     EXPECT_EQ(g.gen->source2(), nullptr);
+    // A month layout asked for as a year calendar, and a page beyond the picture limits.
+    info = Info(TTypeTemplate::Month_Portrait_HeadTop1);
+    info.TypeCalendar = TTypeCalendar::YearCalendar;
+    EXPECT_TRUE(g.gen->Generate(info));
+    info = Info(TTypeTemplate::Year_Portrait_HeadTop1, 40000, 40000);
+    QString error;
+    EXPECT_FALSE(g.gen->Generate(info, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(g.layers.Count(), 0);
+    EXPECT_EQ(g.page.Pixel(0, 0), 0xFF123456u);
 }
 
 // The darkest pixel of a cell of a month layer: the glyph's own colour.

@@ -5,6 +5,7 @@
 #include "calendar/layout/TextMeasure.h"
 #include "calendar/layout/TypeCalendar.h"
 #include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/ImageIO.h"
 #include "platform/gr32/TLayers.h"
 
 namespace {
@@ -59,35 +60,40 @@ void GeneratorCalendar::SetMeasurer(std::shared_ptr<const TCalendarTextMeasurer>
     m_measurer = std::move(measurer);
 }
 
-void GeneratorCalendar::Generate(const TInfoOfGen& info)
+bool GeneratorCalendar::Generate(const TInfoOfGen& info, QString* error)
 {
     if (!m_page || !m_layers)
-        return;
+        return false;
+    if (info.TypeCalendar == TTypeCalendar::QuarterCalendar)
+        return true;
+    if (!CheckImageSize(std::max(0, info.Width), std::max(0, info.Height), error))
+        return false;
     if (!m_measurer)
         m_measurer = std::make_shared<TQtCalendarTextMeasurer>();
     const bool yearLayout = IsYearTemplate(info.TypeTemplate);
     TypeCalendar* drawn = nullptr;
     if (info.TypeCalendar == TTypeCalendar::YearCalendar) {
         if (!yearLayout)
-            return;
+            return true;
         m_year = std::make_unique<TYearCalendar>();
         CopySettings(info, *m_year);
         m_year->CalcData(info.TypeTemplate, *m_measurer);
         drawn = m_year.get();
     } else if (info.TypeCalendar == TTypeCalendar::MonthCalendar) {
         if (yearLayout || int(info.TypeTemplate) >= kTemplateCount)
-            return;
+            return true;
         m_month = std::make_unique<TMonthsCalendar>();
         CopySettings(info, *m_month);
         m_month->NumberMonth = std::clamp(info.DataCalendar.Month, 1, 12);
         m_month->CalcData(info.TypeTemplate, *m_measurer);
         drawn = m_month.get();
     } else {
-        return;
+        return true;
     }
     drawn->DrawDestination(*m_page, *m_layers);
     if (m_view)
         m_view->Changed();
+    return true;
 }
 
 void GeneratorCalendar::DeGenerate()

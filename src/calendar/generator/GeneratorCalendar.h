@@ -90,8 +90,10 @@ public:
     // Measures with this instead of the installed fonts (layout tests).
     void SetMeasurer(std::shared_ptr<const TCalendarTextMeasurer> measurer);
 
-    // Builds, lays out and draws the calendar; a quarter calendar does nothing.
-    void Generate(const TInfoOfGen& info);
+    // Builds, lays out and draws the calendar; a quarter calendar, or a
+    // layout of the other kind, does nothing. A page larger than the program
+    // can hold is refused (false, with the reason in error) and nothing changes.
+    bool Generate(const TInfoOfGen& info, QString* error = nullptr);
     // Frees the calendars and forgets the view (the layers stay with it).
     void DeGenerate();
 
