@@ -233,6 +233,12 @@ TEST(CalendarLayout, YearGridPlacesDaysByWeekdayAndWeek)
     EXPECT_EQ(d8.rectRegion.Left, d2.rectRegion.Left);
     EXPECT_EQ(d8.rectRegion.Top, d1.rectRegion.Top);
     EXPECT_GT(d9.rectRegion.Left, d8.rectRegion.Left);
+    // Exactly: column 1 starts after the label and the gap, row 6 is the seventh step of the body.
+    const int wB = feb.Width(), y0 = feb.HeadMonth.rectRegion.Height();
+    const int hB = feb.Rect().Bottom - feb.HeadMonth.rectRegion.Bottom;
+    const int lw = kFake.TextWidth({"Arial Cyr", 0, c->SizeFontElementMonth, false}, QString::fromUtf8("Пн"));
+    EXPECT_EQ(d1.rectRegion.Left, lw + wB / 20 + wB / 30);
+    EXPECT_EQ(d1.rectRegion.Top, y0 + 6 * ((hB - y0) / 7) + hB / 27);
     // Labels stand left of the first week column, one per weekday row.
     EXPECT_LT(feb.GetDayWeekPoint(0).x(), d1.rectRegion.Left);
     EXPECT_EQ(feb.GetDayWeekPoint(0).y(), d2.pointText.y());

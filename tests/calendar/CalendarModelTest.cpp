@@ -110,6 +110,9 @@ TEST(CalendarModel, NamesHeadsAndNewObjects)
     EXPECT_TRUE(d.IsSimpleDay());
     d.SetIsSimpleDay(false);
     EXPECT_TRUE(d.IsWeekendOrHoliday());
+    const TYearDataCalendar none(0);  // no year 0 in the calendar
+    EXPECT_EQ(none.GetCountMonths(), 12);
+    EXPECT_EQ(none.GetMonth(0).GetCountDays(), 0);
     const TMonthDataCalendar md(2026, 2);
     EXPECT_EQ(md.GetMonth().GetCountDays(), 28);
     EXPECT_EQ(md.GetMonth().GetDay(0).DayWeek, 7);

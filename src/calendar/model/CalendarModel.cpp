@@ -45,6 +45,8 @@ bool HolidayManager::FindHoliday(int month, int day) const
 TMonthCalendar::TMonthCalendar(const ManagerLocationNames& names, const HolidayManager& holidays,
                                const QDate& first)
 {
+    if (!first.isValid())
+        return;  // no such date (year 0): a month without days named "Unknown"
     HeadMonth.Text = names.GetLongMonthName(first.month() - 1);
     const int count = first.daysInMonth();
     m_days.resize(size_t(count));
