@@ -43,3 +43,41 @@ TEST(CalendarTextMeasure, ArialNamesAndMissingFacesMeasureAsLiberationSans)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CalendarTextPainter, AntiAliasingLevelDecidesTheEdges)
+{
+    for (int level : {0, 1}) {
+        TBitmap32 b(200, 60);
+        b.Clear(0);
+        {
+            TCalendarTextPainter p(b, level);
+            p.Draw({"Arial", 0, 24, false}, 5, 5, "Вс 31", 0xFFFF0000);
+        }
+        int inked = 0, partial = 0;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) {
+                const unsigned a = b.Pixel(x, y) >> 24;
+                inked += a == 255;
+                partial += a > 0 && a < 255;
+                if (a == 255)
+                    ASSERT_EQ(b.Pixel(x, y), 0xFFFF0000u);
+            }
+        EXPECT_GT(inked, 50) << level;
+        if (level == 0) {
+            EXPECT_EQ(partial, 0);
+        } else {
+            EXPECT_GT(partial, 20);
+        }
+    }
+    // The text's cell starts at the point: nothing above y = 5.
+    TBitmap32 b(200, 60);
+    b.Clear(0);
+    TCalendarTextPainter(b, 1).Draw({"Arial", 0, 24, false}, 5, 5, "1", 0xFF000000);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            ASSERT_EQ(b.Pixel(x, y) >> 24, 0u);
+}
+
+}  // namespace
