@@ -61,8 +61,9 @@ TEST(CalendarTextPainter, AntiAliasingLevelDecidesTheEdges)
                 const unsigned a = b.Pixel(x, y) >> 24;
                 inked += a == 255;
                 partial += a > 0 && a < 255;
-                if (a == 255)
+                if (a == 255) {
                     ASSERT_EQ(b.Pixel(x, y), 0xFFFF0000u);
+                }
             }
         EXPECT_GT(inked, 50) << level;
         if (level == 0) {
