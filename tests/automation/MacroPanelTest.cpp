@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -25,6 +26,8 @@
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/text/Encoding.h"
 #include "platform/win/TRegistry.h"
+#include "shell/errors/ApplicationErrors.h"
+#include "shell/errors/TErrorForm.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/settings/ProgramRegistry.h"
@@ -335,6 +338,45 @@ TEST_F(MacroPanelTest, CommandsRefusedWhileRecording)
     EXPECT_TRUE(QFileInfo::exists(UserFolder() + QStringLiteral("/Есть.txt")));
     EXPECT_FALSE(panel->RecordNewMacrosPM->isEnabled());
     panel->MacrosRecordFinished();
+}
+
+// A cancelled replay gives the view back its zoom and the picture; a failed
+// one is reported through the error report and leaves the picture as it was.
+TEST_F(MacroPanelTest, CancelledReplayKeepsTheZoomAndAFailedOneIsReported)
+{
+    QDir().mkpath(UserFolder());
+    ASSERT_TRUE(WriteFileAtomic(UserFolder() + QStringLiteral("/Шаг.txt"),
+                                QByteArray("0\r\nID=12;PARAMS=;CHECKED=True\r\n")));
+    RecreateStoreForTest();
+    SelectUserCategory();
+    OpenPicture(30, 20, 60);
+    form->SetImageScale(200);
+    const TBitmap32 before = form->ImgView->Bitmap();
+    const int points = form->HList->count();
+
+    form->RegisterMacroPlayer(int(TMacroOperationId::Invert), [this](const QStringList&, QString*) {
+        form->SetImageScale(50);
+        form->ImgView->Bitmap().SetPixel(0, 0, 0xFF123456u);
+        MacrosManager->CancelPressed = true;
+        return true;
+    });
+    panel->PlayMacrosBitBtn->click();
+    EXPECT_EQ(panel->OldZoom, 200);
+    EXPECT_DOUBLE_EQ(form->ImgView->Scale(), 2.0);
+    EXPECT_EQ(form->ImgView->Bitmap(), before);
+    EXPECT_EQ(form->HList->count(), points);
+
+    form->RegisterMacroPlayer(int(TMacroOperationId::Invert), [](const QStringList&, QString* error) {
+        *error = QStringLiteral("нет такой панели");
+        return false;
+    });
+    QString report;
+    ShowErrorFormHook = [&report](TErrorForm& f) { report = f.ErrMemo->toPlainText(); };
+    panel->PlayMacrosBitBtn->click();
+    ShowErrorFormHook = {};
+    EXPECT_TRUE(report.contains(QStringLiteral("нет такой панели"))) << report.toStdString();
+    EXPECT_EQ(form->ImgView->Bitmap(), before);
+    EXPECT_EQ(form->HList->count(), points);
 }
 
 // The editor keeps the window open for a taken, empty or escaping name, and
