@@ -214,12 +214,14 @@ TEST_F(MacroPanelTest, RecordEditPlayAndDeleteAMacro)
     // The editor from the panel: a new icon reaches the file's first line.
     TMacrosEditDlg::ShowHook() = [](TMacrosEditDlg& d) {
         d.IconsBitBtn->click();
-        EXPECT_TRUE(d.IconsPanel->isVisible() || !d.isVisible());
+        EXPECT_FALSE(d.IconsPanel->isHidden());
         EXPECT_EQ(d.ImgMass.size(), size_t(kMacrosIconCount));
         EXPECT_EQ(d.ImgMass[10]->pos(), QPoint(1 * 21 + 5, 1 * 21 + 5));
         d.CurrentIconImageClick(d.ImgMass[17]);
         EXPECT_EQ(d.TempIconNum, 17);
         EXPECT_EQ(d.PseudoSelectImage->pos(), d.ImgMass[17]->pos() - QPoint(1, 1));
+        // The picker closes shortly after the click.
+        EXPECT_TRUE(QTest::qWaitFor([&d] { return d.IconsPanel->isHidden(); }, 1000));
         d.SaveBitBtn->click();
         return d.result();
     };
@@ -289,7 +291,9 @@ TEST_F(MacroPanelTest, NameWindowProposesFiltersAndChecks)
         d.MacrosNameEdit->clear();
         QTest::keyClicks(d.MacrosNameEdit, QStringLiteral("a:b?c"));
         EXPECT_EQ(d.MacrosNameEdit->text(), QStringLiteral("abc"));
-        d.MacrosNameEdit->setText(QStringLiteral("x<y>|z"));  // pasted
+        d.MacrosNameEdit->setText(QStringLiteral("a:b?c"));  // pasted
+        EXPECT_EQ(d.MacrosNameEdit->text(), QStringLiteral("abc"));
+        d.MacrosNameEdit->setText(QStringLiteral("x<y>|z\\\"*/"));
         EXPECT_EQ(d.MacrosNameEdit->text(), QStringLiteral("xyz"));
 
         d.MacrosNameEdit->clear();
