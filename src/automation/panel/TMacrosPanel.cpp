@@ -565,12 +565,18 @@ void TMacrosPanel::EditMacrosBitBtnClick()
 
 void TMacrosPanel::MacrosEditing(const QString& macrosFileName)
 {
-    // The list is listed anew on every path, also after an error.
-    struct Relist {
-        TMacrosPanel* panel;
-        ~Relist() { panel->SelectMacrosCategory(panel->MacrosCategoryCB->currentIndex()); }
-    } relist{this};
+    // The category is listed anew on every path, also after an error.
+    try {
+        EditMacrosFile(macrosFileName);
+    } catch (...) {
+        SelectMacrosCategory(MacrosCategoryCB->currentIndex());
+        throw;
+    }
+    SelectMacrosCategory(MacrosCategoryCB->currentIndex());
+}
 
+void TMacrosPanel::EditMacrosFile(const QString& macrosFileName)
+{
     QString error;
     std::unique_ptr<TMacros> copy = TMacros::Load(macrosFileName, &error);
     if (!copy) {

@@ -90,6 +90,7 @@ public:
 
 private:
     void BuildRecordingBar();
+    void EditMacrosFile(const QString& macrosFileName);
     void ShowRecordingState(bool recording);
     void MacrosListBoxContextMenu(const QPoint& pos);
     // Runs a command of the panel; an error is reported, never passed to Qt.
