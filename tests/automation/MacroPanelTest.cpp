@@ -317,8 +317,9 @@ TEST_F(MacroPanelTest, NameWindowProposesFiltersAndChecks)
     EXPECT_EQ(QDir(UserFolder()).entryList(QDir::Files).size(), 3);
 }
 
-// Play is refused while recording; edit and delete are refused too.
-TEST_F(MacroPanelTest, CommandsRefusedWhileRecording)
+// Play, edit and delete are refused while recording; recording is refused
+// while a replay runs.
+TEST_F(MacroPanelTest, CommandsRefusedWhileRecordingOrPlaying)
 {
     OpenPicture(8, 8, 70);
     QDir().mkpath(UserFolder());
@@ -342,6 +343,14 @@ TEST_F(MacroPanelTest, CommandsRefusedWhileRecording)
     EXPECT_TRUE(QFileInfo::exists(UserFolder() + QStringLiteral("/Есть.txt")));
     EXPECT_FALSE(panel->RecordNewMacrosPM->isEnabled());
     panel->MacrosRecordFinished();
+    EXPECT_TRUE(panel->RecordNewMacrosPM->isEnabled());
+
+    answers.Message(IDOK);
+    MacrosManager->Processing = true;
+    panel->RecordNewMacrosBitBtn->click();
+    MacrosManager->Processing = false;
+    EXPECT_EQ(answers.LastText(), MSG_CANT_REC_WHILE_PLAY);
+    EXPECT_FALSE(MacrosManager->Recording);
 }
 
 // A cancelled replay gives the view back its zoom and the picture; a failed
