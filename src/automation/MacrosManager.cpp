@@ -180,9 +180,12 @@ TMacrosCategory::TMacrosCategory(const QString& macrosPath, const QString& categ
         dir.entryInfoList({QStringLiteral("*.txt")}, QDir::Files | QDir::Readable | QDir::Hidden, QDir::Name);
     for (const QFileInfo& f : files) {
         QString reason;
-        if (auto m = TMacros::Load(f.absoluteFilePath(), &reason))
+        if (auto m = TMacros::Load(f.absoluteFilePath(), &reason)) {
             Macroses.push_back(std::move(m));
-        else if (skipped)
+            continue;
+        }
+        UnreadableFiles.append(f.absoluteFilePath());
+        if (skipped)
             skipped->append(f.absoluteFilePath() + QStringLiteral(": ") + reason);
     }
 }
@@ -247,6 +250,7 @@ void TMacrosCategory::CopyCategory(const TMacrosCategory& copied)
         return;
     Name = copied.Name;
     m_root = copied.m_root;
+    UnreadableFiles = copied.UnreadableFiles;
     Macroses.clear();
     for (const auto& src : copied.Macroses) {
         auto m = std::make_unique<TMacros>();

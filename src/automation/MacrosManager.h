@@ -98,6 +98,9 @@ public:
 
     QString Name;
     std::vector<std::unique_ptr<TMacros>> Macroses;
+    // Macro files of the folder that could not be read, in file-name order:
+    // the panel lists them as unreadable so the user can see and delete them.
+    QStringList UnreadableFiles;
     int MacrosesCount() const { return int(Macroses.size()); }
     TMacros* Macros(int n) const;
     QString FolderPath() const { return m_root + QLatin1Char('/') + Name; }

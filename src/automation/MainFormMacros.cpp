@@ -9,6 +9,8 @@
 
 #include <map>
 
+#include "automation/MainFormMacros.h"
+
 #include "automation/MacroPlayer.h"
 #include "automation/MacroRecorder.h"
 #include "automation/MacrosManager.h"
@@ -31,6 +33,20 @@ struct TMacroRegistry {
     QHash<int, std::function<QString()>> writers;
     std::unique_ptr<TMacros> recording;  // the macro being recorded
 };
+
+// The macro store of the run, owned here; MacrosManager points at it.
+std::unique_ptr<TMacrosManager>& Store()
+{
+    static std::unique_ptr<TMacrosManager> store;
+    return store;
+}
+
+void CreateStore()
+{
+    Store() = std::make_unique<TMacrosManager>(GetUserDataPath(QStringLiteral("Actions")),
+                                               ProgramDir + QStringLiteral("Actions"));
+    MacrosManager = Store().get();
+}
 
 TMacroRegistry& Registry(const TMainForm* form)
 {
@@ -134,15 +150,27 @@ bool TMainForm::PlayMacros(TMacros& macros, QString* error)
     return result == playmaOK && !MacrosManager->CancelPressed;
 }
 
+void RecreateMacrosStore(TMainForm* form)
+{
+    // The recorder refers to the store: it goes first and comes back with it.
+    form->MacroRecorder.reset();
+    Store().reset();
+    CreateStore();
+    if (form->SearchFunctionManager) {
+        auto& functions = form->SearchFunctionManager->MassFunctions;
+        std::erase_if(functions, [](const auto& f) { return f->IsMacros; });
+        form->SearchFunctionManager->LoadMacrosesAsFunctionList(MacrosManager);
+    }
+    form->MacroRecorder = std::make_unique<TMacroRecorder>(*MacrosManager);
+}
+
 void AttachAutomation(TMainForm* form)
 {
     // The function list first: macro ids continue after the program's own.
     form->SearchFunctionManager =
         std::make_unique<TSearchFunctionManager>(GetUserDataPath(QStringLiteral("FunctionsList/")), FunctionsListBaseName);
     MacrosIDCounter = form->SearchFunctionManager->GetMaxID();
-    static std::unique_ptr<TMacrosManager> store;
-    store = std::make_unique<TMacrosManager>(GetUserDataPath(QStringLiteral("Actions")), ProgramDir + QStringLiteral("Actions"));
-    MacrosManager = store.get();
+    CreateStore();
     form->SearchFunctionManager->LoadMacrosesAsFunctionList(MacrosManager);
     form->MacroRecorder = std::make_unique<TMacroRecorder>(*MacrosManager);
     // The macro category chosen last time, once the list is filled; written
@@ -166,7 +194,7 @@ void AttachAutomation(TMainForm* form)
     form->AddHook(TMainFormStage::Destroy, [form] {
         form->MacroRecorder.reset();
         form->SearchFunctionManager.reset();
-        store.reset();
+        Store().reset();
         Registry(form) = TMacroRegistry{};
     });
 }

@@ -1,0 +1,556 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "automation/MacroOperationTable.h"
+#include "automation/MacrosManager.h"
+#include "automation/MainFormMacros.h"
+#include "automation/SearchFunctionManager.h"
+#include "automation/panel/TMacrosEditDlg.h"
+#include "automation/panel/TMacrosInfoDlg.h"
+#include "automation/panel/TMacrosPanel.h"
+#include "automation/panel/TMacrosStartRecordDlg.h"
+#include "online/tracking/TTrackingAPI.h"
+#include "platform/fs/SafeFile.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "platform/text/Encoding.h"
+#include "platform/win/TRegistry.h"
+#include "shell/errors/ApplicationErrors.h"
+#include "shell/errors/TErrorForm.h"
+#include "shell/controls/TrackBar.h"
+#include "shell/lang/QovLocalization.h"
+#include "shell/settings/ProgramRegistry.h"
+#include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
+
+namespace {
+
+const QString T = QStringLiteral("/|\\");
+
+QString UserFolder()
+{
+    return GetUserDataPath(QStringLiteral("Actions")) + QLatin1Char('/') + TMacrosManager::UserCategoryName();
+}
+
+QStringList FileLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return DecodeCp1251(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+// The panel on a real main window; the windows it opens are answered by the
+// test, and a window nobody expected fails the test.
+class MacroPanelTest : public qvtest::MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        // Every test starts from the shipped categories and an empty user category.
+        qvtest::PrepareProgramRun();
+        QDir(GetUserDataPath(QStringLiteral("Actions"))).removeRecursively();
+        TrackingAPI().InitSDK("QRVLINK", "17.0", QString(), QString(), QString(), "0");
+        messagesBefore = TrackingAPI().Messages().size();
+        TMacrosStartRecordDlg::ShowHook() = [](TMacrosStartRecordDlg&) {
+            ADD_FAILURE() << "unexpected name window";
+            return int(QDialog::Rejected);
+        };
+        TMacrosEditDlg::ShowHook() = [](TMacrosEditDlg&) {
+            ADD_FAILURE() << "unexpected editor";
+            return int(QDialog::Rejected);
+        };
+        TMacrosInfoDlg::ShowHook() = [](TMacrosInfoDlg&) {
+            ADD_FAILURE() << "unexpected information window";
+            return int(QDialog::Rejected);
+        };
+        MainFormFixture::SetUp();
+        panel = TMacrosPanel::Of(form.get());
+        ASSERT_NE(panel, nullptr);
+    }
+    void TearDown() override
+    {
+        TMacrosStartRecordDlg::ShowHook() = nullptr;
+        TMacrosEditDlg::ShowHook() = nullptr;
+        TMacrosInfoDlg::ShowHook() = nullptr;
+        MainFormFixture::TearDown();
+    }
+
+    void OpenPicture(int w, int h, uint8_t shade)
+    {
+        TIEBitmap bmp(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                bmp.SetPixel(x, y, uint8_t(x * 7 + shade), uint8_t(y * 5 + shade), uint8_t(x * y + 3));
+        const QString path = dir.filePath(QStringLiteral("p%1.png").arg(shade));
+        QString error;
+        ASSERT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, &error));
+        form->OpenNewFile(path);
+        ASSERT_TRUE(form->HasPicture());
+    }
+    void Brighter()
+    {
+        form->N73Click();
+        form->EBrid->SetPosition(25);
+        form->EBridMouseUp2();
+        form->Button11Click();
+    }
+    // Starts a recording, accepting the proposed name (or typing another).
+    QString StartRecording(const QString& name = QString())
+    {
+        QString proposed;
+        TMacrosStartRecordDlg::ShowHook() = [&](TMacrosStartRecordDlg& d) {
+            proposed = d.MacrosNameEdit->text();
+            if (!name.isEmpty())
+                d.MacrosNameEdit->setText(name);
+            d.SaveBitBtn->click();
+            return d.result();
+        };
+        panel->RecordNewMacrosBitBtn->click();
+        return proposed;
+    }
+    QStringList ListRows() const
+    {
+        QStringList rows;
+        for (int i = 0; i < panel->MacrosListBox->count(); ++i)
+            rows << panel->MacrosListBox->item(i)->text();
+        return rows;
+    }
+    QString SaveEvents() const
+    {
+        QStringList events;
+        for (const QString& m : TrackingAPI().Messages().mid(messagesBefore))
+            if (m.contains(QStringLiteral("EventName=Сценарий: Сохранение")))
+                events << m;
+        return events.join(QLatin1Char('\n'));
+    }
+    // The store read again from the files the test laid out.
+    void RecreateStoreForTest()
+    {
+        RecreateMacrosStore(form.get());
+        panel->FillMacrosCategoryes();
+    }
+    int SelectUserCategory()
+    {
+        const int index = panel->MacrosCategoryCB->findText(TMacrosManager::UserCategoryName());
+        if (panel->MacrosCategoryCB->currentIndex() == index)
+            panel->SelectMacrosCategory(index);
+        else
+            panel->MacrosCategoryCB->setCurrentIndex(index);
+        return index;
+    }
+
+    TMacrosPanel* panel = nullptr;
+    qsizetype messagesBefore = 0;
+    QTemporaryDir dir;
+};
+
+// Record brightness and a turn into a new macro, find it in the user
+// category, edit it (untick a step, move one, rename, choose an icon), play
+// it on another photo through the progress window, and delete it.
+TEST_F(MacroPanelTest, RecordEditPlayAndDeleteAMacro)
+{
+    OpenPicture(20, 14, 30);
+    EXPECT_EQ(StartRecording(), QStringLiteral("Новый сценарий"));
+    ASSERT_TRUE(MacrosManager->Recording);
+    EXPECT_EQ(panel->MacrosCategoryCB->currentText(), TMacrosManager::UserCategoryName());
+    EXPECT_FALSE(panel->MacrosCategoryCB->isEnabled());
+    EXPECT_FALSE(panel->MacrosRecordingPanel->isHidden());
+    EXPECT_EQ(panel->MacrosRecordingPanel->height(), 47);
+    EXPECT_EQ(panel->RecordNewMacrosBitBtn->text(), CAPTION_REC_MACROS_STOP);
+    EXPECT_EQ(panel->RecMacrosGOLabel->text(), CAPTION_REC_MACROS_GO);
+    EXPECT_TRUE(QFileInfo::exists(UserFolder() + QStringLiteral("/Новый сценарий.txt")));
+
+    Brighter();
+    form->N903Click();
+    form->N98Click();
+
+    // Stop: the editor opens on the recorded steps.
+    QStringList stepsShown;
+    TMacrosEditDlg::ShowHook() = [&](TMacrosEditDlg& d) {
+        for (int i = 0; i < d.OperationsCheckLB->count(); ++i)
+            stepsShown << d.OperationsCheckLB->item(i)->text();
+        EXPECT_FALSE(d.UpSB->isEnabled());  // the first row is selected
+        d.OperationsCheckLB->item(2)->setCheckState(Qt::Unchecked);
+        d.OperationsCheckLB->setCurrentRow(1);
+        d.UpSB->click();
+        EXPECT_EQ(d.OperationsCheckLB->currentRow(), 0);
+        d.MacrosNameEdit->setText(QStringLiteral("Ярче и поворот"));
+        d.SaveBitBtn->click();
+        return d.result();
+    };
+    panel->StopRecordNewMacrosBitBtn->click();
+    EXPECT_FALSE(MacrosManager->Recording);
+    EXPECT_TRUE(panel->MacrosRecordingPanel->isHidden());
+    EXPECT_TRUE(panel->MacrosCategoryCB->isEnabled());
+    EXPECT_EQ(panel->RecordNewMacrosBitBtn->text(), CAPTION_REC_MACROS_REC);
+    EXPECT_EQ(panel->RecordNewMacrosBitBtn->toolTip(), CAPTION_CREATE_NEW_MACROS);
+    ASSERT_EQ(stepsShown.size(), 3);
+    EXPECT_EQ(stepsShown[1], MacroOperationName(int(TMacroOperationId::RotateFix)));
+
+    const QString file = UserFolder() + QStringLiteral("/Ярче и поворот.txt");
+    EXPECT_FALSE(QFileInfo::exists(UserFolder() + QStringLiteral("/Новый сценарий.txt")));
+    EXPECT_EQ(FileLines(file), (QStringList{"0", "ID=20;PARAMS=90" + T + ";CHECKED=True",
+                                            "ID=6;PARAMS=25" + T + "0" + T + ";CHECKED=True",
+                                            "ID=23;PARAMS=False" + T + ";CHECKED=False"}));
+    EXPECT_EQ(ListRows(), QStringList{QStringLiteral("Ярче и поворот")});
+    EXPECT_EQ(panel->MacrosListBox->currentRow(), 0);
+    EXPECT_TRUE(SaveEvents().contains(QStringLiteral("Value1=Сохранён\r\nValue2=Новый сценарий\r\nValue3=3")));
+    bool searchable = false;
+    for (const auto& f : form->SearchFunctionManager->MassFunctions)
+        searchable = searchable || (f->IsMacros && f->Name.endsWith(QStringLiteral("Ярче и поворот")));
+    EXPECT_TRUE(searchable);
+
+    // The editor from the panel: a new icon reaches the file's first line.
+    TMacrosEditDlg::ShowHook() = [](TMacrosEditDlg& d) {
+        d.IconsBitBtn->click();
+        EXPECT_FALSE(d.IconsPanel->isHidden());
+        EXPECT_EQ(d.ImgMass.size(), size_t(kMacrosIconCount));
+        EXPECT_EQ(d.ImgMass[10]->pos(), QPoint(1 * 21 + 5, 1 * 21 + 5));
+        d.CurrentIconImageClick(d.ImgMass[17]);
+        EXPECT_EQ(d.TempIconNum, 17);
+        EXPECT_EQ(d.PseudoSelectImage->pos(), d.ImgMass[17]->pos() - QPoint(1, 1));
+        // The picker closes shortly after the click.
+        EXPECT_TRUE(QTest::qWaitFor([&d] { return d.IconsPanel->isHidden(); }, 1000));
+        d.SaveBitBtn->click();
+        return d.result();
+    };
+    panel->EditMacrosBitBtn->click();
+    EXPECT_EQ(FileLines(file).value(0), QStringLiteral("17"));
+    EXPECT_EQ(panel->MacrosListBox->item(0)->data(TMacrosPanel::kIconRole).toInt(), 17);
+
+    // Played on another photo: the checked steps in their new order, one
+    // history point.
+    OpenPicture(16, 11, 90);
+    form->N903Click();
+    Brighter();
+    const TBitmap32 byHand = form->ImgView->Bitmap();
+    form->HListClick(0);
+    panel->PlayMacrosBitBtn->click();
+    EXPECT_EQ(form->ImgView->Bitmap(), byHand);
+    EXPECT_EQ(form->HList->item(form->HList->count() - 1)->text(), QStringLiteral("Сценарий Ярче и поворот"));
+
+    qvtest::ScriptedDialogs answers;
+    answers.Message(IDYES);
+    panel->DeleteMacrosBitBtn->click();
+    EXPECT_EQ(answers.LastText(), MSG_DELETE_MACROS);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(ListRows().isEmpty());
+    EXPECT_FALSE(panel->PlayMacrosBitBtn->isEnabled());
+}
+
+// A recording with nothing committed leaves no file and sends no event;
+// a recording whose editor is cancelled is deleted and says so.
+TEST_F(MacroPanelTest, EmptyOrCancelledRecordingLeavesNoMacro)
+{
+    OpenPicture(12, 9, 10);
+    StartRecording();
+    panel->RecordNewMacrosBitBtn->click();  // the record button stops a running recording
+    EXPECT_FALSE(MacrosManager->Recording);
+    EXPECT_FALSE(QFileInfo::exists(UserFolder() + QStringLiteral("/Новый сценарий.txt")));
+    EXPECT_TRUE(ListRows().isEmpty());
+    EXPECT_TRUE(SaveEvents().isEmpty());
+
+    StartRecording(QStringLiteral("Пробный"));
+    form->N903Click();
+    TMacrosEditDlg::ShowHook() = [](TMacrosEditDlg& d) {
+        d.ExitBitBtn->click();
+        return d.result();
+    };
+    EXPECT_FALSE(panel->MacrosRecordFinished());
+    EXPECT_FALSE(QFileInfo::exists(UserFolder() + QStringLiteral("/Пробный.txt")));
+    EXPECT_TRUE(ListRows().isEmpty());
+    EXPECT_TRUE(SaveEvents().contains(QStringLiteral("Value1=ОтменаСохранения\r\nValue2=Пробный\r\nValue3=1")));
+}
+
+// The name window proposes the first free number, swallows the characters
+// no file name may hold, and refuses an empty or taken name.
+TEST_F(MacroPanelTest, NameWindowProposesFiltersAndChecks)
+{
+    OpenPicture(8, 8, 50);
+    QDir().mkpath(UserFolder());
+    for (const char* name : {"Новый сценарий", "Новый сценарий 2", "Занято"})
+        ASSERT_TRUE(WriteFileAtomic(UserFolder() + "/" + QString::fromUtf8(name) + ".txt", QByteArray("0\r\n")));
+    RecreateStoreForTest();
+
+    qvtest::ScriptedDialogs answers;
+    answers.Message(IDOK).Message(IDOK).Message(IDOK);
+    QString proposed;
+    TMacrosStartRecordDlg::ShowHook() = [&](TMacrosStartRecordDlg& d) {
+        proposed = d.MacrosNameEdit->text();
+        d.MacrosNameEdit->clear();
+        QTest::keyClicks(d.MacrosNameEdit, QStringLiteral("a:b?c"));
+        EXPECT_EQ(d.MacrosNameEdit->text(), QStringLiteral("abc"));
+        d.MacrosNameEdit->setText(QStringLiteral("a:b?c"));  // pasted
+        EXPECT_EQ(d.MacrosNameEdit->text(), QStringLiteral("abc"));
+        d.MacrosNameEdit->setText(QStringLiteral("x<y>|z\\\"*/"));
+        EXPECT_EQ(d.MacrosNameEdit->text(), QStringLiteral("xyz"));
+
+        d.MacrosNameEdit->clear();
+        d.SaveBitBtn->click();
+        EXPECT_EQ(answers.LastText(), MSG_NEW_MACROS_NO_NAME);
+        EXPECT_FALSE(d.DlgCanClose);
+        d.MacrosNameEdit->setText(QStringLiteral("Занято"));
+        d.SaveBitBtn->click();
+        EXPECT_EQ(answers.LastText(), MSG_NEW_MACROS_EXIST);
+        d.MacrosNameEdit->setText(QStringLiteral(".."));
+        d.SaveBitBtn->click();
+        EXPECT_EQ(d.result(), int(QDialog::Rejected));
+        d.ExitBitBtn->click();
+        return d.result();
+    };
+    panel->RecordNewMacrosBitBtn->click();
+    EXPECT_EQ(proposed, QStringLiteral("Новый сценарий 3"));
+    EXPECT_EQ(answers.Pending(), 0u);
+    EXPECT_FALSE(MacrosManager->Recording);
+    EXPECT_TRUE(panel->MacrosCategoryCB->isEnabled());
+    EXPECT_EQ(QDir(UserFolder()).entryList(QDir::Files).size(), 3);
+}
+
+// Play, edit and delete are refused while recording; recording is refused
+// while a replay runs.
+TEST_F(MacroPanelTest, CommandsRefusedWhileRecordingOrPlaying)
+{
+    OpenPicture(8, 8, 70);
+    QDir().mkpath(UserFolder());
+    ASSERT_TRUE(WriteFileAtomic(UserFolder() + QStringLiteral("/Есть.txt"),
+                                EncodeCp1251("0\r\nID=20;PARAMS=90" + T + ";CHECKED=True\r\n")));
+    RecreateStoreForTest();
+    StartRecording();
+    const int selected = panel->MacrosListBox->currentRow();
+    ASSERT_EQ(panel->MacrosListBox->item(selected)->text(), QStringLiteral("Есть"));
+    const TBitmap32 before = form->ImgView->Bitmap();
+
+    qvtest::ScriptedDialogs answers;
+    answers.Message(IDOK).Message(IDOK).Message(IDOK);
+    panel->PlayMacrosBitBtn->click();
+    EXPECT_EQ(answers.Seen().at(0).text, MSG_CANT_PLAY_WHILE_REC);
+    EXPECT_EQ(form->ImgView->Bitmap(), before);
+    panel->EditMacrosBitBtn->click();
+    EXPECT_EQ(answers.Seen().at(1).text, MSG_CANT_EDIT_WHILE_REC);
+    panel->DeleteMacrosBitBtn->click();
+    EXPECT_EQ(answers.Seen().at(2).text, MSG_CANT_EDIT_WHILE_REC);
+    EXPECT_TRUE(QFileInfo::exists(UserFolder() + QStringLiteral("/Есть.txt")));
+    EXPECT_FALSE(panel->RecordNewMacrosPM->isEnabled());
+    panel->MacrosRecordFinished();
+    EXPECT_TRUE(panel->RecordNewMacrosPM->isEnabled());
+
+    answers.Message(IDOK);
+    MacrosManager->Processing = true;
+    panel->RecordNewMacrosBitBtn->click();
+    MacrosManager->Processing = false;
+    EXPECT_EQ(answers.LastText(), MSG_CANT_REC_WHILE_PLAY);
+    EXPECT_FALSE(MacrosManager->Recording);
+}
+
+// A cancelled replay gives the view back its zoom and the picture; a failed
+// one is reported through the error report and leaves the picture as it was.
+TEST_F(MacroPanelTest, CancelledReplayKeepsTheZoomAndAFailedOneIsReported)
+{
+    QDir().mkpath(UserFolder());
+    ASSERT_TRUE(WriteFileAtomic(UserFolder() + QStringLiteral("/Шаг.txt"),
+                                QByteArray("0\r\nID=12;PARAMS=;CHECKED=True\r\n")));
+    RecreateStoreForTest();
+    SelectUserCategory();
+    OpenPicture(30, 20, 60);
+    form->SetImageScale(200);
+    const TBitmap32 before = form->ImgView->Bitmap();
+    const int points = form->HList->count();
+
+    form->RegisterMacroPlayer(int(TMacroOperationId::Invert), [this](const QStringList&, QString*) {
+        form->SetImageScale(50);
+        form->ImgView->Bitmap().SetPixel(0, 0, 0xFF123456u);
+        MacrosManager->CancelPressed = true;
+        return true;
+    });
+    panel->PlayMacrosBitBtn->click();
+    EXPECT_EQ(panel->OldZoom, 200);
+    EXPECT_DOUBLE_EQ(form->ImgView->Scale(), 2.0);
+    EXPECT_EQ(form->ImgView->Bitmap(), before);
+    EXPECT_EQ(form->HList->count(), points);
+
+    form->RegisterMacroPlayer(int(TMacroOperationId::Invert), [](const QStringList&, QString* error) {
+        *error = QStringLiteral("нет такой панели");
+        return false;
+    });
+    QString report;
+    ShowErrorFormHook = [&report](TErrorForm& f) { report = f.ErrMemo->toPlainText(); };
+    panel->PlayMacrosBitBtn->click();
+    ShowErrorFormHook = {};
+    EXPECT_TRUE(report.contains(QStringLiteral("нет такой панели"))) << report.toStdString();
+    EXPECT_EQ(form->ImgView->Bitmap(), before);
+    EXPECT_EQ(form->HList->count(), points);
+}
+
+// The editor keeps the window open for a taken, empty or escaping name, and
+// Cancel leaves the stored macro as it was.
+TEST_F(MacroPanelTest, EditorRefusesBadNamesAndCancelChangesNothing)
+{
+    QDir().mkpath(UserFolder());
+    const QString first = UserFolder() + QStringLiteral("/Первый.txt");
+    const QByteArray content = EncodeCp1251("4\r\nID=20;PARAMS=90" + T + ";CHECKED=True\r\nID=23;PARAMS=False" + T +
+                                            ";CHECKED=True\r\n");
+    ASSERT_TRUE(WriteFileAtomic(first, content));
+    ASSERT_TRUE(WriteFileAtomic(UserFolder() + QStringLiteral("/Второй.txt"), QByteArray("0\r\n")));
+    RecreateStoreForTest();
+    SelectUserCategory();
+    panel->MacrosListBox->setCurrentRow(ListRows().indexOf(QStringLiteral("Первый")));
+
+    qvtest::ScriptedDialogs answers;
+    answers.Message(IDOK).Message(IDOK).Message(IDOK);
+    TMacrosEditDlg::ShowHook() = [&](TMacrosEditDlg& d) {
+        EXPECT_EQ(d.MacrosNameEdit->text(), QStringLiteral("Первый"));
+        EXPECT_EQ(d.TempIconNum, 4);
+        d.OperationsCheckLB->setCurrentRow(1);
+        EXPECT_FALSE(d.DownSB->isEnabled());
+        d.DownSB->click();
+        EXPECT_EQ(d.OperationsCheckLB->item(1)->text(), MacroOperationName(int(TMacroOperationId::Flip)));
+        d.OperationsCheckLB->item(0)->setCheckState(Qt::Unchecked);
+        for (const char* name : {"Второй", "", "../X"}) {
+            d.MacrosNameEdit->setText(QString::fromUtf8(name));
+            d.SaveBitBtn->click();
+            EXPECT_FALSE(d.DlgCanClose) << name;
+            EXPECT_EQ(d.result(), int(QDialog::Rejected)) << name;
+        }
+        d.ExitBitBtn->click();
+        return d.result();
+    };
+    panel->EditMacrosBitBtn->click();
+    EXPECT_EQ(answers.Seen().at(0).text, MSG_NEW_MACROS_EXIST);
+    EXPECT_EQ(answers.Seen().at(1).text, MSG_NEW_MACROS_NO_NAME);
+    EXPECT_EQ(answers.Seen().at(2).caption, CAPTION_ATTENTION);
+    QFile f(first);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), content);
+    EXPECT_FALSE(QFileInfo::exists(GetUserDataPath(QStringLiteral("Actions")) + QStringLiteral("/X.txt")));
+    EXPECT_EQ(ListRows(), (QStringList{"Второй", "Первый"}));
+    EXPECT_EQ(panel->MacrosListBox->currentRow(), 1);  // the same category keeps its row
+}
+
+// A damaged macro file is listed, marked, cannot be played or edited, and can
+// be deleted.
+TEST_F(MacroPanelTest, UnreadableMacroIsMarkedAndCannotBePlayed)
+{
+    QDir().mkpath(UserFolder());
+    const QString broken = UserFolder() + QStringLiteral("/Сломанный.txt");
+    ASSERT_TRUE(WriteFileAtomic(broken, QByteArray("0\r\n\0\0", 5)));
+    ASSERT_TRUE(WriteFileAtomic(UserFolder() + QStringLiteral("/Целый.txt"), QByteArray("99\r\n")));
+    RecreateStoreForTest();
+    SelectUserCategory();
+    ASSERT_EQ(ListRows().size(), 2);
+    EXPECT_EQ(panel->MacrosListBox->item(0)->data(TMacrosPanel::kIconRole).toInt(), 0);  // icon 99 shows icon 0
+    EXPECT_TRUE(ListRows().at(1).startsWith(QStringLiteral("Сломанный")));
+    EXPECT_TRUE(panel->MacrosListBox->item(1)->data(TMacrosPanel::kUnreadableRole).toBool());
+
+    OpenPicture(8, 8, 20);
+    panel->MacrosListBox->setCurrentRow(1);
+    EXPECT_FALSE(panel->PlayMacrosBitBtn->isEnabled());
+    EXPECT_FALSE(panel->EditMacrosBitBtn->isEnabled());
+    EXPECT_TRUE(panel->DeleteMacrosBitBtn->isEnabled());
+    EXPECT_EQ(panel->GetSelectedMacros(), nullptr);
+    const int points = form->HList->count();
+    panel->PlayMacrosBitBtnClick();
+    EXPECT_EQ(form->HList->count(), points);
+
+    qvtest::ScriptedDialogs answers;
+    answers.Message(IDYES);
+    panel->DeleteMacrosBitBtn->click();
+    EXPECT_FALSE(QFileInfo::exists(broken));
+    EXPECT_EQ(ListRows(), QStringList{QStringLiteral("Целый")});
+}
+
+// A user folder deleted while the program runs is made again by the next
+// recording, with the store built anew.
+TEST_F(MacroPanelTest, DeletedUserFolderIsRebuiltByRecord)
+{
+    OpenPicture(8, 8, 40);
+    ASSERT_TRUE(QDir(GetUserDataPath(QStringLiteral("Actions"))).removeRecursively());
+    StartRecording();
+    EXPECT_TRUE(MacrosManager->Recording);
+    EXPECT_TRUE(QFileInfo::exists(UserFolder() + QStringLiteral("/Новый сценарий.txt")));
+    EXPECT_TRUE(QFileInfo(GetUserDataPath(QStringLiteral("Actions")) + QStringLiteral("/Популярные")).isDir());
+    EXPECT_EQ(panel->MacrosCategoryCB->count(), MacrosManager->CategoryesCount());
+    form->N903Click();
+    EXPECT_EQ(panel->TempMacros->OperationsCount(), 1);
+    TMacrosEditDlg::ShowHook() = [](TMacrosEditDlg& d) {
+        d.SaveBitBtn->click();
+        return d.result();
+    };
+    EXPECT_TRUE(panel->MacrosRecordFinished());
+}
+
+// Listing the same category again keeps the row; another category starts
+// at its first row; the choice survives a restart.
+TEST_F(MacroPanelTest, CategorySelectionAndItsPersistence)
+{
+    QDir().mkpath(UserFolder());
+    for (const char* name : {"a", "b", "c"})
+        ASSERT_TRUE(WriteFileAtomic(UserFolder() + "/" + name + ".txt", QByteArray("0\r\n")));
+    RecreateStoreForTest();
+    const int user = SelectUserCategory();
+    ASSERT_GT(user, 0);
+    panel->MacrosListBox->setCurrentRow(2);
+    panel->SelectMacrosCategory(user);
+    EXPECT_EQ(panel->MacrosListBox->currentRow(), 2);
+    panel->MacrosCategoryCB->setCurrentIndex(0);
+    EXPECT_EQ(panel->MacrosListBox->currentRow(), 0);
+    EXPECT_EQ(panel->LastSelectedMacrosCategory, 0);
+    panel->MacrosCategoryCB->setCurrentIndex(user);
+    EXPECT_EQ(panel->MacrosListBox->currentRow(), 0);
+
+    ASSERT_TRUE(form->close());
+    form.reset();
+    StartupFinished = false;
+    form = std::make_unique<TMainForm>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
+    panel = TMacrosPanel::Of(form.get());
+    EXPECT_EQ(panel->MacrosCategoryCB->currentIndex(), user);
+    EXPECT_EQ(ListRows(), (QStringList{"a", "b", "c"}));
+}
+
+// The information window shows on the first visit of the tab only; its links
+// open the program's own help pages; the tab sets the panel's height.
+TEST_F(MacroPanelTest, InformationWindowOnFirstVisitOnly)
+{
+    {
+        TRegistry reg;
+        ASSERT_TRUE(OpenProgramRegistryKey(&reg));
+        reg.DeleteValue(QStringLiteral("FirstMacrosPageON"));
+    }
+    QStringList opened;
+    TMacrosInfoDlg::OpenPageHook() = [&opened](const QString& target) { opened << target; };
+    int shown = 0;
+    TMacrosInfoDlg::ShowHook() = [&shown](TMacrosInfoDlg& d) {
+        ++shown;
+        d.sSpeedButton1->click();
+        d.sSpeedButton2->click();
+        d.CloseBtn->click();
+        return d.result();
+    };
+    form->NavigationMacrosPC->setCurrentWidget(form->MacrosTS);
+    EXPECT_EQ(form->TopSidePanel->height(), 267);
+    form->NavigationMacrosPC->setCurrentWidget(form->Imagos);
+    EXPECT_EQ(form->TopSidePanel->height(), 187);
+    form->NavigationMacrosPC->setCurrentWidget(form->MacrosTS);
+    TMacrosInfoDlg::OpenPageHook() = nullptr;
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(opened.size(), 2);
+    for (const QString& page : opened)
+        EXPECT_TRUE(QFileInfo(page).isFile()) << page.toStdString();
+    TRegistry reg;
+    ASSERT_TRUE(OpenProgramRegistryKey(&reg));
+    EXPECT_FALSE(reg.ReadBool(QStringLiteral("FirstMacrosPageON")));
+}
+
+}  // namespace
