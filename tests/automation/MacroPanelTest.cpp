@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "automation/MacroOperationTable.h"
+#include "corrections/TEditPanel.h"
 #include "automation/MacrosManager.h"
 #include "automation/MainFormMacros.h"
 #include "automation/SearchFunctionManager.h"
@@ -100,10 +101,10 @@ protected:
     }
     void Brighter()
     {
-        form->N73Click();
-        form->EBrid->SetPosition(25);
-        form->EBridMouseUp2();
-        form->Button11Click();
+        TEditPanel::Of(&*form)->N73Click();
+        TEditPanel::Of(&*form)->EBrid->SetPosition(25);
+        TEditPanel::Of(&*form)->EBridMouseUp2();
+        TEditPanel::Of(&*form)->Button11Click();
     }
     // Starts a recording, accepting the proposed name (or typing another).
     QString StartRecording(const QString& name = QString())
@@ -172,8 +173,8 @@ TEST_F(MacroPanelTest, RecordEditPlayAndDeleteAMacro)
     EXPECT_TRUE(QFileInfo::exists(UserFolder() + QStringLiteral("/Новый сценарий.txt")));
 
     Brighter();
-    form->N903Click();
-    form->N98Click();
+    TEditPanel::Of(&*form)->N903Click();
+    TEditPanel::Of(&*form)->N98Click();
 
     // Stop: the editor opens on the recorded steps.
     QStringList stepsShown;
@@ -232,7 +233,7 @@ TEST_F(MacroPanelTest, RecordEditPlayAndDeleteAMacro)
     // Played on another photo: the checked steps in their new order, one
     // history point.
     OpenPicture(16, 11, 90);
-    form->N903Click();
+    TEditPanel::Of(&*form)->N903Click();
     Brighter();
     const TBitmap32 byHand = form->ImgView->Bitmap();
     form->HListClick(0);
@@ -262,7 +263,7 @@ TEST_F(MacroPanelTest, EmptyOrCancelledRecordingLeavesNoMacro)
     EXPECT_TRUE(SaveEvents().isEmpty());
 
     StartRecording(QStringLiteral("Пробный"));
-    form->N903Click();
+    TEditPanel::Of(&*form)->N903Click();
     TMacrosEditDlg::ShowHook() = [](TMacrosEditDlg& d) {
         d.ExitBitBtn->click();
         return d.result();
@@ -480,7 +481,7 @@ TEST_F(MacroPanelTest, DeletedUserFolderIsRebuiltByRecord)
     EXPECT_TRUE(QFileInfo::exists(UserFolder() + QStringLiteral("/Новый сценарий.txt")));
     EXPECT_TRUE(QFileInfo(GetUserDataPath(QStringLiteral("Actions")) + QStringLiteral("/Популярные")).isDir());
     EXPECT_EQ(panel->MacrosCategoryCB->count(), MacrosManager->CategoryesCount());
-    form->N903Click();
+    TEditPanel::Of(&*form)->N903Click();
     EXPECT_EQ(panel->TempMacros->OperationsCount(), 1);
     TMacrosEditDlg::ShowHook() = [](TMacrosEditDlg& d) {
         d.SaveBitBtn->click();
