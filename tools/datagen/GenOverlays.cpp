@@ -27,7 +27,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kFullW = 1600, kFullH = 1200, kSmallW = 200, kSmallH = 150;
 // Bump when a motif changes so that existing pictures are drawn again.
-constexpr const char* kStamp = "overlays 1";
+constexpr const char* kStamp = "overlays 2";
 
 struct Rgb {
     double r, g, b;
@@ -242,17 +242,32 @@ using MotifFn = Rgb (*)(const Motif&, double, double);
 constexpr MotifFn kMotifs[kOverlaySetCount] = {Gradients, Lights, SpecLights, ColorLights, Night, Spot,
                                                Stars,     Atmos,  FireLight,  Textures,    Ancient};
 
+// The motifs are smooth at the scale of a few full-size pixels, so they are
+// evaluated on a grid of at most 400 x 300 points and stretched bilinearly;
+// the small pictures are evaluated pixel by pixel.
 bool DrawAndSave(const QString& file, TOverlaySet set, int k, int w, int h)
 {
-    TBitmap32 bmp(w, h);
     const Motif m{uint32_t(set) + 1u, k};
     const MotifFn fn = kMotifs[size_t(set)];
+    const int gw = std::min(w, 400), gh = std::min(h, 300);
+    std::vector<Rgb> grid(size_t(gw) * size_t(gh));
+    for (int y = 0; y < gh; ++y)
+        for (int x = 0; x < gw; ++x)
+            grid[size_t(y) * size_t(gw) + size_t(x)] = fn(m, (x + 0.5) / gw, (y + 0.5) / gh);
+    TBitmap32 bmp(w, h);
+    auto ch = [](double t) { return uint8_t(std::clamp(int(std::lround(t)), 0, 255)); };
     for (int y = 0; y < h; ++y) {
+        const double gy = std::clamp((y + 0.5) * gh / h - 0.5, 0.0, double(gh - 1));
+        const int y0 = int(gy), y1 = std::min(gh - 1, y0 + 1);
+        const double ty = gy - y0;
+        const Rgb* r0 = grid.data() + size_t(y0) * size_t(gw);
+        const Rgb* r1 = grid.data() + size_t(y1) * size_t(gw);
         TColor32* row = bmp.ScanLine(y);
-        const double v = (y + 0.5) / h;
         for (int x = 0; x < w; ++x) {
-            const Rgb c = fn(m, (x + 0.5) / w, v);
-            auto ch = [](double t) { return uint8_t(std::clamp(int(std::lround(t)), 0, 255)); };
+            const double gx = std::clamp((x + 0.5) * gw / w - 0.5, 0.0, double(gw - 1));
+            const int x0 = int(gx), x1 = std::min(gw - 1, x0 + 1);
+            const double tx = gx - x0;
+            const Rgb c = Mix(Mix(r0[x0], r0[x1], tx), Mix(r1[x0], r1[x1], tx), ty);
             row[x] = Color32(ch(c.r), ch(c.g), ch(c.b));
         }
     }
