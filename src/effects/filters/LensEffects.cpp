@@ -3,8 +3,80 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "effects/filters/TileShrunk.h"
 #include "platform/parallel/ParallelFor.h"
+
+namespace {
+
+inline TColor32 Sample(const TBitmap32& src, int W, int H, float fx, float fy)
+{
+    int ix = int(fx), iy = int(fy);
+    float wx0, wx1, wy0, wy1;
+    if (fx >= 0) {
+        wx1 = fx - float(ix);
+        wx0 = 1 - wx1;
+    } else {
+        wx0 = -(fx - float(ix));
+        wx1 = 1 - wx0;
+    }
+    if (fy >= 0) {
+        wy1 = fy - float(iy);
+        wy0 = 1 - wy1;
+    } else {
+        wy0 = -(fy - float(iy));
+        wy1 = 1 - wy0;
+    }
+    if (ix < 0)
+        ix = W - 1 - ((-ix) % W);
+    else if (ix > W - 1)
+        ix %= W;
+    if (iy < 0)
+        iy = H - 1 - ((-iy) % H);
+    else if (iy > H - 1)
+        iy %= H;
+    const int row0 = iy, row1 = iy + 1 >= H ? H - iy - 1 : iy + 1;
+    const int col0 = ix, col1 = ix + 1 >= W ? W - ix - 1 : ix + 1;
+    const TColor32* l0 = src.ScanLine(row0);
+    const TColor32* l1 = src.ScanLine(row1);
+    // The four pixels' channels (blue, green, red, alpha in the lanes) weighted
+    // and summed in float, in the same order for every lane; the conversion
+    // back rounds to nearest with ties to even (the default rounding mode).
+    const __m128i zero = _mm_setzero_si128();
+    auto lanes = [zero](TColor32 c) {
+        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), zero), zero));
+    };
+    __m128 acc = _mm_mul_ps(lanes(l0[col0]), _mm_set1_ps(wx0 * wy0));
+    acc = _mm_add_ps(acc, _mm_mul_ps(lanes(l0[col1]), _mm_set1_ps(wx1 * wy0)));
+    acc = _mm_add_ps(acc, _mm_mul_ps(lanes(l1[col0]), _mm_set1_ps(wx0 * wy1)));
+    acc = _mm_add_ps(acc, _mm_mul_ps(lanes(l1[col1]), _mm_set1_ps(wx1 * wy1)));
+    const __m128i v = _mm_cvtps_epi32(acc);
+    return TColor32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, zero), zero)));
+}
+
+// sin and cos of x in single precision: x is reduced by the nearest multiple
+// of pi / 2 (in two parts, so large turns keep their accuracy) and the
+// minimax polynomials of the quarter turn give both.
+inline void SinCos(float x, float& s, float& c)
+{
+    // Adding 1.5 * 2^23 rounds to an integer (ties to even) for |x| < 2^22.
+    const float q = (x * 0.636619772f + 12582912.0f) - 12582912.0f;
+    const int k = int(q);
+    float t = x - q * 1.5703125f;
+    t = t - q * 4.83826794e-4f;
+    const float t2 = t * t;
+    const float sp = t + t * t2 * (-1.6666654611e-1f + t2 * (8.3321608736e-3f + t2 * -1.9515295891e-4f));
+    const float cp = 1.0f - 0.5f * t2 + t2 * t2 * (4.166664568298827e-2f + t2 * (-1.388731625493765e-3f + t2 * 2.443315711809948e-5f));
+    switch (k & 3) {
+    case 0: s = sp, c = cp; break;
+    case 1: s = cp, c = -sp; break;
+    case 2: s = -sp, c = -cp; break;
+    default: s = -cp, c = sp; break;
+    }
+}
+
+}  // namespace
 
 namespace {
 
@@ -24,7 +96,7 @@ void Remap(TBitmap32& bmp, const TEffectProgress& progress, Map map)
     TBitmap32 out;
     out.SetSizeUninitialized(bmp.Width(), bmp.Height());
     TColor32* const bits = out.Bits();
-    const int w = bmp.Width();
+    const int w = bmp.Width(), h = bmp.Height();
     ForRowsWithProgress(bmp.Height(), progress, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             TColor32* d = bits + size_t(y) * size_t(w);
@@ -32,7 +104,7 @@ void Remap(TBitmap32& bmp, const TEffectProgress& progress, Map map)
             for (int x = 0; x < w; ++x) {
                 float fx, fy;
                 if (map(x, y, fx, fy) && std::fabs(fx) < kFar && std::fabs(fy) < kFar)
-                    d[x] = WrapBilinearSample(src, fx, fy);
+                    d[x] = Sample(src, w, h, fx, fy);
                 else
                     d[x] = own[x];
             }
@@ -53,47 +125,7 @@ const TEffectProgress& ProgressFor(int mode, const TEffectContext& ctx)
 
 TColor32 WrapBilinearSample(const TBitmap32& src, float fx, float fy)
 {
-    const int W = src.Width(), H = src.Height();
-    int ix = int(fx), iy = int(fy);
-    float wx[2], wy[2];
-    if (fx >= 0) {
-        wx[1] = fx - float(ix);
-        wx[0] = 1 - wx[1];
-    } else {
-        wx[0] = -(fx - float(ix));
-        wx[1] = 1 - wx[0];
-    }
-    if (fy >= 0) {
-        wy[1] = fy - float(iy);
-        wy[0] = 1 - wy[1];
-    } else {
-        wy[0] = -(fy - float(iy));
-        wy[1] = 1 - wy[0];
-    }
-    if (ix < 0)
-        ix = W - 1 - ((-ix) % W);
-    else if (ix > W - 1)
-        ix %= W;
-    if (iy < 0)
-        iy = H - 1 - ((-iy) % H);
-    else if (iy > H - 1)
-        iy %= H;
-    float acc[4] = {0, 0, 0, 0};
-    for (int j = 0; j < 2; ++j) {
-        const int row = iy + j >= H ? H - iy - j : iy + j;
-        const TColor32* line = src.ScanLine(row);
-        for (int i = 0; i < 2; ++i) {
-            const int col = ix + i >= W ? W - ix - i : ix + i;
-            const TColor32 c = line[col];
-            const float k = wx[i] * wy[j];
-            acc[0] += float(c & 0xFF) * k;
-            acc[1] += float((c >> 8) & 0xFF) * k;
-            acc[2] += float((c >> 16) & 0xFF) * k;
-            acc[3] += float(c >> 24) * k;
-        }
-    }
-    auto ch = [](float v) { return TColor32(std::clamp(RoundHalfEven(v), 0, 255)); };
-    return ch(acc[0]) | (ch(acc[1]) << 8) | (ch(acc[2]) << 16) | (ch(acc[3]) << 24);
+    return Sample(src, src.Width(), src.Height(), fx, fy);
 }
 
 void Fisha(TBitmap32& bmp, const TLensParams& p, const TEffectContext& ctx)
@@ -155,7 +187,8 @@ void MyTwist(TBitmap32& Bmp, const TTwistParams& p, const TEffectContext& ctx)
         // theta = angle(dx, dy) - r / T + pi / 2; the angle's cosine and sine
         // are dx / r and dy / r, so the turn is one rotation of (dx, dy).
         const float phi = 1.5707964f - r * invT;
-        const float c = std::cos(phi), s = std::sin(phi);
+        float s, c;
+        SinCos(phi, s, c);
         fx = cx + dx * c - dy * s;
         fy = cy + dx * s + dy * c;
         return true;
