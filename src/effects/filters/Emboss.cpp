@@ -137,19 +137,13 @@ void SpreadPixels(TBitmap32& Bitmap, int Radius, TNoiseRandom& rng)
     const int span = 2 * r + 1;
     TColor32* const bits = Bitmap.BitsKeepingAlpha();
     // The swaps depend on every earlier one: one thread, as the sweep defines.
-    uint32_t seed = rng.Seed;
-    auto draw = [&seed, span]() {
-        seed = seed * 134775813u + 1u;
-        return int((uint64_t(seed) * uint32_t(span)) >> 32);
-    };
     for (int y = 0; y < H; ++y) {
         TColor32* row = bits + size_t(y) * size_t(W);
         for (int x = 0; x < W; ++x) {
-            const int tx = x + draw() - r;
-            const int ty = y + draw() - r;
+            const int tx = x + rng.Random(span) - r;
+            const int ty = y + rng.Random(span) - r;
             if (tx > 0 && tx < W && ty > 0 && ty < H)
                 std::swap(row[x], bits[size_t(ty) * size_t(W) + size_t(tx)]);
         }
     }
-    rng.Seed = seed;
 }
