@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "corrections/filters/FilterOps.h"
@@ -626,6 +627,65 @@ TEST(GeneratedOverlays, EverySetIsComplete)
         ASSERT_TRUE(LoadOverlay({}, TOverlaySet::Ancient, 11, small, 30, 20, b));
         EXPECT_EQ(b.Width(), 30);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Overlays, FarOutParametersSaturateAndStayInBounds)
+{
+    constexpr int kHuge = std::numeric_limits<int>::max(), kLow = std::numeric_limits<int>::min();
+    for (TOverlaySet set : {TOverlaySet::Night, TOverlaySet::Spot, TOverlaySet::Textures, TOverlaySet::Lights,
+                            TOverlaySet::Atmos, TOverlaySet::FireLight, TOverlaySet::ColorLights})
+        for (bool small : {false, true})
+            Put(set, 0, small, Grey(250));
+    for (int amount : {kHuge, kLow, 300, -300}) {
+        TBitmap32 b = Drawn(9, 6);
+        ASSERT_TRUE(DarkLight(b, {0, amount, kHuge, false}, ctx));
+        ASSERT_TRUE(SpotFlash(b, {0, amount, 300, false}, ctx));
+        ASSERT_TRUE(RealTexture(b, {0, amount, kLow, false}, ctx));
+        ASSERT_TRUE(DreamLight(b, {0, 0, amount, 1, false}, ctx));
+        ASSERT_TRUE(DreamLight(b, {2, 0, amount, 1, false}, ctx));
+        ASSERT_TRUE(FireLight(b, {0, 0, amount, true}, ctx));
+        ASSERT_TRUE(ColorLights(b, {0, amount, false}, ctx));
+        DarkenPic(b, Flat(3, 3, Grey(0)), amount);  // a mask of another size is stretched
+    }
+    // 250 is 70 over the neutral value: a large amount saturates to white.
+    TBitmap32 w = Flat(2, 2, Grey(10));
+    ASSERT_TRUE(DarkLight(w, {0, 1000, 0, false}, ctx));
+    EXPECT_EQ(w.Pixel(0, 0), Grey(255));
+}
+
+TEST(ToneEffects, FarOutPresetsAndAmounts)
+{
+    constexpr int kHuge = std::numeric_limits<int>::max(), kLow = std::numeric_limits<int>::min();
+    TBitmap32 b = Drawn(12, 12);
+    Litograph(b, {kHuge, true});
+    EXPECT_EQ(b.Pixel(11, 11), clBlack32);
+    Solaris(kHuge, b);
+    Solaris(300, b);
+    MyBlur(b, {kHuge, 0, 0});
+    MyBlur(b, {-5, 1, 0});
+    for (int a : {kHuge, kLow, 16, 17, -1000}) {
+        TBitmap32 t = Drawn(30, 20);
+        MyTwist(t, {a, 0});
+        TBitmap32 f = Drawn(30, 20);
+        Fisha(f, {double(a), 0});
+        Multy(f, {double(a), 0});
+        Multy(f, {-5.0, 0});
+        Multy(f, {-4.999999, 0});
+    }
+    TBitmap32 e = Drawn(8, 8);
+    TEmbossFilter em;
+    em.FAzimuth = 1e300;
+    em.FElevation = -90;
+    em.FDepth = kLow;
+    em.FChannel = TColorChannel::ccIntensity;
+    em.Emboss(e);
+    TNoiseRandom rng(1);
+    SpreadPixels(e, kHuge / 4, rng);
+    SpreadPixels(e, -7, rng);
 }
 
 }  // namespace

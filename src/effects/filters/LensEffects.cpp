@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <emmintrin.h>
 
@@ -157,7 +158,8 @@ void Multy(TBitmap32& bmp, const TLensParams& p, const TEffectContext& ctx)
             ctx.Progress.Done();
         return;
     }
-    TileShrunkCopy(bmp, RoundHalfEven(bmp.Width() / (p.amount + 5)));
+    const double cell = bmp.Width() / (p.amount + 5);
+    TileShrunkCopy(bmp, cell > 0 ? (cell < bmp.Width() ? RoundHalfEven(cell) : bmp.Width()) : 0);
     if (p.amount == 5 || p.amount == 6) {
         if (p.mode == 33 && ctx.Progress.Done)
             ctx.Progress.Done();
@@ -168,7 +170,9 @@ void Multy(TBitmap32& bmp, const TLensParams& p, const TEffectContext& ctx)
 
 void MyTwist(TBitmap32& Bmp, const TTwistParams& p, const TEffectContext& ctx)
 {
-    const int T = (16 - p.amount) * RoundHalfEven(Bmp.Width() / 20.0);
+    // In 64 bits: far-out amounts must not overflow; beyond 2^30 the turn is nil anyway.
+    const int64_t T64 = (16 - int64_t(p.amount)) * RoundHalfEven(Bmp.Width() / 20.0);
+    const int T = int(std::clamp<int64_t>(T64, -(int64_t(1) << 30), int64_t(1) << 30));
     if (T == 0 || Bmp.Empty()) {
         if (p.mode == 33 && ctx.Progress.Done)
             ctx.Progress.Done();

@@ -15,6 +15,10 @@ namespace {
 
 inline uint8_t Clamp8(int v) { return uint8_t(std::clamp(v, 0, 255)); }
 
+// Amounts far beyond any slider saturate every channel long before this; the
+// limit keeps the integer arithmetic in range.
+inline int SaneAmount(int a) { return std::clamp(a, -100000, 100000); }
+
 // Runs fn(photo pixel, overlay pixel) -> new colour (alpha kept) over every
 // pixel, reporting progress when asked.
 template <class F>
@@ -36,11 +40,12 @@ std::array<int, 256> OffsetTable(int neutral, int Amount)
 {
     std::array<int, 256> t{};
     for (int l = 0; l < 256; ++l)
-        t[size_t(l)] = RoundHalfEven((l - neutral) * Amount / 100.0);
+        t[size_t(l)] = RoundHalfEven((l - neutral) * SaneAmount(Amount) / 100.0);
     return t;
 }
 
-// clamp(round(f * v)) for v = channel + offset in -512 .. 767 (index v + 512).
+// clamp(round(f * v)) for v = channel + offset in -512 .. 767 (index v + 512);
+// f >= 1, so sums outside that range give 0 or 255 like its ends.
 std::vector<uint8_t> FactorTable(double f)
 {
     std::vector<uint8_t> t(1280);
@@ -70,9 +75,9 @@ TEffectResult OffsetBlend(TBitmap32& Bitmap, TOverlaySet set, const TOverlayPara
     const uint8_t* f = ft.data() + 512;
     const int sr = sourceShift[0], sg = sourceShift[1], sb = sourceShift[2];
     BlendRows(Bitmap, light, report ? FullProgress(ctx, p.Small) : TEffectProgress{}, [&](TColor32 c, TColor32 l) {
-        const int r = int((c >> 16) & 0xFF) + o[(l >> sr) & 0xFF];
-        const int g = int((c >> 8) & 0xFF) + o[(l >> sg) & 0xFF];
-        const int b = int(c & 0xFF) + o[(l >> sb) & 0xFF];
+        const int r = std::clamp(int((c >> 16) & 0xFF) + o[(l >> sr) & 0xFF], -512, 767);
+        const int g = std::clamp(int((c >> 8) & 0xFF) + o[(l >> sg) & 0xFF], -512, 767);
+        const int b = std::clamp(int(c & 0xFF) + o[(l >> sb) & 0xFF], -512, 767);
         return (TColor32(f[r]) << 16) | (TColor32(f[g]) << 8) | f[b];
     });
     return {};
@@ -104,8 +109,10 @@ TEffectResult ScreenOverlay(TBitmap32& Bitmap, TOverlaySet set, const TOverlayPa
     TBitmap32 light;
     if (auto r = LoadOverlay(ctx, set, p.Mode, p.Small, target.Width(), target.Height(), light); !r)
         return r;
-    if (p.Pack > 3 && (!p.Small || darkenThumbnails))
-        IntensityRGBall(target, -p.Pack, -p.Pack, -p.Pack);
+    if (p.Pack > 3 && (!p.Small || darkenThumbnails)) {
+        const int d = std::min(p.Pack, 255);
+        IntensityRGBall(target, -d, -d, -d);
+    }
     BlendLayer32(target, light, ielScreen, 255);
     if (!p.Small && ctx.Progress.Done)
         ctx.Progress.Done();
@@ -132,7 +139,7 @@ TEffectResult GradientColors(TBitmap32& Bitmap, const TGradientColorsParams& p, 
 
 TEffectResult ColorLights(TBitmap32& Bitmap, const TColorLightsParams& p, const TEffectContext& ctx)
 {
-    const double f = std::abs(p.brid) >= 6 ? 1 + p.brid / 100.0 : 1.0;
+    const double f = std::abs(SaneAmount(p.brid)) >= 6 ? 1 + SaneAmount(p.brid) / 100.0 : 1.0;
     return Multiply600(Bitmap, TOverlaySet::ColorLights, p.numa, p.small, f, ctx);
 }
 
@@ -147,7 +154,7 @@ TEffectResult DreamLight(TBitmap32& Bitmap, const TDreamLightParams& p, const TE
             return r;
         std::array<int, 256> a{};
         for (int l = 0; l < 256; ++l)
-            a[size_t(l)] = RoundHalfEven(l * p.Amount / 100.0);
+            a[size_t(l)] = RoundHalfEven(l * SaneAmount(p.Amount) / 100.0);
         BlendRows(Bitmap, light, FullProgress(ctx, p.Small), [&](TColor32 c, TColor32 l) {
             const int o = a[(l >> 16) & 0xFF];
             return (TColor32(Clamp8(int((c >> 16) & 0xFF) + o)) << 16) |
@@ -165,7 +172,7 @@ TEffectResult DreamLight(TBitmap32& Bitmap, const TDreamLightParams& p, const TE
     if (auto r = LoadOverlay(ctx, set, p.Mode, p.Small, target.Width(), target.Height(), light); !r)
         return r;
     TBitmap32 top(target);
-    AdjustBrightnessContrastSaturation32(top, RoundHalfEven(p.Amount * 2.5), 0, 0);
+    AdjustBrightnessContrastSaturation32(top, RoundHalfEven(SaneAmount(p.Amount) * 2.5), 0, 0);
     MergeWeighted(target, top, light, kOps[p.Method - 1]);
     if (!p.Small && ctx.Progress.Done)
         ctx.Progress.Done();

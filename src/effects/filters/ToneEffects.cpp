@@ -58,10 +58,11 @@ void Litograph(TBitmap32& Bitmap, const TLitographParams& p, const TEffectContex
     const int num = p.num;
     if (num < 0 || target.Empty())
         return;
-    const int threshold = num >= 7 ? 10 * num + 30 : -1;
+    // Thresholds past 255 all give black; the limit keeps the sum in range.
+    const int threshold = num >= 7 ? 10 * std::min(num, 1000) + 30 : -1;
     if (num < 4 || num >= 8) {
         ConvertToBWThreshold(target, threshold);
-        const int k = num > 1 ? 2 * num : num;
+        const int k = num > 1 ? 2 * std::min(num, 4) : num;  // only k < 8 colourises
         if (k > 0 && k < 8)
             ColorizeBitmap(target, 35 * k + 30, 50, 50.0);
         return;
