@@ -17,6 +17,8 @@
 #include "effects/filters/OverlayEffects.h"
 #include "effects/filters/TileImage.h"
 #include "effects/filters/ToneEffects.h"
+#include "platform/imagesuite/BitmapConversions.h"
+#include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/ImageProcOps.h"
 #include "platform/imagesuite/JpegEncoder.h"
 
@@ -419,6 +421,13 @@ TEST(MirrorEffects, OddWidthKeepsTheLastColumn)
             ASSERT_EQ(b.Pixel(100, y), kept.Pixel(100, y)) << mode;
     }
     EXPECT_EQ(FourColorsHues(10).hue[2], 256);
+    int steps = 0, done = 0;
+    TBitmap32 q = Drawn(20, 10);
+    FourColors(q, {6, false}, {[&](int, int) { ++steps; }, [&] { ++done; }});
+    EXPECT_EQ(steps, 4);
+    EXPECT_EQ(done, 1);
+    FourColors(q, {6, true}, {[&](int, int) { ++steps; }, [&] { ++done; }});
+    EXPECT_EQ(steps + done, 5);
     for (auto [w, h] : {std::pair{0, 0}, {1, 1}, {1, 3}}) {
         for (int mode = 0; mode < 12; ++mode) {
             TBitmap32 b = Drawn(w, h);
@@ -621,12 +630,24 @@ TEST(GeneratedOverlays, EverySetIsComplete)
                 ++files;
             }
     EXPECT_EQ(files, 296);
-    // A few open at their sizes.
-    for (bool small : {false, true}) {
-        TBitmap32 b;
-        ASSERT_TRUE(LoadOverlay({}, TOverlaySet::Ancient, 11, small, 30, 20, b));
-        EXPECT_EQ(b.Width(), 30);
+    // Every small picture opens, and one full-size picture of each set.
+    for (int s = 0; s < kOverlaySetCount; ++s) {
+        const auto set = TOverlaySet(s);
+        for (int k = 0; k < OverlaySetSize(set); ++k) {
+            TBitmap32 b;
+            ASSERT_TRUE(LoadOverlay({}, set, k, true, 30, 20, b)) << s << " " << k;
+            EXPECT_EQ(b.Width(), 30);
+        }
+        TBitmap32 full;
+        ASSERT_TRUE(LoadOverlay({}, set, OverlaySetSize(set) - 1, false, 40, 30, full)) << s;
     }
+    // The full pictures are about 1600 pixels wide, the small ones about 200.
+    TBitmap32 raw;
+    QString error;
+    ASSERT_TRUE(LoadImageFile32(OverlayPath(QString(), TOverlaySet::Stars, 0, false), raw, nullptr, &error, {}));
+    EXPECT_EQ(raw.Width(), 1600);
+    ASSERT_TRUE(LoadImageFile32(OverlayPath(QString(), TOverlaySet::Stars, 0, true), raw, nullptr, &error, {}));
+    EXPECT_EQ(raw.Width(), 200);
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 
 #include "effects/filters/EffectSupport.h"
 
-// Bilinear sample of src at (fx, fy) where positions past an edge wrap round
-// (column W + k reads W - k, a negative one reads from the right edge); each
-// channel, alpha included, is the weighted sum rounded half to even.
+// Bilinear sample of src at (fx, fy) with wrap-around: the truncated column
+// ix is taken modulo W (a negative one counted from the right edge,
+// W - 1 - (-ix mod W)), and the second column is ix + 1, or W - ix - 1 when
+// that falls past the right edge; rows likewise. For a negative position the
+// weight of the fraction goes to the first column. Each channel, alpha
+// included, is the weighted sum rounded half to even.
 TColor32 WrapBilinearSample(const TBitmap32& src, float fx, float fy);
 
 // Fish-eye: r0 = max(W, H) (0.05 amount + 0.6); a pixel at distance r from

@@ -35,8 +35,21 @@ void StretchCopyNearest(const TBitmap32& src, int sx, int sy, int sw, int sh, TB
     });
 }
 
-QSize ArtRotate(TBitmap32& bitmap, const TArtRotateParams& p)
+namespace {
+// Calls Done when the routine returns, whichever way.
+struct TDoneOnExit {
+    const TEffectProgress* progress;
+    ~TDoneOnExit()
+    {
+        if (progress && progress->Done)
+            progress->Done();
+    }
+};
+}  // namespace
+
+QSize ArtRotate(TBitmap32& bitmap, const TArtRotateParams& p, const TEffectProgress& progress)
 {
+    const TDoneOnExit done{p.small ? nullptr : &progress};
     const int W = bitmap.Width(), H = bitmap.Height();
     if (bitmap.Empty())
         return {W, H};
@@ -79,8 +92,14 @@ TQuarterHues FourColorsHues(int mode)
     return {{kHues[mode - 4][0], kHues[mode - 4][1], kHues[mode - 4][2], kHues[mode - 4][3]}};
 }
 
-QSize FourColors(TBitmap32& bitmap, const TFourColorsParams& p)
+QSize FourColors(TBitmap32& bitmap, const TFourColorsParams& p, const TEffectProgress& progress)
 {
+    const TDoneOnExit done{p.small ? nullptr : &progress};
+    int laid = 0;
+    auto step = [&] {
+        if (!p.small && progress.Step)
+            progress.Step(++laid, 4);
+    };
     const int W = bitmap.Width(), H = bitmap.Height();
     if (bitmap.Empty() || p.mode < 0 || p.mode > 11)
         return {W, H};
@@ -89,7 +108,10 @@ QSize FourColors(TBitmap32& bitmap, const TFourColorsParams& p)
         return {W, H};
     TBitmap32 work(bitmap);
     // The whole working copy shrunk into the quarter at (qx, qy).
-    auto shrinkInto = [&](int qx, int qy) { StretchCopyNearest(work, 0, 0, 2 * hw, 2 * hh, bitmap, qx, qy, hw, hh); };
+    auto shrinkInto = [&](int qx, int qy) {
+        StretchCopyNearest(work, 0, 0, 2 * hw, 2 * hh, bitmap, qx, qy, hw, hh);
+        step();
+    };
     switch (p.mode) {
     case 0:
     case 1: {

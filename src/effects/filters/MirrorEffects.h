@@ -7,6 +7,7 @@
 
 #include <QSize>
 
+#include "effects/filters/EffectSupport.h"
 #include "platform/gr32/TBitmap32.h"
 
 // Stretching copy of the source rectangle (sx, sy, sw, sh) of src onto
@@ -22,7 +23,8 @@ struct TArtRotateParams {
     int mode = 0;
     bool small = false;
 };
-QSize ArtRotate(TBitmap32& bitmap, const TArtRotateParams& p);
+// Full-size runs (small false) report their end through progress.
+QSize ArtRotate(TBitmap32& bitmap, const TArtRotateParams& p, const TEffectProgress& progress = {});
 
 // 0 the photo and its mirror image side by side (half height), 1 the mirror
 // on the left, 2 and 3 four mirrored quarters, 4..11 four quarters tinted one
@@ -31,7 +33,8 @@ struct TFourColorsParams {
     int mode = 0;
     bool small = false;
 };
-QSize FourColors(TBitmap32& bitmap, const TFourColorsParams& p);
+// Full-size runs report a step per quarter laid (of four) and their end.
+QSize FourColors(TBitmap32& bitmap, const TFourColorsParams& p, const TEffectProgress& progress = {});
 // Hue of each quarter (top-left, top-right, bottom-left, bottom-right) for
 // modes 4..11; luminosities are 1.0, 1.2, 1.0, 1.5.
 struct TQuarterHues {
