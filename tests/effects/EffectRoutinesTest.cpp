@@ -710,3 +710,37 @@ TEST(ToneEffects, FarOutPresetsAndAmounts)
 }
 
 }  // namespace
+
+namespace {
+
+// The lens positions follow their formulas in every column (four at a time
+// and the rest one by one): checked against the formulas written out here.
+TEST(LensEffects, EveryColumnFollowsTheFormula)
+{
+    const TBitmap32 src = Drawn(23, 17);
+    TBitmap32 f = src;
+    Fisha(f, {2, 0});
+    const float cx = 11.5f, cy = 8.5f, r0 = 23 * float(0.05 * 2 + 0.6);
+    TBitmap32 t = src;
+    MyTwist(t, {12, 0});
+    const float tcx = 11, tcy = 8;
+    const int T = (16 - 12) * 1;  // round(23 / 20) = 1
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 23; ++x) {
+            const float dx = float(x) - cx, dy = float(y) - cy;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const float q = 1 - r / r0;
+            const float k = (1 / q - 1) * (r0 / 2);
+            ASSERT_EQ(f.Pixel(x, y), WrapBilinearSample(src, cx + dx * k / r, cy + dy * k / r)) << x << " " << y;
+            const float tx = float(x) - tcx, ty = float(y) - tcy;
+            const float tr = std::sqrt(tx * tx + ty * ty);
+            const float phi = 1.5707964f - tr / float(T);
+            const TColor32 e = WrapBilinearSample(src, tcx + (tx * std::cos(phi) - ty * std::sin(phi)),
+                                                  tcy + (tx * std::sin(phi) + ty * std::cos(phi)));
+            const TColor32 g = t.Pixel(x, y);
+            for (int shift : {0, 8, 16})
+                ASSERT_NEAR(int((g >> shift) & 0xFF), int((e >> shift) & 0xFF), 2) << x << " " << y;
+        }
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 #include <emmintrin.h>
 
@@ -77,6 +79,33 @@ inline void SinCos(float x, float& s, float& c)
     }
 }
 
+// SinCos on four lanes, step for step.
+inline void SinCos4(__m128 x, __m128& s, __m128& c)
+{
+    const __m128 magic = _mm_set1_ps(12582912.0f);
+    const __m128 q = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(0.636619772f)), magic), magic);
+    const __m128i k = _mm_cvttps_epi32(q);
+    __m128 t = _mm_sub_ps(x, _mm_mul_ps(q, _mm_set1_ps(1.5703125f)));
+    t = _mm_sub_ps(t, _mm_mul_ps(q, _mm_set1_ps(4.83826794e-4f)));
+    const __m128 t2 = _mm_mul_ps(t, t);
+    __m128 ps = _mm_add_ps(_mm_set1_ps(8.3321608736e-3f), _mm_mul_ps(t2, _mm_set1_ps(-1.9515295891e-4f)));
+    ps = _mm_add_ps(_mm_set1_ps(-1.6666654611e-1f), _mm_mul_ps(t2, ps));
+    const __m128 sp = _mm_add_ps(t, _mm_mul_ps(_mm_mul_ps(t, t2), ps));
+    __m128 pc = _mm_add_ps(_mm_set1_ps(-1.388731625493765e-3f), _mm_mul_ps(t2, _mm_set1_ps(2.443315711809948e-5f)));
+    pc = _mm_add_ps(_mm_set1_ps(4.166664568298827e-2f), _mm_mul_ps(t2, pc));
+    const __m128 cp = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_set1_ps(0.5f), t2)),
+                                 _mm_mul_ps(_mm_mul_ps(t2, t2), pc));
+    // k & 1 swaps sine and cosine (the cosine taking the sine's opposite);
+    // k & 2 turns both round.
+    const __m128 odd = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(k, _mm_set1_epi32(1)), _mm_set1_epi32(1)));
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 s1 = _mm_or_ps(_mm_and_ps(odd, cp), _mm_andnot_ps(odd, sp));
+    const __m128 c1 = _mm_or_ps(_mm_and_ps(odd, _mm_xor_ps(sp, sign)), _mm_andnot_ps(odd, cp));
+    const __m128 flip = _mm_and_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(k, _mm_set1_epi32(2)), _mm_set1_epi32(2))), sign);
+    s = _mm_xor_ps(s1, flip);
+    c = _mm_xor_ps(c1, flip);
+}
+
 }  // namespace
 
 namespace {
@@ -84,9 +113,11 @@ namespace {
 // Sources further than this are treated as the lens's singularity.
 constexpr float kFar = 1.0e8f;
 
-// Builds the picture from map(x, y, &fx, &fy) -> false keeps the own pixel.
-template <class Map>
-void Remap(TBitmap32& bmp, const TEffectProgress& progress, Map map)
+// Builds the picture from rowMap(y, w, fx, fy), which fills the source
+// positions of one row; a position that is not finite or lies impossibly far
+// (the lens's singularity) keeps the pixel's own colour.
+template <class RowMap>
+void Remap(TBitmap32& bmp, const TEffectProgress& progress, RowMap rowMap)
 {
     if (bmp.Empty()) {
         if (progress.Done)
@@ -99,15 +130,14 @@ void Remap(TBitmap32& bmp, const TEffectProgress& progress, Map map)
     TColor32* const bits = out.Bits();
     const int w = bmp.Width(), h = bmp.Height();
     ForRowsWithProgress(bmp.Height(), progress, [&](int y0, int y1) {
+        std::vector<float> xs(size_t(w) + 4), ys(size_t(w) + 4);
         for (int y = y0; y < y1; ++y) {
+            rowMap(y, w, xs.data(), ys.data());
             TColor32* d = bits + size_t(y) * size_t(w);
             const TColor32* own = src.ScanLine(y);
             for (int x = 0; x < w; ++x) {
-                float fx, fy;
-                if (map(x, y, fx, fy) && std::fabs(fx) < kFar && std::fabs(fy) < kFar)
-                    d[x] = Sample(src, w, h, fx, fy);
-                else
-                    d[x] = own[x];
+                const float fx = xs[size_t(x)], fy = ys[size_t(x)];
+                d[x] = std::fabs(fx) < kFar && std::fabs(fy) < kFar ? Sample(src, w, h, fx, fy) : own[x];
             }
         }
     });
@@ -133,21 +163,44 @@ void Fisha(TBitmap32& bmp, const TLensParams& p, const TEffectContext& ctx)
 {
     const float cx = float(bmp.Width()) / 2, cy = float(bmp.Height()) / 2;
     const float r0 = float(std::max(bmp.Width(), bmp.Height())) * float(0.05 * p.amount + 0.6);
-    Remap(bmp, ProgressFor(p.mode, ctx), [=](int x, int y, float& fx, float& fy) {
-        const float dx = float(x) - cx, dy = float(y) - cy;
-        const float r = std::sqrt(dx * dx + dy * dy);
-        if (r == 0) {
-            fx = cx;
-            fy = cy;
-            return true;
+    // Four pixels at a time; every lane does the scalar steps below in the
+    // same order (IEEE division and square root round alike in both).
+    Remap(bmp, ProgressFor(p.mode, ctx), [=](int y, int w, float* xs, float* ys) {
+        const float dy = float(y) - cy;
+        const float half = r0 / 2;
+        int x = 0;
+        const __m128 vcx = _mm_set1_ps(cx), vcy = _mm_set1_ps(cy), vdy = _mm_set1_ps(dy), vr0 = _mm_set1_ps(r0);
+        const __m128 one = _mm_set1_ps(1), vhalf = _mm_set1_ps(half), zero = _mm_setzero_ps();
+        const __m128 nan = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN());
+        for (; x + 4 <= w; x += 4) {
+            const __m128 dx = _mm_sub_ps(_mm_setr_ps(float(x), float(x + 1), float(x + 2), float(x + 3)), vcx);
+            const __m128 r = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(vdy, vdy)));
+            const __m128 q = _mm_sub_ps(one, _mm_div_ps(r, vr0));
+            const __m128 f = _mm_mul_ps(_mm_sub_ps(_mm_div_ps(one, q), one), vhalf);
+            __m128 fx = _mm_add_ps(vcx, _mm_div_ps(_mm_mul_ps(dx, f), r));
+            __m128 fy = _mm_add_ps(vcy, _mm_div_ps(_mm_mul_ps(vdy, f), r));
+            const __m128 edge = _mm_cmpeq_ps(q, zero);
+            fx = _mm_or_ps(_mm_and_ps(edge, nan), _mm_andnot_ps(edge, fx));
+            const __m128 centre = _mm_cmpeq_ps(r, zero);
+            fx = _mm_or_ps(_mm_and_ps(centre, vcx), _mm_andnot_ps(centre, fx));
+            fy = _mm_or_ps(_mm_and_ps(centre, vcy), _mm_andnot_ps(centre, fy));
+            _mm_storeu_ps(xs + x, fx);
+            _mm_storeu_ps(ys + x, fy);
         }
-        const float q = 1 - r / r0;
-        if (q == 0 || r0 == 0)
-            return false;  // the lens's edge: the pixel stays
-        const float f = (1 / q - 1) * r0 / 2;
-        fx = cx + dx * f / r;
-        fy = cy + dy * f / r;
-        return true;
+        for (; x < w; ++x) {
+            const float dx = float(x) - cx;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const float q = 1 - r / r0;
+            const float f = (1 / q - 1) * half;
+            if (r == 0) {
+                xs[x] = cx, ys[x] = cy;
+            } else if (q == 0) {
+                xs[x] = ys[x] = std::numeric_limits<float>::quiet_NaN();  // the lens's edge: the pixel stays
+            } else {
+                xs[x] = cx + dx * f / r;
+                ys[x] = cy + dy * f / r;
+            }
+        }
     });
 }
 
@@ -180,22 +233,30 @@ void MyTwist(TBitmap32& Bmp, const TTwistParams& p, const TEffectContext& ctx)
     }
     const float cx = float(Bmp.Width() - 1) / 2, cy = float(Bmp.Height() - 1) / 2;
     const float invT = 1.0f / float(T);
-    Remap(Bmp, ProgressFor(p.mode, ctx), [=](int x, int y, float& fx, float& fy) {
-        const float dx = float(x) - cx, dy = float(y) - cy;
-        const float r = std::sqrt(dx * dx + dy * dy);
-        if (r == 0) {
-            fx = cx;
-            fy = cy;
-            return true;
+    // theta = angle(dx, dy) - r / T + pi / 2; the angle's cosine and sine
+    // are dx / r and dy / r, so the turn is one rotation of (dx, dy) by
+    // phi = pi / 2 - r / T (the centre, r = 0, stays where it is).
+    Remap(Bmp, ProgressFor(p.mode, ctx), [=](int y, int w, float* xs, float* ys) {
+        const float dy = float(y) - cy;
+        int x = 0;
+        const __m128 vcx = _mm_set1_ps(cx), vcy = _mm_set1_ps(cy), vdy = _mm_set1_ps(dy);
+        for (; x + 4 <= w; x += 4) {
+            const __m128 dx = _mm_sub_ps(_mm_setr_ps(float(x), float(x + 1), float(x + 2), float(x + 3)), vcx);
+            const __m128 r = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(vdy, vdy)));
+            const __m128 phi = _mm_sub_ps(_mm_set1_ps(1.5707964f), _mm_mul_ps(r, _mm_set1_ps(invT)));
+            __m128 s4, c4;
+            SinCos4(phi, s4, c4);
+            _mm_storeu_ps(xs + x, _mm_add_ps(vcx, _mm_sub_ps(_mm_mul_ps(dx, c4), _mm_mul_ps(vdy, s4))));
+            _mm_storeu_ps(ys + x, _mm_add_ps(vcy, _mm_add_ps(_mm_mul_ps(dx, s4), _mm_mul_ps(vdy, c4))));
         }
-        // theta = angle(dx, dy) - r / T + pi / 2; the angle's cosine and sine
-        // are dx / r and dy / r, so the turn is one rotation of (dx, dy).
-        const float phi = 1.5707964f - r * invT;
-        float s, c;
-        SinCos(phi, s, c);
-        fx = cx + dx * c - dy * s;
-        fy = cy + dx * s + dy * c;
-        return true;
+        for (; x < w; ++x) {
+            const float dx = float(x) - cx;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            float s, c;
+            SinCos(1.5707964f - r * invT, s, c);
+            xs[x] = cx + (dx * c - dy * s);
+            ys[x] = cy + (dx * s + dy * c);
+        }
     });
 }
 
@@ -204,21 +265,25 @@ void ApplyBloatDistortion(TBitmap32& Bitmap, float power)
     const float hx = std::max(1.0f, float(Bitmap.Width() - 1) / 2), hy = std::max(1.0f, float(Bitmap.Height() - 1) / 2);
     const float cx = float(Bitmap.Width() - 1) / 2, cy = float(Bitmap.Height() - 1) / 2;
     const bool fishEye = power == 10.0f;
-    Remap(Bitmap, {}, [=](int x, int y, float& fx, float& fy) {
-        const float u = (float(x) - cx) / hx, v = (float(y) - cy) / hy;
-        const float rho2 = u * u + v * v;
-        if (rho2 >= 1)
-            return false;
-        float s;
-        if (fishEye) {
-            const float rho = std::sqrt(rho2);
-            s = rho > 0 ? float(2 / M_PI) * std::asin(rho) / rho : float(2 / M_PI);
-        } else {
-            const float k = 1 - rho2;
-            s = 1 - power * k * k;
+    Remap(Bitmap, {}, [=](int y, int w, float* xs, float* ys) {
+        const float v = (float(y) - cy) / hy;
+        for (int x = 0; x < w; ++x) {
+            const float u = (float(x) - cx) / hx;
+            const float rho2 = u * u + v * v;
+            if (rho2 >= 1) {
+                xs[x] = ys[x] = std::numeric_limits<float>::quiet_NaN();  // outside the lens: the pixel stays
+                continue;
+            }
+            float s;
+            if (fishEye) {
+                const float rho = std::sqrt(rho2);
+                s = rho > 0 ? float(2 / M_PI) * std::asin(rho) / rho : float(2 / M_PI);
+            } else {
+                const float k = 1 - rho2;
+                s = 1 - power * k * k;
+            }
+            xs[x] = cx + u * s * hx;
+            ys[x] = cy + v * s * hy;
         }
-        fx = cx + u * s * hx;
-        fy = cy + v * s * hy;
-        return true;
     });
 }
