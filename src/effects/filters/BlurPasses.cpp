@@ -19,9 +19,11 @@ inline TColor32 Mean4(TColor32 a, TColor32 b, TColor32 c, TColor32 d, TColor32 k
 
 void BlurBitmapPass(TBitmap32& Bitmap, int Offset)
 {
-    const int d = Offset;
     const int W = Bitmap.Width();
     const int H = Bitmap.Height();
+    // An offset past both sides reads only the pixel itself, as the longest
+    // side does; the limit keeps y + d and x + d from overflowing.
+    const int d = std::min(Offset, std::max(W, H));
     if (d <= 0 || W <= 0 || H <= 0)
         return;
     // A row reads only the rows Offset above and below it (or itself at the

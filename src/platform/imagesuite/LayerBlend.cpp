@@ -97,6 +97,12 @@ uint8_t BlendChannel(TIELayerOp op, uint8_t b, uint8_t c)
         const double v = C < 0.5 ? 2 * B * C + B * B * (1 - 2 * C) : 2 * B * (1 - C) + std::sqrt(B) * (2 * C - 1);
         return RoundToByte(v * 255);
     }
+    case ielMAX:
+        return std::max(b, c);
+    case ielMIN:
+        return std::min(b, c);
+    case ielColorEdge:
+        return c == 255 ? uint8_t(255) : uint8_t(std::min(255, int(b) * 255 / (255 - int(c))));
     case ielNormal:
     case ielColor:
     default:

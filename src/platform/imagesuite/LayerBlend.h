@@ -21,9 +21,13 @@ enum TIELayerOp : int {
     ielHardLight = 15,
     ielSoftLight = 16,
     ielColor = 36,
+    // Used by the effects only, never stored: kept clear of the codes above.
+    ielMAX = 40,        // the lighter of b and c
+    ielMIN = 41,        // the darker of b and c
+    ielColorEdge = 42,  // colour dodge: b * 255 / (255 - c), at most 255 (255 where c is 255)
 };
 
-// True for the codes above.
+// True for the stored codes (ielNormal .. ielColor).
 bool IsKnownLayerOp(int code);
 
 // The blend result m of one channel for the per-channel operations (every

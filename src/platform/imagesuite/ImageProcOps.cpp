@@ -1,0 +1,251 @@
+#include "platform/imagesuite/ImageProcOps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/gr32/TBitmap32.h"
+#include "platform/parallel/ParallelFor.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+inline uint8_t Clamp8(int v) { return uint8_t(std::clamp(v, 0, 255)); }
+inline int Lum(TColor32 c) { return (RedComponent(c) * 61 + GreenComponent(c) * 174 + BlueComponent(c) * 21) >> 8; }
+
+// Applies one table per channel.
+void ApplyTables(TBitmap32& bmp, const uint8_t* r, const uint8_t* g, const uint8_t* b)
+{
+    if (bmp.Empty())
+        return;
+    TColor32* const bits = bmp.BitsKeepingAlpha();
+    const size_t w = size_t(bmp.Width());
+    qv::ParallelFor(bmp.Height(), [&](int y0, int y1) {
+        TColor32* p = bits + size_t(y0) * w;
+        const size_t n = size_t(y1 - y0) * w;
+        for (size_t i = 0; i < n; ++i) {
+            const TColor32 c = p[i];
+            p[i] = (c & 0xFF000000u) | (TColor32(r[(c >> 16) & 0xFF]) << 16) | (TColor32(g[(c >> 8) & 0xFF]) << 8) |
+                   b[c & 0xFF];
+        }
+    });
+}
+
+// Runs a 3 x 3 neighbourhood filter from a copy; f(rows[3], x-1, x, x+1) -> pixel.
+template <class F>
+void Neighbourhood3x3(TBitmap32& bmp, F f)
+{
+    if (bmp.Empty())
+        return;
+    const TBitmap32 src(bmp);  // shares memory: the write below detaches bmp
+    const int w = bmp.Width(), h = bmp.Height();
+    TColor32* const out = bmp.BitsKeepingAlpha();
+    qv::ParallelFor(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const TColor32* rows[3] = {src.ScanLine(std::max(0, y - 1)), src.ScanLine(y), src.ScanLine(std::min(h - 1, y + 1))};
+            TColor32* d = out + size_t(y) * size_t(w);
+            for (int x = 0; x < w; ++x)
+                d[x] = f(rows, std::max(0, x - 1), x, std::min(w - 1, x + 1));
+        }
+    });
+}
+
+}  // namespace
+
+void AdjustTint(TBitmap32& bmp, int Degrees)
+{
+    if (bmp.Empty() || Degrees % 360 == 0)
+        return;
+    const double a = Degrees * kPi / 180, c = std::cos(a), s = std::sin(a) / std::sqrt(3.0);
+    const double d = (1 - c) / 3;
+    // Rows of M: cross-product matrix K of (1,1,1) is [[0,-1,1],[1,0,-1],[-1,1,0]].
+    const double m[3][3] = {{c + d, d - s, d + s}, {d + s, c + d, d - s}, {d - s, d + s, c + d}};
+    // Fixed point per channel contribution: table[i][j][v] = m[i][j] * v * 256.
+    std::vector<int> t(9 * 256);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int v = 0; v < 256; ++v)
+                t[size_t((i * 3 + j) * 256 + v)] = int(std::lround(m[i][j] * v * 256));
+    TColor32* const bits = bmp.BitsKeepingAlpha();
+    const size_t w = size_t(bmp.Width());
+    qv::ParallelFor(bmp.Height(), [&](int y0, int y1) {
+        TColor32* p = bits + size_t(y0) * w;
+        const size_t n = size_t(y1 - y0) * w;
+        const int* T = t.data();
+        for (size_t k = 0; k < n; ++k) {
+            const TColor32 px = p[k];
+            const int r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
+            const int r1 = (T[r] + T[256 + g] + T[512 + b] + 128) >> 8;
+            const int g1 = (T[768 + r] + T[1024 + g] + T[1280 + b] + 128) >> 8;
+            const int b1 = (T[1536 + r] + T[1792 + g] + T[2048 + b] + 128) >> 8;
+            p[k] = (px & 0xFF000000u) | (TColor32(Clamp8(r1)) << 16) | (TColor32(Clamp8(g1)) << 8) | Clamp8(b1);
+        }
+    });
+}
+
+void WhiteBalance_coef(TBitmap32& bmp, double RedGain, double GreenGain, double BlueGain)
+{
+    uint8_t r[256], g[256], b[256];
+    for (int v = 0; v < 256; ++v) {
+        r[v] = Clamp8(int(std::nearbyint(v * std::max(0.0, RedGain))));
+        g[v] = Clamp8(int(std::nearbyint(v * std::max(0.0, GreenGain))));
+        b[v] = Clamp8(int(std::nearbyint(v * std::max(0.0, BlueGain))));
+    }
+    ApplyTables(bmp, r, g, b);
+}
+
+void Wave(TBitmap32& bmp, int Amplitude, int Wavelength, int Phase)
+{
+    if (bmp.Empty() || Amplitude == 0 || Wavelength < 1)
+        return;
+    const int w = bmp.Width(), h = bmp.Height();
+    const double p = Phase * kPi / 180;
+    std::vector<int> shiftX(static_cast<size_t>(h)), shiftY(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y)
+        shiftX[size_t(y)] = int(std::lround(Amplitude * std::sin(2 * kPi * y / Wavelength + p)));
+    for (int x = 0; x < w; ++x)
+        shiftY[size_t(x)] = int(std::lround(Amplitude * std::sin(2 * kPi * x / Wavelength + p)));
+    const TBitmap32 src(bmp);
+    TColor32* const out = bmp.BitsKeepingAlpha();
+    qv::ParallelFor(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            TColor32* d = out + size_t(y) * size_t(w);
+            const int sx = shiftX[size_t(y)];
+            for (int x = 0; x < w; ++x) {
+                const int xs = std::clamp(x + sx, 0, w - 1);
+                const int ys = std::clamp(y + shiftY[size_t(x)], 0, h - 1);
+                d[x] = src.ScanLine(ys)[xs];
+            }
+        }
+    });
+}
+
+int OtsuThreshold(const std::array<int64_t, 256>& histogram)
+{
+    double total = 0, sum = 0;
+    for (int i = 0; i < 256; ++i) {
+        total += double(histogram[size_t(i)]);
+        sum += double(i) * double(histogram[size_t(i)]);
+    }
+    if (total <= 0)
+        return 127;
+    double w0 = 0, s0 = 0, best = -1;
+    int level = 127;
+    for (int t = 0; t < 255; ++t) {
+        w0 += double(histogram[size_t(t)]);
+        s0 += double(t) * double(histogram[size_t(t)]);
+        const double w1 = total - w0;
+        if (w0 <= 0 || w1 <= 0)
+            continue;
+        const double m0 = s0 / w0, m1 = (sum - s0) / w1;
+        const double between = w0 * w1 * (m0 - m1) * (m0 - m1);
+        if (between > best) {
+            best = between;
+            level = t;
+        }
+    }
+    return level;
+}
+
+void ConvertToBWThreshold(TBitmap32& bmp, int Threshold)
+{
+    if (bmp.Empty())
+        return;
+    if (Threshold < 0) {
+        std::array<int64_t, 256> hist{};
+        const TColor32* p = bmp.ConstBits();
+        for (size_t i = 0, n = bmp.PixelCount(); i < n; ++i)
+            ++hist[size_t(Lum(p[i]))];
+        Threshold = OtsuThreshold(hist);
+    }
+    TColor32* const bits = bmp.BitsKeepingAlpha();
+    const size_t w = size_t(bmp.Width());
+    qv::ParallelFor(bmp.Height(), [&](int y0, int y1) {
+        TColor32* p = bits + size_t(y0) * w;
+        const size_t n = size_t(y1 - y0) * w;
+        for (size_t i = 0; i < n; ++i)
+            p[i] = (p[i] & 0xFF000000u) | (Lum(p[i]) > Threshold ? 0x00FFFFFFu : 0u);
+    });
+}
+
+void IntensityRGBall(TBitmap32& bmp, int Red, int Green, int Blue)
+{
+    if (Red == 0 && Green == 0 && Blue == 0)
+        return;
+    uint8_t r[256], g[256], b[256];
+    for (int v = 0; v < 256; ++v) {
+        r[v] = Clamp8(v + Red);
+        g[v] = Clamp8(v + Green);
+        b[v] = Clamp8(v + Blue);
+    }
+    ApplyTables(bmp, r, g, b);
+}
+
+void Contrast(TBitmap32& bmp, double Amount)
+{
+    uint8_t t[256];
+    const double k = 1 + Amount / 100;
+    for (int v = 0; v < 256; ++v)
+        t[v] = Clamp8(int(std::nearbyint(128 + (v - 128) * k)));
+    ApplyTables(bmp, t, t, t);
+}
+
+void EdgeDetect_Sobel(TBitmap32& bmp)
+{
+    Neighbourhood3x3(bmp, [](const TColor32* const* r, int xl, int x, int xr) {
+        TColor32 out = r[1][x] & 0xFF000000u;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            auto v = [shift](TColor32 c) { return int((c >> shift) & 0xFF); };
+            const int gx = v(r[0][xr]) + 2 * v(r[1][xr]) + v(r[2][xr]) - v(r[0][xl]) - 2 * v(r[1][xl]) - v(r[2][xl]);
+            const int gy = v(r[2][xl]) + 2 * v(r[2][x]) + v(r[2][xr]) - v(r[0][xl]) - 2 * v(r[0][x]) - v(r[0][xr]);
+            const int m = int(std::lround(std::sqrt(double(gx * gx + gy * gy))));
+            out |= TColor32(Clamp8(m)) << shift;
+        }
+        return out;
+    });
+}
+
+void ConvertTo(TBitmap32& bmp, int Colors)
+{
+    if (bmp.Empty() || Colors < 2)
+        return;
+    static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    int levels = 2;
+    while ((levels + 1) * (levels + 1) * (levels + 1) <= Colors && levels < 256)
+        ++levels;
+    // table[bayer][v]: the dithered channel value.
+    std::vector<uint8_t> table(16 * 256);
+    for (int k = 0; k < 16; ++k)
+        for (int v = 0; v < 256; ++v) {
+            const int level = std::min(levels - 1, int(std::floor(v * (levels - 1) / 255.0 + (k + 0.5) / 16)));
+            table[size_t(k * 256 + v)] = Clamp8(int(std::nearbyint(level * 255.0 / (levels - 1))));
+        }
+    TColor32* const bits = bmp.BitsKeepingAlpha();
+    const int w = bmp.Width();
+    qv::ParallelFor(bmp.Height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            TColor32* p = bits + size_t(y) * size_t(w);
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* t = table.data() + kBayer[y & 3][x & 3] * 256;
+                const TColor32 c = p[x];
+                p[x] = (c & 0xFF000000u) | (TColor32(t[(c >> 16) & 0xFF]) << 16) | (TColor32(t[(c >> 8) & 0xFF]) << 8) |
+                       t[c & 0xFF];
+            }
+        }
+    });
+}
+
+void BoxFilter3x3(TBitmap32& bmp)
+{
+    Neighbourhood3x3(bmp, [](const TColor32* const* r, int xl, int x, int xr) {
+        TColor32 out = r[1][x] & 0xFF000000u;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            int s = 0;
+            for (int j = 0; j < 3; ++j)
+                s += int((r[j][xl] >> shift) & 0xFF) + int((r[j][x] >> shift) & 0xFF) + int((r[j][xr] >> shift) & 0xFF);
+            out |= TColor32((s * 2 + 9) / 18) << shift;
+        }
+        return out;
+    });
+}
