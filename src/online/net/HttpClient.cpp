@@ -185,7 +185,7 @@ THttpResult TNetworkHttpClient::Send(const THttpRequest& request, const std::ato
     if (!result.Truncated) {
         result.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const qint64 room = request.MaxAnswerBytes - result.Body.size();
-        if (room > 0)
+        if (room > 0 && reply->isOpen())
             result.Body += reply->read(room);
     }
     if (result.Truncated) {
