@@ -26,9 +26,12 @@ constexpr int kMaxRedirects = 5;
 
 QThreadPool& RequestPool()
 {
-    static QThreadPool pool;
-    pool.setMaxThreadCount(2);
-    return pool;
+    static QThreadPool* pool = [] {
+        static QThreadPool instance;
+        instance.setMaxThreadCount(2);
+        return &instance;
+    }();
+    return *pool;
 }
 
 bool IsLoopbackHost(const QString& host)
