@@ -195,7 +195,8 @@ TEST_F(TrackingServer, ClosingWithADeadServerTakesAboutTwoSeconds)
     QElapsedTimer timer;
     timer.start();
     api.FinalSDK();
-    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_GE(timer.elapsed(), 1900);  // the worker was given its time
+    EXPECT_LT(timer.elapsed(), 3500);  // and no more: the request under way was cut
     const QString log = ReadLog(api.LogFileName());
     EXPECT_EQ(log.count("EventName=waiting"), 5);  // kept for a later run
     EXPECT_TRUE(log.endsWith(" - END APP\r\n"));
