@@ -157,6 +157,7 @@ TFunctionSearchBox::TFunctionSearchBox(THost host, QWidget* panelSearch, TSearch
     ListBoxSearchRes->viewport()->setMouseTracking(true);
     resultLayout->addWidget(ListBoxSearchRes);
     PanelSearchResult->hide();
+    m_result = PanelSearchResult;
 
     TimerSearchFunction.setSingleShot(true);
     TimerSearchFunction.setInterval(100);
@@ -181,7 +182,7 @@ TFunctionSearchBox::TFunctionSearchBox(THost host, QWidget* panelSearch, TSearch
 TFunctionSearchBox::~TFunctionSearchBox()
 {
     qApp->removeEventFilter(this);
-    delete PanelSearchResult;  // a sibling of the box, not its child
+    delete m_result.data();  // a sibling of the box, unless its parent went first
 }
 
 bool TFunctionSearchBox::QueryLongEnough(const QString& text) const

@@ -84,4 +84,5 @@ private:
     TSearchFunctionManager* m_manager;
     TCallbacks m_callbacks;
     int m_hotRow = -1;
+    QPointer<QFrame> m_result;
 };
