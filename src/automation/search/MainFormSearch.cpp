@@ -30,7 +30,10 @@ constexpr int kMargin = 6;
 // back to the start panel when the picture is closed.
 class TSearchPlacement : public QObject {
 public:
-    TSearchPlacement(TMainForm* form, TFunctionSearchBox* box) : QObject(box), m_form(form), m_box(box) {}
+    TSearchPlacement(TMainForm* form, TFunctionSearchBox* box) : QObject(box), m_form(form), m_box(box)
+    {
+        setObjectName(QStringLiteral("SearchPlacement"));
+    }
 
     TAlignVertical Align = TopV;
 
@@ -141,7 +144,10 @@ private:
 TSearchPlacement* Placement(const TMainForm* form)
 {
     TFunctionSearchBox* box = MainSearchBox(form);
-    return box ? box->findChild<TSearchPlacement*>() : nullptr;
+    // No meta-object of its own: found by name among the box's children.
+    return box ? static_cast<TSearchPlacement*>(
+                     box->findChild<QObject*>(QStringLiteral("SearchPlacement"), Qt::FindDirectChildrenOnly))
+               : nullptr;
 }
 
 void RunChosenRow(TMainForm* form, TFunctionSearchBox* box, int id, bool isMacros)

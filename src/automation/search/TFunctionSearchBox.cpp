@@ -236,13 +236,14 @@ void TFunctionSearchBox::TimerSearchFunctionTimer()
 
 void TFunctionSearchBox::ResizePanelSearchResult()
 {
-    if (PanelSearchResult->isHidden())
+    if (!m_listWanted)
         return;
     const int rows = std::min(int(ListBoxSearchRes->count()), kMaxRows);
     if (rows == 0) {
         PanelSearchResult->hide();
         return;
     }
+    PanelSearchResult->show();
     const int height = rows * kRowHeight + 2 * PanelSearchResult->frameWidth();
     const QRect box = PanelSearch->geometry();
     const bool below = m_callbacks.ListBelow ? m_callbacks.ListBelow() : false;
@@ -253,8 +254,8 @@ void TFunctionSearchBox::ResizePanelSearchResult()
 void TFunctionSearchBox::SetVisiblePanelSeachResult(bool valueVisible)
 {
     const bool wasVisible = ResultsVisible();
+    m_listWanted = valueVisible;
     if (valueVisible) {
-        PanelSearchResult->show();
         ResizePanelSearchResult();
         return;
     }

@@ -84,5 +84,6 @@ private:
     TSearchFunctionManager* m_manager;
     TCallbacks m_callbacks;
     int m_hotRow = -1;
+    bool m_listWanted = false;  // the list is to show once it has rows
     QPointer<QFrame> m_result;
 };
