@@ -56,11 +56,18 @@ TWizardForm::TWizardForm(TMainForm* mainForm) : QDialog(mainForm), m_mainForm(ma
             button->setObjectName(QString::fromLatin1(b.name));
             button->setText(QString::fromUtf8(b.caption));
             button->setProperty("Tag", b.tag);
-            button->setIcon(
-                QIcon(ProgramDir + QStringLiteral("Resources/Images/Wizard/%1.png").arg(QString::fromLatin1(b.name))));
-            button->setIconSize(QSize(64, 64));
-            button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-            button->setFixedSize(150, 120);
+            // The pictogram with the caption under it; the caption alone
+            // when the picture is missing.
+            const QIcon icon(ProgramDir + QStringLiteral("Resources/Images/%1/%2.png").arg(QStringLiteral("Wizard"), QString::fromLatin1(b.name)));
+            button->setToolTip(button->text());
+            if (!icon.availableSizes().isEmpty()) {
+                button->setIcon(icon);
+                button->setIconSize(QSize(64, 64));
+                button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            } else {
+                button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            }
+            button->setFixedSize(140, 112);
             button->setCursor(Qt::PointingHandCursor);
             const int tag = b.tag;
             connect(button, &QToolButton::clicked, this, [this, tag] { TemplateButton1Click(tag); });
