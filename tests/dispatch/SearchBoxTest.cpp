@@ -121,6 +121,11 @@ TEST_F(SearchBoxTest, SecondLetterShowsTheListAfterTheDelay)
 
     // The copyright sign alone is long enough in the main window.
     box->EditSearch->clear();
+    // While a long process runs, typed keys are swallowed.
+    form->SetLongProcessStarted(true);
+    Type(QStringLiteral("ab"));
+    form->SetLongProcessStarted(false);
+    EXPECT_TRUE(box->EditSearch->text().isEmpty());
     EXPECT_TRUE(box->QueryLongEnough(QString(QChar(0x00A9))));
     EXPECT_FALSE(box->QueryLongEnough(QStringLiteral("a")));
 }
