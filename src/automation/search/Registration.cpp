@@ -1,0 +1,9 @@
+// The main window's function search box.
+#include "shell/mainform/Subsystems.h"
+
+void AttachMainFormSearch(TMainForm* form);
+
+void QvRegister_automation_search(TSubsystemRegistry& r)
+{
+    r.Attach(QStringLiteral("automation: function search"), 620, AttachMainFormSearch);
+}
