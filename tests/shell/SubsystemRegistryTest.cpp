@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMenu>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -45,6 +46,27 @@ TEST(SubsystemRegistry, EveryFolderRegistersItsParts)
 }
 
 using SubsystemWindowTest = qvtest::MainFormFixture;
+
+// Menu items a folder declares itself land in their menu after the item
+// they name (at the end without one), once each, disabled until bound.
+TEST_F(SubsystemWindowTest, DeclaredMenuItemsFollowTheirAnchor)
+{
+    for (const TSubsystemRegistry::TMenuItem& item : Subsystems().MenuItems()) {
+        QAction* action = form->Command(item.name);
+        ASSERT_NE(action, nullptr) << item.name.toStdString();
+        EXPECT_EQ(action->text(), item.caption);
+        const QList<QAction*> actions = form->Menu(item.parent)->actions();
+        const qsizetype at = actions.indexOf(action);
+        ASSERT_GE(at, 0) << item.name.toStdString();
+        if (QAction* anchor = form->Command(item.after))
+            EXPECT_EQ(actions.indexOf(anchor) + 1, at) << item.name.toStdString();
+        EXPECT_EQ(form->findChildren<QAction*>(item.name).size(), 1);
+    }
+    QAction* off = form->Command(QStringLiteral("SearchOffMI"));
+    ASSERT_NE(off, nullptr);
+    const QList<QAction*> search = form->Menu(QStringLiteral("SeacrhMI"))->actions();
+    EXPECT_EQ(search.indexOf(off), search.indexOf(form->Command(QStringLiteral("SearchPositionBottomMI"))) + 1);
+}
 
 // Each registered part bound its commands on a real main window.
 TEST_F(SubsystemWindowTest, RegisteredPartsBindTheirCommands)

@@ -19,5 +19,6 @@ void AttachDispatcher(TMainForm* form)
 
 void QvRegister_automation_dispatch(TSubsystemRegistry& r)
 {
+    r.AddMenuItem({QStringLiteral("CatalogOfFunctionsMI"), QStringLiteral("N74"), QStringLiteral("Каталог функций")});
     r.Attach(QStringLiteral("automation: function dispatcher"), 610, AttachDispatcher);
 }

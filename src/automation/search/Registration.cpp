@@ -5,5 +5,7 @@ void AttachMainFormSearch(TMainForm* form);
 
 void QvRegister_automation_search(TSubsystemRegistry& r)
 {
+    r.AddMenuItem({QStringLiteral("SearchOffMI"), QStringLiteral("SeacrhMI"), QStringLiteral("Скрыть"),
+                   QStringLiteral("SearchPositionBottomMI")});
     r.Attach(QStringLiteral("automation: function search"), 620, AttachMainFormSearch);
 }
