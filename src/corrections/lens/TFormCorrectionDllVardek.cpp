@@ -91,7 +91,7 @@ TFormCorrectionDllVardek::TFormCorrectionDllVardek(const TBitmap32& photo, QWidg
         edit->SetAddChar(i == kAngle ? QStringLiteral("°") : QStringLiteral("%"));
         edit->setMaxLength(5);
         edit->setFixedWidth(64);
-        edit->SetValue(0);
+        edit->setText(QStringLiteral("0") + edit->AddChar());
         auto* l = new QHBoxLayout(group);
         l->addWidget(icon);
         l->addWidget(bar, 1);
@@ -262,8 +262,9 @@ void TFormCorrectionDllVardek::CorrectNow()
 void TFormCorrectionDllVardek::UpdateEdits()
 {
     for (TsVqSpinEdit* e : SpinEdits) {
+        const int v = std::clamp(e->Value(), e->MinValue(), e->MaxValue());
         const QSignalBlocker quiet(e);
-        e->SetValue(std::clamp(e->Value(), e->MinValue(), e->MaxValue()));
+        e->setText(QString::number(v) + e->AddChar());
         e->setCursorPosition(0);
     }
 }

@@ -50,6 +50,7 @@ void VignetteMIClick(TMainForm* form, TVignetteCommand& state)
         form->ImgView->Changed();
     });
     auto dlg = std::make_unique<TFormVignette>(form);
+    dlg->SavedFileName = form->CurrentFileName;
     try {
         SendUsageEvent(QStringLiteral("Виньетирование"), form->CommandOrigin());
     } catch (...) {

@@ -22,6 +22,7 @@
 #include "document/history/InstanceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/imagesuite/BitmapConversions.h"
+#include "platform/imagesuite/ImageIO.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 #include "shell/controls/TrackBar.h"
@@ -284,9 +285,10 @@ void TFormVignette::SyncControls()
     const int m = Settings.FMaskFormNum;
     if (m >= 0 && m < 6)
         ButtonVignette[size_t(m)]->setChecked(true);
-    SpinEditTransp->SetValue(100 - Settings.FTransp);
-    SpinEditDepth->SetValue(120 - Settings.FDepth);
-    SpinEditBlur->SetValue(Settings.FBlur);
+    auto show = [](TsVqSpinEdit* e, int v) { e->setText(QString::number(v) + e->AddChar()); };
+    show(SpinEditTransp, 100 - Settings.FTransp);
+    show(SpinEditDepth, 120 - Settings.FDepth);
+    show(SpinEditBlur, Settings.FBlur);
     TrackBarTransp->SetPosition(100 - Settings.FTransp);
     TrackBarDepth->SetPosition(120 - Settings.FDepth);
     TrackBarBlur->SetPosition(Settings.FBlur);
@@ -371,11 +373,26 @@ void TFormVignette::DeselectBtnClick()
 
 void TFormVignette::ButtonSaveClick()
 {
-    const QString filter = CAPTION_FORMAT + QStringLiteral(" PNG (*.png)|*.png|") + CAPTION_FORMAT
-        + QStringLiteral(" JPEG (*.jpg;*.jpeg;*.jpe;*.jif)|*.jpg;*.jpeg;*.jpe;*.jif|") + CAPTION_FORMAT
-        + QStringLiteral(" BMP (*.bmp;*.dib;*.rle)|*.bmp;*.dib;*.rle|") + CAPTION_FORMAT
-        + QStringLiteral(" TIFF (*.tif;*.tiff)|*.tif;*.tiff|");
-    QString name = GetSaveFileName(this, QString(), QString(), QString(), filter);
+    // PNG first: the proposed format. Formats without a writer are left out.
+    struct Entry {
+        TImageFileFormat format;
+        const char* text;
+    };
+    const Entry entries[] = {
+        {TImageFileFormat::Png, "PNG (*.png)"},
+        {TImageFileFormat::Jpeg, "JPEG (*.jpg *.jpeg *.jpe *.jif)"},
+        {TImageFileFormat::Bmp, "BMP (*.bmp *.dib *.rle)"},
+        {TImageFileFormat::Gif, "GIF (*.gif)"},
+        {TImageFileFormat::Tiff, "TIFF (*.tif *.tiff *.fax *.g3n *.g3f *.xif)"},
+        {TImageFileFormat::Pdf, "PDF (*.pdf)"},
+        {TImageFileFormat::Psd, "PSD (*.psd)"},
+    };
+    QStringList parts;
+    for (const Entry& e : entries)
+        if (CanWriteFormat(e.format))
+            parts << CAPTION_FORMAT + QLatin1Char(' ') + QLatin1String(e.text);
+    QString name = GetSaveFileName(this, QString(), QFileInfo(SavedFileName).absolutePath(),
+                                   QFileInfo(SavedFileName).completeBaseName(), parts.join(QStringLiteral(";;")));
     if (name.isEmpty())
         return;
     if (QFileInfo(name).suffix().isEmpty())
@@ -383,12 +400,15 @@ void TFormVignette::ButtonSaveClick()
     const TVignetteMode was = VignetteMode;
     VignetteMode = TVignetteMode::vigmodeSave;
     auto back = qScopeGuard([this, was] { VignetteMode = was; });
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     TBitmap32 full = m_photo;  // full size; the photo and the preview stay as they are
     const TBitmap32 mask = LoadVignetteMask(ProgramFolder(), Settings.GetMaskFormNum());
     GenerateVignette(full, Settings, mask);
-    if (!SaveBitmap32ToFile(full, name))
-        MessageBox(this, QStringLiteral("Не удалось сохранить файл\n") + name, QStringLiteral("Внимание!"),
-                   MB_OK | MB_ICONERROR);
+    QString error;
+    // The writers replace a file only once the new one is complete.
+    if (!SaveImageFile(name, Bitmap32ToNewIEBitmap(full), TImageIOParams(), &error))
+        MessageBox(this, error.isEmpty() ? name : error, QStringLiteral("Внимание!"), MB_OK | MB_ICONERROR);
 }
 
 void TFormVignette::LoadFromRegistry()

@@ -49,6 +49,7 @@ public:
     void SaveToRegistry();
 
     QString PreviewImgFileName;
+    QString SavedFileName;  // the photo's file, proposing the name to save under
     TVignetteMode VignetteMode = TVignetteMode::vigmodePreview;
     int PreviewRuns = 0;  // finished preview runs
     // The screen the preview must fit; empty takes the real one (tests set it).
