@@ -34,47 +34,31 @@ namespace {
 constexpr uint32_t kUncovered = 0xFF000000u;
 constexpr double kMinW = 0.05;
 
-// Two channels (bytes 0 and 2 of q) in the 32-bit lanes of one 64-bit word.
-inline uint64_t Spread(uint32_t q)
+// Bytes 0 and 2 (blue, red) or, shifted, 1 and 3 (green, alpha) in 16-bit lanes.
+constexpr uint32_t kLanes = 0x00FF00FFu;
+
+// a + (b - a) * t / 256 for both lanes, rounded; exact for t = 0.
+inline uint32_t LerpLanes(uint32_t a, uint32_t b, uint32_t t)
 {
-    return (uint64_t(q) & 0xFFu) | ((uint64_t(q) & 0xFF0000u) << 16);
+    return ((a * (256 - t) + b * t + 0x00800080u) >> 8) & kLanes;
 }
 
-inline uint32_t Gather(uint64_t lo, uint64_t hi)
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t t)
 {
-    // lo holds B and R (lanes 0, 1 at bits 0 and 32), hi holds G and A.
-    const uint32_t b = uint32_t(lo & 0xFF), r = uint32_t((lo >> 32) & 0xFF);
-    const uint32_t g = uint32_t(hi & 0xFF), a = uint32_t((hi >> 32) & 0xFF);
-    return b | (g << 8) | (r << 16) | (a << 24);
+    return LerpLanes(a & kLanes, b & kLanes, t) | (LerpLanes((a >> 8) & kLanes, (b >> 8) & kLanes, t) << 8);
 }
 
-inline uint32_t Bilinear(const uint32_t* src, int W, int H, double x, double y)
+// Bilinear sample at the fixed-point point (xi, yi) in 1/256 pixel steps,
+// edge pixels repeated.
+inline uint32_t Bilinear(const uint32_t* src, int W, int H, int xi, int yi)
 {
-    const double fxl = std::floor(x), fyl = std::floor(y);
-    int x0 = int(fxl), y0 = int(fyl);
-    int wx = int((x - fxl) * 256.0 + 0.5), wy = int((y - fyl) * 256.0 + 0.5);
-    if (wx >= 256) {
-        ++x0;
-        wx = 0;
-    }
-    if (wy >= 256) {
-        ++y0;
-        wy = 0;
-    }
+    const int x0 = xi >> 8, y0 = yi >> 8;
+    const uint32_t wx = uint32_t(xi & 255), wy = uint32_t(yi & 255);
     const int xa = std::clamp(x0, 0, W - 1), xb = std::clamp(x0 + 1, 0, W - 1);
     const int ya = std::clamp(y0, 0, H - 1), yb = std::clamp(y0 + 1, 0, H - 1);
     const uint32_t* ra = src + size_t(ya) * size_t(W);
     const uint32_t* rb = src + size_t(yb) * size_t(W);
-    const uint64_t w00 = uint64_t(256 - wx) * uint64_t(256 - wy), w10 = uint64_t(wx) * uint64_t(256 - wy);
-    const uint64_t w01 = uint64_t(256 - wx) * uint64_t(wy), w11 = uint64_t(wx) * uint64_t(wy);
-    const uint32_t p00 = ra[xa], p10 = ra[xb], p01 = rb[xa], p11 = rb[xb];
-    const uint64_t mask = 0x000000FF000000FFull;
-    const uint64_t half = 0x0000800000008000ull;
-    const uint64_t lo = Spread(p00 & 0x00FF00FFu) * w00 + Spread(p10 & 0x00FF00FFu) * w10
-        + Spread(p01 & 0x00FF00FFu) * w01 + Spread(p11 & 0x00FF00FFu) * w11 + half;
-    const uint64_t hi = Spread((p00 >> 8) & 0x00FF00FFu) * w00 + Spread((p10 >> 8) & 0x00FF00FFu) * w10
-        + Spread((p01 >> 8) & 0x00FF00FFu) * w01 + Spread((p11 >> 8) & 0x00FF00FFu) * w11 + half;
-    return Gather((lo >> 16) & mask, (hi >> 16) & mask);
+    return Lerp(Lerp(ra[xa], ra[xb], wx), Lerp(rb[xa], rb[xb], wx), wy);
 }
 
 bool Inside(double x, double y, double maxX, double maxY, double margin)
@@ -105,24 +89,18 @@ bool BorderCovered(const TGeometryMap& map, int W, int H, int nw, int nh)
 
 void TGeometryMap::Map(double u, double v, double* x, double* y) const
 {
-    if (flipH)
-        u = -u;
-    if (flipV)
-        v = -v;
-    const double ru = u * cosA + v * sinA;
-    const double rv = -u * sinA + v * cosA;
-    u = ru / fx;
-    v = rv;
-    const double w = 1.0 + pv * v / norm + ph * u / norm;
+    const double sh = flipH ? -1.0 : 1.0, sv = flipV ? -1.0 : 1.0;
+    const double u1 = (sh * cosA / fx) * u + sv * v * sinA / fx;
+    const double v1 = (-sh * sinA) * u + sv * v * cosA;
+    const double w = 1.0 + (pv * v1 + ph * u1) / norm;
     if (w <= kMinW) {
         *x = *y = std::numeric_limits<double>::quiet_NaN();
         return;
     }
-    u /= w;
-    v /= w;
-    const double s = 1.0 + k * (u * u + v * v) / (norm * norm);
-    *x = cx + u * s;
-    *y = cy + v * s;
+    const double u2 = u1 / w, v2 = v1 / w;
+    const double s = 1.0 + k * (u2 * u2 + v2 * v2) / (norm * norm);
+    *x = cx + u2 * s;
+    *y = cy + v2 * s;
 }
 
 TGeometryMap MakeGeometryMap(int W, int H, int distortion, int vertical, int horizontal, int aspect, float angle,
@@ -174,17 +152,35 @@ std::vector<uint32_t> geometry(int imageW, int imageH, const uint32_t* bitsData,
     std::vector<uint32_t> out(size_t(nw) * size_t(nh));
     const double hu = (nw - 1) / 2.0, hv = (nh - 1) / 2.0;
     uint32_t* const dst = out.data();
+    const double sh = flipH ? -1.0 : 1.0, sv = flipV ? -1.0 : 1.0;
+    const double A = sh * map.cosA / map.fx, C = -sh * map.sinA;
+    const double n = map.norm, n2 = map.norm * map.norm, k = map.k, pv = map.pv, ph = map.ph;
+    const double maxX = W - 0.5, maxY = H - 0.5;
     qv::ParallelFor(nh, [&](int y0, int y1) {
+        std::vector<int> xi(size_t(nw) + 1), yi(size_t(nw) + 1);
+        int* __restrict px = xi.data();
+        int* __restrict py = yi.data();
         for (int j = y0; j < y1; ++j) {
-            uint32_t* row = dst + size_t(j) * size_t(nw);
             const double v = j - hv;
+            const double B = sv * v * map.sinA / map.fx, D = sv * v * map.cosA;
+            // The source points of the row, in 1/256 pixel steps; -1 in
+            // xi marks points the photo does not cover.
             for (int i = 0; i < nw; ++i) {
-                double x, y;
-                map.Map(i - hu, v, &x, &y);
-                row[i] = (std::isfinite(x) && std::isfinite(y) && Inside(x, y, W - 1, H - 1, 0.5))
-                    ? Bilinear(bitsData, W, H, x, y)
-                    : kUncovered;
+                const double u = i - hu;
+                const double u1 = A * u + B, v1 = C * u + D;
+                const double w = 1.0 + (pv * v1 + ph * u1) / n;
+                const double u2 = u1 / w, v2 = v1 / w;
+                const double s = 1.0 + k * (u2 * u2 + v2 * v2) / n2;
+                const double x = map.cx + u2 * s, y = map.cy + v2 * s;
+                const bool in = w > kMinW && x >= -0.5 && x <= maxX && y >= -0.5 && y <= maxY;
+                // x + 1 >= 0.5 inside, so truncation is floor.
+                const double xs = in ? x : -2.0, ys = in ? y : -2.0;
+                px[i] = int((xs + 1.0) * 256.0 + 0.5) - 256;
+                py[i] = int((ys + 1.0) * 256.0 + 0.5) - 256;
             }
+            uint32_t* row = dst + size_t(j) * size_t(nw);
+            for (int i = 0; i < nw; ++i)
+                row[i] = px[i] < -128 ? kUncovered : Bilinear(bitsData, W, H, px[i], py[i]);
         }
     });
     *newW = nw;
