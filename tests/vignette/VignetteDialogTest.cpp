@@ -170,6 +170,27 @@ TEST_F(VignetteDialogTest, LargePhotoPreviewsFromAShrunkFileInItsOwnFolder)
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
+TEST_F(VignetteDialogTest, FailedOpeningSaysSoAndReleasesThePicture)
+{
+    // The preview file cannot be written: a plain file where the folder goes.
+    TFormVignette::PreviewScreen = QSize(64, 48);
+    const QString images = GetUserDataPath(QStringLiteral("\\Temp\\Images\\"));
+    QFile blocker(images + QString::number(CurrentInstanceId()));
+    QDir(blocker.fileName()).removeRecursively();
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(mrOk);
+    int shown = 0;
+    Run([&](TFormVignette&) { return ++shown, int(QDialog::Accepted); });
+    blocker.remove();
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(dialogs.LastText(),
+              QStringLiteral("Не удалось запустить виньетирование. Возможно фотография фотография слишком большая."));
+    EXPECT_EQ(Picture(), original);
+    EXPECT_FALSE(form->BlockProcess());
+}
+
 TEST_F(VignetteDialogTest, DeadCopiesScratchFoldersGoBeforeTheirEntry)
 {
     const QString images = GetUserDataPath(QStringLiteral("\\Temp\\Images\\"));

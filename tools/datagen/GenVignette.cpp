@@ -3,6 +3,11 @@
 // takes the darkened version; drawn for landscape pictures), and the six
 // 64 x 48 pictures of the mask choice: a sample scene with each mask.
 #include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <functional>
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +67,50 @@ bool WriteVignetteMasks(const QString& programDir)
     return true;
 }
 
+// The five 32 x 32 icons of the distortion-correction dialog,
+// Images/Icons/Distortions/Icon<Setting>.png: a bowed grid, two keystones,
+// a stretched frame and a tilted horizon.
+bool WriteDistortionIcons(const QString& programDir)
+{
+    const QString dir = programDir + QStringLiteral("/Images/Icons/Distortions/");
+    if (!QDir().mkpath(dir))
+        return false;
+    auto icon = [&](const char* name, const std::function<void(QPainter&)>& draw) {
+        QImage img(32, 32, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(40, 70, 120), 2));
+        draw(p);
+        p.end();
+        return img.save(dir + QLatin1String(name) + QStringLiteral(".png"));
+    };
+    bool ok = icon("IconDistortion", [](QPainter& p) {
+        QPainterPath path;
+        for (int i = 0; i < 3; ++i) {
+            const double x = 6 + i * 10;
+            path.moveTo(x, 4);
+            path.quadTo(x + (i - 1) * 5, 16, x, 28);
+            path.moveTo(4, x);
+            path.quadTo(16, x + (i - 1) * 5, 28, x);
+        }
+        p.drawPath(path);
+    });
+    ok = icon("IconVertical", [](QPainter& p) { p.drawPolygon(QPolygonF({{10, 4}, {22, 4}, {28, 28}, {4, 28}})); }) && ok;
+    ok = icon("IconHorizontal", [](QPainter& p) { p.drawPolygon(QPolygonF({{4, 10}, {28, 4}, {28, 28}, {4, 22}})); }) && ok;
+    ok = icon("IconAspect", [](QPainter& p) {
+        p.drawRect(QRectF(3, 9, 26, 14));
+        p.drawLine(QPointF(8, 16), QPointF(24, 16));
+    }) && ok;
+    ok = icon("IconAngle", [](QPainter& p) {
+        p.drawLine(QPointF(3, 22), QPointF(29, 12));
+        p.drawLine(QPointF(3, 22), QPointF(29, 22));
+    }) && ok;
+    return ok;
+}
+
 [[maybe_unused]] const bool registered = RegisterDataGenerator({"vignette masks", &WriteVignetteMasks});
+[[maybe_unused]] const bool registeredIcons =
+    RegisterDataGenerator({"distortion icons", &WriteDistortionIcons});
 
 }  // namespace
