@@ -2,6 +2,7 @@
 // the picture is held while the dialog is open; "Применить" replaces it by
 // the last good result (its size may differ) as one history step. Lens
 // correction is no macro operation.
+#include <QLabel>
 #include <QScopeGuard>
 
 #include <memory>
@@ -39,6 +40,9 @@ void LensCorrectionDllVardekMIClick(TMainForm* form)
         return;
     form->ImgView->Bitmap() = dlg->Result();
     form->ImgView->Changed();
+    const TBitmap32& picture = form->ImgView->Bitmap();
+    if (form->StatusPanels[1])
+        form->StatusPanels[1]->setText(QStringLiteral("%1x%2").arg(picture.Width()).arg(picture.Height()));
     form->SaveTemp(form->BlockText, TMacroOperationId::None);
 }
 
