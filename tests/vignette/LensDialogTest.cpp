@@ -111,6 +111,24 @@ TEST_F(LensDialogTest, TypedValuesAreClampedAndTheBarsFollow)
     });
 }
 
+TEST_F(LensDialogTest, CaretAndSelectionStayOffTheUnit)
+{
+    Run([&](D& d) {
+        TsVqSpinEdit* e = d.SpinEdits[D::kAngle];
+        e->setText(QStringLiteral("-5°"));
+        e->setCursorPosition(3);
+        D::KeepOffSuffix(e);
+        EXPECT_EQ(e->cursorPosition(), 2);
+        e->selectAll();
+        D::KeepOffSuffix(e);
+        EXPECT_EQ(e->selectedText(), QStringLiteral("-5"));
+        e->setSelection(1, 2);
+        D::KeepOffSuffix(e);
+        EXPECT_EQ(e->selectedText(), QStringLiteral("5"));
+        return int(QDialog::Rejected);
+    });
+}
+
 TEST_F(LensDialogTest, ApplyReplacesThePhotoWithTheCroppedResultAsOneStep)
 {
     const int steps = form->HList->count();

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -92,6 +93,7 @@ TFormCorrectionDllVardek::TFormCorrectionDllVardek(const TBitmap32& photo, QWidg
         edit->setMaxLength(5);
         edit->setFixedWidth(64);
         edit->setText(QStringLiteral("0") + edit->AddChar());
+        edit->installEventFilter(this);
         auto* l = new QHBoxLayout(group);
         l->addWidget(icon);
         l->addWidget(bar, 1);
@@ -285,4 +287,43 @@ void TFormCorrectionDllVardek::LabelClearClick()
         }
     if (changed)
         RestartTimer();
+}
+
+void TFormCorrectionDllVardek::KeepOffSuffix(TsVqSpinEdit* edit)
+{
+    const QString text = edit->text();
+    const int n = int(edit->AddChar().size());
+    if (n == 0 || !text.endsWith(edit->AddChar()))
+        return;
+    const int numberEnd = int(text.size()) - n;
+    if (numberEnd <= 0) {
+        edit->deselect();
+        edit->setCursorPosition(0);
+        return;
+    }
+    if (edit->hasSelectedText()) {
+        const int start = edit->selectionStart();
+        const int end = start + int(edit->selectedText().size());
+        if (start == 0 && end > numberEnd)
+            edit->setSelection(0, numberEnd);
+        else if (end == int(text.size()))
+            edit->setSelection(start, std::max(0, end - n - start));
+    } else if (edit->cursorPosition() == int(text.size())) {
+        edit->setCursorPosition(numberEnd);
+    }
+}
+
+bool TFormCorrectionDllVardek::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonRelease) {
+        if (auto* edit = dynamic_cast<TsVqSpinEdit*>(watched)) {
+            // After the edit's own handling, which places the caret.
+            QPointer<TsVqSpinEdit> guard(edit);
+            QTimer::singleShot(0, this, [guard] {
+                if (guard)
+                    KeepOffSuffix(guard);
+            });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }

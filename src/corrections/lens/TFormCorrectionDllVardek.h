@@ -36,6 +36,8 @@ public:
     void CorrectNow();
     void UpdateEdits();
     void LabelClearClick();
+    // Keeps a spin edit's caret and selection off its unit suffix.
+    static void KeepOffSuffix(TsVqSpinEdit* edit);
 
     // The last good result and whether there is one.
     const TBitmap32& Result() const;
@@ -60,6 +62,9 @@ public:
     QPushButton* ButtonOK = nullptr;
     QPushButton* ButtonCancel = nullptr;
     QTimer* TimerCorrect = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void RestartTimer();
