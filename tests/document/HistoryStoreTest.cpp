@@ -477,9 +477,9 @@ TEST(HistoryInstances, DeadCopiesFoldersAreRemovedLiveOnesStay)
     }
     EXPECT_FALSE(QFileInfo::exists(backups + "/" + own));
 
-    // The other owner of per-copy folders finds the dead copies even though
-    // the history store already took them off the list.
-    EXPECT_EQ(CleanupDeadInstanceFolders(images), 2);
+    // The one cleanup removed the dead copies' previews with their backups,
+    // before it took them off the list: nothing is left for another pass.
+    EXPECT_EQ(CleanupDeadInstanceFolders(images), 0);
     EXPECT_FALSE(QFileInfo::exists(images + "/" + dead));
     EXPECT_FALSE(QFileInfo::exists(images + "/" + listedDead));
     EXPECT_TRUE(QFileInfo::exists(images + "/" + live + "/sub/0.bmp"));

@@ -93,8 +93,7 @@ QString ResolveUserDataDir(QString dir)
 
 int TBmpManager::CleanupDeadInstances(const QString& userDataDir)
 {
-    RemoveDeadInstanceHandles();
-    return CleanupDeadInstanceFolders(BackUpParentFolder(ResolveUserDataDir(userDataDir)));
+    return CleanupDeadInstanceScratch(ResolveUserDataDir(userDataDir));
 }
 
 TBmpManager::TBmpManager(const QString& userDataDir) : m_userDataDir(ResolveUserDataDir(userDataDir))
@@ -106,8 +105,7 @@ TBmpManager::TBmpManager(const QString& userDataDir) : m_userDataDir(ResolveUser
         QDir(m_backUpFolder).removeRecursively();
     QDir().mkpath(m_backUpFolder);
 
-    RemoveDeadInstanceHandles();
-    CleanupDeadInstanceFolders(parent);
+    CleanupDeadInstanceScratch(m_userDataDir);
     LoadFromRegistry();
 }
 
@@ -121,8 +119,7 @@ TBmpManager::~TBmpManager()
     m_spare.reset();
     if (--g_liveStores == 0)
         QDir(m_backUpFolder).removeRecursively();
-    RemoveDeadInstanceHandles();
-    CleanupDeadInstanceFolders(BackUpParentFolder(m_userDataDir));
+    CleanupDeadInstanceScratch(m_userDataDir);
 }
 
 void TBmpManager::SetError(const QString& text)

@@ -148,3 +148,19 @@ int CleanupDeadInstanceFolders(const QString& parentFolder)
     }
     return removed;
 }
+
+QStringList InstanceScratchParents(const QString& userDataDir)
+{
+    if (userDataDir.isEmpty())
+        return {};
+    return {userDataDir + QStringLiteral("/Temp/BackUpFiles"), userDataDir + QStringLiteral("/Temp/Images")};
+}
+
+int CleanupDeadInstanceScratch(const QString& userDataDir)
+{
+    int removed = 0;
+    for (const QString& parent : InstanceScratchParents(userDataDir))
+        removed += CleanupDeadInstanceFolders(parent);
+    RemoveDeadInstanceHandles();
+    return removed;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Running copies of the program tell each other apart by their process id
 // (decimal). Each running copy lists itself under the program's registry key
@@ -33,3 +34,13 @@ void RemoveDeadInstanceHandles();
 // calls this for its own parent folder, so no dead copy's folder is left
 // behind. Returns the number of folders removed.
 int CleanupDeadInstanceFolders(const QString& parentFolder);
+
+// The folders under the per-user data folder that hold one scratch folder
+// per running copy: "Temp/BackUpFiles" (history backups) and "Temp/Images"
+// (previews).
+QStringList InstanceScratchParents(const QString& userDataDir);
+// The one cleanup of dead copies: their scratch folders under every parent
+// above are removed (recursively; symbolic links are removed, never
+// followed), and only then are the dead copies taken off the list. Returns
+// the number of folders removed.
+int CleanupDeadInstanceScratch(const QString& userDataDir);
