@@ -110,8 +110,10 @@ TFormOpenRAW::TFormOpenRAW(QWidget* owner) : QDialog(owner)
     setMinimumSize(900, 750);
     BuildControls();
     ConnectControls();
-    PresetSetCB->addItem(CAPTION_DEFAULT_PRESET_NAME);
-    PresetSetCB->addItem(CAPTION_USERS_PRESET_NAME);
+    Quiet(PresetSetCB, [&] {
+        PresetSetCB->addItem(CAPTION_DEFAULT_PRESET_NAME);
+        PresetSetCB->addItem(CAPTION_USERS_PRESET_NAME);
+    });
     SetPresetNameTakenRule(TDlgOwnerForm::dlgofRAW, [this](const QString& name) { return PresetManager.HasName(name); });
     CreatePresetProject();
     LoadPlacement();
