@@ -220,6 +220,8 @@ void TFormOpenRAW::BuildControls()
         s->SetMinValue(lo);
         s->SetMaxValue(hi);
         s->setFixedWidth(70);
+        // The number lives in the text: start with one, so every value shows.
+        s->setText(QString::number(std::max(lo, 0)));
         // Digits, the minus sign and the point only.
         s->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9.]*")), s));
         return s;
