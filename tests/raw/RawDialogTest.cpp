@@ -293,6 +293,42 @@ TEST_F(RawDialogTest, ALibraryThatFailedToLoadIsLeftAlone)
     EXPECT_EQ(f.readAll(), QByteArray("damaged library"));
 }
 
+TEST_F(RawDialogTest, ResetOpensTheFileAgainWithTheDecoderDefaults)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shot.dng"));
+    ASSERT_TRUE(rawtest::WriteBayerDng(path));  // only its existence matters to the fake
+    TFormOpenRAW dlg(form.get());
+    ASSERT_TRUE(dlg.OpenFile(path, false));
+    dlg.TrackBarGamma->SetPosition(300);
+    dlg.TimerRAW->stop();
+    const size_t before = fake.developed.size();
+    dlg.LblSetDefualtClick();
+    EXPECT_EQ(dlg.S.Gamma, 222);
+    EXPECT_EQ(dlg.SpinEditGamma->text(), QStringLiteral("222"));
+    ASSERT_EQ(fake.developed.size(), before + 1);
+    EXPECT_EQ(fake.developed.back().half_size, 1);  // the half-size choice stays
+    EXPECT_EQ(dlg.PresetSetCB->currentIndex(), 0);
+
+    // With the file gone, only the controls change.
+    QFile::remove(path);
+    dlg.TrackBarGamma->SetPosition(300);
+    dlg.TimerRAW->stop();
+    dlg.LblSetDefualtClick();
+    EXPECT_EQ(fake.developed.size(), before + 1);
+    EXPECT_EQ(dlg.S.Gamma, 300);
+}
+
+TEST_F(RawDialogTest, PreviewModeOnlyTakesTheThumbnail)
+{
+    qvtest::ScriptedDialogs dialogs;  // no message expected
+    TFormOpenRAW dlg(form.get());
+    EXPECT_TRUE(dlg.OpenFile(QStringLiteral("/nowhere/shot.dng"), true));
+    EXPECT_TRUE(dlg.Bitmap().Empty());
+    EXPECT_TRUE(fake.developed.empty());
+    EXPECT_TRUE(dlg.LblInfo->text().isEmpty());
+}
+
 TEST_F(RawDialogTest, ZoomAndPlacement)
 {
     auto dlg = Opened();
