@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -529,6 +530,10 @@ void TFormOpenRAW::ApplyInterfaceToParameters()
 
 void TFormOpenRAW::OnProgress(unsigned stage)
 {
+    // The decoder may report from its own worker threads; only the main
+    // thread touches the interface.
+    if (QThread::currentThread() != thread())
+        return;
     ProgressBarLoading->setValue(RawProgressPosition(stage));
     // The interface stays alive while the decoder works on this thread.
     QApplication::processEvents();
