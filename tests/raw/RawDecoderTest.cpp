@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <libraw/libraw.h>
+
 #include "document/raw/RawDecoder.h"
 #include "platform/gr32/TBitmap32.h"
 #include "raw/BayerDng.h"
@@ -106,6 +108,56 @@ TEST_F(RawDecoderTest, FileFlipBecomesTheRotation)
     const TBitmap32 out = Develop(*d, s);
     EXPECT_EQ(out.Width(), 48);
     EXPECT_EQ(out.Height(), 64);
+}
+
+// The picture is LibRaw's own 8-bit image, byte for byte, turned or not.
+TEST_F(RawDecoderTest, PictureMatchesLibRawsMemoryImage)
+{
+    for (int flip : {1, 6}) {
+        rawtest::TDngSpec spec;
+        spec.width = 70;
+        spec.height = 50;
+        spec.flip = flip;
+        const QString path = Dng(spec, QStringLiteral("match%1.dng").arg(flip));
+        auto d = MakeLibRawDecoder();
+        d->Open(path);
+        d->Unpack();
+        TRawSettings s;
+        ReadRawSettings(d->Params(), d->Data(), s);
+        s.Gamma = 180;
+        s.ExpoShift = 2;
+        const TBitmap32 ours = Develop(*d, s);
+
+        libraw_data_t* raw = libraw_init(0);
+        ASSERT_EQ(libraw_open_file(raw, QFile::encodeName(path).constData()), LIBRAW_SUCCESS);
+        ASSERT_EQ(libraw_unpack(raw), LIBRAW_SUCCESS);
+        const TRawOutputParams& p = d->Params();
+        raw->params.gamm[0] = p.gamm[0];
+        raw->params.gamm[1] = p.gamm[1];
+        raw->params.use_auto_wb = p.use_auto_wb;
+        raw->params.user_qual = p.user_qual;
+        raw->params.user_flip = p.user_flip;
+        raw->params.user_sat = p.user_sat;
+        raw->params.exp_correc = 1;
+        raw->params.exp_shift = p.exp_shift;
+        raw->params.no_auto_bright = 1;
+        ASSERT_EQ(libraw_dcraw_process(raw), LIBRAW_SUCCESS);
+        int err = 0;
+        libraw_processed_image_t* img = libraw_dcraw_make_mem_image(raw, &err);
+        ASSERT_NE(img, nullptr);
+        ASSERT_EQ(ours.Width(), img->width);
+        ASSERT_EQ(ours.Height(), img->height);
+        int differ = 0;
+        for (int y = 0; y < img->height; ++y)
+            for (int x = 0; x < img->width; ++x) {
+                const uint8_t* q = img->data + (size_t(y) * img->width + x) * 3;
+                const TColor32 want = 0xFF000000u | (uint32_t(q[0]) << 16) | (uint32_t(q[1]) << 8) | q[2];
+                differ += ours.ScanLine(y)[x] != want;
+            }
+        EXPECT_EQ(differ, 0) << flip;
+        libraw_dcraw_clear_mem(img);
+        libraw_close(raw);
+    }
 }
 
 TEST_F(RawDecoderTest, DamagedFilesRaise)

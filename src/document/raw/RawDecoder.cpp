@@ -155,6 +155,37 @@ public:
     void MakeImage(TBitmap32& out) override
     {
         Need();
+        // LibRaw writes its 8-bit rows straight into the picture's memory,
+        // blue, green, red, in the first three quarters of each row; each row
+        // is then widened in place to 32 bits. Same bytes as
+        // libraw_dcraw_make_mem_image without its copy of the picture.
+        auto* lr = static_cast<LibRaw*>(m_raw->parent_class);
+        int w = 0, h = 0, colors = 0, bps = 0;
+        if (lr)
+            lr->get_mem_image_format(&w, &h, &colors, &bps);
+        if (lr && colors == 3 && bps == 8 && w > 0 && h > 0) {
+            QString error;
+            if (!CheckImageSize(w, h, &error))
+                throw ERawError(error);
+            TBitmap32 picture;
+            picture.SetSizeUninitialized(w, h);
+            TColor32* const bits = picture.Bits();
+            const int rc = lr->copy_mem_image(bits, w * 4, 1);
+            if (rc != LIBRAW_SUCCESS)
+                Fail(rc);
+            qv::ParallelFor(h, [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y) {
+                    TColor32* d = bits + size_t(y) * w;
+                    const uint8_t* s = reinterpret_cast<const uint8_t*>(d);
+                    // From the end: a pixel's 4 bytes never cover a source
+                    // byte still to be read.
+                    for (int x = w - 1; x >= 0; --x)
+                        d[x] = 0xFF000000u | (uint32_t(s[3 * x + 2]) << 16) | (uint32_t(s[3 * x + 1]) << 8) | s[3 * x];
+                }
+            });
+            out = std::move(picture);
+            return;
+        }
         int errc = 0;
         ProcessedImagePtr img(libraw_dcraw_make_mem_image(m_raw, &errc));
         if (!img)
