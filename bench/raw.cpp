@@ -6,7 +6,9 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "bench/support/BenchPicture.h"
@@ -79,9 +81,19 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double mine = reporter.seconds["BM_RawDevelop"];
-    const double theirs = reporter.seconds["dcraw_emu_develop"] - reporter.seconds["dcraw_emu_read_baseline"];
-    if (mine > 0 && theirs > 0)
-        std::printf("RAW development, ours / dcraw_emu: %.2f\n", mine / theirs);
+    // The machine may be shared: the best of interleaved runs of both sides
+    // is the steadier figure.
+    if (!tool.empty()) {
+        const std::string develop = tool + " -a -W -q 0 -t 0 -aexpo 1 0 -Z - '" + file + "' > /dev/null";
+        const std::string read = "cat '" + file + "' > /dev/null";
+        double mine = 1e9, theirs = 1e9, reading = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            mine = std::min(mine, BestSeconds(DevelopOnce, 1));
+            theirs = std::min(theirs, BestSeconds([&] { (void)std::system(develop.c_str()); }, 1));
+            reading = std::min(reading, BestSeconds([&] { (void)std::system(read.c_str()); }, 1));
+        }
+        if (theirs - reading > 0)
+            std::printf("RAW development, ours / dcraw_emu (best of 5): %.2f\n", mine / (theirs - reading));
+    }
     return 0;
 }
