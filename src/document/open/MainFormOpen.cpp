@@ -18,6 +18,7 @@
 #include "document/history/BmpManager.h"
 #include "document/open/FileMessages.h"
 #include "document/open/HiddenView.h"
+#include "document/open/RawOpener.h"
 #include "document/recent/RecentCommands.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
@@ -105,7 +106,16 @@ void ApplyWorkerThreadLimit()
     qv::SetParallelThreadCount(cap > 0 ? std::min(cap, cores) : 0);
 }
 
+TRawOpener& InstalledRawOpener()
+{
+    static TRawOpener opener;
+    return opener;
+}
+
 }  // namespace
+
+void SetRawOpener(TRawOpener opener) { InstalledRawOpener() = std::move(opener); }
+const TRawOpener& RawOpener() { return InstalledRawOpener(); }
 
 int TMainForm::GetTypeRAW(const QString& extWithDot)
 {
@@ -138,8 +148,20 @@ void TMainForm::N68Click()
         OpenNewFile(name);
 }
 
-bool TMainForm::OpenDifferentTypes(QString& curFileName, bool, bool, bool isPreview, QString* error)
+bool TMainForm::OpenDifferentTypes(QString& curFileName, bool showRAWDlg, bool, bool isPreview, QString* error)
 {
+    if (RawOpener() && GetTypeRAW(QLatin1Char('.') + QFileInfo(curFileName).suffix()) != 0) {
+        // The RAW dialog develops the file; a cancel or a failure it has
+        // shown leaves no name, so the current picture stays.
+        TBitmap32 developed;
+        if (RawOpener()(this, curFileName, showRAWDlg, isPreview, developed) != TRawOpenResult::Opened) {
+            curFileName.clear();
+            return true;
+        }
+        IEN->Picture = std::move(developed);
+        IEN->Params = TImageIOParams();
+        return true;
+    }
     TImageLoadOptions options;
     options.ApplyOrientation = true;
     options.RawPreview = isPreview;

@@ -1,0 +1,52 @@
+#pragma once
+
+// The camera RAW decoder behind the development dialog. The program's own
+// decoder drives LibRaw; tests install a fake through the factory. Every
+// failure raises ERawError with the decoder's words.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include "document/raw/RawSettings.h"
+
+class TBitmap32;
+
+class ERawError : public std::runtime_error {
+public:
+    explicit ERawError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+class RawDecoder {
+public:
+    virtual ~RawDecoder() = default;
+
+    // Opens the file and reads what it tells about itself; the output
+    // parameters take the decoder's defaults.
+    virtual void Open(const QString& fileName) = 0;
+    // Reads the sensor data for development.
+    virtual void Unpack() = 0;
+    // The embedded thumbnail (JPEG or bitmap); false when there is none or
+    // it does not decode.
+    virtual bool Thumbnail(TBitmap32& out) = 0;
+
+    virtual TRawOutputParams& Params() = 0;
+    virtual const TRawImageData& Data() const = 0;
+
+    // Develops with Params(). The progress handler gets each stage; the
+    // development always goes on.
+    using TProgress = std::function<void(unsigned stage)>;
+    virtual void Process(const TProgress& progress) = 0;
+    // The developed picture, 8 bits a sample, alpha 255.
+    virtual void MakeImage(TBitmap32& out) = 0;
+    virtual void Close() = 0;
+};
+
+using TRawDecoderFactory = std::function<std::unique_ptr<RawDecoder>()>;
+// The decoder the dialog uses: the installed factory's, else LibRaw's.
+std::unique_ptr<RawDecoder> MakeRawDecoder();
+// Installs a factory (tests); an empty one restores LibRaw's.
+void SetRawDecoderFactory(TRawDecoderFactory factory);
+std::unique_ptr<RawDecoder> MakeLibRawDecoder();

@@ -1,0 +1,49 @@
+// The camera RAW development dialog takes over the open road's RAW files.
+#include <QCheckBox>
+
+#include <memory>
+
+#include "document/open/RawOpener.h"
+#include "document/raw/TFormOpenRAW.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/gr32/TBitmap32.h"
+#include "shell/mainform/Subsystems.h"
+#include "shell/mainform/TMainForm.h"
+#include "shell/mainform/TOtherMainForm.h"
+
+namespace {
+
+TRawOpenResult OpenRawWithDialog(TMainForm* form, const QString& fileName, bool showDialog, bool isPreview,
+                                 TBitmap32& out)
+{
+    auto dialog = std::make_unique<TFormOpenRAW>(form);
+    FormOpenRAW = dialog.get();
+    struct Clear {
+        ~Clear() { FormOpenRAW = nullptr; }
+    } clear;
+    dialog->RAWOpening = TRAWOpeningFor::rawofSimple;
+    const bool stepping = form->OtherMainForm && form->OtherMainForm->FileNavigatorOpener;
+    dialog->CheckBoxHalfSize->blockSignals(true);
+    dialog->CheckBoxHalfSize->setChecked(!stepping);
+    dialog->CheckBoxHalfSize->blockSignals(false);
+    dialog->S.HalfSize = !stepping;
+    if (!dialog->OpenFile(fileName, isPreview))
+        return TRawOpenResult::Failed;
+    if (stepping)
+        dialog->RAWOpening = TRAWOpeningFor::rawofNavigator;
+    if (showDialog && !isPreview && dialog->ShowModal() != mrOk)
+        return TRawOpenResult::Cancelled;
+    if (dialog->Bitmap().Empty())
+        return TRawOpenResult::Failed;
+    out = dialog->Bitmap();
+    return TRawOpenResult::Opened;
+}
+
+void AttachRawDialog(TMainForm*) { SetRawOpener(OpenRawWithDialog); }
+
+}  // namespace
+
+void QvRegister_document_raw(TSubsystemRegistry& r)
+{
+    r.Attach(QStringLiteral("document: raw"), 210, AttachRawDialog);
+}

@@ -1,0 +1,421 @@
+// The RAW development dialog: with a fake decoder for its own behaviour, and
+// with LibRaw on a DNG of our own through the main window's open road.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+#include "corrections/common/ToningPresetNameDlg.h"
+#include "document/raw/RawDecoder.h"
+#include "document/raw/TFormOpenRAW.h"
+#include "platform/gr32/TBitmap32.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/win/TRegistry.h"
+#include "raw/BayerDng.h"
+#include "shell/controls/TrackBar.h"
+#include "shell/controls/VqSpinEdit.h"
+#include "shell/settings/ProgramRegistry.h"
+#include "shell/userdata/UserDataPath.h"
+#include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
+
+namespace {
+
+struct FakeState {
+    bool failOpen = false;
+    TRawImageData data;
+    std::vector<TRawOutputParams> developed;  // the parameters of each development
+    std::function<void()> duringProcess;      // runs inside a development, once
+};
+
+class FakeDecoder : public RawDecoder {
+public:
+    explicit FakeDecoder(FakeState& s) : m_s(s) {}
+    void Open(const QString&) override
+    {
+        if (m_s.failOpen)
+            throw ERawError(QStringLiteral("Corrupted data or unsupported format"));
+    }
+    void Unpack() override {}
+    bool Thumbnail(TBitmap32&) override { return false; }
+    TRawOutputParams& Params() override { return m_params; }
+    const TRawImageData& Data() const override { return m_s.data; }
+    void Process(const TProgress& progress) override
+    {
+        if (progress) {
+            progress(1);
+            progress(4);
+        }
+        if (auto f = std::exchange(m_s.duringProcess, {}))
+            f();
+        m_s.developed.push_back(m_params);
+    }
+    void MakeImage(TBitmap32& out) override
+    {
+        int w = 40, h = 30;
+        if (m_params.half_size)
+            w /= 2, h /= 2;
+        if (m_params.user_flip == 5 || m_params.user_flip == 6)
+            std::swap(w, h);
+        out.SetSize(w, h);
+        out.Clear(0xFF808080u);
+    }
+    void Close() override {}
+
+private:
+    FakeState& m_s;
+    TRawOutputParams m_params;
+};
+
+class RawDialogTest : public qvtest::MainFormFixture {
+protected:
+    FakeState fake;
+    void SetUp() override
+    {
+        qvtest::MainFormFixture::SetUp();
+        fake.data.pre_mul[0] = 2.0f;
+        fake.data.pre_mul[1] = 1.0f;
+        fake.data.pre_mul[2] = 1.5f;
+        fake.data.iso_speed = 100;
+        fake.data.shutter = 0.01f;
+        fake.data.aperture = 8;
+        fake.data.focal_len = 50;
+        fake.data.width = 40;
+        fake.data.height = 30;
+        SetRawDecoderFactory([this] { return std::make_unique<FakeDecoder>(fake); });
+        TRegistry reg;
+        if (OpenProgramRegistryKey(&reg))
+            reg.DeleteValue(QStringLiteral("RAW_HalfSize"));
+        QFile::remove(GetUserDataPath(DlgOpenRAW::ProjectFileNameXML()));
+    }
+    void TearDown() override
+    {
+        SetRawDecoderFactory({});
+        TFormOpenRAW::SetShowHook({});
+        TToningPresetNameDlg::SetShowHook({});
+        qvtest::MainFormFixture::TearDown();
+    }
+    std::unique_ptr<TFormOpenRAW> Opened()
+    {
+        auto dlg = std::make_unique<TFormOpenRAW>(form.get());
+        FormOpenRAW = dlg.get();
+        EXPECT_TRUE(dlg->OpenFile(QStringLiteral("/nowhere/shot.dng"), false));
+        return dlg;
+    }
+    bool WaitDevelopments(size_t n) { return QTest::qWaitFor([&] { return fake.developed.size() >= n; }, 3000); }
+};
+
+TEST_F(RawDialogTest, OpenReadsTheFileAndDevelopsAtHalfSize)
+{
+    auto dlg = Opened();
+    ASSERT_EQ(fake.developed.size(), 1u);
+    EXPECT_EQ(fake.developed[0].half_size, 1);  // the first open previews at half size
+    EXPECT_EQ(dlg->Bitmap().Width(), 20);
+    EXPECT_EQ(dlg->S.WhiteBalanceRed, 30000);
+    EXPECT_EQ(dlg->S.WhiteBalanceGreen, 15000);
+    EXPECT_EQ(dlg->SpinEditBlue->text(), QStringLiteral("225"));
+    EXPECT_EQ(dlg->LblInfo->text(), QStringLiteral("f/8  1/100 сек  ISO-100  50мм"));
+    EXPECT_TRUE(dlg->LblInfo2->text().startsWith(QStringLiteral("Размер: 40x30")));
+    EXPECT_FALSE(dlg->ProgressBarLoading->isVisible());
+    EXPECT_FALSE(TFormOpenRAW::Busy());
+}
+
+TEST_F(RawDialogTest, ChangesRedevelopAfterTheDelay)
+{
+    auto dlg = Opened();
+    dlg->TrackbarExpoShift->SetPosition(4);
+    dlg->TrackbarExpoShift->SetPosition(8);  // restarts the delay: one development
+    EXPECT_TRUE(dlg->TimerRAW->isActive());
+    EXPECT_EQ(dlg->TimerRAW->interval(), 500);
+    EXPECT_EQ(dlg->PresetSetCB->currentIndex(), dlg->PresetSetCB->count() - 1);  // "Ручная настройка"
+    ASSERT_TRUE(WaitDevelopments(2));
+    QTest::qWait(50);
+    EXPECT_EQ(fake.developed.size(), 2u);
+    EXPECT_FLOAT_EQ(fake.developed[1].exp_shift, 4.0f);
+
+    dlg->BtnRotateRight->click();
+    ASSERT_TRUE(WaitDevelopments(3));
+    EXPECT_EQ(fake.developed[2].user_flip, 6);
+    EXPECT_EQ(dlg->Bitmap().Width(), 15);
+    dlg->BtnRotateLeft->click();
+    dlg->BtnRotateLeft->click();
+    ASSERT_TRUE(WaitDevelopments(4));
+    EXPECT_EQ(fake.developed[3].user_flip, 5);
+
+    dlg->RadioButtonWhiteBalanceManual->click();
+    EXPECT_TRUE(dlg->TrackBarWhiteBalanceRed->isEnabled());
+    dlg->TrackBarWhiteBalanceRed->SetPosition(150);
+    ASSERT_TRUE(WaitDevelopments(5));
+    EXPECT_EQ(fake.developed[4].use_auto_wb, 0);
+    EXPECT_FLOAT_EQ(fake.developed[4].user_mul[0], 1.5f);
+}
+
+TEST_F(RawDialogTest, ContinueDevelopsAtFullSizeAndStoresTheChoice)
+{
+    auto dlg = Opened();
+    dlg->show();
+    dlg->ButtonOpenClick();
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    ASSERT_EQ(fake.developed.size(), 2u);
+    EXPECT_EQ(fake.developed[1].half_size, 0);
+    EXPECT_EQ(dlg->Bitmap().Width(), 40);
+    TRegistry reg;
+    ASSERT_TRUE(OpenProgramRegistryKey(&reg));
+    EXPECT_TRUE(reg.ReadBool(QStringLiteral("RAW_HalfSize")));
+
+    // With the preview at full size, "Продолжить" closes at once.
+    auto again = std::make_unique<TFormOpenRAW>(form.get());
+    again->FirstStartHalf = false;
+    again->ReStartDefaultHalf = true;
+    again->S.HalfSize = false;
+    ASSERT_TRUE(again->OpenFile(QStringLiteral("/nowhere/shot.dng"), false));
+    const size_t before = fake.developed.size();
+    EXPECT_EQ(fake.developed.back().half_size, 0);
+    again->ButtonOpenClick();
+    EXPECT_EQ(fake.developed.size(), before);
+    EXPECT_FALSE(reg.ReadBool(QStringLiteral("RAW_HalfSize")));
+}
+
+TEST_F(RawDialogTest, ContinueDuringADevelopmentStillGivesFullSize)
+{
+    auto dlg = Opened();
+    dlg->show();
+    dlg->TrackBarGamma->SetPosition(300);
+    fake.duringProcess = [&] { dlg->ButtonOpenClick(); };  // pressed while the preview develops
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->result() == QDialog::Accepted; }, 3000));
+    EXPECT_EQ(fake.developed.back().half_size, 0);
+    EXPECT_EQ(dlg->Bitmap().Width(), 40);
+}
+
+TEST_F(RawDialogTest, ChangeDuringADevelopmentIsDevelopedNext)
+{
+    auto dlg = Opened();
+    dlg->TrackBarGamma->SetPosition(300);
+    fake.duringProcess = [&] { dlg->TrackbarExpoShift->SetPosition(-4); };
+    ASSERT_TRUE(WaitDevelopments(2));
+    EXPECT_FLOAT_EQ(fake.developed[1].exp_shift, 1.0f);
+    ASSERT_TRUE(WaitDevelopments(3));
+    EXPECT_FLOAT_EQ(fake.developed[2].exp_shift, 0.5f);
+}
+
+TEST_F(RawDialogTest, AFailedOpenSaysWhyAndKeepsThePicture)
+{
+    fake.failOpen = true;
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK);
+    TFormOpenRAW dlg(form.get());
+    EXPECT_FALSE(dlg.OpenFile(QStringLiteral("/nowhere/bad.dng"), false));
+    EXPECT_TRUE(dialogs.LastText().startsWith(QStringLiteral("Ошибка : ERawError Corrupted data")))
+        << dialogs.LastText().toStdString();
+    EXPECT_TRUE(dlg.Bitmap().Empty());
+    dlg.ApplyRAW();  // nothing to develop
+    EXPECT_TRUE(fake.developed.empty());
+}
+
+TEST_F(RawDialogTest, PresetsSaveListApplyDeleteAndPersist)
+{
+    QStringList proposals;
+    TToningPresetNameDlg::SetShowHook([&](TToningPresetNameDlg* d) {
+        proposals << d->EditPresetName->text();
+        return int(mrOk);
+    });
+    {
+        auto dlg = Opened();
+        dlg->show();
+        EXPECT_EQ(dlg->PresetSetCB->count(), 2);
+        dlg->TrackBarGamma->SetPosition(150);
+        dlg->PresetSave();
+        dlg->TrackBarGamma->SetPosition(300);
+        dlg->PresetSave();
+        EXPECT_EQ(proposals, (QStringList{QStringLiteral("Новый пресет"), QStringLiteral("Новый пресет_2")}));
+        ASSERT_EQ(dlg->PresetSetCB->count(), 4);
+        EXPECT_EQ(dlg->PresetSetCB->itemText(1), QStringLiteral("Новый пресет"));
+        EXPECT_EQ(dlg->PresetSetCB->itemText(3), QStringLiteral("Ручная настройка"));
+        EXPECT_EQ(dlg->PresetSetCB->currentIndex(), 2);
+        EXPECT_TRUE(dlg->PresetDelBtn->isEnabled());
+
+        // Applying the first keeps it selected and develops it.
+        const size_t before = fake.developed.size();
+        dlg->PresetSetCB->setCurrentIndex(1);
+        EXPECT_EQ(dlg->S.Gamma, 150);
+        EXPECT_EQ(dlg->SpinEditGamma->text(), QStringLiteral("150"));
+        ASSERT_TRUE(WaitDevelopments(before + 1));
+        EXPECT_EQ(dlg->PresetSetCB->currentIndex(), 1);
+
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDYES);
+        dlg->PresetSetCB->setCurrentIndex(2);
+        dlg->PresetDelBtnClick();
+        EXPECT_EQ(dlg->PresetSetCB->count(), 3);
+        EXPECT_EQ(dlg->PresetSetCB->currentIndex(), 2);
+        EXPECT_FALSE(dlg->PresetDelBtn->isEnabled());
+        dlg->reject();  // closing writes the library
+    }
+    auto next = Opened();
+    ASSERT_EQ(next->PresetManager.length(), 1);
+    EXPECT_EQ(next->PresetManager.List[0].NamePreset, QStringLiteral("Новый пресет"));
+    EXPECT_EQ(next->PresetManager.List[0].Gamma, 150);
+    EXPECT_TRUE(next->PresetManager.List[0].BlackLevelAuto);
+}
+
+TEST_F(RawDialogTest, ALibraryThatFailedToLoadIsLeftAlone)
+{
+    const QString path = GetUserDataPath(DlgOpenRAW::ProjectFileNameXML());
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("damaged library");
+    }
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK);
+    TToningPresetNameDlg::SetShowHook([](TToningPresetNameDlg*) { return int(mrOk); });
+    auto dlg = std::make_unique<TFormOpenRAW>(form.get());
+    EXPECT_TRUE(dialogs.LastText().startsWith(QStringLiteral("Невозможно открыть файл.")));
+    dlg->show();
+    dialogs.Message(IDOK);  // the second attempt to read it, at the save
+    dlg->PresetSave();
+    dlg->reject();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("damaged library"));
+}
+
+TEST_F(RawDialogTest, ResetOpensTheFileAgainWithTheDecoderDefaults)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shot.dng"));
+    ASSERT_TRUE(rawtest::WriteBayerDng(path));  // only its existence matters to the fake
+    TFormOpenRAW dlg(form.get());
+    ASSERT_TRUE(dlg.OpenFile(path, false));
+    dlg.TrackBarGamma->SetPosition(300);
+    dlg.TimerRAW->stop();
+    const size_t before = fake.developed.size();
+    dlg.LblSetDefualtClick();
+    EXPECT_EQ(dlg.S.Gamma, 222);
+    EXPECT_EQ(dlg.SpinEditGamma->text(), QStringLiteral("222"));
+    ASSERT_EQ(fake.developed.size(), before + 1);
+    EXPECT_EQ(fake.developed.back().half_size, 1);  // the half-size choice stays
+    EXPECT_EQ(dlg.PresetSetCB->currentIndex(), 0);
+
+    // With the file gone, only the controls change.
+    QFile::remove(path);
+    dlg.TrackBarGamma->SetPosition(300);
+    dlg.TimerRAW->stop();
+    dlg.LblSetDefualtClick();
+    EXPECT_EQ(fake.developed.size(), before + 1);
+    EXPECT_EQ(dlg.S.Gamma, 300);
+}
+
+TEST_F(RawDialogTest, PreviewModeOnlyTakesTheThumbnail)
+{
+    qvtest::ScriptedDialogs dialogs;  // no message expected
+    TFormOpenRAW dlg(form.get());
+    EXPECT_TRUE(dlg.OpenFile(QStringLiteral("/nowhere/shot.dng"), true));
+    EXPECT_TRUE(dlg.Bitmap().Empty());
+    EXPECT_TRUE(fake.developed.empty());
+    EXPECT_TRUE(dlg.LblInfo->text().isEmpty());
+}
+
+TEST_F(RawDialogTest, ZoomAndPlacement)
+{
+    auto dlg = Opened();
+    EXPECT_GE(dlg->width(), 900);
+    EXPECT_GE(dlg->height(), 750);
+    dlg->FitButton->setChecked(false);
+    dlg->SetZoom(100);
+    dlg->ScaleTrackBar->SetPosition(13);
+    dlg->ZoomStep(false);
+    EXPECT_EQ(dlg->ScaleLabel->text(), QStringLiteral("90%"));
+    dlg->ZoomStep(true);
+    EXPECT_EQ(dlg->ScaleLabel->text(), QStringLiteral("100%"));
+    EXPECT_FALSE(dlg->CheckBoxForAll->isVisibleTo(dlg.get()));
+    dlg->RAWOpening = TRAWOpeningFor::rawofPocket;
+    dlg->show();
+    EXPECT_TRUE(dlg->CheckBoxForAll->isVisible());
+    dlg->resize(1000, 800);
+    dlg->reject();
+    TRegistry reg;
+    ASSERT_TRUE(OpenProgramRegistryKey(&reg));
+    EXPECT_TRUE(reg.ReadBool(QStringLiteral("FormOpenRAWFirstOpen")));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("FormOpenRAWW")), 1000);
+}
+
+// The real decoder through the main window's open road.
+class RawOpenRoadTest : public qvtest::MainFormFixture {
+protected:
+    QTemporaryDir dir;
+    void TearDown() override
+    {
+        TFormOpenRAW::SetShowHook({});
+        qvtest::MainFormFixture::TearDown();
+    }
+};
+
+TEST_F(RawOpenRoadTest, ContinuePutsTheFullSizePictureInWithOneHistoryPoint)
+{
+    const QString path = dir.filePath(QStringLiteral("shot.dng"));
+    ASSERT_TRUE(rawtest::WriteBayerDng(path));
+    QString shownInfo;
+    TFormOpenRAW::SetShowHook([&](TFormOpenRAW* dlg) {
+        shownInfo = dlg->LblInfo2->text();
+        EXPECT_EQ(FormOpenRAW, dlg);
+        dlg->ButtonOpenClick();
+        return dlg->result() == QDialog::Accepted ? int(mrOk) : int(mrCancel);
+    });
+    form->OpenNewFile(path);
+    EXPECT_TRUE(shownInfo.startsWith(QStringLiteral("Размер: 64x48"))) << shownInfo.toStdString();
+    EXPECT_EQ(FormOpenRAW, nullptr);
+    EXPECT_EQ(form->ImgView->Bitmap().Width(), 64);
+    EXPECT_EQ(form->ImgView->Bitmap().Height(), 48);
+    EXPECT_EQ(form->HList->count(), 1);
+}
+
+TEST_F(RawOpenRoadTest, CancelOrATruncatedFileKeepsTheCurrentPicture)
+{
+    const QString path = dir.filePath(QStringLiteral("shot.dng"));
+    ASSERT_TRUE(rawtest::WriteBayerDng(path));
+    TFormOpenRAW::SetShowHook([](TFormOpenRAW* dlg) {
+        dlg->ButtonOpenClick();
+        return int(mrOk);
+    });
+    form->OpenNewFile(path);
+    ASSERT_EQ(form->ImgView->Bitmap().Width(), 64);
+
+    QFile full(path);
+    ASSERT_TRUE(full.open(QIODevice::ReadOnly));
+    const QByteArray bytes = full.readAll();
+    const QString cut = dir.filePath(QStringLiteral("cut.dng"));
+    QFile c(cut);
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.write(bytes.left(300));
+    c.close();
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK);
+    form->OpenNewFile(cut);
+    EXPECT_TRUE(dialogs.LastText().startsWith(QStringLiteral("Ошибка : "))) << dialogs.LastText().toStdString();
+    EXPECT_EQ(form->ImgView->Bitmap().Width(), 64);
+    EXPECT_NE(form->CurrentFileName, cut);
+
+    TFormOpenRAW::SetShowHook([](TFormOpenRAW*) { return int(mrCancel); });
+    rawtest::TDngSpec turned;
+    turned.flip = 6;
+    const QString other = dir.filePath(QStringLiteral("other.dng"));
+    ASSERT_TRUE(rawtest::WriteBayerDng(other, turned));
+    form->OpenNewFile(other);
+    EXPECT_EQ(form->ImgView->Bitmap().Width(), 64);
+}
+
+}  // namespace
