@@ -8,5 +8,7 @@
 void QvRegister_corrections_vignette(TSubsystemRegistry& r)
 {
     RegisterCorrectionOperation({TMacroOperationId::Vignette, ApplyVignetteOperation});
+    r.AddMenuItem({QStringLiteral("VignetteMI"), QStringLiteral("N4"), QStringLiteral("Виньетирование"),
+                   QStringLiteral("LensCorrectionMI")});
     r.Attach(QStringLiteral("corrections: vignette"), 770, AttachVignette);
 }

@@ -72,7 +72,6 @@ const MenuEntry kMenu[] = {
     {"N215", "N4", "Коррекция освещения", nullptr, false, false},
     {"ToningMI", "N4", "Тонирование", nullptr, false, false},
     {"LensCorrectionMI", "N4", "Коррекция дисторсии", nullptr, false, false},
-    {"VignetteMI", "N4", "Виньетирование", nullptr, false, false},
     {"MainMenuDefects", "N4", "Устранение дефектов", nullptr, true, false},
     {"N80", "MainMenuDefects", "Эффект красных глаз", nullptr, false, false},
     {"N82", "MainMenuDefects", "Шумы на фото", nullptr, false, false},
