@@ -23,6 +23,7 @@
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/lang/QovLocalization.h"
+#include "shell/dialogs/TWaitForm.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 
@@ -205,6 +206,25 @@ TEST_F(ImageFilterCommandsTest, AFailedChangeCommitsNothing)
                                    [](TBitmap32&) { throw std::bad_alloc(); }, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(Steps(), before);
+}
+
+// A long change shows the wait notice while it runs, and only then; it is
+// gone afterwards, also when the change fails.
+TEST_F(ImageFilterCommandsTest, LongChangesShowTheWaitNoticeWhileTheyRun)
+{
+    OpenPhoto();
+    ASSERT_NE(WaitForm(), nullptr);
+    for (const bool wait : {true, false}) {
+        bool shownDuring = false;
+        EXPECT_TRUE(RunPictureCommand(form.get(), {CAPTION_SM_NOISEBUST, QString(), QString(), wait},
+                                      [&](TBitmap32&) { shownDuring = WaitForm()->isVisible(); }));
+        EXPECT_EQ(shownDuring, wait);
+        EXPECT_FALSE(WaitForm()->isVisible());
+    }
+    QString error;
+    EXPECT_FALSE(RunPictureCommand(form.get(), {CAPTION_SM_NOISEBUST, QString(), QString(), true},
+                                   [](TBitmap32&) { throw std::runtime_error("failed"); }, &error));
+    EXPECT_FALSE(WaitForm()->isVisible());
 }
 
 TEST_F(ImageFilterCommandsTest, CatalogueShowsSixVariantsAndRefusesThePhotoItself)
