@@ -461,22 +461,6 @@ void TCropTool::CropCancelClick()
 
 // ---- Attaching ----------------------------------------------------------------------------
 
-namespace {
-
-// Reports what a handler throws instead of letting it cross the Qt frame.
-template <typename F>
-auto Guarded(F f)
-{
-    return [f](auto&&...) {
-        try {
-            f();
-        } catch (...) {
-            ReportCurrentException();
-        }
-    };
-}
-
-}  // namespace
 
 void AttachCropTool(TMainForm* f)
 {
@@ -485,24 +469,24 @@ void AttachCropTool(TMainForm* f)
     f->BindCommand(QStringLiteral("N87"), [open] { open(TCommandOrigin::MainMenu); });
     if (f->BtCrop) {
         f->BtCrop->setEnabled(true);
-        QObject::connect(f->BtCrop, &TImageButton::OnClick, tool, Guarded([f, open] {
+        QObject::connect(f->BtCrop, &TImageButton::OnClick, tool, ReportingErrors([f, open] {
                              f->CoolToolBarFinished = false;
                              open(TCommandOrigin::ToolPanel);
                          }));
     }
-    QObject::connect(tool->CropOkBtn, &QPushButton::clicked, tool, Guarded([tool] { tool->CropOkBtnClick(); }));
-    QObject::connect(tool->CropCancel, &QPushButton::clicked, tool, Guarded([tool] { tool->CropCancelClick(); }));
-    QObject::connect(f->CropResetBtn, &QPushButton::clicked, tool, Guarded([tool] { tool->ResetCrop(); }));
-    QObject::connect(tool->CropPresetMView, &TThumbnailGrid::SelectionChanged, tool, Guarded([tool] {
+    QObject::connect(tool->CropOkBtn, &QPushButton::clicked, tool, ReportingErrors([tool] { tool->CropOkBtnClick(); }));
+    QObject::connect(tool->CropCancel, &QPushButton::clicked, tool, ReportingErrors([tool] { tool->CropCancelClick(); }));
+    QObject::connect(f->CropResetBtn, &QPushButton::clicked, tool, ReportingErrors([tool] { tool->ResetCrop(); }));
+    QObject::connect(tool->CropPresetMView, &TThumbnailGrid::SelectionChanged, tool, ReportingErrors([tool] {
                          const int row = tool->CropPresetMView->SelectedRow();
                          if (row >= 0)
                              tool->CropPresetSelect(row);
                      }));
     QObject::connect(f->CropWidthEdit, &QSpinBox::valueChanged, tool,
-                     [tool](int v) { Guarded([tool, v] { tool->SetCropLocationFromEditWidth(v); })(); });
+                     [tool](int v) { ReportingErrors([tool, v] { tool->SetCropLocationFromEditWidth(v); })(); });
     QObject::connect(f->CropHeightEdit, &QSpinBox::valueChanged, tool,
-                     [tool](int v) { Guarded([tool, v] { tool->SetCropLocationFromEditHeight(v); })(); });
-    QObject::connect(f->ImgView, &TImgView32::DoubleClicked, tool, Guarded([f, tool] {
+                     [tool](int v) { ReportingErrors([tool, v] { tool->SetCropLocationFromEditHeight(v); })(); });
+    QObject::connect(f->ImgView, &TImgView32::DoubleClicked, tool, ReportingErrors([f, tool] {
                          if (tool->IsOpen() && f->EditPanel->isVisible() && f->EditMTab->currentIndex() == TCropTool::kPage)
                              tool->CropOkBtnClick();
                      }));

@@ -33,16 +33,6 @@ namespace {
 const char* const kGroupCaptions[5] = {"Дисторсия:", "Вертикаль:", "Горизонталь:", "Пропорции:", "Угол:"};
 const char* const kIconNames[5] = {"IconDistortion", "IconVertical", "IconHorizontal", "IconAspect", "IconAngle"};
 
-template <class F> auto Guarded(F f)
-{
-    return [f]() {
-        try {
-            f();
-        } catch (...) {
-            ReportCurrentException();
-        }
-    };
-}
 
 }  // namespace
 
@@ -101,7 +91,7 @@ TFormCorrectionDllVardek::TFormCorrectionDllVardek(const TBitmap32& photo, QWidg
         side->addWidget(group);
         TrackBars[size_t(i)] = bar;
         SpinEdits[size_t(i)] = edit;
-        connect(bar, &TSlimTrackBar::OnChange, this, Guarded([this, bar, edit] {
+        connect(bar, &TSlimTrackBar::OnChange, this, ReportingErrors([this, bar, edit] {
                     TimerCorrect->stop();
                     {
                         const QSignalBlocker quiet(edit);
@@ -109,7 +99,7 @@ TFormCorrectionDllVardek::TFormCorrectionDllVardek(const TBitmap32& photo, QWidg
                     }
                     TimerCorrect->start();
                 }));
-        connect(edit, &TsVqSpinEdit::OnChange, this, Guarded([this, bar, edit, lo, hi] {
+        connect(edit, &TsVqSpinEdit::OnChange, this, ReportingErrors([this, bar, edit, lo, hi] {
                     TimerCorrect->stop();
                     const int v = std::clamp(edit->Value(), std::max(lo, -100), std::min(hi, 100));
                     {
@@ -133,7 +123,7 @@ TFormCorrectionDllVardek::TFormCorrectionDllVardek(const TBitmap32& photo, QWidg
     side->addStretch(1);
     for (QCheckBox* box : {CheckBoxflipH, CheckBoxflipV, CheckBoxConstrainCrop})
         connect(box, &QCheckBox::clicked, this, [this] { RestartTimer(); });
-    connect(LabelClear, &QLabel::linkActivated, this, Guarded([this] { LabelClearClick(); }));
+    connect(LabelClear, &QLabel::linkActivated, this, ReportingErrors([this] { LabelClearClick(); }));
 
     Imaga = new TFitImage(this);
     ProgressPanel = new QLabel(QStringLiteral("Пожалуйста подождите, выполняется коррекция..."), Imaga);
@@ -158,7 +148,7 @@ TFormCorrectionDllVardek::TFormCorrectionDllVardek(const TBitmap32& photo, QWidg
 
     TimerCorrect = new QTimer(this);
     TimerCorrect->setInterval(300);
-    connect(TimerCorrect, &QTimer::timeout, this, Guarded([this] {
+    connect(TimerCorrect, &QTimer::timeout, this, ReportingErrors([this] {
                 TimerCorrect->stop();
                 CorrectNow();
             }));

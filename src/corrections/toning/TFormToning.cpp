@@ -28,6 +28,7 @@
 #include <cmath>
 
 #include "corrections/common/ToningPresetNameDlg.h"
+#include "document/save/SaveFormats.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/Resamplers.h"
 #include "platform/gr32/TImgView32.h"
@@ -83,28 +84,6 @@ QIcon Swatch(int windowsColour)
     return QIcon(p);
 }
 
-QString SaveFilter()
-{
-    // Formats without a writer here are left out of the list.
-    struct Entry {
-        TImageFileFormat format;
-        const char* text;
-    };
-    const Entry entries[] = {
-        {TImageFileFormat::Jpeg, "JPEG (*.jpg *.jpeg *.jpe *.jif)"},
-        {TImageFileFormat::Png, "PNG (*.png)"},
-        {TImageFileFormat::Bmp, "BMP (*.bmp *.dib *.rle)"},
-        {TImageFileFormat::Gif, "GIF (*.gif)"},
-        {TImageFileFormat::Tiff, "TIFF (*.tif *.tiff *.fax *.g3n *.g3f *.xif)"},
-        {TImageFileFormat::Pdf, "PDF (*.pdf)"},
-        {TImageFileFormat::Psd, "PSD (*.psd)"},
-    };
-    QStringList parts;
-    for (const Entry& e : entries)
-        if (CanWriteFormat(e.format))
-            parts << CAPTION_FORMAT + QLatin1Char(' ') + QLatin1String(e.text);
-    return parts.join(QStringLiteral(";;"));
-}
 
 std::function<int(TFormToning*)>& ShowHook()
 {
@@ -429,7 +408,7 @@ void TFormToning::MakeToning(TToningProcess process, int)
     });
     if (process & toprMakeSave) {
         const QString name = GetSaveFileName(this, QString(), QFileInfo(SavedFileName).absolutePath(),
-                                             SavedFileName, SaveFilter());
+                                             SavedFileName, WritableFormatsFilter(TImageFileFormat::Jpeg));
         if (name.isEmpty())
             return;
         SavedFileName = QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".jpg") : name;

@@ -192,22 +192,7 @@ TPresetLoadResult LoadPresetLibraryFile(const QString& path, const QString& stoc
 
 bool SavePresetLibraryFile(const QString& path, const TPresetManager& manager, QString* error)
 {
-    try {
-        TProjectFile file;
-        file.SetFileName(path);
-        file.OpenFile(false);
-        WritePresetLibrary(file, manager);
-        file.FlushXML();
-        file.CloseFile();
-        return true;
-    } catch (const EProjectFileError& e) {
-        if (error)
-            *error = e.Message();
-    } catch (const std::exception& e) {
-        if (error)
-            *error = QString::fromUtf8(e.what());
-    }
-    return false;
+    return WriteProjectFile(path, [&manager](TProjectFile& file) { WritePresetLibrary(file, manager); }, error);
 }
 
 QString ProposePresetName(const QString& base, const std::function<bool(const QString&)>& isUnique)

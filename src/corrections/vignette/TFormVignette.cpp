@@ -20,6 +20,7 @@
 
 #include "corrections/vignette/FitImage.h"
 #include "document/history/InstanceList.h"
+#include "document/save/SaveFormats.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
@@ -78,16 +79,6 @@ TSlimTrackBar* Bar(QWidget* parent, int lo, int hi, int ticks)
     return b;
 }
 
-template <class F> auto Guarded(F f)
-{
-    return [f]() {
-        try {
-            f();
-        } catch (...) {
-            ReportCurrentException();
-        }
-    };
-}
 
 }  // namespace
 
@@ -129,7 +120,7 @@ TFormVignette::TFormVignette(QWidget* owner) : QDialog(owner)
         grid->addWidget(pic, (i / 3) * 2, i % 3);
         grid->addWidget(radio, (i / 3) * 2 + 1, i % 3, Qt::AlignHCenter);
         pic->OnClick = [radio] { radio->click(); };
-        connect(radio, &QRadioButton::clicked, this, Guarded([this, i] { ButtonVignetteClick(i); }));
+        connect(radio, &QRadioButton::clicked, this, ReportingErrors([this, i] { ButtonVignetteClick(i); }));
     }
     ButtonVignette[0]->setChecked(true);
 
@@ -200,7 +191,7 @@ TFormVignette::TFormVignette(QWidget* owner) : QDialog(owner)
     SetClearMode(TClearMode::clmodeClear);
 
     auto barChanged = [this](TSlimTrackBar* bar, TsVqSpinEdit* edit, std::function<void(int)> set) {
-        connect(bar, &TSlimTrackBar::OnChange, this, Guarded([this, bar, edit, set] {
+        connect(bar, &TSlimTrackBar::OnChange, this, ReportingErrors([this, bar, edit, set] {
                     if (m_loading)
                         return;
                     TimerVignette->stop();
@@ -211,12 +202,12 @@ TFormVignette::TFormVignette(QWidget* owner) : QDialog(owner)
                     }
                     TimerVignette->start();
                 }));
-        connect(edit, &TsVqSpinEdit::OnChange, this, Guarded([bar, edit] { bar->SetPosition(edit->Value()); }));
+        connect(edit, &TsVqSpinEdit::OnChange, this, ReportingErrors([bar, edit] { bar->SetPosition(edit->Value()); }));
     };
     barChanged(TrackBarTransp, SpinEditTransp, [this](int p) { Settings.SetTransp(100 - p); });
     barChanged(TrackBarDepth, SpinEditDepth, [this](int p) { Settings.SetDepth(120 - p); });
     barChanged(TrackBarBlur, SpinEditBlur, [this](int p) { Settings.SetBlur(p); });
-    connect(CheckBoxBlurUse, &QCheckBox::clicked, this, Guarded([this] {
+    connect(CheckBoxBlurUse, &QCheckBox::clicked, this, ReportingErrors([this] {
                 TimerVignette->stop();
                 const bool on = CheckBoxBlurUse->isChecked();
                 TrackBarBlur->setEnabled(on);
@@ -224,17 +215,17 @@ TFormVignette::TFormVignette(QWidget* owner) : QDialog(owner)
                 Settings.SetBlurUse(on);
                 TimerVignette->start();
             }));
-    connect(TimerVignette, &QTimer::timeout, this, Guarded([this] {
+    connect(TimerVignette, &QTimer::timeout, this, ReportingErrors([this] {
                 TimerVignette->stop();
                 CreateVignetteForMode(VignetteMode);
             }));
-    connect(DeselectBtn, &QPushButton::clicked, this, Guarded([this] { DeselectBtnClick(); }));
+    connect(DeselectBtn, &QPushButton::clicked, this, ReportingErrors([this] { DeselectBtnClick(); }));
     connect(ButtonOK, &QPushButton::clicked, this, [this] {
         TimerVignette->stop();
         accept();  // the command makes the full-size run and commits
     });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ButtonSave, &QPushButton::clicked, this, Guarded([this] { ButtonSaveClick(); }));
+    connect(ButtonSave, &QPushButton::clicked, this, ReportingErrors([this] { ButtonSaveClick(); }));
     connect(ButtonVideo, &QPushButton::clicked, this, [] {
         if (!VideoLessonUrl.isEmpty())
             ShellOpen(VideoLessonUrl);
@@ -373,26 +364,9 @@ void TFormVignette::DeselectBtnClick()
 
 void TFormVignette::ButtonSaveClick()
 {
-    // PNG first: the proposed format. Formats without a writer are left out.
-    struct Entry {
-        TImageFileFormat format;
-        const char* text;
-    };
-    const Entry entries[] = {
-        {TImageFileFormat::Png, "PNG (*.png)"},
-        {TImageFileFormat::Jpeg, "JPEG (*.jpg *.jpeg *.jpe *.jif)"},
-        {TImageFileFormat::Bmp, "BMP (*.bmp *.dib *.rle)"},
-        {TImageFileFormat::Gif, "GIF (*.gif)"},
-        {TImageFileFormat::Tiff, "TIFF (*.tif *.tiff *.fax *.g3n *.g3f *.xif)"},
-        {TImageFileFormat::Pdf, "PDF (*.pdf)"},
-        {TImageFileFormat::Psd, "PSD (*.psd)"},
-    };
-    QStringList parts;
-    for (const Entry& e : entries)
-        if (CanWriteFormat(e.format))
-            parts << CAPTION_FORMAT + QLatin1Char(' ') + QLatin1String(e.text);
     QString name = GetSaveFileName(this, QString(), QFileInfo(SavedFileName).absolutePath(),
-                                   QFileInfo(SavedFileName).completeBaseName(), parts.join(QStringLiteral(";;")));
+                                   QFileInfo(SavedFileName).completeBaseName(),
+                                   WritableFormatsFilter(TImageFileFormat::Png));
     if (name.isEmpty())
         return;
     if (QFileInfo(name).suffix().isEmpty())

@@ -172,22 +172,7 @@ TRawPresetLoad LoadRawPresetLibrary(const QString& path, TPresetManager& manager
 
 bool SaveRawPresetLibrary(const QString& path, const TPresetManager& manager, QString* error)
 {
-    try {
-        TProjectFile file;
-        file.SetFileName(path);
-        file.OpenFile(false);
-        WriteRawPresetLibrary(file, manager);
-        file.FlushXML();
-        file.CloseFile();
-        return true;
-    } catch (const EProjectFileError& e) {
-        if (error)
-            *error = e.Message();
-    } catch (const std::exception& e) {
-        if (error)
-            *error = QString::fromUtf8(e.what());
-    }
-    return false;
+    return WriteProjectFile(path, [&manager](TProjectFile& file) { WriteRawPresetLibrary(file, manager); }, error);
 }
 
 }  // namespace DlgOpenRAW

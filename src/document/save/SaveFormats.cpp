@@ -49,6 +49,34 @@ QString SaveDialogFilter()
     return parts.join(QStringLiteral(";;"));
 }
 
+QString WritableFormatsFilter(TImageFileFormat first)
+{
+    struct Entry {
+        TImageFileFormat format;
+        const char* text;
+    };
+    static const Entry entries[] = {
+        {TImageFileFormat::Jpeg, "JPEG (*.jpg *.jpeg *.jpe *.jif)"},
+        {TImageFileFormat::Png, "PNG (*.png)"},
+        {TImageFileFormat::Bmp, "BMP (*.bmp *.dib *.rle)"},
+        {TImageFileFormat::Gif, "GIF (*.gif)"},
+        {TImageFileFormat::Tiff, "TIFF (*.tif *.tiff *.fax *.g3n *.g3f *.xif)"},
+        {TImageFileFormat::Pdf, "PDF (*.pdf)"},
+        {TImageFileFormat::Psd, "PSD (*.psd)"},
+    };
+    QStringList parts;
+    for (const Entry& e : entries) {
+        if (!CanWriteFormat(e.format))
+            continue;
+        const QString part = CAPTION_FORMAT + QLatin1Char(' ') + QLatin1String(e.text);
+        if (e.format == first)
+            parts.prepend(part);
+        else
+            parts << part;
+    }
+    return parts.join(QStringLiteral(";;"));
+}
+
 int SaveFilterIndexForExt(const QString& ext)
 {
     const QString e = ext.startsWith(QLatin1Char('.')) ? ext.mid(1).toLower() : ext.toLower();

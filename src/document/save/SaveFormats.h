@@ -19,6 +19,11 @@ enum TSaveFilterIndex : int {
 // Each description begins with the localizable word for "format".
 QString SaveDialogFilter();
 
+// The filter of a dialog that saves a finished result (toning, vignette):
+// the formats the program can write here, `first` at the top.
+enum class TImageFileFormat;
+QString WritableFormatsFilter(TImageFileFormat first);
+
 // The entry an extension (no dot, any case) preselects; 0 when the extension
 // preselects none. "cr2" answers 0 too: a RAW format cannot be written.
 int SaveFilterIndexForExt(const QString& ext);

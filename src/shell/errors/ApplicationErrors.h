@@ -59,3 +59,17 @@ bool DeliverReportingErrors(Deliver&& deliver)
     }
     return false;
 }
+
+// A handler for a Qt connection that reports what it throws instead of
+// letting it cross the Qt frame (its signal's arguments are ignored).
+template <class Handler>
+auto ReportingErrors(Handler handler)
+{
+    return [handler](auto&&...) {
+        try {
+            handler();
+        } catch (...) {
+            ReportCurrentException();
+        }
+    };
+}

@@ -284,3 +284,23 @@ QDateTime TProjectFile::ReadDateTime(TElementDocXML* element, const QString& tag
         return def;
     return QDateTime(QDate(year, month, day), QTime(0, 0));
 }
+
+bool WriteProjectFile(const QString& path, const std::function<void(TProjectFile&)>& write, QString* error)
+{
+    try {
+        TProjectFile file;
+        file.SetFileName(path);
+        file.OpenFile(false);
+        write(file);
+        file.FlushXML();
+        file.CloseFile();
+        return true;
+    } catch (const EProjectFileError& e) {
+        if (error)
+            *error = e.Message();
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+    }
+    return false;
+}

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -102,3 +103,8 @@ private:
     bool m_readOnly = false;
     std::unique_ptr<TSimploXML> m_xml;
 };
+
+// Writes a whole container file: `write` fills a freshly opened file, which
+// then replaces the one on disk. False with the reason when any step failed
+// (the file on disk is then left as it was).
+bool WriteProjectFile(const QString& path, const std::function<void(TProjectFile&)>& write, QString* error);
