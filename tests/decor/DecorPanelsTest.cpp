@@ -19,6 +19,8 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/controls/TrackBar.h"
+#include "shell/dialogs/TColorSwatch.h"
+#include "shell/dialogs/TSTC.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/userdata/FirstCopyData.h"
 #include "support/MainFormFixture.h"
@@ -291,4 +293,47 @@ TEST_F(DecorPanelsTest, LargePicturePreviewsSmallAndCommitsFullSize)
     p->Button27->click();
     EXPECT_EQ(Picture().Width(), 4000 + 2 * 280);
     EXPECT_EQ(Picture().Height(), 3000 + 2 * 280);
+}
+
+// A tile that cannot be read is named in the message and the panel keeps
+// the picture as it was.
+TEST_F(DecorPanelsTest, UnreadableTileIsNamedAndThePictureKept)
+{
+    const QString broken = p->FrameFiles.at(1);
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("not a picture");
+    }
+    OpenPhoto();
+    const TBitmap32 original = Picture();
+    Trigger("N35");
+    p->BFrames->setCurrentRow(1);
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(mrOk);
+    p->Button26->click();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_TRUE(dialogs.LastText().contains(QFileInfo(broken).fileName()));
+    EXPECT_TRUE(Picture() == original);
+    EXPECT_TRUE(p->FramePanel->isVisible());
+    p->Button28->click();
+}
+
+// The colour picked from the picture becomes the border colour and redraws.
+TEST_F(DecorPanelsTest, PickedColourGoesToTheBorders)
+{
+    OpenPhoto();
+    Trigger("N113");
+    WaitBorders();
+    p->Col->click();
+    TSTC* picker = STC();
+    ASSERT_TRUE(picker);
+    picker->BordColor->SetColor(QColor(12, 34, 56));
+    picker->ButtonOkClick();
+    EXPECT_EQ(p->BordColor->Color(), QColor(12, 34, 56));
+    EXPECT_FALSE(p->Col->isChecked());
+    WaitBorders();
+    EXPECT_EQ(Picture().Pixel(0, 0), Color32(12, 34, 56));
+    p->Button14->click();
+    EXPECT_EQ(LastStep(), CAPTION_SM_BORDERS);
 }

@@ -146,5 +146,4 @@ private:
 
     TMainForm* m_form;
     TBitmap32 m_reduced;
-    const void* m_reducedOf = nullptr;
 };
