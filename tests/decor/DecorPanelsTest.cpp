@@ -337,3 +337,38 @@ TEST_F(DecorPanelsTest, PickedColourGoesToTheBorders)
     p->Button14->click();
     EXPECT_EQ(LastStep(), CAPTION_SM_BORDERS);
 }
+
+// Another panel asking for the picture: "Yes" commits the open frame, "No"
+// puts its picture back; either way the new panel opens.
+TEST_F(DecorPanelsTest, AnotherPanelTakesThePictureThroughTheHolderQuestion)
+{
+    OpenPhoto();
+    const TBitmap32 original = Picture();
+    const int before = Steps();
+    Trigger("N35");
+    p->Button26->click();
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(mrYes);
+        Trigger("N72");
+    }
+    EXPECT_EQ(Steps(), before + 1);
+    EXPECT_EQ(LastStep(), CAPTION_SM_FRAME);
+    EXPECT_FALSE(p->FramePanel->isVisible());
+    EXPECT_TRUE(p->MaskPanel->isVisible());
+    const TBitmap32 framed = Picture();
+    p->SMaska->setCurrentRow(2);
+    p->Button29->click();
+    EXPECT_NE(Picture(), framed);
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(mrNo);
+        Trigger("N139");
+    }
+    EXPECT_EQ(Steps(), before + 1);
+    EXPECT_FALSE(p->MaskPanel->isVisible());
+    EXPECT_TRUE(p->ButPanel->isVisible());
+    p->Button25->click();
+    EXPECT_TRUE(Picture() == framed);
+    EXPECT_NE(Picture(), original);
+}
