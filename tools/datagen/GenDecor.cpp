@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -384,11 +385,23 @@ bool WriteMask(const QString& path, const MaskFn& fn)
 bool WriteDecor(const QString& programDir)
 {
     const QString stamp = programDir + QStringLiteral("/SFrames/.decor");
-    QFile st(stamp);
-    if (st.open(QIODevice::ReadOnly) && st.readAll() == kStamp)
-        return true;
-    st.close();
     const QString frames = programDir + QStringLiteral("/SFrames/");
+    auto maskFile = [&programDir](const MaskDef& m) {
+        return programDir + QStringLiteral("/Masks/") + QString::fromUtf8(m.folder) + QLatin1Char('/') +
+               QLatin1String(m.name) + QStringLiteral(".jpg");
+    };
+    // Drawn already, unless the stamp changed or a file went missing.
+    QFile st(stamp);
+    if (st.open(QIODevice::ReadOnly) && st.readAll() == kStamp) {
+        bool all = true;
+        for (const TileDef& d : kTiles)
+            all = all && QFile::exists(frames + QLatin1String(d.name) + QStringLiteral(".bmp"));
+        for (const MaskDef& m : Masks())
+            all = all && QFile::exists(maskFile(m));
+        if (all)
+            return true;
+    }
+    st.close();
     if (!QDir().mkpath(frames))
         return false;
     uint32_t seed = 7;
@@ -405,9 +418,8 @@ bool WriteDecor(const QString& programDir)
         }
     }
     for (const MaskDef& m : Masks()) {
-        const QString dir = programDir + QStringLiteral("/Masks/") + QString::fromUtf8(m.folder) + QLatin1Char('/');
-        const QString file = dir + QLatin1String(m.name) + QStringLiteral(".jpg");
-        if (!QDir().mkpath(dir) || !WriteMask(file, m.fn)) {
+        const QString file = maskFile(m);
+        if (!QDir().mkpath(QFileInfo(file).absolutePath()) || !WriteMask(file, m.fn)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             return false;
         }
