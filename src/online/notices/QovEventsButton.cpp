@@ -73,6 +73,8 @@ void TQovEventsButton::SetEventList(std::unique_ptr<TQovEventList> list)
     update();
 }
 
+TFormEventsList* TQovEventsButton::ListWindow() const { return m_window.data(); }
+
 void TQovEventsButton::ShowList()
 {
     delete m_window.data();

@@ -27,7 +27,7 @@ public:
     void SetEventList(std::unique_ptr<TQovEventList> list);
 
     // The list window while it is open, else null.
-    TFormEventsList* ListWindow() const { return m_window.data(); }
+    TFormEventsList* ListWindow() const;
     // Closes an open list window and opens a new one.
     void ShowList();
 

@@ -64,7 +64,9 @@ public:
 
 TQovEventsHost* Host(const TMainForm* form)
 {
-    return form ? form->findChild<TQovEventsHost*>(kHostName, Qt::FindDirectChildrenOnly) : nullptr;
+    // Only this file makes an object of that name.
+    QObject* host = form ? form->findChild<QObject*>(kHostName, Qt::FindDirectChildrenOnly) : nullptr;
+    return static_cast<TQovEventsHost*>(host);
 }
 
 QString LangOr(const QString& key, const char* builtIn)
