@@ -30,6 +30,7 @@ protected:
     bool Download(TQovEventList& list)
     {
         // The internal-notice hook runs last, after the merge.
+        internalHooks = 0;
         list.OnInitInternalEvents = [&](TQovEventList*) { ++internalHooks; };
         list.StartCheckEventsOnSite(std::make_shared<TNetworkHttpClient>());
         return QTest::qWaitFor([&] { return internalHooks > 0; }, 15000);

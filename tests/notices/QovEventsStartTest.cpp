@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 
@@ -91,6 +92,7 @@ TEST(QovEventsCounter, CountsRunsFromZero)
 
 TEST(QovEventsTips, OneTipPerCountedRunAndEachOnlyOnce)
 {
+    ProgramDir = qvtest::BuiltProgramDir();
     QTemporaryDir dir;
     TQovEventList list(dir.path() + "/", QString());
     const QString site = "https://site.example/";
@@ -232,8 +234,11 @@ TEST_F(QovEventsStart, AnEmptyListSaysSo)
     EXPECT_FALSE(window->ListBoxEvents->isVisible());
     EXPECT_EQ(window->PanelEvents->height(), 200);
     // A second click replaces the window.
+    QPointer<TFormEventsList> first = window;
     Button()->ShowList();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Button()->ListWindow() && Button()->ListWindow() != window; }, 1000));
+    EXPECT_TRUE(first.isNull());
+    ASSERT_NE(Button()->ListWindow(), nullptr);
+    EXPECT_TRUE(Button()->ListWindow()->isVisible());
 }
 
 TEST_F(QovEventsStart, NearTheRightEdgeTheWindowShiftsLeftWithItsArrow)
