@@ -195,17 +195,36 @@ TEST_F(QovEventsStart, TheListShowsTheTipAndAClickOpensItsLink)
     ASSERT_EQ(window->ListBoxEvents->count(), 1);
     EXPECT_FALSE(window->LabelEmpty->isVisible());
     EXPECT_TRUE(window->EventsIsActive.value(0));
+    // The tip's two lines of text, measured at the list's own width; the
+    // window ends with the list.
     EXPECT_GE(window->ListBoxEvents->sizeHintForRow(0), 54);
+    EXPECT_LT(window->ListBoxEvents->sizeHintForRow(0), 90);
+    {
+        auto shortOne = std::make_unique<TQovEvent>();
+        shortOne->EventID = "short";
+        shortOne->Text = "Short text";
+        list->AddEvent(std::move(shortOne));
+        Button()->ShowList();
+        TFormEventsList* two = Button()->ListWindow();
+        EXPECT_EQ(two->ListBoxEvents->sizeHintForRow(0), 54);
+        EXPECT_LT(two->ListBoxEvents->sizeHintForRow(1), 90);
+        EXPECT_LT(two->height(), 9 + 36 + 54 + 90 + 2);
+        Button()->ShowList();
+        window = Button()->ListWindow();
+        ASSERT_EQ(window->ListBoxEvents->count(), 2);
+    }
+    EXPECT_EQ(window->height(), 9 + window->ListBoxEvents->geometry().bottom() + 1 - 2 + 2);
     // Showing marked it seen.
     EXPECT_EQ(list->GetCountActive(), 0);
     EXPECT_FALSE(window->PictureFor(0).isNull());
 
-    const QRect item = window->ListBoxEvents->visualItemRect(window->ListBoxEvents->item(0));
+    const QRect item = window->ListBoxEvents->visualItemRect(window->ListBoxEvents->item(1));
     QTest::mouseClick(window->ListBoxEvents->viewport(), Qt::LeftButton, {}, item.center());
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].toString(),
               "https://site.example/tutorial.php?utm_source=notice&utm_medium=insoft&utm_campaign=tutorial");
-    EXPECT_TRUE(list->Event(0)->UserIsClicked);
+    EXPECT_TRUE(list->Event(1)->UserIsClicked);
+    EXPECT_FALSE(list->Event(0)->UserIsClicked);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Button()->ListWindow() == nullptr; }, 2000));
 }
 

@@ -40,7 +40,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         const TQovEvent* e = m_form->QovEventList ? m_form->QovEventList->Event(index.row()) : nullptr;
-        const int width = m_form->ListBoxEvents->viewport()->width();
+        // The list has no frame and no scroll bars: its width is the items'
+        // (the viewport is laid out only once the list shows).
+        const int width = m_form->ListBoxEvents->width();
         if (!e)
             return QSize(width, kMinItemHeight);
         const QFontMetrics fm(TextFont(index.row()));
