@@ -108,6 +108,8 @@ THttpResult TNetworkHttpClient::Send(const THttpRequest& request, const std::ato
     QNetworkRequest netRequest(request.Url);
     netRequest.setMaximumRedirectsAllowed(kMaxRedirects);
     netRequest.setTransferTimeout(request.TimeoutMs);
+    if (!request.UserAgent.isEmpty())
+        netRequest.setHeader(QNetworkRequest::UserAgentHeader, request.UserAgent);
     {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);

@@ -34,6 +34,7 @@ struct THttpRequest {
     QList<THttpPart> Parts;  // when not empty, the request is multipart form data
     int TimeoutMs = 10000;
     qint64 MaxAnswerBytes = 1024 * 1024;
+    QByteArray UserAgent;  // empty: Qt's own
 };
 
 struct THttpResult {
