@@ -228,6 +228,23 @@ TEST(FitBackground, RatioWithinSlackStretchesEvenWhenCutting)
     EXPECT_GE(Green(page, 150, 199), 253);
 }
 
+TEST(FitBackground, ExtremeProportionsScaleOnlyThePartOnThePage)
+{
+    // Covering 300 x 200 with a 3000 x 2 strip would take a 300000 x 200 copy.
+    const TBitmap32 strip = Ramp(3000, 2);
+    TBitmap32 page = Solid(300, 200, clBlack32);
+    FitBackground(strip, page, {false, 255});
+    // The middle 0.2 % of the strip: every column near the ramp's middle.
+    for (int x : {0, 150, 299})
+        EXPECT_NEAR(Red(page, x, 100), 127, 2) << x;
+    EXPECT_EQ(BlueComponent(page.Pixel(299, 199)), 60);
+    // A tall one the same way.
+    const TBitmap32 pole = Ramp(2, 3000);
+    FitBackground(pole, page, {false, 255});
+    EXPECT_NEAR(Green(page, 150, 0), 127, 2);
+    EXPECT_NEAR(Green(page, 150, 199), 127, 2);
+}
+
 // ---- looks -----------------------------------------------------------------------
 
 class BackgroundFiles : public ::testing::Test {

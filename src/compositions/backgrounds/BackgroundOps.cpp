@@ -59,6 +59,14 @@ void DrawPart(const TBitmap32& src, int sx, int sy, TBitmap32& page, uint8_t alp
     });
 }
 
+// A cover more than four times the page, or wider or taller than any picture
+// may be, is not made whole.
+bool CoverTooLarge(const QSize& cover, int W, int H)
+{
+    return qint64(cover.width()) * cover.height() > 4 * qint64(W) * H || cover.width() > kMaxImageSide ||
+           cover.height() > kMaxImageSide;
+}
+
 }  // namespace
 
 // ---- Gradients ----------------------------------------------------------------
@@ -122,9 +130,23 @@ void FitBackground(const TBitmap32& back, TBitmap32& page, const TBackgroundPlac
         ResizeBitmap32(back, scaled, W, H, TDraftResampler());
     } else {
         const QSize cover = CoverSize(W, H, back.Width(), back.Height());
-        ResizeBitmap32(back, scaled, cover.width(), cover.height(), TDraftResampler());
         c = RoundEven(std::abs(cover.width() - W) / 2.0);
         d = RoundEven(std::abs(cover.height() - H) / 2.0);
+        if (CoverTooLarge(cover, W, H)) {
+            // A picture of extreme proportions would need a huge scaled copy:
+            // only the part of it that lands on the page is scaled instead.
+            const double fx = double(back.Width()) / cover.width(), fy = double(back.Height()) / cover.height();
+            const int x0 = std::clamp(int(std::floor(c * fx)), 0, back.Width() - 1);
+            const int y0 = std::clamp(int(std::floor(d * fy)), 0, back.Height() - 1);
+            const int x1 = std::clamp(int(std::ceil((c + W) * fx)), x0 + 1, back.Width());
+            const int y1 = std::clamp(int(std::ceil((d + H) * fy)), y0 + 1, back.Height());
+            TBitmap32 part(x1 - x0, y1 - y0);
+            back.DrawTo(part, 0, 0, QRect(x0, y0, x1 - x0, y1 - y0));
+            ResizeBitmap32(part, scaled, W, H, TDraftResampler());
+            c = d = 0;
+        } else {
+            ResizeBitmap32(back, scaled, cover.width(), cover.height(), TDraftResampler());
+        }
     }
     // The cut is the page's size exactly, so it lands one to one on the whole
     // page (no last row or column left over from the old picture).
