@@ -281,3 +281,15 @@ TEST_F(SelectImageTest, TexturesShowNoGroupsAndListTheTextureFolder)
     EXPECT_TRUE(paper);
     dlg.hide();
 }
+
+TEST_F(SelectImageTest, HintIsTheCaptionUnderTheMouse)
+{
+    TFormSelectImage dlg;
+    dlg.ClipartGroupsBox->setCurrentIndex(1);
+    ASSERT_GT(dlg.ClipartList->Model()->rowCount(), 0);
+    Q_EMIT dlg.ClipartList->entered(dlg.ClipartList->Model()->index(0));
+    EXPECT_EQ(dlg.ClipartList->toolTip(), dlg.ClipartList->Model()->Item(0).Caption);
+    EXPECT_FALSE(dlg.ClipartList->toolTip().isEmpty());
+    Q_EMIT dlg.ClipartList->viewportEntered();
+    EXPECT_TRUE(dlg.ClipartList->toolTip().isEmpty());
+}

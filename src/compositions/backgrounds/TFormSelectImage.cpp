@@ -1,6 +1,7 @@
 #include "compositions/backgrounds/TFormSelectImage.h"
 
 #include <QComboBox>
+#include <QCursor>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -147,6 +149,18 @@ TFormSelectImage::TFormSelectImage(QWidget* parent) : QDialog(parent)
             [this] { DeliverReportingErrors([this] { ClipartGroupsBoxChange(); return true; }); });
     connect(ClipartList, &TThumbnailGrid::FileActivated, this,
             [this](const QString& file) { ClipartListDblClick(file); });
+    // The hint follows the mouse at once: a thumbnail's caption, nothing over
+    // empty space.
+    ClipartList->setMouseTracking(true);
+    connect(ClipartList, &QAbstractItemView::entered, this, [this](const QModelIndex& index) {
+        const QString hint = index.isValid() ? ClipartList->Model()->Item(index.row()).Caption : QString();
+        ClipartList->setToolTip(hint);
+        QToolTip::showText(QCursor::pos(), hint, ClipartList);
+    });
+    connect(ClipartList, &QAbstractItemView::viewportEntered, this, [this] {
+        ClipartList->setToolTip(QString());
+        QToolTip::hideText();
+    });
     connect(ButtonApply, &QPushButton::clicked, this, [this] { ButtonApplyClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { reject(); });
 
