@@ -250,7 +250,7 @@ QImage FantasyAurora(uint32_t seed)
         path.moveTo(0, base);
         for (int x = 0; x <= kW; x += 8)
             path.lineTo(x, base + 60 * std::sin(x * 0.006 + band + seed));
-        p.setPen(QPen(QColor(80 + band * 30, 255, 160 - band * 20, 90), 30 - band * 5));
+        p.setPen(QPen(QColor::fromHsv(int(100 + seed * 30 + band * 15) % 360, 170, 255, 90), 30 - band * 5));
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
     }
