@@ -17,6 +17,7 @@
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/JpegEncoder.h"
 #include "shell/Globals.h"
+#include "shell/userdata/UserDataPath.h"
 
 namespace {
 
@@ -350,9 +351,17 @@ TEST(MixData, GeneratedPapersMixPicturesAndCentreMaskOpen)
         EXPECT_NEAR((r + g + b) / (3 * n), 180, 15) << k;
         EXPECT_NEAR(r / n, b / n, 25) << k;
     }
-    // The per-user paper path of a kind.
+    // The per-user paper path of a kind: copied there from the program folder.
+    ProgramDir = DetectProgramDir();
     EXPECT_TRUE(CanvasPathForKind(2).endsWith(QStringLiteral("Data/Canvas/3.jpg")));
     EXPECT_TRUE(QFileInfo::exists(CanvasPathForKind(0)));
+    // The old scroll as the program runs it: the per-user paper and mask.
+    TEffectEngineSettings s;
+    s.CanvasFileName = CanvasPathForKind(4);
+    TBitmap32 photo = Drawn(300, 200);
+    EXPECT_TRUE(BlendMix(photo, 5, 100, 0, s));
+    EXPECT_TRUE(QFileInfo::exists(GetUserDataPath(QStringLiteral("Area/Center.jpg"))));
+    ProgramDir.clear();
 }
 
 TEST(EngineSettings, DefaultsOfTheMainWindowControls)

@@ -185,7 +185,7 @@ TEST(Watercolor, SeededRunRepeatsOnAnyThreadCountAndMatchesTheStoredResult)
     ASSERT_TRUE(engine.RunClick(many, 3, r2));
     qv::SetParallelThreadCount(0);
     EXPECT_EQ(one, many);
-    EXPECT_EQ(Fnv(one), 0x0ull) << std::hex << Fnv(one);
+    EXPECT_EQ(Fnv(one), 0xd74b2d515cc4d7d1ull) << std::hex << Fnv(one);
 
     // Presets 3 and 4 change water and pigment as they go and still repeat.
     for (int preset : {2, 3}) {

@@ -26,7 +26,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 // Bump when a picture changes so that existing files are drawn again.
-constexpr const char* kStamp = "mix papers 1";
+constexpr const char* kStamp = "mix papers 2";
 
 uint32_t Hash(uint32_t a, uint32_t b, uint32_t c)
 {
@@ -180,7 +180,7 @@ Rgb Canvas(int kind, double u, double v, int x, int y)
         Rgb c = Scale(PaperBody(u, v, x, y, seed, 0.4), 1 - 0.25 * EdgeBurn(u, v, 0.05));
         for (int corner = 0; corner < 4; ++corner) {
             const double cu = corner & 1 ? 1 - u : u, cv = corner & 2 ? 1 - v : v;
-            const double d = (cu + cv * 0.75) / 0.22;  // diagonal distance from the corner
+            const double d = (cu + cv * 0.75) / 0.12;  // diagonal distance from the corner
             if (d < 1) {
                 const double roll = std::sin(d * kPi);
                 c = Scale(c, 0.78 + 0.35 * roll);
@@ -209,9 +209,9 @@ Rgb Canvas(int kind, double u, double v, int x, int y)
         return Scale({c.r + 4, c.g + 2, c.b - 6}, k * (1 - 0.2 * EdgeBurn(u, v, 0.04)));
     }
     default: {  // old parchment: heavy stains and a burnt edge
-        const Rgb c = PaperBody(u, v, x, y, seed, 1.0);
-        const double ragged = 0.06 + 0.04 * Noise(u + v, u - v, 12, seed + 11);
-        return Scale(c, 1 - 0.45 * EdgeBurn(u, v, ragged));
+        const Rgb c = PaperBody(u, v, x, y, seed, 0.8);
+        const double ragged = 0.05 + 0.03 * Noise(u + v, u - v, 12, seed + 11);
+        return Scale({c.r + 12, c.g + 12, c.b + 12}, 1 - 0.4 * EdgeBurn(u, v, ragged));
     }
     }
 }
