@@ -9,6 +9,7 @@
 
 #include "effects/filters/Mosaic.h"
 #include "effects/filters/Noise.h"
+#include "platform/parallel/ParallelFor.h"
 
 namespace {
 
@@ -317,4 +318,20 @@ TEST(MosaicGrid, CatalogueCellCountAndLineWidth)
     EXPECT_EQ(MosaicLineWidth(800, 1), 1);
     EXPECT_EQ(MosaicLineWidth(800, 0), 0);
     EXPECT_EQ(MosaicLineWidth(6000, 1), 10);
+}
+
+TEST(MosaicGrid, SameResultOnAnyThreadCount)
+{
+    const TBitmap32 src = Drawn(301, 257);
+    TBitmap32 first;
+    for (int threads : {1, 2, 3, 8}) {
+        qv::SetParallelThreadCount(threads);
+        TBitmap32 bmp = src;
+        MosaicByGrid(bmp, 40, 45, 0, 2, true);
+        if (threads == 1)
+            first = bmp;
+        else
+            EXPECT_EQ(bmp, first) << threads << " threads";
+    }
+    qv::SetParallelThreadCount(0);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <cmath>
 #include <new>
 #include <numeric>
@@ -218,47 +219,92 @@ void NeighbourMaxAndSmooth(const uint32_t* med2, uint32_t* med, TBitmap32& bmp, 
                            int& step, int steps)
 {
     const int W = bmp.Width(), H = bmp.Height();
+    const size_t w = size_t(W);
+    // The border pixels, with only their in-grid neighbours.
+    auto maxAt = [&](int x, int y) {
+        const int ya = std::max(0, y - 1), yb = std::min(H - 1, y + 1);
+        const int xa = std::max(0, x - 1), xb = std::min(W - 1, x + 1);
+        uint32_t m = 0;
+        for (int yy = ya; yy <= yb; ++yy)
+            for (int xx = xa; xx <= xb; ++xx)
+                if (xx != x || yy != y)
+                    m = std::max(m, med2[size_t(yy) * w + size_t(xx)]);
+        med[size_t(y) * w + size_t(x)] = m;
+    };
     qv::ParallelFor(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            uint32_t* out = med + size_t(y) * size_t(W);
-            const int ya = std::max(0, y - 1), yb = std::min(H - 1, y + 1);
-            for (int x = 0; x < W; ++x) {
-                const int xa = std::max(0, x - 1), xb = std::min(W - 1, x + 1);
-                uint32_t m = 0;
-                for (int yy = ya; yy <= yb; ++yy)
-                    for (int xx = xa; xx <= xb; ++xx)
-                        if (xx != x || yy != y)
-                            m = std::max(m, med2[size_t(yy) * size_t(W) + size_t(xx)]);
-                out[x] = m;
+            if (y == 0 || y == H - 1) {
+                for (int x = 0; x < W; ++x)
+                    maxAt(x, y);
+                continue;
             }
+            maxAt(0, y);
+            const uint32_t* __restrict up = med2 + size_t(y - 1) * w;
+            const uint32_t* __restrict mid = med2 + size_t(y) * w;
+            const uint32_t* __restrict dn = med2 + size_t(y + 1) * w;
+            uint32_t* __restrict out = med + size_t(y) * w;
+            for (int x = 1; x < W - 1; ++x) {
+                const uint32_t a = std::max(std::max(up[x - 1], up[x]), std::max(up[x + 1], mid[x - 1]));
+                const uint32_t b = std::max(std::max(mid[x + 1], dn[x - 1]), std::max(dn[x], dn[x + 1]));
+                out[x] = std::max(a, b);
+            }
+            maxAt(W - 1, y);
         }
     });
     if (progress.Step)
         progress.Step(++step, steps);
     TColor32* const bits = bmp.Bits();
+    auto smoothAt = [&](int x, int y) {
+        const int ya = std::max(0, y - 1), yb = std::min(H - 1, y + 1);
+        const int xa = std::max(0, x - 1), xb = std::min(W - 1, x + 1);
+        const uint32_t own = med[size_t(y) * w + size_t(x)];
+        uint32_t same = 0, n = 0, r = 0, g = 0, b = 0;
+        for (int yy = ya; yy <= yb; ++yy)
+            for (int xx = xa; xx <= xb; ++xx) {
+                if (xx == x && yy == y)
+                    continue;
+                const uint32_t c = med[size_t(yy) * w + size_t(xx)];
+                same += c == own;
+                ++n;
+                r += RedComponent(c);
+                g += GreenComponent(c);
+                b += BlueComponent(c);
+            }
+        bits[size_t(y) * w + size_t(x)] =
+            same >= 2 ? own
+                      : Color32(uint8_t(MeanHalfEven(r, n)), uint8_t(MeanHalfEven(g, n)), uint8_t(MeanHalfEven(b, n)));
+    };
+    // Inside, eight neighbours: the mean is a shift, rounded half to even.
+    auto mean8 = [](uint32_t sum) {
+        const uint32_t q = sum >> 3, rem = sum & 7;
+        return q + ((rem > 4) | ((rem == 4) & (q & 1)));
+    };
     qv::ParallelFor(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            const int ya = std::max(0, y - 1), yb = std::min(H - 1, y + 1);
-            for (int x = 0; x < W; ++x) {
-                const int xa = std::max(0, x - 1), xb = std::min(W - 1, x + 1);
-                const uint32_t own = med[size_t(y) * size_t(W) + size_t(x)];
-                uint32_t same = 0, n = 0, r = 0, g = 0, b = 0;
-                for (int yy = ya; yy <= yb; ++yy)
-                    for (int xx = xa; xx <= xb; ++xx) {
-                        if (xx == x && yy == y)
-                            continue;
-                        const uint32_t c = med[size_t(yy) * size_t(W) + size_t(xx)];
-                        same += c == own;
-                        ++n;
-                        r += RedComponent(c);
-                        g += GreenComponent(c);
-                        b += BlueComponent(c);
-                    }
-                bits[size_t(y) * size_t(W) + size_t(x)] =
-                    same >= 2 ? own
-                              : Color32(uint8_t(MeanHalfEven(r, n)), uint8_t(MeanHalfEven(g, n)),
-                                        uint8_t(MeanHalfEven(b, n)));
+            if (y == 0 || y == H - 1) {
+                for (int x = 0; x < W; ++x)
+                    smoothAt(x, y);
+                continue;
             }
+            smoothAt(0, y);
+            const uint32_t* __restrict up = med + size_t(y - 1) * w;
+            const uint32_t* __restrict mid = med + size_t(y) * w;
+            const uint32_t* __restrict dn = med + size_t(y + 1) * w;
+            TColor32* __restrict out = bits + size_t(y) * w;
+            for (int x = 1; x < W - 1; ++x) {
+                const uint32_t own = mid[x];
+                const uint32_t c[8] = {up[x - 1], up[x], up[x + 1], mid[x - 1], mid[x + 1], dn[x - 1], dn[x], dn[x + 1]};
+                uint32_t same = 0, r = 0, g = 0, b = 0;
+                for (int k = 0; k < 8; ++k) {
+                    same += c[k] == own;
+                    r += (c[k] >> 16) & 0xFF;
+                    g += (c[k] >> 8) & 0xFF;
+                    b += c[k] & 0xFF;
+                }
+                const uint32_t avg = 0xFF000000u | (mean8(r) << 16) | (mean8(g) << 8) | mean8(b);
+                out[x] = same >= 2 ? own : avg;
+            }
+            smoothAt(W - 1, y);
         }
     });
 }
@@ -296,15 +342,12 @@ TEffectResult TMainWater::RunClick(TBitmap32& Bitmap, int iterations, TNoiseRand
     QElapsedTimer timer;
     timer.start();
     const size_t n = size_t(W) * size_t(H);
-    std::vector<uint32_t> cur, nxt;
-    std::vector<uint8_t> flags;
-    try {
-        cur.resize(n);
-        nxt.resize(n);
-        flags.resize(n);
-    } catch (const std::bad_alloc&) {
+    // Every cell is written before it is read, so the memory is not cleared
+    // first (clearing 200 MB costs as much as the sweeps).
+    std::unique_ptr<uint32_t[]> cur(new (std::nothrow) uint32_t[n]), nxt(new (std::nothrow) uint32_t[n]);
+    std::unique_ptr<uint8_t[]> flags(new (std::nothrow) uint8_t[n]);
+    if (!cur || !nxt || !flags)
         return TEffectResult::Failed(NoMemoryText(bytes));
-    }
     const TWaterSetting s = Setting;
     TPaper paper;
     paper.water = DrawOffsets(s.randomwater, s.hwater, kWaterNoiseCols, rng);
@@ -318,11 +361,16 @@ TEffectResult TMainWater::RunClick(TBitmap32& Bitmap, int iterations, TNoiseRand
         TNoiseRandom r(start);
         if (s.randompaper)
             SkipAhead(r, uint64_t(y0) * uint64_t(W) * 4);
-        for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < W; ++x) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* wrow = paper.wt + size_t(y % kWaterNoiseRows) * kWaterNoiseCols;
+            const uint8_t* prow = paper.pt + size_t(y % kPigmentNoiseRows) * kPigmentNoiseCols;
+            int wc = 0, pc = 0;
+            for (int x = 0; x < W; ++x, wc = wc + 1 == kWaterNoiseCols ? 0 : wc + 1,
+                     pc = pc + 1 == kPigmentNoiseCols ? 0 : pc + 1) {
                 const size_t i = size_t(y) * size_t(W) + size_t(x);
                 cur[i] = src[i];
-                const uint8_t water = paper.Water(x, y), pigment = paper.Pigment(x, y);
+                const uint8_t water = uint8_t(wrow[wc] + paper.water.column[size_t(wc)] + paper.water.fixed);
+                const uint8_t pigment = uint8_t(prow[pc] + paper.pigment.column[size_t(pc)] + paper.pigment.fixed);
                 uint8_t f = 0;
                 for (int k = 0; k < 4; ++k) {
                     const int reach = s.randompaper ? r.Random(int(s.hpaper) + 1) : s.hpaper;
@@ -332,6 +380,7 @@ TEffectResult TMainWater::RunClick(TBitmap32& Bitmap, int iterations, TNoiseRand
                     f |= 16;
                 flags[i] = f;
             }
+        }
     });
     if (s.randompaper)
         SkipAhead(rng, uint64_t(n) * 4);
@@ -341,9 +390,9 @@ TEffectResult TMainWater::RunClick(TBitmap32& Bitmap, int iterations, TNoiseRand
     if (progress.Step)
         progress.Step(0, steps);
     for (int it = 0; it < iterations; ++it) {
-        const uint32_t* const c = cur.data();
-        const uint8_t* const fl = flags.data();
-        uint32_t* const o = nxt.data();
+        const uint32_t* const c = cur.get();
+        const uint8_t* const fl = flags.get();
+        uint32_t* const o = nxt.get();
         qv::ParallelFor(H, [&](int y0, int y1) {
             // Receiving slot k of (x, y) hears from (x+1, y+1), (x+1, y-1),
             // (x-1, y-1), (x-1, y+1) when that particle sends that way.
@@ -394,8 +443,8 @@ TEffectResult TMainWater::RunClick(TBitmap32& Bitmap, int iterations, TNoiseRand
         if (progress.Step)
             progress.Step(++step, steps);
     }
-    flags = {};
-    NeighbourMaxAndSmooth(cur.data(), nxt.data(), Bitmap, progress, step, steps);
+    flags.reset();
+    NeighbourMaxAndSmooth(cur.get(), nxt.get(), Bitmap, progress, step, steps);
     if (progress.Step)
         progress.Step(steps, steps);
     if (progress.Done)
