@@ -18,6 +18,7 @@
 #include "platform/imagesuite/JpegEncoder.h"
 #include "shell/Globals.h"
 #include "shell/userdata/UserDataPath.h"
+#include "support/MainFormFixture.h"
 
 namespace {
 
@@ -373,4 +374,23 @@ TEST(EngineSettings, DefaultsOfTheMainWindowControls)
     EXPECT_EQ(s.SvitKind, 0);
     EXPECT_EQ(s.SvitApp, 0);
     EXPECT_FALSE(s.SvitRot);
+}
+
+// The main window holds one set of the settings, which the old scroll fills
+// and the mix reads.
+class EngineSettingsOfTheWindow : public qvtest::MainFormFixture {};
+
+TEST_F(EngineSettingsOfTheWindow, OneSetPerMainWindowReadByTheMix)
+{
+    TEffectEngineSettings& s = EffectEngineSettings(form.get());
+    EXPECT_EQ(&EffectEngineSettings(form.get()), &s);
+    EXPECT_NE(&EffectEngineSettings(nullptr), &s);
+    s.SvitKind = 2;
+    s.CanvasFileName = CanvasPathForKind(s.SvitKind);
+    s.MixPole = 0;
+    EXPECT_EQ(EffectEngineSettings(form.get()).SvitKind, 2);
+    TBitmap32 photo = Drawn(120, 90);
+    const TEffectResult r = BlendMix(photo, 5, 100, 0, EffectEngineSettings(form.get()));
+    EXPECT_TRUE(r) << qPrintable(r.Error);
+    EXPECT_EQ(photo.Width(), 120);
 }
