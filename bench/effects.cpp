@@ -1,18 +1,27 @@
 // Effect routines on the 24 MP picture, one thread, against the reference
 // tools on the same picture in the same run (one thread each): ImageMagick's
 // shade and spread, vips mapim with a map of the picture's size, and vips
-// resize plus composite2 for the light overlay. Each ratio printed at the
-// end is our time over the tool's run minus its plain read (or copy).
+// resize plus composite2 for the light overlay and the old-scroll mix, vips
+// labelregions on the default mosaic's cell picture, and vips copy of as many
+// bytes as the watercolour grid holds. Each ratio printed at the end is our
+// time over the tool's run minus its plain read (or copy); the watercolour
+// iteration is set against the whole copy, which is the work it compares to.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
 
 #include "effects/filters/Emboss.h"
 #include "effects/filters/LensEffects.h"
+#include "effects/filters/Mosaic.h"
 #include "effects/filters/OverlayEffects.h"
+#include "effects/filters/PictureMix.h"
+#include "effects/filters/Watercolor.h"
+#include "shell/Globals.h"
 #include "platform/parallel/ParallelFor.h"
 
 #include <QCoreApplication>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <string>
@@ -76,6 +85,76 @@ void BM_DreamLight0(benchmark::State& state)
     }
 }
 
+// The default mosaic of the catalogue (hexagons, 35 elements, contour 1,
+// smoothed) on the 24 MP picture: its cut lines, drawn once.
+const TBinaryMask& DefaultMosaicCells()
+{
+    static const TBinaryMask mask = [] {
+        TBinaryMask m;
+        DrawMosaicGrid(m, kWidth, kHeight, MosaicCellCount(kWidth, kHeight, 35), 0, 1, MosaicLineWidth(kWidth, 1));
+        return m;
+    }();
+    return mask;
+}
+
+// Labelling the pieces and painting their averages on the smoothed canvas,
+// the work of the mosaic after its lines are drawn.
+void BM_MosaicLabelPaint(benchmark::State& state)
+{
+    TPixels source;
+    source.LoadBMP(Picture(), 1);
+    TPixels output;
+    TIndexMask labels;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TBinaryMask mask = DefaultMosaicCells();
+        output.CreateEmpty(kWidth, kHeight, 255, 2);
+        state.ResumeTiming();
+        const int n = LabelRegions(mask, labels);
+        PaintRegionAverages(n, labels, source, output);
+        benchmark::DoNotOptimize(output.StoredRow(0));
+    }
+}
+
+// One watercolour run with no iteration and one with one: their difference
+// is one iteration.
+void RunWatercolor(benchmark::State& state, int iterations)
+{
+    TBitmap32 bmp = Picture();
+    TMainWater engine;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bmp = Picture();
+        bmp.Bits();
+        state.ResumeTiming();
+        TNoiseRandom rng(1);
+        engine.RunClick(bmp, iterations, rng);
+        benchmark::DoNotOptimize(bmp.Bits());
+    }
+}
+void BM_Watercolor0(benchmark::State& state) { RunWatercolor(state, 0); }
+void BM_Watercolor1(benchmark::State& state) { RunWatercolor(state, 1); }
+
+// The old scroll at full size: paper 1 with the default settings.
+void BM_BlendMix(benchmark::State& state)
+{
+    TEffectEngineSettings s;
+    s.CanvasFileName = DetectProgramDir() + QStringLiteral("/Data/Canvas/1.jpg");
+    TEffectContext ctx;
+    ctx.ProgramDir = DetectProgramDir();
+    TBitmap32 bmp = Picture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        bmp = Picture();
+        state.ResumeTiming();
+        if (!BlendMix(bmp, 5, 100, 0, s, ctx)) {
+            state.SkipWithError("paper or centre mask missing: run the data generator");
+            return;
+        }
+        benchmark::DoNotOptimize(bmp.Bits());
+    }
+}
+
 void RegisterCommand(const char* name, const std::string& command, int iterations = 3)
 {
     benchmark::RegisterBenchmark(name, RunCommand, command)
@@ -96,6 +175,10 @@ BENCHMARK(BM_SpreadPixels30)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MyTwist)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fisha)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DreamLight0)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MosaicLabelPaint)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Watercolor0)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Watercolor1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlendMix)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -142,6 +225,41 @@ int main(int argc, char** argv)
                             q + "resize '" + light + "' '" + w.File("o_big.v") + "' 3.75 --kernel linear && " + q +
                                 "composite2 '" + v + "' '" + w.File("o_big.v") + "' '" + w.File("o_comp.v") + "' add");
             haveVips = true;
+            // The mosaic's cell picture (255 inside pieces, 0 on the lines),
+            // the paper of the old scroll, and a grid of the watercolour's bytes.
+            const std::string cells = w.File("cells.pgm"), grid = w.File("grid.v");
+            const TBinaryMask& mask = DefaultMosaicCells();
+            if (FILE* f = std::fopen(cells.c_str(), "wb")) {
+                std::fprintf(f, "P5\n%d %d\n255\n", mask.Width(), mask.Height());
+                std::string row(size_t(mask.Width()), '\0');
+                for (int y = 0; y < mask.Height(); ++y) {
+                    for (int x = 0; x < mask.Width(); ++x)
+                        row[size_t(x)] = mask.ReadCell(x, y) ? char(255) : char(0);
+                    std::fwrite(row.data(), 1, row.size(), f);
+                }
+                std::fclose(f);
+            }
+            const std::string paper = (DetectProgramDir() + QStringLiteral("/Data/Canvas/1.jpg")).toStdString();
+            const int gridBands = int(TMainWater().GridBytes(1, 1));
+            const bool more =
+                std::system((q + "copy '" + cells + "' '" + w.File("cells.v") + "'").c_str()) == 0 &&
+                std::system((q + "copy '" + paper + "' '" + w.File("paper.v") + "'").c_str()) == 0 &&
+                std::system((q + "black '" + grid + "' " + std::to_string(kWidth) + " " + std::to_string(kHeight) +
+                             " --bands " + std::to_string(gridBands))
+                                .c_str()) == 0;
+            if (more) {
+                RegisterCommand("vips_copy_cells", q + "copy '" + w.File("cells.v") + "' '" + w.File("o_cells.v") + "'");
+                RegisterCommand("vips_labelregions",
+                                q + "labelregions '" + w.File("cells.v") + "' '" + w.File("o_labels.v") + "'");
+                RegisterCommand("vips_copy_grid", q + "copy '" + grid + "' '" + w.File("o_grid.v") + "'");
+                RegisterCommand("vips_resize_composite2_paper",
+                                q + "resize '" + w.File("paper.v") + "' '" + w.File("o_pbig.v") +
+                                    "' 4 --kernel linear && " + q + "extract_area '" + w.File("o_pbig.v") + "' '" +
+                                    w.File("o_pcut.v") + "' 0 0 6000 4000 && " + q + "composite2 '" + w.File("o_pcut.v") +
+                                    "' '" + v + "' '" + w.File("o_pcomp.v") + "' add");
+            } else {
+                std::fprintf(stderr, "vips could not prepare the mosaic, paper or grid pictures: comparison skipped\n");
+            }
         } else {
             std::fprintf(stderr, "vips could not prepare its pictures: comparison skipped\n");
         }
@@ -158,6 +276,21 @@ int main(int argc, char** argv)
         PrintRatio(reporter, "BM_Fisha", "vips_mapim", "vips_copy_baseline", "Fisha vs mapim (want <= 2)");
         PrintRatio(reporter, "BM_DreamLight0", "vips_resize_composite2", "vips_copy_baseline",
                    "DreamLight 0 vs resize + composite2 (want <= 2)");
+        PrintRatio(reporter, "BM_MosaicLabelPaint", "vips_labelregions", "vips_copy_cells",
+                   "LabelRegions + PaintRegionAverages vs labelregions (want <= 2)");
+        PrintRatio(reporter, "BM_BlendMix", "vips_resize_composite2_paper", "vips_copy_baseline",
+                   "BlendMix vs resize + composite2 (want <= 2)");
+        const double iteration = reporter.seconds["BM_Watercolor1"] - reporter.seconds["BM_Watercolor0"];
+        const double copy = reporter.seconds["vips_copy_grid"];
+        if (iteration > 0 && copy > 0)
+            std::printf("One watercolour iteration vs copy of the grid's bytes: ours / reference = %.2f (want <= 2)\n",
+                        iteration / copy);
+    }
+    {
+        struct rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("Watercolour grid: %.0f MB for 24 MP; peak memory of this program: %.0f MB\n",
+                    TMainWater().GridBytes(kWidth, kHeight) / 1048576.0, usage.ru_maxrss / 1024.0);
     }
     benchmark::Shutdown();
     return 0;
