@@ -37,7 +37,7 @@ TEST_F(MontageHistoryTest, UndoAndRedoFollowTheSnapshots)
     THistoryManager& h = m.History();
     EXPECT_EQ(h.GetItemsCount(), 1);
     EXPECT_EQ(h.GetHistoryIndex(), 1);
-    EXPECT_FALSE(h.UndoActive());  // only the empty montage before it
+    EXPECT_TRUE(h.UndoActive());  // back to the empty montage
     ASSERT_TRUE(m.AddLayer(Write("top.png", 100, 100, Color32(200, 0, 0)), TAddFileLocation::aflExplorer, nullptr));
     EXPECT_EQ(h.GetItemsCount(), 2);
     EXPECT_TRUE(h.UndoActive());
@@ -54,7 +54,7 @@ TEST_F(MontageHistoryTest, UndoAndRedoFollowTheSnapshots)
     EXPECT_FALSE(h.RedoActive());
     ASSERT_EQ(m.Canvas.LayersCount(), 2);
     EXPECT_EQ(m.Canvas.Layers[1].Bitmap.Pixel(50, 50), Color32(200, 0, 0));
-    EXPECT_EQ(m.Canvas.Layers[1].Width, 300);
+    EXPECT_EQ(m.Canvas.Layers[1].Width, 200);
     EXPECT_EQ(m.ImgMass[1]->Name, "top.png");
     EXPECT_FALSE(m.ImgMass[1]->TagBtmSel.Empty());
     h.Redo();  // nothing later

@@ -15,6 +15,8 @@
 namespace {
 
 const QSize kScreen(1920, 1080);
+// Work-copy limits 1792 x 1008: a 1200 x 800 background is read as it is.
+const QSize kLargeScreen(2560, 1440);
 
 TBitmap32 Picture(int w, int h, TColor32 colour = Color32(90, 140, 200))
 {
@@ -93,7 +95,7 @@ TEST_F(MontageModelTest, ThumbnailsFitThirtyTwoOnBothBackgrounds)
 
 TEST_F(MontageModelTest, UpperLayersArePlacedAtHalfTheBackgroundAndCentred)
 {
-    TMontageModel m(kScreen);
+    TMontageModel m(kLargeScreen);
     ASSERT_TRUE(m.AddLayer(Write("bg.png", 1200, 800), TAddFileLocation::aflBackground, nullptr));
     ASSERT_TRUE(m.AddLayer(Write("land.png", 300, 200), TAddFileLocation::aflExplorer, nullptr));
     ASSERT_TRUE(m.AddLayer(Write("port.png", 200, 300), TAddFileLocation::aflExplorer, nullptr));
@@ -131,8 +133,9 @@ TEST_F(MontageModelTest, UnreadableInputAddsNoLayerAndNoUndoPoint)
     for (const QString& path : {dir.filePath("missing.jpg"), psd.fileName(), dir.filePath("shot.nef")}) {
         QString error;
         EXPECT_FALSE(m.AddLayer(path, TAddFileLocation::aflExplorer, &error)) << path.toStdString();
-        if (!path.endsWith(".nef"))
+        if (!path.endsWith(".nef")) {
             EXPECT_TRUE(error.startsWith("Невозможно открыть файл.")) << error.toStdString();
+        }
         EXPECT_EQ(m.Canvas.LayersCount(), 0);
         EXPECT_TRUE(m.ImgMass.empty());
         EXPECT_EQ(m.History().GetItemsCount(), 0);
@@ -173,7 +176,7 @@ TEST_F(MontageModelTest, RawLayerKeepsItsDevelopmentAndWorkFile)
 
 TEST_F(MontageModelTest, DuplicateMovesTowardsTheMiddleAndCopiesTheRecord)
 {
-    TMontageModel m(kScreen);
+    TMontageModel m(kLargeScreen);
     ASSERT_TRUE(m.AddLayer(Write("bg.png", 1200, 800), TAddFileLocation::aflBackground, nullptr));
     ASSERT_TRUE(m.AddLayer(Write("star.png", 100, 100), TAddFileLocation::aflClipart, nullptr));
     TTagBitmap& src = *m.ImgMass[1];

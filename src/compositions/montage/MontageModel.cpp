@@ -237,18 +237,6 @@ bool TMontageModel::AddLayer(const QString& fileName, TAddFileLocation origin, Q
     }
 
     TTagBitmap& record = AddPreview(isRaw ? fileName : fileName);
-    if (!m_iconMade && ImgMass.size() == 1 && !record.TagBtmSel.Empty()) {
-        MainImgIcon.SetSize(32, 32);
-        MainImgIcon.Clear(kButtonFace);
-        for (int i = 0; i < 32; ++i) {  // the black outline
-            MainImgIcon.SetPixel(i, 0, clBlack32);
-            MainImgIcon.SetPixel(i, 31, clBlack32);
-            MainImgIcon.SetPixel(0, i, clBlack32);
-            MainImgIcon.SetPixel(31, i, clBlack32);
-        }
-        record.TagBtmSel.DrawTo(MainImgIcon, (32 - record.TagBtmSel.Width()) / 2, (32 - record.TagBtmSel.Height()) / 2);
-        m_iconMade = true;
-    }
     const QString shortName = QFileInfo(fileName).fileName();
     switch (origin) {
     case TAddFileLocation::aflExplorer: record.Name = shortName; break;
@@ -305,6 +293,18 @@ bool TMontageModel::AddLayer(const QString& fileName, TAddFileLocation origin, Q
     LayerResized(layerIdx);
     RotateLayer(false);
     UpdatePreview(layerIdx, GetCurrentImgIndex(layerIdx));
+    if (!m_iconMade && !ImgMass.front()->TagBtmSel.Empty()) {
+        MainImgIcon.SetSize(32, 32);
+        MainImgIcon.Clear(kButtonFace);
+        for (int i = 0; i < 32; ++i) {  // the black outline
+            MainImgIcon.SetPixel(i, 0, clBlack32);
+            MainImgIcon.SetPixel(i, 31, clBlack32);
+            MainImgIcon.SetPixel(0, i, clBlack32);
+            MainImgIcon.SetPixel(31, i, clBlack32);
+        }
+        ImgMass.front()->TagBtmSel.DrawTo(MainImgIcon, (32 - ImgMass.front()->TagBtmSel.Width()) / 2, (32 - ImgMass.front()->TagBtmSel.Height()) / 2);
+        m_iconMade = true;
+    }
     return true;
 }
 
@@ -370,8 +370,13 @@ void TMontageModel::RotateLayer(bool withCrop)
     layer.Bitmap = RotateBitmapAA(layer.Bitmap, record->Angle);
     layer.Bitmap.SetDrawMode(TDrawMode::dmBlend);
     record->DiffRotate = double(layer.Bitmap.Width()) / w0;
-    layer.Width = std::lround(layer.Bitmap.Width() * record->ResizeIdx);
-    layer.Height = std::lround(layer.Bitmap.Height() * record->ResizeIdx);
+    const double w = layer.Bitmap.Width() * record->ResizeIdx, h = layer.Bitmap.Height() * record->ResizeIdx;
+    // Without a turn a shown size that already matches within a pixel is
+    // kept: rounding the scale again would move a placed side (400 -> 401).
+    if (record->Angle != 0 || std::abs(layer.Width - w) >= 1 || std::abs(layer.Height - h) >= 1) {
+        layer.Width = std::lround(w);
+        layer.Height = std::lround(h);
+    }
     if (record != ImgMass.front().get() && Centr.x() != -10000) {
         layer.PosX = std::lround(Centr.x() - layer.Width / 2);
         layer.PosY = std::lround(Centr.y() - layer.Height / 2);
