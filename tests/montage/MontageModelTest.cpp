@@ -340,3 +340,64 @@ TEST_F(MontageModelTest, WorkFolderLivesOnlyAsLongAsTheModel)
 }
 
 }  // namespace
+
+namespace {
+
+// A mask dialog that darkens the right half and notes what it was shown.
+struct HalfMaskDialog : TLayerMaskDialog {
+    bool answer = true;
+    QSize seen;
+    bool Run(const TTagBitmap&, const TBitmap32& cutOut, TMaskChoice& choice) override
+    {
+        seen = QSize(cutOut.Width(), cutOut.Height());
+        if (!answer)
+            return false;
+        choice.MaskEnabled = true;
+        choice.MaskFileName = "Masks/half.mask";
+        choice.MaskCategory = 1;
+        choice.MaskIdx = 3;
+        choice.Picture = cutOut;
+        for (int y = 0; y < cutOut.Height(); ++y)
+            for (int x = cutOut.Width() / 2; x < cutOut.Width(); ++x)
+                choice.Picture.SetPixel(x, y, 0);
+        return true;
+    }
+};
+
+TEST_F(MontageModelTest, MaskHandOffWorksOnTheUnturnedCutOutAndTurnsTheResultAgain)
+{
+    TMontageModel m(kLargeScreen);
+    ASSERT_TRUE(m.AddLayer(Write("bg.png", 1200, 800), TAddFileLocation::aflExplorer, nullptr));
+    ASSERT_TRUE(m.AddLayer(Write("p.png", 300, 200), TAddFileLocation::aflExplorer, nullptr));
+    ASSERT_TRUE(m.SetLayerAngle(30));
+    const TMontageLayer turned = m.Canvas.Layers[1];
+    const int points = m.History().GetItemsCount();
+
+    HalfMaskDialog dialog;
+    dialog.answer = false;  // Cancel: nothing recorded, the layer as it was
+    EXPECT_FALSE(m.MaskLayer(dialog));
+    EXPECT_EQ(dialog.seen, QSize(300, 200));
+    EXPECT_EQ(m.History().GetItemsCount(), points);
+    EXPECT_EQ(m.Canvas.Layers[1].Bitmap, turned.Bitmap);
+    EXPECT_EQ(m.Canvas.Layers[1].PosX, turned.PosX);
+    EXPECT_FALSE(m.ImgMass[1]->MaskEnabled);
+    EXPECT_FALSE(m.MaskInAction);
+
+    dialog.answer = true;
+    EXPECT_TRUE(m.MaskLayer(dialog));
+    EXPECT_EQ(m.History().GetItemsCount(), points + 1);  // one undo point only
+    const TTagBitmap& r = *m.ImgMass[1];
+    EXPECT_TRUE(r.MaskEnabled);
+    EXPECT_EQ(r.MaskFileName, "Masks/half.mask");
+    EXPECT_EQ(r.MaskIdx, 3);
+    const TMontageLayer& l = m.Canvas.Layers[1];
+    EXPECT_EQ(l.Bitmap.Width(), turned.Bitmap.Width());  // turned again
+    EXPECT_NE(l.Bitmap, turned.Bitmap);
+    EXPECT_NEAR(l.PosX + l.Width / 2, turned.PosX + turned.Width / 2, 1);
+    EXPECT_FALSE(m.MaskInAction);
+    ASSERT_TRUE(m.History().Undo());
+    EXPECT_FALSE(m.ImgMass[1]->MaskEnabled);
+    EXPECT_EQ(m.Canvas.Layers[1].Bitmap, turned.Bitmap);
+}
+
+}  // namespace

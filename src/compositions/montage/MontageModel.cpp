@@ -436,6 +436,75 @@ bool TMontageModel::CropLayer(bool withShowModal, QString* error)
     return true;
 }
 
+bool TMontageModel::MaskLayer(TLayerMaskDialog& dialog, QString* error)
+{
+    if (Canvas.Empty() || !RecordOfLayer(Canvas.CurrentLayer))
+        return false;
+    const int idx = Canvas.CurrentLayer;
+    TTagBitmap& record = *RecordOfLayer(idx);
+    const TMontageLayer before = Canvas.Layers[size_t(idx)];
+    // The place and size come back however the steps below end.
+    struct Restore {
+        TMontageModel& m;
+        int idx;
+        const TMontageLayer& before;
+        ~Restore()
+        {
+            m.MaskInAction = false;
+            if (idx < m.Canvas.LayersCount()) {
+                TMontageLayer& l = m.Canvas.Layers[size_t(idx)];
+                l.PosX = before.PosX;
+                l.PosY = before.PosY;
+                l.Width = before.Width;
+                l.Height = before.Height;
+            }
+        }
+    } restore{*this, idx, before};
+    MaskInAction = true;
+    auto backup = std::make_unique<THistoryRecord>();
+    if (!backup->FillFromForm(*this, error))
+        return false;
+    if (!CropLayer(false, error)) {
+        backup->RemoveFiles();
+        Canvas.Layers[size_t(idx)].Bitmap = before.Bitmap;
+        return false;
+    }
+    const TBitmap32 cutOut = Canvas.Layers[size_t(idx)].Bitmap;
+    TMaskChoice choice;
+    choice.MaskEnabled = record.MaskEnabled;
+    choice.MaskFileName = record.MaskFileName;
+    choice.MaskCategory = record.MaskCategory;
+    choice.MaskIdx = record.MaskIdx;
+    TBitmap32 picture;
+    const bool ok = dialog.Run(record, cutOut, choice);
+    if (ok) {
+        m_history->AddRecord(std::move(backup));
+        record.MaskEnabled = choice.MaskEnabled;
+        if (choice.MaskEnabled) {
+            record.MaskFileName = choice.MaskFileName;
+            record.MaskCategory = choice.MaskCategory;
+            record.MaskIdx = choice.MaskIdx;
+        }
+        picture = choice.Picture.Empty() ? cutOut : choice.Picture;
+    } else {
+        backup->RemoveFiles();
+        picture = cutOut;
+        if (record.MaskEnabled && Masker && QFileInfo(record.MaskFileName).isFile())
+            Masker->Apply(record, picture);
+    }
+    TMontageLayer& layer = Canvas.Layers[size_t(idx)];
+    layer.Bitmap = picture;
+    layer.Bitmap.SetDrawMode(TDrawMode::dmBlend);
+    if (idx > 0 && record.Angle != 0) {
+        // Turned again about the centre it had, from the masked cut-out.
+        Centr = QPoint(int(std::lround(before.PosX + before.Width / 2)), int(std::lround(before.PosY + before.Height / 2)));
+        RotateLayer(false);
+        restore.idx = Canvas.LayersCount();  // the turn gives the size now
+    }
+    UpdatePreview(idx, GetCurrentImgIndex(idx));
+    return ok;
+}
+
 bool TMontageModel::SetLayerAngle(int angle, QString* error)
 {
     if (Canvas.Empty() || !RecordOfLayer(Canvas.CurrentLayer) || !AddUndoPoint(error))

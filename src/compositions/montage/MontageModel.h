@@ -51,6 +51,21 @@ public:
     virtual bool Apply(const TTagBitmap& record, TBitmap32& picture) = 0;
 };
 
+// The mask dialog shown for a layer: from the record's mask settings and
+// the layer's cut-out (neither masked nor turned), the user's choice and the
+// picture it shows. False on Cancel.
+struct TMaskChoice {
+    bool MaskEnabled = false;
+    QString MaskFileName;
+    int MaskCategory = -1, MaskIdx = -1;
+    TBitmap32 Picture;
+};
+class TLayerMaskDialog {
+public:
+    virtual ~TLayerMaskDialog() = default;
+    virtual bool Run(const TTagBitmap& record, const TBitmap32& cutOut, TMaskChoice& choice) = 0;
+};
+
 // A RAW file developed for a layer: the picture and the settings used.
 struct TRawDevelopment {
     TBitmap32 Picture;
@@ -117,6 +132,11 @@ public:
     bool SetLayerAngle(int angle, QString* error = nullptr);
     bool SetLayerTransparency(int percent, QString* error = nullptr);
     bool SetLayerOperation(int op, QString* error = nullptr);
+    // The mask hand-off of the current layer: the dialog works on the
+    // layer cut out again but neither masked nor turned; OK makes the state
+    // from before it one undo point and takes the choice, Cancel puts the
+    // old mask back. The layer keeps its place and size and is turned again.
+    bool MaskLayer(TLayerMaskDialog& dialog, QString* error = nullptr);
     // Duplicates the current layer on top (one undo point).
     bool DuplicateCurrentLayer(QString* error = nullptr);
     // Deletes layer idx (one undo point); records after it move down.
