@@ -401,3 +401,22 @@ TEST_F(MontageModelTest, MaskHandOffWorksOnTheUnturnedCutOutAndTurnsTheResultAga
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MontageModelTest, ReorderingSwapsIndexesNotRecords)
+{
+    TMontageModel m(kLargeScreen);
+    ASSERT_TRUE(m.AddLayer(Write("bg.png", 600, 400), TAddFileLocation::aflExplorer, nullptr));
+    ASSERT_TRUE(m.AddLayer(Write("a.png", 100, 100, Color32(255, 0, 0)), TAddFileLocation::aflExplorer, nullptr));
+    ASSERT_TRUE(m.AddLayer(Write("b.png", 100, 100, Color32(0, 0, 255)), TAddFileLocation::aflExplorer, nullptr));
+    m.ChangeIndexes(1, 2);
+    EXPECT_EQ(m.ImgMass[1]->Name, "a.png");
+    EXPECT_EQ(m.ImgMass[1]->Index, 2);
+    EXPECT_EQ(m.ImgMass[2]->Index, 1);
+    EXPECT_EQ(m.GetCurrentImgIndex(2), 1);
+    EXPECT_EQ(m.Canvas.Layers[2].Bitmap.Pixel(0, 0), Color32(255, 0, 0));
+    EXPECT_EQ(m.GetCurrentImgIndex(7), 7);  // no record: the layer itself
+}
+
+}  // namespace

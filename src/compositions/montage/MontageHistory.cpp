@@ -355,16 +355,14 @@ bool THistoryManager::Undo(QString* error)
         return false;
     if (!m_lastRedoFound) {
         // The state on screen becomes the newest snapshot, so redo can come back to it.
-        const int before = m_index;
-        const bool saved = m_lock > 0 ? false : AddRecord(error);
-        m_lastRedoFound = true;
-        if (!saved) {
-            if (m_lock == 0)
-                return false;  // cannot come back: the undo is refused
-            m_index = before;
-        } else {
+        // A state that cannot be kept refuses the undo (it could not be
+        // redone), and the next undo tries again.
+        if (m_lock == 0) {
+            if (!AddRecord(error))
+                return false;
             --m_index;
         }
+        m_lastRedoFound = true;
     }
     if (m_index - 1 >= 0 && m_index - 1 < int(m_list.size())) {
         m_list[size_t(m_index - 1)]->PasteToForm(*m_owner);
