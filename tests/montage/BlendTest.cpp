@@ -176,3 +176,33 @@ TEST(MontageGeometry, WorkCopySizeBringsOnlyTheLongAxisToItsLimit)
 }
 
 }  // namespace
+
+#include "platform/parallel/ParallelFor.h"
+
+namespace {
+
+TEST(MontageBlend, SameBitsOnOneThreadAndMany)
+{
+    TBitmap32 base(301, 203), top(280, 190);
+    uint32_t s = 7;
+    for (TBitmap32* b : {&base, &top})
+        for (int y = 0; y < b->Height(); ++y)
+            for (int x = 0; x < b->Width(); ++x) {
+                s = s * 1664525u + 1013904223u;
+                b->SetPixel(x, y, s | (b == &base && y % 3 ? 0xFF000000u : 0u));
+            }
+    for (int op : {0, 1, 2, 10, 11, 14, 15, 16, 36}) {
+        TBitmap32 results[2];
+        const int threads[2] = {1, 8};
+        for (int i = 0; i < 2; ++i) {
+            qv::SetParallelThreadCount(threads[i]);
+            results[i] = base;
+            BlendLayerAt(results[i], top, 7, -3, op, 180);
+        }
+        qv::SetParallelThreadCount(0);
+        EXPECT_EQ(results[0], results[1]) << op;
+        EXPECT_NE(results[0], base) << op;
+    }
+}
+
+}  // namespace

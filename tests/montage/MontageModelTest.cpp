@@ -52,6 +52,11 @@ TEST_F(MontageModelTest, WorkCopyOnlyForPicturesLargerThanTheLimits)
     EXPECT_EQ(m.ImgMass[0]->LoadingFile(true), big);  // the full-size render reads the source
     EXPECT_EQ(m.ImgMass[0]->Name, "big.jpg");
     ASSERT_TRUE(m.AddLayer(small, TAddFileLocation::aflBackground, &error));
+    // A layered PSD comes in flattened through the suite's reader.
+    const QString psd = Write("flat.psd", 300, 200, Color32(12, 34, 56));
+    ASSERT_TRUE(m.AddLayer(psd, TAddFileLocation::aflExplorer, &error)) << error.toStdString();
+    EXPECT_EQ(m.Canvas.Layers[2].Bitmap.Pixel(10, 10), Color32(12, 34, 56));
+    EXPECT_EQ(m.ImgMass[2]->FLoadingFile, psd);
     EXPECT_EQ(m.ImgMass[1]->FLoadingFile, small);
     EXPECT_EQ(m.Canvas.Layers[1].Bitmap.Width(), 1000);
     EXPECT_EQ(m.ImgMass[1]->Name, "Фон small.png");
