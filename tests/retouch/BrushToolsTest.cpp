@@ -242,7 +242,7 @@ TEST_F(BrushToolsTest, RingFollowsTheMouseAndHidesAtTheEdge)
 {
     Press(form->btBluren);
     ASSERT_NE(tools->FBrushLayer, nullptr);
-    EXPECT_EQ(tools->FBrushLayer->Radius(), 23);  // Round(45 * 0.5) at scale 1, ties to even
+    EXPECT_EQ(tools->FBrushLayer->Radius(), 22);  // Round(45 * 0.5) at scale 1, ties to even
     const QPoint at = View(100, 75);
     emit form->ImgView->MouseMove(Qt::NoButton, at);
     EXPECT_EQ(tools->FBrushLayer->Center(), at);
