@@ -8,19 +8,23 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include <cstdlib>
 
 #include "document/history/BmpManager.h"
+#include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "retouch/brushes/BrushLayer.h"
 #include "retouch/brushes/BrushSet.h"
 #include "retouch/tools/ColorControls.h"
+#include "retouch/tools/TBrushShape.h"
 #include "retouch/tools/TBrushTools.h"
 #include "shell/controls/ImageButton.h"
 #include "shell/controls/TrackBar.h"
+#include "shell/userdata/UserDataPath.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 
@@ -242,6 +246,10 @@ TEST_F(BrushToolsTest, RingFollowsTheMouseAndHidesAtTheEdge)
 {
     Press(form->btBluren);
     ASSERT_NE(tools->FBrushLayer, nullptr);
+    EXPECT_EQ(form->ImgView->CursorId(), -1);  // the ring replaces the cursor
+    Press(form->btSharpen);                    // also when one tool follows another
+    EXPECT_EQ(form->ImgView->CursorId(), -1);
+    ASSERT_NE(tools->FBrushLayer, nullptr);
     EXPECT_EQ(tools->FBrushLayer->Radius(), 22);  // Round(45 * 0.5) at scale 1, ties to even
     const QPoint at = View(100, 75);
     emit form->ImgView->MouseMove(Qt::NoButton, at);
@@ -378,6 +386,42 @@ TEST_F(BrushToolsTest, NewPictureMakesNewBrushesAndForgetsTheSource)
     form->OpenNewFile(path);
     EXPECT_FALSE(tools->Brushes->b02->IsReady());
     EXPECT_TRUE(form->btLastik->isEnabled());
+}
+
+TEST_F(BrushToolsTest, ChosenShapeSetsHardnessAndShapesOnlyThePaintTip)
+{
+    Press(form->BtBrush);
+    const QString folder = GetUserDataPath(QStringLiteral("Data/Brushes/"));
+    ASSERT_FALSE(folder.isEmpty());
+    QImage square(128, 128, QImage::Format_RGB32);
+    square.fill(Qt::white);
+    for (int y = 32; y < 96; ++y)
+        for (int x = 32; x < 96; ++x)
+            square.setPixel(x, y, qRgb(0, 0, 0));
+    const QString path = folder + QStringLiteral("TestSquare.png");
+    ASSERT_TRUE(square.save(path));
+    bool shown = false;
+    SetModalShowHook([&](QDialog& d) {
+        auto* chooser = qobject_cast<TBrushShape*>(&d);
+        ASSERT_NE(chooser, nullptr);
+        shown = true;
+        EXPECT_TRUE(chooser->RoundBrush->isChecked());
+        ASSERT_TRUE(chooser->SelectFile(path));
+        EXPECT_TRUE(chooser->BrushSpec->isChecked());
+        chooser->btbtnOK->click();
+    });
+    tools->ShaposClick();
+    SetModalShowHook({});
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(tools->gHardNess->Position(), 95);
+    EXPECT_FALSE(tools->RoundBrushFlag);
+    EXPECT_EQ(tools->Brusha->text(), path);
+    // The square's white margin: a round tip would be black there.
+    EXPECT_LT(BlueComponent(tools->FMask.Pixel(22, 22)), 10);
+    EXPECT_GT(BlueComponent(tools->FMask.Pixel(5, 22)), 200);
+    // Other tools keep the round tip.
+    Press(form->btBluren);
+    EXPECT_LT(BlueComponent(tools->FMask.Pixel(5, 22)), 100);
 }
 
 }  // namespace

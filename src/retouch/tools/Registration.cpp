@@ -7,9 +7,11 @@
 
 #include "platform/gr32/TImgView32.h"
 #include "retouch/tools/ColorControls.h"
+#include "retouch/tools/TBrushShape.h"
 #include "retouch/tools/TBrushTools.h"
 #include "shell/controls/ImageButton.h"
 #include "shell/errors/ApplicationErrors.h"
+#include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/Subsystems.h"
 #include "shell/mainform/TMainForm.h"
 
@@ -26,6 +28,8 @@ void Guard(F&& f)
 
 void AttachBrushTools(TMainForm* f)
 {
+    // The start-up's instance of the chooser; the shape command makes its own each time.
+    RegisterFormFactory("TBrushShape", [](QWidget* mainWindow) -> QWidget* { return new TBrushShape(mainWindow); });
     auto* tools = new TBrushTools(f);
     f->RegisterSidePanel(tools->BrushPanel, [tools] {
         tools->RemoveBrush();

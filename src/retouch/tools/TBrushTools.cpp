@@ -265,10 +265,12 @@ void TBrushTools::BtBrushClick(TImageButtonIndex* sender)
     CoolToolBarSended = false;
     if (f->StatusPanels[2])
         f->StatusPanels[2]->clear();
-    f->ImgView->SetCursorId(kNoCursor, Qt::BlankCursor);
     if (f->OtherMainForm)
         f->OtherMainForm->SetDownToolImageIdxBtn(sender);
     f->CloseOtherPanels();
+    // The ring stands in for the mouse cursor (hidden after the panels
+    // closed, since closing the brush panel gives the cursor back).
+    f->ImgView->SetCursorId(kNoCursor, Qt::BlankCursor);
     dbAnother->setChecked(true);
     btPipet->setChecked(false);
     if (!FBrushLayer)
@@ -459,6 +461,9 @@ void TBrushTools::RemoveBrush()
             // Freeing the ring never stops the tool switch.
         }
     }
+    // Without the ring the hidden cursor comes back.
+    if (m_form->ImgView->CursorId() == kNoCursor)
+        m_form->ImgView->SetCursorId(0, Qt::ArrowCursor);
     m_form->ImgView->viewport()->update();
 }
 
