@@ -424,4 +424,24 @@ TEST_F(BrushToolsTest, ChosenShapeSetsHardnessAndShapesOnlyThePaintTip)
     EXPECT_LT(BlueComponent(tools->FMask.Pixel(5, 22)), 100);
 }
 
+TEST_F(BrushToolsTest, ZoomedOutStrokeRepaintsOnlyItsPartAndShowsWhatAFullRepaintShows)
+{
+    form->ImgView->SetScale(0.25);  // drawn from a copy reduced four times
+    Press(form->BtBrush);
+    tools->gSize->SetPosition(30);
+    tools->gHardNess->SetPosition(99);
+    tools->UpdateBrushTip();
+    form->ImgView->viewport()->repaint();
+    const int builds = form->ImgView->ReducedBuilds();
+    tools->MouseDown001(Qt::LeftButton, Qt::NoModifier, View(50, 50));
+    EXPECT_EQ(form->ImgView->ReducedBuilds(), builds);  // the dab refreshed its blocks only
+    delete tools->FBrushLayer;  // compare the picture alone
+    tools->FBrushLayer = nullptr;
+    const QImage partial = form->ImgView->viewport()->grab().toImage();
+    form->ImgView->Changed();
+    const QImage full = form->ImgView->viewport()->grab().toImage();
+    EXPECT_EQ(partial, full);
+    tools->MouseUp001(Qt::LeftButton, View(50, 50));
+}
+
 }  // namespace
