@@ -101,6 +101,52 @@ void TImgView32::Changed()
     Q_EMIT BitmapChanged();
 }
 
+void TImgView32::ChangedRect(const QRect& pictureRect)
+{
+    const QRect r = pictureRect.intersected(m_bitmap.BoundsRect());
+    if (r.isEmpty())
+        return;
+    const int factor = m_reducedFactor;
+    if (factor > 1 && !m_reduced.Empty()) {
+        // The blocks of the reduced copy that the rectangle touches, averaged again.
+        const int w = m_bitmap.Width();
+        const int h = m_bitmap.Height();
+        const int ow = m_reduced.Width();
+        const int ox0 = r.left() / factor;
+        const int ox1 = std::min(ow, r.right() / factor + 1);
+        const int oy0 = r.top() / factor;
+        const int oy1 = std::min(m_reduced.Height(), r.bottom() / factor + 1);
+        TColor32* out = m_reduced.Bits();
+        for (int oy = oy0; oy < oy1; ++oy) {
+            const int y0 = oy * factor;
+            const int y1 = std::min(h, y0 + factor);
+            for (int ox = ox0; ox < ox1; ++ox) {
+                const int x0 = ox * factor;
+                const int x1 = std::min(w, x0 + factor);
+                uint32_t a = 0, rr = 0, g = 0, b = 0;
+                for (int y = y0; y < y1; ++y) {
+                    const TColor32* row = m_bitmap.ScanLine(y);
+                    for (int x = x0; x < x1; ++x) {
+                        const TColor32 c = row[x];
+                        a += c >> 24;
+                        rr += (c >> 16) & 0xFF;
+                        g += (c >> 8) & 0xFF;
+                        b += c & 0xFF;
+                    }
+                }
+                const uint32_t n = uint32_t(x1 - x0) * uint32_t(y1 - y0);
+                const uint32_t half = n / 2;
+                out[size_t(oy) * size_t(ow) + size_t(ox)] = (((a + half) / n) << 24) | (((rr + half) / n) << 16) |
+                                                              (((g + half) / n) << 8) | ((b + half) / n);
+            }
+        }
+    }
+    const QPointF tl = BitmapToViewport(QPointF(r.topLeft()));
+    const QPointF br = BitmapToViewport(QPointF(r.right() + 1, r.bottom() + 1));
+    viewport()->update(QRectF(tl, br).toAlignedRect().adjusted(-2, -2, 2, 2));
+    Q_EMIT BitmapChanged();
+}
+
 void TImgView32::SetScale(double scale)
 {
     scale = std::clamp(scale, 0.001, 100.0);

@@ -30,6 +30,9 @@ public:
     TBitmap32& Bitmap() { return m_bitmap; }
     const TBitmap32& Bitmap() const { return m_bitmap; }
     void Changed();
+    // After pixels inside pictureRect alone were changed: refreshes that part
+    // of the reduced copy and repaints only where it shows.
+    void ChangedRect(const QRect& pictureRect);
 
     // 1.0 is 100 %.
     double Scale() const { return m_scale; }
