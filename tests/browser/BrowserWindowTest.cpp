@@ -23,6 +23,7 @@
 #include "output/browser/TForm1.h"
 #include "output/browser/TSlideFormNew.h"
 #include "platform/dialogs/ExecDialog.h"
+#include "platform/gr32/TImgView32.h"
 #include "platform/thumbs/ThumbnailGrid.h"
 #include "platform/win/TIniFile.h"
 #include "shell/Globals.h"
@@ -335,4 +336,33 @@ TEST_F(BrowserWindowTest, OptionsDialogStoresOnOkAndDropsChangesOnCancel)
     });
     ExecDialog(dialog);
     EXPECT_EQ(LoadSlideOptions().Single, kSlideSequential);
+}
+
+// Closing after only looking puts the main view's zoom back; the batch
+// command shows the batch page and gives back the macro category.
+TEST_F(BrowserWindowTest, ClosingRestoresTheZoomAndTheBatchPageKeepsTheMacroCategory)
+{
+    form->OpenNewFile(WritePhoto(photos.filePath("main.jpg"), Qt::gray, 400, 300));
+    ImageModified = false;
+    form->SetImageScale(50);
+    TForm1* browser = BrowserForm(form.get());
+    ShowHook hook([&](QDialog& dialog) {
+        EXPECT_DOUBLE_EQ(browser->MainFormScale, 50.0);
+        form->SetImageScale(130);  // as the thumbnail fitting might
+        dialog.reject();
+    });
+    browser->ShowModal(TForm1::kViewerPage);
+    EXPECT_DOUBLE_EQ(form->ImgView->Scale(), 0.5);
+
+    int page = -1;
+    QString name;
+    ShowHook batch([&](QDialog& dialog) {
+        page = browser->MTabs->currentIndex();
+        name = browser->FAdequatName;
+        dialog.reject();
+    });
+    ASSERT_TRUE(CallFunction(form.get(), 1020, ftSimple));
+    EXPECT_EQ(page, 1);
+    EXPECT_EQ(name, QStringLiteral("Форма_Пакетная обработка"));
+    EXPECT_TRUE(TrackingAPI().Messages().join('\n').contains(QStringLiteral("Пакетная обработка")));
 }
