@@ -366,3 +366,33 @@ TEST_F(BrowserWindowTest, ClosingRestoresTheZoomAndTheBatchPageKeepsTheMacroCate
     EXPECT_EQ(name, QStringLiteral("Форма_Пакетная обработка"));
     EXPECT_TRUE(TrackingAPI().Messages().join('\n').contains(QStringLiteral("Пакетная обработка")));
 }
+
+// Timed changes: the timer runs with the stored seconds, restarts after each
+// change, and the show closes after the last photo without repeat.
+TEST_F(BrowserWindowTest, TimedShowRestartsAfterEachChangeAndClosesAtTheEnd)
+{
+    const QString folder = Folder(2);
+    TSlideOptions o;
+    o.Auto = true;
+    o.Time = 0;  // absent: clamped to one second
+    o.Cursor = true;
+    TSlideFormNew show(QStringList{QDir(folder).filePath("p000.jpg"), QDir(folder).filePath("p001.jpg")}, o,
+                       form.get());
+    show.TransitionMs = 0;
+    bool ran = false;
+    ShowHook hook([&](QDialog&) {
+        ran = true;
+        EXPECT_EQ(show.ShownFile, QDir(folder).filePath("p000.jpg"));
+        EXPECT_EQ(show.cursor().shape(), Qt::BlankCursor);
+        EXPECT_TRUE(show.STima.isActive());
+        EXPECT_EQ(show.STima.interval(), 1000);
+        show.STimaTimer();
+        EXPECT_EQ(show.ShownFile, QDir(folder).filePath("p001.jpg"));
+        EXPECT_TRUE(show.STima.isActive());
+        show.STimaTimer();
+        EXPECT_FALSE(show.isVisible());
+        EXPECT_FALSE(show.STima.isActive());
+    });
+    show.ShowModal();
+    EXPECT_TRUE(ran);
+}

@@ -79,7 +79,7 @@ void TSlideFormNew::FormActivate()
     m_from.fill(m_options.Color);
     m_to = m_from;
     ShowNextSlide();
-    if (m_options.Auto && !CloseShow && isVisible())
+    if (m_options.Auto && !CloseShow && !m_closed)
         STima.start(SlideIntervalMs(m_options));
 }
 
@@ -196,7 +196,7 @@ void TSlideFormNew::STimaTimer()
     ShowNextSlide();
     // The interval counts from the end of each change.
     auto restart = [this] {
-        if (!CloseShow && isVisible() && m_options.Auto)
+        if (!CloseShow && !m_closed && m_options.Auto)
             STima.start(SlideIntervalMs(m_options) + (ShowInProcess ? TransitionMs : 0));
     };
     restart();
@@ -255,6 +255,7 @@ void TSlideFormNew::contextMenuEvent(QContextMenuEvent* event)
 
 void TSlideFormNew::done(int result)
 {
+    m_closed = true;
     STima.stop();
     m_animation.stop();
     ShowInProcess = false;

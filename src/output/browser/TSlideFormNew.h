@@ -75,6 +75,7 @@ private:
     QTimer m_animation;
     quint32 m_seed = 1;
     bool m_started = false;
+    bool m_closed = false;
 };
 
 // "Настройки слайд-шоу": the options of the slide show, kept in Confyg.ini.
