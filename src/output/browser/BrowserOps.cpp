@@ -1,0 +1,259 @@
+#include "output/browser/BrowserOps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <exiv2/exiv2.hpp>
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/fs/SafeFile.h"
+#include "platform/text/Encoding.h"
+#include "platform/thumbs/ThumbDecode.h"
+
+namespace {
+
+// A photo larger than this is not rewritten for its description.
+constexpr qint64 kMaxDescribedFileBytes = 512ll * 1024 * 1024;
+
+void QuietExiv2()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
+}
+
+const Exiv2::Exifdatum* Find(const Exiv2::ExifData& exif, const char* key)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->count() == 0)
+        return nullptr;
+    return &*it;
+}
+
+QString Text(const Exiv2::ExifData& exif, const char* key)
+{
+    const Exiv2::Exifdatum* d = Find(exif, key);
+    return d ? QString::fromStdString(d->toString()).trimmed() : QString();
+}
+
+double Number(const Exiv2::ExifData& exif, const char* key)
+{
+    const Exiv2::Exifdatum* d = Find(exif, key);
+    if (!d)
+        return 0;
+    const Exiv2::Rational r = d->toRational(0);
+    return r.second == 0 ? 0 : double(r.first) / double(r.second);
+}
+
+// The description's bytes as stored: UTF-8 when they are valid UTF-8, else
+// the Windows-1251 text older writers left.
+QString DecodeDescription(const Exiv2::ExifData& exif)
+{
+    const Exiv2::Exifdatum* d = Find(exif, "Exif.Image.ImageDescription");
+    if (!d)
+        return {};
+    QByteArray bytes(qsizetype(d->size()), '\0');
+    d->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::invalidByteOrder);
+    while (!bytes.isEmpty() && bytes.back() == '\0')
+        bytes.chop(1);
+    return IsValidUtf8(bytes) ? QString::fromUtf8(bytes) : DecodeCp1251(bytes);
+}
+
+}  // namespace
+
+bool ReadPhotoExif(const QString& path, TPhotoExif& out, QString* error)
+{
+    out = TPhotoExif();
+    if (!IsRegularFile(path)) {
+        if (error)
+            *error = QStringLiteral("Файл не найден");
+        return false;
+    }
+    QuietExiv2();
+    try {
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        if (exif.empty())
+            return true;
+        out.HasExif = true;
+        TExifCameraData& c = out.Camera;
+        c.Make = Text(exif, "Exif.Image.Make");
+        c.Model = Text(exif, "Exif.Image.Model");
+        c.DateTime = Text(exif, "Exif.Photo.DateTimeOriginal");
+        if (c.DateTime.isEmpty())
+            c.DateTime = Text(exif, "Exif.Image.DateTime");
+        c.ImageDescription = DecodeDescription(exif);
+        c.ExposureTime = Number(exif, "Exif.Photo.ExposureTime");
+        c.FNumber = Number(exif, "Exif.Photo.FNumber");
+        c.FocalLength = Number(exif, "Exif.Photo.FocalLength");
+        if (const Exiv2::Exifdatum* iso = Find(exif, "Exif.Photo.ISOSpeedRatings"))
+            c.IsoSpeed = int(iso->toLong(0));
+        if (const Exiv2::Exifdatum* p = Find(exif, "Exif.Photo.ExposureProgram"))
+            out.ExposureProgram = int(p->toLong(0));
+        return true;
+    } catch (const std::exception& e) {
+        // Not a picture Exiv2 knows, or a damaged block: no camera data.
+        out = TPhotoExif();
+        if (error)
+            *error = QString::fromLocal8Bit(e.what());
+        return true;
+    }
+}
+
+QString ExposureProgramName(int program)
+{
+    switch (program) {
+    case 1: return QStringLiteral("Ручной");
+    case 2: return QStringLiteral("Автоматический");
+    case 3: return QStringLiteral("Пр. диафрагмы");
+    case 4: return QStringLiteral("Пр. выдержки");
+    case 5: return QStringLiteral("Медленная");
+    case 6: return QStringLiteral("Спорт");
+    case 7: return QStringLiteral("Портрет");
+    case 8: return QStringLiteral("Пейзаж");
+    default: return {};
+    }
+}
+
+QStringList EmptyPhotoDataValues(const QStringList& previous)
+{
+    QStringList v = previous;
+    while (v.size() < kPhotoDataRows)
+        v.append(QString());
+    v = v.mid(0, kPhotoDataRows);
+    for (int row = 2; row < kPhotoDataRows; ++row)
+        v[row] = QStringLiteral("...");
+    return v;
+}
+
+QStringList PhotoDataValues(const QString& fileName, QSize size, const TPhotoExif& exif, const QStringList& previous)
+{
+    QStringList v = EmptyPhotoDataValues(previous);
+    v[0] = QFileInfo(fileName).fileName();
+    v[1] = size.isEmpty() ? QString() : QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+    if (!exif.HasExif)
+        return v;
+    // Rows that the data leave unchanged keep what they held before.
+    QStringList old = previous;
+    while (old.size() < kPhotoDataRows)
+        old.append(QString());
+    const TExifCameraData& c = exif.Camera;
+    v[2] = c.DateTime;
+    v[3] = c.Make;
+    v[4] = c.Model;
+    v[5] = QString::number(c.FocalLength, 'g', 6) + QStringLiteral(" мм");
+    v[6] = c.ExposureTime != 0 ? QStringLiteral("1/") + QString::number(qRound64(1.0 / c.ExposureTime)) : old[6];
+    v[7] = QStringLiteral("F/") + QString::number(qRound64(c.FNumber));
+    v[8] = QString::number(c.IsoSpeed);
+    const QString program = ExposureProgramName(exif.ExposureProgram);
+    v[9] = program.isEmpty() ? old[9] : program;
+    return v;
+}
+
+bool WritePhotoDescription(const QString& path, const QString& text, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return fail(QStringLiteral("Файл не найден: ") + path);
+    if (ImageFormatFromName(path) != TImageFileFormat::Jpeg)
+        return fail(QStringLiteral("Описание можно сохранить только в файле JPEG."));
+    // A rename would replace a write-protected file all the same: refuse first.
+    // The owner's write bit is checked too: a privileged user could write anyway.
+    if (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))
+        return fail(QStringLiteral("Файл доступен только для чтения: ") + path);
+    if (info.size() > kMaxDescribedFileBytes)
+        return fail(QStringLiteral("Файл слишком велик: ") + path);
+    QByteArray original;
+    QString readError;
+    if (!ReadWholeFile(path, original, kMaxDescribedFileBytes, &readError))
+        return fail(QStringLiteral("Не удалось прочитать файл: ") + path + QStringLiteral("\n") + readError);
+    QuietExiv2();
+    QByteArray rewritten;
+    try {
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(original.constData()),
+                                               long(original.size()));
+        image->readMetadata();
+        Exiv2::ExifData exif = image->exifData();
+        const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.ImageDescription"));
+        if (it != exif.end())
+            exif.erase(it);
+        if (!text.isEmpty())
+            exif["Exif.Image.ImageDescription"] = text.toUtf8().toStdString();
+        image->setExifData(exif);
+        image->writeMetadata();
+        Exiv2::BasicIo& io = image->io();
+        io.seek(0, Exiv2::BasicIo::beg);
+        const Exiv2::DataBuf all = io.read(long(io.size()));
+        rewritten = QByteArray(reinterpret_cast<const char*>(all.pData_), qsizetype(all.size_));
+    } catch (const std::exception& e) {
+        return fail(QStringLiteral("Не удалось записать описание: повреждённый файл.\n") +
+                    QString::fromLocal8Bit(e.what()));
+    }
+    if (rewritten.isEmpty())
+        return fail(QStringLiteral("Не удалось записать описание."));
+    QString why;
+    if (!WriteFileAtomic(path, rewritten, &why))
+        return fail(QStringLiteral("Не удалось записать файл: ") + path + QStringLiteral("\n") + why);
+    return true;
+}
+
+QStringList ExistingFolders(const QStringList& folders)
+{
+    QStringList out;
+    for (const QString& f : folders)
+        if (!f.trimmed().isEmpty() && QFileInfo(f).isDir())
+            out.append(f);
+    return out;
+}
+
+QStringList BrowserImageFiles(const QString& folder)
+{
+    QStringList out;
+    const QDir dir(folder);
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& e : entries)
+        if (IsOpenableImageName(e.fileName()))
+            out.append(e.absoluteFilePath());
+    return out;
+}
+
+QSize BrowserThumbSize(int sizer)
+{
+    switch (sizer) {
+    case 1: return {102, 100};
+    case 2: return {130, 125};
+    case 3: return {170, 160};
+    default: return {75, 75};
+    }
+}
+
+QRect ModernInnerRect(const QRect& cell)
+{
+    const int w = cell.width(), h = cell.height();
+    const int l = cell.left() + w * 16 / 94, r = cell.left() + w * 77 / 94;
+    const int t = cell.top() + h * 49 / 188, b = cell.top() + h * 140 / 188;
+    return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+}
+
+QImage SelectedThumbFrame(const QImage& frame)
+{
+    // A frame is a few hundred pixels: one thread serves.
+    QImage out = frame.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb c = line[x];
+            line[x] = qRgba(std::clamp(qRed(c) - 50, 0, 255), std::clamp(qGreen(c) + 20, 0, 255),
+                            std::clamp(qBlue(c) - 50, 0, 255), qAlpha(c));
+        }
+    }
+    return out;
+}

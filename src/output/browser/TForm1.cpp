@@ -1,0 +1,553 @@
+#include "output/browser/TForm1.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QThreadPool>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "document/recent/ListFiles.h"
+#include "online/tracking/TTrackingAPI.h"
+#include "output/browser/BrowserOps.h"
+#include "output/browser/BrowserThumbDelegate.h"
+#include "output/browser/TSlideFormNew.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/ExecDialog.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/thumbs/ThumbDecode.h"
+#include "platform/thumbs/ThumbnailGrid.h"
+#include "platform/win/TIniFile.h"
+#include "shell/Globals.h"
+#include "shell/forms/ApplicationForms.h"
+#include "shell/mainform/TMainForm.h"
+#include "shell/settings/ConfygIni.h"
+
+namespace {
+
+const char* const kRowLabels[kPhotoDataRows] = {"Название", "Размер", "Дата",      "Камера",    "Модель",
+                                                "Фок. расст.", "Экспозиция", "Диафрагма", "ISO", "Режим"};
+
+// The frame picture of the "Современный" look in the program folder.
+QString ThumbFrameFile()
+{
+    return QDir(ProgramDir).filePath(QStringLiteral("thumb.dat"));
+}
+
+QPointer<TForm1> g_ownBrowser;
+
+}  // namespace
+
+QString BrowserOriginText(const QString& commandOrigin)
+{
+    if (commandOrigin == QLatin1String("Тулбар") || commandOrigin == QLatin1String("Главное меню"))
+        return commandOrigin;
+    return QStringLiteral("Неопределённое место вызова");
+}
+
+TForm1* BrowserForm(QWidget* mainWindow)
+{
+    return FormOfTheRun<TForm1>("TForm1", g_ownBrowser, mainWindow);
+}
+
+TForm1::TForm1(QWidget* mainWindow) : QDialog(mainWindow), m_main(qobject_cast<TMainForm*>(mainWindow))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Просмотр фотографий"));
+    setModal(true);
+    resize(1000, 680);
+    setSizeGripEnabled(true);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 0);
+    MTabs = new QTabWidget(this);
+    outer->addWidget(MTabs, 1);
+    STM = new QStatusBar(this);
+    outer->addWidget(STM);
+
+    ViewerPage = new QWidget(MTabs);
+    BatchPage = new QWidget(MTabs);
+    MTabs->addTab(ViewerPage, QStringLiteral("Просмотр"));
+    MTabs->addTab(BatchPage, QStringLiteral("Пакетная обработка "));
+
+    // Folder panel: tree, favourites and the buttons.
+    FolderSplitter = new QSplitter(Qt::Horizontal, ViewerPage);
+    auto* pageLayout = new QHBoxLayout(ViewerPage);
+    pageLayout->setContentsMargins(2, 2, 2, 2);
+    pageLayout->addWidget(FolderSplitter);
+
+    auto* folderPanel = new QWidget(FolderSplitter);
+    folderPanel->setMinimumWidth(20);
+    auto* fl = new QVBoxLayout(folderPanel);
+    fl->setContentsMargins(0, 0, 0, 0);
+    auto* treeAndFav = new QSplitter(Qt::Vertical, folderPanel);
+    STV = new QTreeView(treeAndFav);
+    m_folders = new QFileSystemModel(this);
+    m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    m_folders->setRootPath(QDir::rootPath());
+    STV->setModel(m_folders);
+    for (int c = 1; c < m_folders->columnCount(); ++c)
+        STV->hideColumn(c);
+    STV->header()->hide();
+    auto* favBox = new QWidget(treeAndFav);
+    auto* favLayout = new QVBoxLayout(favBox);
+    favLayout->setContentsMargins(0, 0, 0, 0);
+    AddFav = new QPushButton(QStringLiteral("Добавить в Избранное"), favBox);
+    Fav = new QListWidget(favBox);
+    favLayout->addWidget(AddFav);
+    favLayout->addWidget(Fav, 1);
+    treeAndFav->setStretchFactor(0, 6);
+    treeAndFav->setStretchFactor(1, 4);
+    fl->addWidget(treeAndFav, 1);
+    SlideShow = new QPushButton(QStringLiteral("Слайд-шоу"), folderPanel);
+    ShowOpt = new QPushButton(QStringLiteral("Настроить"), folderPanel);
+    auto* slideRow = new QHBoxLayout;
+    slideRow->addWidget(SlideShow);
+    slideRow->addWidget(ShowOpt);
+    fl->addLayout(slideRow);
+    AddBatch = new QPushButton(QStringLiteral("Добавить фото в пакет"), folderPanel);
+    OpenPhoto = new QPushButton(QStringLiteral("Редактировать фото"), folderPanel);
+    fl->addWidget(AddBatch);
+    fl->addWidget(OpenPhoto);
+
+    // Thumbnails with their look above them.
+    auto* middle = new QWidget(FolderSplitter);
+    auto* ml = new QVBoxLayout(middle);
+    ml->setContentsMargins(0, 0, 0, 0);
+    auto* lookRow = new QHBoxLayout;
+    Styler = new QComboBox(middle);
+    Styler->addItems({QStringLiteral("Простой"), QStringLiteral("Объёмный"), QStringLiteral("Современный")});
+    Sizer = new QComboBox(middle);
+    Sizer->addItems({QStringLiteral("Мелкий"), QStringLiteral("Средний"), QStringLiteral("Крупный"),
+                     QStringLiteral("Максимальный")});
+    ShowTexta = new QCheckBox(QStringLiteral("Выводить имена файлов"), middle);
+    ShowTexta->setChecked(true);
+    lookRow->addWidget(Styler);
+    lookRow->addWidget(Sizer);
+    lookRow->addWidget(ShowTexta);
+    lookRow->addStretch(1);
+    ml->addLayout(lookRow);
+    // Decoded once at the largest size; every look scales down from it.
+    ImageEnMView1 = new TThumbnailGrid(BrowserThumbSize(3).width(), middle);
+    ImageEnMView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ImageEnMView1->setUniformItemSizes(true);
+    ImageEnMView1->setStyleSheet(QString());
+    m_delegate = new TBrowserThumbDelegate(ImageEnMView1->Model(), ImageEnMView1);
+    ImageEnMView1->setItemDelegate(m_delegate);
+    ml->addWidget(ImageEnMView1, 1);
+
+    // Photo data and description.
+    auto* right = new QWidget(FolderSplitter);
+    auto* rl = new QVBoxLayout(right);
+    rl->setContentsMargins(0, 0, 0, 0);
+    PhotoData = new QTableWidget(kPhotoDataRows, 2, right);
+    PhotoData->horizontalHeader()->hide();
+    PhotoData->verticalHeader()->hide();
+    PhotoData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PhotoData->setSelectionMode(QAbstractItemView::NoSelection);
+    PhotoData->setFocusPolicy(Qt::NoFocus);
+    for (int r = 0; r < kPhotoDataRows; ++r) {
+        PhotoData->setItem(r, 0, new QTableWidgetItem(QString::fromUtf8(kRowLabels[r])));
+        PhotoData->setItem(r, 1, new QTableWidgetItem(QString()));
+    }
+    PhotoData->horizontalHeader()->setStretchLastSection(true);
+    rl->addWidget(PhotoData, 1);
+    rl->addWidget(new QLabel(QStringLiteral("Описание:"), right));
+    ComPhoto = new QPlainTextEdit(right);
+    rl->addWidget(ComPhoto);
+    auto* comRow = new QHBoxLayout;
+    AddCom = new QPushButton(QStringLiteral("Сохранить"), right);
+    ClearCom = new QPushButton(QStringLiteral("Очистить"), right);
+    comRow->addWidget(AddCom);
+    comRow->addWidget(ClearCom);
+    rl->addLayout(comRow);
+
+    FolderSplitter->setStretchFactor(0, 2);
+    FolderSplitter->setStretchFactor(1, 5);
+    FolderSplitter->setStretchFactor(2, 2);
+    FolderSplitter->setSizes({220, 540, 240});
+
+    SetButtonsEnabled(false);
+    SetDescriptionEnabled(false);
+    // Batch processing receives the photos once its page exists.
+    AddBatch->setEnabled(false);
+
+    connect(STV->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    STVChange(m_folders->filePath(current));
+            });
+    connect(AddFav, &QPushButton::clicked, this, [this] { AddFavClick(); });
+    connect(Fav, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { FavClick(Fav->row(item)); });
+    connect(ImageEnMView1, &TThumbnailGrid::SelectionChanged, this, [this] { ImageEnMView1ImageSelect(); });
+    connect(ImageEnMView1, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { ImageEnMView1DblClick(index.row()); });
+    connect(Styler, &QComboBox::currentIndexChanged, this, [this] { BrowserSetup(); });
+    connect(Sizer, &QComboBox::currentIndexChanged, this, [this] { BrowserSetup(); });
+    connect(ShowTexta, &QCheckBox::toggled, this, [this] { BrowserSetup(); });
+    connect(AddCom, &QPushButton::clicked, this, [this] { AddComClick(); });
+    connect(ClearCom, &QPushButton::clicked, this, [this] { ClearComClick(); });
+    connect(OpenPhoto, &QPushButton::clicked, this, [this] { OpenPhotoClick(); });
+    connect(SlideShow, &QPushButton::clicked, this, [this] { SlideShowClick(); });
+    connect(ShowOpt, &QPushButton::clicked, this, [this] { ShowOptClick(); });
+
+    // The tree starts at the user's pictures folder.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QModelIndex start = m_folders->index(QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
+    if (start.isValid()) {
+        STV->setCurrentIndex(start);
+        STV->scrollTo(start);
+    }
+    LoadFrames();
+    BrowserSetup();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::LoadFrames()
+{
+    QImage frame(ThumbFrameFile());
+    if (frame.isNull())
+        return;
+    m_frame = frame.convertToFormat(QImage::Format_ARGB32);
+    m_frameSelected = SelectedThumbFrame(m_frame);
+    m_delegate->SetFrames(m_frame, m_frameSelected);
+}
+
+int TForm1::ShowModal(int page)
+{
+    MTabs->setCurrentIndex(page == kBatchPage ? 1 : 0);
+    FAdequatName = QStringLiteral("Форма_") + (page == kViewerPage   ? QStringLiteral("Слайд-шоу")
+                                              : page == kBatchPage ? QStringLiteral("Пакетная обработка")
+                                                                   : QStringLiteral("UnknownPage"));
+    FormShow();
+    return ExecDialog(*this);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_closed = false;
+}
+
+bool TForm1::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return handled;
+}
+
+void TForm1::FormShow()
+{
+    m_closed = false;
+    {
+        const QSignalBlocker a(Styler), b(Sizer);
+        Styler->setCurrentIndex(0);
+        Sizer->setCurrentIndex(0);
+    }
+    MainFormScale = (m_main && m_main->ImgView) ? m_main->ImgView->Scale() * 100.0 : -1;
+    QStringList folders;
+    LoadFavorites(folders);
+    Fav->clear();
+    Fav->addItems(ExistingFolders(folders));
+    BrowserSetup();
+    if (ImageEnMView1->Model()->rowCount() == 0) {
+        SetPhotoData(EmptyPhotoDataValues(PhotoDataValuesShown()));
+        SetDescriptionEnabled(false);
+    } else {
+        ImageEnMView1ImageSelect();
+    }
+}
+
+void TForm1::FormActivate()
+{
+    if (m_frame.isNull())
+        LoadFrames();
+    STM->showMessage(MTabs->currentIndex() == 0
+                         ? QStringLiteral("Вы можете выделить одно фото для открытия или несколько - для добавления в пакет")
+                         : QStringLiteral("Добавляйте отдельные файлы и целые папки в список обработки"));
+}
+
+void TForm1::done(int result)
+{
+    if (!m_closed) {
+        m_closed = true;
+        FormClose();
+    }
+    QDialog::done(result);
+}
+
+void TForm1::FormClose()
+{
+    QStringList favourites;
+    for (int i = 0; i < Fav->count(); ++i)
+        favourites.append(Fav->item(i)->text());
+    QString error;
+    if (!SaveFavorites(favourites, &error))
+        qWarning("Favorites.lst: %s", qPrintable(error));
+    TIniFile ini(TConfygIni::DefaultFileName());
+    ini.WriteInteger(QStringLiteral("Base"), QStringLiteral("Style"), Styler->currentIndex());
+    ini.WriteInteger(QStringLiteral("Base"), QStringLiteral("Sizer"), Sizer->currentIndex());
+    ini.WriteInteger(QStringLiteral("Base"), QStringLiteral("Editor"), PhotoData->height());
+    ini.WriteInteger(QStringLiteral("Base"), QStringLiteral("Folders"),
+                     FolderSplitter->sizes().value(0, 0));
+    if (!ini.UpdateFile(&error))
+        qWarning("Confyg.ini: %s", qPrintable(error));
+    // The thumbnail fitting may have changed the main view's zoom.
+    if (MainFormScale > 0 && m_main)
+        m_main->SetImageScale(MainFormScale);
+}
+
+// ---- folders -------------------------------------------------------------------
+
+void TForm1::STVChange(const QString& folder)
+{
+    if (folder == m_folder)
+        return;
+    m_folder = folder;
+    std::vector<TThumbnailItem> items;
+    for (const QString& f : BrowserImageFiles(folder))
+        items.push_back({f, QFileInfo(f).fileName()});
+    ImageEnMView1->SetFiles(items);
+    SetButtonsEnabled(!items.empty());
+    AddBatch->setEnabled(false);
+    if (items.empty()) {
+        m_current.clear();
+        SetPhotoData(EmptyPhotoDataValues(PhotoDataValuesShown()));
+        ComPhoto->clear();
+        SetDescriptionEnabled(false);
+    } else {
+        SelectFirst();
+    }
+}
+
+void TForm1::OpenFolder(const QString& folder)
+{
+    const QModelIndex index = m_folders->index(folder);
+    if (index.isValid()) {
+        STV->setCurrentIndex(index);
+        STV->scrollTo(index);
+    }
+    STVChange(QFileInfo(folder).absoluteFilePath());
+}
+
+void TForm1::AddFavClick()
+{
+    const QString path = m_folders->filePath(STV->currentIndex());
+    if (!path.isEmpty() && QFileInfo(path).isDir())
+        Fav->addItem(path);
+}
+
+void TForm1::FavClick(int row)
+{
+    if (row < 0 || row >= Fav->count())
+        return;
+    const QString folder = Fav->item(row)->text();
+    if (!QFileInfo(folder).isDir()) {
+        m_folder.clear();
+        ImageEnMView1->SetFiles({});
+        SetButtonsEnabled(false);
+        return;
+    }
+    if (isVisible())
+        STV->collapseAll();
+    OpenFolder(folder);
+}
+
+QStringList TForm1::Files() const
+{
+    QStringList out;
+    TThumbnailModel* model = ImageEnMView1->Model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        out.append(model->Item(r).FileName);
+    return out;
+}
+
+void TForm1::SelectFirst()
+{
+    ImageEnMView1->SelectRow(0);
+    ImageEnMView1->setCurrentIndex(ImageEnMView1->Model()->index(0));
+}
+
+// ---- thumbnails ------------------------------------------------------------------
+
+void TForm1::BrowserSetup()
+{
+    const int style = Styler->currentIndex();
+    ShowTexta->setEnabled(style != 2);
+    const bool captions = style != 2 && ShowTexta->isChecked();
+    m_delegate->SetLook(style, BrowserThumbSize(Sizer->currentIndex()), captions);
+    ImageEnMView1->setGridSize(m_delegate->CellSize(ImageEnMView1->fontMetrics().height()) + QSize(4, 4));
+    ImageEnMView1->Model()->SetShowCaptions(false);
+    ImageEnMView1->doItemsLayout();
+    ImageEnMView1->viewport()->update();
+}
+
+void TForm1::ImageEnMView1ImageSelect()
+{
+    QModelIndex index = ImageEnMView1->currentIndex();
+    if (!index.isValid() || !ImageEnMView1->selectionModel()->isSelected(index)) {
+        const int row = ImageEnMView1->SelectedRow();
+        index = row < 0 ? QModelIndex() : ImageEnMView1->Model()->index(row);
+    }
+    ++m_readGeneration;
+    if (!index.isValid()) {
+        m_current.clear();
+        return;
+    }
+    const QString file = ImageEnMView1->Model()->Item(index.row()).FileName;
+    if (!QFileInfo(file).isFile()) {
+        // The file has gone: its thumbnail goes too.
+        std::vector<TThumbnailItem> items;
+        TThumbnailModel* model = ImageEnMView1->Model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (r != index.row())
+                items.push_back(model->Item(r));
+        m_current.clear();
+        SetPhotoData(EmptyPhotoDataValues(PhotoDataValuesShown()));
+        ComPhoto->clear();
+        SetDescriptionEnabled(false);
+        const QSignalBlocker block(ImageEnMView1);
+        ImageEnMView1->SetFiles(items);
+        return;
+    }
+    m_current = file;
+    // Read off the interface thread: a large folder never freezes the window.
+    const quint64 generation = m_readGeneration;
+    ++m_pendingReads;
+    QPointer<TForm1> self(this);
+    QThreadPool::globalInstance()->start([self, generation, file] {
+        TPhotoExif exif;
+        ReadPhotoExif(file, exif);
+        const QSize size = ReadPictureSize(file).value_or(QSize());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, file, exif, size] {
+                if (!self)
+                    return;
+                --self->m_pendingReads;
+                if (generation != self->m_readGeneration)
+                    return;
+                self->SetPhotoData(PhotoDataValues(file, size, exif, self->PhotoDataValuesShown()));
+                self->ComPhoto->setPlainText(exif.HasExif ? exif.Camera.ImageDescription : QString());
+                self->SetDescriptionEnabled(exif.HasExif);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TForm1::ImageEnMView1DblClick(int row)
+{
+    TThumbnailModel* model = ImageEnMView1->Model();
+    if (row < 0 || row >= model->rowCount())
+        return;
+    if (QFileInfo(model->Item(row).FileName).isFile()) {
+        OpenPhotoClick();
+        return;
+    }
+    std::vector<TThumbnailItem> items;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (r != row)
+            items.push_back(model->Item(r));
+    ImageEnMView1->SetFiles(items);
+}
+
+QStringList TForm1::PhotoDataValuesShown() const
+{
+    QStringList v;
+    for (int r = 0; r < kPhotoDataRows; ++r)
+        v.append(PhotoData->item(r, 1)->text());
+    return v;
+}
+
+void TForm1::SetPhotoData(const QStringList& values)
+{
+    for (int r = 0; r < kPhotoDataRows && r < values.size(); ++r)
+        PhotoData->item(r, 1)->setText(values[r]);
+    PhotoData->setColumnWidth(0, PhotoData->viewport()->width() * 40 / 100);
+}
+
+void TForm1::SetDescriptionEnabled(bool on)
+{
+    AddCom->setEnabled(on);
+    ClearCom->setEnabled(on);
+}
+
+void TForm1::SetButtonsEnabled(bool on)
+{
+    OpenPhoto->setEnabled(on);
+    SlideShow->setEnabled(on);
+    ShowOpt->setEnabled(on);
+}
+
+// ---- description ------------------------------------------------------------------
+
+void TForm1::StoreDescription(const QString& text)
+{
+    if (m_current.isEmpty() || !QFileInfo(m_current).isFile())
+        return;
+    QString error;
+    if (!WritePhotoDescription(m_current, text, &error))
+        MessageBox(this, error, QStringLiteral("Внимание!"), MB_OK | MB_ICONERROR);
+}
+
+void TForm1::AddComClick()
+{
+    StoreDescription(ComPhoto->toPlainText());
+}
+
+void TForm1::ClearComClick()
+{
+    ComPhoto->clear();
+    StoreDescription(QString());
+}
+
+// ---- open, slide show -------------------------------------------------------------
+
+void TForm1::OpenPhotoClick()
+{
+    MainFormScale = -1;
+    const int row = ImageEnMView1->currentIndex().isValid() ? ImageEnMView1->currentIndex().row()
+                                                            : ImageEnMView1->SelectedRow();
+    if (row < 0 || ImageEnMView1->SelectedRow() < 0 || !m_main)
+        return;
+    const QString file = ImageEnMView1->Model()->Item(row).FileName;
+    if (m_main->GetBlockProcess() && m_main->BlockAnotherFunction(m_main->BlockText))
+        return;
+    if (!m_main->SaveChanges())
+        return;
+    m_main->SetBlockProcess(false);
+    m_main->RunWithOrigin(TCommandOrigin::SlideShow, [this, &file] { m_main->OpenNewFile(file); });
+    accept();
+}
+
+void TForm1::SlideShowClick()
+{
+    SendUsageEvent(QStringLiteral("Слайд-шоу"), FAdequatName);
+    TSlideFormNew show(Files(), LoadSlideOptions(), this);
+    show.ShowModal();
+}
+
+void TForm1::ShowOptClick()
+{
+    TSlideOpt options(this);
+    ExecDialog(options);
+}

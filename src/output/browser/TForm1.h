@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QFileSystemModel;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QTableWidget;
+class QTreeView;
+class TMainForm;
+class TThumbnailGrid;
+class TBrowserThumbDelegate;
+
+// "Просмотр фотографий": the photo browser. Made once per run, shown
+// modally through ShowModal; keeps its folder, thumbnails and favourites
+// between showings.
+class TForm1 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* mainWindow = nullptr);
+    ~TForm1() override;
+
+    // The pages of MTabs the window shows.
+    enum { kViewerPage = 0, kBatchPage = 3 };
+    // Shows the window modally on a page (through the dialog layer, so tests
+    // never block); returns the result.
+    int ShowModal(int page);
+
+    // Handlers named after their controls.
+    void FormShow();
+    void FormActivate();
+    void FormClose();
+    void STVChange(const QString& folder);
+    void AddFavClick();
+    void FavClick(int row);
+    void ImageEnMView1ImageSelect();
+    void ImageEnMView1DblClick(int row);
+    void BrowserSetup();
+    void AddComClick();
+    void ClearComClick();
+    void OpenPhotoClick();
+    void SlideShowClick();
+    void ShowOptClick();
+
+    // Opens a folder in the tree and lists its pictures (as choosing it does).
+    void OpenFolder(const QString& folder);
+    // The files of the thumbnail view in order.
+    QStringList Files() const;
+    // The file whose data the grid and memo show (empty when none).
+    QString CurrentFile() const { return m_current; }
+    // True while the selected photo's data are still being read.
+    bool PhotoDataPending() const { return m_pendingReads > 0; }
+    QStringList PhotoDataValuesShown() const;
+    // The frame pictures of the "Современный" look (normal and selected).
+    const QImage& ThumbFrame(bool selected) const { return selected ? m_frameSelected : m_frame; }
+
+    QTabWidget* MTabs = nullptr;
+    QWidget* ViewerPage = nullptr;
+    // The batch page's place; its content comes with batch processing.
+    QWidget* BatchPage = nullptr;
+    QTreeView* STV = nullptr;
+    QListWidget* Fav = nullptr;
+    QPushButton* AddFav = nullptr;
+    TThumbnailGrid* ImageEnMView1 = nullptr;
+    QTableWidget* PhotoData = nullptr;
+    QPlainTextEdit* ComPhoto = nullptr;
+    QPushButton* AddCom = nullptr;
+    QPushButton* ClearCom = nullptr;
+    QComboBox* Styler = nullptr;
+    QComboBox* Sizer = nullptr;
+    QCheckBox* ShowTexta = nullptr;
+    QPushButton* OpenPhoto = nullptr;
+    QPushButton* AddBatch = nullptr;
+    QPushButton* SlideShow = nullptr;
+    QPushButton* ShowOpt = nullptr;
+    QStatusBar* STM = nullptr;
+    QSplitter* FolderSplitter = nullptr;
+
+    QString FAdequatName;
+    double MainFormScale = -1;
+    int curItInd = 0;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+    bool event(QEvent* event) override;
+
+private:
+    void SetPhotoData(const QStringList& values);
+    void SetDescriptionEnabled(bool on);
+    void SetButtonsEnabled(bool on);
+    void StoreDescription(const QString& text);
+    void SelectFirst();
+    void LoadFrames();
+
+    TMainForm* m_main = nullptr;
+    QFileSystemModel* m_folders = nullptr;
+    TBrowserThumbDelegate* m_delegate = nullptr;
+    QImage m_frame;
+    QImage m_frameSelected;
+    QString m_folder;
+    QString m_current;
+    quint64 m_readGeneration = 0;
+    int m_pendingReads = 0;
+    bool m_closed = true;
+};
+
+// The browser of the run (the application form, or one of the window's own).
+TForm1* BrowserForm(QWidget* mainWindow);
+
+// The usage event of opening the browser: the origin text of the command
+// ("Тулбар", "Главное меню"), anything else "Неопределённое место вызова".
+QString BrowserOriginText(const QString& commandOrigin);

@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <exiv2/exiv2.hpp>
+
+#include "automation/dispatch/FunctionDispatcher.h"
+#include "document/recent/ListFiles.h"
+#include "online/tracking/TTrackingAPI.h"
+#include "output/browser/BrowserOps.h"
+#include "output/browser/TForm1.h"
+#include "output/browser/TSlideFormNew.h"
+#include "platform/dialogs/ExecDialog.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/thumbs/ThumbnailGrid.h"
+#include "platform/win/TIniFile.h"
+#include "shell/Globals.h"
+#include "shell/settings/ConfygIni.h"
+#include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
+
+namespace {
+
+// Installs a modal show hook for the life of the object.
+struct ShowHook {
+    explicit ShowHook(TModalShowHook hook) { SetModalShowHook(std::move(hook)); }
+    ~ShowHook() { SetModalShowHook({}); }
+};
+
+QString WritePhoto(const QString& path, QColor color, int w = 48, int h = 36)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(color);
+    EXPECT_TRUE(img.save(path, "JPG", 85));
+    return path;
+}
+
+void TagCamera(const QString& path)
+{
+    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    image->readMetadata();
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Make"] = "Camco";
+    exif["Exif.Image.Model"] = "Z9";
+    exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 125);
+    exif["Exif.Photo.FNumber"] = Exiv2::URational(8, 1);
+    exif["Exif.Photo.ExposureProgram"] = uint16_t(6);
+    image->setExifData(exif);
+    image->writeMetadata();
+}
+
+class BrowserWindowTest : public qvtest::MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        qvtest::MainFormFixture::SetUp();
+        ASSERT_TRUE(photos.isValid());
+        // A local log only (an empty path keeps it in memory).
+        TrackingAPI().InitSDK("QRVLINK", "17.0", QString(), QString(), QString(), "0");
+    }
+    void TearDown() override
+    {
+        SetModalShowHook({});
+        qvtest::MainFormFixture::TearDown();
+        TrackingAPI().FinalSDK();
+    }
+    // A folder of n small photos, the first tagged by a camera.
+    QString Folder(int n)
+    {
+        const QString folder = photos.filePath(QStringLiteral("set%1").arg(n));
+        QDir().mkpath(folder);
+        for (int i = 0; i < n; ++i)
+            WritePhoto(QDir(folder).filePath(QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0'))),
+                       QColor::fromHsv((i * 37) % 360, 200, 200));
+        TagCamera(QDir(folder).filePath("p000.jpg"));
+        return folder;
+    }
+    QTemporaryDir photos;
+};
+
+bool WaitForData(TForm1& browser)
+{
+    return QTest::qWaitFor([&] { return !browser.PhotoDataPending(); }, 5000);
+}
+
+}  // namespace
+
+// Two hundred photos: every thumbnail decodes, the three looks and four
+// sizes lay them out, and the first photo's camera data fill the grid.
+TEST_F(BrowserWindowTest, FolderOfPhotosInEveryLookAndSize)
+{
+    const QString folder = Folder(200);
+    bool ran = false;
+    ShowHook hook([&](QDialog& dialog) {
+        auto& browser = static_cast<TForm1&>(dialog);
+        ran = true;
+        EXPECT_FALSE(browser.OpenPhoto->isEnabled());
+        browser.OpenFolder(folder);
+        ASSERT_EQ(browser.Files().size(), 200);
+        EXPECT_TRUE(browser.OpenPhoto->isEnabled());
+        EXPECT_TRUE(browser.SlideShow->isEnabled());
+        EXPECT_FALSE(browser.AddBatch->isEnabled());
+        TThumbnailModel* model = browser.ImageEnMView1->Model();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->IsBusy(); }, 20000));
+        for (int r = 0; r < model->rowCount(); ++r)
+            ASSERT_TRUE(model->IsReady(r)) << r;
+        ASSERT_TRUE(WaitForData(browser));
+        const QStringList v = browser.PhotoDataValuesShown();
+        EXPECT_EQ(v[0], QStringLiteral("p000.jpg"));
+        EXPECT_EQ(v[1], QStringLiteral("48 x 36"));
+        EXPECT_EQ(v[3], QStringLiteral("Camco"));
+        EXPECT_EQ(v[6], QStringLiteral("1/125"));
+        EXPECT_EQ(v[7], QStringLiteral("F/8"));
+        EXPECT_EQ(v[9], QStringLiteral("Спорт"));
+        EXPECT_TRUE(browser.AddCom->isEnabled());
+
+        // A photo without EXIF: name and size, dots elsewhere, no saving.
+        browser.ImageEnMView1->setCurrentIndex(model->index(5));
+        browser.ImageEnMView1->SelectRow(5);
+        ASSERT_TRUE(WaitForData(browser));
+        EXPECT_EQ(browser.PhotoDataValuesShown()[0], QStringLiteral("p005.jpg"));
+        EXPECT_EQ(browser.PhotoDataValuesShown()[3], QStringLiteral("..."));
+        EXPECT_FALSE(browser.AddCom->isEnabled());
+
+        EXPECT_FALSE(browser.ThumbFrame(false).isNull());  // thumb.dat from the program folder
+        for (int style = 0; style < 3; ++style)
+            for (int size = 0; size < 4; ++size) {
+                browser.Styler->setCurrentIndex(style);
+                browser.Sizer->setCurrentIndex(size);
+                EXPECT_EQ(browser.ShowTexta->isEnabled(), style != 2);
+                const QSize thumb = BrowserThumbSize(size);
+                const QSize grid = browser.ImageEnMView1->gridSize();
+                EXPECT_GE(grid.width(), thumb.width());
+                EXPECT_GE(grid.height(), thumb.height());
+                QApplication::processEvents();
+                const QImage shot = browser.ImageEnMView1->viewport()->grab().toImage();
+                EXPECT_FALSE(shot.isNull());
+            }
+        // Captions off shrink the cell.
+        browser.Styler->setCurrentIndex(0);
+        const int withNames = browser.ImageEnMView1->gridSize().height();
+        browser.ShowTexta->setChecked(false);
+        EXPECT_LT(browser.ImageEnMView1->gridSize().height(), withNames);
+        dialog.reject();
+    });
+    ASSERT_TRUE(CallFunction(form.get(), 1010, ftSimple));
+    EXPECT_TRUE(ran);
+    // Every showing starts with look 0 and size 0; the four [Base] values are written.
+    const TIniFile ini(TConfygIni::DefaultFileName());
+    for (const char* key : {"Style", "Sizer", "Editor", "Folders"})
+        EXPECT_TRUE(ini.ReadSection("Base").contains(QString::fromLatin1(key))) << key;
+    TForm1* browser = BrowserForm(form.get());
+    ShowHook again([&](QDialog& dialog) {
+        EXPECT_EQ(browser->Styler->currentIndex(), 0);
+        EXPECT_EQ(browser->Sizer->currentIndex(), 0);
+        dialog.reject();
+    });
+    browser->ShowModal(TForm1::kViewerPage);
+    EXPECT_TRUE(TrackingAPI().Messages().join('\n').contains(QStringLiteral("Просмотр и слайд-шоу")));
+}
+
+TEST_F(BrowserWindowTest, FavouritesListOnlyExistingFoldersAndAreRewrittenOnClose)
+{
+    const QString folder = Folder(3);
+    const QString gone = photos.filePath("gone");
+    ASSERT_TRUE(SaveFavorites({folder, gone}));
+    TForm1* browser = BrowserForm(form.get());
+    ShowHook hook([&](QDialog& dialog) {
+        ASSERT_EQ(browser->Fav->count(), 1);
+        EXPECT_EQ(browser->Fav->item(0)->text(), folder);
+        browser->FavClick(0);
+        EXPECT_EQ(browser->Files().size(), 3);
+        dialog.reject();
+    });
+    browser->ShowModal(TForm1::kViewerPage);
+    QStringList stored;
+    LoadFavorites(stored);
+    EXPECT_EQ(stored, QStringList{folder});
+}
+
+TEST_F(BrowserWindowTest, EditPhotoOpensItAndCancelAtTheUnsavedQuestionKeepsTheBrowser)
+{
+    const QString folder = Folder(4);
+    const QString first = WritePhoto(photos.filePath("current.jpg"), Qt::white);
+    form->OpenNewFile(first);
+    ASSERT_EQ(form->CurrentFileName, first);
+    ImageModified = true;
+    TForm1* browser = BrowserForm(form.get());
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(mrCancel);
+        bool stillOpen = false;
+        ShowHook hook([&](QDialog& dialog) {
+            browser->OpenFolder(folder);
+            browser->OpenPhotoClick();
+            stillOpen = dialog.isVisible();
+            dialog.reject();
+        });
+        browser->ShowModal(TForm1::kViewerPage);
+        EXPECT_TRUE(stillOpen);
+        EXPECT_EQ(form->CurrentFileName, first);
+        EXPECT_TRUE(ImageModified);
+    }
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(mrNo);
+        int result = -1;
+        ShowHook hook([&](QDialog& dialog) {
+            browser->OpenFolder(folder);
+            browser->ImageEnMView1->setCurrentIndex(browser->ImageEnMView1->Model()->index(2));
+            browser->ImageEnMView1->SelectRow(2);
+            browser->OpenPhotoClick();
+            result = dialog.result();
+        });
+        browser->ShowModal(TForm1::kViewerPage);
+        EXPECT_EQ(result, QDialog::Accepted);
+        EXPECT_EQ(form->CurrentFileName, QDir(folder).filePath("p002.jpg"));
+        EXPECT_LT(browser->MainFormScale, 0);
+    }
+}
+
+TEST_F(BrowserWindowTest, DescriptionSavedFromTheWindowAndAFailedWriteSaysWhy)
+{
+    const QString folder = Folder(2);
+    TForm1* browser = BrowserForm(form.get());
+    const QString photo = QDir(folder).filePath("p000.jpg");
+    ShowHook hook([&](QDialog& dialog) {
+        browser->OpenFolder(folder);
+        ASSERT_TRUE(WaitForData(*browser));
+        browser->ComPhoto->setPlainText(QStringLiteral("Бабушкин сад"));
+        browser->AddComClick();
+        TPhotoExif exif;
+        ASSERT_TRUE(ReadPhotoExif(photo, exif));
+        EXPECT_EQ(exif.Camera.ImageDescription, QStringLiteral("Бабушкин сад"));
+
+        QFile::setPermissions(photo, QFile::ReadOwner);
+        QFile f(photo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(mrOk);
+        browser->ComPhoto->setPlainText(QStringLiteral("другое"));
+        browser->AddComClick();
+        EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("только для чтения")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        QFile::setPermissions(photo, QFile::ReadOwner | QFile::WriteOwner);
+        dialog.reject();
+    });
+    browser->ShowModal(TForm1::kViewerPage);
+}
+
+// The show runs full screen with the chosen transition; Esc closes it.
+TEST_F(BrowserWindowTest, SlideShowRunsFullScreenAndEscCloses)
+{
+    const QString folder = Folder(3);
+    WritePhoto(QDir(folder).filePath("p001.jpg"), Qt::red);
+    TSlideOptions o;
+    o.Single = 3;  // "Выталкивание"
+    o.Color = Qt::darkBlue;
+    ASSERT_TRUE(SaveSlideOptions(o));
+    TForm1* browser = BrowserForm(form.get());
+    bool showed = false;
+    ShowHook hook([&](QDialog& dialog) {
+        if (auto* show = qobject_cast<TSlideFormNew*>(&dialog)) {
+            showed = true;
+            EXPECT_TRUE(show->windowState() & Qt::WindowFullScreen);
+            EXPECT_EQ(show->ShownFile, QDir(folder).filePath("p000.jpg"));
+            EXPECT_EQ(show->ShownTransition, 3);
+            // Keys do nothing while a transition runs.
+            EXPECT_TRUE(show->ShowInProcess);
+            QTest::keyClick(show, Qt::Key_Space);
+            EXPECT_EQ(show->ShownCount, 1);
+            show->FinishTransition();
+            QTest::keyClick(show, Qt::Key_Space);
+            EXPECT_EQ(show->ShownFile, QDir(folder).filePath("p001.jpg"));
+            show->FinishTransition();
+            const QImage frame = show->Frame();
+            EXPECT_EQ(frame.pixelColor(frame.width() / 2, frame.height() / 2).red() > 200, true);
+            EXPECT_EQ(frame.pixelColor(0, 0), QColor(Qt::darkBlue));  // background around the photo
+            QTest::keyClick(show, Qt::Key_Backspace);
+            EXPECT_EQ(show->ShownFile, QDir(folder).filePath("p000.jpg"));
+            show->FinishTransition();
+            QTest::keyClick(show, Qt::Key_Escape);
+            EXPECT_FALSE(show->isVisible());
+            return;
+        }
+        browser->OpenFolder(folder);
+        browser->SlideShowClick();
+        dialog.reject();
+    });
+    browser->ShowModal(TForm1::kViewerPage);
+    EXPECT_TRUE(showed);
+    EXPECT_TRUE(TrackingAPI().Messages().join('\n').contains(QStringLiteral("Форма_Слайд-шоу")));
+}
+
+TEST_F(BrowserWindowTest, OptionsDialogStoresOnOkAndDropsChangesOnCancel)
+{
+    ASSERT_TRUE(SaveSlideOptions(TSlideOptions()));
+    TSlideOpt dialog(form.get());
+    ShowHook hook([&](QDialog& d) {
+        auto& opt = static_cast<TSlideOpt&>(d);
+        EXPECT_TRUE(opt.TbeSingle->isChecked());
+        EXPECT_EQ(opt.SingleTrans->currentIndex(), 0);
+        EXPECT_TRUE(opt.SpKey->isChecked());
+        opt.TbeOneBy->setChecked(true);
+        opt.SeTime->setValue(9);  // editing the seconds chooses timed changes
+        EXPECT_TRUE(opt.SpAuto->isChecked());
+        opt.TeRepeat->setChecked(true);
+        opt.btbtnOKClick();
+    });
+    ExecDialog(dialog);
+    TSlideOptions stored = LoadSlideOptions();
+    EXPECT_EQ(stored.Single, kSlideSequential);
+    EXPECT_TRUE(stored.Auto);
+    EXPECT_EQ(stored.Time, 9);
+    EXPECT_TRUE(stored.Repeat);
+    ShowHook cancel([&](QDialog& d) {
+        auto& opt = static_cast<TSlideOpt&>(d);
+        opt.TbeRandom->setChecked(true);
+        opt.btbtnCancelClick();
+        EXPECT_TRUE(opt.TbeOneBy->isChecked());
+    });
+    ExecDialog(dialog);
+    EXPECT_EQ(LoadSlideOptions().Single, kSlideSequential);
+}
+
+// Closing after only looking puts the main view's zoom back; the batch
+// command shows the batch page and gives back the macro category.
+TEST_F(BrowserWindowTest, ClosingRestoresTheZoomAndTheBatchPageKeepsTheMacroCategory)
+{
+    form->OpenNewFile(WritePhoto(photos.filePath("main.jpg"), Qt::gray, 400, 300));
+    ImageModified = false;
+    form->SetImageScale(50);
+    TForm1* browser = BrowserForm(form.get());
+    ShowHook hook([&](QDialog& dialog) {
+        EXPECT_DOUBLE_EQ(browser->MainFormScale, 50.0);
+        form->SetImageScale(130);  // as the thumbnail fitting might
+        dialog.reject();
+    });
+    browser->ShowModal(TForm1::kViewerPage);
+    EXPECT_DOUBLE_EQ(form->ImgView->Scale(), 0.5);
+
+    int page = -1;
+    QString name;
+    ShowHook batch([&](QDialog& dialog) {
+        page = browser->MTabs->currentIndex();
+        name = browser->FAdequatName;
+        dialog.reject();
+    });
+    ASSERT_TRUE(CallFunction(form.get(), 1020, ftSimple));
+    EXPECT_EQ(page, 1);
+    EXPECT_EQ(name, QStringLiteral("Форма_Пакетная обработка"));
+    EXPECT_TRUE(TrackingAPI().Messages().join('\n').contains(QStringLiteral("Пакетная обработка")));
+}
+
+// Timed changes: the timer runs with the stored seconds, restarts after each
+// change, and the show closes after the last photo without repeat.
+TEST_F(BrowserWindowTest, TimedShowRestartsAfterEachChangeAndClosesAtTheEnd)
+{
+    const QString folder = Folder(2);
+    TSlideOptions o;
+    o.Auto = true;
+    o.Time = 0;  // absent: clamped to one second
+    o.Cursor = true;
+    TSlideFormNew show(QStringList{QDir(folder).filePath("p000.jpg"), QDir(folder).filePath("p001.jpg")}, o,
+                       form.get());
+    show.TransitionMs = 0;
+    bool ran = false;
+    ShowHook hook([&](QDialog&) {
+        ran = true;
+        EXPECT_EQ(show.ShownFile, QDir(folder).filePath("p000.jpg"));
+        EXPECT_EQ(show.cursor().shape(), Qt::BlankCursor);
+        EXPECT_TRUE(show.STima.isActive());
+        EXPECT_EQ(show.STima.interval(), 1000);
+        show.STimaTimer();
+        EXPECT_EQ(show.ShownFile, QDir(folder).filePath("p001.jpg"));
+        EXPECT_TRUE(show.STima.isActive());
+        show.STimaTimer();
+        EXPECT_FALSE(show.isVisible());
+        EXPECT_FALSE(show.STima.isActive());
+    });
+    show.ShowModal();
+    EXPECT_TRUE(ran);
+}
