@@ -1,0 +1,358 @@
+// The print page in its window: the page fitted into the view, photos added
+// from files, drops, the main photo and the thumbnails, and the editing
+// commands. Runs offscreen; messages are answered by script.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include "document/layers/ImageLayer.h"
+#include "document/layers/VqLayers.h"
+#include "output/print/PrintPage.h"
+#include "output/print/PrintPageWindow.h"
+#include "platform/gr32/TImgView32.h"
+#include "shell/lang/QovLocalization.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+class PrintPageWindowTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<TPrintPageWindow> w;
+    TPrintPage* page = nullptr;
+
+    void SetUp() override
+    {
+        w = std::make_unique<TPrintPageWindow>(qvtest::BuiltProgramDir());
+        w->resize(1100, 760);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        page = w->Page();
+        w->PaperCB->setCurrentIndex(4);  // A4
+        QApplication::processEvents();
+    }
+
+    QString Jpeg(const QString& name, int width, int height, QRgb colour = 0xFF3070B0)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(colour);
+        // A mark in the top-left corner, so turns and mirrors show.
+        for (int y = 0; y < height / 4; ++y)
+            for (int x = 0; x < width / 4; ++x)
+                image.setPixel(x, y, 0xFFFF0000);
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(image.save(path, "JPEG", 95));
+        return path;
+    }
+
+    std::vector<TImageLayer*> Photos() const { return page->PhotoLayers(); }
+};
+
+}  // namespace
+
+TEST_F(PrintPageWindowTest, A4IsFittedAtNinetyNinePercentWithItsMargins)
+{
+    const QSize vs = w->PrintImg->viewport()->size();
+    EXPECT_TRUE(std::abs(page->PageH - vs.height() * 0.99) < 1e-6 || std::abs(page->PageW - vs.width() * 0.99) < 1e-6);
+    EXPECT_NEAR(page->PageH / page->PageW, 297.0 / 210, 1e-9);
+    EXPECT_EQ(w->PrintImg->Bitmap().Width(), int(std::nearbyint(page->PageW)));
+    EXPECT_EQ(w->PrintImg->Bitmap().Pixel(3, 3), 0xFFFFFFFFu);
+    const TLayerRect m = page->MarginRectangle();
+    EXPECT_NEAR(m.Left, page->FieldLeft * page->ScaleKoef, 1e-9);
+    EXPECT_NEAR(m.Bottom, page->PageH - page->FieldBottom * page->ScaleKoef, 1e-9);
+    EXPECT_EQ(page->FieldLayer->Tag, kFieldLayerTag);
+    EXPECT_FALSE(page->FieldLayer->HitTest(m.Left + 5, m.Top + 5));
+    EXPECT_TRUE(w->ListLbl->isVisible());
+    EXPECT_FALSE(w->Rotate90Btn->isEnabled());
+    EXPECT_TRUE(page->PrintingEnabled());
+
+    // The dashed edges are painted: grey, or red once a photo touches them.
+    QImage shot = w->PrintImg->viewport()->grab().toImage();
+    const QPointF left = w->PrintImg->BitmapToViewport(QPointF(std::round(m.Left), page->PageH / 2));
+    bool grey = false;
+    for (int dy = -12; dy <= 12; ++dy) {
+        const QColor c = shot.pixelColor(int(left.x()), int(left.y()) + dy);
+        grey = grey || (c.red() < 250 && std::abs(c.red() - c.green()) < 8);
+    }
+    EXPECT_TRUE(grey);
+}
+
+TEST_F(PrintPageWindowTest, ThreeDroppedFilesLandHalfPageSizedAndTheMarginsTurnRed)
+{
+    const QStringList files{Jpeg("a.jpg", 400, 300), Jpeg("b.jpg", 300, 400), Jpeg("c.jpg", 500, 250)};
+    page->AddDroppedFiles(files);
+    const auto photos = Photos();
+    ASSERT_EQ(photos.size(), 3u);
+    EXPECT_NEAR(photos[0]->Location().Width(), page->PageW / 2, 0.5);
+    EXPECT_NEAR(photos[0]->Location().Height(), page->PageW / 2 * 0.75, 0.5);
+    EXPECT_NEAR(photos[1]->Location().Height(), page->PageH / 2, 0.5);
+    EXPECT_NEAR(photos[2]->Location().Width(), page->PageW / 2, 0.5);
+    EXPECT_EQ(photos[0]->PorNo, 1);
+    EXPECT_EQ(photos[2]->PorNo, 3);
+    EXPECT_EQ(page->MaxPorNo, 3);
+    EXPECT_EQ(page->Selection(), photos[2]);
+    EXPECT_FALSE(w->ListLbl->isVisible());
+    EXPECT_TRUE(w->FitLayerBtn->isEnabled());
+    EXPECT_FALSE(w->WarningPanel->isVisible());
+    // The view draws from the screen copy.
+    ASSERT_TRUE(photos[0]->ReSourceLittleBitmap);
+    EXPECT_LE(std::max(photos[0]->ReSourceLittleBitmap->Width(), photos[0]->ReSourceLittleBitmap->Height()), 800);
+
+    // A photo exactly on the left margin turns that edge red and shows the warning.
+    const TLayerRect m = page->MarginRectangle();
+    const TLayerRect r = photos[0]->Location();
+    photos[0]->SetLocation({m.Left, r.Top, m.Left + r.Width(), r.Bottom});
+    page->PaintFieldCrop0();
+    page->UpdateInterface();
+    EXPECT_EQ(page->FieldColorL, kFieldColorReached);
+    EXPECT_EQ(page->FieldColorR, kFieldColorNormal);
+    EXPECT_TRUE(w->WarningPanel->isVisibleTo(w.get()));
+}
+
+TEST_F(PrintPageWindowTest, MissingAndUnreadableFiles)
+{
+    qvtest::ScriptedDialogs dialogs;
+    QFile bad(dir.filePath(QStringLiteral("bad.jpg")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture at all");
+    bad.close();
+    QFile text(dir.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("x");
+    text.close();
+    // Missing or non-picture drops are skipped silently; the damaged picture says so.
+    dialogs.Message(IDOK);
+    page->AddDroppedFiles({dir.filePath(QStringLiteral("gone.jpg")), text.fileName(), bad.fileName(),
+                           Jpeg("ok.jpg", 200, 100)});
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, MSG_FILE_NOT_OPEN);
+    EXPECT_EQ(dialogs.Seen()[0].caption, QStringLiteral("Внимание!"));
+    ASSERT_EQ(Photos().size(), 1u);
+    EXPECT_TRUE(Photos()[0]->FileName().endsWith(QStringLiteral("ok.jpg")));
+    EXPECT_EQ(page->CurAddedDragFileCount, -1);
+    EXPECT_FALSE(page->AddedDragInAir);
+
+    // A very long file name is taken whole.
+    const QString deep = dir.filePath(QString(120, QLatin1Char('d')) + QLatin1Char('/') + QString(150, QLatin1Char('e')));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString longName = deep + QStringLiteral("/photo.jpg");
+    ASSERT_TRUE(QFile::copy(Photos()[0]->FileName(), longName));
+    ASSERT_GT(longName.size(), 255);
+    page->AddDroppedFiles({longName});
+    ASSERT_EQ(Photos().size(), 2u);
+    EXPECT_EQ(Photos()[1]->FileName(), longName);
+}
+
+TEST_F(PrintPageWindowTest, FitRotateFlipDuplicateDeleteAndStacking)
+{
+    page->AddDroppedFiles({Jpeg("a.jpg", 400, 300)});
+    TImageLayer* a = Photos()[0];
+    const TLayerRect r0 = a->Location();
+
+    // Fit: a single photo goes to the margins, at its proportions.
+    w->FitLayerBtn->click();
+    EXPECT_TRUE(page->Fited(a));
+    const TLayerRect m = page->MarginRectangle();
+    EXPECT_NEAR(a->Location().Width(), m.Width() - 2, 0.5);
+    EXPECT_NEAR(a->Location().Width() / a->Location().Height(), 4.0 / 3, 0.01);
+
+    // Rotate right: -90, the frame turns, the fitted photo is fitted again.
+    w->Rotate90Btn->click();
+    EXPECT_EQ(a->Angle(), -90);
+    EXPECT_NEAR(a->Location().Height() / a->Location().Width(), 4.0 / 3, 0.01);
+    // With a horizontal mirror the same button turns the other way.
+    w->FlipHoriztBtn->click();
+    EXPECT_TRUE(a->FlipHoriz());
+    w->Rotate90Btn->click();
+    EXPECT_EQ(a->Angle(), 0);
+    w->FlipVertBtn->click();
+    EXPECT_TRUE(a->FlipVert());
+
+    // Unfit and shrink, then duplicate: a tenth towards the roomier side.
+    page->FitMenuToggle();
+    EXPECT_FALSE(page->Fited(a));
+    page->RBLayer->SetLocation(r0);
+    w->DublicateBtn->click();
+    ASSERT_EQ(Photos().size(), 2u);
+    TImageLayer* b = Photos()[1];
+    EXPECT_EQ(page->Selection(), b);
+    EXPECT_NEAR(b->Location().Left - a->Location().Left, a->Location().Width() / 10, 0.5);
+    EXPECT_NEAR(b->Location().Width(), a->Location().Width(), 0.5);
+    EXPECT_TRUE(b->FlipVert());
+    EXPECT_EQ(b->PorNo, 2);
+
+    // Stacking: the margin layer stays on top.
+    TLayerCollection& layers = w->PrintImg->Layers();
+    page->SetSelection(b);
+    page->SendToBack();
+    EXPECT_EQ(b->Index(), 0);
+    EXPECT_EQ(layers.Items(layers.Count() - 1), page->FieldLayer);
+    page->BringToFront();
+    EXPECT_EQ(b->Index(), layers.Count() - 2);
+    const int before = b->Index();
+    page->LevelUp();  // already at count - 2
+    EXPECT_EQ(b->Index(), before);
+    page->LevelDown();
+    EXPECT_EQ(b->Index(), before - 1);
+
+    // Delete.
+    w->DelLayerBtn->click();
+    EXPECT_EQ(Photos().size(), 1u);
+    EXPECT_EQ(page->Selection(), nullptr);
+    EXPECT_FALSE(w->DelLayerBtn->isEnabled());
+}
+
+TEST_F(PrintPageWindowTest, OrientationSwapsThePageAndRescalesThePhotos)
+{
+    page->AddDroppedFiles({Jpeg("a.jpg", 400, 300), Jpeg("b.jpg", 300, 400)});
+    const auto photos = Photos();
+    const TLayerRect before = photos[1]->Location();
+    const double w0 = page->PageW, h0 = page->PageH, k0 = page->ScaleKoef;
+    w->OrientationCB->setCurrentIndex(1);
+    EXPECT_GT(page->PageW, page->PageH);
+    EXPECT_NEAR(page->PageW / page->PageH, h0 / w0, 1e-9);
+    const double k = page->ScaleKoef / k0;
+    EXPECT_NEAR(photos[1]->Location().Left, before.Left * k, 1e-6);
+    EXPECT_NEAR(photos[1]->Location().Width(), before.Width() * k, 1e-6);
+    EXPECT_DOUBLE_EQ(page->OldScaleKoef, page->ScaleKoef);
+}
+
+TEST_F(PrintPageWindowTest, ThumbnailsDragsAndDropsOntoAPhoto)
+{
+    const QString a = Jpeg("a.jpg", 400, 300), b = Jpeg("b.jpg", 300, 400);
+    w->SetSourceFolder(dir.path());
+    ASSERT_EQ(w->AllEnMView->Model()->rowCount(), 2);
+    w->AllEnMView->selectAll();
+    EXPECT_EQ(w->AllEnMView->SelectedFiles(), (QStringList{a, b}));
+    page->AddImgToPrintImg(false, -1, -1);
+    ASSERT_EQ(Photos().size(), 2u);
+
+    // A thumbnail dropped on the empty part of the page lands at the drop point.
+    w->AllEnMView->SelectRow(0);
+    QMimeData mime;
+    mime.setData(QString::fromLatin1(kPrintThumbMime), a.toUtf8());
+    const QPoint spot = w->PrintImg->BitmapToViewport(QPointF(page->PageW * 0.25, page->PageH * 0.2)).toPoint();
+    QDropEvent drop(spot, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->PrintImg->viewport(), &drop);
+    ASSERT_EQ(Photos().size(), 3u);
+    const TLayerRect r = Photos()[2]->Location();
+    EXPECT_NEAR((r.Left + r.Right) / 2, page->PageW * 0.25, 1.0);
+
+    // Dropped onto a photo: the hover frame shows, the photo takes the new file.
+    TImageLayer* target = Photos()[1];
+    const TLayerRect tr = target->Location();
+    const QPoint onPhoto = w->PrintImg->BitmapToViewport(QPointF((tr.Left + tr.Right) / 2, (tr.Top + tr.Bottom) / 2)).toPoint();
+    QDragMoveEvent move(onPhoto, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier, QEvent::DragMove);
+    QApplication::sendEvent(w->PrintImg->viewport(), &move);
+    ASSERT_NE(page->HoverPhoto(), nullptr);
+    TImageLayer* hovered = page->HoverPhoto();
+    EXPECT_EQ(hovered->Bitmap().MasterAlpha(), 127);
+    const TLayerRect hr = hovered->Location();
+    QDropEvent drop2(onPhoto, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->PrintImg->viewport(), &drop2);
+    EXPECT_EQ(Photos().size(), 3u);
+    EXPECT_EQ(hovered->FileName(), a);
+    EXPECT_EQ(hovered->Bitmap().MasterAlpha(), 255);
+    EXPECT_EQ(page->HoverPhoto(), nullptr);
+    EXPECT_NEAR((hovered->Location().Left + hovered->Location().Right) / 2, (hr.Left + hr.Right) / 2, 1.0);
+
+    // Files from the file manager.
+    QMimeData urls;
+    urls.setUrls({QUrl::fromLocalFile(b)});
+    QDropEvent drop3(spot, Qt::CopyAction, &urls, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->PrintImg->viewport(), &drop3);
+    EXPECT_EQ(Photos().size(), 4u);
+}
+
+TEST_F(PrintPageWindowTest, TheMainPhotoComesFromMemoryAndPrintingReloadsAtFullSize)
+{
+    TBitmap32 main(2000, 1000);
+    main.Clear(0xFF808080u);
+    page->MainPicture = &main;
+    page->MainPictureName = QStringLiteral("main.jpg");
+    page->LoadFromMainForm = true;
+    TImageLayer* layer = page->AddImgToPrintImg(false, -1, -1);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(layer->ReSourceBitmap && layer->ReSourceLittleBitmap);
+    EXPECT_EQ(layer->ReSourceBitmap->Width(), 2000);
+    EXPECT_EQ(layer->ReSourceLittleBitmap->Width(), 800);
+    EXPECT_EQ(layer->ReSourceLittleBitmap->Height(), 400);
+    EXPECT_NEAR(layer->Location().Width(), page->MarginRectangle().Width() - 2, 0.5);
+    EXPECT_FALSE(page->LoadFromMainForm);
+
+    const QString file = Jpeg("big.jpg", 1800, 1200);
+    page->AddDroppedFiles({file});
+    TImageLayer* photo = Photos().back();
+    EXPECT_LE(photo->Bitmap().Width(), 800);
+    page->SetSelection(photo);
+    page->RotateLayer(270);
+    const TLayerRect kept = photo->Location();
+    page->ReloadForPrint();
+    ASSERT_EQ(Photos().size(), 2u);
+    EXPECT_EQ(photo->LoadOriginalW, 1800);
+    EXPECT_EQ(photo->Angle(), 90);
+    EXPECT_EQ(photo->SourceBitmap().Width() > photo->SourceBitmap().Height(), false);
+    EXPECT_NEAR(photo->Location().Left, kept.Left, 1e-6);
+    EXPECT_EQ(layer->LoadOriginalW, 2000);
+
+    // A photo whose file went away leaves the page at print time, with the message.
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK);
+    for (TImageLayer* p : Photos())
+        p->ForPrint = false;
+    ASSERT_TRUE(QFile::remove(file));
+    page->ReloadForPrint();
+    EXPECT_EQ(Photos().size(), 1u);
+    EXPECT_EQ(dialogs.LastText(), MSG_FILE_NOT_OPEN);
+}
+
+TEST_F(PrintPageWindowTest, CancelledRawAsksAboutTheRemainingFiles)
+{
+    qvtest::ScriptedDialogs dialogs;
+    QStringList raws;
+    for (const char* n : {"a.cr2", "b.cr2", "c.cr2"}) {
+        QFile f(dir.filePath(QString::fromLatin1(n)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not raw");
+        raws << f.fileName();
+    }
+    page->SelectedFiles = [raws] { return raws; };
+    // The dialog cannot develop the file (it says so), so the file is
+    // skipped and the question names the two files left; No ends it.
+    for (int i = 0; i < 4; ++i)
+        dialogs.Message(IDOK);
+    dialogs.Message(IDNO);
+    bool asked = false;
+    TImageLayer* none = page->AddImgToPrintImg(false, -1, -1);
+    EXPECT_EQ(none, nullptr);
+    for (const TDialogRequest& r : dialogs.Seen())
+        if (r.text == QStringLiteral("Хотите добавить оставшиеся файлы(2)?"))
+            asked = true;
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(Photos().empty());
+}
+
+TEST(PrintPageNoPaper, ABuiltInA4ShowsAndPrintingIsOff)
+{
+    QTemporaryDir dir;
+    TPrintPageWindow w(dir.path());
+    w.resize(900, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_FALSE(w.Page()->PrintingEnabled());
+    EXPECT_TRUE(w.NoPaperLbl->isVisibleTo(&w));
+    EXPECT_NEAR(w.Page()->PageH / w.Page()->PageW, 297.0 / 210, 1e-9);
+}
