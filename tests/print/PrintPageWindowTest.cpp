@@ -58,6 +58,20 @@ protected:
         return path;
     }
 
+    // A drag enters the page (which makes it the drop target), moves and
+    // may drop, as the window system delivers it.
+    void Drag(const QPoint& p, const QMimeData& mime, bool drop)
+    {
+        QDragEnterEvent enter(p, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->PrintImg->viewport(), &enter);
+        QDragMoveEvent move(p, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->PrintImg->viewport(), &move);
+        if (!drop)
+            return;
+        QDropEvent dropped(p, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->PrintImg->viewport(), &dropped);
+    }
+
     std::vector<TImageLayer*> Photos() const { return page->PhotoLayers(); }
 };
 
@@ -245,8 +259,8 @@ TEST_F(PrintPageWindowTest, ThumbnailsDragsAndDropsOntoAPhoto)
     QMimeData mime;
     mime.setData(QString::fromLatin1(kPrintThumbMime), a.toUtf8());
     const QPoint spot = w->PrintImg->BitmapToViewport(QPointF(page->PageW * 0.25, page->PageH * 0.2)).toPoint();
-    QDropEvent drop(spot, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w->PrintImg->viewport(), &drop);
+    ASSERT_EQ(w->AllEnMView->SelectedFiles(), QStringList{a}) << spot.x() << "," << spot.y();
+    Drag(spot, mime, true);
     ASSERT_EQ(Photos().size(), 3u);
     const TLayerRect r = Photos()[2]->Location();
     EXPECT_NEAR((r.Left + r.Right) / 2, page->PageW * 0.25, 1.0);
@@ -255,14 +269,12 @@ TEST_F(PrintPageWindowTest, ThumbnailsDragsAndDropsOntoAPhoto)
     TImageLayer* target = Photos()[1];
     const TLayerRect tr = target->Location();
     const QPoint onPhoto = w->PrintImg->BitmapToViewport(QPointF((tr.Left + tr.Right) / 2, (tr.Top + tr.Bottom) / 2)).toPoint();
-    QDragMoveEvent move(onPhoto, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier, QEvent::DragMove);
-    QApplication::sendEvent(w->PrintImg->viewport(), &move);
+    Drag(onPhoto, mime, false);
     ASSERT_NE(page->HoverPhoto(), nullptr);
     TImageLayer* hovered = page->HoverPhoto();
     EXPECT_EQ(hovered->Bitmap().MasterAlpha(), 127);
     const TLayerRect hr = hovered->Location();
-    QDropEvent drop2(onPhoto, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w->PrintImg->viewport(), &drop2);
+    Drag(onPhoto, mime, true);
     EXPECT_EQ(Photos().size(), 3u);
     EXPECT_EQ(hovered->FileName(), a);
     EXPECT_EQ(hovered->Bitmap().MasterAlpha(), 255);
@@ -272,8 +284,7 @@ TEST_F(PrintPageWindowTest, ThumbnailsDragsAndDropsOntoAPhoto)
     // Files from the file manager.
     QMimeData urls;
     urls.setUrls({QUrl::fromLocalFile(b)});
-    QDropEvent drop3(spot, Qt::CopyAction, &urls, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w->PrintImg->viewport(), &drop3);
+    Drag(spot, urls, true);
     EXPECT_EQ(Photos().size(), 4u);
 }
 
