@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -23,6 +24,8 @@
 #include "output/print/PrintPageWindow.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/lang/QovLocalization.h"
+#include "document/raw/TFormOpenRAW.h"
+#include "raw/BayerDng.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 
@@ -36,6 +39,7 @@ protected:
 
     void SetUp() override
     {
+        qvtest::PrepareProgramRun();
         w = std::make_unique<TPrintPageWindow>(qvtest::BuiltProgramDir());
         w->resize(1100, 760);
         w->show();
@@ -366,4 +370,67 @@ TEST(PrintPageNoPaper, ABuiltInA4ShowsAndPrintingIsOff)
     EXPECT_FALSE(w.Page()->PrintingEnabled());
     EXPECT_TRUE(w.NoPaperLbl->isVisibleTo(&w));
     EXPECT_NEAR(w.Page()->PageH / w.Page()->PageW, 297.0 / 210, 1e-9);
+}
+
+TEST_F(PrintPageWindowTest, TheFrameKeepsProportionsLeavesTheMarginsAndLabelsItsSize)
+{
+    page->AddDroppedFiles({Jpeg("a.jpg", 400, 200)});
+    TImageLayer* a = Photos()[0];
+    page->SetSelection(a);
+    const TLayerRect old = a->Location();
+    TLayerRect wider{old.Left, old.Top, old.Right + old.Width() / 2, old.Bottom};
+    page->SelectionResizing(page->RBLayer, old, wider, TDragState::SizeR, Qt::NoModifier);
+    EXPECT_NEAR(wider.Height(), old.Height() * 1.5, 1e-3);
+    EXPECT_NEAR((wider.Top + wider.Bottom) / 2, (old.Top + old.Bottom) / 2, 1e-3);
+    EXPECT_TRUE(page->Resized(a));
+    EXPECT_FALSE(page->CompNoChange);
+
+    // Without kept proportions the frame goes where it is dragged.
+    page->NotPropChecked = true;
+    TLayerRect free{old.Left, old.Top, old.Right + 40, old.Bottom};
+    page->SelectionResizing(page->RBLayer, old, free, TDragState::SizeR, Qt::NoModifier);
+    EXPECT_EQ(free, (TLayerRect{old.Left, old.Top, old.Right + 40, old.Bottom}));
+    page->NotPropChecked = false;
+
+    // The margin layer is never resized.
+    page->SetSelection(page->FieldLayer);
+    const TLayerRect m = page->MarginRectangle();
+    TLayerRect moved{m.Left + 9, m.Top, m.Right, m.Bottom};
+    page->SelectionResizing(page->RBLayer, m, moved, TDragState::SizeL, Qt::NoModifier);
+    EXPECT_EQ(moved, m);
+
+    // While the frame is dragged its size shows in millimetres on a dark band.
+    page->SetSelection(a);
+    page->RBLayer->Tag = 1;
+    const QImage shot = w->PrintImg->viewport()->grab().toImage();
+    const TLayerRect r = a->Location();
+    const QPoint inBand = w->PrintImg->BitmapToViewport(QPointF(r.Left + r.Width() * 0.25, r.Bottom - 4)).toPoint();
+    const QColor band = shot.pixelColor(inBand);
+    EXPECT_LT(band.blue(), 0xB0 - 0x20) << band.name().toStdString();  // the photo's blue darkened
+    page->RBLayer->Tag = 0;
+}
+
+TEST_F(PrintPageWindowTest, RawPhotosAreDevelopedIntoPngFilesOfTheUsersFolder)
+{
+    const QString dng = dir.filePath(QStringLiteral("shot.dng"));
+    ASSERT_TRUE(rawtest::WriteBayerDng(dng));
+    int shown = 0;
+    TFormOpenRAW::SetShowHook([&](TFormOpenRAW* d) {
+        ++shown;
+        d->ButtonOpen->click();  // "Продолжить" develops at full size
+        return d->result();
+    });
+    page->SelectedFiles = [dng] { return QStringList{dng}; };
+    TImageLayer* layer = page->AddImgToPrintImg(false, -1, -1);
+    TFormOpenRAW::SetShowHook({});
+    EXPECT_EQ(shown, 1);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->FileName(), QDir(page->RawTempFolder).filePath(QStringLiteral("0.png")));
+    EXPECT_TRUE(QFile::exists(layer->FileName()));
+    EXPECT_EQ(layer->LoadOriginalW, 64);
+
+    // The folder is emptied when the page goes.
+    const QString folder = page->RawTempFolder;
+    w.reset();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
 }
