@@ -11,8 +11,11 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QAction>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -202,12 +205,13 @@ TEST_F(PrintPageWindowTest, FitRotateFlipDuplicateDeleteAndStacking)
     // Unfit and shrink, then duplicate: a tenth towards the roomier side.
     page->FitMenuToggle();
     EXPECT_FALSE(page->Fited(a));
-    page->RBLayer->SetLocation(r0);
+    page->RBLayer->SetLocation({r0.Left - 50, r0.Top - 50, r0.Right - 50, r0.Bottom - 50});  // room on the right
     w->DublicateBtn->click();
     ASSERT_EQ(Photos().size(), 2u);
     TImageLayer* b = Photos()[1];
     EXPECT_EQ(page->Selection(), b);
     EXPECT_NEAR(b->Location().Left - a->Location().Left, a->Location().Width() / 10, 0.5);
+    EXPECT_NEAR(b->Location().Top - a->Location().Top, a->Location().Height() / 10, 0.5);
     EXPECT_NEAR(b->Location().Width(), a->Location().Width(), 0.5);
     EXPECT_TRUE(b->FlipVert());
     EXPECT_EQ(b->PorNo, 2);
@@ -433,4 +437,71 @@ TEST_F(PrintPageWindowTest, RawPhotosAreDevelopedIntoPngFilesOfTheUsersFolder)
     const QString folder = page->RawTempFolder;
     w.reset();
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(PrintPageWindowTest, TemplateCellsAreFilledBeforeNewPhotosAreMade)
+{
+    ASSERT_TRUE(QFile::exists(page->ZaglushkaFN));
+    for (int i = 0; i < 2; ++i) {
+        page->Zaglushka = true;
+        ASSERT_NE(page->AddImgToPrintImg(false, -1, -1), nullptr);
+    }
+    page->ActiveComposition = QStringLiteral("two.tpl");
+    auto cells = Photos();
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_TRUE(page->IsPlaceholder(cells[0]));
+    EXPECT_FALSE(page->Zaglushka);
+    cells[0]->SetLocation({10, 10, 110, 90});
+    cells[1]->SetLocation({120, 10, 220, 90});
+    page->SetSelection(cells[1]);
+    page->UpdateInterface();
+    EXPECT_FALSE(w->FitLayerBtn->isEnabled());  // a placeholder cannot be fitted or duplicated
+    EXPECT_TRUE(w->DelLayerBtn->isEnabled());
+
+    // The selected cell first, then the first one left; the cell keeps its place.
+    const QString a = Jpeg("a.jpg", 400, 300), b = Jpeg("b.jpg", 400, 300), c = Jpeg("c.jpg", 400, 300);
+    page->SelectedFiles = [a] { return QStringList{a}; };
+    EXPECT_EQ(page->AddImgToPrintImg(false, -1, -1), cells[1]);
+    EXPECT_EQ(cells[1]->FileName(), a);
+    EXPECT_NEAR(cells[1]->Location().Left, 120, 1e-6);
+    page->SelectedFiles = [b] { return QStringList{b}; };
+    EXPECT_EQ(page->AddImgToPrintImg(false, -1, -1), cells[0]);
+    page->SelectedFiles = [c] { return QStringList{c}; };
+    TImageLayer* extra = page->AddImgToPrintImg(false, -1, -1);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(Photos().size(), 3u);
+    EXPECT_EQ(extra->PorNo, 3);
+}
+
+TEST_F(PrintPageWindowTest, TheLayerMenuOpensOnARightButtonReleaseOverTheSelectedPhoto)
+{
+    page->AddDroppedFiles({Jpeg("a.jpg", 400, 300)});
+    TImageLayer* a = Photos()[0];
+    QSignalSpy popup(page, &TPrintPage::LayerPopupRequested);
+    const TLayerRect r = a->Location();
+    const QPoint inside = w->PrintImg->BitmapToViewport(QPointF((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2)).toPoint();
+    const QPoint outside = w->PrintImg->BitmapToViewport(QPointF(r.Left - 20, r.Top - 20)).toPoint();
+    page->ViewMouseUp(Qt::RightButton, outside);
+    EXPECT_EQ(popup.count(), 0);
+    page->ViewMouseUp(Qt::LeftButton, inside);
+    EXPECT_EQ(popup.count(), 0);
+    page->ViewMouseUp(Qt::RightButton, inside);
+    EXPECT_EQ(popup.count(), 1);
+    w->LayerPopupMenu->hide();
+
+    w->PrepareLayerPopup();
+    EXPECT_TRUE(w->FitMI->isEnabled());
+    EXPECT_FALSE(w->FitMI->isChecked());
+    page->FitLayerBtnClick();
+    w->PrepareLayerPopup();
+    EXPECT_TRUE(w->FitMI->isChecked());
+    w->FitMI->trigger();  // the toggle clears the mark
+    EXPECT_FALSE(page->Fited(a));
+
+    // A press outside every photo clears the selection; one on the photo selects it.
+    QTest::mouseClick(w->PrintImg->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      w->PrintImg->BitmapToViewport(QPointF(2, 2)).toPoint());
+    EXPECT_EQ(page->Selection(), nullptr);
+    QTest::mouseClick(w->PrintImg->viewport(), Qt::LeftButton, Qt::NoModifier, inside);
+    EXPECT_EQ(page->Selection(), a);
 }

@@ -459,6 +459,7 @@ TImageLayer* TPrintPage::AddImgToPrintImg(bool dublicate, int x, int y)
                 SetSelection(nullptr);
             refilled = layer != nullptr;
         }
+        const TLayerRect keptRect = layer ? layer->Location() : TLayerRect{};
         bool fresh = false;
         if (!layer) {
             layer = new TImageLayer(&PrintImg->Layers());
@@ -548,6 +549,8 @@ TImageLayer* TPrintPage::AddImgToPrintImg(bool dublicate, int x, int y)
         layer->AutoCrop = true;
         layer->CalcAutoCrop(layer->CompositionMode);
         layer->RepaintBitmap(false);
+        if (refilled)
+            layer->SetLocation(keptRect);
         if (layer->PorNo == 0)
             layer->PorNo = ++MaxPorNo;
         SetSelection(layer);

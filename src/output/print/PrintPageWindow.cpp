@@ -100,6 +100,11 @@ TPrintPageWindow::TPrintPageWindow(const QString& programDir, QWidget* parent) :
 
     WarningPanel = new QLabel(MSG_FIELDS_OUT_OF_RANGE, this);
     WarningPanel->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+    // The warning keeps its room while hidden: the page view must not change
+    // size (and rescale every photo) when a photo reaches the margins.
+    QSizePolicy keep = WarningPanel->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    WarningPanel->setSizePolicy(keep);
     WarningPanel->hide();
     right->addWidget(WarningPanel);
     NoPaperLbl = new QLabel(QStringLiteral("Не найдено ни одного формата бумаги: печать недоступна."), this);
