@@ -16,6 +16,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "shell/errors/ApplicationErrors.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/userdata/UserDataPath.h"
@@ -78,9 +79,19 @@ TPrintPage::TPrintPage(TImgView32* view, QObject* parent) : QObject(parent), Pri
         PaintSimpleCrop(buffer, mapping);
     };
     FieldLayer->SendToBack();
-    connect(PrintImg, &TImgView32::MouseDown, this,
-            [this](Qt::MouseButton b, Qt::KeyboardModifiers, const QPoint& p) { ViewMouseDown(b, p); });
-    connect(PrintImg, &TImgView32::MouseUp, this, [this](Qt::MouseButton b, const QPoint& p) { ViewMouseUp(b, p); });
+    // Errors are reported here, never carried into the view's event handling.
+    connect(PrintImg, &TImgView32::MouseDown, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers, const QPoint& p) {
+        DeliverReportingErrors([&] {
+            ViewMouseDown(b, p);
+            return true;
+        });
+    });
+    connect(PrintImg, &TImgView32::MouseUp, this, [this](Qt::MouseButton b, const QPoint& p) {
+        DeliverReportingErrors([&] {
+            ViewMouseUp(b, p);
+            return true;
+        });
+    });
 }
 
 TPrintPage::~TPrintPage()
@@ -160,7 +171,12 @@ void TPrintPage::PaintSimpleCrop(TBitmap32& buffer, const TLayerMapping& mapping
     const bool warning = FieldColorL == kFieldColorReached || FieldColorT == kFieldColorReached ||
                          FieldColorR == kFieldColorReached || FieldColorB == kFieldColorReached;
     if (warning != wasWarning)  // the window's controls change after this paint, never during it
-        QTimer::singleShot(0, this, [this] { UpdateInterface(); });
+        QTimer::singleShot(0, this, [this] {
+            DeliverReportingErrors([this] {
+                UpdateInterface();
+                return true;
+            });
+        });
 
     const TLayerRect m = FieldLayer->GetAdjustedLocation(mapping);
     const QPointF p0 = mapping.ToBuffer(0, 0);

@@ -18,11 +18,28 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include "document/layers/ImageLayer.h"
 #include "output/print/PrintPage.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "shell/errors/ApplicationErrors.h"
 #include "shell/lang/QovLocalization.h"
+
+namespace {
+
+// Commands run from buttons, menus and drops: an error is reported, never
+// carried into Qt's event handling.
+void Run(const std::function<void()>& command)
+{
+    DeliverReportingErrors([&] {
+        command();
+        return true;
+    });
+}
+
+}  // namespace
 
 TPrintThumbGrid::TPrintThumbGrid(QWidget* parent) : TThumbnailGrid(120, parent)
 {
@@ -136,42 +153,44 @@ TPrintPageWindow::TPrintPageWindow(const QString& programDir, QWidget* parent) :
     m_page->Format = paper >= 0 ? PaperFormats[size_t(paper)] : nullptr;
 
     LayerPopupMenu = new QMenu(this);
-    FitMI = LayerPopupMenu->addAction(QStringLiteral("Уместить"), [this] { m_page->FitMenuToggle(); });
+    FitMI = LayerPopupMenu->addAction(QStringLiteral("Уместить"), [this] { Run([this] { m_page->FitMenuToggle(); }); });
     FitMI->setCheckable(true);
-    DublicateMI = LayerPopupMenu->addAction(QStringLiteral("Дублировать"), [this] { m_page->AddImgToPrintImg(true, -1, -1); });
-    LayerPopupMenu->addAction(QStringLiteral("На 90° вправо"), [this] { m_page->RotateLayer(90); });
-    LayerPopupMenu->addAction(QStringLiteral("На 90° влево"), [this] { m_page->RotateLayer(270); });
-    LayerPopupMenu->addAction(QStringLiteral("По горизонтали"), [this] { m_page->FlipHorizClick(); });
-    LayerPopupMenu->addAction(QStringLiteral("По вертикали"), [this] { m_page->FlipVertClick(); });
-    LayerPopupMenu->addAction(QStringLiteral("Поверх всех слоёв"), [this] { m_page->BringToFront(); });
-    LayerPopupMenu->addAction(QStringLiteral("Под всеми слоями"), [this] { m_page->SendToBack(); });
-    LayerPopupMenu->addAction(QStringLiteral("Вверх на один уровень"), [this] { m_page->LevelUp(); });
-    LayerPopupMenu->addAction(QStringLiteral("Вниз на один уровень"), [this] { m_page->LevelDown(); });
-    auto* del = LayerPopupMenu->addAction(QStringLiteral("Удалить"), [this] { m_page->DelLayerBtnClick(); });
+    DublicateMI = LayerPopupMenu->addAction(QStringLiteral("Дублировать"), [this] { Run([this] { m_page->AddImgToPrintImg(true, -1, -1); }); });
+    LayerPopupMenu->addAction(QStringLiteral("На 90° вправо"), [this] { Run([this] { m_page->RotateLayer(90); }); });
+    LayerPopupMenu->addAction(QStringLiteral("На 90° влево"), [this] { Run([this] { m_page->RotateLayer(270); }); });
+    LayerPopupMenu->addAction(QStringLiteral("По горизонтали"), [this] { Run([this] { m_page->FlipHorizClick(); }); });
+    LayerPopupMenu->addAction(QStringLiteral("По вертикали"), [this] { Run([this] { m_page->FlipVertClick(); }); });
+    LayerPopupMenu->addAction(QStringLiteral("Поверх всех слоёв"), [this] { Run([this] { m_page->BringToFront(); }); });
+    LayerPopupMenu->addAction(QStringLiteral("Под всеми слоями"), [this] { Run([this] { m_page->SendToBack(); }); });
+    LayerPopupMenu->addAction(QStringLiteral("Вверх на один уровень"), [this] { Run([this] { m_page->LevelUp(); }); });
+    LayerPopupMenu->addAction(QStringLiteral("Вниз на один уровень"), [this] { Run([this] { m_page->LevelDown(); }); });
+    auto* del = LayerPopupMenu->addAction(QStringLiteral("Удалить"), [this] { Run([this] { m_page->DelLayerBtnClick(); }); });
     del->setShortcut(QKeySequence::Delete);
     addAction(del);
     del->setShortcutContext(Qt::WindowShortcut);
 
-    connect(Rotate90Btn, &QToolButton::clicked, this, [this] { m_page->RotateLayer(90); });
-    connect(Rotate270Btn, &QToolButton::clicked, this, [this] { m_page->RotateLayer(270); });
-    connect(FlipHoriztBtn, &QToolButton::clicked, this, [this] { m_page->FlipHorizClick(); });
-    connect(FlipVertBtn, &QToolButton::clicked, this, [this] { m_page->FlipVertClick(); });
-    connect(DublicateBtn, &QToolButton::clicked, this, [this] { m_page->AddImgToPrintImg(true, -1, -1); });
-    connect(FitLayerBtn, &QToolButton::clicked, this, [this] { m_page->FitLayerBtnClick(); });
-    connect(DelLayerBtn, &QToolButton::clicked, this, [this] { m_page->DelLayerBtnClick(); });
-    connect(FitCheckBox, &QCheckBox::clicked, this, [this](bool on) { m_page->FitCheckBoxClick(on); });
-    connect(PaperCB, &QComboBox::currentIndexChanged, this, [this] { PaperChanged(); });
+    connect(Rotate90Btn, &QToolButton::clicked, this, [this] { Run([this] { m_page->RotateLayer(90); }); });
+    connect(Rotate270Btn, &QToolButton::clicked, this, [this] { Run([this] { m_page->RotateLayer(270); }); });
+    connect(FlipHoriztBtn, &QToolButton::clicked, this, [this] { Run([this] { m_page->FlipHorizClick(); }); });
+    connect(FlipVertBtn, &QToolButton::clicked, this, [this] { Run([this] { m_page->FlipVertClick(); }); });
+    connect(DublicateBtn, &QToolButton::clicked, this, [this] { Run([this] { m_page->AddImgToPrintImg(true, -1, -1); }); });
+    connect(FitLayerBtn, &QToolButton::clicked, this, [this] { Run([this] { m_page->FitLayerBtnClick(); }); });
+    connect(DelLayerBtn, &QToolButton::clicked, this, [this] { Run([this] { m_page->DelLayerBtnClick(); }); });
+    connect(FitCheckBox, &QCheckBox::clicked, this, [this](bool on) { Run([this, on] { m_page->FitCheckBoxClick(on); }); });
+    connect(PaperCB, &QComboBox::currentIndexChanged, this, [this] { Run([this] { PaperChanged(); }); });
     connect(OrientationCB, &QComboBox::currentIndexChanged, this, [this](int i) {
-        m_page->Landscape = i == 1;
-        m_page->ResizePage();
+        Run([this, i] {
+            m_page->Landscape = i == 1;
+            m_page->ResizePage();
+        });
     });
-    connect(AllEnMView, &TThumbnailGrid::FileActivated, this, [this](const QString&) { m_page->AddImgToPrintImg(false, -1, -1); });
+    connect(AllEnMView, &TThumbnailGrid::FileActivated, this, [this](const QString&) { Run([this] { m_page->AddImgToPrintImg(false, -1, -1); }); });
     connect(m_page.get(), &TPrintPage::InterfaceChanged, this, [this] { ApplyInterface(); });
     connect(m_page.get(), &TPrintPage::LayerPopupRequested, this, [this](const QPoint& p) {
         PrepareLayerPopup();
         LayerPopupMenu->popup(PrintImg->viewport()->mapToGlobal(p));
     });
-    connect(PrintImg, &TImgView32::Resized, this, [this] { m_page->ResizePage(); });
+    connect(PrintImg, &TImgView32::Resized, this, [this] { Run([this] { m_page->ResizePage(); }); });
     m_page->ResizePage();
 }
 
@@ -266,7 +285,7 @@ bool TPrintPageWindow::eventFilter(QObject* watched, QEvent* event)
         auto* e = static_cast<QDropEvent*>(event);
         const QPoint p = e->position().toPoint() + offset;
         const QMimeData* mime = e->mimeData();
-        try {
+        Run([&] {
             if (mime->hasFormat(QString::fromLatin1(kPrintThumbMime))) {
                 m_page->AddImgToPrintImg(false, p.x(), p.y());
             } else if (mime->hasUrls()) {
@@ -276,9 +295,7 @@ bool TPrintPageWindow::eventFilter(QObject* watched, QEvent* event)
                         files << u.toLocalFile();
                 m_page->AddDroppedFiles(files);
             }
-        } catch (const std::exception& ex) {
-            qWarning("print page drop: %s", ex.what());
-        }
+        });
         m_page->RemoveHoverFrame();
         e->acceptProposedAction();
         return true;
