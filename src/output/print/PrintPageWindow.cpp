@@ -106,7 +106,7 @@ TPrintPageWindow::TPrintPageWindow(const QString& programDir, QWidget* parent) :
     Rotate270Btn = button(QStringLiteral("Повернуть на 90° влево"), QStringLiteral("↺"));
     FlipHoriztBtn = button(QStringLiteral("Отразить по горизонтали"), QStringLiteral("⇔"));
     FlipVertBtn = button(QStringLiteral("Отразить по вертикали"), QStringLiteral("⇕"));
-    DublicateBtn = button(QStringLiteral("Дублировать выделенное фото"), QStringLiteral("⧉"));
+    DublicateBtn = button(QStringLiteral("Дублировать выделенное фото"), QStringLiteral("2×"));
     FitLayerBtn = button(QStringLiteral("Уместить выделенное фото"), QStringLiteral("▣"));
     DelLayerBtn = button(QStringLiteral("Удалить"), QStringLiteral("✕"));
     FitCheckBox = new QCheckBox(QStringLiteral("Сохранять пропорции фотографий"), ToolBar);

@@ -6,10 +6,12 @@
 
 #include "output/print/PrintPage.h"
 #include "output/print/PrintPageWindow.h"
+#include "shell/Globals.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    ProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     TPrintPageWindow window(QCoreApplication::applicationDirPath());
     window.show();
     if (argc > 1)
