@@ -505,3 +505,16 @@ TEST_F(PrintPageWindowTest, TheLayerMenuOpensOnARightButtonReleaseOverTheSelecte
     QTest::mouseClick(w->PrintImg->viewport(), Qt::LeftButton, Qt::NoModifier, inside);
     EXPECT_EQ(page->Selection(), a);
 }
+
+TEST_F(PrintPageWindowTest, ASingleFittedPhotoIsFittedAgainWhenThePageTurns)
+{
+    page->AddDroppedFiles({Jpeg("a.jpg", 400, 300)});
+    TImageLayer* a = Photos()[0];
+    page->FitLayerBtnClick();
+    w->OrientationCB->setCurrentIndex(1);
+    const TLayerRect m = page->MarginRectangle();
+    // Landscape paper, landscape picture: the margins' height limits it.
+    EXPECT_NEAR(a->Location().Height(), m.Height() - 2, 0.5);
+    EXPECT_NEAR(a->Location().Width() / a->Location().Height(), 4.0 / 3, 0.01);
+    EXPECT_TRUE(page->Fited(a));
+}
