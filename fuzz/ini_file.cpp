@@ -1,10 +1,12 @@
 // Feeds bytes to the INI reader the way a settings or language file arrives
 // (encoding detection first), reads every value in every typed form, and
-// checks that the written text reads back to the same document.
+// checks that the written text reads back to the same document. The paper
+// formats of the print page are read from it too.
 #include <cstdint>
 #include <cstdlib>
 
 #include "platform/text/Encoding.h"
+#include "output/print/PageFormats.h"
 #include "platform/win/TIniFile.h"
 
 namespace {
@@ -39,6 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     ini.ReadString(text.left(16), text.mid(16, 16), QString());
+
+    // The paper formats read from the same document: never more than the
+    // cap, a group's list a part of the whole.
+    TPageFormatsManager formats;
+    formats.ReadFromIni(ini);
+    Check(formats.Count() <= TPageFormatsManager::kMaxCount);
+    Check(formats.GetFormats(6).size() <= size_t(formats.Count()));
 
     const QString written = ini.ToText();
     TIniFile again;

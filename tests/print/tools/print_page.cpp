@@ -1,0 +1,31 @@
+// Shows the print page in its window for review: print_page [photo folder]
+// [screenshot.png]. With a screenshot name the window is grabbed after the
+// folder's first three photos were added, and the program ends.
+#include <QApplication>
+#include <QTimer>
+
+#include "output/print/PrintPage.h"
+#include "output/print/PrintPageWindow.h"
+#include "shell/Globals.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    TPrintPageWindow window(QCoreApplication::applicationDirPath());
+    window.show();
+    if (argc > 1)
+        window.SetSourceFolder(QString::fromLocal8Bit(argv[1]));
+    if (argc > 2) {
+        const QString shot = QString::fromLocal8Bit(argv[2]);
+        QTimer::singleShot(1500, &window, [&window, shot] {
+            window.AllEnMView->selectAll();
+            window.Page()->AddImgToPrintImg(false, -1, -1);
+            QTimer::singleShot(300, &window, [&window, shot] {
+                window.grab().save(shot);
+                QApplication::quit();
+            });
+        });
+    }
+    return app.exec();
+}
