@@ -4,7 +4,7 @@
 // tool's time counts without its start-up: vipsheader, which only opens the
 // same file and reads its header, is subtracted. Without vips the
 // comparison is skipped.
-#include "bench/support/BenchPicture.h"
+#include "bench/support/ThumbnailReference.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -22,34 +22,11 @@ namespace {
 
 const QSize kScreen(1920, 1080);
 
-struct Fixture {
-    QTemporaryDir dir;
-    std::string jpeg;
-    Fixture()
-    {
-        jpeg = dir.filePath(QStringLiteral("photo.jpg")).toStdString();
-        TImageIOParams params;
-        params.JPEG_Quality = 90;
-        SaveImageFile(QString::fromStdString(jpeg), benchsupport::PhotoLikePicture(), params, nullptr);
-    }
-    std::string Out(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
-};
-
-Fixture& Shared()
-{
-    static Fixture f;
-    return f;
-}
-
-std::map<std::string, double>& Seconds()
-{
-    static std::map<std::string, double> seconds;
-    return seconds;
-}
+using namespace benchsupport;
 
 void BM_LoadSlidePicture(benchmark::State& state)
 {
-    const QString jpeg = QString::fromStdString(Shared().jpeg);
+    const QString jpeg = QString::fromStdString(SharedJpeg().jpeg);
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -60,42 +37,13 @@ void BM_LoadSlidePicture(benchmark::State& state)
             state.SkipWithError("slide picture failed");
         benchmark::DoNotOptimize(slide.constBits());
     }
-    Seconds()["ours"] = total / double(state.iterations());
-}
-
-void RunTimed(benchmark::State& state, const std::string& command, const std::string& key)
-{
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const int rc = std::system(command.c_str());
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (rc != 0) {
-            state.SkipWithError(("command failed: " + command).c_str());
-            return;
-        }
-        state.SetIterationTime(t);
-        total += t;
-    }
-    Seconds()[key] = total / double(state.iterations());
+    RunSeconds()["ours"] = total / double(state.iterations());
 }
 
 void RegisterReferences()
 {
-    const Fixture& f = Shared();
-    const std::string thumbnail = benchsupport::FindTool("vipsthumbnail");
-    const std::string header = benchsupport::FindTool("vipsheader");
-    if (thumbnail.empty() || header.empty()) {
+    if (!RegisterVipsThumbnail("1920x1080", "slide.ppm", "vipsthumbnail_1920x1080"))
         std::fprintf(stderr, "vipsthumbnail not found: no comparison\n");
-        return;
-    }
-    setenv("VIPS_CONCURRENCY", "1", 1);
-    const std::string base = "'" + header + "' '" + f.jpeg + "' > /dev/null";
-    const std::string work = "'" + thumbnail + "' '" + f.jpeg + "' -s 1920x1080 -o '" + f.Out("slide.ppm") + "'";
-    benchmark::RegisterBenchmark("vipsheader_baseline", [base](benchmark::State& s) { RunTimed(s, base, "base"); })
-        ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("vipsthumbnail_1920x1080", [work](benchmark::State& s) { RunTimed(s, work, "tool"); })
-        ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
@@ -109,10 +57,6 @@ int main(int argc, char** argv)
     RegisterReferences();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const auto& s = Seconds();
-    if (s.count("ours") && s.count("tool") && s.count("base")) {
-        const double reference = std::max(1e-6, s.at("tool") - s.at("base"));
-        std::printf("slide ratio (ours / reference work, within 1.5 is met): %.2f\n", s.at("ours") / reference);
-    }
+    PrintOursOverReference("slide (within 1.5 is met)");
     return 0;
 }

@@ -4,7 +4,7 @@
 // same run. The tool's time counts without its start-up: vipsheader, which
 // only opens the same file and reads its header, is subtracted. Without
 // vips the comparison is skipped.
-#include "bench/support/BenchPicture.h"
+#include "bench/support/ThumbnailReference.h"
 
 #include <QGuiApplication>
 
@@ -20,34 +20,11 @@
 
 namespace {
 
-struct Fixture {
-    QTemporaryDir dir;
-    std::string jpeg;
-    Fixture()
-    {
-        jpeg = dir.filePath(QStringLiteral("photo.jpg")).toStdString();
-        TImageIOParams params;
-        params.JPEG_Quality = 90;
-        SaveImageFile(QString::fromStdString(jpeg), benchsupport::PhotoLikePicture(), params, nullptr);
-    }
-    std::string Out(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
-};
-
-Fixture& Shared()
-{
-    static Fixture f;
-    return f;
-}
-
-std::map<std::string, double>& Seconds()
-{
-    static std::map<std::string, double> seconds;
-    return seconds;
-}
+using namespace benchsupport;
 
 void BM_PrintPhotoCopy800(benchmark::State& state)
 {
-    const QString jpeg = QString::fromStdString(Shared().jpeg);
+    const QString jpeg = QString::fromStdString(SharedJpeg().jpeg);
     double total = 0;
     for (auto _ : state) {
         TBitmap32 copy;
@@ -58,43 +35,13 @@ void BM_PrintPhotoCopy800(benchmark::State& state)
             state.SkipWithError("copy failed");
         benchmark::DoNotOptimize(copy.Bits());
     }
-    Seconds()["ours"] = total / double(state.iterations());
-}
-
-void RunTimed(benchmark::State& state, const std::string& command, const std::string& key)
-{
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const int rc = std::system(command.c_str());
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (rc != 0) {
-            state.SkipWithError(("command failed: " + command).c_str());
-            return;
-        }
-        state.SetIterationTime(t);
-        total += t;
-    }
-    Seconds()[key] = total / double(state.iterations());
+    RunSeconds()["ours"] = total / double(state.iterations());
 }
 
 void RegisterReferences()
 {
-    const Fixture& f = Shared();
-    const std::string thumbnail = benchsupport::FindTool("vipsthumbnail");
-    const std::string header = benchsupport::FindTool("vipsheader");
-    if (thumbnail.empty() || header.empty()) {
+    if (!RegisterVipsThumbnail(std::to_string(kPrintCopySide), "copy.v", "vipsthumbnail_800"))
         std::fprintf(stderr, "vipsthumbnail not found: the comparison is skipped\n");
-        return;
-    }
-    setenv("VIPS_CONCURRENCY", "1", 1);
-    const std::string base = "'" + header + "' '" + f.jpeg + "' > /dev/null";
-    const std::string work =
-        "'" + thumbnail + "' '" + f.jpeg + "' -s " + std::to_string(kPrintCopySide) + " -o '" + f.Out("copy.v") + "'";
-    benchmark::RegisterBenchmark("vipsheader_baseline", [base](benchmark::State& s) { RunTimed(s, base, "base"); })
-        ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("vipsthumbnail_800", [work](benchmark::State& s) { RunTimed(s, work, "tool"); })
-        ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
@@ -108,10 +55,6 @@ int main(int argc, char** argv)
     RegisterReferences();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const auto& s = Seconds();
-    if (s.count("ours") && s.count("tool") && s.count("base")) {
-        const double reference = std::max(1e-6, s.at("tool") - s.at("base"));
-        std::printf("print copy ratio (ours / reference work, at most 1.5 is met): %.2f\n", s.at("ours") / reference);
-    }
+    PrintOursOverReference("print copy (at most 1.5 is met)");
     return 0;
 }

@@ -3,7 +3,7 @@
 // file. The tool's time counts without its start-up: vipsheader, which only
 // opens the same file and reads its header, is subtracted. Where vips is
 // missing, djpeg's reduced-size decode of the same file stands in.
-#include "bench/support/BenchPicture.h"
+#include "bench/support/ThumbnailReference.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -21,35 +21,11 @@ namespace {
 
 constexpr int kSide = 200;
 
-struct Fixture {
-    QTemporaryDir dir;
-    std::string jpeg;
-    Fixture()
-    {
-        jpeg = dir.filePath(QStringLiteral("photo.jpg")).toStdString();
-        TImageIOParams params;
-        params.JPEG_Quality = 90;
-        SaveImageFile(QString::fromStdString(jpeg), benchsupport::PhotoLikePicture(), params, nullptr);
-    }
-    std::string Out(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
-};
-
-Fixture& Shared()
-{
-    static Fixture f;
-    return f;
-}
-
-// Seconds per run of each benchmark, for the ratio printed at the end.
-std::map<std::string, double>& Seconds()
-{
-    static std::map<std::string, double> seconds;
-    return seconds;
-}
+using namespace benchsupport;
 
 void BM_DecodeThumbnail200(benchmark::State& state)
 {
-    const QString jpeg = QString::fromStdString(Shared().jpeg);
+    const QString jpeg = QString::fromStdString(SharedJpeg().jpeg);
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -59,42 +35,14 @@ void BM_DecodeThumbnail200(benchmark::State& state)
             state.SkipWithError("thumbnail failed");
         benchmark::DoNotOptimize(thumb.constBits());
     }
-    Seconds()["ours"] = total / double(state.iterations());
-}
-
-void RunTimed(benchmark::State& state, const std::string& command, const std::string& key)
-{
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const int rc = std::system(command.c_str());
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (rc != 0) {
-            state.SkipWithError(("command failed: " + command).c_str());
-            return;
-        }
-        state.SetIterationTime(t);
-        total += t;
-    }
-    Seconds()[key] = total / double(state.iterations());
+    RunSeconds()["ours"] = total / double(state.iterations());
 }
 
 void RegisterReferences()
 {
-    const Fixture& f = Shared();
-    const std::string thumbnail = benchsupport::FindTool("vipsthumbnail");
-    const std::string header = benchsupport::FindTool("vipsheader");
-    if (!thumbnail.empty() && !header.empty()) {
-        setenv("VIPS_CONCURRENCY", "1", 1);
-        const std::string base = "'" + header + "' '" + f.jpeg + "' > /dev/null";
-        const std::string work = "'" + thumbnail + "' '" + f.jpeg + "' -s " + std::to_string(kSide) + " -o '" +
-                                 f.Out("thumb.jpg") + "'";
-        benchmark::RegisterBenchmark("vipsheader_baseline", [base](benchmark::State& s) { RunTimed(s, base, "base"); })
-            ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("vipsthumbnail_200", [work](benchmark::State& s) { RunTimed(s, work, "tool"); })
-            ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+    const TJpegFixture& f = SharedJpeg();
+    if (RegisterVipsThumbnail(std::to_string(kSide), "thumb.jpg", "vipsthumbnail_200"))
         return;
-    }
     std::fprintf(stderr, "vipsthumbnail not found: comparing with djpeg's reduced-size decode instead\n");
     const std::string djpeg = benchsupport::FindTool("djpeg");
     if (djpeg.empty())
@@ -103,9 +51,9 @@ void RegisterReferences()
     // 200-pixel thumbnail of this picture; reading the header alone is its base.
     const std::string base = "'" + djpeg + "' -scale 1/8 -outfile /dev/null '" + f.Out("missing.jpg") + "' 2>/dev/null; true";
     const std::string work = "'" + djpeg + "' -scale 1/8 -outfile /dev/null '" + f.jpeg + "'";
-    benchmark::RegisterBenchmark("djpeg_start_baseline", [base](benchmark::State& s) { RunTimed(s, base, "base"); })
+    benchmark::RegisterBenchmark("djpeg_start_baseline", [base](benchmark::State& s) { RunTimedCommand(s, base, "base"); })
         ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("djpeg_scale_1_8", [work](benchmark::State& s) { RunTimed(s, work, "tool"); })
+    benchmark::RegisterBenchmark("djpeg_scale_1_8", [work](benchmark::State& s) { RunTimedCommand(s, work, "tool"); })
         ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 }
 
@@ -120,7 +68,7 @@ int main(int argc, char** argv)
     RegisterReferences();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const auto& s = Seconds();
+    const auto& s = RunSeconds();
     if (s.count("ours") && s.count("tool") && s.count("base")) {
         const double reference = std::max(1e-6, s.at("tool") - s.at("base"));
         std::printf("thumbnail ratio (reference work / ours, at least 1 is met): %.2f\n", reference / s.at("ours"));
