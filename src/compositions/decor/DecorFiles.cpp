@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "online/tracking/OldLogs.h"
+#include "platform/text/NaturalCompare.h"
 #include "platform/gr32/TBitmap32.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"

@@ -5,12 +5,11 @@
 
 #include <functional>
 
+#include "platform/text/NaturalCompare.h"
+
 // Re-sending what earlier runs could not send, and listing folders in the
 // order a person expects ("Log2" before "Log10").
 
-// -1, 0 or 1. Case and "_" against " " do not matter; runs of digits compare
-// as numbers (a run too long for 64 bits counts as the largest number).
-int NaturalCompare(const QString& a, const QString& b);
 
 // The entries of a folder ("." and ".." left out), sub-folders into
 // `folders` when given (else into `files`), the rest into `files` while
