@@ -104,7 +104,7 @@ void TSelectionMask::Feather(double radius)
     uint8_t* a = m_data.data();
     uint8_t* b = tmp.data();
     qv::ParallelFor(h, [&](int y0, int y1) {
-        std::vector<uint8_t> line(size_t(w));
+        std::vector<uint8_t> line(static_cast<size_t>(w));
         for (int y = y0; y < y1; ++y) {
             uint8_t* row = a + size_t(y) * size_t(w);
             BoxLine(row, line.data(), w, r);
