@@ -82,8 +82,11 @@ TEST_F(ReplaceBgDialog, ClosedOutlineShowsTheCutOutOverTheColourAfterTheDelayAnd
     EXPECT_EQ(Shown().Pixel(20, 20), kGreen);
     EXPECT_EQ(Shown().Pixel(250, 200), photo.Pixel(250, 200));
 
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
     QTest::keyRelease(d->Imaga, Qt::Key_Escape);
     EXPECT_TRUE(Shown() == photo);
+    EXPECT_FALSE(d->Engine().HasOutline());
     // A setting change does nothing without an outline.
     d->BGGradRB->setChecked(true);
     ASSERT_TRUE(WaitRun(*d));

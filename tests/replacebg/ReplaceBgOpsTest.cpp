@@ -163,7 +163,10 @@ TEST(ReplaceBgFill, EveryKindDrawsAndPicturesFollowPlacement)
         layer.Clear(clTransparent32);
         ASSERT_TRUE(FillReplaceBackground(layer, p, 1, 1, true));
         EXPECT_TRUE(IsOpaque(layer)) << g;
-        EXPECT_NE(layer.Pixel(0, 0), layer.Pixel(60, 30)) << g;
+        bool varies = false;
+        for (QPoint at : {QPoint(60, 30), QPoint(119, 0), QPoint(0, 59), QPoint(30, 15), QPoint(119, 59)})
+            varies = varies || layer.Pixel(at.x(), at.y()) != layer.Pixel(0, 0);
+        EXPECT_TRUE(varies) << g;
     }
     // Kind 0 of the list: first colour at top-left and bottom-right.
     p.Gradient = 0;

@@ -86,6 +86,7 @@ void TLayerStackView::SetPolygon(const std::vector<QPoint>& points)
 
 void TLayerStackView::DeSelect()
 {
+    ++m_deselects;
     m_points.clear();
     m_closed = false;
     update();
@@ -98,13 +99,12 @@ void TLayerStackView::AddPoint(QPoint bitmapPoint)
     if (m_closed || m_points.empty()) {
         m_points.clear();
         m_closed = false;
+        const int serial = m_deselects;
         emit SelectionChanging();
-        if (!m_polygonEnabled)
+        // The listener may have dropped the starting outline.
+        if (!m_polygonEnabled || serial != m_deselects)
             return;
     }
-    // The listener may have dropped the starting outline.
-    if (m_closed)
-        return;
     const QSize s = PictureSize();
     m_points.push_back(QPoint(std::clamp(bitmapPoint.x(), 0, std::max(0, s.width() - 1)),
                               std::clamp(bitmapPoint.y(), 0, std::max(0, s.height() - 1))));

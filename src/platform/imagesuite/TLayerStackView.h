@@ -87,6 +87,7 @@ private:
     std::vector<TGuide> m_guides;
     std::vector<QPoint> m_points;
     bool m_closed = false;
+    int m_deselects = 0;
     bool m_polygonEnabled = true;
     double m_zoom = 100.0;
     QPointF m_hover;
