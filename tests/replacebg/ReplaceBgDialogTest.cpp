@@ -348,3 +348,24 @@ TEST_F(ReplaceBgCommand, CancelLeavesThePhotoAndApplyAddsOneStep)
     EXPECT_FALSE(form->ImgView->Bitmap() == before);
     EXPECT_FALSE(form->GetBlockProcess());
 }
+
+TEST_F(ReplaceBgDialog, MouseClicksRoundTheObjectAndADoubleClickRunTheReplacement)
+{
+    const TBitmap32 photo = Photo(600, 400);
+    d->Prepare(photo, QSize(2000, 2000));
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    d->FitenButton();
+    auto at = [this](int x, int y) { return d->Imaga->BitmapToView(QPointF(x + 0.5, y + 0.5)).toPoint(); };
+    QTest::mouseClick(d->Imaga, Qt::LeftButton, {}, at(100, 100));
+    QTest::mouseClick(d->Imaga, Qt::LeftButton, {}, at(400, 100));
+    QTest::mouseClick(d->Imaga, Qt::LeftButton, {}, at(400, 300));
+    // A double click is a press (the last point), then the closing double click.
+    QTest::mouseClick(d->Imaga, Qt::LeftButton, {}, at(100, 300));
+    QTest::mouseDClick(d->Imaga, Qt::LeftButton, {}, at(100, 300));
+    ASSERT_TRUE(d->Engine().HasOutline());
+    EXPECT_EQ(d->Engine().Outline().size(), 4u);
+    ASSERT_TRUE(WaitRun(*d));
+    EXPECT_EQ(Shown().Pixel(20, 20), kGreen);
+    EXPECT_EQ(Shown().Pixel(250, 200), photo.Pixel(250, 200));
+}
