@@ -84,7 +84,8 @@ TEST_F(ReplaceBgDialog, ClosedOutlineShowsTheCutOutOverTheColourAfterTheDelayAnd
 
     d->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
-    QTest::keyRelease(d->Imaga, Qt::Key_Escape);
+    QTest::keyClick(d->Imaga, Qt::Key_Escape);
+    EXPECT_TRUE(d->isVisible());  // Esc drops the outline, not the dialog
     EXPECT_TRUE(Shown() == photo);
     EXPECT_FALSE(d->Engine().HasOutline());
     // A setting change does nothing without an outline.

@@ -215,6 +215,16 @@ void TLayerStackView::wheelEvent(QWheelEvent* e)
     emit ZoomProposed(m_zoom * std::pow(1.1, steps));
 }
 
+void TLayerStackView::keyPressEvent(QKeyEvent* e)
+{
+    // Esc drops the outline here; it must not also close the dialog around.
+    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) {
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
 void TLayerStackView::keyReleaseEvent(QKeyEvent* e)
 {
     emit KeyReleased(e->key(), e->modifiers().testFlag(Qt::KeypadModifier));
