@@ -1,0 +1,316 @@
+#include "retouch/background/BgDialogFrame.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/imagesuite/TLayerStackView.h"
+#include "platform/win/TRegistry.h"
+#include "shell/controls/ZoomSteps.h"
+#include "shell/settings/ProgramRegistry.h"
+#include "shell/util/ShellUtils.h"
+
+TBgPlacement DecideBgPlacement(const TBgStoredPlacement& stored, QSize designSize, const QRect& screen, QPoint topLeft)
+{
+    TBgPlacement d;
+    d.size = designSize;
+    d.topLeft = topLeft;
+    if (!stored.keyExists) {
+        d.readSettings = false;
+        return d;
+    }
+    const QSize def(int(std::lround(screen.width() * 0.75)), int(std::lround(screen.height() * 0.75)));
+    if (!stored.firstOpen) {
+        d.size = def;
+        d.readSettings = false;
+        return d;
+    }
+    auto valid = [](const std::optional<int>& v) { return v && *v > 0; };
+    d.size = QSize(valid(stored.w) ? *stored.w : def.width(), valid(stored.h) ? *stored.h : def.height());
+    if (stored.maximized) {
+        d.maximize = true;
+        return d;
+    }
+    if (screen.width() < d.size.width() || screen.height() < d.size.height()) {
+        d.maximize = true;
+        return d;
+    }
+    d.topLeft.setX(std::max(screen.left(), std::min(topLeft.x(), screen.left() + screen.width() - d.size.width())));
+    d.topLeft.setY(std::max(screen.top(), std::min(topLeft.y(), screen.top() + screen.height() - d.size.height())));
+    return d;
+}
+
+double MirrorWheelZoom(double current, double proposed)
+{
+    return std::clamp(2.0 * current - proposed, 1.0, 1200.0);
+}
+
+QString BgSaveFilter()
+{
+    const QString f = QStringLiteral("Формат ");
+    return f + QStringLiteral("JPEG (*.jpg *.jpeg *.jpe *.jif);;") + f + QStringLiteral("PNG (*.png);;") + f
+           + QStringLiteral("BMP (*.bmp *.dib *.rle);;") + f + QStringLiteral("GIF (*.gif);;") + f
+           + QStringLiteral("TIFF (*.tif *.tiff *.fax *.g3n *.g3f *.xif);;") + f + QStringLiteral("PDF (*.pdf);;") + f
+           + QStringLiteral("PSD (*.psd)");
+}
+
+bool BgSaveFlattens(int filterIndex)
+{
+    return !(filterIndex == 2 || filterIndex == 4 || filterIndex == 5 || filterIndex == 7);
+}
+
+int BgSaveFilterIndexOfPath(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    static const QStringList groups[] = {
+        {"jpg", "jpeg", "jpe", "jif"}, {"png"}, {"bmp", "dib", "rle"}, {"gif"},
+        {"tif", "tiff", "fax", "g3n", "g3f", "xif"}, {"pdf"}, {"psd"}};
+    for (int i = 0; i < 7; ++i)
+        if (groups[i].contains(ext))
+            return i + 1;
+    return 0;
+}
+
+TBgDialogFrame::TBgDialogFrame(QWidget* parent, const QString& formName, const QString& caption)
+    : QDialog(parent), m_formName(formName)
+{
+    setObjectName(formName);
+    setWindowTitle(caption);
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint);
+    setMinimumSize(800, 600);
+    resize(884, 615);
+
+    auto* root = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    root->addLayout(left, 1);
+
+    auto* panelVideo = new QWidget(this);
+    panelVideo->setObjectName(QStringLiteral("PanelVideo"));
+    auto* pv = new QHBoxLayout(panelVideo);
+    pv->setContentsMargins(0, 0, 0, 0);
+    HintLbl = new QLabel(panelVideo);
+    HintLbl->setWordWrap(true);
+    VideoLessonBnt = new QPushButton(QStringLiteral("Посмотреть видеоурок"), panelVideo);
+    pv->addWidget(HintLbl, 1);
+    pv->addWidget(VideoLessonBnt);
+    left->addWidget(panelVideo);
+
+    Imaga = new TLayerStackView(this);
+    Imaga->setObjectName(QStringLiteral("Imaga"));
+    left->addWidget(Imaga, 1);
+    ProgressPanel = new QLabel(Imaga);
+    ProgressPanel->setObjectName(QStringLiteral("ProgressPanel"));
+    ProgressPanel->setAutoFillBackground(true);
+    ProgressPanel->hide();
+
+    auto* zoom = new QWidget(this);
+    zoom->setObjectName(QStringLiteral("ZoomPanel"));
+    auto* zl = new QHBoxLayout(zoom);
+    zl->setContentsMargins(0, 0, 0, 0);
+    FitButton = new QToolButton(zoom);
+    FitButton->setText(QStringLiteral("Уместить"));
+    FitButton->setToolTip(QStringLiteral("Уместить фото в окне"));
+    FitButton->setCheckable(true);
+    Scale100Button = new QToolButton(zoom);
+    Scale100Button->setText(QStringLiteral("100%"));
+    Scale100Button->setToolTip(QStringLiteral("Масштаб фото 100%"));
+    Scale100Button->setCheckable(true);
+    ScaleLabel = new QLabel(QStringLiteral("100%"), zoom);
+    ScaleDownButton = new QToolButton(zoom);
+    ScaleDownButton->setText(QStringLiteral("-"));
+    ScaleDownButton->setToolTip(QStringLiteral("Уменьшить масштаб фото"));
+    ScaleTrackBar = new QSlider(Qt::Horizontal, zoom);
+    ScaleTrackBar->setRange(1, ZoomStepCount);
+    ScaleTrackBar->setValue(13);
+    ScaleUpButton = new QToolButton(zoom);
+    ScaleUpButton->setText(QStringLiteral("+"));
+    ScaleUpButton->setToolTip(QStringLiteral("Увеличить масштаб фото"));
+    zl->addWidget(FitButton);
+    zl->addWidget(Scale100Button);
+    zl->addWidget(new QLabel(QStringLiteral("Масштаб:"), zoom));
+    zl->addWidget(ScaleLabel);
+    zl->addWidget(ScaleDownButton);
+    zl->addWidget(ScaleTrackBar, 1);
+    zl->addWidget(ScaleUpButton);
+    left->addWidget(zoom);
+
+    auto* bottom = new QHBoxLayout;
+    ButtonSave = new QPushButton(QStringLiteral("Сохранить в файл..."), this);
+    ButtonApply = new QPushButton(QStringLiteral("Применить"), this);
+    ButtonApply->setDefault(true);
+    ButtonCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    bottom->addWidget(ButtonSave);
+    bottom->addStretch(1);
+    bottom->addWidget(ButtonApply);
+    bottom->addWidget(ButtonCancel);
+    left->addLayout(bottom);
+
+    PanelRight = new QWidget(this);
+    PanelRight->setObjectName(QStringLiteral("PanelRight"));
+    PanelRight->setFixedWidth(250);
+    root->addWidget(PanelRight);
+
+    connect(FitButton, &QToolButton::clicked, this, [this] { FitenButton(); });
+    connect(Scale100Button, &QToolButton::clicked, this, [this] { Scale100ButtonClick(); });
+    connect(ScaleTrackBar, &QSlider::valueChanged, this, [this] { ScaleTrackBarChange(); });
+    connect(ScaleUpButton, &QToolButton::clicked, this, [this] { ScaleUpButtonClick(); });
+    connect(ScaleDownButton, &QToolButton::clicked, this, [this] { ScaleDownButtonClick(); });
+    connect(Imaga, &TLayerStackView::ZoomProposed, this, [this](double z) { ImagaZoomIn(z); });
+    connect(VideoLessonBnt, &QPushButton::clicked, this, [this] { VideoLessonBntClick(); });
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+void TBgDialogFrame::ShowZoom(double zoom)
+{
+    CanZoom = false;
+    ScaleTrackBar->setValue(std::max(1, ZoomStepIndexOf(zoom)));
+    CanZoom = true;
+    ScaleLabel->setText(QString::number(std::lround(zoom)) + QLatin1Char('%'));
+}
+
+void TBgDialogFrame::FitenButton()
+{
+    Scale100Button->setChecked(false);
+    FitButton->setChecked(true);
+    Imaga->Fit();
+    ShowZoom(Imaga->Zoom());
+}
+
+void TBgDialogFrame::Scale100ButtonClick()
+{
+    Scale100Button->setChecked(true);
+    FitButton->setChecked(false);
+    Imaga->SetZoom(100);
+    ShowZoom(100);
+}
+
+void TBgDialogFrame::ScaleTrackBarChange()
+{
+    if (CanZoom) {
+        const double z = ZoomStepValue(ScaleTrackBar->value());
+        Imaga->SetZoom(z);
+        FitButton->setChecked(false);
+        Scale100Button->setChecked(std::lround(z) == 100);
+        ScaleLabel->setText(QString::number(std::lround(z)) + QLatin1Char('%'));
+    }
+    CanZoom = true;
+}
+
+void TBgDialogFrame::ScaleUpButtonClick()
+{
+    CanZoom = true;
+    if (ScaleTrackBar->value() < ScaleTrackBar->maximum())
+        ScaleTrackBar->setValue(ScaleTrackBar->value() + 1);
+    else
+        ScaleTrackBarChange();
+}
+
+void TBgDialogFrame::ScaleDownButtonClick()
+{
+    CanZoom = true;
+    if (ScaleTrackBar->value() > ScaleTrackBar->minimum())
+        ScaleTrackBar->setValue(ScaleTrackBar->value() - 1);
+    else
+        ScaleTrackBarChange();
+}
+
+void TBgDialogFrame::ImagaZoomIn(double proposed)
+{
+    const double z = MirrorWheelZoom(Imaga->Zoom(), proposed);
+    Imaga->SetZoom(z);
+    FitButton->setChecked(false);
+    ShowZoom(z);
+    Scale100Button->setChecked(std::lround(z) == 100);
+}
+
+bool TBgDialogFrame::LoadPlacement()
+{
+    TRegistry reg;
+    TBgStoredPlacement stored;
+    stored.keyExists = reg.OpenKeyReadOnly(ProgramRegistryKey);
+    auto readBool = [&](const QString& n) {
+        try {
+            return reg.ValueExists(n) && reg.ReadBool(n);
+        } catch (...) {
+            return false;
+        }
+    };
+    auto readInt = [&](const QString& n) -> std::optional<int> {
+        try {
+            if (reg.ValueExists(n))
+                return reg.ReadInteger(n);
+        } catch (...) {
+        }
+        return std::nullopt;
+    };
+    if (stored.keyExists) {
+        stored.firstOpen = readBool(m_formName + QStringLiteral("FirstOpen"));
+        stored.maximized = readBool(m_formName + QStringLiteral("Maximized"));
+        stored.w = readInt(m_formName + QStringLiteral("W"));
+        stored.h = readInt(m_formName + QStringLiteral("H"));
+    }
+    QScreen* scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = scr ? scr->availableGeometry() : QRect(0, 0, 1024, 768);
+    const TBgPlacement d = DecideBgPlacement(stored, size(), area, pos());
+    resize(d.size);
+    if (d.maximize)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    else if (stored.keyExists && stored.firstOpen)
+        move(d.topLeft);
+    return d.readSettings;
+}
+
+void TBgDialogFrame::SavePlacement()
+{
+    TRegistry reg;
+    if (!reg.OpenKey(ProgramRegistryKey, true))
+        return;
+    reg.WriteBool(m_formName + QStringLiteral("FirstOpen"), true);
+    const bool maximized = windowState().testFlag(Qt::WindowMaximized);
+    if (!maximized && !windowState().testFlag(Qt::WindowMinimized)) {
+        reg.WriteInteger(m_formName + QStringLiteral("H"), height());
+        reg.WriteInteger(m_formName + QStringLiteral("W"), width());
+    }
+    reg.WriteBool(m_formName + QStringLiteral("Maximized"), maximized);
+}
+
+void TBgDialogFrame::VideoLessonBntClick()
+{
+    TRegistry reg;
+    if (!reg.OpenKeyReadOnly(ProgramRegistryKey))
+        return;
+    const QString url = reg.ReadString(VideoLessonSetting(m_formName)).trimmed();
+    if (!url.isEmpty())
+        ShellOpen(url);
+}
+
+void TBgDialogFrame::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    if (FitButton && FitButton->isChecked())
+        FitenButton();
+}
+
+void TBgDialogFrame::ShowProgress(bool on)
+{
+    if (on) {
+        ProgressPanel->adjustSize();
+        ProgressPanel->move((Imaga->width() - ProgressPanel->width()) / 2, (Imaga->height() - ProgressPanel->height()) / 2);
+        ProgressPanel->raise();
+        ProgressPanel->show();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        ProgressPanel->hide();
+        QApplication::restoreOverrideCursor();
+    }
+}

@@ -1,0 +1,69 @@
+// The replace-background command: the photo is held while the dialog is open;
+// Apply commits one step "Замена фона" (no macro operation), Cancel leaves the
+// photo as it was.
+#include "retouch/background/MainFormReplaceBg.h"
+
+#include <QScopeGuard>
+
+#include <memory>
+
+#include "automation/MacroOperationTable.h"
+#include "online/tracking/TTrackingAPI.h"
+#include "platform/dialogs/ExecDialog.h"
+#include "platform/gr32/TImgView32.h"
+#include "retouch/background/TFormReplaceBg.h"
+#include "shell/mainform/TMainForm.h"
+#include "shell/util/ScreenFit.h"
+
+std::function<int(TFormReplaceBg&)>& ReplaceBgDialogShowHook()
+{
+    static std::function<int(TFormReplaceBg&)> hook;
+    return hook;
+}
+
+void ChangeBackgroundMIClick(TMainForm* form)
+{
+    if (!form->HasPicture())
+        return;
+    if (form->GetBlockProcess() && form->BlockAnotherFunction(form->BlockText))
+        return;
+    form->CloseOtherPanels();
+    const QString caption = QStringLiteral("Замена фона");
+    form->SetBlockProcess(true);
+    form->BlockText = caption;
+    auto release = qScopeGuard([form] {
+        form->SetBlockProcess(false);
+        form->BlockText.clear();
+        form->ImgView->Changed();
+    });
+    const QString place = form->CommandOrigin().isEmpty() ? QStringLiteral("Неопределённое место вызова") : form->CommandOrigin();
+    QString result = QStringLiteral("Неизвестный результат");
+    auto dlg = std::make_unique<TFormReplaceBg>(form);
+    dlg->PhotoPath = form->CurrentFileName;
+    TBitmap32 out;
+    dlg->Result = &out;
+    dlg->Prepare(form->ImgView->Bitmap(), PreviewScreenSize());
+    const auto& hook = ReplaceBgDialogShowHook();
+    const int answer = hook ? hook(*dlg) : ExecDialog(*dlg);
+    // The photo in the main window was never touched: Cancel leaves it as it is.
+    if (answer == QDialog::Accepted && !out.Empty()) {
+        result = QStringLiteral("OK");
+        form->ImgView->Bitmap() = std::move(out);
+        form->ImgView->Changed();
+        form->SaveTemp(form->BlockText, TMacroOperationId::None);
+    } else {
+        result = QStringLiteral("Cancel");
+    }
+    const QString saved = dlg->SavedWas ? QStringLiteral("Сохранён") : QStringLiteral("НеСохранён");
+    try {
+        TrackingAPI().SendEvent(caption, place, result, saved);
+    } catch (...) {
+    }
+}
+
+void AttachReplaceBg(TMainForm* form)
+{
+    form->BindCommand(QStringLiteral("ChangeBackgroundMI"), [form] {
+        form->RunWithOrigin(TCommandOrigin::MainMenu, [form] { ChangeBackgroundMIClick(form); });
+    });
+}

@@ -1,0 +1,512 @@
+#include "retouch/background/TFormReplaceBg.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+#include "document/navigator/FileNavigator.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/ExecDialog.h"
+#include "platform/dialogs/QovColorDialog.h"
+#include "platform/imagesuite/BitmapConversions.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "platform/imagesuite/TIEBitmap.h"
+#include "platform/imagesuite/TLayerStackView.h"
+#include "platform/win/TRegistry.h"
+#include "retouch/background/TFormHelpReplace.h"
+#include "retouch/background/TReplaceBgEngine.h"
+#include "shell/settings/ProgramRegistry.h"
+
+namespace {
+
+const char* const kGradNames[kReplaceBgGradientCount] = {
+    "Диагональный двусторонний", "Радиальный центральный", "Радиальный верхний", "Радиальный нижний",
+    "Радиальный левый", "Радиальный правый", "Радиальный угловой 1", "Радиальный угловой 2",
+    "Радиальный угловой 3", "Радиальный угловой 4", "Горизонтальный", "Вертикальный",
+    "Отражённый горизонтальный", "Отражённый вертикальный", "Диагональный линейный вперёд",
+    "Диагональный линейный назад", "Диагональный отражённый вперёд", "Диагональный отражённый назад",
+    "Стрела направо", "Стрела налево", "Стрела вверх", "Стрела вниз", "В форме алмаза", "В форме бабочки"};
+
+const char* const kPlacementNames[kReplaceBgPlacementCount] = {
+    "Замостить", "Заполнить от центра", "Заполнить от левого верхнего угла", "Заполнить от левого нижнего угла",
+    "Заполнить от правого верхнего угла", "Заполнить от правого нижнего угла"};
+
+const QString kForm = QStringLiteral("FormReplaceBg");
+
+TColor32 SwatchColor(const QWidget* w) { return TColor32(w->property("qvColor").toUInt()); }
+
+} // namespace
+
+TFormReplaceBg::TFormReplaceBg(QWidget* parent)
+    : TBgDialogFrame(parent, kForm, QStringLiteral("Замена фона")), m_picture(new TBitmap32)
+{
+    m_engine = new TReplaceBgEngine(this);
+    HintLbl->setText(QStringLiteral("Точно выделите объект, кликая левой кнопкой мыши по точкам, где виден изгиб. "
+                                    "Для замыкания выделения дважды кликните мышью. Для отмены - нажмите клавишу ESC."));
+    static_cast<QLabel*>(ProgressPanel)->setText(QStringLiteral("Пожалуйста, подождите, выполняется замена фона..."));
+
+    auto* v = new QVBoxLayout(PanelRight);
+    auto* group = new QGroupBox(QStringLiteral("Выбор фона:"), PanelRight);
+    auto* g = new QVBoxLayout(group);
+    auto swatch = [&](const char* name, TColor32 c) {
+        auto* b = new QToolButton(group);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFixedSize(48, 22);
+        SetSwatch(b, c);
+        return b;
+    };
+    BGNilRB = new QRadioButton(QStringLiteral("Без фона"), group);
+    BGSolidRB = new QRadioButton(QStringLiteral("Цвет"), group);
+    SCol = swatch("SCol", clWhite32);
+    BGGradRB = new QRadioButton(QStringLiteral("Градиент"), group);
+    GC2 = swatch("GC2", TReplaceBgParams{}.GradFirst);
+    GC1 = swatch("GC1", TReplaceBgParams{}.GradSecond);
+    Grads = new QComboBox(group);
+    for (const char* n : kGradNames)
+        Grads->addItem(QString::fromUtf8(n));
+    Grads->setCurrentIndex(kReplaceBgDefaultGradient);
+    BGGaleryRB = new QRadioButton(QStringLiteral("Из галереи"), group);
+    auto* galeryBtn = new QPushButton(QStringLiteral("Выбрать"), group);
+    // The background catalogue window is not part of the program yet.
+    BGGaleryRB->setEnabled(false);
+    galeryBtn->setEnabled(false);
+    BGFileRB = new QRadioButton(QStringLiteral("Из файла"), group);
+    auto* fileBtn = new QPushButton(QStringLiteral("Выбрать"), group);
+    FillPictureCB = new QComboBox(group);
+    for (const char* n : kPlacementNames)
+        FillPictureCB->addItem(QString::fromUtf8(n));
+    FillPictureCB->setCurrentIndex(kReplaceBgDefaultPlacement);
+    BGSolidRB->setChecked(true);
+    auto row = [&](QWidget* a, QWidget* b, QWidget* c = nullptr) {
+        auto* h = new QHBoxLayout;
+        h->addWidget(a);
+        h->addWidget(b);
+        if (c)
+            h->addWidget(c);
+        h->addStretch(1);
+        g->addLayout(h);
+    };
+    g->addWidget(BGNilRB);
+    row(BGSolidRB, SCol);
+    row(BGGradRB, GC2, GC1);
+    g->addWidget(Grads);
+    row(BGGaleryRB, galeryBtn);
+    row(BGFileRB, fileBtn);
+    g->addWidget(FillPictureCB);
+    v->addWidget(group);
+
+    auto* blur = new QGroupBox(QStringLiteral("Размытие границ:"), PanelRight);
+    auto* bl = new QVBoxLayout(blur);
+    BorderBlurBar = new QSlider(Qt::Horizontal, blur);
+    BorderBlurBar->setRange(kReplaceBgFeatherMin, kReplaceBgFeatherMax);
+    BorderBlurBar->setValue(kReplaceBgFeatherDefault);
+    bl->addWidget(BorderBlurBar);
+    v->addWidget(blur);
+    auto* deselect = new QPushButton(QStringLiteral("Выделить другую область"), PanelRight);
+    CBInvertSelection = new QCheckBox(QStringLiteral("Инвертировать выделение"), PanelRight);
+    v->addWidget(deselect);
+    v->addWidget(CBInvertSelection);
+    v->addStretch(1);
+
+    TimerHelpDailogReplace = new QTimer(this);
+    TimerHelpDailogReplace->setSingleShot(true);
+    TimerHelpDailogReplace->setInterval(500);
+    connect(TimerHelpDailogReplace, &QTimer::timeout, this, [this] { HelpDailogReplace(); });
+
+    // The engine asks the dialog for settings and shows what it made.
+    m_engine->Params = [this] { return CurrentParams(); };
+    m_engine->LoadPicture = [this](TReplaceBgParams& p) { return LoadPictureFile(p); };
+    m_engine->NoOutline = [this] {
+        MessageBox(this, QStringLiteral("Фигура не выделена"), QStringLiteral("Внимание!"), MB_OK | MB_ICONINFORMATION);
+    };
+    m_engine->PictureChanged = [this] { ShowPicture(); };
+
+    connect(Imaga, &TLayerStackView::SelectionChanging, this, [this] {
+        if (!m_engine->CanStartOutline())
+            Imaga->DeSelect();
+    });
+    connect(Imaga, &TLayerStackView::SelectionChange, this, [this] {
+        const std::vector<QPoint> pts = Imaga->PolygonPoints();
+        Imaga->DeSelect();
+        m_engine->SelectionClosed(pts);
+    });
+    connect(Imaga, &TLayerStackView::Clicked, this, [this] { m_engine->ViewClicked(); });
+    connect(Imaga, &TLayerStackView::KeyReleased, this, [this](int key, bool keypad) {
+        if (key == Qt::Key_Backspace || key == Qt::Key_Escape || key == Qt::Key_Delete
+            || (keypad && (key == Qt::Key_Period || key == Qt::Key_Comma)))
+            DeselectBtnClick();
+    });
+    for (QRadioButton* rb : {BGNilRB, BGSolidRB, BGGradRB, BGGaleryRB, BGFileRB})
+        connect(rb, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                m_engine->LetsSelectAndEffect();
+        });
+    connect(static_cast<QToolButton*>(SCol), &QToolButton::clicked, this, [this] { SwatchClick(SCol, BGSolidRB); });
+    connect(static_cast<QToolButton*>(GC1), &QToolButton::clicked, this, [this] { SwatchClick(GC1, BGGradRB); });
+    connect(static_cast<QToolButton*>(GC2), &QToolButton::clicked, this, [this] { SwatchClick(GC2, BGGradRB); });
+    connect(Grads, &QComboBox::currentIndexChanged, this, [this] { SetKindAndRun(BGGradRB); });
+    connect(FillPictureCB, &QComboBox::currentIndexChanged, this, [this] {
+        if (BGGaleryRB->isChecked() || BGFileRB->isChecked())
+            m_engine->LetsSelectAndEffect();
+    });
+    connect(fileBtn, &QPushButton::clicked, this, [this] { FileBtnClick(); });
+    connect(deselect, &QPushButton::clicked, this, [this] { DeselectBtnClick(); });
+    connect(CBInvertSelection, &QCheckBox::clicked, this, [this] {
+        m_engine->MarkSelectChange();
+        m_engine->LetsSelectAndEffect();
+    });
+    // The feather runs only once the slider is let go on a new value.
+    auto featherChanged = [this](bool release) {
+        if (BorderBlurBar->value() != m_featherTag) {
+            m_engine->MarkSelectChange();
+            m_engine->LetsSelectAndEffect();
+        } else if (!release) {
+            m_engine->StopTimer();
+        }
+    };
+    connect(BorderBlurBar, &QSlider::sliderPressed, this, [this] { m_engine->AnyBarMouseDown = true; });
+    connect(BorderBlurBar, &QSlider::sliderReleased, this, [this, featherChanged] {
+        m_engine->AnyBarMouseDown = false;
+        featherChanged(true);
+    });
+    connect(BorderBlurBar, &QSlider::valueChanged, this, [this, featherChanged] {
+        if (!m_engine->AnyBarMouseDown)
+            featherChanged(false);
+    });
+    connect(ButtonApply, &QPushButton::clicked, this, [this] { ButtonApplyClick(); });
+    connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
+
+    m_settingsRead = LoadPlacement();
+    if (m_settingsRead)
+        LoadFromRegistry();
+}
+
+TFormReplaceBg::~TFormReplaceBg() { delete m_picture; }
+
+void TFormReplaceBg::SetSwatch(QWidget* swatch, TColor32 c)
+{
+    swatch->setProperty("qvColor", uint(c | 0xFF000000u));
+    swatch->setStyleSheet(QStringLiteral("background-color: #%1; border: 1px solid gray;")
+                              .arg(uint(c & 0xFFFFFFu), 6, 16, QLatin1Char('0')));
+}
+
+TColor32 TFormReplaceBg::SColor() const { return SwatchColor(SCol); }
+
+void TFormReplaceBg::Prepare(const TBitmap32& photo, QSize workingSize)
+{
+    m_engine->Open(photo, workingSize);
+    ShowPicture();
+    FitenButton();
+}
+
+TReplaceBgKind TFormReplaceBg::GetIdxFromComponents() const
+{
+    if (BGSolidRB->isChecked())
+        return TReplaceBgKind::Color;
+    if (BGGradRB->isChecked())
+        return TReplaceBgKind::Gradient;
+    if (BGGaleryRB->isChecked())
+        return TReplaceBgKind::Catalogue;
+    if (BGFileRB->isChecked())
+        return TReplaceBgKind::File;
+    return TReplaceBgKind::None;
+}
+
+TReplaceBgParams TFormReplaceBg::CurrentParams() const
+{
+    TReplaceBgParams p;
+    p.Kind = GetIdxFromComponents();
+    p.Color = SwatchColor(SCol);
+    p.GradFirst = SwatchColor(GC2);
+    p.GradSecond = SwatchColor(GC1);
+    p.Gradient = Grads->currentIndex();
+    p.Placement = FillPictureCB->currentIndex();
+    p.Invert = CBInvertSelection->isChecked();
+    p.Feather = BorderBlurBar->value();
+    if (p.Kind == TReplaceBgKind::File && !m_pictureLoadedFrom.isEmpty() && m_pictureLoadedFrom == BGFileName
+        && QFileInfo::exists(BGFileName))
+        p.Picture = *m_picture;
+    return p;
+}
+
+bool TFormReplaceBg::LoadPictureFile(TReplaceBgParams& params)
+{
+    if (params.Kind != TReplaceBgKind::File)
+        return false;  // no catalogue yet
+    if (BGFileName.isEmpty() || !QFileInfo(BGFileName).isFile())
+        FileBtnClick();
+    if (BGFileName.isEmpty() || !QFileInfo(BGFileName).isFile() || !IsNavigatorImageExt(BGFileName))
+        return false;
+    TIEBitmap ie;
+    QString error;
+    if (!LoadImageFile(BGFileName, ie, nullptr, &error) || ie.Width() <= 0) {
+        MessageBox(this, QStringLiteral("Невозможно открыть файл.") + QLatin1Char('\n') + BGFileName,
+                   QStringLiteral("Внимание!"), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    *m_picture = IEBitmapToNewBitmap32(ie);
+    m_pictureLoadedFrom = BGFileName;
+    params.Picture = *m_picture;
+    return true;
+}
+
+void TFormReplaceBg::ShowPicture()
+{
+    const QSize before = Imaga->PictureSize();
+    Imaga->SetPicture(m_engine->Picture());
+    m_featherTag = BorderBlurBar->value();
+    if (m_engine->NeedFitAfterNilBG || before != Imaga->PictureSize()) {
+        if (FitButton->isChecked() || before != Imaga->PictureSize())
+            FitenButton();
+    }
+}
+
+void TFormReplaceBg::SetKindAndRun(QRadioButton* rb)
+{
+    if (rb->isChecked())
+        m_engine->LetsSelectAndEffect();
+    else
+        rb->setChecked(true);
+}
+
+void TFormReplaceBg::SwatchClick(QWidget* swatch, QRadioButton* rb)
+{
+    TQovColorDialog dlg;
+    const TColor32 c = SwatchColor(swatch);
+    dlg.Color = QColor(RedComponent(c), GreenComponent(c), BlueComponent(c));
+    if (!dlg.Execute(this))
+        return;
+    SetSwatch(swatch, Color32(uint8_t(dlg.Color.red()), uint8_t(dlg.Color.green()), uint8_t(dlg.Color.blue())));
+    SetKindAndRun(rb);
+}
+
+void TFormReplaceBg::FileBtnClick()
+{
+    const QString filter = QStringLiteral("Все графические файлы (*.jpg *.jpeg *.jpe *.png *.bmp *.gif *.tif *.tiff "
+                                          "*.psd *.webp *.tga *.pcx *.ico);;JPEG (*.jpg *.jpeg *.jpe);;PNG (*.png);;"
+                                          "BMP (*.bmp);;GIF (*.gif);;TIFF (*.tif *.tiff)");
+    BGFileName = GetOpenFileName(this, QStringLiteral("Замена фона"), QString(), filter);
+    if (BGFileName.isEmpty() || !QFileInfo(BGFileName).isFile())
+        return;
+    if (!IsNavigatorImageExt(BGFileName)) {
+        MessageBox(nullptr, QStringLiteral("Выбранный файл не является изображением."), QStringLiteral("Внимание!"),
+                   MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    m_pictureLoadedFrom.clear();
+    SetKindAndRun(BGFileRB);
+}
+
+void TFormReplaceBg::DeselectBtnClick()
+{
+    Imaga->DeSelect();
+    m_engine->Deselect();
+    FitenButton();
+}
+
+void TFormReplaceBg::ButtonApplyClick()
+{
+    ShowProgress(true);
+    TBitmap32 out;
+    bool ok = false;
+    try {
+        ok = m_engine->Apply(out);
+    } catch (...) {
+        ShowProgress(false);
+        throw;
+    }
+    ShowProgress(false);
+    if (!ok) {
+        reject();
+        return;
+    }
+    if (Result)
+        *Result = std::move(out);
+    accept();
+}
+
+bool TFormReplaceBg::ButtonSaveClick()
+{
+    int filterIndex = 1;  // 0-based: PNG
+    const QString proposed = PhotoPath.isEmpty() ? QString() : QFileInfo(PhotoPath).completeBaseName() + QStringLiteral(".png");
+    const QString dir = PhotoPath.isEmpty() ? QDir::homePath() : QFileInfo(PhotoPath).absolutePath();
+    QString path = GetSaveFileName(this, QStringLiteral("Сохранить в файл..."), dir, proposed, BgSaveFilter(), &filterIndex);
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".png");
+    int index = BgSaveFilterIndexOfPath(path);
+    if (index == 0)
+        index = filterIndex + 1;
+    ShowProgress(true);
+    bool ok = false;
+    QString error;
+    try {
+        if (m_engine->RunFullSize()) {
+            TBitmap32 pic = m_engine->Picture();
+            if (BgSaveFlattens(index))
+                FlattenOnto(pic, clWhite32);
+            const TIEBitmap ie = Bitmap32ToNewIEBitmap(pic);
+            ok = SaveImageFile(path, ie, TImageIOParams{}, &error);
+        }
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    ShowProgress(false);
+    ShowPicture();
+    FitenButton();
+    if (!ok) {
+        if (!error.isEmpty())
+            MessageBox(this, error, QStringLiteral("Внимание!"), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    SavedWas = true;
+    return true;
+}
+
+namespace {
+
+int ReadIntIn(const TRegistry& r, const QString& name, int lo, int hi, int def)
+{
+    try {
+        if (r.ValueExists(name)) {
+            const int v = r.ReadInteger(name);
+            if (v >= lo && v <= hi)
+                return v;
+        }
+    } catch (...) {
+    }
+    return def;
+}
+
+} // namespace
+
+void TFormReplaceBg::LoadFromRegistry()
+{
+    TRegistry r;
+    if (!r.OpenKeyReadOnly(ProgramRegistryKey))
+        return;
+    const QSignalBlocker b1(Grads), b2(FillPictureCB), b3(BorderBlurBar);
+    BorderBlurBar->setValue(ReadIntIn(r, kForm + "BorderBlurBar", kReplaceBgFeatherMin, kReplaceBgFeatherMax, kReplaceBgFeatherDefault));
+    const int method = ReadIntIn(r, kForm + "MethodOfReplace", INT_MIN, INT_MAX, 1);
+    QRadioButton* rbs[] = {BGNilRB, BGSolidRB, BGGradRB, BGGaleryRB, BGFileRB};
+    QRadioButton* rb = method >= 1 && method <= 4 ? rbs[method] : BGNilRB;
+    if (!rb->isEnabled())
+        rb = BGSolidRB;
+    {
+        const QSignalBlocker b(rb);
+        rb->setChecked(true);
+    }
+    for (auto [w, name] : {std::pair{SCol, "SCol"}, std::pair{GC1, "GC1"}, std::pair{GC2, "GC2"}}) {
+        const QString n = kForm + QString::fromLatin1(name);
+        try {
+            if (r.ValueExists(n)) {
+                const uint v = uint(r.ReadInteger(n));
+                // Stored as the Windows colour 0x00BBGGRR.
+                SetSwatch(w, Color32(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)));
+            }
+        } catch (...) {
+        }
+    }
+    Grads->setCurrentIndex(ReadIntIn(r, kForm + "Grads", 0, kReplaceBgGradientCount - 1, kReplaceBgDefaultGradient));
+    FillPictureCB->setCurrentIndex(ReadIntIn(r, kForm + "FillPictureCB", 0, kReplaceBgPlacementCount - 1, kReplaceBgDefaultPlacement));
+    BGFileName = r.ReadString(kForm + "BGFileName");
+    m_featherTag = BorderBlurBar->value();
+}
+
+void TFormReplaceBg::SaveToRegistry()
+{
+    try {
+        SavePlacement();
+        TRegistry r;
+        if (!r.OpenKey(ProgramRegistryKey, true))
+            return;
+        r.WriteInteger(kForm + "BorderBlurBar", BorderBlurBar->value());
+        r.WriteInteger(kForm + "MethodOfReplace", int(GetIdxFromComponents()));
+        for (auto [w, name] : {std::pair{SCol, "SCol"}, std::pair{GC1, "GC1"}, std::pair{GC2, "GC2"}}) {
+            const TColor32 c = SwatchColor(w);
+            r.WriteInteger(kForm + QString::fromLatin1(name),
+                           int(uint(RedComponent(c)) | uint(GreenComponent(c)) << 8 | uint(BlueComponent(c)) << 16));
+        }
+        r.WriteInteger(kForm + "Grads", Grads->currentIndex());
+        r.WriteInteger(kForm + "FillPictureCB", FillPictureCB->currentIndex());
+        if (!BGFileName.isEmpty())
+            r.WriteString(kForm + "BGFileName", BGFileName);
+    } catch (...) {
+        // A settings store that cannot be written is reported once at close.
+    }
+}
+
+void TFormReplaceBg::showEvent(QShowEvent* e)
+{
+    TBgDialogFrame::showEvent(e);
+    raise();
+    activateWindow();
+    TimerHelpDailogReplace->start();
+}
+
+void TFormReplaceBg::done(int r)
+{
+    TimerHelpDailogReplace->stop();
+    m_engine->StopTimer();
+    SaveToRegistry();
+    TBgDialogFrame::done(r);
+}
+
+bool TFormReplaceBg::CanShowHelpDailogReplace()
+{
+    TRegistry r;
+    if (!r.OpenKey(ProgramRegistryKey, true))
+        return false;
+    const QString n = kForm + QStringLiteral("CanShowHelpDailogReplace");
+    try {
+        return !r.ValueExists(n) || r.ReadBool(n);
+    } catch (...) {
+        return true;
+    }
+}
+
+void TFormReplaceBg::SetShowedHelpDailogReplace(bool value)
+{
+    try {
+        TRegistry r;
+        if (r.OpenKey(ProgramRegistryKey, true))
+            r.WriteBool(kForm + QStringLiteral("CanShowHelpDailogReplace"), value);
+    } catch (...) {
+    }
+}
+
+std::function<void(QDialog&)>& TFormReplaceBg::HelpShowHook()
+{
+    static std::function<void(QDialog&)> hook;
+    return hook;
+}
+
+void TFormReplaceBg::HelpDailogReplace()
+{
+    TimerHelpDailogReplace->stop();
+    if (!CanShowHelpDailogReplace())
+        return;
+    TFormHelpReplace tip(this);
+    if (HelpShowHook()) {
+        tip.show();
+        HelpShowHook()(tip);
+        tip.close();
+    } else {
+        ExecDialog(tip);
+    }
+    SetShowedHelpDailogReplace(!tip.CheckBoxNoShow_Checked);
+}
