@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QLineEdit>
+
+#include "compositions/backgrounds/TAlbum.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/BitmapConversions.h"
@@ -220,6 +223,39 @@ TEST_F(ReplaceBgDialog, ChosenFileThatIsNoPictureOrDamagedKeepsTheDialogAndOutli
     ASSERT_TRUE(WaitRun(*d));
     EXPECT_TRUE(dialogs.LastText().startsWith(QStringLiteral("Невозможно открыть файл.")));
     EXPECT_TRUE(d->Engine().HasOutline());
+}
+
+// The catalogue kind fills with the file the background catalogue recorded,
+// and the choice comes back with the dialog's settings.
+TEST_F(ReplaceBgDialog, CatalogueKindFillsWithTheCataloguesChosenPicture)
+{
+    QTemporaryDir dir;
+    const QString back = dir.filePath(QStringLiteral("back.png"));
+    TIEBitmap red(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            red.SetPixel(x, y, 250, 10, 10);
+    ASSERT_TRUE(SaveImageFile(back, red, TImageIOParams{}, nullptr));
+    TAlbum* album = Album(nullptr);
+    ASSERT_NE(album, nullptr);
+    album->BackName->setText(back);
+
+    d->Prepare(Photo(300, 200), QSize(2000, 2000));
+    Outline(*d, {{50, 50}, {200, 50}, {200, 150}});
+    ASSERT_TRUE(WaitRun(*d));
+    EXPECT_TRUE(d->BGGaleryRB->isEnabled());
+    d->BGGaleryRB->setChecked(true);
+    ASSERT_TRUE(WaitRun(*d));
+    const TColor32 corner = Shown().Pixel(5, 195);
+    EXPECT_GT(RedComponent(corner), 200);
+    EXPECT_LT(GreenComponent(corner), 40);
+    EXPECT_EQ(d->ChosenPictureFile(TReplaceBgKind::Catalogue), back);
+
+    d->SaveToRegistry();
+    album->BackName->clear();
+    d->LoadFromRegistry();
+    EXPECT_EQ(album->BackName->text(), back);
+    EXPECT_TRUE(d->BGGaleryRB->isChecked());
 }
 
 TEST(ReplaceBgFrame, PlacementTable)

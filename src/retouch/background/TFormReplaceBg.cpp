@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "compositions/backgrounds/TAlbum.h"
 #include "document/navigator/FileNavigator.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
@@ -28,6 +30,7 @@
 #include "platform/win/TRegistry.h"
 #include "retouch/background/TFormHelpReplace.h"
 #include "retouch/background/TReplaceBgEngine.h"
+#include "shell/mainform/TMainForm.h"
 #include "shell/settings/ProgramRegistry.h"
 
 namespace {
@@ -80,9 +83,6 @@ TFormReplaceBg::TFormReplaceBg(QWidget* parent)
     Grads->setCurrentIndex(kReplaceBgDefaultGradient);
     BGGaleryRB = new QRadioButton(QStringLiteral("Из галереи"), group);
     auto* galeryBtn = new QPushButton(QStringLiteral("Выбрать"), group);
-    // The background catalogue window is not part of the program yet.
-    BGGaleryRB->setEnabled(false);
-    galeryBtn->setEnabled(false);
     BGFileRB = new QRadioButton(QStringLiteral("Из файла"), group);
     auto* fileBtn = new QPushButton(QStringLiteral("Выбрать"), group);
     FillPictureCB = new QComboBox(group);
@@ -163,6 +163,7 @@ TFormReplaceBg::TFormReplaceBg(QWidget* parent)
             m_engine->LetsSelectAndEffect();
     });
     connect(fileBtn, &QPushButton::clicked, this, [this] { FileBtnClick(); });
+    connect(galeryBtn, &QPushButton::clicked, this, [this] { GaleryBtnClick(); });
     connect(deselect, &QPushButton::clicked, this, [this] { DeselectBtnClick(); });
     connect(CBInvertSelection, &QCheckBox::clicked, this, [this] {
         m_engine->MarkSelectChange();
@@ -236,29 +237,36 @@ TReplaceBgParams TFormReplaceBg::CurrentParams() const
     p.Placement = FillPictureCB->currentIndex();
     p.Invert = CBInvertSelection->isChecked();
     p.Feather = BorderBlurBar->value();
-    if (p.Kind == TReplaceBgKind::File && !m_pictureLoadedFrom.isEmpty() && m_pictureLoadedFrom == BGFileName
-        && QFileInfo::exists(BGFileName))
+    const QString chosen = ChosenPictureFile(p.Kind);
+    if (!chosen.isEmpty() && m_pictureLoadedFrom == chosen && QFileInfo::exists(chosen))
         p.Picture = *m_picture;
     return p;
 }
 
 bool TFormReplaceBg::LoadPictureFile(TReplaceBgParams& params)
 {
-    if (params.Kind != TReplaceBgKind::File)
-        return false;  // no catalogue yet
-    if (BGFileName.isEmpty() || !QFileInfo(BGFileName).isFile())
-        FileBtnClick();
-    if (BGFileName.isEmpty() || !QFileInfo(BGFileName).isFile() || !IsNavigatorImageExt(BGFileName))
+    const bool catalogue = params.Kind == TReplaceBgKind::Catalogue;
+    if (!catalogue && params.Kind != TReplaceBgKind::File)
+        return false;
+    // Without a chosen picture the chooser of the kind opens first.
+    if (!QFileInfo(ChosenPictureFile(params.Kind)).isFile()) {
+        if (catalogue)
+            GaleryBtnClick();
+        else
+            FileBtnClick();
+    }
+    const QString name = ChosenPictureFile(params.Kind);
+    if (name.isEmpty() || !QFileInfo(name).isFile() || !IsNavigatorImageExt(name))
         return false;
     TIEBitmap ie;
     QString error;
-    if (!LoadImageFile(BGFileName, ie, nullptr, &error) || ie.Width() <= 0) {
-        MessageBox(this, QStringLiteral("Невозможно открыть файл.") + QLatin1Char('\n') + BGFileName,
+    if (!LoadImageFile(name, ie, nullptr, &error) || ie.Width() <= 0) {
+        MessageBox(this, QStringLiteral("Невозможно открыть файл.") + QLatin1Char('\n') + name,
                    QStringLiteral("Внимание!"), MB_OK | MB_ICONINFORMATION);
         return false;
     }
     *m_picture = IEBitmapToNewBitmap32(ie);
-    m_pictureLoadedFrom = BGFileName;
+    m_pictureLoadedFrom = name;
     params.Picture = *m_picture;
     return true;
 }
@@ -291,6 +299,32 @@ void TFormReplaceBg::SwatchClick(QWidget* swatch, QRadioButton* rb)
         return;
     SetSwatch(swatch, Color32(uint8_t(dlg.Color.red()), uint8_t(dlg.Color.green()), uint8_t(dlg.Color.blue())));
     SetKindAndRun(rb);
+}
+
+QString TFormReplaceBg::ChosenPictureFile(TReplaceBgKind kind) const
+{
+    if (kind == TReplaceBgKind::File)
+        return BGFileName;
+    if (kind == TReplaceBgKind::Catalogue)
+        if (TAlbum* album = Album(MainForm))
+            return album->BackName->text();
+    return QString();
+}
+
+void TFormReplaceBg::GaleryBtnClick()
+{
+    TAlbum* album = Album(MainForm);
+    if (!album)
+        return;
+    // The catalogue only records the chosen file here; nothing is painted
+    // under the main picture and its look options stay hidden.
+    album->CanPainToMainForm = false;
+    album->CanShowParams = false;
+    album->Execute();
+    if (!QFileInfo(album->BackName->text()).isFile())
+        return;
+    m_pictureLoadedFrom.clear();
+    SetKindAndRun(BGGaleryRB);
 }
 
 void TFormReplaceBg::FileBtnClick()
@@ -424,6 +458,9 @@ void TFormReplaceBg::LoadFromRegistry()
     Grads->setCurrentIndex(ReadIntIn(r, kForm + "Grads", 0, kReplaceBgGradientCount - 1, kReplaceBgDefaultGradient));
     FillPictureCB->setCurrentIndex(ReadIntIn(r, kForm + "FillPictureCB", 0, kReplaceBgPlacementCount - 1, kReplaceBgDefaultPlacement));
     BGFileName = r.ReadString(kForm + "BGFileName");
+    const QString albumName = r.ReadString(kForm + "AlbumBackName");
+    if (TAlbum* album = Album(MainForm); album && !albumName.isEmpty())
+        album->BackName->setText(albumName);
     m_featherTag = BorderBlurBar->value();
 }
 
@@ -445,6 +482,9 @@ void TFormReplaceBg::SaveToRegistry()
         r.WriteInteger(kForm + "FillPictureCB", FillPictureCB->currentIndex());
         if (!BGFileName.isEmpty())
             r.WriteString(kForm + "BGFileName", BGFileName);
+        const QString albumName = ChosenPictureFile(TReplaceBgKind::Catalogue);
+        if (!albumName.isEmpty())
+            r.WriteString(kForm + "AlbumBackName", albumName);
     } catch (...) {
         // A settings store that cannot be written is reported once at close.
     }

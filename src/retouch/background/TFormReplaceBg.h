@@ -59,6 +59,10 @@ public:
     bool ButtonSaveClick();
     void DeselectBtnClick();
     void FileBtnClick();
+    // Opens the background catalogue to choose a picture (kind catalogue).
+    void GaleryBtnClick();
+    // The picture file a kind takes: the catalogue's chosen file or BGFileName.
+    QString ChosenPictureFile(TReplaceBgKind kind) const;
     void SetKindAndRun(QRadioButton* rb);
     void LoadFromRegistry();
     void SaveToRegistry();
