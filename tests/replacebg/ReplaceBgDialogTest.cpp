@@ -24,6 +24,7 @@
 #include "retouch/background/TFormReplaceBg.h"
 #include "retouch/background/TReplaceBgEngine.h"
 #include "platform/win/TRegistry.h"
+#include "shell/controls/ZoomSteps.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
@@ -360,14 +361,17 @@ TEST_F(ReplaceBgCommand, CancelLeavesThePhotoAndApplyAddsOneStep)
     OpenPhoto(640, 480);
     const TBitmap32 before = form->ImgView->Bitmap();
     const int steps = form->HList->count();
+    const double zoomBefore = CurrentZoom;
     ReplaceBgDialogShowHook() = [](TFormReplaceBg& d) {
         Outline(d, {{100, 100}, {300, 100}, {300, 300}});
         WaitRun(d);
+        CurrentZoom = 777;  // the dialog's zoom bar moved the shared value
         return int(QDialog::Rejected);
     };
     QAction* a = form->Command(QStringLiteral("ChangeBackgroundMI"));
     ASSERT_TRUE(a && a->isEnabled());
     a->trigger();
+    EXPECT_EQ(CurrentZoom, zoomBefore);
     EXPECT_TRUE(form->ImgView->Bitmap() == before);
     EXPECT_EQ(form->HList->count(), steps);
 

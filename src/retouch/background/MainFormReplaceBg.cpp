@@ -12,7 +12,9 @@
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "retouch/background/TFormReplaceBg.h"
+#include "shell/controls/ZoomSteps.h"
 #include "shell/mainform/TMainForm.h"
+#include "shell/mainform/TOtherMainForm.h"
 #include "shell/util/ScreenFit.h"
 
 std::function<int(TFormReplaceBg&)>& ReplaceBgDialogShowHook()
@@ -27,11 +29,17 @@ void ChangeBackgroundMIClick(TMainForm* form)
         return;
     if (form->GetBlockProcess() && form->BlockAnotherFunction(form->BlockText))
         return;
+    if (form->OtherMainForm && form->mtArrow)
+        form->OtherMainForm->SetDownToolImageIdxBtn(form->mtArrow);
     form->CloseOtherPanels();
+    // The dialog's zoom bar moves the zoom value the dialogs share; it is put
+    // back however the dialog ends.
+    const double zoomBefore = CurrentZoom;
     const QString caption = QStringLiteral("Замена фона");
     form->SetBlockProcess(true);
     form->BlockText = caption;
-    auto release = qScopeGuard([form] {
+    auto release = qScopeGuard([form, zoomBefore] {
+        CurrentZoom = zoomBefore;
         form->SetBlockProcess(false);
         form->BlockText.clear();
         form->ImgView->Changed();
