@@ -27,17 +27,12 @@ using namespace benchsupport;
 void BM_LoadSlidePicture(benchmark::State& state)
 {
     const QString jpeg = QString::fromStdString(SharedJpeg().jpeg);
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const QImage slide = LoadSlidePicture(jpeg, kScreen);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (slide.isNull() || slide.width() > kScreen.width() || slide.height() > kScreen.height() ||
-            (slide.width() != kScreen.width() && slide.height() != kScreen.height()))
-            state.SkipWithError("slide picture failed");
-        benchmark::DoNotOptimize(slide.constBits());
-    }
-    RunSeconds()["ours"] = total / double(state.iterations());
+    TimeOurs(
+        state, [&] { return LoadSlidePicture(jpeg, kScreen); },
+        [](const QImage& slide) {
+            return !slide.isNull() && slide.width() <= kScreen.width() && slide.height() <= kScreen.height() &&
+                   (slide.width() == kScreen.width() || slide.height() == kScreen.height());
+        });
 }
 
 void RegisterReferences()

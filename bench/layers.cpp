@@ -130,11 +130,6 @@ int main(int argc, char** argv)
         }
     }
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (compared)
-        PrintToolRatio(reporter, "BM_FlattenThreeLayers", "vips_affine_composite",
+    return RunAndPrintToolRatio(compared, "BM_FlattenThreeLayers", "vips_affine_composite",
                        "flatten / (vips affine + composite - copy)");
-    benchmark::Shutdown();
-    return 0;
 }

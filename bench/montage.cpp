@@ -111,12 +111,9 @@ int main(int argc, char** argv)
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (haveVips) {
-        const double mine = reporter.seconds["BM_MontageMerge"];
-        const double theirs = reporter.seconds["vips_composite"] - reporter.seconds["vips_copy_baseline"];
-        if (mine > 0 && theirs > 0)
-            std::printf("Montage merge vs vips composite (want <= 2): ours / reference = %.2f\n", mine / theirs);
-    }
+    if (haveVips)
+        PrintToolRatio(reporter, "BM_MontageMerge", "vips_composite",
+                       "Montage merge vs vips composite (want <= 2): ours / reference");
     benchmark::Shutdown();
     return 0;
 }

@@ -25,17 +25,13 @@ using namespace benchsupport;
 void BM_PrintPhotoCopy800(benchmark::State& state)
 {
     const QString jpeg = QString::fromStdString(SharedJpeg().jpeg);
-    double total = 0;
-    for (auto _ : state) {
-        TBitmap32 copy;
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = LoadPrintCopy(jpeg, copy, nullptr);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (!ok || std::max(copy.Width(), copy.Height()) != kPrintCopySide)
-            state.SkipWithError("copy failed");
-        benchmark::DoNotOptimize(copy.Bits());
-    }
-    RunSeconds()["ours"] = total / double(state.iterations());
+    TimeOurs(
+        state,
+        [&] {
+            TBitmap32 copy;
+            return LoadPrintCopy(jpeg, copy, nullptr) ? copy : TBitmap32();
+        },
+        [](const TBitmap32& copy) { return std::max(copy.Width(), copy.Height()) == kPrintCopySide; });
 }
 
 void RegisterReferences()

@@ -90,11 +90,6 @@ int main(int argc, char** argv)
         }
     }
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (compared)
-        PrintToolRatio(reporter, "BM_ReplaceBgApply", "vips_gaussblur_composite",
+    return RunAndPrintToolRatio(compared, "BM_ReplaceBgApply", "vips_gaussblur_composite",
                        "replace background apply / (vips gaussblur + composite2 over - copy), target at most 3");
-    benchmark::Shutdown();
-    return 0;
 }

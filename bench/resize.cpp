@@ -54,11 +54,6 @@ int main(int argc, char** argv)
         }
     }
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (compared)
-        PrintToolRatio(reporter, "BM_ResizeHalfCubic", "vips_resize_cubic",
+    return RunAndPrintToolRatio(compared, "BM_ResizeHalfCubic", "vips_resize_cubic",
                        "resize half cubic / (vips resize cubic, one thread - copy)");
-    benchmark::Shutdown();
-    return 0;
 }

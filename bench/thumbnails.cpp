@@ -26,16 +26,9 @@ using namespace benchsupport;
 void BM_DecodeThumbnail200(benchmark::State& state)
 {
     const QString jpeg = QString::fromStdString(SharedJpeg().jpeg);
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const QImage thumb = DecodeThumbnail(jpeg, kSide);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (thumb.isNull() || std::max(thumb.width(), thumb.height()) != kSide)
-            state.SkipWithError("thumbnail failed");
-        benchmark::DoNotOptimize(thumb.constBits());
-    }
-    RunSeconds()["ours"] = total / double(state.iterations());
+    TimeOurs(
+        state, [&] { return DecodeThumbnail(jpeg, kSide); },
+        [](const QImage& thumb) { return !thumb.isNull() && std::max(thumb.width(), thumb.height()) == kSide; });
 }
 
 void RegisterReferences()

@@ -84,11 +84,6 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "vips could not prepare the pictures: comparison skipped\n");
         }
     }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (compared)
-        PrintToolRatio(reporter, "BM_BlendOverlayOneThread", "vips_composite2_overlay",
+    return RunAndPrintToolRatio(compared, "BM_BlendOverlayOneThread", "vips_composite2_overlay",
                        "blend (one thread) / (vips composite2 - copy)");
-    benchmark::Shutdown();
-    return 0;
 }

@@ -81,4 +81,16 @@ inline void PrintToolRatio(RatioReporter& reporter, const char* ours, const char
         std::printf("%s: %.2f\n", label, mine / (theirs - base));
 }
 
+// The end of a program with one tool comparison: runs every registered
+// benchmark and, when the tool ran (`compared`), prints our time over its work.
+inline int RunAndPrintToolRatio(bool compared, const char* ours, const char* tool, const char* label)
+{
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (compared)
+        PrintToolRatio(reporter, ours, tool, label);
+    benchmark::Shutdown();
+    return 0;
+}
+
 }  // namespace benchsupport

@@ -65,6 +65,23 @@ inline void RunTimedCommand(benchmark::State& state, const std::string& command,
     RunSeconds()[key] = total / double(state.iterations());
 }
 
+// Times `decode` once per iteration (only the call) and keeps the mean as
+// "ours"; `check` false marks the run failed.
+template <class Decode, class Check>
+void TimeOurs(benchmark::State& state, Decode decode, Check check)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto result = decode();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (!check(result))
+            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(result);
+    }
+    RunSeconds()["ours"] = total / double(state.iterations());
+}
+
 // Registers the base and the tool run of vipsthumbnail to `size` ("800",
 // "1920x1080"); false, with nothing registered, where vips is missing.
 inline bool RegisterVipsThumbnail(const std::string& size, const char* outName, const std::string& benchName)
