@@ -98,6 +98,25 @@ TEST_F(ReplaceBgDialog, ClosedOutlineShowsTheCutOutOverTheColourAfterTheDelayAnd
     EXPECT_TRUE(Shown() == photo);
 }
 
+// The first run keeps the zoom the user chose; every later run, and the
+// untouched photo after a deselect, is fitted into the view again.
+TEST_F(ReplaceBgDialog, RunsAfterTheFirstFitThePictureIntoTheView)
+{
+    d->resize(900, 700);
+    d->Prepare(Photo(600, 400), QSize(2000, 2000));
+    Outline(*d, {{100, 100}, {400, 100}, {400, 300}, {100, 300}});
+    d->Imaga->SetZoom(333);
+    ASSERT_TRUE(WaitRun(*d));
+    EXPECT_EQ(d->Imaga->Zoom(), 333);
+    d->Imaga->SetZoom(333);
+    d->BGGradRB->setChecked(true);
+    ASSERT_TRUE(WaitRun(*d));
+    EXPECT_EQ(d->Imaga->Zoom(), d->Imaga->FitZoom());
+    d->Imaga->SetZoom(333);
+    d->Engine().Deselect();
+    EXPECT_EQ(d->Imaga->Zoom(), d->Imaga->FitZoom());
+}
+
 TEST_F(ReplaceBgDialog, ApplyWithoutOutlineSaysSoAndCancels)
 {
     d->Prepare(Photo(300, 200), QSize(2000, 2000));
@@ -276,8 +295,9 @@ TEST(ReplaceBgFrame, PlacementTable)
         EXPECT_EQ(d.size, c.size);
         EXPECT_EQ(d.maximize, c.max);
         EXPECT_EQ(d.readSettings, c.read);
-        if (!c.max && c.read)
+        if (!c.max && c.read) {
             EXPECT_EQ(d.topLeft, c.at);
+        }
     }
     EXPECT_DOUBLE_EQ(MirrorWheelZoom(100, 110), 90);
     EXPECT_DOUBLE_EQ(MirrorWheelZoom(100, 90), 110);

@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -13,6 +15,62 @@ TLayerStackView::TLayerStackView(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setMinimumSize(64, 64);
+    m_hbar = new QScrollBar(Qt::Horizontal, this);
+    m_vbar = new QScrollBar(Qt::Vertical, this);
+    m_hbar->hide();
+    m_vbar->hide();
+    connect(m_hbar, &QScrollBar::valueChanged, this, [this](int v) { ScrollTo(QPointF(v, m_scroll.y())); });
+    connect(m_vbar, &QScrollBar::valueChanged, this, [this](int v) { ScrollTo(QPointF(m_scroll.x(), v)); });
+}
+
+QSizeF TLayerStackView::ScaledSize() const
+{
+    const QSize s = PictureSize();
+    const double k = m_zoom / 100.0;
+    return QSizeF(s.width() * k, s.height() * k);
+}
+
+void TLayerStackView::ClampScroll()
+{
+    const QSizeF s = ScaledSize();
+    m_scroll.setX(std::clamp(m_scroll.x(), 0.0, std::max(0.0, s.width() - width())));
+    m_scroll.setY(std::clamp(m_scroll.y(), 0.0, std::max(0.0, s.height() - height())));
+}
+
+void TLayerStackView::UpdateScrollBars()
+{
+    ClampScroll();
+    const QSizeF s = ScaledSize();
+    const int bar = m_hbar->sizeHint().height();
+    const bool h = s.width() > width(), v = s.height() > height();
+    const QSignalBlocker bh(m_hbar), bv(m_vbar);
+    m_hbar->setVisible(h);
+    m_vbar->setVisible(v);
+    if (h) {
+        m_hbar->setGeometry(0, height() - bar, width() - (v ? bar : 0), bar);
+        m_hbar->setRange(0, int(std::ceil(s.width() - width())));
+        m_hbar->setPageStep(width());
+        m_hbar->setValue(int(std::lround(m_scroll.x())));
+    }
+    if (v) {
+        m_vbar->setGeometry(width() - bar, 0, bar, height() - (h ? bar : 0));
+        m_vbar->setRange(0, int(std::ceil(s.height() - height())));
+        m_vbar->setPageStep(height());
+        m_vbar->setValue(int(std::lround(m_scroll.y())));
+    }
+}
+
+void TLayerStackView::ScrollTo(QPointF viewPixels)
+{
+    m_scroll = viewPixels;
+    UpdateScrollBars();
+    update();
+}
+
+void TLayerStackView::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    UpdateScrollBars();
 }
 
 void TLayerStackView::SetPicture(const TBitmap32& bitmap)
@@ -21,6 +79,7 @@ void TLayerStackView::SetPicture(const TBitmap32& bitmap)
     TLayer l;
     l.Bitmap = bitmap;
     m_layers.push_back(std::move(l));
+    UpdateScrollBars();
     update();
 }
 
@@ -39,7 +98,14 @@ QSize TLayerStackView::PictureSize() const
 
 void TLayerStackView::SetZoom(double percent)
 {
+    // Keep the point in the middle of the view where it was.
+    const QSizeF before = ScaledSize();
+    const double cx = before.width() > 0 ? (m_scroll.x() + std::min<double>(width(), before.width()) / 2.0) / before.width() : 0.5;
+    const double cy = before.height() > 0 ? (m_scroll.y() + std::min<double>(height(), before.height()) / 2.0) / before.height() : 0.5;
     m_zoom = std::clamp(percent, 1.0, 1200.0);
+    const QSizeF after = ScaledSize();
+    m_scroll = QPointF(cx * after.width() - width() / 2.0, cy * after.height() - height() / 2.0);
+    UpdateScrollBars();
     update();
     emit ZoomChanged(m_zoom);
 }
@@ -57,10 +123,12 @@ void TLayerStackView::Fit() { SetZoom(FitZoom()); }
 
 QRectF TLayerStackView::PictureRect() const
 {
-    const QSize s = PictureSize();
-    const double k = m_zoom / 100.0;
-    const double w = s.width() * k, h = s.height() * k;
-    return QRectF((width() - w) / 2.0, (height() - h) / 2.0, w, h);
+    const QSizeF s = ScaledSize();
+    const double w = s.width(), h = s.height();
+    // Centred while it fits, scrolled once it is larger than the view.
+    const double x = w > width() ? -m_scroll.x() : (width() - w) / 2.0;
+    const double y = h > height() ? -m_scroll.y() : (height() - h) / 2.0;
+    return QRectF(x, y, w, h);
 }
 
 QPoint TLayerStackView::ViewToBitmap(QPointF p) const
@@ -188,6 +256,14 @@ void TLayerStackView::paintEvent(QPaintEvent*)
 void TLayerStackView::mousePressEvent(QMouseEvent* e)
 {
     setFocus();
+    // The middle (or right) button drags the picture when it is larger than the view.
+    if (e->button() == Qt::MiddleButton || e->button() == Qt::RightButton) {
+        m_panning = true;
+        m_panStart = e->position();
+        m_panScroll = m_scroll;
+        setCursor(Qt::ClosedHandCursor);
+        return;
+    }
     if (e->button() == Qt::LeftButton)
         AddPoint(ViewToBitmap(e->position()));
     emit Clicked();
@@ -199,8 +275,21 @@ void TLayerStackView::mouseDoubleClickEvent(QMouseEvent* e)
         ClosePolygon();
 }
 
+void TLayerStackView::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (m_panning && (e->button() == Qt::MiddleButton || e->button() == Qt::RightButton)) {
+        m_panning = false;
+        unsetCursor();
+    }
+    QWidget::mouseReleaseEvent(e);
+}
+
 void TLayerStackView::mouseMoveEvent(QMouseEvent* e)
 {
+    if (m_panning) {
+        ScrollTo(m_panScroll - (e->position() - m_panStart));
+        return;
+    }
     m_hover = e->position();
     if (!m_closed && !m_points.empty())
         update();

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+class QScrollBar;
+
 #include "platform/gr32/TBitmap32.h"
 
 class TLayerStackView : public QWidget {
@@ -54,6 +56,11 @@ public:
 
     std::vector<TGuide>& Guides() { return m_guides; }
 
+    // Scroll position in view pixels, used when the zoomed picture is larger
+    // than the view; it is clamped so the picture never leaves a gap.
+    QPointF ScrollPos() const { return m_scroll; }
+    void ScrollTo(QPointF viewPixels);
+
     QPoint ViewToBitmap(QPointF p) const;
     QPointF BitmapToView(QPointF p) const;
 
@@ -78,11 +85,16 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void AddPoint(QPoint bitmapPoint);
     void ClosePolygon();
     QRectF PictureRect() const;
+    QSizeF ScaledSize() const;
+    void ClampScroll();
+    void UpdateScrollBars();
 
     std::vector<TLayer> m_layers;
     std::vector<TGuide> m_guides;
@@ -92,4 +104,10 @@ private:
     bool m_polygonEnabled = true;
     double m_zoom = 100.0;
     QPointF m_hover;
+    QPointF m_scroll;
+    QScrollBar* m_hbar = nullptr;
+    QScrollBar* m_vbar = nullptr;
+    bool m_panning = false;
+    QPointF m_panStart;
+    QPointF m_panScroll;
 };

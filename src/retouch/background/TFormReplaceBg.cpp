@@ -276,10 +276,8 @@ void TFormReplaceBg::ShowPicture()
     const QSize before = Imaga->PictureSize();
     Imaga->SetPicture(m_engine->Picture());
     m_featherTag = BorderBlurBar->value();
-    if (m_engine->NeedFitAfterNilBG || before != Imaga->PictureSize()) {
-        if (FitButton->isChecked() || before != Imaga->PictureSize())
-            FitenButton();
-    }
+    if (m_engine->FitRequested() || before != Imaga->PictureSize())
+        FitenButton();
 }
 
 void TFormReplaceBg::SetKindAndRun(QRadioButton* rb)

@@ -59,7 +59,7 @@ void TReplaceBgEngine::Deselect()
     SelectionDeleted = true;
     m_outline.clear();
     m_picture = m_main;
-    NeedFitAfterNilBG = true;
+    m_fitRequested = true;
     if (PictureChanged)
         PictureChanged();
 }
@@ -102,6 +102,7 @@ bool TReplaceBgEngine::SetBackground()
         BackgroundProcessing = false;
         SelectionDeleted = false;
         StopDoubleSelect = false;
+        m_fitRequested = NeedFitAfterNilBG;
         NeedFitAfterNilBG = true;
         if (PictureChanged)
             PictureChanged();

@@ -78,6 +78,9 @@ public:
     bool Finished = false;
     bool SelectChange = true;
     bool NeedFitAfterNilBG = false;
+    // The picture just shown must be fitted into the view: every run after
+    // the first one, and the untouched photo after a deselect.
+    bool FitRequested() const { return m_fitRequested; }
 
     static constexpr int RedrawDelayMs = 300;
 
@@ -92,5 +95,6 @@ private:
     TReplaceBgCutOut m_selLayer;       // cut-out cache
     bool m_hasSelLayer = false;
     int m_cutsMade = 0;
+    bool m_fitRequested = false;
     QTimer m_timer;
 };
