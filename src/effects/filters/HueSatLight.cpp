@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include "platform/parallel/ParallelFor.h"
 
 namespace {
-
-inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 // Positive saturation grows along a power curve so that the top of the
 // slider (255) means 727 while small values stay small.
@@ -22,94 +19,140 @@ int RemapSaturation(int saturation)
 
 // The parameters of one run, all loop-invariant.
 struct HslParams {
-    int hue;         // -180..180
-    int saturation;  // remapped, -255..727
-    int lightness;   // -255..255
+    int hue;            // -180..180
+    int satMagnitude;   // |remapped saturation|, 0..727
+    int satSign;        // 0 for positive, -1 for negative saturation
+    int lightA;         // lightness curve: i + sign * ((lightA * i + lightB) >> 8)
+    int lightB;
+    int lightSign;      // 0: lighter (add), -1: darker (subtract)
 };
 
-// Lightness curve of one byte.
-inline int LightCurve(int i, int lightness)
+// Eight lanes at a time through the compiler's vector types: the kernel is
+// vector code by construction instead of relying on the optimiser to turn a
+// scalar loop with many choices into one (it stops doing so after small
+// changes). On machines without AVX2 each operation splits into two halves.
+// The helpers below are inlined into the kernel; their vector arguments never
+// cross a real call, so the warning about the AVX calling convention is moot.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef int32_t V8i __attribute__((vector_size(32)));
+typedef uint32_t V8u __attribute__((vector_size(32)));
+typedef float V8f __attribute__((vector_size(32)));
+
+inline V8i Min(V8i a, V8i b) { return a < b ? a : b; }
+inline V8i Max(V8i a, V8i b) { return a > b ? a : b; }
+inline V8f ToFloat(V8i v) { return __builtin_convertvector(v, V8f); }
+inline V8i Truncate(V8f v) { return __builtin_convertvector(v, V8i); }
+
+// n div d for 0 <= n < 2^24 and 1 <= d <= 510 whenever the quotient is at
+// most 255: the float quotient is then never within rounding distance of the
+// next integer, so truncating it is exact.
+inline V8i DivExact(V8i n, V8i d) { return Truncate(ToFloat(n) / ToFloat(d)); }
+
+// n div k for 0 <= n < 2^23 with a quotient of at most 727 and k >= 255:
+// adding a half keeps n + 0.5 exact and puts the true quotient at least
+// 0.5 / k from every integer, more than the two roundings of the product by
+// the reciprocal can move it.
+inline V8i DivConst(V8i n, float reciprocal) { return Truncate((ToFloat(n) + 0.5f) * reciprocal); }
+
+// The lightness curve, i - (i * -l) div 256 for darker settings and
+// i + l * (255 - i) div 256 for lighter ones, as one formula: the shifted
+// term is never negative, and its sign is the setting's. The result stays
+// within 0..255 for every byte, so it needs no clamp.
+inline V8i LightCurve(V8i i, int a, int b, int sign)
 {
-    const int darker = i - ((i * -lightness) >> 8);
-    const int lighter = i + ((lightness * (255 - i)) >> 8);
-    return Clamp255(lightness < 0 ? darker : lighter);
+    const V8i t = (a * i + b) >> 8;
+    return i + ((t ^ sign) - sign);
 }
 
-// n div d for 0 <= n <= 65025 and 1 <= d <= 510 whenever the quotient is at
-// most 255 (true for both divisions below, whose numerator never exceeds
-// 255 times the divisor): the float quotient is then never within rounding
-// distance of the next integer, so truncating it is exact.
-inline int DivExact(int n, int d) { return int(float(n) / float(d)); }
-
-// The per-pixel work, written without branches and table lookups so that the
-// compiler turns it into vector code (eight pixels a step where the machine
-// has AVX2, four otherwise). Every value is the same integer as the textbook
-// formula gives.
-__attribute__((target_clones("avx2", "default")))
-void HslRun(const TColor32* __restrict s, TColor32* __restrict d, size_t count, HslParams p)
+// (60 m1 + D w) div 15300 for the hue weight w of a channel at t degrees:
+// the weight between lo (0) and hi (60) rises over the first 60 degrees,
+// holds up to 180 and falls back by 240. At 0 and 60 this is exactly
+// m1 div 255 and m2 div 255.
+inline V8i ChannelValue(V8i t, V8i base60, V8i D)
 {
-    const int hue = p.hue, saturation = p.saturation, lightness = p.lightness;
-    for (size_t i = 0; i < count; ++i) {
-        const TColor32 c = s[i];
-        const int r = int((c >> 16) & 0xFF);
-        const int g = int((c >> 8) & 0xFF);
-        const int b = int(c & 0xFF);
-        const TColor32 alpha = c & 0xFF000000u;
+    const V8i zero = {}, sixty = zero + 60;
+    const V8i w = Max(zero, Min(Min(t, 240 - t), sixty));
+    return DivConst(base60 + D * w, 1.0f / 15300.0f);
+}
+
+// Eight pixels; every value is the same integer as the textbook formula
+// gives, and the bounds noted below are why no clamps are needed.
+__attribute__((target_clones("avx2", "default")))
+void HslRun8(const TColor32* s, TColor32* d, size_t blocks, HslParams p)
+{
+    const int la = p.lightA, lb = p.lightB, ls = p.lightSign;
+    for (size_t k = 0; k < blocks; ++k, s += 8, d += 8) {
+        V8u c;
+        __builtin_memcpy(&c, s, sizeof c);
+        const V8i r = V8i((c >> 16) & 0xFF);
+        const V8i g = V8i((c >> 8) & 0xFF);
+        const V8i b = V8i(c & 0xFF);
+        const V8u alpha = c & 0xFF000000u;
 
         // Which byte is largest, with the ties resolved as the hue formula
         // needs them: green before red unless green is smaller, blue only when
-        // strictly larger than both.
-        const bool gLess = g < r;
-        int mn = gLess ? g : r;
-        int mx = gLess ? r : g;
-        int delta = gLess ? g - b : b - r;
-        int base = gLess ? 0 : 120;
-        const bool bMax = mx < b;
-        mn = ((!bMax) & (b < mn)) ? b : mn;
+        // strictly larger than both. Comparisons give all-ones lanes.
+        const V8i gLess = g < r;
+        const V8i rgMax = Max(r, g);
+        const V8i bMax = rgMax < b;
+        const V8i mx = Max(rgMax, b);
+        const V8i mn = Min(Min(r, g), b);
+        V8i delta = gLess ? g - b : b - r;
         delta = bMax ? r - g : delta;
-        base = bMax ? 240 : base;
-        mx = bMax ? b : mx;
+        const V8i base = (120 & ~gLess & ~bMax) | (240 & bMax);
 
-        const int sum = mx + mn;
-        const int diff = mx - mn;
-        const int L = sum >> 1;
-        const int den = L < 128 ? sum : 512 - sum;  // 0 only for black, where diff is 0
-        const int sat0 = DivExact(diff * 255, den > 0 ? den : 1);
-        const int S = Clamp255(sat0 + (sat0 * saturation) / 255);
+        const V8i sum = mx + mn;
+        const V8i diff = mx - mn;
+        const V8i L = sum >> 1;
+        const V8i one = V8i{} + 1;
+        const V8i den = L < 128 ? sum : 512 - sum;  // 0 only for black, where diff is 0
+        const V8i sat0 = DivExact(diff * 255, Max(den, one));
+        // sat0 * saturation div 255, truncated towards zero, through its
+        // magnitude (at most 255 * 727).
+        const V8i scaled = DivConst(sat0 * p.satMagnitude, 1.0f / 255.0f);
+        const V8i S = Min(Max(sat0 + ((scaled ^ p.satSign) - p.satSign), V8i{}), V8i{} + 255);
 
         // Hue step delta * 60 div diff, truncated towards zero.
-        const int absDelta = delta < 0 ? -delta : delta;
-        const int q = DivExact(absDelta * 60, diff > 0 ? diff : 1);
-        int H = (delta < 0 ? -q : q) + hue + base;
-        H = H > 359 ? H - 360 : (H < 0 ? H + 360 : H);
+        const V8i deltaSign = delta >> 31;
+        const V8i absDelta = (delta ^ deltaSign) - deltaSign;
+        const V8i q = DivExact(absDelta * 60, Max(diff, one));
+        V8i H = ((q ^ deltaSign) - deltaSign) + p.hue + base;
+        H += (360 & (H < 0)) - (360 & (H > 359));
 
-        const int m2 = L < 128 ? L * (255 + S) : (L + S) * 255 - L * S;
-        const int m1 = 511 * L - m2;
-        const int D = m2 - m1;
-        // The six 60-degree sectors: where hi, mid and lo go, and the hue
-        // step k of the middle value.
-        //   sector  R    G    B     k
-        //   0       hi   mid  lo    H
-        //   1       mid  hi   lo    120 - H
-        //   2       lo   hi   mid   H - 120
-        //   3       lo   mid  hi    240 - H
-        //   4       mid  lo   hi    H - 240
-        //   5       hi   lo   mid   360 - H
-        const int s6 = int(unsigned(H) / 60u);
-        const int k = (s6 & 1) ? 60 * (s6 + 1) - H : H - 60 * s6;
-        // Every numerator is non-negative, so division truncates as floor.
-        const int hi = LightCurve(Clamp255(int(unsigned(m2) / 255u)), lightness);
-        const int lo = LightCurve(Clamp255(int(unsigned(m1) / 255u)), lightness);
-        const int mid = LightCurve(Clamp255(int(unsigned(60 * m1 + D * k) / 15300u)), lightness);
-        const int rOut = ((s6 == 0) | (s6 == 5)) ? hi : (((s6 == 1) | (s6 == 4)) ? mid : lo);
-        const int gOut = ((s6 == 1) | (s6 == 2)) ? hi : (((s6 == 0) | (s6 == 3)) ? mid : lo);
-        const int bOut = ((s6 == 3) | (s6 == 4)) ? hi : (((s6 == 2) | (s6 == 5)) ? mid : lo);
+        // m2 = L (255 + S) below the middle and (L + S) 255 - L S above it,
+        // both 255 L + S min(L, 255 - L). m2 <= 65025 and m1 <= 65280 (65280
+        // only for white, which is grey), so the channel values are bytes.
+        const V8i m2 = 255 * L + S * Min(L, 255 - L);
+        const V8i m1 = 511 * L - m2;
+        const V8i D = m2 - m1;
+        // Each channel sits at its own offset on the hue circle: red 120
+        // degrees ahead of green, blue 120 behind.
+        const V8i tr = H + 120 - (360 & (H >= 240));
+        const V8i tb = H + 240 - (360 & (H >= 120));
+        const V8i base60 = 60 * m1;
         // Without saturation the pixel is the grey of its lightness.
-        const int grey = LightCurve(L, lightness);
-        const bool isGrey = S == 0;
-        d[i] = alpha | (TColor32(isGrey ? grey : rOut) << 16) | (TColor32(isGrey ? grey : gOut) << 8)
-             | TColor32(isGrey ? grey : bOut);
+        const V8i grey = S == 0;
+        const V8i rOut = grey ? L : ChannelValue(tr, base60, D);
+        const V8i gOut = grey ? L : ChannelValue(H, base60, D);
+        const V8i bOut = grey ? L : ChannelValue(tb, base60, D);
+        const V8u out = alpha | (V8u(LightCurve(rOut, la, lb, ls)) << 16) | (V8u(LightCurve(gOut, la, lb, ls)) << 8)
+                      | V8u(LightCurve(bOut, la, lb, ls));
+        __builtin_memcpy(d, &out, sizeof out);
     }
+}
+
+// Any count: whole blocks of eight in place, the rest through a padded copy.
+void HslRun(const TColor32* s, TColor32* d, size_t count, const HslParams& p)
+{
+    const size_t blocks = count / 8;
+    HslRun8(s, d, blocks, p);
+    const size_t done = blocks * 8;
+    if (done == count)
+        return;
+    TColor32 in[8] = {}, out[8];
+    std::copy(s + done, s + count, in);
+    HslRun8(in, out, 1, p);
+    std::copy(out, out + (count - done), d + done);
 }
 
 } // namespace
@@ -125,23 +168,20 @@ void AdjustHueSatLight32(const TBitmap32& Src, TBitmap32& Dst, int Hue, int Satu
     if (Src.Empty())
         return;
 
-    const HslParams params{Hue, Saturation, Lightness};
+    HslParams params{};
+    params.hue = Hue;
+    params.satMagnitude = Saturation < 0 ? -Saturation : Saturation;
+    params.satSign = Saturation < 0 ? -1 : 0;
+    params.lightA = -Lightness;
+    params.lightB = Lightness < 0 ? 0 : 255 * Lightness;
+    params.lightSign = Lightness < 0 ? -1 : 0;
     TColor32* d = Dst.Bits();  // made unique before the threads start
     const TColor32* s = Src.ConstBits();
     const size_t w = size_t(Src.Width());
     qv::ParallelFor(Src.Height(), [&](int y0, int y1) {
         const size_t o = size_t(y0) * w;
         const size_t n = size_t(y1 - y0) * w;
-        if (s == d) {
-            // In place: each pixel reads only itself, so a row buffer keeps
-            // the no-aliasing promise of the kernel.
-            std::vector<TColor32> row(w);
-            for (size_t k = 0; k < n; k += w) {
-                std::copy_n(s + o + k, w, row.data());
-                HslRun(row.data(), d + o + k, w, params);
-            }
-        } else {
-            HslRun(s + o, d + o, n, params);
-        }
+        // In place too: each block of eight is read whole before it is written.
+        HslRun(s + o, d + o, n, params);
     });
 }
