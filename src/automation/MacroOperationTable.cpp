@@ -206,7 +206,8 @@ std::vector<TMacroOperationDef> BuildTable()
         {"XBar", T::Integer, "50", 0, 100},
         {"YBar", T::Integer, "50", 0, 100},
         {"FocusBar", T::Integer, "20", 1, 100},
-        {"AngleBar", T::Integer, "0", -180, 180}});
+        {"AngleBar", T::Integer, "0", -180, 180},
+        {"SatContrCB", T::Boolean, "True"}});
     op(45, "CAPTION_CLIP_ART", "Украшение фото", "CAPTION_CLIP_ART", "ClipArt", W::OwnWriter,
        {{"PictureWidth", T::Integer, "0"},
         {"ClipCount", T::Integer, "0", 0, 100000}},

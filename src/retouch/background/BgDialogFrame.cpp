@@ -1,6 +1,7 @@
 #include "retouch/background/BgDialogFrame.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -14,6 +15,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/dialogs/Dialogs.h"
+#include "platform/imagesuite/BitmapConversions.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "platform/imagesuite/TIEBitmap.h"
 #include "platform/imagesuite/TLayerStackView.h"
 #include "platform/win/TRegistry.h"
 #include "shell/controls/ZoomSteps.h"
@@ -313,4 +318,60 @@ void TBgDialogFrame::ShowProgress(bool on)
         ProgressPanel->hide();
         QApplication::restoreOverrideCursor();
     }
+}
+
+bool TBgDialogFrame::SaveRenderedToFile(const QString& photoPath, const std::function<bool(TBitmap32&)>& render)
+{
+    int filterIndex = 1;  // 0-based: PNG
+    const QString proposed = photoPath.isEmpty() ? QString() : QFileInfo(photoPath).completeBaseName() + QStringLiteral(".png");
+    const QString dir = photoPath.isEmpty() ? QDir::homePath() : QFileInfo(photoPath).absolutePath();
+    QString path = GetSaveFileName(this, QStringLiteral("Сохранить в файл..."), dir, proposed, BgSaveFilter(), &filterIndex);
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".png");
+    int index = BgSaveFilterIndexOfPath(path);
+    if (index == 0)
+        index = filterIndex + 1;
+    ShowProgress(true);
+    bool ok = false;
+    QString error;
+    try {
+        TBitmap32 pic;
+        if (render(pic)) {
+            if (BgSaveFlattens(index))
+                FlattenOnto(pic, clWhite32);
+            const TIEBitmap ie = Bitmap32ToNewIEBitmap(pic);
+            ok = SaveImageFile(path, ie, TImageIOParams{}, &error);
+        }
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    ShowProgress(false);
+    if (!ok && !error.isEmpty())
+        MessageBox(this, error, QStringLiteral("Внимание!"), MB_OK | MB_ICONERROR);
+    return ok;
+}
+
+int BgReadInt(const TRegistry& r, const QString& name, int lo, int hi, int def)
+{
+    try {
+        if (r.ValueExists(name)) {
+            const int v = r.ReadInteger(name);
+            if (v >= lo && v <= hi)
+                return v;
+        }
+    } catch (...) {
+    }
+    return def;
+}
+
+bool BgReadBool(const TRegistry& r, const QString& name, bool def)
+{
+    try {
+        if (r.ValueExists(name))
+            return r.ReadBool(name);
+    } catch (...) {
+    }
+    return def;
 }

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -17,7 +18,9 @@ class QPushButton;
 class QSlider;
 class QToolButton;
 class QWidget;
+class TBitmap32;
 class TLayerStackView;
+class TRegistry;
 
 struct TBgStoredPlacement {
     bool keyExists = true;
@@ -35,6 +38,11 @@ struct TBgPlacement {
 // first opening, the stored size otherwise (maximised when it does not fit),
 // moved onto the screen.
 TBgPlacement DecideBgPlacement(const TBgStoredPlacement& stored, QSize designSize, const QRect& screen, QPoint topLeft);
+
+// A stored integer of a dialog's settings: def when missing, unreadable or
+// outside lo..hi. And a stored Boolean: def when missing or unreadable.
+int BgReadInt(const TRegistry& r, const QString& name, int lo, int hi, int def);
+bool BgReadBool(const TRegistry& r, const QString& name, bool def);
 
 // Wheel zoom: the view's proposal mirrored about the current zoom, 1..1200 %.
 double MirrorWheelZoom(double current, double proposed);
@@ -85,6 +93,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void ShowProgress(bool on);
+    // "Сохранить в файл...": asks for a name (proposed from the photo's path,
+    // .png by default), renders the picture at full size through render and
+    // writes it, flattened on white for the formats without alpha. True after
+    // a successful write; a failed render or write says so.
+    bool SaveRenderedToFile(const QString& photoPath, const std::function<bool(TBitmap32&)>& render);
 
 private:
     void ShowZoom(double zoom);

@@ -372,59 +372,18 @@ void TFormReplaceBg::ButtonApplyClick()
 
 bool TFormReplaceBg::ButtonSaveClick()
 {
-    int filterIndex = 1;  // 0-based: PNG
-    const QString proposed = PhotoPath.isEmpty() ? QString() : QFileInfo(PhotoPath).completeBaseName() + QStringLiteral(".png");
-    const QString dir = PhotoPath.isEmpty() ? QDir::homePath() : QFileInfo(PhotoPath).absolutePath();
-    QString path = GetSaveFileName(this, QStringLiteral("Сохранить в файл..."), dir, proposed, BgSaveFilter(), &filterIndex);
-    if (path.isEmpty())
-        return false;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".png");
-    int index = BgSaveFilterIndexOfPath(path);
-    if (index == 0)
-        index = filterIndex + 1;
-    ShowProgress(true);
-    bool ok = false;
-    QString error;
-    try {
-        if (m_engine->RunFullSize()) {
-            TBitmap32 pic = m_engine->Picture();
-            if (BgSaveFlattens(index))
-                FlattenOnto(pic, clWhite32);
-            const TIEBitmap ie = Bitmap32ToNewIEBitmap(pic);
-            ok = SaveImageFile(path, ie, TImageIOParams{}, &error);
-        }
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    }
-    ShowProgress(false);
+    const bool ok = SaveRenderedToFile(PhotoPath, [this](TBitmap32& pic) {
+        if (!m_engine->RunFullSize())
+            return false;
+        pic = m_engine->Picture();
+        return true;
+    });
     ShowPicture();
     FitenButton();
-    if (!ok) {
-        if (!error.isEmpty())
-            MessageBox(this, error, QStringLiteral("Внимание!"), MB_OK | MB_ICONERROR);
-        return false;
-    }
-    SavedWas = true;
-    return true;
+    if (ok)
+        SavedWas = true;
+    return ok;
 }
-
-namespace {
-
-int ReadIntIn(const TRegistry& r, const QString& name, int lo, int hi, int def)
-{
-    try {
-        if (r.ValueExists(name)) {
-            const int v = r.ReadInteger(name);
-            if (v >= lo && v <= hi)
-                return v;
-        }
-    } catch (...) {
-    }
-    return def;
-}
-
-} // namespace
 
 void TFormReplaceBg::LoadFromRegistry()
 {
@@ -432,8 +391,8 @@ void TFormReplaceBg::LoadFromRegistry()
     if (!r.OpenKeyReadOnly(ProgramRegistryKey))
         return;
     const QSignalBlocker b1(Grads), b2(FillPictureCB), b3(BorderBlurBar);
-    BorderBlurBar->setValue(ReadIntIn(r, kForm + "BorderBlurBar", kReplaceBgFeatherMin, kReplaceBgFeatherMax, kReplaceBgFeatherDefault));
-    const int method = ReadIntIn(r, kForm + "MethodOfReplace", INT_MIN, INT_MAX, 1);
+    BorderBlurBar->setValue(BgReadInt(r, kForm + "BorderBlurBar", kReplaceBgFeatherMin, kReplaceBgFeatherMax, kReplaceBgFeatherDefault));
+    const int method = BgReadInt(r, kForm + "MethodOfReplace", INT_MIN, INT_MAX, 1);
     QRadioButton* rbs[] = {BGNilRB, BGSolidRB, BGGradRB, BGGaleryRB, BGFileRB};
     QRadioButton* rb = method >= 1 && method <= 4 ? rbs[method] : BGNilRB;
     if (!rb->isEnabled())
@@ -453,8 +412,8 @@ void TFormReplaceBg::LoadFromRegistry()
         } catch (...) {
         }
     }
-    Grads->setCurrentIndex(ReadIntIn(r, kForm + "Grads", 0, kReplaceBgGradientCount - 1, kReplaceBgDefaultGradient));
-    FillPictureCB->setCurrentIndex(ReadIntIn(r, kForm + "FillPictureCB", 0, kReplaceBgPlacementCount - 1, kReplaceBgDefaultPlacement));
+    Grads->setCurrentIndex(BgReadInt(r, kForm + "Grads", 0, kReplaceBgGradientCount - 1, kReplaceBgDefaultGradient));
+    FillPictureCB->setCurrentIndex(BgReadInt(r, kForm + "FillPictureCB", 0, kReplaceBgPlacementCount - 1, kReplaceBgDefaultPlacement));
     BGFileName = r.ReadString(kForm + "BGFileName");
     const QString albumName = r.ReadString(kForm + "AlbumBackName");
     if (TAlbum* album = Album(MainForm); album && !albumName.isEmpty())

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+#include "automation/MacroOperationTable.h"
+#include "automation/MacrosManager.h"
+#include "corrections/CorrectionOperations.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/BitmapConversions.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "platform/imagesuite/TIEBitmap.h"
+#include "platform/imagesuite/TLayerStackView.h"
+#include "retouch/blurbg/BlurBgOps.h"
+#include "retouch/blurbg/MainFormBlurBg.h"
+#include "retouch/blurbg/TFormBlurBg.h"
+#include "retouch/blurbg/TFormBlurBg0.h"
+#include "shell/mainform/TMainForm.h"
+#include "shell/userdata/UserDataPath.h"
+#include "support/MainFormFixture.h"
+
+namespace {
+
+TBitmap32 Photo(int w, int h, int seed = 0)
+{
+    TBitmap32 b(w, h);
+    for (int y = 0; y < h; ++y) {
+        TColor32* row = b.ScanLine(y);
+        for (int x = 0; x < w; ++x)
+            row[x] = Color32(uint8_t(40 + (x * 7 + seed) % 180), uint8_t(30 + (y * 5) % 150), uint8_t((x * y + seed) % 200));
+    }
+    return b;
+}
+
+const std::vector<QPoint> kSquare = {{60, 40}, {140, 40}, {140, 110}, {60, 110}};
+
+bool IsGrey(TColor32 c) { return RedComponent(c) == GreenComponent(c) && GreenComponent(c) == BlueComponent(c); }
+
+} // namespace
+
+// The order of blur and effect for every target with and without blurring
+// first: the effect on the whole photo comes before the cut, and with blur
+// first the background of "whole photo" is the effect of the blurred photo.
+TEST(BlurBgRun, StepsFollowTheTargetAndBlurFirst)
+{
+    struct Case { TBlurBgTarget target; bool first; QStringList steps; } cases[] = {
+        {TBlurBgTarget::Background, false, {"cut", "effect background", "blur", "merge"}},
+        {TBlurBgTarget::Background, true, {"cut", "blur", "effect background", "merge"}},
+        {TBlurBgTarget::Selection, false, {"cut", "effect object", "blur", "merge"}},
+        {TBlurBgTarget::Selection, true, {"cut", "blur", "effect object", "merge"}},
+        {TBlurBgTarget::All, false, {"effect photo", "cut", "blur", "merge"}},
+        {TBlurBgTarget::All, true, {"effect photo", "cut", "reload", "blur", "effect background", "merge"}},
+    };
+    const TBitmap32 photo = Photo(200, 150);
+    for (const Case& c : cases) {
+        TBlurBgParams p;
+        p.Effect = int(TBlurBgEffect::Mono);
+        p.Target = c.target;
+        p.BlurBefore = c.first;
+        std::vector<QString> trace;
+        TBitmap32 out;
+        ASSERT_TRUE(RunBlurBackground(photo, kSquare, p, {}, out, nullptr, &trace));
+        EXPECT_EQ(QStringList(trace.begin(), trace.end()), c.steps) << int(c.target) << c.first;
+    }
+    TBitmap32 out;
+    EXPECT_FALSE(RunBlurBackground(photo, {{1, 1}, {5, 5}}, {}, {}, out));  // no outline
+}
+
+TEST(BlurBgRun, EffectsLandWhereTheTargetSays)
+{
+    const TBitmap32 photo = Photo(200, 150);
+    TBlurBgParams p;
+    p.Effect = int(TBlurBgEffect::Mono);
+    p.Target = TBlurBgTarget::Selection;
+    TBitmap32 out;
+    ASSERT_TRUE(RunBlurBackground(photo, kSquare, p, {}, out));
+    EXPECT_TRUE(IsGrey(out.Pixel(100, 75)));   // the object grey
+    EXPECT_FALSE(IsGrey(out.Pixel(10, 140)));  // the background in colour
+
+    // No effect on the background: the object's inside keeps its pixels and
+    // the background is blurred by W / 1000 * 2 * position.
+    p = {};
+    p.Blur = 11;
+    ASSERT_TRUE(RunBlurBackground(photo, kSquare, p, {}, out));
+    EXPECT_EQ(out.Pixel(100, 75), photo.Pixel(100, 75));
+    EXPECT_NE(out.Pixel(10, 140), photo.Pixel(10, 140));
+    EXPECT_DOUBLE_EQ(BlurBgRadius(1000, 1), 2.0);
+
+    // Frost without its map names the file and leaves the layer.
+    p.Effect = int(TBlurBgEffect::Frost);
+    TBlurBgContext ctx;
+    ctx.PlasmaPath = QStringLiteral("/nowhere/502.jpg");
+    QString warning;
+    ASSERT_TRUE(RunBlurBackground(photo, kSquare, p, ctx, out, &warning));
+    EXPECT_TRUE(warning.contains(QStringLiteral("502.jpg")));
+}
+
+// The band of the defaults on 1000 x 600 is centred at y 360 with half-height
+// 105; tilting widens it by (R - cy) k a / 112.5, alike for 30 and 60 degrees.
+TEST(TiltShiftBand, PolygonForAngles)
+{
+    const double R = std::sqrt(1000.0 * 1000 + 600 * 600);
+    const double k = 35 / 200.0;
+    struct Case { int angle; int widen; } cases[] = {{0, 0}, {30, 30}, {60, 30}, {90, 0}, {135, 45}, {180, 0}};
+    for (const Case& c : cases) {
+        TTiltShiftParams p;
+        p.Angle = c.angle;
+        const TTiltBand b = TiltShiftBand(1000, 600, p, true);
+        EXPECT_EQ(b.Centre, QPointF(500, 360));
+        EXPECT_DOUBLE_EQ(b.HalfWidth, 105);
+        const double e2 = 105 + (R - 300) * k * c.widen / 112.5;
+        EXPECT_NEAR(b.Widened, e2, 1e-9) << c.angle;
+        const double rad = c.angle * M_PI / 180;
+        const QPointF p0(500 - R * std::cos(rad), 360 - R * std::sin(rad));
+        if (c.angle <= 45) {
+            EXPECT_EQ(b.Points[0], QPoint(int(std::lround(p0.x())), int(std::lround(p0.y() + e2))));
+            EXPECT_EQ(b.Points[1], QPoint(int(std::lround(p0.x())), int(std::lround(p0.y() - e2))));
+        } else if (c.angle < 135) {
+            EXPECT_EQ(b.Points[0], QPoint(int(std::lround(p0.x() - e2)), int(std::lround(p0.y()))));
+            EXPECT_EQ(b.Points[1], QPoint(int(std::lround(p0.x() + e2)), int(std::lround(p0.y()))));
+        } else {
+            EXPECT_EQ(b.Points[0], QPoint(int(std::lround(p0.x())), int(std::lround(p0.y() - e2))));
+            EXPECT_EQ(b.Points[1], QPoint(int(std::lround(p0.x())), int(std::lround(p0.y() + e2))));
+        }
+    }
+    // The wider zone: edges 42.5 and 77.5 give 21.25 .. 88.75 around 55 %.
+    const TTiltBand zone = TiltShiftBand(1000, 600, TTiltShiftParams{}, false);
+    EXPECT_DOUBLE_EQ(zone.Centre.y(), 600 * 0.55);
+}
+
+TEST(TiltShiftRender, BandStaysSharpAndTheBlurSliderAtZeroStillBlurs)
+{
+    const TBitmap32 photo = Photo(300, 200);
+    TTiltShiftParams p;
+    p.SatContr = false;
+    TBitmap32 out;
+    RenderTiltShift(photo, p, 1.0, true, out);
+    EXPECT_EQ(out.Pixel(150, 120), photo.Pixel(150, 120));  // the band's middle
+    EXPECT_NE(out.Pixel(150, 5), photo.Pixel(150, 5));
+    p.BGBlur = 0;
+    RenderTiltShift(photo, p, 1.0, true, out);
+    EXPECT_NE(out.Pixel(150, 5), photo.Pixel(150, 5));
+}
+
+class BlurBgCommand : public qvtest::MainFormFixture {
+protected:
+    void OpenPhoto(const TBitmap32& photo, const char* name = "photo.png")
+    {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(SaveImageFile(path, Bitmap32ToNewIEBitmap(photo), TImageIOParams{}, nullptr));
+        form->OpenNewFile(path);
+        ASSERT_TRUE(form->HasPicture());
+    }
+    int Steps() const { return form->HList->count(); }
+    QString LastStep() const { return form->HList->item(form->HList->count() - 1)->text(); }
+    QTemporaryDir dir;
+};
+
+// Frost on the background: one step, and the object's inside untouched.
+TEST_F(BlurBgCommand, FrostOnTheBackgroundAddsOneStepAndKeepsTheObject)
+{
+    TBitmap32 plasma = Photo(64, 64, 3);
+    const QString plasmaPath = GetUserDataPath(QStringLiteral("Data/Plasma/502.jpg"));
+    QDir().mkpath(QFileInfo(plasmaPath).absolutePath());
+    ASSERT_TRUE(SaveImageFile(plasmaPath, Bitmap32ToNewIEBitmap(plasma), TImageIOParams{}, nullptr));
+    const TBitmap32 photo = Photo(200, 150);
+    OpenPhoto(photo);
+    const int steps = Steps();
+    BlurBgDialogShowHook() = [](TFormBlurBg& d) {
+        d.Imaga->SetPolygon(kSquare);
+        emit d.Imaga->SelectionChange();
+        d.EffectListBox->setCurrentRow(int(TBlurBgEffect::Frost));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.RedrawTimer->isActive(); }, 3000));
+        EXPECT_FALSE(d.Shown().Empty());
+        d.ButtonApplyClick();
+        return d.result();
+    };
+    form->Command(QStringLiteral("BlurBackgroundMI"))->trigger();
+    BlurBgDialogShowHook() = {};
+    ASSERT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(LastStep(), QStringLiteral("Размытие фона"));
+    const TBitmap32& now = form->ImgView->Bitmap();
+    EXPECT_EQ(now.Pixel(100, 75), photo.Pixel(100, 75));
+    EXPECT_NE(now.Pixel(10, 140), photo.Pixel(10, 140));
+    EXPECT_FALSE(form->GetBlockProcess());
+
+    // Cancel adds nothing.
+    BlurBgDialogShowHook() = [](TFormBlurBg&) { return int(QDialog::Rejected); };
+    form->Command(QStringLiteral("BlurBackgroundMI"))->trigger();
+    BlurBgDialogShowHook() = {};
+    EXPECT_EQ(Steps(), steps + 1);
+}
+
+TEST_F(BlurBgCommand, TiltShiftRedrawsAfterTheSlidersStopAndReplaysWithoutTheDialog)
+{
+    OpenPhoto(Photo(320, 240));
+    const TBitmap32 original = form->ImgView->Bitmap();
+    form->StartMacroRecording();
+    auto byHand = [](TFormBlurBg0& d) {
+        const int before = d.Renders;
+        d.AngleBar->setValue(30);
+        EXPECT_EQ(d.AngleSedit->value(), 30);  // the spin edit mirrors the slider
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.Renders == before + 1; }, 3000));
+        // Without automatic redraw only the guides move.
+        d.AutomaticReTiltCB->setChecked(false);
+        EXPECT_TRUE(d.ApplayTiltsBtn->isEnabled());
+        d.XBar->setValue(40);
+        QTest::qWait(700);
+        EXPECT_EQ(d.Renders, before + 1);
+        EXPECT_EQ(d.Imaga->Guides().size(), 4u);
+        d.SatContrCB->setChecked(false);
+        d.ButtonApplyClick();
+        return d.result();
+    };
+    TiltShiftDialogShowHook() = byHand;
+    form->Command(QStringLiteral("TShiftMI"))->trigger();
+    ASSERT_EQ(LastStep(), QStringLiteral("Эффект миниатюры"));
+    std::unique_ptr<TMacros> macros = form->StopMacroRecording();
+    ASSERT_TRUE(macros);
+    ASSERT_EQ(macros->OperationsCount(), 1);
+    EXPECT_EQ(macros->Operation(0)->ID, 44);
+    macros->Name = QStringLiteral("Миниатюра");
+
+    // On another photo: by hand, then the replay with no window shown.
+    OpenPhoto(Photo(200, 260, 5), "other.png");
+    const TBitmap32 other = form->ImgView->Bitmap();
+    TiltShiftDialogShowHook() = [](TFormBlurBg0& d) {
+        TTiltShiftParams p;
+        p.X = 40;
+        p.Angle = 30;
+        p.SatContr = false;
+        d.SetParams(p);
+        d.ButtonApplyClick();
+        return d.result();
+    };
+    form->Command(QStringLiteral("TShiftMI"))->trigger();
+    const TBitmap32 handMade = form->ImgView->Bitmap();
+    EXPECT_FALSE(handMade == other);
+    form->HListClick(form->HList->count() - 2);
+    ASSERT_TRUE(form->ImgView->Bitmap() == other);
+    int shown = 0;
+    TiltShiftDialogShowHook() = [&](TFormBlurBg0&) { return ++shown, int(QDialog::Rejected); };
+    QString error;
+    ASSERT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();
+    TiltShiftDialogShowHook() = {};
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(form->ImgView->Bitmap() == handMade);
+}
+
+// A step written before the boost was stored (six pieces) replays with it.
+TEST(TiltShiftOperation, SixPiecesReplayWithTheBoost)
+{
+    const TOperationValues six = ReadOperationValues(TMacroOperationId::TiltShift,
+                                                     {"2", "3", "50", "60", "35", "0"});
+    EXPECT_TRUE(TiltShiftParamsOf(six).SatContr);
+    const TOperationValues bad = ReadOperationValues(TMacroOperationId::TiltShift,
+                                                     {"x", "y", "z", "w", "v", "u", "False"});
+    const TTiltShiftParams p = TiltShiftParamsOf(bad);
+    EXPECT_EQ(p.BGBlur, 3);
+    EXPECT_EQ(p.Feather, 0);
+    EXPECT_EQ(p.Focus, 20);
+    EXPECT_FALSE(p.SatContr);
+}
