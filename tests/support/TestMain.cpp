@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/win/TRegistry.h"
+#include "shell/Globals.h"
+#include "shell/settings/ProgramRegistry.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -48,6 +51,14 @@ int main(int argc, char** argv)
     g_previousHandler = qInstallMessageHandler(QuietMessages);
     QApplication app(argc, argv);
     qvtest::SetTestHome(home.path());
+    {
+        // The second close of a build offers the maker's groups in a modal
+        // window; the test programs start as a user who has seen it, so no
+        // window's close waits on it (the online tests clear this value).
+        TRegistry reg;
+        if (OpenProgramRegistryKey(&reg))
+            reg.WriteInteger(QStringLiteral("FormSocialRuns%1").arg(ProgramVersionNumber), 4);
+    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
