@@ -183,6 +183,7 @@ protected:
     void TearDown() override
     {
         EXPECT_TRUE(QTest::qWaitFor([] { return NewsFetchesUnderWay() == 0; }, 15000));
+        SetValue("NewsAddress", {});
     }
     PromptWorld world;
     LoopbackHttpServer server;

@@ -87,7 +87,11 @@ protected:
         ASSERT_TRUE(server.Start());
         opened = HttpRequestsOpened();
     }
-    void TearDown() override { delete CurrentUpdateWindow(); }
+    void TearDown() override
+    {
+        delete CurrentUpdateWindow();
+        SetValue("UpdatesAddress", {});
+    }
     static bool Finished() { return CurrentUpdateWindow() && CurrentUpdateWindow()->ResultShown(); }
 
     PromptWorld world;
