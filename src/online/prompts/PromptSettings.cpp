@@ -109,6 +109,14 @@ void DragWindowTo(QWidget* window, const QPoint& globalCursor, const QPoint& gra
     window->move(cursor - grab);
 }
 
+QString OnlinePromptPicturePath(const QString& name)
+{
+    // A quote or backslash in the program folder's path would end the url().
+    QString path = ProgramDir + QStringLiteral("Resources/Online/") + name;
+    path.remove(QLatin1Char('"')).remove(QLatin1Char('\\'));
+    return path;
+}
+
 QPixmap OnlinePromptPicture(const QString& name)
 {
     return QPixmap(ProgramDir + QStringLiteral("Resources/Online/") + name);

@@ -67,3 +67,5 @@ private:
 // A picture of the prompt windows, drawn by the data generator into
 // Resources/Online; an empty picture when it is missing.
 QPixmap OnlinePromptPicture(const QString& name);
+// Its path, fit for a style sheet's url("...").
+QString OnlinePromptPicturePath(const QString& name);

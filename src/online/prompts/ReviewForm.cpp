@@ -23,9 +23,11 @@ QToolButton* ImageButton(QWidget* parent, const QString& name, const QString& pi
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
-    const QPixmap pixmap = OnlinePromptPicture(picture);
-    button->setIcon(pixmap);
-    button->setIconSize(pixmap.isNull() ? geometry.size() : pixmap.size());
+    if (!picture.isEmpty()) {
+        const QPixmap pixmap = OnlinePromptPicture(picture);
+        button->setIcon(pixmap);
+        button->setIconSize(pixmap.isNull() ? geometry.size() : pixmap.size());
+    }
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setGeometry(geometry);
@@ -96,8 +98,11 @@ TFormReview::TFormReview(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Frame
     connect(BtnNoShow, &QToolButton::clicked, this, [this] { ToggleNoShow(); });
     LblNoShow->OnClick = [this] { ToggleNoShow(); };
 
-    BtnClose = ImageButton(this, QStringLiteral("BtnClose"), QStringLiteral("ReviewClose.png"), QRect(470, 312, 110, 34));
+    BtnClose = ImageButton(this, QStringLiteral("BtnClose"), QString(), QRect(470, 312, 110, 34));
     BtnClose->setText(CAPTION_CLOSE);
+    BtnClose->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    BtnClose->setStyleSheet(QStringLiteral("QToolButton { border-image: url(\"%1\"); color: white; font-weight: bold; }")
+                                .arg(OnlinePromptPicturePath(QStringLiteral("ReviewClose.png"))));
     BtnCloseX = ImageButton(this, QStringLiteral("BtnCloseX"), QStringLiteral("ReviewCloseX.png"), QRect(570, 8, 22, 22));
     BtnCloseX->setToolTip(CAPTION_CLOSE);
     connect(BtnClose, &QToolButton::clicked, this, &QDialog::reject);

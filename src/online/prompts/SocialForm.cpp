@@ -69,10 +69,10 @@ TFormSocial::TFormSocial(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Frame
     TextLabel1 = Text(this, "TextLabel1",
                       QStringLiteral("Хотите первыми узнавать о новых версиях программ для обработки фото и видео, "
                                      "смотреть"),
-                      QRect(30, 110, 594, 22));
+                      QRect(12, 110, 630, 22), 9);
     sLabel1 = Text(this, "sLabel1", QStringLiteral("полезные видеоуроки и участвовать в конкурсах с ценными призами?"),
-                   QRect(30, 134, 594, 22));
-    sLabel2 = Text(this, "sLabel2", QStringLiteral("Тогда вступайте в наши группы прямо сейчас!"), QRect(30, 166, 594, 22),
+                   QRect(12, 134, 630, 22), 9);
+    sLabel2 = Text(this, "sLabel2", QStringLiteral("Тогда вступайте в наши группы прямо сейчас!"), QRect(12, 166, 630, 22),
                    11, true);
     for (QLabel* l : {TextLabel1, sLabel1, sLabel2})
         l->setAlignment(Qt::AlignHCenter);
@@ -83,9 +83,8 @@ TFormSocial::TFormSocial(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Frame
         b->setGeometry(x, 320, 170, 44);
         b->setCursor(Qt::PointingHandCursor);
         b->setProperty("Tag", 0);
-        const QString file = ProgramDir + QStringLiteral("Resources/Online/") + picture;
         b->setStyleSheet(QStringLiteral("QPushButton { border-image: url(\"%1\"); color: white; font-weight: bold; }")
-                             .arg(QString(file).replace(QLatin1Char('"'), QString())));
+                             .arg(OnlinePromptPicturePath(picture)));
         return b;
     };
     ButtonVkontakte = button("ButtonVkontakte", QStringLiteral("Вступить"), QStringLiteral("SocialButtonVk.png"), 110);

@@ -127,6 +127,7 @@ TFormUpdate::TFormUpdate(QWidget* owner) : QDialog(owner)
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
     connect(ButtonClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(ButtonMiddle, &QPushButton::clicked, this, [this] { ButtonMiddleClick(); });
+    setMinimumWidth(440);
     resize(480, 320);
 }
 
