@@ -8,6 +8,8 @@
 #include <QToolButton>
 
 #include "PromptsTestUtil.h"
+#include "automation/MacroOperationTable.h"
+#include "platform/gr32/TImgView32.h"
 #include "online/news/NewsCheck.h"
 #include "online/prompts/LikeFunctionManager.h"
 #include "online/prompts/PromptWidgets.h"
@@ -263,8 +265,11 @@ TEST_F(PromptsOnMainWindow, CommitsFeedTheCounterAndTheMenuChecks)
     TLikeFunctionManager* manager = LikeFunctionManagerOf(form.get());
     ASSERT_NE(manager, nullptr);
     manager->InitialSelf([] { return 3; });
-    LikeFunctionCommitted(form.get(), "Яркость");
+    form->ImgView->Bitmap().SetSize(8, 8);
+    form->SaveTemp("Яркость", TMacroOperationId::None);
+    form->SaveTemp("Яркость", TMacroOperationId::None);
     EXPECT_EQ(manager->Count, 1);
+    EXPECT_EQ(manager->massUsedFunction[0], "Яркость");
 
     int shown = 0;
     SetModalShowHook([&](QDialog& dialog) {
