@@ -199,6 +199,7 @@ protected:
                                     QString("LastReviewDate"), QString("ReviewNoShow"), QString("ReviewShow5Days"),
                                     QString("CheckUpdates"), QString("UpdatesAddress")})
             SetValue(name, {});
+        SetStartupPromptsEnabled(true);
         qvtest::MainFormFixture::SetUp();
     }
     void TearDown() override
@@ -206,6 +207,7 @@ protected:
         delete CurrentUpdateWindow();
         SetValue("NewsAddress", {});
         qvtest::MainFormFixture::TearDown();
+        SetStartupPromptsEnabled(false);
     }
     void Close()
     {

@@ -177,23 +177,20 @@ TEST_F(UpdateCheck, CancelDiscardsALateAnswer)
 {
     SetValue("UpdatesAddress", server.BaseUrl());
     server.SetAnswer("/updates.txt", 200, Utf16Le(kChanges7));
-    server.SetDead(true);
-    QPointer<TFormUpdate> shown;
-    SetModalShowHook([&](QDialog& dialog) {
-        shown = &dynamic_cast<TFormUpdate&>(dialog);
-        shown->ButtonCancel->click();
-    });
-    MenuItemCheckUpdateClick(&mainWindow);
-    // The menu's window is gone with its answer; a window that stays (the
-    // automatic one) ignores the answer once cancelled.
-    EXPECT_TRUE(shown.isNull());
-    server.SetDead(false);
-    auto window = std::make_unique<TFormUpdate>(&mainWindow);
-    window->FormActivate();
+    // The automatic check's window stays after Cancel; the answer that comes
+    // afterwards changes nothing and writes nothing.
+    int windowsShown = 0;
+    SetModalShowHook([&](QDialog&) { ++windowsShown; });
+    ASSERT_TRUE(CheckUpdatesIfDue(&mainWindow));
+    TFormUpdate* window = CurrentUpdateWindow();
+    ASSERT_NE(window, nullptr);
     window->ButtonCancel->click();
-    window->ShowResult(kChanges7, QString());
+    ASSERT_TRUE(server.WaitForRequests(1, 5000));
+    QTest::qWait(300);
+    EXPECT_TRUE(window->Cancelled());
     EXPECT_FALSE(window->ResultShown());
-    EXPECT_FALSE(window->PanelClient->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->PanelClient->isVisibleTo(window));
+    EXPECT_EQ(windowsShown, 0);
     EXPECT_FALSE(HasValue("CheckUpdates"));
 }
 

@@ -9,9 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/win/TRegistry.h"
-#include "shell/Globals.h"
-#include "shell/settings/ProgramRegistry.h"
+#include "online/prompts/StartupPrompts.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -51,14 +49,10 @@ int main(int argc, char** argv)
     g_previousHandler = qInstallMessageHandler(QuietMessages);
     QApplication app(argc, argv);
     qvtest::SetTestHome(home.path());
-    {
-        // The second close of a build offers the maker's groups in a modal
-        // window; the test programs start as a user who has seen it, so no
-        // window's close waits on it (the online tests clear this value).
-        TRegistry reg;
-        if (OpenProgramRegistryKey(&reg))
-            reg.WriteInteger(QStringLiteral("FormSocialRuns%1").arg(ProgramVersionNumber), 4);
-    }
+    // The start-up prompts (news, review, update check) and the close's
+    // social window are modal and keep dates of their own; the tests of the
+    // online services turn them on where they test them.
+    SetStartupPromptsEnabled(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

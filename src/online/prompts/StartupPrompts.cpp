@@ -29,7 +29,13 @@ TPromptsHost* Host(const TMainForm* form)
     return static_cast<TPromptsHost*>(host);
 }
 
+bool g_enabled = true;
+
 }  // namespace
+
+void SetStartupPromptsEnabled(bool enabled) { g_enabled = enabled; }
+
+bool StartupPromptsEnabled() { return g_enabled; }
 
 bool RunStartupSteps(const std::vector<std::function<bool()>>& steps)
 {
@@ -42,6 +48,8 @@ bool RunStartupSteps(const std::vector<std::function<bool()>>& steps)
 bool TimerOnActivateTimer(TMainForm* form)
 {
     form->TimerOnActivate.stop();
+    if (!g_enabled)
+        return false;
     return RunStartupSteps({
         [form] { return ShowNewsIfDue(form); },
         [form] { return ShowReviewIfDue(form); },
@@ -51,6 +59,8 @@ bool TimerOnActivateTimer(TMainForm* form)
 
 void ShowClosingDialogueWindow(TMainForm* form)
 {
+    if (!g_enabled)
+        return;
     try {
         if (form->OtherMainForm && form->OtherMainForm->GetNumberCloseFormInCurrentVersion() == 2)
             ShowSocialFormOnce(form);

@@ -11,6 +11,11 @@ class QString;
 // program offers at most one of the maker's news, the review request and the
 // update check; at the second close of a build it offers the maker's groups.
 
+// Test programs of other parts turn the prompts off (the test main does),
+// so that no window of theirs starts a prompt or waits on one at its close.
+void SetStartupPromptsEnabled(bool enabled);
+bool StartupPromptsEnabled();
+
 // Runs the steps in order and stops at the first that returns true; true
 // when one did.
 bool RunStartupSteps(const std::vector<std::function<bool()>>& steps);
