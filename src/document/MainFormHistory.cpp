@@ -11,6 +11,7 @@
 #include "document/history/BmpManager.h"
 #include "document/history/InstanceList.h"
 #include "document/history/TFormUndoSetting.h"
+#include "online/prompts/StartupPrompts.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
 #include "shell/errors/ApplicationErrors.h"
@@ -88,6 +89,7 @@ void TMainForm::SaveTemp(const QString& undo_capt, TMacroOperationId operation)
                               [this](int operationId) { return MacroParams(operationId); });
     ImgView->Changed();
     UpdateComponents();
+    LikeFunctionCommitted(this, undo_capt);
 }
 
 namespace {

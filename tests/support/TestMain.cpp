@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "online/prompts/StartupPrompts.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -48,6 +49,10 @@ int main(int argc, char** argv)
     g_previousHandler = qInstallMessageHandler(QuietMessages);
     QApplication app(argc, argv);
     qvtest::SetTestHome(home.path());
+    // The start-up prompts (news, review, update check) and the close's
+    // social window are modal and keep dates of their own; the tests of the
+    // online services turn them on where they test them.
+    SetStartupPromptsEnabled(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
