@@ -12,6 +12,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/resource.h>
+
+#include <fstream>
+#include <string>
+
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
@@ -307,4 +312,37 @@ TEST_F(LiquifyCommand, TinyPhotosOpenAndTakeTheBrush)
         // The whole photo is the transparent frame: OK keeps it.
         EXPECT_TRUE(form->ImgView->Bitmap() == before) << side;
     }
+}
+
+// With less memory left than the window's pictures and mesh would take, the
+// command says so and opens nothing.
+TEST_F(LiquifyCommand, APhotoTheWindowWouldNotFitBesideIsRefused)
+{
+    OpenPhoto(4000, 3000);  // the window would take 183 MB
+    long long vmKb = 0;
+    {
+        std::ifstream status("/proc/self/status");
+        std::string key;
+        while (status >> key)
+            if (key == "VmSize:") {
+                status >> vmKb;
+                break;
+            }
+    }
+    ASSERT_GT(vmKb, 0);
+    const int steps = Steps();
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(mrOk);
+    bool opened = false;
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = rlim_t(vmKb) * 1024 + (100u << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
+    Run([&](TMainWarpos&) { opened = true; });
+    setrlimit(RLIMIT_AS, &old);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("Недостаточно памяти"))) << dialogs.LastText().toStdString();
+    EXPECT_FALSE(form->GetBlockProcess());
+    EXPECT_EQ(Steps(), steps);
 }

@@ -86,3 +86,12 @@ void MakeBorderTransparent(TBitmap32& bmp);
 // Draws top over picture (same size) by top's alpha, row-parallel: where top
 // is transparent the picture keeps its pixels, where opaque it takes top's.
 void BlendOntoPicture(const TBitmap32& top, TBitmap32& picture);
+
+// Memory the window takes for a photo, allocated once when it opens: the
+// mesh (8 bytes a pixel), Src and the view's bitmap (4 each). A 24 MP photo
+// takes 384 MB, the mesh 192 MB of it.
+constexpr long long kLiquifyBytesPerPixel = 8 + 4 + 4;
+inline long long LiquifyMemoryNeed(int width, int height)
+{
+    return (long long)width * (long long)height * kLiquifyBytesPerPixel;
+}

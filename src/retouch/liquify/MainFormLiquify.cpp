@@ -6,8 +6,10 @@
 
 #include "automation/MacroOperationTable.h"
 #include "online/tracking/TTrackingAPI.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/ImageIO.h"
 #include "retouch/liquify/LiquifyOps.h"
 #include "retouch/liquify/TMainWarpos.h"
 #include "shell/mainform/TMainForm.h"
@@ -35,6 +37,19 @@ void N143Click(TMainForm* form)
         SendUsageEvent(QStringLiteral("Пластические эффекты"),
                        place.isEmpty() ? QStringLiteral("Неопределённое место вызова") : place);
     } catch (...) {
+    }
+    // The window's pictures and mesh are made at once; a photo they would not
+    // fit beside is refused before anything is allocated.
+    const TBitmap32& photo = form->ImgView->Bitmap();
+    const long long need = LiquifyMemoryNeed(photo.Width(), photo.Height());
+    const long long available = AvailableMemoryBytes();
+    if (available > 0 && need > available) {
+        MessageBox(form,
+                   QStringLiteral("Недостаточно памяти для пластических эффектов: нужно около %1 МБ, свободно %2 МБ.")
+                       .arg(need >> 20)
+                       .arg(available >> 20),
+                   QStringLiteral("Внимание!"), MB_OK | MB_ICONWARNING);
+        return;
     }
     auto dlg = std::make_unique<TMainWarpos>(form);
     dlg->Prepare(form->ImgView->Bitmap());
