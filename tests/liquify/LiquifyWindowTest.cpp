@@ -20,6 +20,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "retouch/brushes/BrushLayer.h"
 #include "retouch/liquify/MainFormLiquify.h"
 #include "retouch/liquify/TLiquifyEngine.h"
 #include "retouch/liquify/TMainWarpos.h"
@@ -345,4 +346,31 @@ TEST_F(LiquifyCommand, APhotoTheWindowWouldNotFitBesideIsRefused)
     EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("Недостаточно памяти"))) << dialogs.LastText().toStdString();
     EXPECT_FALSE(form->GetBlockProcess());
     EXPECT_EQ(Steps(), steps);
+}
+
+TEST_F(LiquifyCommand, ZoomButtonsAndTheBrushSizeMoveTheRing)
+{
+    OpenPhoto(300, 200);
+    Run([&](TMainWarpos& d) {
+        ShowAndFit(d);
+        EXPECT_EQ(d.BrushLayer->Radius(), 50);
+        d.SpeedButton1->click();
+        EXPECT_DOUBLE_EQ(d.DstImg->Scale(), 1.1);
+        EXPECT_EQ(d.BrushLayer->Radius(), 55);
+        d.SpeedButton2->click();
+        EXPECT_DOUBLE_EQ(d.DstImg->Scale(), 1.0);
+        d.Fito->click();
+        EXPECT_DOUBLE_EQ(d.DstImg->Scale(),
+                         LiquifyFitScale(QSize(300, 200), d.DstImg->viewport()->size()));
+        d.DstImg->SetScale(1.0);
+        // While the size is dragged only the ring follows, in the middle.
+        d.SizeBar->setSliderDown(true);
+        d.SizeBar->setValue(200);
+        EXPECT_EQ(d.BrushLayer->Radius(), 100);
+        EXPECT_EQ(d.BrushLayer->Center(),
+                  QPoint(d.DstImg->viewport()->width() / 2, d.DstImg->viewport()->height() / 2));
+        EXPECT_EQ(d.Engine().BrushMap(TBrushToolMode::btmLeft).Width(), 100);
+        d.SizeBar->setSliderDown(false);  // released: the brush is made
+        EXPECT_EQ(d.Engine().BrushMap(TBrushToolMode::btmLeft).Width(), 200);
+    });
 }

@@ -24,7 +24,22 @@
 #include "platform/imagesuite/ImageIO.h"
 #include "retouch/brushes/BrushLayer.h"
 #include "retouch/liquify/TLiquifyEngine.h"
+#include "shell/errors/ApplicationErrors.h"
 #include "shell/lang/QovLocalization.h"
+
+namespace {
+
+template <class F>
+void Guarded(F&& f)
+{
+    try {
+        f();
+    } catch (...) {
+        ReportCurrentException();
+    }
+}
+
+}  // namespace
 
 double LiquifyFitScale(QSize picture, QSize client)
 {
@@ -134,36 +149,39 @@ void TMainWarpos::BuildControls()
     SaveImageAction = addHidden(QStringLiteral("&Save Image..."), QKeySequence(Qt::CTRL | Qt::Key_S));
     ResetMeshAction = addHidden(QStringLiteral("Reset Mesh"), QKeySequence(Qt::CTRL | Qt::Key_R));
 
-    connect(DstImg, &TImgView32::MouseDown, this,
-            [this](Qt::MouseButton b, Qt::KeyboardModifiers, const QPoint& p) { DstImgMouseDown(b, p); });
+    // Every handler reports what it throws (a picture that cannot get its
+    // memory) instead of letting it cross Qt's event frame.
+    connect(DstImg, &TImgView32::MouseDown, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers, const QPoint& p) {
+        Guarded([&] { DstImgMouseDown(b, p); });
+    });
     connect(DstImg, &TImgView32::MouseMove, this,
-            [this](Qt::MouseButtons b, const QPoint& p) { DstImgMouseMove(b, p); });
-    connect(DstImg, &TImgView32::MouseUp, this, [this](Qt::MouseButton, const QPoint&) { DstImgMouseUp(); });
-    connect(UpdateTimer, &QTimer::timeout, this, [this] { UpdateTimerTimer(); });
+            [this](Qt::MouseButtons b, const QPoint& p) { Guarded([&] { DstImgMouseMove(b, p); }); });
+    connect(DstImg, &TImgView32::MouseUp, this, ReportingErrors([this] { DstImgMouseUp(); }));
+    connect(UpdateTimer, &QTimer::timeout, this, ReportingErrors([this] { UpdateTimerTimer(); }));
     connect(tpWarp, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            tpWarpClick();
+            Guarded([this] { tpWarpClick(); });
     });
     connect(tpZoom, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            tpWarpClick();
+            Guarded([this] { tpWarpClick(); });
     });
-    connect(SizeBar, &QSlider::valueChanged, this, [this] { SizeBarChange(); });
-    connect(SizeBar, &QSlider::sliderReleased, this, [this] { GaugeMouseUp(); });
-    connect(ScaleBar, &QSlider::valueChanged, this, [this] {
+    connect(SizeBar, &QSlider::valueChanged, this, ReportingErrors([this] { SizeBarChange(); }));
+    connect(SizeBar, &QSlider::sliderReleased, this, ReportingErrors([this] { GaugeMouseUp(); }));
+    connect(ScaleBar, &QSlider::valueChanged, this, ReportingErrors([this] {
         if (!ScaleBar->isSliderDown())
             ScaleBarMouseUp();
-    });
-    connect(ScaleBar, &QSlider::sliderReleased, this, [this] { ScaleBarMouseUp(); });
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
-    connect(Fito, &QPushButton::clicked, this, [this] { FitoClick(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    }));
+    connect(ScaleBar, &QSlider::sliderReleased, this, ReportingErrors([this] { ScaleBarMouseUp(); }));
+    connect(SpeedButton1, &QPushButton::clicked, this, ReportingErrors([this] { SpeedButton1Click(); }));
+    connect(SpeedButton2, &QPushButton::clicked, this, ReportingErrors([this] { SpeedButton2Click(); }));
+    connect(Fito, &QPushButton::clicked, this, ReportingErrors([this] { FitoClick(); }));
+    connect(Button2, &QPushButton::clicked, this, ReportingErrors([this] { Button2Click(); }));
     connect(SpeedButton3, &QPushButton::clicked, this, &QDialog::accept);
     connect(SpeedButton4, &QPushButton::clicked, this, &QDialog::reject);
-    connect(OpenImageAction, &QAction::triggered, this, [this] { OpenImageClick(); });
-    connect(SaveImageAction, &QAction::triggered, this, [this] { SaveImageClick(); });
-    connect(ResetMeshAction, &QAction::triggered, this, [this] { ResetMeshClick(); });
+    connect(OpenImageAction, &QAction::triggered, this, ReportingErrors([this] { OpenImageClick(); }));
+    connect(SaveImageAction, &QAction::triggered, this, ReportingErrors([this] { SaveImageClick(); }));
+    connect(ResetMeshAction, &QAction::triggered, this, ReportingErrors([this] { ResetMeshClick(); }));
 }
 
 void TMainWarpos::Prepare(const TBitmap32& photo)
