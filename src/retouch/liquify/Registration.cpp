@@ -5,6 +5,6 @@
 void QvRegister_retouch_liquify(TSubsystemRegistry& r)
 {
     r.AddMenuItem({QStringLiteral("N143"), QStringLiteral("N21"), QStringLiteral("Пластические"),
-                   QStringLiteral("N168")});
+                   QStringLiteral("N168"), QString()});
     r.Attach(QStringLiteral("retouch: liquify"), 795, AttachLiquify);
 }
