@@ -133,6 +133,8 @@ void TMainWarpos::BuildControls()
     side->addLayout(end);
 
     BrushLayer = new TBrushLayer(DstImg);
+    // Out of sight until the mouse comes over the view.
+    BrushLayer->SetCenter(QPoint(-100000, -100000));
 
     UpdateTimer = new QTimer(this);
     UpdateTimer->setInterval(kLiquifyRepeatMs);
