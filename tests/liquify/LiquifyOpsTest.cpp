@@ -153,6 +153,25 @@ TEST(RemapTransformation, ARectangleRendersOnlyInsideAndAnyThreadCountGivesTheSa
     for (int y = 190; y < 203; ++y)
         for (int x = 0; x < 40; ++x)
             ASSERT_EQ(marked.Pixel(x, y), one.Pixel(x, y));
+
+    // The brush maps and a brush step too.
+    auto step = [&mesh](int threads) {
+        qv::SetParallelThreadCount(threads);
+        TVectorMap brush, temp;
+        PrecalcBrushMap(brush, 151, TLiquifyMode::Zoom, LiquifyBrushProfile(), 0.8f);
+        TVectorMap m = mesh;
+        ApplyMappedBrush(m, brush, temp, {100, 40}, {-3 * kFixedOne, 2 * kFixedOne});
+        qv::SetParallelThreadCount(0);
+        return std::make_pair(brush, m);
+    };
+    const auto a = step(1);
+    const auto b = step(8);
+    for (int y = 0; y < 151; ++y)
+        for (int x = 0; x < 151; ++x)
+            ASSERT_EQ(a.first.At(x, y), b.first.At(x, y));
+    for (int y = 0; y < 203; ++y)
+        for (int x = 0; x < 301; ++x)
+            ASSERT_EQ(a.second.At(x, y), b.second.At(x, y));
 }
 
 TEST(LiquifyBrush, WeightOfTheFixedProfileAndTheOtherCurves)
