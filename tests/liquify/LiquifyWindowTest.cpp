@@ -229,9 +229,9 @@ TEST_F(LiquifyCommand, AnotherWindowAndASaveRoundTripKeepTheBrushWork)
         qvtest::ScriptedDialogs dialogs;
         const QString name = dir.filePath(QStringLiteral("view"));
         dialogs.File(name);
-        QTest::keyClick(&d, Qt::Key_S, Qt::ControlModifier);
-        if (dialogs.Pending() != 0)  // the window was not active: the action itself
-            d.SaveImageAction->trigger();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        QTest::keyClick(&d, Qt::Key_S, Qt::ControlModifier);  // the hidden menu's shortcut
+        EXPECT_EQ(dialogs.Pending(), 0u);
         EXPECT_EQ(dialogs.Seen().back().filter, QStringLiteral("Bitmaps (*.bmp)"));
         QApplication::processEvents();
         EXPECT_TRUE(d.Result() == warped);
