@@ -189,12 +189,14 @@ void TMainWarpos::BuildControls()
 void TMainWarpos::Prepare(const TBitmap32& photo)
 {
     m_photo = photo;  // shared until the photo changes
-    ForFormActivate(false);
+    ForFormActivate();
     m_prepared = true;
     UpdateTimer->start();
 }
 
-void TMainWarpos::ForFormActivate(bool firstActivate)
+// The set-up from the photo: Src, the zero mesh and the brush. The first
+// show adds the maximised window and the fitted view (showEvent).
+void TMainWarpos::ForFormActivate()
 {
     m_mouseDown = false;
     m_engine->Setup(m_photo, DstImg->Bitmap());
@@ -203,8 +205,6 @@ void TMainWarpos::ForFormActivate(bool firstActivate)
     m_engine->SetBrushSize(SizeBar->value());
     m_engine->SetMode(tpZoom->isChecked() ? TLiquifyMode::Zoom : TLiquifyMode::Warp);
     UpdateBrush();
-    if (firstActivate)
-        FitoClick();
 }
 
 void TMainWarpos::showEvent(QShowEvent* e)
@@ -338,7 +338,7 @@ void TMainWarpos::FitoClick()
 void TMainWarpos::Button2Click()
 {
     // Start again from the main window's picture, keeping the zoom.
-    ForFormActivate(false);
+    ForFormActivate();
 }
 
 void TMainWarpos::ResetMeshClick()

@@ -11,7 +11,6 @@
 #include "platform/gr32/TBitmap32.h"
 
 class QAction;
-class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSlider;
@@ -83,7 +82,7 @@ protected:
 
 private:
     void BuildControls();
-    void ForFormActivate(bool firstActivate);
+    void ForFormActivate();
     void UpdateBrush();
     void UpdateRingRadius();
     QPoint BrushPosAt(const QPoint& viewportPos) const;
