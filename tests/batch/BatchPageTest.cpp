@@ -30,6 +30,8 @@
 #include "shell/Globals.h"
 #include "shell/dialogs/TFinaBatch.h"
 #include "shell/lang/QovLocalization.h"
+#include "shell/settings/ProgramRegistry.h"
+#include "platform/win/TRegistry.h"
 #include "shell/userdata/FirstCopyData.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
@@ -142,9 +144,22 @@ TEST_F(BatchPageTest, ShowingPresetsTheBoxesAndTheRulesFollowTheChoices)
         QTest::keyClicks(page->AddWord->lineEdit(), QStringLiteral("a?b"));
         EXPECT_FALSE(page->AddWord->currentText().contains(QLatin1Char('?')));
     });
-    // Shown again: the format and folder are preset again.
+    // Shown again: the format and folder are preset again; the category
+    // chosen here is remembered at close and chosen again.
     page->BaDir->setText(out.path());
-    OnBatchPage([&] { EXPECT_EQ(page->BatchFormat->currentIndex(), 1); });
+    int chosen = -1;
+    OnBatchPage([&] {
+        EXPECT_EQ(page->BatchFormat->currentIndex(), 1);
+        EXPECT_NE(page->BaDir->text(), out.path());
+        ASSERT_GE(page->MacrosCategoryCB->count(), 2);
+        chosen = page->MacrosCategoryCB->count() - 1;
+        page->MacrosCategoryCB->setCurrentIndex(chosen);
+        page->MacrosCategoryCBChange(chosen);
+    });
+    TRegistry reg;
+    ASSERT_TRUE(OpenProgramRegistryKey(&reg));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("MacCategoryPocket12_0")), chosen);
+    OnBatchPage([&] { EXPECT_EQ(page->MacrosCategoryCB->currentIndex(), chosen); });
 }
 
 TEST_F(BatchPageTest, ListAddingDeletingClearingAndViewerPhotos)

@@ -307,6 +307,11 @@ TEST_F(BatchRunTest, MissingAndNonPictureFilesAndAFailingMacroStopTheRun)
     EXPECT_TRUE(r.Failed);
     EXPECT_EQ(r.Reason, QStringLiteral("Операция 99 недоступна"));
     EXPECT_EQ(r.Written, 0);
+    host.macro = [](TBitmap32&, QString*) -> bool { throw std::runtime_error("out of paper"); };
+    const TBatchResult thrown = TBatchRun({good, good}, s, host).Run();
+    EXPECT_TRUE(thrown.Failed);
+    EXPECT_EQ(thrown.FailedFile, good);
+    EXPECT_EQ(thrown.Reason, QStringLiteral("out of paper"));
 }
 
 TEST_F(BatchRunTest, AnOutputFolderThatCannotTakeFilesStopsBeforeTheFirst)

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "document/raw/TFormOpenRAW.h"
 #include "platform/dialogs/Dialogs.h"
@@ -252,7 +253,15 @@ TBatchResult TBatchRun::Run()
             result.Cancelled = true;
             break;
         }
-        const TStep step = ProcessFile(i, m_files[i], result);
+        TStep step = TStep::Failed;
+        try {
+            step = ProcessFile(i, m_files[i], result);
+        } catch (const std::exception& e) {
+            // Whatever a step raised ends the run like any failure of the file.
+            result.Reason = QString::fromLocal8Bit(e.what());
+            if (result.Reason.isEmpty())
+                result.Reason = QStringLiteral("неизвестная ошибка");
+        }
         if (step == TStep::Failed) {
             result.Failed = true;
             result.FailedFile = m_files[i];
