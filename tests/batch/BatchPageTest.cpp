@@ -243,8 +243,9 @@ TEST_F(BatchPageTest, SavedListsGoThroughTheNameDialogAndComeBackThroughTheListW
                 auto* bats = qobject_cast<TBatList*>(&d);
                 ASSERT_TRUE(bats);
                 bats->RefreshList();
-                ASSERT_EQ(bats->FLD->count(), 1);
-                bats->FLD->setCurrentRow(0);
+                const QList<QListWidgetItem*> rows = bats->FLD->findItems(QStringLiteral("Море"), Qt::MatchExactly);
+                ASSERT_EQ(rows.size(), 1);
+                bats->FLD->setCurrentItem(rows[0]);
                 bats->SOK->click();
             });
             dialogs.Message(IDOK);
