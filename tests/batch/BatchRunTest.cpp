@@ -383,3 +383,23 @@ TEST_F(BatchRunTest, CancelStopsAfterTheCurrentFile)
     EXPECT_EQ(r.Written, 2);
     EXPECT_TRUE(BatchResultText(r).contains(QStringLiteral("2")));
 }
+
+TEST_F(BatchRunTest, InterlacedGifKeepsEveryRowInItsPlace)
+{
+    // Rows of few colours, so the palette keeps them exactly: 11 rows cover
+    // every pass of the interlace, and the last pass's odd rows.
+    TBitmap32 picture(5, 11);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 5; ++x)
+            picture.SetPixel(x, y, Color32(uint8_t(y * 20), uint8_t(x * 40), uint8_t(200 - y * 10)));
+    TBatchSettings s = Settings();
+    s.Format = TBatchFormat::Gif;
+    const QString path = out.filePath(QStringLiteral("rows.gif"));
+    QString error;
+    ASSERT_TRUE(TBatchRun::WritePicture(path, picture, s, TImageIOParams(), &error)) << error.toStdString();
+    const TBitmap32 back = Load(path);
+    ASSERT_EQ(back.Height(), 11);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 5; ++x)
+            ASSERT_EQ(back.Pixel(x, y), picture.Pixel(x, y)) << x << "," << y;
+}
