@@ -173,6 +173,46 @@ TEST(BatchResize, LanczosIsSharperThanTheBellOnAStep)
     EXPECT_LE(*std::max_element(bell.begin(), bell.end()), 200);
 }
 
+// The resize is the separable convolution with the kernel widened by the
+// reduction, edges repeated, weights normalised: computed here directly.
+TEST(BatchResize, LanczosResizeIsTheNormalisedKernelSum)
+{
+    const TBitmap32 src = Noise(53, 41, 3);
+    const TLanczos3Kernel k;
+    auto weights = [&](int srcLen, int dstLen, int i) {
+        std::vector<double> w(size_t(srcLen), 0.0);
+        const double scale = double(srcLen) / dstLen, stretch = std::max(1.0, scale);
+        const double centre = (i + 0.5) * scale - 0.5;
+        double sum = 0;
+        for (int j = int(std::ceil(centre - 3 * stretch)); j <= int(std::floor(centre + 3 * stretch)); ++j) {
+            const double v = k.Filter((j - centre) / stretch);
+            w[size_t(std::clamp(j, 0, srcLen - 1))] += v;
+            sum += v;
+        }
+        for (double& v : w)
+            v /= sum;
+        return w;
+    };
+    for (const QSize size : {QSize(17, 9), QSize(120, 95)}) {
+        TBitmap32 out;
+        ResizeBitmap32(src, out, size.width(), size.height(), *BatchResampler(4));
+        for (int y = 0; y < size.height(); ++y) {
+            const std::vector<double> wy = weights(src.Height(), size.height(), y);
+            for (int x = 0; x < size.width(); ++x) {
+                const std::vector<double> wx = weights(src.Width(), size.width(), x);
+                for (int shift : {0, 8, 16}) {
+                    double v = 0;
+                    for (int sy = 0; sy < src.Height(); ++sy)
+                        for (int sx = 0; sx < src.Width(); ++sx)
+                            v += wy[size_t(sy)] * wx[size_t(sx)] * ((src.Pixel(sx, sy) >> shift) & 0xFF);
+                    const int expected = int(std::lround(std::clamp(v, 0.0, 255.0)));
+                    ASSERT_NEAR(int((out.Pixel(x, y) >> shift) & 0xFF), expected, 1) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(BatchSharpen, BoxOfThreeIsTheToningSharpen)
 {
     const TBitmap32 src = Noise(37, 23, 7);
