@@ -367,6 +367,7 @@ void TBatchPage::BuildList()
     BatchView->setObjectName(QStringLiteral("BatchView"));
     BatchView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     BatchView->setContextMenuPolicy(Qt::CustomContextMenu);
+    BatchView->setTextElideMode(Qt::ElideLeft);  // long names keep their ends
     BatchView->installEventFilter(this);
     ll->addWidget(BatchView, 1);
     AddPhotoCentreBtn = new QPushButton(QStringLiteral("Добавить фото для обработки"), BatchView);
