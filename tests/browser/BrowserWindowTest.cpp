@@ -111,7 +111,7 @@ TEST_F(BrowserWindowTest, FolderOfPhotosInEveryLookAndSize)
         ASSERT_EQ(browser.Files().size(), 200);
         EXPECT_TRUE(browser.OpenPhoto->isEnabled());
         EXPECT_TRUE(browser.SlideShow->isEnabled());
-        EXPECT_FALSE(browser.AddBatch->isEnabled());
+        EXPECT_TRUE(browser.AddBatch->isEnabled());
         TThumbnailModel* model = browser.ImageEnMView1->Model();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model->IsBusy(); }, 20000));
         for (int r = 0; r < model->rowCount(); ++r)

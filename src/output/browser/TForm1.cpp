@@ -186,8 +186,6 @@ TForm1::TForm1(QWidget* mainWindow) : QDialog(mainWindow), m_main(qobject_cast<T
 
     SetButtonsEnabled(false);
     SetDescriptionEnabled(false);
-    // Batch processing receives the photos once its page exists.
-    AddBatch->setEnabled(false);
 
     connect(STV->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
@@ -207,6 +205,7 @@ TForm1::TForm1(QWidget* mainWindow) : QDialog(mainWindow), m_main(qobject_cast<T
     connect(OpenPhoto, &QPushButton::clicked, this, [this] { OpenPhotoClick(); });
     connect(SlideShow, &QPushButton::clicked, this, [this] { SlideShowClick(); });
     connect(ShowOpt, &QPushButton::clicked, this, [this] { ShowOptClick(); });
+    connect(AddBatch, &QPushButton::clicked, this, [this] { AddBatchClick(); });
 
     // The tree starts at the user's pictures folder.
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
@@ -217,9 +216,29 @@ TForm1::TForm1(QWidget* mainWindow) : QDialog(mainWindow), m_main(qobject_cast<T
     }
     LoadFrames();
     BrowserSetup();
+    if (BatchPageBuilder()) {
+        BatchPageBuilder()(this);
+        m_batchPage = true;
+    }
 }
 
 TForm1::~TForm1() = default;
+
+std::function<void(TForm1*)>& TForm1::BatchPageBuilder()
+{
+    static std::function<void(TForm1*)> builder;
+    return builder;
+}
+
+void TForm1::AddBatchClick()
+{
+    QStringList files;
+    TThumbnailModel* model = ImageEnMView1->Model();
+    for (const QModelIndex& index : ImageEnMView1->selectionModel()->selectedIndexes())
+        if (index.row() >= 0 && index.row() < model->rowCount())
+            files.append(model->Item(index.row()).FileName);
+    Q_EMIT AddToBatch(files);
+}
 
 void TForm1::LoadFrames()
 {
@@ -275,6 +294,7 @@ void TForm1::FormShow()
     } else {
         ImageEnMView1ImageSelect();
     }
+    Q_EMIT BatchPageShowing();
 }
 
 void TForm1::FormActivate()
@@ -297,6 +317,7 @@ void TForm1::done(int result)
 
 void TForm1::FormClose()
 {
+    Q_EMIT BatchPageClosing();
     QStringList favourites;
     for (int i = 0; i < Fav->count(); ++i)
         favourites.append(Fav->item(i)->text());
@@ -328,7 +349,6 @@ void TForm1::STVChange(const QString& folder)
         items.push_back({f, QFileInfo(f).fileName()});
     ImageEnMView1->SetFiles(items);
     SetButtonsEnabled(!items.empty());
-    AddBatch->setEnabled(false);
     if (items.empty()) {
         m_current.clear();
         SetPhotoData(EmptyPhotoDataValues(PhotoDataValuesShown()));
@@ -494,6 +514,7 @@ void TForm1::SetDescriptionEnabled(bool on)
 void TForm1::SetButtonsEnabled(bool on)
 {
     OpenPhoto->setEnabled(on);
+    AddBatch->setEnabled(on && m_batchPage);
     SlideShow->setEnabled(on);
     ShowOpt->setEnabled(on);
 }

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QStringList>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QFileSystemModel;
@@ -50,6 +52,13 @@ public:
     void OpenPhotoClick();
     void SlideShowClick();
     void ShowOptClick();
+    // "Добавить фото в пакет": the selected photos, in selection order, go
+    // to the batch page (AddToBatch).
+    void AddBatchClick();
+
+    // Batch processing fills BatchPage from its own folder: it sets the
+    // builder, which every window calls once it is made.
+    static std::function<void(TForm1*)>& BatchPageBuilder();
 
     // Opens a folder in the tree and lists its pictures (as choosing it does).
     void OpenFolder(const QString& folder);
@@ -65,7 +74,7 @@ public:
 
     QTabWidget* MTabs = nullptr;
     QWidget* ViewerPage = nullptr;
-    // The batch page's place; its content comes with batch processing.
+    // The batch page; batch processing fills it (BatchPageBuilder).
     QWidget* BatchPage = nullptr;
     QTreeView* STV = nullptr;
     QListWidget* Fav = nullptr;
@@ -88,6 +97,13 @@ public:
     QString FAdequatName;
     double MainFormScale = -1;
     int curItInd = 0;
+
+Q_SIGNALS:
+    // The batch page's moments: each showing of the window, its close, and
+    // photos the viewer page adds to the batch list.
+    void BatchPageShowing();
+    void BatchPageClosing();
+    void AddToBatch(const QStringList& files);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -112,6 +128,7 @@ private:
     quint64 m_readGeneration = 0;
     int m_pendingReads = 0;
     bool m_closed = true;
+    bool m_batchPage = false;
 };
 
 // The browser of the run (the application form, or one of the window's own).

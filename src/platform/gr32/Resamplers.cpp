@@ -143,23 +143,53 @@ void ResizeSeparable(const TBitmap32& src, TBitmap32& dst, int w, int h, const T
     const Contributions cx = BuildContributions(sw, w, r);
     const Contributions cy = BuildContributions(src.Height(), h, r);
     TColor32* out = dst.Bits();  // made unique before the threads start
+    // Neighbouring destination rows share most source rows: a band keeps the
+    // rows of its window as floats in a ring (slot = row mod ring), so each is
+    // converted once, when the ring fits in memory.
+    int ring = 1;
+    for (int y = 0; y < h; ++y)
+        if (cy.count[size_t(y)] > 0) {
+            const int o = cy.offset[size_t(y)];
+            ring = std::max(ring, cy.index[size_t(o + cy.count[size_t(y)] - 1)] - cy.index[size_t(o)] + 1);
+        }
+    const bool cacheRows = double(ring) * sw * 4 * sizeof(float) <= 64.0 * 1024 * 1024;
     // Destination rows are independent: each band has its own column buffer.
     qv::ParallelFor(h, [&](int y0, int y1) {
         std::vector<float> column(size_t(sw) * 4);  // vertical pass of one destination row
+        std::vector<float> rows(cacheRows ? size_t(ring) * size_t(sw) * 4 : 0);
+        std::vector<int> rowIn(cacheRows ? size_t(ring) : 0, -1);
         for (int y = y0; y < y1; ++y) {
             std::fill(column.begin(), column.end(), 0.f);
             const int oy = cy.offset[size_t(y)];
             for (int k = 0; k < cy.count[size_t(y)]; ++k) {
-                const TColor32* s = src.ScanLine(cy.index[size_t(oy + k)]);
+                const int sy = cy.index[size_t(oy + k)];
+                const TColor32* s = src.ScanLine(sy);
                 const float wy = cy.weight[size_t(oy + k)];
                 float* c = column.data();
-                for (int x = 0; x < sw; ++x) {
-                    const TColor32 p = s[x];
-                    c[4 * x + 0] += wy * float(p & 0xFF);
-                    c[4 * x + 1] += wy * float((p >> 8) & 0xFF);
-                    c[4 * x + 2] += wy * float((p >> 16) & 0xFF);
-                    c[4 * x + 3] += wy * float(p >> 24);
+                if (!cacheRows) {
+                    for (int x = 0; x < sw; ++x) {
+                        const TColor32 p = s[x];
+                        c[4 * x + 0] += wy * float(p & 0xFF);
+                        c[4 * x + 1] += wy * float((p >> 8) & 0xFF);
+                        c[4 * x + 2] += wy * float((p >> 16) & 0xFF);
+                        c[4 * x + 3] += wy * float(p >> 24);
+                    }
+                    continue;
                 }
+                float* f = rows.data() + size_t(sy % ring) * size_t(sw) * 4;
+                if (rowIn[size_t(sy % ring)] != sy) {
+                    rowIn[size_t(sy % ring)] = sy;
+                    for (int x = 0; x < sw; ++x) {
+                        const TColor32 p = s[x];
+                        f[4 * x + 0] = float(p & 0xFF);
+                        f[4 * x + 1] = float((p >> 8) & 0xFF);
+                        f[4 * x + 2] = float((p >> 16) & 0xFF);
+                        f[4 * x + 3] = float(p >> 24);
+                    }
+                }
+                // The same products and sums as above, in the same order.
+                for (int i = 0; i < 4 * sw; ++i)
+                    c[i] += wy * f[i];
             }
             TColor32* d = out + size_t(y) * size_t(w);
             for (int x = 0; x < w; ++x) {

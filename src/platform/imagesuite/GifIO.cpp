@@ -1,4 +1,6 @@
 #include "platform/imagesuite/ImageIOInternal.h"
+#include "platform/imagesuite/GifWrite.h"
+#include "platform/fs/SafeFile.h"
 
 #include <cstring>
 #include <unordered_map>
@@ -155,7 +157,9 @@ bool ReadGif(const QByteArray& data, TIEBitmap& out, TImageIOParams&, QString& e
     }
 }
 
-bool WriteGif(const TIEBitmap& bmp, const TImageIOParams&, QByteArray& out, QString& error)
+namespace {
+
+bool WriteGifRows(const TIEBitmap& bmp, bool interlaced, QByteArray& out, QString& error)
 {
     const int w = bmp.Width(), h = bmp.Height();
     if (w > 65535 || h > 65535) {
@@ -239,9 +243,13 @@ bool WriteGif(const TIEBitmap& bmp, const TImageIOParams&, QByteArray& out, QStr
         EGifGCBToExtension(&gcb, ext);
         ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK;
     }
-    ok = ok && EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
-    for (int y = 0; ok && y < h; ++y)
-        ok = EGifPutLine(gif, indices.data() + size_t(y) * w, w) == GIF_OK;
+    ok = ok && EGifPutImageDesc(gif, 0, 0, w, h, interlaced, nullptr) == GIF_OK;
+    // Interlaced rows go in four passes: every 8th from 0, every 8th from 4,
+    // every 4th from 2, every 2nd from 1.
+    static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    for (int pass = interlaced ? 0 : 3; ok && pass < 4; ++pass)
+        for (int y = interlaced ? start[pass] : 0; ok && y < h; y += interlaced ? step[pass] : 1)
+            ok = EGifPutLine(gif, indices.data() + size_t(y) * w, w) == GIF_OK;
     const int code = gif->Error;
     if (EGifCloseFile(gif, &err) == GIF_ERROR)
         ok = false;
@@ -254,4 +262,23 @@ bool WriteGif(const TIEBitmap& bmp, const TImageIOParams&, QByteArray& out, QStr
     return true;
 }
 
+}  // namespace
+
+bool WriteGif(const TIEBitmap& bmp, const TImageIOParams&, QByteArray& out, QString& error)
+{
+    return WriteGifRows(bmp, false, out, error);
+}
+
 }  // namespace imageio
+
+bool SaveInterlacedGif(const QString& path, const TIEBitmap& bmp, QString* error)
+{
+    QByteArray bytes;
+    QString err;
+    if (!imageio::WriteGifRows(bmp, true, bytes, err)) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    return WriteFileAtomic(path, bytes, error);
+}

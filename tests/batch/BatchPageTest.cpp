@@ -1,0 +1,393 @@
+// The batch page in the photo browser with a main window: the list, saved
+// lists, the viewer's "Добавить фото в пакет", and runs with a macro.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include "automation/MacrosManager.h"
+#include "automation/batch/TBatchPage.h"
+#include "automation/panel/TMacrosPanel.h"
+#include "document/recent/ListForms.h"
+#include "output/browser/TForm1.h"
+#include "platform/dialogs/ExecDialog.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/BitmapConversions.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "platform/imagesuite/JpegEncoder.h"
+#include "platform/thumbs/ThumbnailGrid.h"
+#include "shell/Globals.h"
+#include "shell/dialogs/TFinaBatch.h"
+#include "shell/lang/QovLocalization.h"
+#include "shell/settings/ProgramRegistry.h"
+#include "platform/win/TRegistry.h"
+#include "shell/userdata/FirstCopyData.h"
+#include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
+
+namespace {
+
+struct ShowHook {
+    explicit ShowHook(TModalShowHook hook) { SetModalShowHook(std::move(hook)); }
+    ~ShowHook() { SetModalShowHook({}); }
+};
+
+class BatchPageTest : public qvtest::MainFormFixture {
+protected:
+    QTemporaryDir in, out;
+    TForm1* browser = nullptr;
+    TBatchPage* page = nullptr;
+
+    void SetUp() override
+    {
+        qvtest::PrepareProgramRun();
+        TFirstCopyData copy;
+        copy.CheckAndCopy(QStringLiteral("/SFrames/"));
+        form = std::make_unique<TMainForm>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
+        browser = BrowserForm(form.get());
+        ASSERT_TRUE(browser);
+        page = TBatchPage::Of(browser);
+        ASSERT_TRUE(page);
+        TFinaBatch::OpenFolderHook() = [](const QString&) {};
+    }
+    void TearDown() override
+    {
+        TFinaBatch::OpenFolderHook() = {};
+        TBatchPage::FileDoneHook() = {};
+        qvtest::MainFormFixture::TearDown();
+    }
+
+    QString Photo(const QString& name, int w, int h, int seed)
+    {
+        TIEBitmap bmp(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                bmp.SetPixel(x, y, uint8_t((x * 3 + seed * 11) % 256), uint8_t((y * 2 + seed) % 256),
+                             uint8_t((x * y + seed * 7) % 256));
+        const QString path = in.filePath(name);
+        TImageIOParams p;
+        p.JPEG_Quality = 95;
+        EXPECT_TRUE(SaveImageFile(path, bmp, p, nullptr));
+        return path;
+    }
+
+    // A macro of the user category: brightness and contrast, then a frame.
+    TMacros* BrightnessAndFrameMacro()
+    {
+        TMacrosCategory* category = MacrosManager->UserCategory();
+        EXPECT_TRUE(category);
+        TMacros* macros = category->CreateNewMacros(QStringLiteral("Ярче с рамкой"), 3);
+        EXPECT_TRUE(macros);
+        macros->AddOperation(6, QStringLiteral("25/|\\10/|\\"), true);
+        macros->AddOperation(4, QStringLiteral("0/|\\7/|\\True/|\\"), true);
+        EXPECT_TRUE(macros->Save());
+        return macros;
+    }
+
+    // Shows the window on the batch page with the script, as the command does.
+    void OnBatchPage(const std::function<void()>& script)
+    {
+        ShowHook hook([&](QDialog& dialog) {
+            if (&dialog != browser)
+                return;
+            script();
+            dialog.reject();
+        });
+        browser->ShowModal(TForm1::kBatchPage);
+    }
+};
+
+}  // namespace
+
+TEST_F(BatchPageTest, ShowingPresetsTheBoxesAndTheRulesFollowTheChoices)
+{
+    OnBatchPage([&] {
+        EXPECT_EQ(browser->MTabs->currentIndex(), 1);
+        EXPECT_EQ(page->BatchFormat->currentText(), QStringLiteral("JPEG"));
+        EXPECT_EQ(page->BatchFilter->currentIndex(), 4);
+        EXPECT_FALSE(page->BaDir->text().isEmpty());
+        EXPECT_TRUE(page->AddPhotoCentreBtn->isVisibleTo(page));
+        EXPECT_TRUE(page->JQ->isEnabled());
+        page->BatchFormat->setCurrentIndex(3);
+        EXPECT_FALSE(page->JQ->isEnabled());
+        page->ResEn->setChecked(true);
+        EXPECT_TRUE(page->ResizeGroup->isVisibleTo(page));
+        EXPECT_TRUE(page->BWD->isEnabled());
+        EXPECT_FALSE(page->BHT->isEnabled());
+        page->ALH->setChecked(true);
+        EXPECT_FALSE(page->BWD->isEnabled());
+        EXPECT_TRUE(page->BHT->isEnabled());
+        page->OnlyName->setChecked(true);
+        EXPECT_FALSE(page->ResEn->isEnabled());
+        EXPECT_FALSE(page->ResizeGroup->isVisibleTo(page));
+        page->NameSame->setChecked(true);
+        EXPECT_FALSE(page->OnlyName->isEnabled());
+        EXPECT_FALSE(page->OnlyName->isChecked());
+        EXPECT_TRUE(page->ResEn->isEnabled());
+        // Typed and pasted forbidden characters never reach the name.
+        page->NameSeq->setChecked(true);
+        page->AddSeq->setEditText(QStringLiteral("Отпуск: день/ночь"));
+        EXPECT_EQ(page->AddSeq->currentText(), QStringLiteral("Отпуск деньночь"));
+        QTest::keyClicks(page->AddWord->lineEdit(), QStringLiteral("a?b"));
+        EXPECT_FALSE(page->AddWord->currentText().contains(QLatin1Char('?')));
+    });
+    // Shown again: the format and folder are preset again; the category
+    // chosen here is remembered at close and chosen again.
+    page->BaDir->setText(out.path());
+    int chosen = -1;
+    OnBatchPage([&] {
+        EXPECT_EQ(page->BatchFormat->currentIndex(), 1);
+        EXPECT_NE(page->BaDir->text(), out.path());
+        ASSERT_GE(page->MacrosCategoryCB->count(), 2);
+        chosen = page->MacrosCategoryCB->count() - 1;
+        page->MacrosCategoryCB->setCurrentIndex(chosen);
+        page->MacrosCategoryCBChange(chosen);
+    });
+    TRegistry reg;
+    ASSERT_TRUE(OpenProgramRegistryKey(&reg));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("MacCategoryPocket12_0")), chosen);
+    OnBatchPage([&] { EXPECT_EQ(page->MacrosCategoryCB->currentIndex(), chosen); });
+}
+
+TEST_F(BatchPageTest, ListAddingDeletingClearingAndViewerPhotos)
+{
+    const QStringList photos = {Photo("a.jpg", 30, 20, 1), Photo("b.jpg", 30, 20, 2), Photo("c.jpg", 30, 20, 3)};
+    QFile notPicture(in.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(notPicture.open(QIODevice::WriteOnly));
+    notPicture.close();
+    qvtest::ScriptedDialogs dialogs;
+    OnBatchPage([&] {
+        EXPECT_EQ(page->AddFiles({photos[0], in.filePath(QStringLiteral("notes.txt"))}), 1);
+        EXPECT_FALSE(page->AddPhotoCentreBtn->isVisibleTo(page));
+        page->AddFolder(in.path());
+        EXPECT_EQ(page->Files(), QStringList({photos[0], photos[0], photos[1], photos[2]}));
+        EXPECT_EQ(page->BatchView->SelectedRow(), 1);  // the first added
+        page->ToolButton9Click();
+        EXPECT_EQ(page->Files(), QStringList({photos[0], photos[1], photos[2]}));
+        // "Просмотр" goes to the viewer only with a selection.
+        page->ToolButton4Click();
+        EXPECT_EQ(browser->MTabs->currentIndex(), 0);
+        browser->MTabs->setCurrentIndex(1);
+        dialogs.Message(IDNO).Message(IDYES);
+        page->ToolButton3Click();
+        EXPECT_EQ(page->Files().size(), 3);
+        page->ToolButton3Click();
+        EXPECT_TRUE(page->Files().isEmpty());
+        EXPECT_TRUE(page->AddPhotoCentreBtn->isVisibleTo(page));
+        page->ToolButton4Click();
+        EXPECT_EQ(browser->MTabs->currentIndex(), 1);
+
+        // The viewer's selected photos come to the list with the message.
+        browser->MTabs->setCurrentIndex(0);
+        browser->OpenFolder(in.path());
+        EXPECT_TRUE(browser->AddBatch->isEnabled());
+        browser->ImageEnMView1->selectAll();
+        dialogs.Message(IDOK);
+        browser->AddBatch->click();
+        EXPECT_EQ(page->Files().size(), 3);
+        EXPECT_EQ(dialogs.LastText(), MSG_ADD_TO_POCKET_SUCCESS);
+    });
+    EXPECT_EQ(dialogs.Pending(), 0u);
+}
+
+TEST_F(BatchPageTest, SavedListsGoThroughTheNameDialogAndComeBackThroughTheListWindow)
+{
+    const QStringList photos = {Photo("a.jpg", 30, 20, 1), Photo("b.jpg", 30, 20, 2)};
+    qvtest::ScriptedDialogs dialogs;
+    OnBatchPage([&] {
+        dialogs.Message(IDOK);
+        page->ToolButton7Click();  // nothing to save
+        EXPECT_EQ(dialogs.LastText(), MSG_POCKET_NO_IMAGES);
+        page->AddFiles(photos);
+        int shown = 0;
+        {
+            ShowHook name([&](QDialog& d) {
+                auto* save = qobject_cast<TPocketSaveDlg*>(&d);
+                ASSERT_TRUE(save);
+                ++shown;
+                EXPECT_EQ(save->SName->text(), MSG_NEW_POCKET);
+                save->SName->clear();
+                dialogs.Message(IDOK);
+                save->SOK->click();
+                EXPECT_EQ(dialogs.LastText(), MSG_NIL_NAME_POCKET);
+                EXPECT_TRUE(save->isVisible());
+                save->SName->setText(QStringLiteral("../вне"));
+                dialogs.Message(IDOK);
+                save->SOK->click();
+                EXPECT_TRUE(save->isVisible());
+                save->SName->setText(QStringLiteral("Море"));
+                dialogs.Message(IDOK);
+                save->SOK->click();
+            });
+            page->ToolButton7Click();
+        }
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(dialogs.LastText(), MSG_POCKET_SAVE_SUCCESS);
+        QFile::remove(photos[1]);
+        page->N21Click();
+        {
+            ShowHook list([&](QDialog& d) {
+                auto* bats = qobject_cast<TBatList*>(&d);
+                ASSERT_TRUE(bats);
+                bats->RefreshList();
+                const QList<QListWidgetItem*> rows = bats->FLD->findItems(QStringLiteral("Море"), Qt::MatchExactly);
+                ASSERT_EQ(rows.size(), 1);
+                bats->FLD->setCurrentItem(rows[0]);
+                bats->SOK->click();
+            });
+            dialogs.Message(IDOK);
+            page->ToolButton6Click();
+        }
+        EXPECT_EQ(page->Files(), QStringList{photos[0]});
+        EXPECT_TRUE(dialogs.LastText().contains(QDir::toNativeSeparators(photos[1])));
+    });
+    EXPECT_EQ(dialogs.Pending(), 0u);
+}
+
+TEST_F(BatchPageTest, TwentyPhotosWithAMacroMatchTheSameWorkByHand)
+{
+    QStringList photos;
+    for (int i = 0; i < 20; ++i)
+        photos.append(Photo(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')), 1200, 900, i));
+    form->OpenNewFile(Photo(QStringLiteral("main.png"), 50, 40, 99));
+    ImageModified = false;
+    const TBitmap32 mainBefore = form->ImgView->Bitmap();
+    const int historyBefore = form->HList->count();
+    TMacros* macros = BrightnessAndFrameMacro();
+    ASSERT_TRUE(macros);
+
+    QString finished;
+    OnBatchPage([&] {
+        page->AddFiles(photos);
+        page->BaDir->setText(out.path());
+        page->ResEn->setChecked(true);
+        page->BWD->setValue(800);
+        page->JQ->setValue(80);
+        page->UseMacrosChBox->setChecked(true);
+        const int category = page->MacrosCategoryCB->findText(TMacrosManager::UserCategoryName());
+        ASSERT_GE(category, 0);
+        page->MacrosCategoryCB->setCurrentIndex(category);
+        page->MacrosCategoryCBChange(category);
+        QList<QListWidgetItem*> rows = page->MacrosListBox->findItems(QStringLiteral("Ярче с рамкой"), Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        page->MacrosListBox->setCurrentItem(rows[0]);
+        ASSERT_EQ(page->SelectedMacros(), macros);
+        ShowHook fina([&](QDialog& d) {
+            auto* f = qobject_cast<TFinaBatch*>(&d);
+            ASSERT_TRUE(f);
+            finished = f->Label1->text();
+            EXPECT_EQ(f->ResultLink->text(), out.path());
+            f->ButtonClose->click();
+        });
+        ASSERT_TRUE(page->BitBtn1Click());
+    });
+    const TBatchResult& r = page->LastResult();
+    ASSERT_FALSE(r.Failed) << r.Reason.toStdString();
+    ASSERT_EQ(r.Written, 20);
+    EXPECT_EQ(finished, QStringLiteral("Фотографии сохранены."));
+    // The main picture and its history are as they were.
+    EXPECT_EQ(form->ImgView->Bitmap().Width(), mainBefore.Width());
+    EXPECT_EQ(form->ImgView->Bitmap().Pixel(10, 10), mainBefore.Pixel(10, 10));
+    EXPECT_EQ(form->HList->count(), historyBefore);
+    EXPECT_FALSE(form->PocketProcesing);
+
+    // By hand on photo 7: load, resize, the macro in the main window, save at 80.
+    TBatchSettings s;
+    s.Resize = true;
+    s.Width = 800;
+    TBitmap32 picture;
+    TImageIOParams params;
+    QString error;
+    ASSERT_TRUE(TBatchRun::LoadPicture(photos[7], picture, &params, &error));
+    BatchResize(picture, s);
+    form->ImgView->Bitmap() = picture;
+    form->BaseBitmap = picture;
+    ASSERT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();
+    params.JPEG_Quality = 80;
+    params.EXIF_Software = TBatchRun::SoftwareText();
+    const QString byHand = out.filePath(QStringLiteral("by hand.jpg"));
+    ASSERT_TRUE(SaveBitmap32AsJpeg(byHand, form->ImgView->Bitmap(), params, &error));
+    TBitmap32 a, b;
+    ASSERT_TRUE(LoadImageFile32(byHand, a, nullptr, &error, TImageLoadOptions()));
+    ASSERT_TRUE(LoadImageFile32(out.filePath(QStringLiteral("Фото №008.jpg")), b, nullptr, &error,
+                                TImageLoadOptions()));
+    ASSERT_EQ(a.Width(), b.Width());
+    ASSERT_EQ(a.Height(), b.Height());
+    EXPECT_GT(a.Width(), 800);  // the frame grew it
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            ASSERT_EQ(a.Pixel(x, y), b.Pixel(x, y)) << x << "," << y;
+}
+
+TEST_F(BatchPageTest, ADamagedPhotoStopsTheRunAndTheFinishedWindowSaysSo)
+{
+    QStringList photos;
+    for (int i = 0; i < 6; ++i)
+        photos.append(Photo(QStringLiteral("p%1.jpg").arg(i), 60, 40, i));
+    QFile damaged(photos[3]);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+    damaged.resize(damaged.size() / 3);
+    damaged.close();
+    form->OpenNewFile(Photo(QStringLiteral("main.png"), 50, 40, 99));
+    ImageModified = false;
+    const TColor32 mainPixel = form->ImgView->Bitmap().Pixel(3, 3);
+    QString finished;
+    qvtest::ScriptedDialogs dialogs;
+    OnBatchPage([&] {
+        dialogs.Message(IDOK);
+        EXPECT_FALSE(page->BitBtn1Click());
+        EXPECT_EQ(dialogs.LastText(), MSG_NO_IMAGES_FOR_PROGRESS);
+        page->AddFiles(photos);
+        page->BaDir->setText(out.path());
+        ShowHook fina([&](QDialog& d) {
+            if (auto* f = qobject_cast<TFinaBatch*>(&d)) {
+                finished = f->Label1->text();
+                f->ButtonClose->click();
+            }
+        });
+        ASSERT_TRUE(page->BitBtn1Click());
+    });
+    EXPECT_TRUE(finished.contains(QStringLiteral("p3.jpg"))) << finished.toStdString();
+    EXPECT_TRUE(finished.contains(QStringLiteral("Сохранено файлов: 3"))) << finished.toStdString();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(form->ImgView->Bitmap().Pixel(3, 3), mainPixel);
+}
+
+TEST_F(BatchPageTest, CancelInTheProgressWindowStopsAfterTheCurrentFile)
+{
+    QStringList photos;
+    for (int i = 0; i < 5; ++i)
+        photos.append(Photo(QStringLiteral("p%1.jpg").arg(i), 40, 30, i));
+    TBatchPage::FileDoneHook() = [](TBatchProgressDlg* progress, int index) {
+        if (index == 1)
+            progress->ButtonCancel->click();
+    };
+    QString finished;
+    OnBatchPage([&] {
+        page->AddFiles(photos);
+        page->BaDir->setText(out.path());
+        ShowHook fina([&](QDialog& d) {
+            if (auto* f = qobject_cast<TFinaBatch*>(&d)) {
+                finished = f->Label1->text();
+                f->ButtonClose->click();
+            }
+        });
+        page->BitBtn1Click();
+    });
+    EXPECT_TRUE(page->LastResult().Cancelled);
+    EXPECT_EQ(page->LastResult().Written, 2);
+    EXPECT_TRUE(finished.contains(QStringLiteral("прервана"))) << finished.toStdString();
+}
