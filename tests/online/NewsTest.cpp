@@ -66,8 +66,9 @@ TEST(NewsFile, AreaRectangles)
     for (const auto& c : cases) {
         TNewsRect rect;
         EXPECT_EQ(ParseNewsRect(c.text, rect), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(rect, c.rect) << c.text;
+        }
     }
     // Left and top inside, right and bottom outside.
     const TNewsRect r{10, 20, 30, 40};
@@ -130,8 +131,9 @@ TEST(NewsFile, FillNewsDecisions)
     for (const auto& c : cases) {
         const TNewsContent news = FillNewsContent(c.lines, c.picture, c.bTest, c.lastShown, "Quarvelink");
         EXPECT_EQ(news.Refusal, c.refusal) << c.name;
-        if (c.refusal == TNewsRefusal::None)
+        if (c.refusal == TNewsRefusal::None) {
             EXPECT_EQ(news.Areas.size(), c.areas) << c.name;
+        }
     }
 }
 
