@@ -74,6 +74,25 @@ bool DevelopRawWithDialog(const QString& file, TRawDevelopment& out, QString* er
     return !out.Picture.Empty();
 }
 
+bool DevelopRawWithPreset(const QString& file, const DlgOpenRAW::TPresetRecord* preset, TBitmap32& out,
+                          QString* error)
+{
+    TFormOpenRAW dialog;
+    dialog.RAWOpening = TRAWOpeningFor::rawofSimple;
+    if (!dialog.OpenFile(file, false)) {
+        if (error)
+            *error = QStringLiteral("Не удалось проявить снимок RAW.");
+        return false;
+    }
+    if (preset)
+        dialog.SetParamsFromPresetLoad2(*preset);
+    dialog.ApplyRAW();
+    out = dialog.Bitmap();
+    if (out.Empty() && error)
+        *error = QStringLiteral("Не удалось проявить снимок RAW.");
+    return !out.Empty();
+}
+
 TMontageModel::TMontageModel(QSize screen, QString workFolder)
     : m_workFolder(workFolder.isEmpty() ? MontageWorkFolder() : workFolder),
       m_history(std::make_unique<THistoryManager>(this))
@@ -91,6 +110,7 @@ TMontageModel::TMontageModel(QSize screen, QString workFolder)
 
 TMontageModel::~TMontageModel()
 {
+    DropBackUpHistory();
     m_history->Clear();
     DeleteMontageWorkFolder(m_workFolder);
 }
@@ -589,4 +609,76 @@ void TMontageModel::ChangeIndexes(int idx0, int idx1)
         return;
     std::swap(a->Index, b->Index);
     Canvas.LayersMove(idx0, idx1);
+}
+
+bool TMontageModel::MoveCurrentLayer(TLayerOrder order, QString* error)
+{
+    if (Canvas.Empty() || !AddUndoPoint(error))
+        return false;
+    const int count = Canvas.LayersCount();
+    int cur = Canvas.CurrentLayer;
+    auto step = [&](int to) {
+        ChangeIndexes(cur, to);
+        cur = to;
+    };
+    switch (order) {
+    case TLayerOrder::ToBack:
+        while (cur > 1)
+            step(cur - 1);
+        break;
+    case TLayerOrder::ToFront:
+        while (cur > 0 && cur < count - 1)
+            step(cur + 1);
+        break;
+    case TLayerOrder::OneUp:
+        if (cur > 0 && cur < count - 1)
+            step(cur + 1);
+        break;
+    case TLayerOrder::OneDown:
+        if (cur > 1)
+            step(cur - 1);
+        break;
+    }
+    Canvas.CurrentLayer = cur;
+    return true;
+}
+
+bool TMontageModel::SetTransparencyPosition(int position, QString* error)
+{
+    TTagBitmap* record = Canvas.Empty() ? nullptr : RecordOfLayer(Canvas.CurrentLayer);
+    if (!record)
+        return false;
+    position = std::clamp(position, 0, 100);
+    const int a = int(std::nearbyint((100 - position) * 2.55));
+    if (int(std::nearbyint(record->Transparency * 2.55)) == a)
+        return false;
+    if (!AddUndoPoint(error))
+        return false;
+    Canvas.Current().Transparency = a;
+    record->Transparency = int(std::nearbyint(a / 2.55));
+    return true;
+}
+
+bool TMontageModel::CreateBackUpHistory(QString* error)
+{
+    DropBackUpHistory();
+    auto record = std::make_unique<THistoryRecord>();
+    if (!record->FillFromForm(*this, error))
+        return false;
+    HistoryRec = std::move(record);
+    return true;
+}
+
+bool TMontageModel::ApplayBackUpHistory()
+{
+    if (!HistoryRec)
+        return false;
+    return m_history->AddRecord(std::move(HistoryRec));
+}
+
+void TMontageModel::DropBackUpHistory()
+{
+    if (HistoryRec)
+        HistoryRec->RemoveFiles();
+    HistoryRec.reset();
 }
