@@ -266,7 +266,7 @@ TEST_F(MontageRender, OrderTransparencyAndDragSteps)
     // A drag: one step holding the state from before it.
     steps = m.History().GetItemsCount();
     const double x = m.Canvas.Current().PosX;
-    ASSERT_TRUE(m.CreateBackUpHistory());
+    m.CreateBackUpHistory();
     m.Canvas.Current().PosX += 40;
     ASSERT_TRUE(m.ApplayBackUpHistory());
     EXPECT_FALSE(m.ApplayBackUpHistory());  // used once

@@ -11,6 +11,7 @@
 
 #include "compositions/montage/LayerGeometry.h"
 #include "compositions/montage/MontageHistory.h"
+#include "compositions/montage/MontageRender.h"
 #include "compositions/montage/MontageWorkFiles.h"
 #include "document/raw/TFormOpenRAW.h"
 #include "platform/dialogs/Dialogs.h"
@@ -613,7 +614,7 @@ void TMontageModel::ChangeIndexes(int idx0, int idx1)
 
 bool TMontageModel::MoveCurrentLayer(TLayerOrder order, QString* error)
 {
-    if (Canvas.Empty() || !AddUndoPoint(error))
+    if (Canvas.Empty() || Canvas.CurrentLayer < 0 || Canvas.CurrentLayer >= Canvas.LayersCount() || !AddUndoPoint(error))
         return false;
     const int count = Canvas.LayersCount();
     int cur = Canvas.CurrentLayer;
@@ -659,26 +660,21 @@ bool TMontageModel::SetTransparencyPosition(int position, QString* error)
     return true;
 }
 
-bool TMontageModel::CreateBackUpHistory(QString* error)
+void TMontageModel::CreateBackUpHistory() { m_backup = std::make_unique<TMontageState>(*this); }
+
+bool TMontageModel::ApplayBackUpHistory(QString* error)
 {
-    DropBackUpHistory();
+    if (!m_backup)
+        return false;
+    const std::unique_ptr<TMontageState> before = std::move(m_backup);
+    // The snapshot files are written from the state before the drag; the
+    // state on screen comes back at once (the pictures are shared, not copied).
+    const TMontageState now(*this);
+    before->RestoreTo(*this);
     auto record = std::make_unique<THistoryRecord>();
-    if (!record->FillFromForm(*this, error))
-        return false;
-    HistoryRec = std::move(record);
-    return true;
+    const bool written = record->FillFromForm(*this, error);
+    now.RestoreTo(*this);
+    return written && m_history->AddRecord(std::move(record));
 }
 
-bool TMontageModel::ApplayBackUpHistory()
-{
-    if (!HistoryRec)
-        return false;
-    return m_history->AddRecord(std::move(HistoryRec));
-}
-
-void TMontageModel::DropBackUpHistory()
-{
-    if (HistoryRec)
-        HistoryRec->RemoveFiles();
-    HistoryRec.reset();
-}
+void TMontageModel::DropBackUpHistory() { m_backup.reset(); }

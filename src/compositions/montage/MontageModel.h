@@ -19,6 +19,7 @@
 
 class THistoryManager;
 class THistoryRecord;
+class TMontageState;
 
 enum class TAddFileLocation { aflExplorer, aflBackground, aflClipart, aflTexture, aflMain };
 
@@ -111,8 +112,6 @@ public:
     std::shared_ptr<TLayerMasker> Masker;  // none: masks are not applied
     TRawDeveloper RawDeveloper = DevelopRawWithDialog;
     TRawPresetDeveloper RawPresetDeveloper = DevelopRawWithPreset;
-    // The snapshot taken when a drag or edit starts (see CreateBackUpHistory).
-    std::unique_ptr<THistoryRecord> HistoryRec;
 
     const QString& WorkFolder() const { return m_workFolder; }
     int MinPrevWidth() const { return m_minPrev.width(); }
@@ -164,11 +163,13 @@ public:
     // layer's opacity a = round((100 - position) x 2.55) and the record's
     // round(a / 2.55). False when a is what the layer has (no undo point).
     bool SetTransparencyPosition(int position, QString* error = nullptr);
-    // A drag: the state before it kept aside, then made one undo point when
-    // the drag really changed something. Drop forgets it.
-    bool CreateBackUpHistory(QString* error = nullptr);
-    bool ApplayBackUpHistory();
+    // A drag: the state before it kept aside (in memory, so a plain click
+    // costs nothing), then made one undo point when the drag really changed
+    // something. Drop forgets it.
+    void CreateBackUpHistory();
+    bool ApplayBackUpHistory(QString* error = nullptr);
     void DropBackUpHistory();
+    bool HasBackUpHistory() const { return bool(m_backup); }
 
     // The position in ImgMass of the record of a view layer (the layer
     // itself when no record has it).
@@ -186,6 +187,7 @@ private:
     QSize m_minPrev;
     std::unique_ptr<THistoryManager> m_history;
     bool m_iconMade = false;
+    std::unique_ptr<TMontageState> m_backup;
 };
 
 // The message for a file that could not be added: "Невозможно открыть
