@@ -275,4 +275,37 @@ TEST_F(MontageRender, OrderTransparencyAndDragSteps)
     EXPECT_EQ(m.Canvas.Layers[size_t(m.Canvas.CurrentLayer)].PosX, x);
 }
 
+TEST_F(MontageRender, RawLayerIsDevelopedAgainWithItsStoredSettings)
+{
+    TMontageModel m(kScreen);
+    Build(m);
+    // A RAW file by its name; the developers are fakes.
+    const QString raw = dir.filePath("shot.nef");
+    QFile f(raw);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("raw");
+    f.close();
+    m.RawDeveloper = [](const QString&, TRawDevelopment& out, QString*) {
+        out.Picture = Solid(400, 300, Color32(1, 2, 3));
+        out.Preset.Gamma = 77;
+        return true;
+    };
+    int gamma = 0;
+    QString developed;
+    m.RawPresetDeveloper = [&](const QString& file, const DlgOpenRAW::TPresetRecord* preset, TBitmap32& out, QString*) {
+        developed = file;
+        gamma = preset ? preset->Gamma : -1;
+        out = Solid(1600, 1200, Color32(4, 5, 6));
+        return true;
+    };
+    QString error;
+    ASSERT_TRUE(m.AddLayer(raw, TAddFileLocation::aflExplorer, &error)) << error.toStdString();
+    ASSERT_TRUE(m.ImgMass[2]->DasRAW);
+    ASSERT_TRUE(ReCaclToTrueSize(m, &error)) << error.toStdString();
+    EXPECT_EQ(developed, raw);
+    EXPECT_EQ(gamma, 77);
+    EXPECT_EQ(m.Canvas.Layers[2].Bitmap.Width(), 1600);
+    EXPECT_TRUE(m.ImgMass[2]->FLoadingFile.endsWith("shot0.jpg"));  // the work file stays the layer's
+}
+
 }  // namespace

@@ -302,6 +302,37 @@ TEST_F(MontageWindow, TransparencyBlendAngleOrderAndDuplicateShowOnTheCanvas)
     EXPECT_EQ(w->Model().Canvas.LayersCount(), 2);
 }
 
+TEST_F(MontageWindow, TheHandleTurnsTheLayerInOneStep)
+{
+    AddRed();
+    w->SetCurrentLayer(1);
+    const TMontageLayer& l = w->Model().Canvas.Layers[1];
+    QWidget* vp = w->IEN->viewport();
+    const QPointF top = w->IEN->BitmapToView(QPointF(l.PosX + l.Width / 2, l.PosY));
+    const QPoint handle = (top - QPointF(0, 22)).toPoint();
+    const QPoint centre = w->IEN->BitmapToView(QPointF(l.PosX + l.Width / 2, l.PosY + l.Height / 2)).toPoint();
+    const int steps = Steps();
+    QTest::mousePress(vp, Qt::LeftButton, {}, handle);
+    // A quarter turn clockwise on screen: the handle pulled to the right of the centre.
+    const QPoint right(centre.x() + (centre.y() - handle.y()), centre.y());
+    QTest::mouseMove(vp, right);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, right);
+    EXPECT_EQ(w->Model().RecordOfLayer(1)->Angle, -90);
+    EXPECT_EQ(l.Rotate, 0);  // the view's own turn went into the picture
+    EXPECT_EQ(l.Bitmap.Height(), 300);
+    EXPECT_EQ(w->SpinEditAngle->value(), -90);
+    EXPECT_EQ(Steps(), steps + 1);
+}
+
+TEST_F(MontageWindow, VideoLessonWithoutASiteAddressSaysSo)
+{
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK);
+    w->VideoLessonBntClick();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("не задан")));
+}
+
 TEST_F(MontageWindow, ZoomBarMirrorsTheWheelAndFollowsTheSteps)
 {
     TZoomBar* z = w->ZoomBar;
