@@ -306,6 +306,22 @@ TEST_F(MontageRender, RawLayerIsDevelopedAgainWithItsStoredSettings)
     EXPECT_EQ(gamma, 77);
     EXPECT_EQ(m.Canvas.Layers[2].Bitmap.Width(), 1600);
     EXPECT_TRUE(m.ImgMass[2]->FLoadingFile.endsWith("shot0.jpg"));  // the work file stays the layer's
+
+    // A render that runs out of memory half-way says so and changes nothing.
+    TMontageModel n(kScreen);
+    Build(n);
+    n.RawDeveloper = m.RawDeveloper;
+    ASSERT_TRUE(n.AddLayer(raw, TAddFileLocation::aflExplorer, &error));
+    n.RawPresetDeveloper = [](const QString&, const DlgOpenRAW::TPresetRecord*, TBitmap32&, QString*) -> bool {
+        throw std::bad_alloc();
+    };
+    const TBitmap32 bg = n.Canvas.Layers[0].Bitmap;
+    TBitmap32 out;
+    EXPECT_FALSE(RenderMontageForApply(n, out, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("Недостаточно памяти"))) << error.toStdString();
+    EXPECT_TRUE(n.Canvas.Layers[0].Bitmap == bg);  // the background, already rebuilt, is back
+    EXPECT_EQ(n.Canvas.Layers[2].Bitmap.Width(), 400);
+    EXPECT_EQ(n.Canvas.Layers[1].PosX, 100);
 }
 
 }  // namespace
