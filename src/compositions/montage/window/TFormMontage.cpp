@@ -195,6 +195,7 @@ void TFormMontage::BuildControls()
 
     ZoomBar = new TZoomBar(this);
     ZoomBar->SetTarget({[this] { return IEN->Zoom(); }, [this](double z) { IEN->SetZoom(z); }, [this] { IEN->Fit(); }});
+    ZoomBar->FitButton->setChecked(true);  // the window opens fitted
     left->addWidget(ZoomBar);
 
     auto* bottom = new QHBoxLayout;
@@ -614,7 +615,7 @@ void TFormMontage::BtnDelClick()
     QString error;
     if (!m_model->DeleteLayer(cur, &error))
         ReportError(error);
-    SetCurrentLayer(std::min(cur, m_model->Canvas.LayersCount() - 1));
+    SetCurrentLayer(m_model->Canvas.CurrentLayer);
     RefreshLayerViewer();
     ChangedView();
 }

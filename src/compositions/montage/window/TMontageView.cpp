@@ -172,11 +172,9 @@ void TMontageView::Compose()
             continue;
         // The scaled (and turned) picture is kept while its layer only moves.
         TShownCache& c = m_cache[size_t(i)];
-        if (c.Bits != l.Bitmap.ConstBits() || c.SrcW != l.Bitmap.Width() || c.SrcH != l.Bitmap.Height() || c.W != w ||
-            c.H != h || c.Rotate != l.Rotate) {
-            c.Bits = l.Bitmap.ConstBits();
-            c.SrcW = l.Bitmap.Width();
-            c.SrcH = l.Bitmap.Height();
+        if (c.Source.ConstBits() != l.Bitmap.ConstBits() || c.Source.Width() != l.Bitmap.Width() ||
+            c.Source.Height() != l.Bitmap.Height() || c.W != w || c.H != h || c.Rotate != l.Rotate) {
+            c.Source = l.Bitmap;
             c.W = w;
             c.H = h;
             c.Rotate = l.Rotate;

@@ -69,8 +69,10 @@ protected:
 
 private:
     struct TShownCache {
-        const TColor32* Bits = nullptr;
-        int SrcW = 0, SrcH = 0, W = 0, H = 0;
+        // Holds the layer's picture it was made from (shared memory), so a
+        // picture replaced since can never be mistaken for it.
+        TBitmap32 Source;
+        int W = 0, H = 0;
         double Rotate = 0;
         TBitmap32 Shown;
     };
