@@ -114,6 +114,11 @@ TEST_F(MontageWindow, OpensWithTheMainPhotoSelectedAndUndeletable)
     EXPECT_TRUE(w->PanelRotate->isHidden());
     w->BtnDelClick();
     EXPECT_EQ(w->Model().Canvas.LayersCount(), 1);
+    const QStringList filters = TFormMontage::OpenFilter().split(";;");
+    ASSERT_EQ(filters.size(), 10);
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("Все графические файлы (tif,tiff,fax,g3n,g3f,xif,gif,jpg,")));
+    EXPECT_EQ(filters[0].count("*."), 44);
+    EXPECT_EQ(TFormMontage::SaveFilter().split(";;").size(), 7);
     EXPECT_EQ(w->ComboRender->count(), 9);
     EXPECT_EQ(w->ComboRender->itemText(7), QStringLiteral("Реалистичное наложение"));
     EXPECT_TRUE(w->TrackBarTransparency->isEnabled());
