@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -248,22 +249,24 @@ void TFormMontage::BuildControls()
     LBlLayersList->setContextMenuPolicy(Qt::CustomContextMenu);
     rl->addWidget(LBlLayersList, 1);
 
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = new QGridLayout;
     SBUndo = SpeedButton(right, QStringLiteral("SBUndo"), QStringLiteral("Отменить"));
     SBRedo = SpeedButton(right, QStringLiteral("SBRedo"), QStringLiteral("Повторить"));
     BtnCopy = SpeedButton(right, QStringLiteral("BtnCopy"), QStringLiteral("Дублировать"));
     BtnDel = SpeedButton(right, QStringLiteral("BtnDel"), QStringLiteral("Удалить"));
     BtnUp = SpeedButton(right, QStringLiteral("BtnUp"), QStringLiteral("Выше"));
     BtnDown = SpeedButton(right, QStringLiteral("BtnDown"), QStringLiteral("Ниже"));
-    for (QToolButton* b : {SBUndo, SBRedo, BtnCopy, BtnDel})
-        buttons->addWidget(b);
-    rl->addLayout(buttons);
-    auto* buttons2 = new QHBoxLayout;
     BtnCrop = SpeedButton(right, QStringLiteral("BtnCrop"), QStringLiteral("Обрезать\nфото"));
     BtnMask = SpeedButton(right, QStringLiteral("BtnMask"), QStringLiteral("Задать\nмаску"));
-    for (QToolButton* b : {BtnUp, BtnDown, BtnCrop, BtnMask})
-        buttons2->addWidget(b);
-    rl->addLayout(buttons2);
+    const QToolButton* grid[3][3] = {{SBUndo, SBRedo, BtnCopy}, {BtnDel, BtnUp, BtnDown}, {BtnCrop, BtnMask, nullptr}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (grid[r][c]) {
+                auto* b = const_cast<QToolButton*>(grid[r][c]);
+                b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+                buttons->addWidget(b, r, c);
+            }
+    rl->addLayout(buttons);
     ButtonAddLayer2 = new QPushButton(QStringLiteral("Добавить слой"), right);
     ButtonAddLayer2->setObjectName(QStringLiteral("ButtonAddLayer2"));
     rl->addWidget(ButtonAddLayer2);
