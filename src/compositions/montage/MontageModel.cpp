@@ -11,6 +11,7 @@
 
 #include "compositions/montage/LayerGeometry.h"
 #include "compositions/montage/MontageHistory.h"
+#include "compositions/montage/MontageRender.h"
 #include "compositions/montage/MontageWorkFiles.h"
 #include "document/raw/TFormOpenRAW.h"
 #include "platform/dialogs/Dialogs.h"
@@ -74,6 +75,25 @@ bool DevelopRawWithDialog(const QString& file, TRawDevelopment& out, QString* er
     return !out.Picture.Empty();
 }
 
+bool DevelopRawWithPreset(const QString& file, const DlgOpenRAW::TPresetRecord* preset, TBitmap32& out,
+                          QString* error)
+{
+    TFormOpenRAW dialog;
+    dialog.RAWOpening = TRAWOpeningFor::rawofSimple;
+    if (!dialog.OpenFile(file, false)) {
+        if (error)
+            *error = QStringLiteral("Не удалось проявить снимок RAW.");
+        return false;
+    }
+    if (preset)
+        dialog.SetParamsFromPresetLoad2(*preset);
+    dialog.ApplyRAW();
+    out = dialog.Bitmap();
+    if (out.Empty() && error)
+        *error = QStringLiteral("Не удалось проявить снимок RAW.");
+    return !out.Empty();
+}
+
 TMontageModel::TMontageModel(QSize screen, QString workFolder)
     : m_workFolder(workFolder.isEmpty() ? MontageWorkFolder() : workFolder),
       m_history(std::make_unique<THistoryManager>(this))
@@ -91,6 +111,7 @@ TMontageModel::TMontageModel(QSize screen, QString workFolder)
 
 TMontageModel::~TMontageModel()
 {
+    DropBackUpHistory();
     m_history->Clear();
     DeleteMontageWorkFolder(m_workFolder);
 }
@@ -590,3 +611,70 @@ void TMontageModel::ChangeIndexes(int idx0, int idx1)
     std::swap(a->Index, b->Index);
     Canvas.LayersMove(idx0, idx1);
 }
+
+bool TMontageModel::MoveCurrentLayer(TLayerOrder order, QString* error)
+{
+    if (Canvas.Empty() || Canvas.CurrentLayer < 0 || Canvas.CurrentLayer >= Canvas.LayersCount() || !AddUndoPoint(error))
+        return false;
+    const int count = Canvas.LayersCount();
+    int cur = Canvas.CurrentLayer;
+    auto step = [&](int to) {
+        ChangeIndexes(cur, to);
+        cur = to;
+    };
+    switch (order) {
+    case TLayerOrder::ToBack:
+        while (cur > 1)
+            step(cur - 1);
+        break;
+    case TLayerOrder::ToFront:
+        while (cur > 0 && cur < count - 1)
+            step(cur + 1);
+        break;
+    case TLayerOrder::OneUp:
+        if (cur > 0 && cur < count - 1)
+            step(cur + 1);
+        break;
+    case TLayerOrder::OneDown:
+        if (cur > 1)
+            step(cur - 1);
+        break;
+    }
+    Canvas.CurrentLayer = cur;
+    return true;
+}
+
+bool TMontageModel::SetTransparencyPosition(int position, QString* error)
+{
+    TTagBitmap* record = Canvas.Empty() ? nullptr : RecordOfLayer(Canvas.CurrentLayer);
+    if (!record)
+        return false;
+    position = std::clamp(position, 0, 100);
+    const int a = int(std::nearbyint((100 - position) * 2.55));
+    if (int(std::nearbyint(record->Transparency * 2.55)) == a)
+        return false;
+    if (!AddUndoPoint(error))
+        return false;
+    Canvas.Current().Transparency = a;
+    record->Transparency = int(std::nearbyint(a / 2.55));
+    return true;
+}
+
+void TMontageModel::CreateBackUpHistory() { m_backup = std::make_unique<TMontageState>(*this); }
+
+bool TMontageModel::ApplayBackUpHistory(QString* error)
+{
+    if (!m_backup)
+        return false;
+    const std::unique_ptr<TMontageState> before = std::move(m_backup);
+    // The snapshot files are written from the state before the drag; the
+    // state on screen comes back at once (the pictures are shared, not copied).
+    const TMontageState now(*this);
+    before->RestoreTo(*this);
+    auto record = std::make_unique<THistoryRecord>();
+    const bool written = record->FillFromForm(*this, error);
+    now.RestoreTo(*this);
+    return written && m_history->AddRecord(std::move(record));
+}
+
+void TMontageModel::DropBackUpHistory() { m_backup.reset(); }

@@ -18,6 +18,8 @@
 #include "compositions/montage/TagBitmap.h"
 
 class THistoryManager;
+class THistoryRecord;
+class TMontageState;
 
 enum class TAddFileLocation { aflExplorer, aflBackground, aflClipart, aflTexture, aflMain };
 
@@ -76,6 +78,15 @@ struct TRawDevelopment {
 using TRawDeveloper = std::function<bool(const QString& file, TRawDevelopment& out, QString* error)>;
 // The RAW dialog for simple opening, shown modally.
 bool DevelopRawWithDialog(const QString& file, TRawDevelopment& out, QString* error);
+// Develops a RAW file again at full size with stored settings (none: the
+// dialog's own), without showing anything; false with the reason.
+using TRawPresetDeveloper =
+    std::function<bool(const QString& file, const DlgOpenRAW::TPresetRecord* preset, TBitmap32& out, QString* error)>;
+bool DevelopRawWithPreset(const QString& file, const DlgOpenRAW::TPresetRecord* preset, TBitmap32& out,
+                          QString* error);
+
+// Layer order commands (the tags of the order buttons and menu items).
+enum class TLayerOrder { ToBack = 1, ToFront = 2, OneUp = 3, OneDown = 4 };
 
 class TMontageModel {
 public:
@@ -100,6 +111,7 @@ public:
     std::shared_ptr<TLayerCutOut> CutOut = std::make_shared<TWholePictureCutOut>();
     std::shared_ptr<TLayerMasker> Masker;  // none: masks are not applied
     TRawDeveloper RawDeveloper = DevelopRawWithDialog;
+    TRawPresetDeveloper RawPresetDeveloper = DevelopRawWithPreset;
 
     const QString& WorkFolder() const { return m_workFolder; }
     int MinPrevWidth() const { return m_minPrev.width(); }
@@ -144,6 +156,20 @@ public:
     void DelLayerByIdx(int idx);
     // Swaps the Index values of two records (reordering).
     void ChangeIndexes(int idx0, int idx1);
+    // Moves the current layer (one undo point first, also when nothing can
+    // move); the background stays at 0. The current layer follows it.
+    bool MoveCurrentLayer(TLayerOrder order, QString* error = nullptr);
+    // The transparency slider at position 0..100 (percent transparent): the
+    // layer's opacity a = round((100 - position) x 2.55) and the record's
+    // round(a / 2.55). False when a is what the layer has (no undo point).
+    bool SetTransparencyPosition(int position, QString* error = nullptr);
+    // A drag: the state before it kept aside (in memory, so a plain click
+    // costs nothing), then made one undo point when the drag really changed
+    // something. Drop forgets it.
+    void CreateBackUpHistory();
+    bool ApplayBackUpHistory(QString* error = nullptr);
+    void DropBackUpHistory();
+    bool HasBackUpHistory() const { return bool(m_backup); }
 
     // The position in ImgMass of the record of a view layer (the layer
     // itself when no record has it).
@@ -161,6 +187,7 @@ private:
     QSize m_minPrev;
     std::unique_ptr<THistoryManager> m_history;
     bool m_iconMade = false;
+    std::unique_ptr<TMontageState> m_backup;
 };
 
 // The message for a file that could not be added: "Невозможно открыть

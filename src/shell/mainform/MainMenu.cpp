@@ -159,6 +159,7 @@ const ToolEntry kToolBar[] = {
     {"ToolButton8", "Добавить рамку", nullptr},
     {"ToolButton2", "Создать календарь", nullptr},
     {"ToolButton18", "Шаблоны открыток", nullptr},
+    {"PhotomontageBtn", "Фотомонтаж", nullptr},
     {"ToolButton17", "Просмотр и слайд-шоу", nullptr},
     {"FunctionCatBtn", "Каталог функций", nullptr},
     {"ToolButton12", "Онлайн учебник", nullptr},

@@ -1,0 +1,90 @@
+// The montage command of the main window: the photo is held while the
+// montage window is open; "Применить" commits one step "Фотомонтаж" (no
+// macro operation), any other close leaves the photo as it was.
+#include <QScopeGuard>
+#include <QStatusBar>
+#include <QLabel>
+
+#include <memory>
+
+#include "automation/MacroOperationTable.h"
+#include "compositions/montage/window/TFormMontage.h"
+#include "online/tracking/TTrackingAPI.h"
+#include "platform/dialogs/ExecDialog.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/widgets/TZoomBar.h"
+#include "shell/controls/ZoomSteps.h"
+#include "shell/mainform/CommandOrigin.h"
+#include "shell/mainform/TMainForm.h"
+
+namespace {
+
+// The call place of the usage event: only these four are told apart.
+QString MontageCallPlace()
+{
+    switch (CurrentCommandOrigin()) {
+    case TCommandOrigin::FunctionCatalogue: return QStringLiteral("Каталог функций");
+    case TCommandOrigin::MainToolBar: return QStringLiteral("Тулбар");
+    case TCommandOrigin::MainMenu: return QStringLiteral("Главное меню");
+    default: return QStringLiteral("Неопределённое место вызова");
+    }
+}
+
+}  // namespace
+
+void PhotomontageBtnClick(TMainForm* form)
+{
+    if (!form || !form->HasPicture())
+        return;
+    if (form->GetBlockProcess() && form->BlockAnotherFunction(form->BlockText))
+        return;
+    const QString caption = QStringLiteral("Фотомонтаж");
+    const QString place = MontageCallPlace();
+    QString result = QStringLiteral("Неизвестный результат");
+    // The window's zoom bar moves the zoom value the dialogs share; it is put
+    // back however the window ends.
+    const double zoomBefore = CurrentZoom;
+    form->SetBlockProcess(true);
+    form->BlockText = caption;
+    auto release = qScopeGuard([form, zoomBefore] {
+        CurrentZoom = zoomBefore;
+        form->SetBlockProcess(false);
+        form->BlockText.clear();
+        form->ImgView->Changed();
+    });
+    auto dlg = std::make_unique<TFormMontage>(form);
+    dlg->setParent(form, dlg->windowFlags());
+    const QString statusPath = form->StatusPanels[0] ? form->StatusPanels[0]->text() : QString();
+    dlg->PhotoPath = statusPath.isEmpty() ? form->CurrentFileName : statusPath;
+    dlg->Model().MainPicture = form->ImgView->Bitmap();  // shared, never written
+    TBitmap32 out;
+    dlg->Result = &out;
+    dlg->AddLayer(QStringLiteral("MainImg"), TAddFileLocation::aflMain);
+    dlg->ZoomBar->FitenButton();
+    dlg->SetCurrentLayer(0);
+    const auto& hook = MontageDialogShowHook();
+    const int answer = hook ? hook(*dlg) : ExecDialog(*dlg);
+    if (answer == QDialog::Accepted && !out.Empty()) {
+        result = QStringLiteral("OK");
+        form->ImgView->Bitmap() = std::move(out);
+        form->ImgView->Changed();
+        form->SaveTemp(form->BlockText, TMacroOperationId::None);
+    } else {
+        result = QStringLiteral("Cancel");
+    }
+    const QString saved = dlg->SavedWas ? QStringLiteral("Сохранён") : QStringLiteral("НеСохранён");
+    try {
+        TrackingAPI().SendEvent(caption, place, result, saved);
+    } catch (...) {
+    }
+}
+
+void AttachMontage(TMainForm* form)
+{
+    form->BindCommand(QStringLiteral("PhotomontageMI"), [form] {
+        form->RunWithOrigin(TCommandOrigin::MainMenu, [form] { PhotomontageBtnClick(form); });
+    });
+    form->BindCommand(QStringLiteral("PhotomontageBtn"), [form] {
+        form->RunWithOrigin(TCommandOrigin::MainToolBar, [form] { PhotomontageBtnClick(form); });
+    });
+}

@@ -1,0 +1,501 @@
+// The montage window, offscreen: the command's holder, zoom and commit
+// rules, the layer list and every source, mouse drags, the controls'
+// effect on the canvas, apply and save.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "compositions/backgrounds/TAlbum.h"
+#include "compositions/backgrounds/TFormSelectImage.h"
+#include "compositions/montage/MontageHistory.h"
+#include "compositions/montage/window/TFormMontage.h"
+#include "compositions/montage/window/TMontageView.h"
+#include "online/tracking/TTrackingAPI.h"
+#include "platform/dialogs/ExecDialog.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/BitmapConversions.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "platform/widgets/TZoomBar.h"
+#include "shell/controls/ZoomSteps.h"
+#include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
+
+namespace {
+
+const QSize kScreen(1920, 1080);
+
+TBitmap32 Photo(int w, int h)
+{
+    TBitmap32 b(w, h);
+    for (int y = 0; y < h; ++y) {
+        TColor32* row = b.ScanLine(y);
+        for (int x = 0; x < w; ++x)
+            row[x] = Color32(uint8_t(40 + (x * 3) % 100), uint8_t(30 + (y * 5) % 120), uint8_t((x + y) % 90));
+    }
+    return b;
+}
+
+TBitmap32 Solid(int w, int h, TColor32 c)
+{
+    TBitmap32 b(w, h);
+    b.Clear(c);
+    return b;
+}
+
+QStringList LastEvent(const QString& name)
+{
+    const QStringList& messages = TrackingAPI().Messages();
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it)
+        if (it->contains(QStringLiteral("EventName=") + name))
+            return it->split(QStringLiteral("\r\n"));
+    return {};
+}
+
+// A window on its own over a 1200 x 800 photo (work copy 1344 x 896 on this screen).
+class MontageWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        w = std::make_unique<TFormMontage>(nullptr, kScreen);
+        w->Model().MainPicture = Photo(1200, 800);
+        ASSERT_TRUE(w->AddLayer("MainImg", TAddFileLocation::aflMain));
+        w->resize(1000, 700);
+        w->show();
+        w->ZoomBar->FitenButton();
+        w->SetCurrentLayer(0);
+        w->RefreshControls();
+    }
+    void TearDown() override
+    {
+        SetModalShowHook({});
+        w.reset();
+    }
+    QString Write(const QString& name, const TBitmap32& b)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(SaveBitmap32ToFile(b, path));
+        return path;
+    }
+    // Adds a solid 300 x 200 picture from a file (shown at half the background's width, centred).
+    void AddRed()
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(Write("red.png", Solid(300, 200, Color32(220, 10, 10))));
+        w->DialogMIClick(0);
+        ASSERT_EQ(w->Model().Canvas.LayersCount(), 2);
+    }
+    QPoint ViewPoint(double x, double y) const { return w->IEN->BitmapToView(QPointF(x, y)).toPoint(); }
+    TColor32 Shown(int x, int y) const { return w->IEN->Composed().Pixel(x, y); }
+    int Steps() { return w->Model().History().GetItemsCount(); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TFormMontage> w;
+};
+
+TEST_F(MontageWindow, OpensWithTheMainPhotoSelectedAndUndeletable)
+{
+    ASSERT_EQ(w->LBlLayersList->count(), 1);
+    EXPECT_EQ(w->LBlLayersList->currentRow(), 0);
+    EXPECT_EQ(w->Model().ImgMass[0]->Name, QStringLiteral("Исходное фото"));
+    EXPECT_FALSE(w->BtnDel->isEnabled());
+    EXPECT_FALSE(w->DeleteItem1->isEnabled());
+    EXPECT_FALSE(w->BtnUp->isEnabled());
+    EXPECT_FALSE(w->BtnDown->isEnabled());
+    EXPECT_TRUE(w->BtnCopy->isEnabled());
+    EXPECT_TRUE(w->PanelRender->isHidden());
+    EXPECT_TRUE(w->PanelRotate->isHidden());
+    w->BtnDelClick();
+    EXPECT_EQ(w->Model().Canvas.LayersCount(), 1);
+    const QStringList filters = TFormMontage::OpenFilter().split(";;");
+    ASSERT_EQ(filters.size(), 10);
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("Все графические файлы (tif,tiff,fax,g3n,g3f,xif,gif,jpg,")));
+    EXPECT_EQ(filters[0].count("*."), 44);
+    EXPECT_EQ(TFormMontage::SaveFilter().split(";;").size(), 7);
+    EXPECT_EQ(w->ComboRender->count(), 9);
+    EXPECT_EQ(w->ComboRender->itemText(7), QStringLiteral("Реалистичное наложение"));
+    EXPECT_TRUE(w->TrackBarTransparency->isEnabled());
+}
+
+TEST_F(MontageWindow, EverySourceAddsALayerToTheListTopmostFirst)
+{
+    AddRed();
+    EXPECT_EQ(w->LBlLayersList->count(), 2);
+    EXPECT_EQ(w->LBlLayersList->currentRow(), 0);  // the new layer, at the top of the list
+    EXPECT_EQ(w->LayerOfItem(0), 1);
+    EXPECT_FALSE(w->PanelRender->isHidden());
+
+    // Background catalogue: its choice is taken from BackName, nothing painted.
+    const QString bg = Write("bg.png", Solid(200, 100, Color32(0, 200, 0)));
+    SetModalShowHook([&](QDialog& d) {
+        auto* album = qobject_cast<TAlbum*>(&d);
+        ASSERT_TRUE(album);
+        EXPECT_FALSE(album->CanPainToMainForm);
+        album->BackName->setText(bg);
+        album->accept();
+    });
+    w->DialogMIClick(1);
+    ASSERT_EQ(w->Model().Canvas.LayersCount(), 3);
+    EXPECT_EQ(w->Model().RecordOfLayer(2)->Name, QStringLiteral("Фон bg.png"));
+
+    // Clip art and textures from the chooser.
+    for (int tag : {2, 3}) {
+        QString chosen;
+        SetModalShowHook([&](QDialog& d) {
+            auto* chooser = qobject_cast<TFormSelectImage*>(&d);
+            ASSERT_TRUE(chooser);
+            EXPECT_EQ(chooser->windowTitle(), tag == 2 ? QStringLiteral("Украшение") : QStringLiteral("Текстура"));
+            chooser->FileName = Write(tag == 2 ? "clip.png" : "texture.png", Solid(64, 64, Color32(9, 9, 9)));
+            chosen = chooser->FileName;
+            chooser->accept();
+        });
+        w->DialogMIClick(tag);
+    }
+    ASSERT_EQ(w->Model().Canvas.LayersCount(), 5);
+    EXPECT_EQ(w->Model().RecordOfLayer(3)->Name, QStringLiteral("Украшение clip.png"));
+    EXPECT_EQ(w->Model().RecordOfLayer(4)->Name, QStringLiteral("Текстура texture.png"));
+
+    SetModalShowHook({});
+    w->DialogMIClick(4);
+    ASSERT_EQ(w->Model().Canvas.LayersCount(), 6);
+    EXPECT_EQ(w->LBlLayersList->count(), 6);
+    EXPECT_EQ(w->Model().RecordOfLayer(5)->Name, QStringLiteral("Исходное фото"));
+    EXPECT_EQ(w->Model().RecordOfLayer(w->LayerOfItem(5))->Name, QStringLiteral("Исходное фото"));
+
+    // A file that is no picture: the message, no layer, no undo point.
+    const int steps = Steps();
+    const QString text = dir.filePath("notes.txt");
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("hello");
+    f.close();
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.File(text).Message(IDOK);
+    w->DialogMIClick(0);
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("Выбранный файл не является изображением."));
+    EXPECT_EQ(dialogs.Seen()[1].caption, QStringLiteral("Внимание!"));
+    EXPECT_EQ(w->Model().Canvas.LayersCount(), 6);
+    EXPECT_EQ(Steps(), steps);
+}
+
+TEST_F(MontageWindow, ADragIsOneUndoStepAndAClickNone)
+{
+    AddRed();
+    const TMontageLayer& l = w->Model().Canvas.Layers[1];
+    // A work copy of 1344 x 896: the layer 672 wide, centred.
+    ASSERT_EQ(l.Width, 672);
+    ASSERT_EQ(l.PosX, 336);
+    const QPoint inside = ViewPoint(l.PosX + 300, l.PosY + 200);
+    int steps = Steps();
+    QTest::mouseClick(w->IEN->viewport(), Qt::LeftButton, {}, inside);
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_EQ(w->CurrentLayer(), 1);
+
+    QWidget* vp = w->IEN->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, inside);
+    QTest::mouseMove(vp, inside + QPoint(20, 10));
+    QTest::mouseMove(vp, inside + QPoint(40, 20));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, inside + QPoint(40, 20));
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_GT(l.PosX, 336);
+    EXPECT_TRUE(w->SBUndo->isEnabled());
+    w->SBUndoClick();
+    EXPECT_EQ(w->Model().Canvas.Layers[1].PosX, 336);
+    EXPECT_TRUE(w->SBRedo->isEnabled());
+
+    // The background is locked: pressing and pulling on it moves nothing.
+    steps = Steps();
+    const QPoint corner = ViewPoint(50, 50);
+    QTest::mousePress(vp, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(vp, corner + QPoint(30, 30));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, corner + QPoint(30, 30));
+    EXPECT_EQ(w->Model().Canvas.Layers[0].PosX, 0);
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_EQ(w->CurrentLayer(), 0);
+}
+
+TEST_F(MontageWindow, GripKeepsTheProportionsAndNeverGoesBelowThirtyTwo)
+{
+    AddRed();
+    QWidget* vp = w->IEN->viewport();
+    w->SetCurrentLayer(1);
+    const TMontageLayer& l = w->Model().Canvas.Layers[1];
+    const QPoint corner = ViewPoint(l.PosX + l.Width, l.PosY + l.Height);  // bottom right grip
+    const int steps = Steps();
+    QTest::mousePress(vp, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(vp, corner - QPoint(100, 0));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, corner - QPoint(100, 0));
+    EXPECT_LT(l.Width, 672);
+    EXPECT_NEAR(l.Width / l.Height, 1.5, 0.01);
+    EXPECT_EQ(l.PosX, 336);
+    EXPECT_EQ(Steps(), steps + 1);
+    const QPoint c2 = ViewPoint(l.PosX + l.Width, l.PosY + l.Height);
+    QTest::mousePress(vp, Qt::LeftButton, {}, c2);
+    QTest::mouseMove(vp, c2 - QPoint(2000, 0));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, c2 - QPoint(2000, 0));
+    EXPECT_GE(l.Width, 32);
+    EXPECT_GE(l.Height, 32);
+}
+
+TEST_F(MontageWindow, TransparencyBlendAngleOrderAndDuplicateShowOnTheCanvas)
+{
+    AddRed();
+    const TMontageLayer& l = w->Model().Canvas.Layers[1];
+    const QPoint mid(int(l.PosX + l.Width / 2), int(l.PosY + l.Height / 2));
+    EXPECT_EQ(Shown(mid.x(), mid.y()), Color32(220, 10, 10));
+    const TColor32 photo = w->Model().Canvas.Layers[0].Bitmap.Pixel(mid.x(), mid.y());
+
+    // 40 % through the edit: one step after the delay, opacity 153 / record 60.
+    int steps = Steps();
+    w->SpinEditTransparency->setValue(40);
+    EXPECT_EQ(w->TrackBarTransparency->value(), 40);
+    EXPECT_TRUE(w->TimerTransparency->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->TimerTransparency->isActive(); }, 2000));
+    EXPECT_EQ(l.Transparency, 153);
+    EXPECT_EQ(w->Model().RecordOfLayer(1)->Transparency, 60);
+    EXPECT_EQ(Steps(), steps + 1);
+    const TColor32 faded = Shown(mid.x(), mid.y());
+    EXPECT_NEAR(RedComponent(faded), (220 * 153 + RedComponent(photo) * 102) / 255, 2);
+    w->SpinEditTransparency->setValue(500);  // typed values are clamped
+    EXPECT_EQ(w->SpinEditTransparency->value(), 100);
+    w->TimerTransparency->stop();
+    w->SpinEditTransparency->setValue(40);
+    w->TimerTransparency->stop();
+
+    // A blend mode: "Яркое наложение" is overlay.
+    steps = Steps();
+    w->ComboRender->setCurrentIndex(5);
+    EXPECT_EQ(l.Operation, 14);
+    EXPECT_EQ(w->Model().RecordOfLayer(1)->RenderOperation, 14);
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_NE(Shown(mid.x(), mid.y()), faded);
+    w->ComboRender->setCurrentIndex(0);
+
+    // 30 degrees: the layer's picture is turned, one step.
+    steps = Steps();
+    w->TrackBarAngle->setValue(30);
+    EXPECT_EQ(w->SpinEditAngle->value(), 30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->TimerRotate->isActive(); }, 2000));
+    EXPECT_EQ(w->Model().RecordOfLayer(1)->Angle, 30);
+    EXPECT_GT(l.Bitmap.Width(), 300);
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(w->RotateType, TRotateType::rtHand);
+    // The turned corners leave the photo showing at the shown rectangle's corner.
+    EXPECT_EQ(Shown(int(l.PosX) + 2, int(l.PosY) + 2), w->Model().Canvas.Layers[0].Bitmap.Pixel(int(l.PosX) + 2, int(l.PosY) + 2));
+
+    // Duplicate (Ctrl+C) puts a copy on top, moved towards the middle; reorder
+    // sends it under the red one.
+    w->DublicateItem->trigger();
+    ASSERT_EQ(w->Model().Canvas.LayersCount(), 3);
+    EXPECT_EQ(w->CurrentLayer(), 2);
+    EXPECT_EQ(w->LBlLayersList->currentRow(), 0);
+    EXPECT_TRUE(w->BtnDown->isEnabled());
+    EXPECT_FALSE(w->BtnUp->isEnabled());
+    w->BtnDown->click();
+    EXPECT_EQ(w->CurrentLayer(), 1);
+    EXPECT_EQ(w->LBlLayersList->currentRow(), 1);
+    EXPECT_FALSE(w->BtnDown->isEnabled());  // directly over the background
+    w->DeleteItem1->trigger();
+    EXPECT_EQ(w->Model().Canvas.LayersCount(), 2);
+}
+
+TEST_F(MontageWindow, TheHandleTurnsTheLayerInOneStep)
+{
+    AddRed();
+    w->SetCurrentLayer(1);
+    const TMontageLayer& l = w->Model().Canvas.Layers[1];
+    QWidget* vp = w->IEN->viewport();
+    const QPointF top = w->IEN->BitmapToView(QPointF(l.PosX + l.Width / 2, l.PosY));
+    const QPoint handle = (top - QPointF(0, 22)).toPoint();
+    const QPoint centre = w->IEN->BitmapToView(QPointF(l.PosX + l.Width / 2, l.PosY + l.Height / 2)).toPoint();
+    const int steps = Steps();
+    QTest::mousePress(vp, Qt::LeftButton, {}, handle);
+    // A quarter turn clockwise on screen: the handle pulled to the right of the centre.
+    const QPoint right(centre.x() + (centre.y() - handle.y()), centre.y());
+    QTest::mouseMove(vp, right);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, right);
+    EXPECT_EQ(w->Model().RecordOfLayer(1)->Angle, -90);
+    EXPECT_EQ(l.Rotate, 0);  // the view's own turn went into the picture
+    EXPECT_EQ(l.Bitmap.Height(), 300);
+    EXPECT_EQ(w->SpinEditAngle->value(), -90);
+    EXPECT_EQ(Steps(), steps + 1);
+}
+
+TEST_F(MontageWindow, VideoLessonWithoutASiteAddressSaysSo)
+{
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK);
+    w->VideoLessonBntClick();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("не задан")));
+}
+
+TEST_F(MontageWindow, ZoomBarMirrorsTheWheelAndFollowsTheSteps)
+{
+    TZoomBar* z = w->ZoomBar;
+    EXPECT_TRUE(z->FitButtonDown());
+    z->Scale100ButtonClick();
+    EXPECT_EQ(w->IEN->Zoom(), 100);
+    EXPECT_EQ(z->ScaleLabel->text(), "100%");
+    EXPECT_FALSE(z->FitButtonDown());
+    z->ViewZoomProposed(120);
+    EXPECT_EQ(w->IEN->Zoom(), 80);
+    EXPECT_EQ(z->ScaleTrackBar->value(), 11);
+    EXPECT_TRUE(z->CanZoom);
+    EXPECT_FALSE(z->Scale100Button->isChecked());
+    EXPECT_EQ(TZoomBar::MirrorWheelZoom(1, 50), 1);
+    EXPECT_EQ(TZoomBar::MirrorWheelZoom(1100, 900), 1200);
+    z->ScaleUpButtonClick();
+    EXPECT_EQ(w->IEN->Zoom(), 90);
+    z->ScaleDownButtonClick();
+    z->ScaleDownButtonClick();
+    EXPECT_EQ(w->IEN->Zoom(), 70);
+    EXPECT_EQ(CurrentZoom, 70);
+    z->FitenButton();
+    EXPECT_NEAR(w->IEN->Zoom(), w->IEN->FitZoom(), 1e-9);
+}
+
+TEST_F(MontageWindow, SaveKeepsTheMontageAndItsUndoState)
+{
+    AddRed();
+    w->SpinEditTransparency->setValue(40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->TimerTransparency->isActive(); }, 2000));
+    const int steps = Steps();
+    const int index = w->Model().History().GetHistoryIndex();
+    const QString target = dir.filePath("montage.png");
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.File(target, 1);
+    ASSERT_TRUE(w->ButtonSaveClick());
+    EXPECT_TRUE(w->SavedWas);
+    TBitmap32 saved;
+    QString error;
+    ASSERT_TRUE(LoadImageFile32(target, saved, nullptr, &error, {}));
+    EXPECT_EQ(saved.Width(), 1200);
+    EXPECT_EQ(w->Model().Canvas.LayersCount(), 2);
+    EXPECT_EQ(w->LBlLayersList->count(), 2);
+    EXPECT_EQ(w->CurrentLayer(), 1);
+    EXPECT_EQ(w->Model().Canvas.Layers[1].Transparency, 153);
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_EQ(w->Model().History().GetHistoryIndex(), index);
+    // A cancelled dialog writes nothing but still counts as a save asked for.
+    w->SavedWas = false;
+    dialogs.Cancel();
+    EXPECT_FALSE(w->ButtonSaveClick());
+    EXPECT_TRUE(w->SavedWas);
+}
+
+class MontageCommand : public qvtest::MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        MainFormFixture::SetUp();
+        TrackingAPI().InitSDK("QRVLINK", "17.0", QString(), QString(), QString(), "0");
+    }
+    void TearDown() override
+    {
+        MontageDialogShowHook() = {};
+        MainFormFixture::TearDown();
+    }
+    void OpenPhoto(int w, int h)
+    {
+        const QString path = dir.filePath(QStringLiteral("photo.png"));
+        ASSERT_TRUE(SaveImageFile(path, Bitmap32ToNewIEBitmap(Photo(w, h)), TImageIOParams{}, nullptr));
+        form->OpenNewFile(path);
+        ASSERT_TRUE(form->HasPicture());
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(MontageCommand, CancelAfterASaveLeavesThePhotoAndReportsTheSave)
+{
+    OpenPhoto(640, 480);
+    const TBitmap32 before = form->ImgView->Bitmap();
+    const int steps = form->HList->count();
+    const double zoomBefore = CurrentZoom;
+    QAction* menu = form->Command(QStringLiteral("PhotomontageMI"));
+    QAction* tool = form->Command(QStringLiteral("PhotomontageBtn"));
+    ASSERT_TRUE(menu && menu->isEnabled());
+    ASSERT_TRUE(tool && tool->isEnabled());
+    bool held = false;
+    MontageDialogShowHook() = [&](TFormMontage& d) {
+        held = form->GetBlockProcess() && form->BlockText == QStringLiteral("Фотомонтаж");
+        EXPECT_EQ(d.Model().Canvas.LayersCount(), 1);
+        EXPECT_EQ(d.LBlLayersList->currentRow(), 0);
+        EXPECT_EQ(d.Model().ImgMass[0]->Name, QStringLiteral("Исходное фото"));
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(dir.filePath("copy.jpg"), 0);
+        EXPECT_TRUE(d.ButtonSaveClick());
+        d.ZoomBar->Scale100ButtonClick();
+        d.ZoomBar->ScaleUpButtonClick();
+        return int(QDialog::Rejected);
+    };
+    tool->trigger();
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(form->GetBlockProcess());
+    EXPECT_EQ(CurrentZoom, zoomBefore);
+    EXPECT_TRUE(form->ImgView->Bitmap() == before);
+    EXPECT_EQ(form->HList->count(), steps);
+    EXPECT_TRUE(QFileInfo(dir.filePath("copy.jpg")).isFile());
+    const QStringList event = LastEvent(QStringLiteral("Фотомонтаж"));
+    EXPECT_TRUE(event.contains(QStringLiteral("Value1=Тулбар")));
+    EXPECT_TRUE(event.contains(QStringLiteral("Value2=Cancel")));
+    EXPECT_TRUE(event.contains(QStringLiteral("Value3=Сохранён")));
+}
+
+TEST_F(MontageCommand, ApplyOnALargePhotoGivesItsFullSizeAndOneStep)
+{
+    OpenPhoto(4000, 3000);
+    const int steps = form->HList->count();
+    int left = 0, top = 0, width = 0, height = 0;
+    MontageDialogShowHook() = [&](TFormMontage& d) {
+        qvtest::ScriptedDialogs dialogs;
+        const QString red = dir.filePath("red.png");
+        EXPECT_TRUE(SaveBitmap32ToFile(Solid(300, 200, Color32(220, 10, 10)), red));
+        dialogs.File(red);
+        d.DialogMIClick(0);
+        // Placed by hand at (100, 50), 300 x 200 on the work copy.
+        TMontageLayer& l = d.Model().Canvas.Layers.at(1);
+        const double workW = d.Model().Canvas.Layers[0].Bitmap.Width();
+        l.PosX = 100;
+        l.PosY = 50;
+        l.Width = 300;
+        l.Height = 200;
+        d.Model().LayerResized(1);
+        const double a = 4000.0 / workW;
+        left = int(std::nearbyint(100 * a));
+        top = int(std::nearbyint(50 * a));
+        width = int(std::nearbyint(300 * a));
+        height = int(std::nearbyint(200 * a));
+        d.ButtonApplyClick();
+        EXPECT_EQ(d.result(), int(QDialog::Accepted));
+        return d.result();
+    };
+    QAction* menu = form->Command(QStringLiteral("PhotomontageMI"));
+    menu->trigger();
+    const TBitmap32& out = form->ImgView->Bitmap();
+    EXPECT_EQ(out.Width(), 4000);
+    EXPECT_EQ(out.Height(), 3000);
+    EXPECT_TRUE(IsOpaque(out));
+    ASSERT_GT(width, 0);
+    const int y = top + height / 2;
+    EXPECT_EQ(out.Pixel(left + 1, y), Color32(220, 10, 10));
+    EXPECT_EQ(out.Pixel(left + width - 2, y), Color32(220, 10, 10));
+    EXPECT_NE(out.Pixel(left - 2, y), Color32(220, 10, 10));
+    EXPECT_NE(out.Pixel(left + width + 1, y), Color32(220, 10, 10));
+    EXPECT_EQ(form->HList->count(), steps + 1);
+    EXPECT_EQ(form->HList->item(form->HList->count() - 1)->text(), QStringLiteral("Фотомонтаж"));
+    const QStringList event = LastEvent(QStringLiteral("Фотомонтаж"));
+    EXPECT_TRUE(event.contains(QStringLiteral("Value1=Главное меню")));
+    EXPECT_TRUE(event.contains(QStringLiteral("Value2=OK")));
+    EXPECT_TRUE(event.contains(QStringLiteral("Value3=НеСохранён")));
+}
+
+}  // namespace
