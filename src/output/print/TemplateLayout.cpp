@@ -197,6 +197,10 @@ bool TPrintTemplates::ColLayerInCompNoMore(const QString& file, bool orientation
 {
     TPrintPage& p = *m_page;
     const int cells = TemplateCellCount(file);
+    // A template whose name gives no cell count is never applied, however
+    // many photos there are.
+    if (cells == 0)
+        return false;
     int photos = 0;
     for (TImageLayer* layer : p.PhotoLayers())
         if (!p.IsPlaceholder(layer))
@@ -204,7 +208,7 @@ bool TPrintTemplates::ColLayerInCompNoMore(const QString& file, bool orientation
     if (photos > cells)
         return MessageBox(p.DialogParent, orientationChanged ? MSG_COMP_LAYERS_VERY_MATCH : MSG_COMP_LAYERS_VERY_MATCH2,
                           CAPTION_ATTENTION, MB_YESNO | MB_ICONQUESTION) == IDYES;
-    return cells != 0;
+    return true;
 }
 
 void TPrintTemplates::AddCompositionToPrintImg(const QString& previewFile)
