@@ -80,8 +80,8 @@ struct TCellGrid {
     double ML = 0, MT = 0, MW = 0, MH = 0;
     double GapH = 0, GapV = 0;
     int Rows = 1, Cols = 1;
-    double CellW() const { return (MW - (Cols + 1) * GapH) / Cols; }
-    double CellH() const { return (MH - (Rows + 1) * GapV) / Rows; }
+    double CellW() const { return (MW - (double(Cols) + 1) * GapH) / Cols; }
+    double CellH() const { return (MH - (double(Rows) + 1) * GapV) / Rows; }
 };
 // Gaps given in millimetres, scaled by k preview pixels per millimetre.
 // Rows and columns must be at least 1.
