@@ -488,3 +488,30 @@ TEST_F(PrintTemplatesWindowTest, APhotoWhoseFileWentAwayIsLeftOutOfThePrint)
     ASSERT_EQ(Photos().size(), 1u);
     EXPECT_TRUE(Photos()[0]->FileName().endsWith(QStringLiteral("kept.jpg")));
 }
+
+TEST_F(PrintTemplatesWindowTest, TheProportionsBoxFitsOrFillsTheCellsOfAnUnchangedTemplate)
+{
+    AddPhotos(4);
+    templates->AddCompositionToPrintImg(Preview(kGrid4));
+    ASSERT_FALSE(w->FitCheckBox->isChecked());
+    const std::vector<TLayerRect> cells = ExpectedCells(page->ActiveComposition);
+    // Checked: every photo takes its picture's proportions inside its cell.
+    w->FitCheckBox->click();
+    EXPECT_TRUE(page->FitChecked);
+    EXPECT_FALSE(templates->OffsetsTimer.isActive());
+    for (size_t i = 0; i < 4; ++i) {
+        const TLayerRect r = Photos()[i]->Location();
+        EXPECT_NEAR(r.Width() / r.Height(), (400.0 + 10 * double(i)) / 300, 0.02) << i;
+        EXPECT_GE(r.Left, cells[i].Left - 1e-6);
+        EXPECT_LE(r.Right, cells[i].Right + 1e-6);
+    }
+    // Unchecked: laid out again, the photos fill their cells.
+    w->FitCheckBox->click();
+    EXPECT_TRUE(dialogs->Seen().empty());
+    ExpectPhotosInCells(page->ActiveComposition);
+    // Moved by hand, the template is no longer unchanged: the box waits for the timer.
+    page->CompNoChange = false;
+    w->FitCheckBox->click();
+    EXPECT_TRUE(templates->OffsetsTimer.isActive());
+    templates->OffsetsTimer.stop();
+}
