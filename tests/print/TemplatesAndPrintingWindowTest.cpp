@@ -12,6 +12,8 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -514,4 +516,22 @@ TEST_F(PrintTemplatesWindowTest, TheProportionsBoxFitsOrFillsTheCellsOfAnUnchang
     w->FitCheckBox->click();
     EXPECT_TRUE(templates->OffsetsTimer.isActive());
     templates->OffsetsTimer.stop();
+}
+
+TEST_F(PrintTemplatesWindowTest, ATemplateDroppedOnThePageIsApplied)
+{
+    AddPhotos(2);
+    QMimeData mime;
+    mime.setData(QString::fromLatin1(kPrintTemplateMime), Preview(kGrid4).toUtf8());
+    const QPoint p = w->PrintImg->BitmapToViewport(QPointF(page->PageW / 2, page->PageH / 2)).toPoint();
+    QDragEnterEvent enter(p, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->PrintImg->viewport(), &enter);
+    QDragMoveEvent move(p, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->PrintImg->viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(page->HoverPhoto(), nullptr);  // a template never marks a photo
+    QDropEvent drop(p, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->PrintImg->viewport(), &drop);
+    EXPECT_EQ(page->ActiveComposition, TemplateTextFile(Preview(kGrid4)));
+    EXPECT_EQ(Placeholders(), 2);
 }

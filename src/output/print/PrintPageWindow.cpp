@@ -515,7 +515,7 @@ void TPrintPageWindow::PrintBtnClick()
 
     ProgressForm->SetCaption(windowTitle());
     ProgressForm->SetText(MSG_WAIT_FOR_PRINTING);
-    ProgressForm->SetImage(PrintImg->Bitmap().ToQImage());
+    ProgressForm->SetImage(PrintImg->viewport()->grab().toImage());
     ProgressForm->ProgressBar->setValue(0);
     ProgressForm->ShowProgress();
     QCoreApplication::processEvents();
