@@ -41,8 +41,10 @@ void LayOut(const TLayoutTemplate& t)
             Check(moved.Left >= 0 && moved.Top >= 0 && moved.Width() > 0 && moved.Height() > 0);
     }
     std::vector<int> porNos;
-    for (size_t i = 0; i < t.Cells.size() && i < 64; ++i)
-        porNos.push_back(int(t.Cells[i].X) % 7);
+    for (size_t i = 0; i < t.Cells.size() && i < 64; ++i) {
+        const double x = t.Cells[i].X;  // sequence numbers with repeats, from the data
+        porNos.push_back(std::isfinite(x) && std::fabs(x) < 1e6 ? int(x) % 7 : 0);
+    }
     const std::vector<int> assigned = AssignTemplateCells(porNos, valid);
     Check(int(assigned.size()) == valid);
     std::vector<bool> seen(porNos.size(), false);

@@ -448,12 +448,18 @@ void TPrintPageWindow::PrintersBoxChange()
     if (printer.isEmpty())
         return;
     m_printers->SetOrientation(printer, m_page->Landscape);
-    const TMarginsMm m = m_printers->UnprintableMargins(printer);
+    const TMarginsMm m = GetPrinterMargins();
     // A margin below its new minimum is raised to it by the spin box.
     FieldLeft->setMinimum(MarginMinimumMm(m.Left));
     FieldTop->setMinimum(MarginMinimumMm(m.Top));
     FieldRight->setMinimum(MarginMinimumMm(m.Right));
     FieldBottom->setMinimum(MarginMinimumMm(m.Bottom));
+}
+
+TMarginsMm TPrintPageWindow::GetPrinterMargins() const
+{
+    const QString printer = SelectedPrinter();
+    return printer.isEmpty() ? TMarginsMm{} : m_printers->UnprintableMargins(printer);
 }
 
 int TPrintPageWindow::GetDPI() const

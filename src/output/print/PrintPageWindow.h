@@ -28,6 +28,7 @@ class TPrintPage;
 class TPrintTemplates;
 class TPrinterBackend;
 class TProgressForm;
+struct TMarginsMm;
 
 // The MIME type of thumbnails dragged onto the page: file names, one a line.
 inline const char* kPrintThumbMime = "application/x-quarvelink-print-files";
@@ -120,6 +121,8 @@ public:
     // lower limits.
     void PrintersBoxChange();
     int GetDPI() const;
+    // The selected printer's unprintable margins in mm (all 0 without one).
+    TMarginsMm GetPrinterMargins() const;
     void PrinterSettingsButtonClick();
     void PrintBtnClick();
 

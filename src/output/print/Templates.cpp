@@ -1,18 +1,13 @@
+// The template text and the grid arithmetic: no files, no settings (the
+// fuzz harness builds this file on its own). Files and folders are in
+// TemplateFiles.cpp.
 #include "output/print/Templates.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
-
-#include "platform/fs/SafeFile.h"
-#include "platform/imagesuite/ImageIO.h"
-#include "platform/text/Encoding.h"
-#include "shell/lang/QovLocalization.h"
-#include "shell/userdata/UserDataPath.h"
 
 namespace {
 
@@ -130,21 +125,6 @@ TLayoutTemplate ParseLayoutTemplate(const QString& text, QChar systemSeparator, 
     return t;
 }
 
-QChar SystemDecimalSeparator()
-{
-    const QString p = QLocale::system().decimalPoint();
-    return p.isEmpty() ? QLatin1Char('.') : p[0];
-}
-
-bool ReadLayoutTemplateFile(const QString& path, TLayoutTemplate& out)
-{
-    QByteArray bytes;
-    if (!ReadWholeFile(path, bytes, kMaxTemplateFileBytes))
-        return false;
-    out = ParseLayoutTemplate(DecodeTextAuto(bytes), SystemDecimalSeparator(), CAPTION_LANDSCAPE, CAPTION_PORTRAIT);
-    return true;
-}
-
 int TemplateCellCount(const QString& fileName)
 {
     const QString name = QFileInfo(fileName).fileName();
@@ -162,39 +142,6 @@ QString TemplateTextFile(const QString& previewFile)
 {
     const QFileInfo fi(previewFile);
     return fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".txt"));
-}
-
-QString TemplateFolder(bool landscape)
-{
-    return GetUserDataPath(CAPTION_COMPOSITION + (landscape ? CAPTION_H_DIR : CAPTION_V_DIR) + QLatin1Char('/'));
-}
-
-bool RefreshEmptyTemplates(const QString& programDir)
-{
-    const QString source = QDir(programDir).filePath(QStringLiteral("Composition/zero_composition_ru.jpg"));
-    QByteArray bytes;
-    if (!ReadWholeFile(source, bytes, 16 * 1024 * 1024))
-        return false;
-    bool ok = true;
-    for (bool landscape : {true, false}) {
-        const QString folder = TemplateFolder(landscape);
-        if (folder.isEmpty())
-            return false;
-        QString error;
-        ok = WriteFileAtomic(folder + QStringLiteral("0000000000.jpg"), bytes, &error) && ok;
-    }
-    return ok;
-}
-
-QStringList ListTemplatePreviews(const QString& folder)
-{
-    QStringList out;
-    if (folder.isEmpty())
-        return out;
-    for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
-        if (IsOpenableImageName(fi.fileName()))
-            out << fi.absoluteFilePath();
-    return out;
 }
 
 TCellGrid MakeCellGrid(const TLayerRect& margin, double k, double gapHmm, double gapVmm, int rows, int cols)
