@@ -66,8 +66,9 @@ struct TPrintRequest {
     int Copies = 1;
 };
 
-// The progress of a print: Step is called with the done steps of a total
-// and answers false to stop; Keep alive hands control to the interface.
+// The progress of a print: Start gives the number of steps (the photos and
+// the finished page); Step is called with the steps done, between photos
+// and between copies, and answers false to stop.
 struct TPrintProgress {
     std::function<void(int total)> Start;
     std::function<bool(int done)> Step;
