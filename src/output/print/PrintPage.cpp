@@ -580,6 +580,38 @@ TImageLayer* TPrintPage::AddImgToPrintImg(bool dublicate, int x, int y)
     return result;
 }
 
+TImageLayer* TPrintPage::AddPlaceholderLayer()
+{
+    auto* layer = new TImageLayer(&PrintImg->Layers());
+    SetupPhotoLayer(layer);
+    layer->ForPrint = false;
+    layer->SetFileName(ZaglushkaFN);
+    layer->SetLocation({0, 0, 1024, 1024});
+    if (ZaglushkaFN.isEmpty() || !LoadPhoto(layer, false)) {
+        PrintImg->Layers().Delete(layer);
+        ShowCannotOpen();
+        return nullptr;
+    }
+    layer->AutoCrop = true;
+    layer->PorNo = ++MaxPorNo;
+    FieldLayer->BringToFront();
+    return layer;
+}
+
+void TPrintPage::DeletePhotoLayer(TImageLayer* layer)
+{
+    if (!layer || !PrintImg->Layers().Contains(layer))
+        return;
+    if (m_selection == layer)
+        SetSelection(nullptr);
+    if (m_hover == layer)
+        RemoveHoverFrame();
+    m_fited.erase(layer);
+    m_resized.erase(layer);
+    m_fromMemory.erase(layer);
+    PrintImg->Layers().Delete(layer);
+}
+
 void TPrintPage::AddDroppedFiles(const QStringList& files)
 {
     for (const QString& f : files) {

@@ -60,6 +60,7 @@ public:
     const TPageFormat* Format = nullptr;
     bool Landscape = false;
     double FieldLeft = 5, FieldTop = 5, FieldRight = 5, FieldBottom = 5;  // margins, mm
+    double FieldOffsetH = 5, FieldOffsetV = 5;  // gaps of layout templates, mm
     bool PrintingEnabled() const { return Format != nullptr; }
 
     double PageW = 0, PageH = 0;
@@ -118,12 +119,19 @@ public:
     bool Fited(const TImageLayer* layer) const { return m_fited.count(layer) != 0; }
     void SetFited(const TImageLayer* layer, bool on);
     bool Resized(const TImageLayer* layer) const { return m_resized.count(layer) != 0; }
+    // The photo came from the main window's picture, not from a file.
+    bool FromMemory(const TImageLayer* layer) const { return m_fromMemory.count(layer) != 0; }
 
     // ---- photos ------------------------------------------------------------
     // Adds the selected files (or the drop, the main photo, a placeholder, a
     // duplicate) at a drop point in view pixels (-1, -1: none). Answers the
     // layer made or filled last.
     TImageLayer* AddImgToPrintImg(bool dublicate, int x, int y);
+    // A new placeholder of a template cell (never a refill of another one);
+    // null, with the message shown, when its picture cannot be read.
+    TImageLayer* AddPlaceholderLayer();
+    // Removes a photo from the page with everything the page keeps of it.
+    void DeletePhotoLayer(TImageLayer* layer);
     // Files dropped from the file manager, one after another.
     void AddDroppedFiles(const QStringList& files);
     // The print-time reload of every photo at full size; photos whose file

@@ -1,11 +1,13 @@
 // Shows the print page in its window for review: print_page [photo folder]
-// [screenshot.png]. With a screenshot name the window is grabbed after the
-// folder's first three photos were added, and the program ends.
+// [screenshot.png] [template]. With a screenshot name the window is grabbed
+// after the folder's photos were added (and the program's portrait template
+// of that name, such as 004_grid_2x2, applied), and the program ends.
 #include <QApplication>
 #include <QTimer>
 
 #include "output/print/PrintPage.h"
 #include "output/print/PrintPageWindow.h"
+#include "output/print/TemplateLayout.h"
 #include "shell/Globals.h"
 
 int main(int argc, char** argv)
@@ -21,6 +23,10 @@ int main(int argc, char** argv)
         QTimer::singleShot(1500, &window, [&window, shot] {
             window.AllEnMView->selectAll();
             window.Page()->AddImgToPrintImg(false, -1, -1);
+            if (QCoreApplication::arguments().size() > 3)
+                window.Templates()->AddCompositionToPrintImg(QCoreApplication::applicationDirPath() +
+                                                              QStringLiteral("/Composition/Vertical/") +
+                                                              QCoreApplication::arguments().at(3) + QStringLiteral(".jpg"));
             QTimer::singleShot(300, &window, [&window, shot] {
                 window.grab().save(shot);
                 QApplication::quit();
