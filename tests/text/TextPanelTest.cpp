@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -21,10 +23,14 @@
 #include "document/layers/VqLayers.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "platform/win/TRegistry.h"
 #include "shell/controls/TrackBar.h"
+#include "shell/dialogs/TSTC.h"
+#include "shell/settings/ProgramRegistry.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "online/tracking/TTrackingAPI.h"
 #include "text/layer/TextLayer.h"
 #include "text/panel/TextMacroStep.h"
 #include "text/panel/TextPanel.h"
@@ -106,6 +112,26 @@ TEST_F(TextPanelTest, StartPutsNewTextCentredAtATenthOfTheWidth)
     EXPECT_FALSE(p->TxtAddonsGroupBox->isVisible());
     EXPECT_FALSE(p->BaseLayerChbox->isVisible());
     EXPECT_TRUE(form->updatesEnabled());  // painting is never left frozen
+}
+
+// The usage event names the launcher: the tool button or the main menu.
+TEST_F(TextPanelTest, UsageEventNamesTheLauncher)
+{
+    TrackingAPI().InitSDK("QRVLINK", "17.0", QString(), QString(), QString(), "0");
+    OpenPhoto();
+    auto lastTextEvent = [] {
+        const QStringList& messages = TrackingAPI().Messages();
+        for (auto it = messages.rbegin(); it != messages.rend(); ++it)
+            if (it->contains(QStringLiteral("EventName=Tекст(добавить надпись)")))
+                return *it;
+        return QString();
+    };
+    form->Command(QStringLiteral("ToolButton6"))->trigger();
+    ASSERT_TRUE(p->TextLayer());
+    EXPECT_TRUE(lastTextEvent().contains(QStringLiteral("Тулбар"))) << lastTextEvent().toStdString();
+    p->Button19->click();
+    form->Command(QStringLiteral("N76"))->trigger();
+    EXPECT_TRUE(lastTextEvent().contains(QStringLiteral("Главное меню"))) << lastTextEvent().toStdString();
 }
 
 TEST_F(TextPanelTest, NarrowPictureRaisesTheSizeToTheMinimum)
@@ -326,6 +352,82 @@ TEST_F(TextPanelTest, GreetingReplacesTheWholeTextAndTabsBecomeBlanks)
     EXPECT_EQ(p->Rtf->toPlainText(), QStringLiteral("a b"));
     WaitUpdate();
     EXPECT_EQ(Layer()->OriginalText, QStringLiteral("a b"));
+}
+
+// Ctrl+V in the text edit pastes text (tabs as blanks), not a picture.
+TEST_F(TextPanelTest, PasteShortcutStaysInTheTextEdit)
+{
+    OpenPhoto();
+    const int steps = Steps();
+    Start();
+    QGuiApplication::clipboard()->setText(QStringLiteral("вставка\tс табом"));
+    p->Rtf->clear();
+    p->Rtf->setFocus();
+    QTest::keyClick(p->Rtf, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(p->Rtf->toPlainText(), QStringLiteral("вставка с табом"));
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_TRUE(p->TextLayer());
+    p->TextMenuPopup();
+    EXPECT_TRUE(p->N117->isEnabled());
+    QGuiApplication::clipboard()->clear();
+    p->TextMenuPopup();
+    EXPECT_FALSE(p->N117->isEnabled());
+}
+
+// A colour taken from the picture becomes the solid fill.
+TEST_F(TextPanelTest, ColourFromThePictureFillsTheText)
+{
+    OpenPhoto(400, 300);
+    Start();
+    p->RadioButtonFillGradient->click();
+    p->ToolButton21->click();
+    TSTC* picker = STC();
+    ASSERT_TRUE(picker);
+    form->ScaleFitImg();
+    const QPoint at = form->ImgView->BitmapToViewport(QPointF(100.5, 50.5)).toPoint();
+    const QPointF back = form->ImgView->ViewportToBitmap(QPointF(at));
+    const TColor32 expected = Picture().Pixel(int(back.x()), int(back.y())) | 0xFF000000u;
+    picker->TrackPoint(at);
+    picker->ButtonOkClick();
+    EXPECT_TRUE(p->RadioButtonFillSolid->isChecked());
+    WaitUpdate();
+    EXPECT_EQ(Layer()->Text.FillMode(), tfmSolid);
+    EXPECT_EQ(Layer()->Text.FillSolid(), expected);
+}
+
+// The style gallery: shown unless the registry says not to, never during a
+// replay; closing it without a style leaves the tool closed.
+TEST_F(TextPanelTest, StyleGalleryDecision)
+{
+    OpenPhoto();
+    int shown = 0;
+    TTextGalleryResult answer = TTextGalleryResult::Cancelled;
+    p->StyleGallery = [&] {
+        ++shown;
+        return answer;
+    };
+    form->Command(QStringLiteral("N76"))->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(p->TextLayer());
+    EXPECT_FALSE(form->BlockProcess());
+    int presets = 0;
+    p->ApplyPreset = [&] { ++presets; };
+    answer = TTextGalleryResult::Chosen;
+    form->Command(QStringLiteral("N76"))->trigger();
+    EXPECT_EQ(shown, 2);
+    ASSERT_TRUE(p->TextLayer());
+    EXPECT_TRUE(p->ToolButton7->isChecked());  // a style starts centred
+    EXPECT_EQ(presets, 1);
+    p->Button19->click();
+    {
+        TRegistry reg;
+        ASSERT_TRUE(OpenProgramRegistryKey(&reg));
+        reg.WriteBool(QStringLiteral("ShowDglCheckBoxStopShowDglCheckBoxStop"), true);
+    }
+    form->Command(QStringLiteral("N76"))->trigger();
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(p->TextLayer());
+    EXPECT_TRUE(p->ToolButton3->isChecked());
 }
 
 TEST_F(TextPanelTest, ArrowKeysMoveTheLayerAndStopAtTheEdge)

@@ -122,7 +122,10 @@ public:
     // The size reached the minimum mark (15) in the last font fit.
     bool MinimumMark = false;
     // The style gallery and the style loader arrive with the text styles;
-    // until then the tool starts without a gallery.
+    // until then the tool starts without a gallery. StyleGallery shows the
+    // gallery and, on OK, loads the chosen style into the controls (and
+    // writes its check box to the registry); ApplyPreset applies the style
+    // again once the layer exists.
     std::function<TTextGalleryResult()> StyleGallery;
     std::function<void()> ApplyPreset;
 
