@@ -128,3 +128,20 @@ TEST(TextPlacementTest, RectanglesFromAMacroAreBroughtIntoThePicture)
 }
 
 }  // namespace
+
+#include "text/panel/DrawTextToRect.h"
+
+namespace {
+
+TEST(DrawTextToRectTest, CaptionPositionInItsCell)
+{
+    // Cell [10, 110) x [20, 51), text 30 x 10.
+    EXPECT_EQ(TextToRectOrigin(10, 20, 110, 51, 0, 30, 10), QPoint(14, 30));  // 20 + 21 / 2
+    EXPECT_EQ(TextToRectOrigin(10, 20, 110, 51, 1, 30, 10), QPoint(76, 30));
+    EXPECT_EQ(TextToRectOrigin(10, 20, 110, 51, 2, 30, 10), QPoint(45, 30));
+    EXPECT_EQ(TextToRectOrigin(10, 20, 110, 51, 7, 30, 10), QPoint(14, 30));
+    // Wider than the cell: halves round towards zero.
+    EXPECT_EQ(TextToRectOrigin(0, 0, 10, 5, 2, 15, 8), QPoint(-2, -1));
+}
+
+}  // namespace
