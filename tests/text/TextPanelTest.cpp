@@ -101,6 +101,9 @@ TEST_F(TextPanelTest, StartPutsNewTextCentredAtATenthOfTheWidth)
     EXPECT_EQ(Layer()->Text.FontHeight(), 100);
     EXPECT_EQ(Layer()->Text.CoreHAlign(), tahLeft);
     EXPECT_TRUE(p->ToolButton3->isChecked());
+    // "Arial" is Liberation Sans here.
+    EXPECT_EQ(p->Fontos->currentText(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(Layer()->Text.FontName(), QStringLiteral("Liberation Sans"));
     EXPECT_EQ(p->Rtf->toPlainText(), QStringLiteral("Новый текст"));
     const TLayerRect r = Loc();
     EXPECT_NEAR((r.Left + r.Right) / 2, 500, 1e-6);
@@ -513,16 +516,19 @@ TEST_F(TextPanelTest, VeryLongTextRendersWithoutHanging)
 {
     OpenPhoto(800, 600);
     Start();
-    QString text;
+    QString lines;
     for (int i = 0; i < 2000; ++i)
-        text += QStringLiteral("Строка %1 длинного текста с переносами\n").arg(i);
-    text = text.left(100000);
-    p->Rtf->setPlainText(text);
-    WaitUpdate();
-    // At the smallest size it is still taller than the picture: the bitmap
-    // stays within its cap and the shrinking stops after its 99 steps.
-    EXPECT_EQ(Layer()->Text.FontHeight(), 15);
-    EXPECT_LE(Layer()->Bitmap().Height(), MaxTextLayerSide);
+        lines += QStringLiteral("Строка %1 длинного текста с переносами\n").arg(i);
+    const QString cases[] = {lines.left(100000), QString(100000, QLatin1Char('W'))};
+    for (const QString& text : cases) {
+        p->Rtf->setPlainText(text);
+        WaitUpdate();
+        // Taller or wider than the picture even at the smallest size: the
+        // bitmap stays within its cap, and each update shrinks it further.
+        EXPECT_LE(Layer()->Bitmap().Height(), MaxTextLayerSide);
+        EXPECT_LE(Layer()->Bitmap().Width(), MaxTextLayerSide);
+        EXPECT_GE(Layer()->Text.FontHeight(), 15);
+    }
     p->Button18->click();
     EXPECT_EQ(LastStep(), CAPTION_SM_TEXT);
 }

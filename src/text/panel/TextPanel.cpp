@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFontComboBox>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -682,11 +683,12 @@ bool TTextPanel::AddTextClick()
     StatringTxtEnabled = true;
     {
         const QSignalBlocker block(Fontos);
-        const int arial = Fontos->findText(QStringLiteral("Arial"));
+        // "Arial" itself, or the face that stands in for it here.
+        int arial = Fontos->findText(QStringLiteral("Arial"));
+        if (arial < 0)
+            arial = Fontos->findText(QFontInfo(QFont(QStringLiteral("Arial"))).family());
         if (arial >= 0)
             Fontos->setCurrentIndex(arial);
-        else
-            Fontos->setCurrentFont(QFont(FallbackFontName(QStringLiteral("Arial"))));
         SetParams();
     }
     {
@@ -948,7 +950,7 @@ void TTextPanel::FontosChange()
     TTextLayer* layer = TextLayer();
     if (layers && layers->Selection() && layer) {
         TGR32_Text& t = layer->Text;
-        t.SetFontName(Fontos->currentFont().family());
+        t.SetFontName(Fontos->currentText());
         bool ok = false;
         const int size = FoSize->currentText().trimmed().toInt(&ok);
         if (ok)
