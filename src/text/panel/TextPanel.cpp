@@ -991,6 +991,7 @@ void TTextPanel::Button18Click()
     TMainFormLayers* layers = Layers();
     TTextLayer* layer = TextLayer();
     if (!layers || !layer || !Editing()) {
+        DropLayer();
         TextPanel->hide();
         return;
     }
