@@ -183,6 +183,21 @@ QIcon AddonsIcon(bool expanded)
     return QIcon(QPixmap::fromImage(img));
 }
 
+// The alignment buttons' pictures: lines of two lengths flush left,
+// centred or flush right.
+QIcon AlignIcon(int align)
+{
+    QImage img(14, 12, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    for (int row = 0; row < 4; ++row) {
+        const int len = row % 2 == 0 ? 12 : 7;
+        const int x0 = align == 0 ? 1 : align == 1 ? (14 - len) / 2 : 13 - len;
+        for (int x = x0; x < x0 + len; ++x)
+            img.setPixel(x, 1 + row * 3, qRgb(50, 50, 50));
+    }
+    return QIcon(QPixmap::fromImage(img));
+}
+
 const char* const kGreetings[] = {"Поздравляем!",     "С праздником!",    "С Новым Годом!",
                                   "С Днём Рождения!", "С Днём свадьбы!", "С Днём 8 Марта!",
                                   "С Днём защитника отечества!"};
@@ -334,9 +349,12 @@ void TTextPanel::BuildPanel()
     auto* row = new QHBoxLayout;
     BoldButton = SpeedButton("BoldButton", QStringLiteral("Ж"), mainBox);
     ItBut = SpeedButton("ItBut", QStringLiteral("К"), mainBox);
-    ToolButton3 = SpeedButton("ToolButton3", QStringLiteral("⯇"), mainBox);
-    ToolButton7 = SpeedButton("ToolButton7", QStringLiteral("≡"), mainBox);
-    ToolButton11 = SpeedButton("ToolButton11", QStringLiteral("⯈"), mainBox);
+    ToolButton3 = SpeedButton("ToolButton3", QString(), mainBox);
+    ToolButton7 = SpeedButton("ToolButton7", QString(), mainBox);
+    ToolButton11 = SpeedButton("ToolButton11", QString(), mainBox);
+    ToolButton3->setIcon(AlignIcon(0));
+    ToolButton7->setIcon(AlignIcon(1));
+    ToolButton11->setIcon(AlignIcon(2));
     ToolButton3->setToolTip(QStringLiteral("По левому краю"));
     ToolButton7->setToolTip(QStringLiteral("По центру"));
     ToolButton11->setToolTip(QStringLiteral("По правому краю"));
