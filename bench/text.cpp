@@ -6,6 +6,7 @@
 // in-process painter is always there and does the same work.)
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchPicture.h"
 #include "bench/support/BenchTiming.h"
 
 #include <QApplication>
@@ -19,8 +20,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
+#include "document/layers/MainFormLayers.h"
 #include "platform/gr32/TLayers.h"
+#include "platform/parallel/ParallelFor.h"
 #include "text/layer/TextLayer.h"
 #include "text/render/TextRenderer.h"
 
@@ -134,6 +138,60 @@ void BM_TextLayerRepaint72ThreeLines(benchmark::State& state)
 }
 BENCHMARK(BM_TextLayerRepaint72ThreeLines)->Unit(benchmark::kMillisecond);
 
+// OK of the text panel merges the text layer into the photo: a text layer
+// as large as the 24 MP photo (smooth display on, as the panel sets it),
+// flattened by the routine OK calls, one thread. Compared with vips
+// composite2 "over" of the same layer (one thread), minus vips' plain copy.
+struct TFlattenScene {
+    TLayerCollection layers;
+    TTextLayer* layer = nullptr;
+    TFlattenScene()
+    {
+        using namespace benchsupport;
+        layer = new TTextLayer(&layers);
+        TGR32_Text& t = layer->Text;
+        t.SetFontHeight(1400);
+        t.SetText(QStringLiteral("Надпись"));
+        t.SetFillSolid(Color32(250, 220, 40));
+        t.SetContureEnable(true);
+        t.SetContureLength(6);
+        t.SetContureColor(Color32(20, 20, 120));
+        TBitmap32& bmp = layer->Bitmap();
+        bmp.SetSize(kWidth, kHeight);
+        t.Draw(bmp, {0, 0, double(kWidth), double(kHeight)});
+        bmp.SetDrawMode(TDrawMode::dmBlend);
+        layer->SetLocation({0, 0, double(kWidth), double(kHeight)});
+        layer->Smooth = true;
+    }
+};
+
+TFlattenScene& FlattenScene()
+{
+    static TFlattenScene scene;
+    return scene;
+}
+
+void BM_FlattenTextLayer24MP(benchmark::State& state)
+{
+    TFlattenScene& s = FlattenScene();
+    const TBitmap32& picture = benchsupport::Picture();
+    for (auto _ : state) {
+        TBitmap32 out;
+        FlattenLayers(picture, s.layers, out);
+        benchmark::DoNotOptimize(out.ConstBits());
+    }
+}
+BENCHMARK(BM_FlattenTextLayer24MP)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+
+// The layer as an RGBA picture vips reads (PNG through Qt, straight alpha).
+bool WriteLayerPng(const TBitmap32& bmp, const std::string& file)
+{
+    QImage img(bmp.Width(), bmp.Height(), QImage::Format_ARGB32);
+    for (int y = 0; y < bmp.Height(); ++y)
+        std::memcpy(img.scanLine(y), bmp.ScanLine(y), size_t(bmp.Width()) * 4);
+    return img.save(QString::fromStdString(file), "PNG", 100);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -141,12 +199,37 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    qv::SetParallelThreadCount(1);
     Scene();
+    FlattenScene();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+
+    using namespace benchsupport;
+    const std::string vips = OneThreadVips();
+    bool haveVips = false;
+    if (!vips.empty()) {
+        const Workspace& w = Files();
+        const std::string q = "'" + vips + "' ";
+        const std::string base = w.File("base.v"), png = w.File("layer.png"), over = w.File("layer.v");
+        const bool ok = std::system((q + "copy '" + w.ppm + "' '" + base + "'").c_str()) == 0 &&
+                        WriteLayerPng(FlattenScene().layer->Bitmap(), png) &&
+                        std::system((q + "copy '" + png + "' '" + over + "'").c_str()) == 0;
+        if (ok) {
+            RegisterToolRuns("vips_composite2_over", q + "copy '" + base + "' '" + w.File("o_copy.v") + "'",
+                             q + "composite2 '" + base + "' '" + over + "' '" + w.File("o_over.v") + "' over", 3);
+            haveVips = true;
+        } else {
+            std::fprintf(stderr, "vips could not prepare its pictures: comparison skipped\n");
+        }
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (haveVips)
+        PrintToolRatio(reporter, "BM_FlattenTextLayer24MP", "vips_composite2_over",
+                       "Text layer flatten vs vips composite2 over (want <= 1.5): ours / reference");
 
     const double ours = BestSeconds(Ours, 3);
     const double reference = BestSeconds(Reference, 3);

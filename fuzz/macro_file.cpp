@@ -12,6 +12,8 @@
 #include "automation/MacroOperationTable.h"
 #include "automation/MacroParams.h"
 #include "platform/text/Encoding.h"
+#include "text/panel/TextMacroStep.h"
+#include "text/panel/TextPlacement.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -30,6 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)r.Text(i);
         }
         (void)MacroOperationName(step.id);
+        // A text caption step: whatever its pieces, the replayed rectangle
+        // lands strictly inside the picture.
+        if (step.id == 32) {
+            const TTextStep t = ReadTextStep(SplitMacroParams(step.params), 640);
+            const double k = RecordedTextScale(t.PictureWidth, t.PictureHeight, 640, 480);
+            const TLayerRect r = BringRectIntoPicture(
+                ScaleRecordedTextRect(t.Location, t.PictureWidth, t.PictureHeight, 640, 480, k), 640, 480);
+            if (!(r.Left > 0 && r.Left < r.Right && r.Right < 640 && r.Top > 0 && r.Top < r.Bottom && r.Bottom < 480))
+                std::abort();
+        }
     }
 
     // Round trip: the steps the program writes read back the same, as long as

@@ -379,3 +379,48 @@ TEST(TextRendererTest, ProgramFontsShipRobotoMedium)
 }
 
 }  // namespace
+
+namespace {
+
+// A line far wider than a band: filling in bands gives the very pixels of
+// one pass, with the outline, a gradient and a turn.
+TEST(TextRendererBandsTest, BandedFillIsTheSameAsOnePass)
+{
+    TGR32_Text t;
+    t.SetFontHeight(40);
+    t.SetText(QStringLiteral("Широкая строка текста, шире полосы заливки WWWW"));
+    t.SetContureEnable(true);
+    t.SetContureLength(5);
+    t.SetContureColor(0xFF2040A0u);
+    t.SetFillMode(tfmGradient);
+    t.SetCoreAngle(-7);
+    double w = 0, h = 0;
+    t.FullSize(w, h, true);
+    ASSERT_GT(w, 700);
+    auto render = [&](int band) {
+        const int saved = TextFillBandWidth;
+        TextFillBandWidth = band;
+        TBitmap32 out(int(w) + 20, int(h) + 80);
+        t.Draw(out, {10, 40, 10 + w, 40 + h});
+        TextFillBandWidth = saved;
+        return out;
+    };
+    const TBitmap32 onePass = render(0);
+    EXPECT_TRUE(render(64) == onePass);
+    EXPECT_TRUE(render(173) == onePass);
+}
+
+// Lines are drawn up to their first MaxTextLineLength characters; the text
+// itself is kept whole.
+TEST(TextRendererBandsTest, LongLinesAreDrawnUpToTheirLimit)
+{
+    TGR32_Text t;
+    const QString longLine(MaxTextLineLength + 500, QLatin1Char('W'));
+    t.SetText(QStringLiteral("короткая\r\n") + longLine);
+    ASSERT_EQ(t.StringsCount(), 2);
+    EXPECT_EQ(t.Lines()[0], QStringLiteral("короткая"));
+    EXPECT_EQ(t.Lines()[1].size(), MaxTextLineLength);
+    EXPECT_EQ(t.Text().size(), 8 + 2 + longLine.size());
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/imagesuite/BitmapConversions.h"
@@ -217,6 +218,12 @@ void TGR32_Text::ChangeText(const QString& text)
         m_lines << current;
     if (m_lines.isEmpty())
         m_lines << QString();
+    // What lies past a line's first MaxTextLineLength characters could not
+    // show in the largest bitmap even at the smallest size; drawing it
+    // would only cost time.
+    for (QString& line : m_lines)
+        if (line.size() > MaxTextLineLength)
+            line.truncate(MaxTextLineLength);
 }
 
 void TGR32_Text::ChangeFillTextureName(const QString& name)
@@ -346,6 +353,48 @@ void TGR32_Text::AdaptiveFontHeight(double scale)
         m_fontHeight = m_fontHeight * scale;
 }
 
+int TextFillBandWidth = 2048;
+
+namespace {
+
+// The antialiasing rasterizer keeps every row's cells in a list sorted by
+// x, so a path covering thousands of columns of the canvas costs the square
+// of that width. A wide path is therefore filled band by band, each band a
+// canvas of its own (what the canvas holds there, the path moved by the
+// band's offset), then copied back: the same pixels, in time linear in the
+// width.
+void FillInBands(QPainter& painter, const QPainterPath& path, const QBrush& brush, int bw, int bh)
+{
+    const QRectF box = path.boundingRect();
+    const int x0 = std::max(0, int(std::floor(box.left())));
+    const int x1 = std::min(bw, int(std::ceil(box.right())) + 1);
+    const int band = TextFillBandWidth;
+    auto* canvas = dynamic_cast<QImage*>(painter.device());
+    if (band <= 0 || x1 - x0 <= band || !canvas) {
+        painter.fillPath(path, brush);
+        return;
+    }
+    const int y0 = std::max(0, int(std::floor(box.top()))), y1 = std::min(bh, int(std::ceil(box.bottom())) + 1);
+    if (y0 >= y1)
+        return;
+    for (int x = x0; x < x1; x += band) {
+        const QRect part(x, y0, std::min(band, x1 - x), y1 - y0);
+        QImage piece = canvas->copy(part);
+        {
+            QPainter p(&piece);
+            p.setRenderHints(painter.renderHints());
+            p.setPen(Qt::NoPen);
+            p.translate(-part.x(), -part.y());
+            p.fillPath(path, brush);
+        }
+        for (int row = 0; row < part.height(); ++row)
+            std::memcpy(canvas->scanLine(part.y() + row) + size_t(part.x()) * 4, piece.constScanLine(row),
+                        size_t(part.width()) * 4);
+    }
+}
+
+}  // namespace
+
 void TGR32_Text::Draw(TBitmap32& buffer, const TTextRect& rect)
 {
     TColor32 clearRgb = clWhite32;
@@ -456,8 +505,8 @@ void TGR32_Text::Draw(TBitmap32& buffer, const TTextRect& rect)
             if (path.isEmpty())
                 continue;
             if (k > 0)
-                painter.fillPath(stroker.createStroke(path), ToQColor(m_contureColor));
-            painter.fillPath(path, brush);
+                FillInBands(painter, stroker.createStroke(path), QBrush(ToQColor(m_contureColor)), bw, bh);
+            FillInBands(painter, path, brush, bw, bh);
         }
     }
 

@@ -44,6 +44,12 @@ extern double GR32TextDefaultFontHeight; // 10
 constexpr double MaxTextFontHeight = 2999;
 // Longer texts are cut: no picture could hold them.
 constexpr int MaxTextLength = 100000;
+// Lines are drawn up to this many characters: 4096 glyphs of the smallest
+// text size already fill the largest text bitmap.
+constexpr int MaxTextLineLength = 4096;
+// Wide glyph paths are filled in vertical bands of this many pixels (the
+// same pixels, in time linear in the width); 0 fills in one pass.
+extern int TextFillBandWidth;
 
 // A Windows colour value (0x00BBGGRR, or a system colour with the top byte
 // 0x80) and the 32-bit colour it stands for.
