@@ -230,14 +230,16 @@ bool ReadEffectChainParams(const QStringList& pieces, TEffectControls& controls,
 TEffectResult ApplyChainEntry(TBitmap32& picture, const TArtos& entry, const TEffectControls& controls,
                               const TEffectContext& context, TNoiseRandom& rng)
 {
-    // The picture before the operation; shares its pixels until the operation writes.
-    const TBitmap32 base = picture;
+    // The picture before the operation, kept only when the area or the
+    // transparency needs it: holding it makes the operation copy the picture.
+    // A failed operation leaves the picture as it was by itself.
+    TBitmap32 base;
+    if (entry.process != eaWhole || entry.opas)
+        base = picture;
     TEffectRun run{controls, context, rng};
     const TEffectResult r = ApplyEffectOperation(picture, entry.cat, entry.subcat, entry.kind, run);
-    if (!r) {
-        picture = base;
+    if (!r || base.Empty())
         return r;
-    }
     const TEffectResult area =
         ApplyAreaOrTransparency(picture, base, entry.process, entry.opas, entry.opas_level, context.ProgramDir);
     if (!area)
