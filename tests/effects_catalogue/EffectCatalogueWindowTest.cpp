@@ -306,3 +306,20 @@ TEST_F(EffectCatalogueTest, PlusButtonStopsAtFiftyEntries)
         w.NosButa->click();
     });
 }
+
+// QV_EFFECTS_SHOT=<file.png> test_effects_catalogue --gtest_filter=*WindowShot* writes
+// the window as the opener shows it, for review.
+TEST_F(EffectCatalogueTest, WindowShot)
+{
+    const QByteArray file = qgetenv("QV_EFFECTS_SHOT");
+    if (file.isEmpty())
+        GTEST_SKIP() << "set QV_EFFECTS_SHOT to write the picture";
+    OpenPhoto(600, 400);
+    OpenThrough("N104", [&](TFormEffect& w) {
+        w.Presets[ecBasic]->setCurrentRow(3);
+        w.OkFilter->click();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(QString::fromLocal8Bit(file)));
+        w.NosButa->click();
+    });
+}

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -290,6 +292,7 @@ void TFormEffect::BuildEffectsPage(QWidget* page)
         list->setMovement(QListView::Static);
         list->setResizeMode(QListView::Adjust);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setStyleSheet(QStringLiteral("QListView::item:selected { border: 3px solid #2a6fd6; }"));
         Presets[size_t(cat)] = list;
         stack->addWidget(list);
         connect(list, &QListWidget::itemDoubleClicked, this, [this] { OkFilterClick(); });
@@ -381,6 +384,28 @@ void TFormEffect::BuildEffectsPage(QWidget* page)
     }
     MegaTabs->setCurrentIndex(ecBasic);
     connect(MegaTabs, &QTabWidget::currentChanged, this, [this] { StartPreviewOne(); });
+    // Seven tabs do not fit one row of the narrow column: the tabs are laid
+    // out on two rows of buttons that follow the page control.
+    MegaTabs->tabBar()->hide();
+    auto* tabRows = new QGridLayout;
+    tabRows->setSpacing(2);
+    auto* tabGroup = CategoryButtons = new QButtonGroup(page);
+    for (int cat = 0; cat < kEffectCategoryCount; ++cat) {
+        auto* b = new QToolButton(page);
+        b->setText(QString::fromUtf8(kCategoryTabs[cat]));
+        b->setCheckable(true);
+        b->setAutoRaise(false);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        tabGroup->addButton(b, cat);
+        tabRows->addWidget(b, cat / 4, cat % 4);
+    }
+    tabGroup->button(MegaTabs->currentIndex())->setChecked(true);
+    connect(tabGroup, &QButtonGroup::idClicked, MegaTabs, &QTabWidget::setCurrentIndex);
+    connect(MegaTabs, &QTabWidget::currentChanged, tabGroup, [tabGroup](int index) {
+        if (QAbstractButton* b = tabGroup->button(index))
+            b->setChecked(true);
+    });
+    v->addLayout(tabRows);
     v->addWidget(MegaTabs, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -523,6 +548,8 @@ void TFormEffect::SelectCategory(int category)
         const QSignalBlocker block(MegaTabs);
         MegaTabs->setCurrentIndex(category);
     }
+    if (QAbstractButton* b = CategoryButtons->button(category))
+        b->setChecked(true);
     if (StartIdxForSearch != -1) {
         QComboBox* box = Modes[size_t(category)];
         if (StartIdxForSearch >= 0 && StartIdxForSearch < box->count()) {
