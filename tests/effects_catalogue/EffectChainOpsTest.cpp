@@ -285,3 +285,32 @@ TEST(EffectChain, MissingOperationsFailAndKeepThePicture)
     EXPECT_FALSE(ApplyChainEntry(pic, TArtos{5, 3, 0, 0, false, 0, 0, 0, 0}, controls, {}, rng));
     EXPECT_EQ(pic, photo);
 }
+
+// Every preset of the table runs on a small photo with the program's data:
+// the thumbnail on its 200-pixel copy and the full-size operation, so a
+// preset without its overlay picture shows up here.
+TEST(EffectTable, EveryPresetRunsWithTheProgramData)
+{
+    const TBitmap32 photo = Photo(64, 48);
+    const TBitmap32 small = ThumbnailBase(photo);
+    TEffectControls controls;
+    TNoiseRandom rng(3);
+    for (int cat = 0; cat < kEffectCategoryCount; ++cat)
+        for (int mode = 0; mode < EffectModeCount(cat); ++mode) {
+            const TEffectMode* m = FindEffectMode(cat, mode);
+            if (!m->Full)
+                continue;  // the stylize panels come later
+            for (int k = 0; k < std::max(1, m->Presets); ++k) {
+                TEffectRun run{controls, {}, rng};
+                TBitmap32 full = photo;
+                const TEffectResult r = ApplyEffectOperation(full, cat, mode, k, run);
+                EXPECT_TRUE(r) << cat << "/" << mode << "/" << k << ": " << r.Error.toStdString();
+                EXPECT_FALSE(full.Empty());
+                if (m->Presets == 0)
+                    continue;
+                TBitmap32 thumb = small;
+                const TEffectResult t = ApplyEffectThumbnail(thumb, cat, mode, k, run);
+                EXPECT_TRUE(t) << "thumbnail " << cat << "/" << mode << "/" << k << ": " << t.Error.toStdString();
+            }
+        }
+}

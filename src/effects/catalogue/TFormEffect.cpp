@@ -530,10 +530,17 @@ void TFormEffect::PrepareForOpening()
     MegaTab->setCurrentWidget(EffectsPage);
     BaseBmp = picture;
     ShowPicture(picture);
-    // Every list with items but no selection gets its first one.
-    for (QComboBox* box : Modes)
+    // The mode texts follow the loaded language, each list keeping its choice;
+    // every list with items but no selection gets its first one.
+    for (int cat = 0; cat < kEffectCategoryCount; ++cat) {
+        QComboBox* box = Modes[size_t(cat)];
+        const QSignalBlocker block(box);
+        const QStringList texts = ModeTexts(cat);
+        for (int i = 0; i < box->count() && i < texts.size(); ++i)
+            box->setItemText(i, texts[i]);
         if (box->currentIndex() < 0 && box->count() > 0)
             box->setCurrentIndex(0);
+    }
     StartPreviewOne();
     StatusPanels[0]->setText(MSG_THIS_EFFECT_USE);
     Chain.Entries.clear();
