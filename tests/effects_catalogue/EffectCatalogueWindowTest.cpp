@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QSlider>
 #include <QListWidget>
 #include <QPushButton>
@@ -122,7 +124,9 @@ TEST_F(EffectCatalogueTest, BasicOpensOnItsTabWithThumbnailsPreviewsAndCommitsOn
         EXPECT_EQ(w.Imaga->Bitmap(), original);
         EXPECT_EQ(w.RedoM->text(), QStringLiteral("Повторить применение эффекта"));
         EXPECT_FALSE(w.UndoM->isEnabled());
+        EXPECT_EQ(w.efnum(), 1);  // the chain follows the picture
         w.RedoM->trigger();
+        EXPECT_EQ(w.efnum(), 2);
         EXPECT_EQ(w.UndoM->text(), QStringLiteral("Отменить применение эффекта"));
         EXPECT_FALSE(w.RedoM->isEnabled());
         w.OkButa->click();
@@ -305,6 +309,39 @@ TEST_F(EffectCatalogueTest, PlusButtonStopsAtFiftyEntries)
         EXPECT_EQ(w.efnum(), kMaxEffectChain + 1);
         w.NosButa->click();
     });
+}
+
+TEST_F(EffectCatalogueTest, MontageOverlayFromFileWithItsUndoCaptions)
+{
+    OpenPhoto(60, 40);
+    const TBitmap32 original = Picture();
+    TIEBitmap paper(30, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            paper.SetPixel(x, y, 200, uint8_t(150 + x), 90);
+    const QString paperFile = dir.filePath(QStringLiteral("paper.png"));
+    ASSERT_TRUE(SaveImageFile(paperFile, paper, TImageIOParams{}, nullptr));
+    OpenThrough("N105", [&](TFormEffect& w) {
+        w.ShowMontagePage();
+        w.MixFile->setChecked(true);
+        w.MixEdit->setText(paperFile);
+        w.MixMethod->setCurrentIndex(2);
+        ASSERT_TRUE(w.sButton6Click());
+        const TBitmap32 mixed = w.Imaga->Bitmap();
+        EXPECT_NE(mixed, original);
+        // A second overlay starts again from the base, not from the first one.
+        ASSERT_TRUE(w.sButton6Click());
+        EXPECT_EQ(w.Imaga->Bitmap(), mixed);
+        EXPECT_EQ(w.UndoM->text(), QStringLiteral("Отменить монтаж фотографии"));
+        w.UndoM->trigger();
+        EXPECT_EQ(w.Imaga->Bitmap(), original);
+        EXPECT_EQ(w.RedoM->text(), QStringLiteral("Повторить монтаж фотографии"));
+        w.RedoM->trigger();
+        EXPECT_EQ(w.Imaga->Bitmap(), mixed);
+        EXPECT_EQ(w.UndoM->text(), QStringLiteral("Отменить монтаж фотографии"));
+        w.NosButa->click();
+    });
+    EXPECT_EQ(Picture(), original);
 }
 
 // QV_EFFECTS_SHOT=<file.png> test_effects_catalogue --gtest_filter=*WindowShot* writes

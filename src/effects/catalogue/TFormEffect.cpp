@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "effects/catalogue/EffectArea.h"
 #include "effects/catalogue/MainFormEffectCatalogue.h"
@@ -716,9 +717,16 @@ bool TFormEffect::OkFilterClick()
         ReportError(r.Error);
         return false;
     }
+    // The undo point is the base, so the chain it goes back to lacks the
+    // entry this preview replaces or adds.
+    TEffectChain before = Chain;
+    if (!efnew && !before.Entries.empty())
+        before.Entries.pop_back();
     ShowPicture(BaseBmp);
     SetUndoCaption(MSG_UNDO_EFFECT);
     SaveTemp(MSG_UNDO_EFFECT);
+    m_undoChain = std::move(before);
+    m_undoEfnew = true;
     ShowPicture(picture);
     // A new entry only while there is room; a full chain's last entry is replaced.
     if ((!efnew || Chain.Full()) && !Chain.Entries.empty())
@@ -846,6 +854,8 @@ void TFormEffect::SaveTemp(const QString& undoCaption)
     if (!undoCaption.isEmpty())
         SetUndoCaption(undoCaption);
     UndoBmp = Imaga->Bitmap();
+    m_undoChain = Chain;
+    m_undoEfnew = efnew;
     RedoM->setEnabled(false);
     RedoM->setText(CAPTION_SM_REDO);
     m_pending = true;
@@ -856,6 +866,10 @@ void TFormEffect::UndoMClick()
     if (!UndoM->isEnabled() || UndoBmp.Empty())
         return;
     RedoBmp = Imaga->Bitmap();
+    // The chain follows the picture, so OK records what the picture shows.
+    m_redoChain = std::exchange(Chain, m_undoChain);
+    m_redoEfnew = std::exchange(efnew, m_undoEfnew);
+    sSpeedButton4->setEnabled(!Chain.Full());
     Imaga->Layers().Clear();
     BaseBmp = UndoBmp;
     ShowPicture(UndoBmp);
@@ -870,6 +884,9 @@ void TFormEffect::RedoMClick()
     if (!RedoM->isEnabled() || RedoBmp.Empty())
         return;
     UndoBmp = Imaga->Bitmap();
+    m_undoChain = std::exchange(Chain, m_redoChain);
+    m_undoEfnew = std::exchange(efnew, m_redoEfnew);
+    sSpeedButton4->setEnabled(!Chain.Full());
     Imaga->Layers().Clear();
     BaseBmp = RedoBmp;
     ShowPicture(RedoBmp);

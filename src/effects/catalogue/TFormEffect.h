@@ -189,6 +189,9 @@ private:
 
     TBitmap32 m_original;        // the photo as the window was opened
     QString m_undoCaption;       // the whole undo text ("Отменить применение эффекта")
+    // The chain that goes with the undo and redo pictures.
+    TEffectChain m_undoChain, m_redoChain;
+    bool m_undoEfnew = true, m_redoEfnew = true;
     bool m_pending = false;
     bool m_busy = false;
     bool m_closingAsked = false;
