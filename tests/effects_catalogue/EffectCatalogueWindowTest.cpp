@@ -191,18 +191,43 @@ TEST_F(EffectCatalogueTest, CloseQuestionAndSaveWithoutClosing)
     EXPECT_EQ(answers.Seen().size(), 2u);
 }
 
+TEST_F(EffectCatalogueTest, MenuItemsAndFunctionIdsAreServed)
+{
+    const std::pair<const char*, const char*> items[] = {
+        {"N105", "Цветовые"},   {"N100", "Световые"},  {"N104", "Базовые"},   {"N101", "Геометрические"},
+        {"N102", "Стилизация"}, {"N103", "Природные"}, {"N168", "Составные"}, {"N107", "Каталог эффектов "}};
+    for (const auto& [name, caption] : items) {
+        QAction* a = form->Command(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_EQ(a->text(), QString::fromUtf8(caption)) << name;
+    }
+    for (int id : {4000, 4111, 4115, 4121, 4131, 4141, 4151, 4161, 4171})
+        EXPECT_TRUE(IsFunctionRegistered(form.get(), id)) << id;
+}
+
 TEST_F(EffectCatalogueTest, SearchHitOpensOnTheModeOnce)
 {
     OpenPhoto(40, 30);
-    SetEffectStartIdxForSearch(2);
-    OpenThrough("N101", [](TFormEffect& w) {
+    // The function search's hit on "Эффект волны" (geometric mode 2).
+    bool shown = false;
+    SetModalShowHook([&](QDialog& d) {
+        auto& w = *qobject_cast<TFormEffect*>(&d);
+        shown = true;
         EXPECT_EQ(w.MegaTabs->currentIndex(), ecGeometric);
         EXPECT_EQ(w.Modes[ecGeometric]->currentIndex(), 2);
         EXPECT_EQ(w.StartIdxForSearch, -1);
         EXPECT_EQ(w.Presets[ecGeometric]->count(), 16);
+        w.Modes[ecGeometric]->setCurrentIndex(1);
         w.NosButa->click();
     });
-    SetEffectStartIdxForSearch(-1);
+    EXPECT_TRUE(CallFunction(form.get(), 4143, ftSimple));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(EffectStartIdxForSearch(), -1);
+    // The plain menu item keeps whatever mode is selected.
+    OpenThrough("N101", [](TFormEffect& w) {
+        EXPECT_EQ(w.Modes[ecGeometric]->currentIndex(), 1);
+        w.NosButa->click();
+    });
 }
 
 TEST_F(EffectCatalogueTest, RecordedColourPreviewWritesTheExampleAndReplays)
