@@ -676,7 +676,7 @@ TEffectContext TFormEffect::FullSizeContext()
     TEffectContext ctx;
     ctx.Progress.Step = [this](int position, int maximum) {
         WAIT->show();
-        WAIT->setMaximum(std::max(1, maximum));
+        WAIT->setRange(0, std::max(1, maximum));
         WAIT->setValue(position);
         // Paint the bar and keep the window alive; clicks wait for the end.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -705,6 +705,10 @@ bool TFormEffect::OkFilterClick()
     TEffectResult r;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        // A busy bar until the routine reports its rows (not every one does).
+        WAIT->setRange(0, 0);
+        WAIT->show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         r = ApplyChainEntry(picture, entry, Controls, FullSizeContext(), Rng);
         QApplication::restoreOverrideCursor();
     }
