@@ -166,7 +166,6 @@ TFormEffect::TFormEffect(QWidget* mainWindow)
 
     connect(Imaga, &TImgView32::BitmapChanged, this, [this] { UpdateStatus(); });
     connect(Imaga, &TImgView32::ScaleChanged, this, [this] { UpdateStatus(); });
-    UpdateMenus();
 }
 
 TFormEffect::~TFormEffect() = default;
@@ -957,8 +956,6 @@ void TFormEffect::UpdateStatus()
     StatusPanels[1]->setText(QStringLiteral("%1 x %2").arg(b.Width()).arg(b.Height()));
     StatusPanels[2]->setText(QStringLiteral("%1%").arg(std::lround(Imaga->Scale() * 100)));
 }
-
-void TFormEffect::UpdateMenus() {}
 
 // ---- Montage page ------------------------------------------------------------------------
 

@@ -180,7 +180,6 @@ private:
     void BuildMenu();
     void ShowPicture(const TBitmap32& picture);
     void UpdateStatus();
-    void UpdateMenus();
     void SetUndoCaption(const QString& undoCaption);
     TEffectContext FullSizeContext();
     void ReportError(const QString& text);
@@ -194,7 +193,6 @@ private:
     bool m_undoEfnew = true, m_redoEfnew = true;
     bool m_pending = false;
     bool m_busy = false;
-    bool m_closingAsked = false;
 };
 
 // The window of the run (the application form, or one of the main window's own).
