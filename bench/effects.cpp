@@ -10,7 +10,10 @@
 
 #include "bench/support/BenchPicture.h"
 
+#include "effects/catalogue/EffectArea.h"
+#include "effects/catalogue/EffectChain.h"
 #include "effects/filters/Emboss.h"
+#include "platform/imagesuite/ImageProcOps.h"
 #include "effects/filters/LensEffects.h"
 #include "effects/filters/Mosaic.h"
 #include "effects/filters/OverlayEffects.h"
@@ -155,6 +158,66 @@ void BM_BlendMix(benchmark::State& state)
     }
 }
 
+// The catalogue's hue preset (colour mode 0) at full size, as its preview runs it.
+void BM_CatalogueHuePreset(benchmark::State& state)
+{
+    TBitmap32 bmp = Picture();
+    bmp.Bits();
+    const TEffectControls controls;
+    TNoiseRandom rng(1);
+    for (auto _ : state) {
+        TEffectRun run{controls, {}, rng};
+        ApplyEffectOperation(bmp, ecColour, 0, 10, run);
+        benchmark::DoNotOptimize(bmp.Bits());
+    }
+}
+
+// The oval area: its mask read and laid over the processed picture with the
+// picture from before the effect.
+void BM_CatalogueAreaMerge(benchmark::State& state)
+{
+    const TBitmap32& base = Picture();
+    TBitmap32 effect = base;
+    AdjustTint(effect, 90);
+    TBitmap32 bmp;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bmp = effect;
+        bmp.Bits();
+        state.ResumeTiming();
+        if (!ApplyEffectArea(bmp, base, eaOval, QString())) {
+            state.SkipWithError("area mask missing: run the data generator");
+            return;
+        }
+        benchmark::DoNotOptimize(bmp.Bits());
+    }
+}
+
+// A one-entry chain replayed, and the same operation called directly.
+void BM_CatalogueChainReplay1(benchmark::State& state)
+{
+    TBitmap32 bmp = Picture();
+    bmp.Bits();
+    TEffectChain chain;
+    chain.Entries.push_back({TArtos{ecColour, 0, 10, 0, false, 0, 0, 0, 0}, {}});
+    TEffectControls controls;
+    TNoiseRandom rng(1);
+    for (auto _ : state) {
+        ReplayEffectChain(bmp, chain, controls, {}, rng);
+        benchmark::DoNotOptimize(bmp.Bits());
+    }
+}
+
+void BM_CatalogueDirectOp(benchmark::State& state)
+{
+    TBitmap32 bmp = Picture();
+    bmp.Bits();
+    for (auto _ : state) {
+        AdjustTint(bmp, 10 * 30 - 195);
+        benchmark::DoNotOptimize(bmp.Bits());
+    }
+}
+
 void RegisterCommand(const char* name, const std::string& command, int iterations = 3)
 {
     benchmark::RegisterBenchmark(name, RunCommand, command)
@@ -179,6 +242,10 @@ BENCHMARK(BM_MosaicLabelPaint)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Watercolor0)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Watercolor1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlendMix)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogueHuePreset)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogueAreaMerge)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogueChainReplay1)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogueDirectOp)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -200,6 +267,7 @@ int main(int argc, char** argv)
             RegisterCommand("IM_read_baseline", base + "null:");
             RegisterCommand("IM_shade", base + "-shade 30x45 null:");
             RegisterCommand("IM_spread", base + "-spread 30 null:");
+            RegisterCommand("IM_modulate_hue", base + "-modulate 100,100,150 null:");
             haveIm = true;
         } else {
             std::fprintf(stderr, "ImageMagick could not prepare the picture: comparison skipped\n");
@@ -220,6 +288,10 @@ int main(int argc, char** argv)
                         std::system((q + "copy '" + overlay + "' '" + light + "'").c_str()) == 0;
         if (ok) {
             RegisterCommand("vips_copy_baseline", q + "copy '" + v + "' '" + w.File("o_copy.v") + "'");
+            // The area merge's reference: an RGBA picture of the same size laid over.
+            if (std::system((q + "bandjoin_const '" + v + "' '" + w.File("rgba.v") + "' 128").c_str()) == 0)
+                RegisterCommand("vips_composite2_over", q + "composite2 '" + v + "' '" + w.File("rgba.v") + "' '" +
+                                                            w.File("o_over.v") + "' over");
             RegisterCommand("vips_mapim", q + "mapim '" + v + "' '" + w.File("o_map.v") + "' '" + map + "'");
             RegisterCommand("vips_resize_composite2",
                             q + "resize '" + light + "' '" + w.File("o_big.v") + "' 3.75 --kernel linear && " + q +
@@ -270,6 +342,8 @@ int main(int argc, char** argv)
     if (haveIm) {
         PrintRatio(reporter, "BM_Emboss", "IM_shade", "IM_read_baseline", "TEmbossFilter vs -shade 30x45 (want <= 0.5)");
         PrintRatio(reporter, "BM_SpreadPixels30", "IM_spread", "IM_read_baseline", "SpreadPixels vs -spread 30 (want <= 0.33)");
+        PrintRatio(reporter, "BM_CatalogueHuePreset", "IM_modulate_hue", "IM_read_baseline",
+                   "Catalogue hue preset vs -modulate 100,100,150 (want <= 1)");
     }
     if (haveVips) {
         PrintRatio(reporter, "BM_MyTwist", "vips_mapim", "vips_copy_baseline", "MyTwist vs mapim (want <= 2)");
@@ -278,6 +352,8 @@ int main(int argc, char** argv)
                    "DreamLight 0 vs resize + composite2 (want <= 2)");
         PrintRatio(reporter, "BM_MosaicLabelPaint", "vips_labelregions", "vips_copy_cells",
                    "LabelRegions + PaintRegionAverages vs labelregions (want <= 2)");
+        PrintRatio(reporter, "BM_CatalogueAreaMerge", "vips_composite2_over", "vips_copy_baseline",
+                   "Catalogue area merge vs composite2 over (want <= 1.5)");
         PrintRatio(reporter, "BM_BlendMix", "vips_resize_composite2_paper", "vips_copy_baseline",
                    "BlendMix vs resize + composite2 (want <= 2)");
         const double iteration = reporter.seconds["BM_Watercolor1"] - reporter.seconds["BM_Watercolor0"];
@@ -285,6 +361,11 @@ int main(int argc, char** argv)
         if (iteration > 0 && copy > 0)
             std::printf("One watercolour iteration vs copy of the grid's bytes: ours / reference = %.2f (want <= 2)\n",
                         iteration / copy);
+    }
+    {
+        const double replay = reporter.seconds["BM_CatalogueChainReplay1"], direct = reporter.seconds["BM_CatalogueDirectOp"];
+        if (replay > 0 && direct > 0)
+            std::printf("One-entry chain replay vs its operation called directly: %.2f (want <= 1.2)\n", replay / direct);
     }
     {
         struct rusage usage {};

@@ -1,0 +1,387 @@
+// The catalogue window on the main window: opening from the Эффекты menu,
+// thumbnails, previews, the one-step undo, OK and Cancel, the close question,
+// and macro operation 36 recorded and replayed without the window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "automation/MacroOperationTable.h"
+#include "automation/MacroParams.h"
+#include "automation/MacrosManager.h"
+#include "automation/dispatch/FunctionDispatcher.h"
+#include "effects/catalogue/EffectArea.h"
+#include "effects/catalogue/MainFormEffectCatalogue.h"
+#include "effects/catalogue/TFormEffect.h"
+#include "platform/dialogs/ExecDialog.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "platform/imagesuite/ImageProcOps.h"
+#include "shell/lang/QovLocalization.h"
+#include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
+
+namespace {
+
+class EffectCatalogueTest : public qvtest::MainFormFixture {
+protected:
+    void TearDown() override
+    {
+        SetModalShowHook({});
+        MainFormFixture::TearDown();
+    }
+
+    void OpenPhoto(int w, int h, int shade = 0)
+    {
+        TIEBitmap bmp(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                bmp.SetPixel(x, y, uint8_t(x * 3 + shade), uint8_t(y * 2 + 20), uint8_t((x + y + shade) & 0xFF));
+        const QString path = dir.filePath(QStringLiteral("p%1x%2_%3.png").arg(w).arg(h).arg(shade));
+        ASSERT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, nullptr));
+        form->OpenNewFile(path);
+        ASSERT_TRUE(form->HasPicture());
+    }
+    TBitmap32& Picture() { return form->ImgView->Bitmap(); }
+    int Steps() const { return form->HList->count(); }
+
+    // Opens the catalogue through a menu item; `work` acts on the shown window.
+    void OpenThrough(const char* item, const std::function<void(TFormEffect&)>& work)
+    {
+        bool shown = false;
+        SetModalShowHook([&](QDialog& d) {
+            auto* w = qobject_cast<TFormEffect*>(&d);
+            ASSERT_NE(w, nullptr);
+            shown = true;
+            work(*w);
+        });
+        form->Command(QString::fromLatin1(item))->trigger();
+        SetModalShowHook({});
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(form->BlockProcess());
+    }
+
+    static void Choose(TFormEffect& w, int mode, int preset)
+    {
+        w.Modes[size_t(w.MegaTabs->currentIndex())]->setCurrentIndex(mode);
+        w.Presets[size_t(w.MegaTabs->currentIndex())]->setCurrentRow(preset);
+    }
+
+    bool Play(const QString& line, QString* error)
+    {
+        TMacros macros;
+        macros.Name = QStringLiteral("Эффекты");
+        macros.AddOperation(int(TMacroOperationId::Effect), line, true);
+        return form->PlayMacros(macros, error);
+    }
+
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(EffectCatalogueTest, BasicOpensOnItsTabWithThumbnailsPreviewsAndCommitsOneStep)
+{
+    OpenPhoto(90, 60);
+    const TBitmap32 original = Picture();
+    const int before = Steps();
+    OpenThrough("N104", [&](TFormEffect& w) {
+        EXPECT_EQ(w.MegaTabs->currentIndex(), ecBasic);
+        QComboBox* modes = w.Modes[ecBasic];
+        modes->setCurrentIndex(1);  // white balance: 12 thumbnails, the last selected
+        QListWidget* list = w.Presets[ecBasic];
+        EXPECT_EQ(list->count(), 12);
+        EXPECT_EQ(list->currentRow(), 11);
+        EXPECT_FALSE(w.OkButa->isEnabled());
+        EXPECT_FALSE(w.UndoM->isEnabled());
+
+        list->setCurrentRow(4);
+        w.OkFilter->click();
+        TBitmap32 want = original;
+        WhiteBalance_coef(want, 1 + 4 / 25.0, 1.4 - 4 / 30.0, 1.7 - 4 / 15.0);
+        EXPECT_EQ(w.Imaga->Bitmap(), want);
+        EXPECT_TRUE(w.OkButa->isEnabled());
+        EXPECT_EQ(w.efnum(), 2);
+        EXPECT_EQ(w.UndoM->text(), QStringLiteral("Отменить применение эффекта"));
+
+        // A second preview without the plus button replaces the entry.
+        list->setCurrentRow(0);
+        w.OkFilter->click();
+        EXPECT_EQ(w.efnum(), 2);
+        EXPECT_EQ(w.Chain.Entries.back().Record.kind, 0);
+
+        // The one-step undo keeps the step's name whole in both captions.
+        w.UndoM->trigger();
+        EXPECT_EQ(w.Imaga->Bitmap(), original);
+        EXPECT_EQ(w.RedoM->text(), QStringLiteral("Повторить применение эффекта"));
+        EXPECT_FALSE(w.UndoM->isEnabled());
+        EXPECT_EQ(w.efnum(), 1);  // the chain follows the picture
+        w.RedoM->trigger();
+        EXPECT_EQ(w.efnum(), 2);
+        EXPECT_EQ(w.UndoM->text(), QStringLiteral("Отменить применение эффекта"));
+        EXPECT_FALSE(w.RedoM->isEnabled());
+        w.OkButa->click();
+    });
+    EXPECT_EQ(Steps(), before + 1);
+    EXPECT_EQ(form->HList->item(Steps() - 1)->text(), CAPTION_SM_EFFECT);
+    TBitmap32 want = original;
+    WhiteBalance_coef(want, 1.0, 1.4, 1.7);
+    EXPECT_EQ(Picture(), want);
+}
+
+TEST_F(EffectCatalogueTest, CancelAndCloseWithoutSavingLeaveThePhotoAndHistory)
+{
+    OpenPhoto(40, 30);
+    const TBitmap32 original = Picture();
+    const int before = Steps();
+    OpenThrough("N105", [](TFormEffect& w) {
+        EXPECT_EQ(w.MegaTabs->currentIndex(), ecColour);
+        w.OkFilter->click();
+        w.NosButa->click();
+    });
+    EXPECT_EQ(Picture(), original);
+    EXPECT_EQ(Steps(), before);
+    OpenThrough("N105", [](TFormEffect& w) {
+        w.OkFilter->click();
+        w.CloseNoSaveM->trigger();
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_EQ(Picture(), original);
+    EXPECT_EQ(Steps(), before);
+}
+
+TEST_F(EffectCatalogueTest, CloseQuestionAndSaveWithoutClosing)
+{
+    OpenPhoto(40, 30);
+    const int before = Steps();
+    qvtest::ScriptedDialogs answers;
+    answers.Message(mrCancel).Message(mrYes);
+    OpenThrough("N105", [&](TFormEffect& w) {
+        w.OkFilter->click();
+        const TBitmap32 preview = w.Imaga->Bitmap();
+        w.close();  // Cancel: the window stays with its picture and undo
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.Imaga->Bitmap(), preview);
+        EXPECT_TRUE(w.UndoM->isEnabled());
+        w.close();  // Yes: written back and committed
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_EQ(Steps(), before + 1);
+    EXPECT_EQ(answers.Seen().size(), 2u);
+    EXPECT_EQ(answers.Seen()[0].text, QStringLiteral("Применить данный эффект?"));
+
+    // "Сохранить эффект и выйти" commits once; the close afterwards asks nothing.
+    OpenThrough("N105", [&](TFormEffect& w) {
+        w.OkFilter->click();
+        w.SaveStayM->trigger();
+        EXPECT_TRUE(w.isVisible());
+        w.close();
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_EQ(Steps(), before + 2);
+    EXPECT_EQ(answers.Seen().size(), 2u);
+}
+
+TEST_F(EffectCatalogueTest, MenuItemsAndFunctionIdsAreServed)
+{
+    const std::pair<const char*, const char*> items[] = {
+        {"N105", "Цветовые"},   {"N100", "Световые"},  {"N104", "Базовые"},   {"N101", "Геометрические"},
+        {"N102", "Стилизация"}, {"N103", "Природные"}, {"N168", "Составные"}, {"N107", "Каталог эффектов "}};
+    for (const auto& [name, caption] : items) {
+        QAction* a = form->Command(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_EQ(a->text(), QString::fromUtf8(caption)) << name;
+    }
+    for (int id : {4000, 4111, 4115, 4121, 4131, 4141, 4151, 4161, 4171})
+        EXPECT_TRUE(IsFunctionRegistered(form.get(), id)) << id;
+}
+
+TEST_F(EffectCatalogueTest, SearchHitOpensOnTheModeOnce)
+{
+    OpenPhoto(40, 30);
+    // The function search's hit on "Эффект волны" (geometric mode 2).
+    bool shown = false;
+    SetModalShowHook([&](QDialog& d) {
+        auto& w = *qobject_cast<TFormEffect*>(&d);
+        shown = true;
+        EXPECT_EQ(w.MegaTabs->currentIndex(), ecGeometric);
+        EXPECT_EQ(w.Modes[ecGeometric]->currentIndex(), 2);
+        EXPECT_EQ(w.StartIdxForSearch, -1);
+        EXPECT_EQ(w.Presets[ecGeometric]->count(), 16);
+        w.Modes[ecGeometric]->setCurrentIndex(1);
+        w.NosButa->click();
+    });
+    EXPECT_TRUE(CallFunction(form.get(), 4143, ftSimple));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(EffectStartIdxForSearch(), -1);
+    // The plain menu item keeps whatever mode is selected.
+    OpenThrough("N101", [](TFormEffect& w) {
+        EXPECT_EQ(w.Modes[ecGeometric]->currentIndex(), 1);
+        w.NosButa->click();
+    });
+}
+
+TEST_F(EffectCatalogueTest, RecordedColourPreviewWritesTheExampleAndReplays)
+{
+    OpenPhoto(48, 36);
+    const TBitmap32 original = Picture();
+    form->StartMacroRecording();
+    OpenThrough("N105", [](TFormEffect& w) {
+        Choose(w, 1, 5);
+        w.OkFilter->click();
+        w.OkButa->click();
+    });
+    std::unique_ptr<TMacros> recorded = form->StopMacroRecording();
+    ASSERT_TRUE(recorded);
+    ASSERT_EQ(recorded->OperationsCount(), 1);
+    EXPECT_EQ(recorded->Operation(0)->ID, int(TMacroOperationId::Effect));
+    EXPECT_EQ(recorded->Operation(0)->ParamPieces(),
+              (QStringList{"2", "0", "1", "5", "0", "False", "0", "0", "0", "0", "0"}));
+    const TBitmap32 byHand = Picture();
+
+    form->HListClick(0);
+    ASSERT_EQ(Picture(), original);
+    SetModalShowHook([](QDialog&) { ADD_FAILURE() << "the window was shown during a replay"; });
+    QString error;
+    ASSERT_TRUE(Play(recorded->Operation(0)->Parametrs, &error)) << error.toStdString();
+    EXPECT_EQ(Picture(), byHand);
+    EXPECT_FALSE(form->BlockProcess());
+}
+
+TEST_F(EffectCatalogueTest, TwoEntryChainReplaysOnAnotherPhoto)
+{
+    OpenPhoto(120, 80);
+    form->StartMacroRecording();
+    OpenThrough("N104", [](TFormEffect& w) {
+        // Entry 1: hue preset 3 at transparency 128.
+        w.SelectCategory(ecColour);
+        w.StartPreviewOne();
+        Choose(w, 0, 3);
+        w.OpasCheck->click();
+        w.OpasBar->setValue(128);
+        w.OkFilter->click();
+        w.sSpeedButton4->click();
+        // Entry 2: white balance preset 4 on the outlined borders.
+        w.OpasCheck->click();
+        w.SelectCategory(ecBasic);
+        w.StartPreviewOne();
+        Choose(w, 1, 4);
+        w.AreaBox->setCurrentIndex(eaOutlinedBorders);
+        EXPECT_FALSE(w.OpasCheck->isEnabled());
+        w.OkFilter->click();
+        EXPECT_EQ(w.efnum(), 3);
+        w.OkButa->click();
+        w.AreaBox->setCurrentIndex(0);
+    });
+    std::unique_ptr<TMacros> recorded = form->StopMacroRecording();
+    ASSERT_TRUE(recorded);
+    ASSERT_EQ(recorded->OperationsCount(), 1);
+    const QString line = recorded->Operation(0)->Parametrs;
+    EXPECT_EQ(recorded->Operation(0)->ParamPieces().value(0), QStringLiteral("3"));
+
+    OpenPhoto(160, 100, 40);
+    const TBitmap32 other = Picture();
+    TBitmap32 hand = other;
+    AdjustTint(hand, 3 * 30 - 195);
+    ApplyEffectTransparency(hand, other, 128);
+    const TBitmap32 kept = hand;
+    WhiteBalance_coef(hand, 1 + 4 / 25.0, 1.4 - 4 / 30.0, 1.7 - 4 / 15.0);
+    ASSERT_TRUE(ApplyEffectArea(hand, kept, eaOutlinedBorders, QString()));
+
+    SetModalShowHook([](QDialog&) { ADD_FAILURE() << "the window was shown during a replay"; });
+    QString error;
+    ASSERT_TRUE(Play(line, &error)) << error.toStdString();
+    EXPECT_EQ(Picture(), hand);
+}
+
+TEST_F(EffectCatalogueTest, DamagedStepFailsAndRestoresThePicture)
+{
+    OpenPhoto(40, 30);
+    const TBitmap32 original = Picture();
+    const int before = Steps();
+    QString error;
+    // Category 9 is not in the catalogue.
+    EXPECT_FALSE(Play(QStringLiteral("2/|\\9/|\\0/|\\0/|\\0/|\\False/|\\0/|\\0/|\\0/|\\0/|\\0/|\\"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(Picture(), original);
+    EXPECT_EQ(Steps(), before);
+    // An empty chain commits the picture unchanged.
+    ASSERT_TRUE(Play(QStringLiteral("1/|\\"), &error)) << error.toStdString();
+    EXPECT_EQ(Picture(), original);
+}
+
+TEST_F(EffectCatalogueTest, PlusButtonStopsAtFiftyEntries)
+{
+    OpenPhoto(24, 16);
+    OpenThrough("N105", [](TFormEffect& w) {
+        for (int i = 0; i < kMaxEffectChain; ++i) {
+            ASSERT_TRUE(w.sSpeedButton4->isEnabled()) << i;
+            w.OkFilter->click();
+            w.sSpeedButton4->click();
+        }
+        EXPECT_EQ(w.efnum(), kMaxEffectChain + 1);
+        EXPECT_FALSE(w.sSpeedButton4->isEnabled());
+        w.OkFilter->click();  // replaces the last entry
+        EXPECT_EQ(w.efnum(), kMaxEffectChain + 1);
+        w.NosButa->click();
+    });
+}
+
+TEST_F(EffectCatalogueTest, MontageOverlayFromFileWithItsUndoCaptions)
+{
+    OpenPhoto(60, 40);
+    const TBitmap32 original = Picture();
+    TIEBitmap paper(30, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            paper.SetPixel(x, y, 200, uint8_t(150 + x), 90);
+    const QString paperFile = dir.filePath(QStringLiteral("paper.png"));
+    ASSERT_TRUE(SaveImageFile(paperFile, paper, TImageIOParams{}, nullptr));
+    OpenThrough("N105", [&](TFormEffect& w) {
+        w.ShowMontagePage();
+        w.MixFile->setChecked(true);
+        w.MixEdit->setText(paperFile);
+        w.MixMethod->setCurrentIndex(2);
+        ASSERT_TRUE(w.sButton6Click());
+        const TBitmap32 mixed = w.Imaga->Bitmap();
+        EXPECT_NE(mixed, original);
+        // A second overlay starts again from the base, not from the first one.
+        ASSERT_TRUE(w.sButton6Click());
+        EXPECT_EQ(w.Imaga->Bitmap(), mixed);
+        EXPECT_EQ(w.UndoM->text(), QStringLiteral("Отменить монтаж фотографии"));
+        w.UndoM->trigger();
+        EXPECT_EQ(w.Imaga->Bitmap(), original);
+        EXPECT_EQ(w.RedoM->text(), QStringLiteral("Повторить монтаж фотографии"));
+        w.RedoM->trigger();
+        EXPECT_EQ(w.Imaga->Bitmap(), mixed);
+        EXPECT_EQ(w.UndoM->text(), QStringLiteral("Отменить монтаж фотографии"));
+        w.NosButa->click();
+    });
+    EXPECT_EQ(Picture(), original);
+}
+
+// QV_EFFECTS_SHOT=<file.png> test_effects_catalogue --gtest_filter=*WindowShot* writes
+// the window as the opener shows it, for review.
+TEST_F(EffectCatalogueTest, WindowShot)
+{
+    const QByteArray file = qgetenv("QV_EFFECTS_SHOT");
+    if (file.isEmpty())
+        GTEST_SKIP() << "set QV_EFFECTS_SHOT to write the picture";
+    OpenPhoto(600, 400);
+    OpenThrough("N104", [&](TFormEffect& w) {
+        w.Presets[ecBasic]->setCurrentRow(3);
+        w.OkFilter->click();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(QString::fromLocal8Bit(file)));
+        w.NosButa->click();
+    });
+}

@@ -1,0 +1,316 @@
+// The catalogue's operation table, its area and transparency steps, and the
+// chain's text form and replay, without the window.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "automation/MacroParams.h"
+#include "effects/catalogue/EffectArea.h"
+#include "effects/catalogue/EffectChain.h"
+#include "effects/filters/Mosaic.h"
+#include "platform/imagesuite/ImageProcOps.h"
+
+namespace {
+
+TBitmap32 Photo(int w, int h)
+{
+    TBitmap32 b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            b.SetPixel(x, y, Color32(uint8_t(x * 7 + y), uint8_t(200 - y * 3), uint8_t((x * y) & 0xFF)));
+    return b;
+}
+
+QStringList Pieces(const QString& text) { return SplitMacroParams(text); }
+
+}  // namespace
+
+TEST(EffectTable, OperationParametersFollowThePictureSize)
+{
+    const TWaveValues w = EffectWaveValues(1000, 0);
+    EXPECT_EQ(w.Amplitude, 50);
+    EXPECT_EQ(w.Wavelength, 714);
+    EXPECT_EQ(MosaicCellCount(800, 600, 35), 2067);
+    EXPECT_EQ(MosaicLineWidth(800, 1), 1);
+    EXPECT_EQ(MosaicLineWidth(800, 0), 0);
+}
+
+TEST(EffectTable, PresetCountsPerMode)
+{
+    struct Row {
+        int cat, mode, presets;
+        bool panel;
+    };
+    const Row rows[] = {{0, 0, 14, false}, {0, 4, 14, false}, {1, 0, 18, false}, {1, 4, 14, false},
+                        {2, 2, 16, false}, {3, 0, 12, false}, {3, 2, 8, false},  {3, 3, 0, true},
+                        {3, 4, 0, true},   {4, 0, 0, true},   {4, 1, 0, true},   {4, 3, 12, false},
+                        {5, 2, 12, false}, {5, 6, 0, true},   {6, 3, 12, false}};
+    for (const Row& r : rows) {
+        const TEffectMode* m = FindEffectMode(r.cat, r.mode);
+        ASSERT_NE(m, nullptr) << r.cat << "/" << r.mode;
+        EXPECT_EQ(m->Presets, r.presets) << r.cat << "/" << r.mode;
+        EXPECT_EQ(m->Panel, r.panel) << r.cat << "/" << r.mode;
+    }
+    EXPECT_EQ(EffectModeCount(5), 7);
+    EXPECT_EQ(FindEffectMode(7, 0), nullptr);
+    EXPECT_EQ(FindEffectMode(2, 3), nullptr);
+    EXPECT_FALSE(IsEffectInTable(0, 0, 14));
+    EXPECT_TRUE(IsEffectInTable(3, 3, 99));  // a panel mode: the panel decides
+}
+
+TEST(EffectTable, HuePresetsRotateByThirtyDegreeSteps)
+{
+    TEffectControls controls;
+    TNoiseRandom rng(1);
+    for (int k : {0, 6, 7, 13}) {
+        TBitmap32 ours = Photo(9, 7), ref = ours;
+        TEffectRun run{controls, {}, rng};
+        ASSERT_TRUE(ApplyEffectOperation(ours, 0, 0, k, run));
+        AdjustTint(ref, k * 30 - 195);
+        EXPECT_EQ(ours, ref) << k;
+    }
+}
+
+TEST(EffectTable, ThumbnailBaseIsTwoHundredOnTheLongSide)
+{
+    EXPECT_EQ(ThumbnailBase(Photo(400, 300)).Width(), 200);
+    EXPECT_EQ(ThumbnailBase(Photo(400, 300)).Height(), 150);
+    EXPECT_EQ(ThumbnailBase(Photo(300, 400)).Height(), 200);
+    EXPECT_EQ(ThumbnailBase(Photo(300, 400)).Width(), 150);
+}
+
+TEST(EffectArea, OutlinedBordersKeepTheCentreAndDrawTheWhiteLine)
+{
+    const int W = 400, H = 300;
+    const TBitmap32 base = Photo(W, H);
+    TBitmap32 effect = base;
+    effect.Clear(Color32(10, 20, 30));
+    TBitmap32 out = effect;
+    ASSERT_TRUE(ApplyEffectArea(out, base, eaOutlinedBorders, QString()));
+    const int d = EffectBorderInset(W), o = EffectBorderLine(d);
+    EXPECT_EQ(d, 28);
+    EXPECT_EQ(o, 1);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const bool inner = x >= d && x < W - d && y >= d && y < H - d;
+            const bool ring = !inner && x >= d - o && x < W - d + o && y >= d - o && y < H - d + o;
+            const TColor32 want = inner ? base.Pixel(x, y) : ring ? 0xFFFFFFFFu : Color32(10, 20, 30);
+            ASSERT_EQ(out.Pixel(x, y), want) << x << "," << y;
+        }
+    // Narrow pictures get no line: d 10 or less gives o = 0.
+    EXPECT_EQ(EffectBorderLine(EffectBorderInset(150)), 0);
+    EXPECT_EQ(EffectBorderInset(150), 10);
+    EXPECT_GE(EffectBorderLine(EffectBorderInset(151)), 1);
+}
+
+TEST(EffectArea, TransparencyMixesTheBaseBack)
+{
+    const TBitmap32 base = Photo(64, 40);
+    TBitmap32 effect = base;
+    AdjustTint(effect, 120);
+    for (int level : {0, 128, 255}) {
+        TBitmap32 out = effect;
+        ApplyAreaOrTransparency(out, base, eaWhole, true, level, QString());
+        for (int y = 0; y < out.Height(); ++y)
+            for (int x = 0; x < out.Width(); ++x)
+                for (int shift : {0, 8, 16}) {
+                    const int b = (base.Pixel(x, y) >> shift) & 0xFF, e = (effect.Pixel(x, y) >> shift) & 0xFF;
+                    const double want = b * level / 255.0 + e * (1 - level / 255.0);
+                    ASSERT_NEAR((out.Pixel(x, y) >> shift) & 0xFF, want, 1.0) << level;
+                }
+    }
+    // Transparency off, or an area chosen, leaves the mix out.
+    TBitmap32 off = effect;
+    ApplyAreaOrTransparency(off, base, eaWhole, false, 200, QString());
+    EXPECT_EQ(off, effect);
+}
+
+TEST(EffectArea, MaskAreasKeepWhiteAndShowBlack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Area"))));
+    // Top area mask: left half black (effect), right half white (original).
+    TBitmap32 mask(40, 20);
+    mask.Clear(Color32(0, 0, 0));
+    mask.FillRect(20, 0, 40, 20, Color32(255, 255, 255));
+    ASSERT_TRUE(mask.ToQImage().save(dir.filePath(QStringLiteral("Area/Down.jpg")), "JPEG", 100));
+    const TBitmap32 base = Photo(40, 20);
+    TBitmap32 effect = base;
+    effect.Clear(Color32(1, 2, 3));
+    TBitmap32 out = effect;
+    ASSERT_TRUE(ApplyEffectArea(out, base, eaTop, dir.path()));
+    for (int shift : {0, 8, 16}) {
+        EXPECT_NEAR(int((out.Pixel(3, 5) >> shift) & 0xFF), int((Color32(1, 2, 3) >> shift) & 0xFF), 2);
+        EXPECT_NEAR(int((out.Pixel(35, 5) >> shift) & 0xFF), int((base.Pixel(35, 5) >> shift) & 0xFF), 2);
+    }
+
+    // A missing mask names its file and leaves the effect as it was.
+    TBitmap32 untouched = effect;
+    const TEffectResult r = ApplyEffectArea(untouched, base, eaOval, dir.path());
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(r.Error.contains(QStringLiteral("VinMax.jpg")));
+    EXPECT_EQ(untouched, effect);
+}
+
+TEST(EffectChain, OneColourPreviewWritesTheElevenTexts)
+{
+    TEffectChain chain;
+    chain.Entries.push_back({TArtos{0, 1, 5, 0, false, 0, 0, 0, 0}, AddParametrsById(0, TEffectControls{})});
+    const QString text = WriteEffectChainParams(chain);
+    EXPECT_EQ(Pieces(text), (QStringList{"2", "0", "1", "5", "0", "False", "0", "0", "0", "0", "0"}));
+}
+
+TEST(EffectChain, ParameterCountsAndRoundTrip)
+{
+    TEffectControls c;
+    for (int cat = 0; cat < kEffectCategoryCount; ++cat)
+        EXPECT_EQ(int(AddParametrsById(cat, c).size()), EffectParamCount(cat)) << cat;
+    EXPECT_EQ(EffectParamCount(0) + EffectParamCount(1) + EffectParamCount(3) + EffectParamCount(4) +
+                  EffectParamCount(5) + EffectParamCount(6),
+              7 + 2 + 10 + 19 + 3);
+
+    c.Setup.DarkBrid = 55;
+    c.Setup.SpotBrid = 90;
+    c.Blur.BlurVal = 9;
+    c.Mosaic.MosAA = false;
+    SetMosaicShape(c.Mosaic, &c.Mosaic.MosR, true);
+    c.Stylize.WoodFileName = QStringLiteral("/x/Data/Full/Wood/3.jpg");
+    TEffectChain chain;
+    chain.Entries.push_back({TArtos{1, 2, 3, 5, true, 77, 4, 5, 6}, AddParametrsById(1, c)});
+    chain.Entries.push_back({TArtos{4, 0, 11, 0, true, 10, 0, 0, 0}, AddParametrsById(4, c)});
+    chain.Entries.push_back({TArtos{5, 1, 2, 6, false, 0, 0, 0, 0}, AddParametrsById(5, c)});
+    TEffectControls read;
+    TEffectChain back;
+    QString error;
+    ASSERT_TRUE(ReadEffectChainParams(Pieces(WriteEffectChainParams(chain)), read, back, &error)) << error.toStdString();
+    EXPECT_EQ(back.Entries, chain.Entries);
+    EXPECT_EQ(read.Setup.DarkBrid, 55);
+    EXPECT_FALSE(read.Mosaic.MosAA);
+    EXPECT_TRUE(read.Mosaic.MosR);
+    EXPECT_FALSE(read.Mosaic.MosSe);
+}
+
+TEST(EffectChain, UnreadableParametersTakeTheDefaults)
+{
+    TEffectControls c;
+    c.Mosaic.MosAA = false;
+    c.Mosaic.PodSvet = true;
+    // Composite: a MosAA text that is no Boolean restores it checked; a list
+    // cut after MosEl leaves MosSe checked too; numbers pass the ranges.
+    ParseParametrs(4, {QStringLiteral("1"), QStringLiteral("99"), QStringLiteral("x"), QStringLiteral("maybe")}, c);
+    EXPECT_EQ(c.Mosaic.MosCont, 10);
+    EXPECT_EQ(c.Mosaic.MosEl, 1);
+    EXPECT_TRUE(c.Mosaic.MosAA);
+    EXPECT_TRUE(c.Mosaic.MosSe);
+    EXPECT_FALSE(c.Mosaic.PodSvet);
+    ParseParametrs(4, {"0", "1", "35", "False", "200", "True", "False", "False", "200", "True"}, c);
+    EXPECT_FALSE(c.Mosaic.MosAA);
+    // Light: a text that is no number reads 0 and the slider's minimum holds.
+    ParseParametrs(1, {QStringLiteral("abc"), QStringLiteral("30")}, c);
+    EXPECT_EQ(c.Setup.DarkBrid, 40);
+    EXPECT_EQ(c.Setup.DarkAllBrid, 30);
+}
+
+TEST(EffectChain, DamagedStepsAreRefused)
+{
+    const QString one = QStringLiteral("0/|\\1/|\\5/|\\0/|\\False/|\\0/|\\0/|\\0/|\\0/|\\0/|\\");
+    struct Case {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"count above 50", QStringLiteral("52/|\\") + one.repeated(51)},
+        {"negative count", QStringLiteral("-1/|\\")},
+        {"count beyond the pieces", QStringLiteral("3/|\\") + one},
+        {"category outside", QStringLiteral("2/|\\7/|\\0/|\\0/|\\0/|\\False/|\\0/|\\0/|\\0/|\\0/|\\0/|\\")},
+        {"mode outside", QStringLiteral("2/|\\2/|\\3/|\\0/|\\0/|\\False/|\\0/|\\0/|\\0/|\\0/|\\0/|\\")},
+        {"preset outside", QStringLiteral("2/|\\0/|\\0/|\\14/|\\0/|\\False/|\\0/|\\0/|\\0/|\\0/|\\0/|\\")},
+        {"area outside", QStringLiteral("2/|\\0/|\\0/|\\1/|\\7/|\\False/|\\0/|\\0/|\\0/|\\0/|\\0/|\\")},
+        {"parameters cut short", QStringLiteral("2/|\\6/|\\0/|\\1/|\\0/|\\False/|\\0/|\\0/|\\0/|\\0/|\\3/|\\70/|\\")},
+    };
+    for (const Case& c : cases) {
+        TEffectControls controls;
+        TEffectChain chain;
+        QString error;
+        EXPECT_FALSE(ReadEffectChainParams(Pieces(c.text), controls, chain, &error)) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+    }
+    // Fifty entries fit; a count that is no number means an empty chain.
+    TEffectControls controls;
+    TEffectChain chain;
+    EXPECT_TRUE(ReadEffectChainParams(Pieces(QStringLiteral("51/|\\") + one.repeated(50)), controls, chain, nullptr));
+    EXPECT_EQ(chain.efnum(), 51);
+    EXPECT_TRUE(ReadEffectChainParams(Pieces(QStringLiteral("x/|\\")), controls, chain, nullptr));
+    EXPECT_EQ(chain.efnum(), 1);
+}
+
+TEST(EffectChain, ReplayEqualsTheOperationsByHand)
+{
+    const TBitmap32 photo = Photo(120, 80);
+    TEffectControls controls;
+    TEffectChain chain;
+    chain.Entries.push_back({TArtos{0, 0, 3, 0, true, 128, 0, 0, 0}, {}});
+    chain.Entries.push_back({TArtos{3, 1, 4, eaBorders, false, 0, 0, 0, 0}, AddParametrsById(3, controls)});
+    TBitmap32 replayed = photo;
+    TNoiseRandom rng(5);
+    ASSERT_TRUE(ReplayEffectChain(replayed, chain, controls, {}, rng));
+
+    TBitmap32 hand = photo;
+    AdjustTint(hand, 3 * 30 - 195);
+    ApplyEffectTransparency(hand, photo, 128);
+    const TBitmap32 kept = hand;
+    WhiteBalance_coef(hand, 1 + 4 / 25.0, 1.4 - 4 / 30.0, 1.7 - 4 / 15.0);
+    ASSERT_TRUE(ApplyEffectArea(hand, kept, eaBorders, QString()));
+    EXPECT_EQ(replayed, hand);
+}
+
+TEST(EffectChain, SizeChangingPresetsSkipTheArea)
+{
+    const TBitmap32 photo = Photo(60, 40);
+    TEffectControls controls;
+    TNoiseRandom rng(1);
+    TBitmap32 pic = photo;
+    ASSERT_TRUE(ApplyChainEntry(pic, TArtos{3, 2, 5, eaOutlinedBorders, false, 0, 0, 0, 0}, controls, {}, rng));
+    EXPECT_EQ(pic.Width(), 40);
+    EXPECT_EQ(pic.Height(), 60);
+}
+
+TEST(EffectChain, MissingOperationsFailAndKeepThePicture)
+{
+    const TBitmap32 photo = Photo(20, 20);
+    TEffectControls controls;
+    TNoiseRandom rng(1);
+    TBitmap32 pic = photo;
+    // The pencil drawing comes with the stylize panels.
+    EXPECT_FALSE(ApplyChainEntry(pic, TArtos{5, 3, 0, 0, false, 0, 0, 0, 0}, controls, {}, rng));
+    EXPECT_EQ(pic, photo);
+}
+
+// Every preset of the table runs on a small photo with the program's data:
+// the thumbnail on its 200-pixel copy and the full-size operation, so a
+// preset without its overlay picture shows up here.
+TEST(EffectTable, EveryPresetRunsWithTheProgramData)
+{
+    const TBitmap32 photo = Photo(64, 48);
+    const TBitmap32 small = ThumbnailBase(photo);
+    TEffectControls controls;
+    TNoiseRandom rng(3);
+    for (int cat = 0; cat < kEffectCategoryCount; ++cat)
+        for (int mode = 0; mode < EffectModeCount(cat); ++mode) {
+            const TEffectMode* m = FindEffectMode(cat, mode);
+            if (!m->Full)
+                continue;  // the stylize panels come later
+            for (int k = 0; k < std::max(1, m->Presets); ++k) {
+                TEffectRun run{controls, {}, rng};
+                TBitmap32 full = photo;
+                const TEffectResult r = ApplyEffectOperation(full, cat, mode, k, run);
+                EXPECT_TRUE(r) << cat << "/" << mode << "/" << k << ": " << r.Error.toStdString();
+                EXPECT_FALSE(full.Empty());
+                if (m->Presets == 0)
+                    continue;
+                TBitmap32 thumb = small;
+                const TEffectResult t = ApplyEffectThumbnail(thumb, cat, mode, k, run);
+                EXPECT_TRUE(t) << "thumbnail " << cat << "/" << mode << "/" << k << ": " << t.Error.toStdString();
+            }
+        }
+}
