@@ -215,6 +215,13 @@ TEST_F(Compos3dPanelsTest, UnreadableMaskIsReportedAndThePictureKept)
     EXPECT_EQ(Steps(), before);
     EXPECT_TRUE(Picture() == original);
     EXPECT_FALSE(form->BlockProcess());
+    // a replayed step fails with the reason, no question asked
+    QString error;
+    EXPECT_FALSE(form->RunMacroOperation(5, {QStringLiteral("100")}, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("MaskRef01.jpg")));
+    EXPECT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_TRUE(Picture() == original);
+    EXPECT_FALSE(form->BlockProcess());
 }
 
 // Both operations recorded on one photo replay on a photo of another size

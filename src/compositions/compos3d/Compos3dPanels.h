@@ -88,6 +88,8 @@ public:
     QString CommittedReflection;
     // The last error a panel reported (tests read it; the user sees a message).
     QString LastError;
+    // A macro player is pressing OK: a failure goes to the player, unasked.
+    bool Playing = false;
 
 private:
     void BuildPersPanel();

@@ -107,7 +107,7 @@ void TCompos3dPanels::Report(const QString& error)
 {
     LastError = error;
     // A replay hands the reason to its player instead of asking the user.
-    if (!m_form->MacroIsReplaying())
+    if (!Playing && !m_form->MacroIsReplaying())
         ReportCommandError(m_form, error, nullptr);
 }
 
@@ -512,7 +512,9 @@ bool PlayStep(TMainForm* f, TCompos3dPanels* p, bool opened, const std::function
         return false;
     }
     p->LastError.clear();
+    p->Playing = true;
     ok();
+    p->Playing = false;
     if (!p->LastError.isEmpty()) {
         if (error)
             *error = p->LastError;
