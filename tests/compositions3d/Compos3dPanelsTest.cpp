@@ -286,3 +286,18 @@ TEST_F(Compos3dPanelsTest, ShortStepTakesTheDefaults)
     EXPECT_EQ(p->RefOpas->Position(), 150);
     EXPECT_EQ(Picture().Height(), 144);
 }
+
+// A picture too large for the reflection is shrunk in 0.99 steps before the
+// preview, and OK commits that smaller picture.
+TEST_F(Compos3dPanelsTest, LargePictureIsShrunkFirst)
+{
+    OpenPhoto(4000, 4000, 5);
+    Trigger("N217");
+    p->Button23->click();
+    EXPECT_EQ(LastStep(), CAPTION_SM_REFLECT);
+    const int w = Picture().Width();
+    EXPECT_LT(w, 4000);
+    EXPECT_GE(w, 3900);
+    EXPECT_LE(double(w) * (Picture().Height() / 1.6), 25000000.0 / 1.6 + 20000);
+    EXPECT_EQ(Picture().Height(), int(std::nearbyint(w * 1.6)));
+}

@@ -24,6 +24,7 @@
 #include "corrections/filters/PictureCommand.h"
 #include "document/history/BmpManager.h"
 #include "effects/filters/PictureMix.h"
+#include "platform/gr32/Resamplers.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "shell/controls/ImageButton.h"
@@ -540,6 +541,15 @@ void AttachCompos3d(TMainForm* f)
                               [p] { p->Button42Click(); });
     f->RegisterSidePanel(p->PersPanel);
     f->RegisterSidePanel(p->DmReflex);
+    // The size limit of these functions shrinks the picture through this
+    // hook; nothing else provides it yet, so the draft resize is given here.
+    if (!f->ResizeImageHook) {
+        f->ResizeImageHook = [f](int width, int height) {
+            TBitmap32& picture = f->ImgView->Bitmap();
+            ResizeBitmap32(picture, picture, std::max(1, width), std::max(1, height), TDraftResampler());
+            f->ImgView->Changed();
+        };
+    }
 
     f->AddHook(TMainFormStage::Startup, [f, p] {
         p->FillPresets();
