@@ -12,7 +12,9 @@
 
 #include "automation/MacroOperationTable.h"
 #include "automation/MacrosManager.h"
+#include "compositions/backgrounds/BackgroundOps.h"
 #include "compositions/backgrounds/TAlbum.h"
+#include "platform/dialogs/ExecDialog.h"
 #include "compositions/compos3d/Compos3dPanels.h"
 #include "compositions/decor/DecorPanels.h"
 #include "platform/gr32/TImgView32.h"
@@ -300,4 +302,36 @@ TEST_F(Compos3dPanelsTest, LargePictureIsShrunkFirst)
     EXPECT_GE(w, 3900);
     EXPECT_LE(double(w) * (Picture().Height() / 1.6), 25000000.0 / 1.6 + 20000);
     EXPECT_EQ(Picture().Height(), int(std::nearbyint(w * 1.6)));
+}
+
+// "Выбрать готовый фон" only records the catalogue's choice: the picture is
+// not painted, and the composition then stands on that background.
+TEST_F(Compos3dPanelsTest, CatalogueChoiceOnlyRecordsTheFile)
+{
+    OpenPhoto(160, 120, 6);
+    const TBitmap32 original = Picture();
+    Trigger("N3D1");
+    EXPECT_TRUE(Album(form.get())->BackName->text().isEmpty());
+    p->CompReady->click();
+    ASSERT_TRUE(p->ChooseBack->isEnabled());
+    SetModalShowHook([](QDialog& d) {
+        auto* album = qobject_cast<TAlbum*>(&d);
+        ASSERT_TRUE(album);
+        EXPECT_FALSE(album->CanPainToMainForm);
+        album->ChooseClick();
+    });
+    p->ChooseBack->click();
+    SetModalShowHook(nullptr);
+    const QString chosen = Album(form.get())->BackName->text();
+    EXPECT_TRUE(QFile::exists(chosen));
+    EXPECT_TRUE(Picture() == original);
+    p->Button37->click();
+    TBitmap32 back;
+    QString error;
+    ASSERT_TRUE(LoadBackgroundPicture(chosen, back, &error));
+    TBitmap32 page(160, 120);
+    FitBackground(back, page, TBackgroundPlacement{});
+    EXPECT_EQ(Picture().Pixel(159, 119), page.Pixel(159, 119));  // a corner the warped photo leaves
+    p->Button39->click();
+    EXPECT_TRUE(Picture() == original);
 }
