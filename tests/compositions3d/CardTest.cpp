@@ -44,6 +44,15 @@ TEST(CardOps, PhotoSizeUnderTheCard)
         EXPECT_EQ(CardPhotoSize(c.photo, c.card), c.expected) << c.photo.width() << "x" << c.photo.height();
 }
 
+// The card's size by the three modes of the card window.
+TEST(CardOps, CardSizeModes)
+{
+    EXPECT_EQ(CardSize(TCardSizeMode::Template, {800, 600}, {1000, 2000}), QSize(800, 600));
+    EXPECT_EQ(CardSize(TCardSizeMode::PhotoSize, {800, 600}, {1000, 2000}), QSize(1000, 2000));
+    EXPECT_EQ(CardSize(TCardSizeMode::PhotoProportions, {800, 600}, {1000, 2000}), QSize(800, 1600));
+    EXPECT_EQ(CardSize(TCardSizeMode::PhotoProportions, {800, 600}, {1920, 1080}), QSize(800, 450));
+}
+
 // The turned box keeps the centre; the unturned size follows the box's change.
 TEST(CardOps, TurnKeepsTheCentreAndScalesTheUnturnedSize)
 {
@@ -326,6 +335,31 @@ TEST_F(CardTest, RecordedCardReplaysWithTheRectangleScaled)
     QString error;
     ASSERT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();
     EXPECT_TRUE(Picture() == expected);
+}
+
+// A recorded turn replays: the photo turned, then moved, gives the same
+// pixels on the same photo.
+TEST_F(CardTest, RecordedTurnReplaysOnTheSamePhoto)
+{
+    OpenPhoto(400, 300, 3);
+    AnswerCardWindow(0, 0, TCardSizeMode::Template);
+    form->StartMacroRecording();
+    OpenCard();
+    ASSERT_TRUE(p->PhotoLayer());
+    p->TrackBarRoteteCard->SetPosition(25);
+    const TLayerRect turned = p->PhotoLayer()->Location();
+    TMainFormLayers::Of(form.get())->RBLayer->SetLocation(
+        {turned.Left - 40, turned.Top + 10, turned.Right - 40, turned.Bottom + 10});
+    p->Button32->click();
+    std::unique_ptr<TMacros> macros = form->StopMacroRecording();
+    ASSERT_TRUE(macros);
+    const TBitmap32 expected = Picture();
+    select->CardName->setText(select->FirstTemplate());
+    OpenPhoto(400, 300, 3);
+    QString error;
+    ASSERT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();
+    EXPECT_TRUE(Picture() == expected);
+    EXPECT_EQ(p->TrackBarRoteteCard->Position(), 25);
 }
 
 // A card whose mask cannot be read is refused with the file's name and the

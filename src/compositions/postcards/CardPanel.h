@@ -91,4 +91,5 @@ private:
     // The photo no larger than the card: what every turn renders from.
     TBitmap32 m_turnSource;
     bool m_replaying = false;
+    TLayerRect m_firstBox;  // where AddCLayer put the photo
 };

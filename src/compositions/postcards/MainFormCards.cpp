@@ -244,7 +244,8 @@ void TCardPanel::AddCLayer()
     const double left = cx - std::trunc(size.width() / 2.0), top = cy - std::trunc(size.height() / 2.0);
     m_photo->Scaled = true;
     m_photo->Cropped = true;
-    m_photo->SetLocation({left, top, left + size.width(), top + size.height()});
+    m_firstBox = {left, top, left + size.width(), top + size.height()};
+    m_photo->SetLocation(m_firstBox);
     m_photo->SendToBack();
     if (layers)
         layers->SetSelection(m_photo);
@@ -506,7 +507,15 @@ bool TCardPanel::PlayCard(const TLayerRect& location, int angle, QString* error)
             *error = LastError.isEmpty() ? QStringLiteral("Изображение занято: %1").arg(m_form->BlockText) : LastError;
         return false;
     }
-    TrackBarRoteteCard->SetPosition(angle);
+    if (angle != 0 && m_photo) {
+        // Turned as the user turned it: at its first place and size, then
+        // moved to the recorded box (the turn renders again at that box's
+        // size, as after a resize).
+        PlacePhoto(m_firstBox);
+        TrackBarRoteteCard->SetPosition(angle);
+        PlacePhoto(location);
+        RotateImageLayer();
+    }
     return Button32Click();
 }
 
