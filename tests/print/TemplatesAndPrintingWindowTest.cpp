@@ -302,8 +302,9 @@ TEST_F(PrintTemplatesWindowTest, TemplatesThatCannotBeUsed)
         templates->AddCompositionToPrintImg(preview);
         ASSERT_EQ(script.Seen().size(), size_t(c.messages.size())) << c.name.toStdString();
         for (int i = 0; i < c.messages.size(); ++i) {
-            if (!c.messages[i].isEmpty())
+            if (!c.messages[i].isEmpty()) {
                 EXPECT_EQ(script.Seen()[size_t(i)].text, c.messages[i]) << c.name.toStdString();
+            }
         }
         EXPECT_TRUE(page->ActiveComposition.isEmpty()) << c.name.toStdString();
         ASSERT_EQ(Photos().size(), 2u) << c.name.toStdString();

@@ -89,8 +89,9 @@ TEST(LayoutTemplateText, NumbersReadAsTheSystemReadsThem)
     for (const Case& c : cases) {
         double v = 0;
         EXPECT_EQ(ParseSystemNumber(QString::fromUtf8(c.text), QLatin1Char(c.sep), v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
     }
 }
 
@@ -178,8 +179,9 @@ TEST(LayoutTemplateGrid, CellsFollowThePagesMarginsAndGaps)
     for (const Case& c : cases) {
         TLayerRect r;
         EXPECT_EQ(TemplateCellRect(g, 200, 150, c.cell, r), c.ok) << c.cell.X << "," << c.cell.Y;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(r, c.rect) << c.cell.X << "," << c.cell.Y;
+        }
     }
     TLayerRect r;
     EXPECT_FALSE(TemplateCellRect(g, 0, 150, {0, 0, 100, 75, true}, r));

@@ -14,23 +14,6 @@
 
 int RoundSize(double v) { return int(std::nearbyint(v)); }
 
-void MakeBorderTransparent(TBitmap32& bmp)
-{
-    if (bmp.Empty())
-        return;
-    const int w = bmp.Width(), h = bmp.Height();
-    TColor32* bits = bmp.Bits();
-    auto clear = [](TColor32& c) { c &= 0x00FFFFFFu; };
-    for (int x = 0; x < w; ++x) {
-        clear(bits[x]);
-        clear(bits[size_t(h - 1) * size_t(w) + size_t(x)]);
-    }
-    for (int y = 0; y < h; ++y) {
-        clear(bits[size_t(y) * size_t(w)]);
-        clear(bits[size_t(y) * size_t(w) + size_t(w - 1)]);
-    }
-}
-
 namespace {
 
 constexpr int kFracBits = 8;

@@ -17,9 +17,6 @@ using TQuadCorners = std::array<QPointF, 4>;
 // Rounding of the composition's sizes: to the nearest, halves to even.
 int RoundSize(double v);
 
-// The outermost one-pixel ring of the picture gets alpha 0 (colours kept),
-// so a warped picture fades into what lies under it instead of stepping.
-void MakeBorderTransparent(TBitmap32& bmp);
 
 // Warps the whole of src (the rectangle 0, 0, w, h) onto the quadrilateral
 // `corners` of dst: every destination pixel centre is mapped back through

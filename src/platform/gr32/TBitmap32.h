@@ -164,6 +164,9 @@ void MakeOpaque(TBitmap32& bmp);
 void CopyOpaque(const TBitmap32& src, TBitmap32& dst);
 // Paints every pixel over a solid background by its alpha (the result is opaque).
 void FlattenOnto(TBitmap32& bmp, TColor32 background);
+// The outermost one-pixel ring gets alpha 0 (colours kept), so a warped or
+// remapped picture fades into what lies under it instead of stepping.
+void MakeBorderTransparent(TBitmap32& bmp);
 
 // Blends foreground f over background b with weight alpha(f) * master / 255.
 // The result's alpha is the usual "over" composite of the two alphas.

@@ -130,26 +130,6 @@ TFixedVector WarpDragFactor(const QPoint& lastPos, const QPoint& pos, const TFix
     return {axis(lastPos.x(), pos.x(), lastDelta.X), axis(lastPos.y(), pos.y(), lastDelta.Y)};
 }
 
-void MakeBorderTransparent(TBitmap32& bmp)
-{
-    if (bmp.Empty())
-        return;
-    const int w = bmp.Width();
-    const int h = bmp.Height();
-    auto clear = [](TColor32& c) { c &= 0x00FFFFFFu; };
-    TColor32* top = bmp.ScanLine(0);
-    TColor32* bottom = bmp.ScanLine(h - 1);
-    for (int x = 0; x < w; ++x) {
-        clear(top[x]);
-        clear(bottom[x]);
-    }
-    for (int y = 0; y < h; ++y) {
-        TColor32* row = bmp.ScanLine(y);
-        clear(row[0]);
-        clear(row[w - 1]);
-    }
-}
-
 void MakeLiquifySource(const TBitmap32& photo, TBitmap32& src)
 {
     CopyOpaque(photo, src);

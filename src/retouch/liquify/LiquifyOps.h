@@ -80,8 +80,6 @@ TFixedVector WarpDragFactor(const QPoint& lastPos, const QPoint& pos, const TFix
 // The picture the window warps: photo's colours, every pixel opaque, then
 // its outermost one-pixel frame transparent (colour kept).
 void MakeLiquifySource(const TBitmap32& photo, TBitmap32& src);
-// Alpha 0 on the outermost one-pixel frame, colours kept.
-void MakeBorderTransparent(TBitmap32& bmp);
 
 // Draws top over picture (same size) by top's alpha, row-parallel: where top
 // is transparent the picture keeps its pixels, where opaque it takes top's.
