@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QUrl>
 
+#include "platform/text/Encoding.h"
 #include "shell/Globals.h"
 
 QStringList DecodeNewsLines(const QByteArray& bytes)
@@ -18,21 +19,7 @@ QStringList DecodeNewsLines(const QByteArray& bytes)
         const uchar hi = uchar(bytes[start + 2 * i + 1]);
         text[i] = QChar(char16_t(lo | (hi << 8)));
     }
-    // Lines end with CR LF, LF or CR; a final line break makes no empty line.
-    QStringList lines;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines << text.mid(from, i - from);
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        from = i + 1;
-    }
-    if (from < text.size())
-        lines << text.mid(from);
-    return lines;
+    return SplitTextLines(text);
 }
 
 QString NewsValue(const QStringList& lines, const QString& name, bool* found)

@@ -34,22 +34,12 @@ constexpr int kDownloadTimeoutMs = 10000;
 // The history files hold ids, one a line; a few hundred at most.
 constexpr qint64 kMaxHistoryBytes = 1024 * 1024;
 
-QStringList SplitLines(const QString& text)
-{
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines = text.split(breaks);
-    // A final line break ends the last line; it starts no empty one.
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 QStringList ReadTextLines(const QString& path, qint64 cap)
 {
     QByteArray bytes;
     if (!ReadWholeFile(path, bytes, cap))
         return {};
-    return SplitLines(DecodeTextAuto(bytes));
+    return SplitTextLines(DecodeTextAuto(bytes));
 }
 
 // The program's own files: UTF-16 with a byte-order mark, CR LF.
@@ -167,7 +157,7 @@ bool FetchEvents(THttpClient& client, const QString& base, const QString& dst, c
         return false;
     }
     QStringList names;
-    for (const QString& line : SplitLines(DecodeTextAuto(result.Body))) {
+    for (const QString& line : SplitTextLines(DecodeTextAuto(result.Body))) {
         if (line.left(14).compare(QLatin1String("imagefilename="), Qt::CaseInsensitive) != 0)
             continue;
         // Only bare picture names: the notice of any other is dropped by the merge.

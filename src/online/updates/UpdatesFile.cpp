@@ -1,5 +1,7 @@
 #include "online/updates/UpdatesFile.h"
 
+#include "platform/text/Encoding.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -27,24 +29,6 @@ bool ParseVersionNumber(const QString& text, double& value)
 
 namespace {
 
-// Lines end with CR LF, LF or CR; a final line break makes no empty line.
-QStringList SplitListLines(const QString& text)
-{
-    QStringList lines;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines << text.mid(from, i - from);
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        from = i + 1;
-    }
-    if (from < text.size())
-        lines << text.mid(from);
-    return lines;
-}
 
 }  // namespace
 
@@ -54,7 +38,7 @@ TUpdateDecision DecideUpdate(const QString& text, const QString& ownVersion)
     if (text.isEmpty())
         return decision;
     decision.Kind = TUpdateDecision::UpToDate;
-    const QStringList lines = SplitListLines(text);
+    const QStringList lines = SplitTextLines(text);
     if (lines.size() < 3 || lines[0].trimmed() == ownVersion)
         return decision;
     double own = 1.0;

@@ -135,3 +135,21 @@ QByteArray EncodeText(const QString& text, TTextEncoding encoding)
     }
     return text.toUtf8();
 }
+
+QStringList SplitTextLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines << text.mid(from, i - from);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        from = i + 1;
+    }
+    if (from < text.size())
+        lines << text.mid(from);
+    return lines;
+}

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Text encodings of the files the program shares with its users' data.
 enum class TTextEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Cp1251 };
@@ -17,3 +18,7 @@ QString DecodeTextAuto(const QByteArray& bytes, TTextEncoding* found = nullptr);
 QByteArray EncodeText(const QString& text, TTextEncoding encoding);
 
 bool IsValidUtf8(const QByteArray& bytes);
+
+// Splits text into lines ending with CR LF, LF or CR; a final line break
+// ends the last line and starts no empty one.
+QStringList SplitTextLines(const QString& text);

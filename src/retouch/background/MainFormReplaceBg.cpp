@@ -3,8 +3,6 @@
 // photo as it was.
 #include "retouch/background/MainFormReplaceBg.h"
 
-#include <QScopeGuard>
-
 #include <memory>
 
 #include "automation/MacroOperationTable.h"
@@ -14,7 +12,7 @@
 #include "retouch/background/TFormReplaceBg.h"
 #include "shell/controls/ZoomSteps.h"
 #include "shell/mainform/TMainForm.h"
-#include "shell/mainform/TOtherMainForm.h"
+#include "shell/mainform/PictureHold.h"
 #include "shell/util/ScreenFit.h"
 
 std::function<int(TFormReplaceBg&)>& ReplaceBgDialogShowHook()
@@ -25,48 +23,30 @@ std::function<int(TFormReplaceBg&)>& ReplaceBgDialogShowHook()
 
 void ChangeBackgroundMIClick(TMainForm* form)
 {
-    if (!form->HasPicture())
-        return;
-    if (form->GetBlockProcess() && form->BlockAnotherFunction(form->BlockText))
-        return;
-    if (form->OtherMainForm && form->mtArrow)
-        form->OtherMainForm->SetDownToolImageIdxBtn(form->mtArrow);
-    form->CloseOtherPanels();
+    const QString caption = QStringLiteral("Замена фона");
     // The dialog's zoom bar moves the zoom value the dialogs share; it is put
     // back however the dialog ends.
-    const double zoomBefore = CurrentZoom;
-    const QString caption = QStringLiteral("Замена фона");
-    form->SetBlockProcess(true);
-    form->BlockText = caption;
-    auto release = qScopeGuard([form, zoomBefore] {
-        CurrentZoom = zoomBefore;
-        form->SetBlockProcess(false);
-        form->BlockText.clear();
-        form->ImgView->Changed();
-    });
-    const QString place = form->CommandOrigin().isEmpty() ? QStringLiteral("Неопределённое место вызова") : form->CommandOrigin();
-    QString result = QStringLiteral("Неизвестный результат");
-    auto dlg = std::make_unique<TFormReplaceBg>(form);
-    dlg->PhotoPath = form->CurrentFileName;
-    TBitmap32 out;
-    dlg->Result = &out;
-    dlg->Prepare(form->ImgView->Bitmap(), PreviewScreenSize());
-    const auto& hook = ReplaceBgDialogShowHook();
-    const int answer = hook ? hook(*dlg) : ExecDialog(*dlg);
-    // The photo in the main window was never touched: Cancel leaves it as it is.
-    if (answer == QDialog::Accepted && !out.Empty()) {
-        result = QStringLiteral("OK");
-        form->ImgView->Bitmap() = std::move(out);
-        form->ImgView->Changed();
-        form->SaveTemp(form->BlockText, TMacroOperationId::None);
-    } else {
-        result = QStringLiteral("Cancel");
-    }
-    const QString saved = dlg->SavedWas ? QStringLiteral("Сохранён") : QStringLiteral("НеСохранён");
-    try {
-        TrackingAPI().SendEvent(caption, place, result, saved);
-    } catch (...) {
-    }
+    RunHoldingPicture(form, caption, [&] {
+        const QString place = form->CommandOrigin().isEmpty() ? QStringLiteral("Неопределённое место вызова") : form->CommandOrigin();
+        QString result = QStringLiteral("Cancel");
+        auto dlg = std::make_unique<TFormReplaceBg>(form);
+        dlg->PhotoPath = form->CurrentFileName;
+        TBitmap32 out;
+        dlg->Result = &out;
+        dlg->Prepare(form->ImgView->Bitmap(), PreviewScreenSize());
+        const auto& hook = ReplaceBgDialogShowHook();
+        const int answer = hook ? hook(*dlg) : ExecDialog(*dlg);
+        // The photo in the main window was never touched: Cancel leaves it as it is.
+        if (answer == QDialog::Accepted && !out.Empty()) {
+            result = QStringLiteral("OK");
+            CommitWindowResult(form, std::move(out), caption, TMacroOperationId::None);
+        }
+        const QString saved = dlg->SavedWas ? QStringLiteral("Сохранён") : QStringLiteral("НеСохранён");
+        try {
+            TrackingAPI().SendEvent(caption, place, result, saved);
+        } catch (...) {
+        }
+    }, {true, true});
 }
 
 void AttachReplaceBg(TMainForm* form)

@@ -4,8 +4,6 @@
 // contrast boost, and replays without the dialog.
 #include "retouch/blurbg/MainFormBlurBg.h"
 
-#include <QScopeGuard>
-
 #include <memory>
 
 #include "automation/MacroOperationTable.h"
@@ -17,7 +15,7 @@
 #include "retouch/blurbg/TFormBlurBg.h"
 #include "retouch/blurbg/TFormBlurBg0.h"
 #include "shell/mainform/TMainForm.h"
-#include "shell/mainform/TOtherMainForm.h"
+#include "shell/mainform/PictureHold.h"
 #include "shell/util/ScreenFit.h"
 
 namespace {
@@ -42,26 +40,9 @@ TOperationValues TiltShiftValues(const TTiltShiftParams& p)
     return v;
 }
 
-// Holds the photo for a dialog and gives it back however the dialog ends.
-template <typename Run>
-void HoldingPhoto(TMainForm* form, const QString& caption, Run run)
+QString CallPlace(TMainForm* form)
 {
-    if (!form->HasPicture())
-        return;
-    if (form->GetBlockProcess() && form->BlockAnotherFunction(form->BlockText))
-        return;
-    if (form->OtherMainForm && form->mtArrow)
-        form->OtherMainForm->SetDownToolImageIdxBtn(form->mtArrow);
-    form->CloseOtherPanels();
-    form->SetBlockProcess(true);
-    form->BlockText = caption;
-    auto release = qScopeGuard([form] {
-        form->SetBlockProcess(false);
-        form->BlockText.clear();
-        form->ImgView->Changed();
-    });
-    const QString place = form->CommandOrigin().isEmpty() ? QStringLiteral("Неопределённое место вызова") : form->CommandOrigin();
-    run(place);
+    return form->CommandOrigin().isEmpty() ? QStringLiteral("Неопределённое место вызова") : form->CommandOrigin();
 }
 
 void Track(const QString& caption, const QString& place, bool ok, const QString& saved = {})
@@ -92,7 +73,8 @@ std::function<int(TFormBlurBg0&)>& TiltShiftDialogShowHook()
 void BlurBackgroundMIClick(TMainForm* form)
 {
     const QString caption = QStringLiteral("Размытие фона");
-    HoldingPhoto(form, caption, [&](const QString& place) {
+    RunHoldingPicture(form, caption, [&] {
+        const QString place = CallPlace(form);
         auto dlg = std::make_unique<TFormBlurBg>(form);
         dlg->PhotoPath = form->CurrentFileName;
         TBitmap32 out;
@@ -102,9 +84,7 @@ void BlurBackgroundMIClick(TMainForm* form)
         const int answer = hook ? hook(*dlg) : ExecDialog(*dlg);
         const bool ok = answer == QDialog::Accepted && !out.Empty();
         if (ok) {
-            form->ImgView->Bitmap() = std::move(out);
-            form->ImgView->Changed();
-            form->SaveTemp(caption, TMacroOperationId::None);
+            CommitWindowResult(form, std::move(out), caption, TMacroOperationId::None);
         }
         Track(caption, place, ok, dlg->SavedWas ? QStringLiteral("Сохранён") : QStringLiteral("НеСохранён"));
     });
@@ -113,7 +93,8 @@ void BlurBackgroundMIClick(TMainForm* form)
 void TShiftMIClick(TMainForm* form)
 {
     const QString caption = QStringLiteral("Эффект миниатюры");
-    HoldingPhoto(form, caption, [&](const QString& place) {
+    RunHoldingPicture(form, caption, [&] {
+        const QString place = CallPlace(form);
         try {
             TrackingAPI().SendEvent(caption, place);
         } catch (...) {
@@ -128,9 +109,7 @@ void TShiftMIClick(TMainForm* form)
         const int answer = hook ? hook(*dlg) : ExecDialog(*dlg);
         if (answer == QDialog::Accepted && !out.Empty()) {
             CommittedTiltShift() = dlg->CurrentParams();
-            form->ImgView->Bitmap() = std::move(out);
-            form->ImgView->Changed();
-            form->SaveTemp(caption, TMacroOperationId::TiltShift);
+            CommitWindowResult(form, std::move(out), caption, TMacroOperationId::TiltShift);
         }
     });
 }

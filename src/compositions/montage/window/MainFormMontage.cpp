@@ -15,6 +15,7 @@
 #include "platform/widgets/TZoomBar.h"
 #include "shell/controls/ZoomSteps.h"
 #include "shell/mainform/CommandOrigin.h"
+#include "shell/mainform/PictureHold.h"
 #include "shell/mainform/TMainForm.h"
 
 namespace {
@@ -30,28 +31,10 @@ QString MontageCallPlace()
     }
 }
 
-}  // namespace
-
-void PhotomontageBtnClick(TMainForm* form)
+void RunMontageWindow(TMainForm* form, const QString& caption)
 {
-    if (!form || !form->HasPicture())
-        return;
-    if (form->GetBlockProcess() && form->BlockAnotherFunction(form->BlockText))
-        return;
-    const QString caption = QStringLiteral("Фотомонтаж");
     const QString place = MontageCallPlace();
     QString result = QStringLiteral("Неизвестный результат");
-    // The window's zoom bar moves the zoom value the dialogs share; it is put
-    // back however the window ends.
-    const double zoomBefore = CurrentZoom;
-    form->SetBlockProcess(true);
-    form->BlockText = caption;
-    auto release = qScopeGuard([form, zoomBefore] {
-        CurrentZoom = zoomBefore;
-        form->SetBlockProcess(false);
-        form->BlockText.clear();
-        form->ImgView->Changed();
-    });
     auto dlg = std::make_unique<TFormMontage>(form);
     dlg->setParent(form, dlg->windowFlags());
     const QString statusPath = form->StatusPanels[0] ? form->StatusPanels[0]->text() : QString();
@@ -66,9 +49,7 @@ void PhotomontageBtnClick(TMainForm* form)
     const int answer = hook ? hook(*dlg) : ExecDialog(*dlg);
     if (answer == QDialog::Accepted && !out.Empty()) {
         result = QStringLiteral("OK");
-        form->ImgView->Bitmap() = std::move(out);
-        form->ImgView->Changed();
-        form->SaveTemp(form->BlockText, TMacroOperationId::None);
+        CommitWindowResult(form, std::move(out), caption, TMacroOperationId::None);
     } else {
         result = QStringLiteral("Cancel");
     }
@@ -77,6 +58,16 @@ void PhotomontageBtnClick(TMainForm* form)
         TrackingAPI().SendEvent(caption, place, result, saved);
     } catch (...) {
     }
+}
+
+}  // namespace
+
+void PhotomontageBtnClick(TMainForm* form)
+{
+    const QString caption = QStringLiteral("Фотомонтаж");
+    // The window's zoom bar moves the zoom value the dialogs share; it is put
+    // back however the window ends.
+    RunHoldingPicture(form, caption, [&] { RunMontageWindow(form, caption); }, {false, true});
 }
 
 void AttachMontage(TMainForm* form)

@@ -1,0 +1,41 @@
+#include "shell/mainform/PictureHold.h"
+
+#include <QScopeGuard>
+
+#include "platform/gr32/TImgView32.h"
+#include "shell/controls/ZoomSteps.h"
+#include "shell/mainform/TMainForm.h"
+#include "shell/mainform/TOtherMainForm.h"
+
+bool RunHoldingPicture(TMainForm* form, const QString& caption, const std::function<void()>& run,
+                       TPictureHoldOptions options)
+{
+    if (!form || !form->HasPicture())
+        return false;
+    if (form->GetBlockProcess() && form->BlockAnotherFunction(form->BlockText))
+        return false;
+    if (options.pressArrow) {
+        if (form->OtherMainForm && form->mtArrow)
+            form->OtherMainForm->SetDownToolImageIdxBtn(form->mtArrow);
+        form->CloseOtherPanels();
+    }
+    const double zoomBefore = CurrentZoom;
+    form->SetBlockProcess(true);
+    form->BlockText = caption;
+    auto release = qScopeGuard([form, zoomBefore, options] {
+        if (options.keepSharedZoom)
+            CurrentZoom = zoomBefore;
+        form->SetBlockProcess(false);
+        form->BlockText.clear();
+        form->ImgView->Changed();
+    });
+    run();
+    return true;
+}
+
+void CommitWindowResult(TMainForm* form, TBitmap32&& result, const QString& caption, TMacroOperationId operation)
+{
+    form->ImgView->Bitmap() = std::move(result);
+    form->ImgView->Changed();
+    form->SaveTemp(caption, operation);
+}
