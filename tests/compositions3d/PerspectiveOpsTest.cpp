@@ -156,15 +156,15 @@ TEST(PerspectiveOps, GlowAddsThirtyPercentOfTheWidthBothWays)
 // black shadow shows past the photo's lower right, not at the top left.
 TEST(PerspectiveOps, ShadowSizesAndPlace)
 {
-    EXPECT_EQ(SpecShadowSizes(300).Offset, 7);
-    EXPECT_EQ(SpecShadowSizes(300).Grow, 14);
-    EXPECT_EQ(SpecShadowSizes(1000).Offset, 23);
-    EXPECT_EQ(SpecShadowSizes(1000).Grow, 47);
-    EXPECT_EQ(SpecShadowSizes(10).Offset, 0);
+    EXPECT_EQ(CompositionShadowSizes(300).Offset, 7);
+    EXPECT_EQ(CompositionShadowSizes(300).Grow, 14);
+    EXPECT_EQ(CompositionShadowSizes(1000).Offset, 23);
+    EXPECT_EQ(CompositionShadowSizes(1000).Grow, 47);
+    EXPECT_EQ(CompositionShadowSizes(10).Offset, 0);
 
     TBitmap32 layer(300, 200);
     layer.Clear(clWhite32);
-    AddSpecShadow(layer);
+    AddCompositionShadow(layer);
     ASSERT_EQ(layer.Width(), 314);
     ASSERT_EQ(layer.Height(), 214);
     EXPECT_EQ(layer.Pixel(150, 100), clWhite32);       // the photo on top

@@ -119,7 +119,7 @@ bool Compose3D(TBitmap32& picture, const TComposition3DParams& p, const TComposi
     if (p.Decorations.Shadow) {
         // The shadow grows the layer's picture; the layer keeps its place and
         // size, so the grown picture is drawn shrunk into it.
-        AddSpecShadow(layer);
+        AddCompositionShadow(layer);
         ResizeBitmap32(layer, layer, W, H, TDraftResampler());
     }
     layer.SetDrawMode(TDrawMode::dmBlend);

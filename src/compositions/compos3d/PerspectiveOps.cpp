@@ -160,17 +160,17 @@ void AddGlow(TBitmap32& picture, const TBitmap32& mask)
     picture = std::move(canvas);
 }
 
-TShadowSizes SpecShadowSizes(int width)
+TShadowSizes CompositionShadowSizes(int width)
 {
     return {RoundSize(width * 0.023333333333333334), RoundSize(width * 0.04666666666666667)};
 }
 
-void AddSpecShadow(TBitmap32& layer)
+void AddCompositionShadow(TBitmap32& layer)
 {
     if (layer.Empty())
         return;
     const int w = layer.Width(), h = layer.Height();
-    const TShadowSizes s = SpecShadowSizes(w);
+    const TShadowSizes s = CompositionShadowSizes(w);
     TBitmap32 P = layer;
     // The shape: the layer's alpha as white on black, offset by d on a
     // canvas grown by b, blurred.

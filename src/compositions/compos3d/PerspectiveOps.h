@@ -47,8 +47,8 @@ struct TShadowSizes {
     int Offset = 0;  // d = round(0.0233 w)
     int Grow = 0;    // b = round(0.0467 w)
 };
-TShadowSizes SpecShadowSizes(int width);
+TShadowSizes CompositionShadowSizes(int width);
 // The picture grows to (w + b) x (h + b): under it a black shadow of its own
 // alpha, offset by d and blurred (the blur of level 10), over it the picture
 // itself at (0, 0).
-void AddSpecShadow(TBitmap32& layer);
+void AddCompositionShadow(TBitmap32& layer);
