@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "compositions/compos3d/PerspectiveOps.h"
+#include "compositions/compos3d/ProjectiveOps.h"
 
 // ---- 3D composition ---------------------------------------------------------------
 

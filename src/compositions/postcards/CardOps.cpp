@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "compositions/backgrounds/BackgroundOps.h"
-#include "compositions/compos3d/PerspectiveOps.h"
+#include "compositions/compos3d/ProjectiveOps.h"
 #include "document/layers/ResizeRules.h"
 #include "effects/filters/PictureMix.h"
 #include "platform/gr32/AffineTransform.h"

@@ -20,7 +20,7 @@
 #include "automation/MacroOperationTable.h"
 #include "automation/MacroParams.h"
 #include "compositions/backgrounds/BackgroundOps.h"
-#include "compositions/compos3d/PerspectiveOps.h"
+#include "compositions/compos3d/ProjectiveOps.h"
 #include "compositions/postcards/CardPanel.h"
 #include "compositions/postcards/TSelectCard.h"
 #include "corrections/filters/PictureCommand.h"

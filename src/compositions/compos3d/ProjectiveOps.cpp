@@ -1,4 +1,4 @@
-#include "compositions/compos3d/PerspectiveOps.h"
+#include "compositions/compos3d/ProjectiveOps.h"
 
 #include <QPolygonF>
 #include <QTransform>

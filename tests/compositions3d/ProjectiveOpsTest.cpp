@@ -46,7 +46,7 @@ TComposition3DFiles ProgramFiles()
 
 // The corner table: fractions of w for several vertical offsets, of h for
 // others; numbers outside 0..7 leave the corners unset.
-TEST(PerspectiveOps, PresetCornerTable)
+TEST(ProjectiveOps, PresetCornerTable)
 {
     const double w = 1000, h = 600;
     struct Row {
@@ -80,7 +80,7 @@ TEST(PerspectiveOps, PresetCornerTable)
 
 // The warp puts the source's corners on the target corners and leaves the
 // outside alone; the identity quadrilateral copies the picture.
-TEST(PerspectiveOps, WarpMapsCornersAndKeepsTheOutside)
+TEST(ProjectiveOps, WarpMapsCornersAndKeepsTheOutside)
 {
     const TBitmap32 src = Photo(40, 30);
     TBitmap32 same(40, 30);
@@ -108,7 +108,7 @@ TEST(PerspectiveOps, WarpMapsCornersAndKeepsTheOutside)
 }
 
 // One thread or many: the same bits.
-TEST(PerspectiveOps, WarpIsTheSameOnAnyThreadCount)
+TEST(ProjectiveOps, WarpIsTheSameOnAnyThreadCount)
 {
     const TBitmap32 src = Photo(301, 207, 3);
     TQuadCorners c;
@@ -133,7 +133,7 @@ TEST(PerspectiveOps, WarpIsTheSameOnAnyThreadCount)
 
 // The glow adds 30 % of the width on both axes; the photo sits at
 // round(0.15 w); the mask gives the alpha.
-TEST(PerspectiveOps, GlowAddsThirtyPercentOfTheWidthBothWays)
+TEST(ProjectiveOps, GlowAddsThirtyPercentOfTheWidthBothWays)
 {
     for (const auto& [w, h] : {std::pair{200, 100}, {101, 250}, {7, 3}}) {
         SCOPED_TRACE(w);
@@ -154,7 +154,7 @@ TEST(PerspectiveOps, GlowAddsThirtyPercentOfTheWidthBothWays)
 
 // d = round(0.0233 w), b = round(0.0467 w); the picture grows by b and a
 // black shadow shows past the photo's lower right, not at the top left.
-TEST(PerspectiveOps, ShadowSizesAndPlace)
+TEST(ProjectiveOps, ShadowSizesAndPlace)
 {
     EXPECT_EQ(CompositionShadowSizes(300).Offset, 7);
     EXPECT_EQ(CompositionShadowSizes(300).Grow, 14);
@@ -176,7 +176,7 @@ TEST(PerspectiveOps, ShadowSizesAndPlace)
 }
 
 // Rounded corners and shadow keep the glow off; the glow keeps them off.
-TEST(PerspectiveOps, DecorationExclusionRules)
+TEST(ProjectiveOps, DecorationExclusionRules)
 {
     struct Case {
         bool r, s, g;
@@ -198,7 +198,7 @@ TEST(PerspectiveOps, DecorationExclusionRules)
 
 // Preset 5 with the glow on a gradient: the picture grows by the glow, the
 // corners it leaves show the gradient, the middle shows the photo.
-TEST(PerspectiveOps, CompositionWithGlowAndGradient)
+TEST(ProjectiveOps, CompositionWithGlowAndGradient)
 {
     TBitmap32 pic = Photo(200, 150);
     TComposition3DParams p;
@@ -221,7 +221,7 @@ TEST(PerspectiveOps, CompositionWithGlowAndGradient)
 
 // A catalogue picture that is gone falls back to the plain colour; a
 // missing mask fails and keeps the picture.
-TEST(PerspectiveOps, CompositionFallbacksAndMissingMask)
+TEST(ProjectiveOps, CompositionFallbacksAndMissingMask)
 {
     TBitmap32 pic = Photo(120, 90);
     TComposition3DParams p;
@@ -241,7 +241,7 @@ TEST(PerspectiveOps, CompositionFallbacksAndMissingMask)
 
 // The reflection: round(1.6 h) tall, the width kept, the reflection from
 // h - 0.14 w; its opacity shows in the pixels under the photo.
-TEST(PerspectiveOps, ReflectionHeightPlaceAndOpacity)
+TEST(ProjectiveOps, ReflectionHeightPlaceAndOpacity)
 {
     EXPECT_EQ(ReflectionHeight(100, 75), 120);
     EXPECT_EQ(ReflectionHeight(10, 5), 8);
