@@ -31,6 +31,7 @@
 #include "shell/controls/TrackBar.h"
 #include "shell/dialogs/TWaitForm.h"
 #include "shell/lang/QovLocalization.h"
+#include "shell/mainform/PictureHold.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/mainform/TOtherMainForm.h"
 #include "shell/userdata/UserDataPath.h"
@@ -120,29 +121,13 @@ bool TCompos3dPanels::PanelOpen(const QFrame* panel, const QString& caption) con
 bool TCompos3dPanels::OpenPanel(QFrame* panel, const QString& caption, const QString& event)
 {
     TMainForm* f = m_form;
-    if (!f->HasPicture())
+    if (!HoldPictureForPanel(f, panel, caption, true, [&] { SendUsage(event, UsageOrigin(f)); }))
         return false;
-    if (f->GetBlockProcess() && f->BlockAnotherFunction(f->BlockText))
-        return false;
-    SendUsage(event, UsageOrigin(f));
-    if (f->OtherMainForm && f->mtArrow)
-        f->OtherMainForm->SetDownToolImageIdxBtn(f->mtArrow);
-    f->CloseOtherPanels();
-    panel->show();
-    f->ScrollBox1Rangering(panel);
-    f->BaseBitmap = f->ImgView->Bitmap();
     LastError.clear();
-    f->SetBlockProcess(true);
-    f->BlockText = caption;
     return true;
 }
 
-void TCompos3dPanels::ClosePanel(QFrame* panel)
-{
-    panel->hide();
-    m_form->SetBlockProcess(false);
-    m_form->BlockText.clear();
-}
+void TCompos3dPanels::ClosePanel(QFrame* panel) { ReleasePanelHold(m_form, panel); }
 
 void TCompos3dPanels::CancelPanel(QFrame* panel, const QString& caption)
 {

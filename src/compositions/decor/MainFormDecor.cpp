@@ -34,6 +34,7 @@
 #include "shell/controls/TrackBar.h"
 #include "shell/dialogs/TSTC.h"
 #include "shell/lang/QovLocalization.h"
+#include "shell/mainform/PictureHold.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/mainform/TOtherMainForm.h"
 
@@ -211,29 +212,17 @@ bool TDecorPanels::PanelOpen(const QFrame* panel, const QString& caption) const
 bool TDecorPanels::OpenPanel(QFrame* panel, const QString& caption, const QString& event, bool needsPicture)
 {
     TMainForm* f = m_form;
-    if (needsPicture && !f->HasPicture())
+    if (!HoldPictureForPanel(f, panel, caption, needsPicture, [&] { SendUsage(event, UsageOrigin(f)); }))
         return false;
-    if (f->GetBlockProcess() && f->BlockAnotherFunction(f->BlockText))
-        return false;
-    SendUsage(event, UsageOrigin(f));
-    if (f->OtherMainForm && f->mtArrow)
-        f->OtherMainForm->SetDownToolImageIdxBtn(f->mtArrow);
-    f->CloseOtherPanels();
-    panel->show();
-    f->ScrollBox1Rangering(panel);
-    f->BaseBitmap = f->ImgView->Bitmap();
     m_reduced.Delete();
     LastError.clear();
-    f->SetBlockProcess(true);
-    f->BlockText = caption;
     return true;
 }
 
 void TDecorPanels::ClosePanel(QFrame* panel)
 {
-    panel->hide();
     m_reduced.Delete();
-    m_form->SetBlockProcess(false);
+    ReleasePanelHold(m_form, panel);
 }
 
 void TDecorPanels::CancelPanel(QFrame* panel, const QString& caption)

@@ -39,3 +39,30 @@ void CommitWindowResult(TMainForm* form, TBitmap32&& result, const QString& capt
     form->ImgView->Changed();
     form->SaveTemp(caption, operation);
 }
+
+bool HoldPictureForPanel(TMainForm* form, QWidget* panel, const QString& caption, bool needsPicture,
+                         const std::function<void()>& announce)
+{
+    if (needsPicture && !form->HasPicture())
+        return false;
+    if (form->GetBlockProcess() && form->BlockAnotherFunction(form->BlockText))
+        return false;
+    if (announce)
+        announce();
+    if (form->OtherMainForm && form->mtArrow)
+        form->OtherMainForm->SetDownToolImageIdxBtn(form->mtArrow);
+    form->CloseOtherPanels();
+    panel->show();
+    form->ScrollBox1Rangering(panel);
+    form->BaseBitmap = form->ImgView->Bitmap();
+    form->SetBlockProcess(true);
+    form->BlockText = caption;
+    return true;
+}
+
+void ReleasePanelHold(TMainForm* form, QWidget* panel)
+{
+    panel->hide();
+    form->SetBlockProcess(false);
+    form->BlockText.clear();
+}

@@ -9,6 +9,7 @@
 #include <functional>
 
 class TBitmap32;
+class QWidget;
 class TMainForm;
 enum class TMacroOperationId : int;
 
@@ -24,3 +25,13 @@ bool RunHoldingPicture(TMainForm* form, const QString& caption, const std::funct
 
 // The window's full-size result becomes the photo, committed as one step.
 void CommitWindowResult(TMainForm* form, TBitmap32&& result, const QString& caption, TMacroOperationId operation);
+
+// A side panel that works on the photo: the holder check, announce() (the
+// usage event), the arrow tool and the other panels closed, the panel shown
+// and scrolled into view, the photo kept as the base copy and held under
+// caption. False, with nothing changed, when the photo is missing (and
+// needed) or the current holder keeps it. ReleasePanelHold hides the panel
+// and lets the photo go.
+bool HoldPictureForPanel(TMainForm* form, QWidget* panel, const QString& caption, bool needsPicture,
+                         const std::function<void()>& announce);
+void ReleasePanelHold(TMainForm* form, QWidget* panel);
