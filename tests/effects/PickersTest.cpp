@@ -31,6 +31,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/thumbs/ThumbnailGrid.h"
+#include "shell/Globals.h"
 #include "shell/userdata/UserDataPath.h"
 #include "support/MainFormFixture.h"
 
@@ -189,6 +190,13 @@ TEST_F(PickersTest, MontageButtonShowsTheMontagePageWhoseChooserMixesPictureSeve
         [&](TFormEffect& w) {
             w.PickerM->trigger();
             EXPECT_EQ(w.MegaTab->currentWidget(), w.MontagePage);
+            // The page's own OK mixes picture 7 before anything is chosen.
+            ASSERT_TRUE(w.sButton6Click());
+            TPictureMixParams seven;
+            seven.PictureFile = MixPicturePath(DetectProgramDir(), 7);
+            TBitmap32 mixed = original;
+            ASSERT_TRUE(ApplyPictureMix(mixed, seven));
+            EXPECT_EQ(w.Imaga->Bitmap(), mixed);
             EXPECT_TRUE(w.MixChoose->isEnabled());
             ASSERT_TRUE(w.MixChooseClick());
             EXPECT_EQ(w.MegaTab->currentWidget(), w.MontagePage);
