@@ -19,6 +19,7 @@
 #include "shell/controls/TrackBar.h"
 #include "effects/oldscroll/MainFormOldScroll.h"
 #include "effects/oldscroll/TOldSvitDlg.h"
+#include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
@@ -83,6 +84,7 @@ protected:
 
 TEST_F(OldScrollTest, DialogPreviewsFromTheReducedCopyAndAppliesOneStep)
 {
+    TrackingAPI().InitSDK("QRVLINK", "17.0", QString(), QString(), QString(), "0");
     OpenPhoto(1200, 500, 7);  // larger than the preview's box
     const TBitmap32 original = Picture();
     const int before = Steps();
@@ -113,6 +115,11 @@ TEST_F(OldScrollTest, DialogPreviewsFromTheReducedCopyAndAppliesOneStep)
     });
     EXPECT_EQ(Steps(), before + 1);
     EXPECT_EQ(form->HList->item(Steps() - 1)->text(), QStringLiteral("Старинный свиток"));
+    bool event = false;
+    for (const QString& m : TrackingAPI().Messages())
+        event = event || (m.contains(QStringLiteral("EventName=Старый свиток")) &&
+                          m.contains(QStringLiteral("Value1=Главное меню")));
+    EXPECT_TRUE(event);
     EXPECT_EQ(Picture(), Scroll(original, {2, 1, true}));
     EXPECT_EQ(form->MacroParams(int(TMacroOperationId::Svit)),
               WriteMacroParams(int(TMacroOperationId::Svit), {{"SvitKind", 2}, {"SvitApp", 1}, {"SvitRot", true}}));
