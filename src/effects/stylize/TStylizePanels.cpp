@@ -147,8 +147,10 @@ void TStylizePanels::BuildPencil(QStackedWidget* stack)
             OnLoadTexture();
     });
     v->addWidget(new QLabel(QStringLiteral("Примечание:"), PenPan));
-    v->addWidget(new QLabel(QStringLiteral("Для точной оценки результата просматривайте\nизображение в масштабе 100%."),
-                            PenPan));
+    auto* note = new QLabel(QStringLiteral("Для точной оценки результата просматривайте изображение в масштабе 100%."),
+                            PenPan);
+    note->setWordWrap(true);
+    v->addWidget(note);
     v->addStretch();
     stack->addWidget(PenPan);
 }
@@ -166,8 +168,9 @@ void TStylizePanels::BuildWood(QStackedWidget* stack)
     v->addWidget(NaDav);
     WoodBase = new TThumbnailGrid(138, FirePan);
     WoodBase->setObjectName(QStringLiteral("WoodBase"));
-    WoodBase->setIconSize(QSize(138, 90));
     WoodBase->SetShowCaptions(false);
+    WoodBase->setIconSize(QSize(138, 90));
+    WoodBase->setGridSize(QSize(138 + 12, 90 + 12));  // the boards are wider than tall
     v->addWidget(WoodBase, 1);
     connect(WoodBase, &TThumbnailGrid::FileActivated, this, [this] {
         if (OnPreview)
