@@ -275,14 +275,16 @@ TEST(EffectChain, SizeChangingPresetsSkipTheArea)
     EXPECT_EQ(pic.Height(), 60);
 }
 
-TEST(EffectChain, MissingOperationsFailAndKeepThePicture)
+TEST(EffectChain, MissingPicturesFailAndKeepThePicture)
 {
     const TBitmap32 photo = Photo(20, 20);
     TEffectControls controls;
+    controls.Stylize.PenDSt = true;  // the pencil's hatching paper
     TNoiseRandom rng(1);
     TBitmap32 pic = photo;
-    // The pencil drawing comes with the stylize panels.
-    EXPECT_FALSE(ApplyChainEntry(pic, TArtos{5, 3, 0, 0, false, 0, 0, 0, 0}, controls, {}, rng));
+    TEffectContext context;
+    context.ProgramDir = QStringLiteral("/nonexistent-program-folder");
+    EXPECT_FALSE(ApplyChainEntry(pic, TArtos{5, 3, 0, 0, false, 0, 0, 0, 0}, controls, context, rng));
     EXPECT_EQ(pic, photo);
 }
 

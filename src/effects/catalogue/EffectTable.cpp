@@ -11,6 +11,7 @@
 #include "effects/filters/Mosaic.h"
 #include "effects/filters/OverlayEffects.h"
 #include "effects/filters/ToneEffects.h"
+#include "effects/stylize/StylizeCatalogue.h"
 #include "platform/gr32/Resamplers.h"
 #include "platform/imagesuite/ImageProcOps.h"
 
@@ -111,7 +112,7 @@ R CompCombosThumb(TBitmap32& b, int v, TEffectRun&) { FourColors(b, {v, true}); 
 R CompMulti(TBitmap32& b, int k, TEffectRun& r) { Multy(b, {double(k + 1), 33}, r.Context); return {}; }
 R CompMultiThumb(TBitmap32& b, int v, TEffectRun& r) { Multy(b, {double(v + 1), 1}, Quiet(r)); return {}; }
 
-// ---- Stylize (modes 3..6 come with the stylize effects) -----------------------
+// ---- Stylize (modes 3..6 are the option panels of effects/stylize) -------------
 R StyleAncient(TBitmap32& b, int k, TEffectRun& r) { return AncientPhoto(b, {k, false}, r.Rng, r.Context); }
 R StyleAncientThumb(TBitmap32& b, int v, TEffectRun& r) { return AncientPhoto(b, {v, true}, r.Rng, Quiet(r)); }
 R StyleLitho(TBitmap32& b, int k, TEffectRun& r) { Litograph(b, {k, false}, r.Context); return {}; }
@@ -165,10 +166,10 @@ const TEffectMode kStylize[] = {
     {12, false, StyleAncient, StyleAncientThumb},
     {12, false, StyleLitho, StyleLithoThumb},
     {12, false, StyleTexture, StyleTextureThumb},
-    {0, true, nullptr, nullptr},  // pencil drawing
-    {0, true, nullptr, nullptr},  // wood burning
-    {0, true, nullptr, nullptr},  // book illustration
-    {0, true, nullptr, nullptr},  // glowing contours
+    {0, true, StylizePencilOperation, nullptr},
+    {0, true, StylizeWoodOperation, nullptr},
+    {0, true, StylizeBookOperation, nullptr},
+    {0, true, StylizeGlowOperation, nullptr},
 };
 const TEffectMode kNature[] = {
     {12, false, NatureStarsOp, NatureStarsThumb},

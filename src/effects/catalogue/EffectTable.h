@@ -63,9 +63,11 @@ struct TMosaicPanelValues {
     bool PodSvet = true;
     int CubPos = 200;      // 5..400
 };
-// The stylize panels' values (their panels come with the stylize effects;
-// the chain already carries them).
+// The stylize panels' values (effects/stylize). Pencils and WoodIndex are
+// not in the chain's list: a replay takes their current state.
 struct TStylizePanelValues {
+    int Pencils = 0;           // 0 one colour, 1 six pencils, 2 a set of twelve
+    int WoodIndex = -1;        // the wood thumbnail chosen, -1 none (the effect takes 3)
     int PenDBrid = 50;         // 2..95
     int PenCola = 0x800000;    // colour value, red in the low byte (navy)
     bool PenDColor = true;

@@ -38,6 +38,7 @@
 #include "effects/catalogue/EffectArea.h"
 #include "effects/catalogue/MainFormEffectCatalogue.h"
 #include "effects/filters/PictureMix.h"
+#include "effects/stylize/TStylizePanels.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/gr32/TLayers.h"
@@ -84,8 +85,8 @@ int PanelPage(int category, int mode)
         return mode - 2;
     if (category == ecComposite && (mode == 0 || mode == 1))
         return mode + 1;
-    if (category == ecStylize && mode >= 3)
-        return 1;
+    if (category == ecStylize)
+        return TStylizePanels::PageOfMode(mode);
     return 0;
 }
 
@@ -199,9 +200,7 @@ void TFormEffect::BuildMenu()
         });
     }
     effects->addSeparator();
-    // The category picker comes with its own part of the program.
-    PickerM = effects->addAction(QStringLiteral("Каталог эффектов"));
-    PickerM->setEnabled(false);
+    PickerM = effects->addAction(QStringLiteral("Каталог эффектов"), this, [this] { N58Click(); });
     connect(effects, &QMenu::aboutToShow, this, [this] {
         const bool wide = Imaga->Bitmap().Width() > 2;
         for (QAction* a : CategoryM)
@@ -376,10 +375,9 @@ void TFormEffect::BuildEffectsPage(QWidget* page)
             c->addStretch();
             stack->addWidget(CubPanel);
         } else if (cat == ecStylize) {
-            StylizePending = new QLabel(QStringLiteral("Этот эффект пока недоступен."), stack);
-            StylizePending->setAlignment(Qt::AlignCenter);
-            StylizePending->setWordWrap(true);
-            stack->addWidget(StylizePending);
+            Stylize = new TStylizePanels(stack);
+            Stylize->OnPreview = [this] { OkFilterClick(); };
+            Stylize->OnLoadTexture = [this] { LoadTeClick(); };
         }
     }
     MegaTabs->setCurrentIndex(ecBasic);
@@ -482,8 +480,7 @@ void TFormEffect::BuildMontagePage(QWidget* page)
         MixEdit->setEnabled(!ready);
         pick->setEnabled(!ready);
     });
-    // The ready-picture chooser comes with the effect pickers.
-    MixChoose->setEnabled(false);
+    connect(MixChoose, &QPushButton::clicked, this, [this] { MixChooseClick(); });
     connect(pick, &QPushButton::clicked, this, [this] {
         const QString f = GetOpenFileName(this, QString(), QFileInfo(MixEdit->text()).path(),
                                           QStringLiteral("Image Files (*.jpeg *.jpg *.bmp *.png *.tif)"));
@@ -632,6 +629,7 @@ TEffectControls TFormEffect::ReadControls() const
     c.Mosaic.PodSvet = PodSvet->isChecked();
     c.Mosaic.CubPos = CubPos->value();
     c.CompModa = Modes[ecComposite]->currentIndex();
+    Stylize->Read(c.Stylize);
     return c;
 }
 
@@ -656,6 +654,7 @@ void TFormEffect::WriteControls(const TEffectControls& c)
     MosAA->setChecked(c.Mosaic.MosAA);
     PodSvet->setChecked(c.Mosaic.PodSvet);
     CubPos->setValue(c.Mosaic.CubPos);
+    Stylize->Write(c.Stylize);
 }
 
 TArtos TFormEffect::CurrentEntry() const
@@ -699,6 +698,8 @@ bool TFormEffect::OkFilterClick()
     m_busy = true;
     OkFilter->setEnabled(false);
     const TArtos entry = CurrentEntry();
+    if (entry.cat == ecStylize)
+        Stylize->BeforePreview(entry.subcat);
     Controls = ReadControls();
     TBitmap32 picture = BaseBmp;
     TEffectResult r;

@@ -36,6 +36,7 @@ class QToolButton;
 class QWidget;
 class TImgView32;
 class TMainForm;
+class TStylizePanels;
 
 class TFormEffect : public QDialog {
     Q_OBJECT
@@ -74,6 +75,11 @@ public:
     void CopyToClipboard();
     void SaveAndStay();           // "Сохранить эффект и выйти": commit, the window stays
     void CloseWithoutSaving();    // "Закрыть без сохранения"
+
+    // ---- The pickers (effects/pickers) ---------------------------------------------
+    void N58Click();              // Эффекты > Каталог эффектов: the category picker
+    void LoadTeClick();           // "Загрузить" of the pencil drawing: the texture catalogue
+    bool MixChooseClick();        // "Выбрать" of the overlay: the ready picture, then the overlay
 
     // ---- The montage page's overlay -------------------------------------------------
     void ShowMontagePage();
@@ -138,7 +144,7 @@ public:
     QCheckBox* PodSvet = nullptr;
     QGroupBox* CubPanel = nullptr;
     QSlider* CubPos = nullptr;
-    QLabel* StylizePending = nullptr;
+    TStylizePanels* Stylize = nullptr;  // the stylize tab's panels
     // Montage page.
     QComboBox* MixMethod = nullptr;
     QSlider* MixOp = nullptr;
