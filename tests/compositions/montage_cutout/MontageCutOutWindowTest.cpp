@@ -188,3 +188,46 @@ TEST_F(MontageCutOutWindow, CancelledDialogsChangeNothing)
     EXPECT_TRUE(w->Model().ImgMass.at(1)->SelectionStream.isEmpty());
     EXPECT_FALSE(w->Model().ImgMass.at(1)->MaskEnabled);
 }
+
+TEST_F(MontageCutOutWindow, MaskOnATurnedLayerAndCancelKeepsTheOldMask)
+{
+    QString error;
+    ASSERT_TRUE(w->Model().SetLayerAngle(30, &error)) << error.toStdString();
+    TTagBitmap& record = *w->Model().ImgMass.at(1);
+    const int cutW = record.CropW, cutH = record.CropH;
+    const int steps = Steps();
+    const int rounded = int(MaskFiles(0).size());
+    SetModalShowHook([&](QDialog& dlg) {
+        auto* d = qobject_cast<TFormMontageMask*>(&dlg);
+        ASSERT_NE(d, nullptr);
+        // The unturned cut-out.
+        EXPECT_EQ(d->Tempos.Width(), cutW);
+        EXPECT_EQ(d->Tempos.Height(), cutH);
+        d->SMaska->setCurrentRow(rounded);
+        d->ButtonApply->click();
+    });
+    w->BtnMask->click();
+    EXPECT_EQ(Steps(), steps + 1);  // turned again without a second point
+    const TBitmap32 masked = w->Model().Canvas.Layers[1].Bitmap;
+    EXPECT_GT(masked.Width(), cutW);  // turned by 30 degrees
+    ASSERT_TRUE(record.MaskEnabled);
+
+    // Cancel puts the old mask back.
+    SetModalShowHook([&](QDialog& dlg) {
+        auto* d = qobject_cast<TFormMontageMask*>(&dlg);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->SelectedIndex(), rounded);
+        d->SMaska->setCurrentRow(2);
+        dlg.reject();
+    });
+    w->BtnMask->click();
+    SetModalShowHook({});
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_TRUE(record.MaskEnabled);
+    EXPECT_EQ(record.MaskIdx, rounded);
+    EXPECT_EQ(w->Model().Canvas.Layers[1].Bitmap, masked);
+
+    // Undo takes the mask off again.
+    w->SBUndoClick();
+    EXPECT_FALSE(w->Model().ImgMass.at(1)->MaskEnabled);
+}
