@@ -14,6 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <type_traits>
+#include <new>
+#include <utility>
 
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
@@ -28,6 +32,24 @@ namespace {
 const QString kFormName = QStringLiteral("FormCropLayer");
 // The program's number of the selection cursor.
 constexpr int kSelectionCursor = 1785;
+
+// A handler run from an event: a failure (no memory for the picture) is
+// told, never thrown through Qt.
+template <class F>
+auto Guarded(QWidget* owner, F f)
+{
+    return [owner, f](auto&&... args) {
+        try {
+            if constexpr (std::is_invocable_v<const F&, decltype(args)...>)
+                f(std::forward<decltype(args)>(args)...);
+            else
+                f();
+        } catch (const std::exception&) {
+            MessageBox(owner, QStringLiteral("Недостаточно памяти для изображения"), QStringLiteral("Ошибка"),
+                       MB_OK | MB_ICONERROR);
+        }
+    };
+}
 
 }  // namespace
 
@@ -156,18 +178,19 @@ void TFormCropLayer::BuildControls()
     BorderBlurTimer->setInterval(300);
 
     connect(BorderBlurBar, &QSlider::valueChanged, this, [this] { BorderBlurBarChange(); });
-    connect(BorderBlurTimer, &QTimer::timeout, this, [this] { BorderBlurTimerTimer(); });
-    connect(ButtonClear, &QPushButton::clicked, this, [this] { DeselectBtnClick(); });
-    connect(ButtonApply, &QPushButton::clicked, this, [this] {
+    connect(BorderBlurTimer, &QTimer::timeout, this, Guarded(this, [this] { BorderBlurTimerTimer(); }));
+    connect(ButtonClear, &QPushButton::clicked, this, Guarded(this, [this] { DeselectBtnClick(); }));
+    connect(ButtonApply, &QPushButton::clicked, this, Guarded(this, [this] {
         ButtonApplyClick();
         accept();
-    });
+    }));
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Imaga, &TImgView32::MouseDown, this,
-            [this](Qt::MouseButton b, Qt::KeyboardModifiers, const QPoint& pos) { ImagaMouseDown(b, pos); });
+            Guarded(this, [this](Qt::MouseButton b, Qt::KeyboardModifiers, const QPoint& pos) { ImagaMouseDown(b, pos); }));
     connect(Imaga, &TImgView32::MouseMove, this, [this](Qt::MouseButtons, const QPoint& pos) { ImagaMouseMove(pos); });
-    connect(Imaga, &TImgView32::MouseUp, this, [this](Qt::MouseButton b, const QPoint& pos) { ImagaMouseUp(b, pos); });
-    connect(Imaga, &TImgView32::DoubleClicked, this, [this](const QPoint& pos) { ImagaDoubleClick(pos); });
+    connect(Imaga, &TImgView32::MouseUp, this,
+            Guarded(this, [this](Qt::MouseButton b, const QPoint& pos) { ImagaMouseUp(b, pos); }));
+    connect(Imaga, &TImgView32::DoubleClicked, this, Guarded(this, [this](const QPoint& pos) { ImagaDoubleClick(pos); }));
     connect(Imaga, &TImgView32::MouseWheel, this, [this](bool up, const QPoint&) {
         const double z = Imaga->Scale() * 100.0;
         ZoomBar->ViewZoomProposed(up ? z * 1.2 : z / 1.2);
@@ -433,10 +456,15 @@ bool TCropLayerCutOut::Run(const TTagBitmap& record, const TBitmap32& source, bo
 {
     if (!showModal) {
         // The stored selection cut out at once: the dialog's apply step
-        // without a window, also for the full-size render.
+        // without a window, also for the full-size render (which reports a
+        // failed cut-out and puts the montage back).
         TBitmap32 out;
-        if (!CutOutFromStream(source, record.SelectionStream, record.SelKoef, record.BorderBlurBarPosition, out))
+        try {
+            if (!CutOutFromStream(source, record.SelectionStream, record.SelKoef, record.BorderBlurBarPosition, out))
+                return false;
+        } catch (const std::bad_alloc&) {
             return false;
+        }
         result.Picture = std::move(out);
         result.SelectionStream = record.SelectionStream;
         result.BorderBlurBarPosition = record.BorderBlurBarPosition;

@@ -19,9 +19,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <type_traits>
+#include <utility>
 
 #include "compositions/decor/DecorFiles.h"
 #include "compositions/montage/mask/MontageMask.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/win/TRegistry.h"
@@ -32,6 +36,24 @@ namespace {
 
 const QString kFormName = QStringLiteral("FormMontageMask");
 constexpr int kThumbW = 63, kThumbH = 65;
+
+// A handler run from an event: a failure (no memory for the picture) is
+// told, never thrown through Qt.
+template <class F>
+auto Guarded(QWidget* owner, F f)
+{
+    return [owner, f](auto&&... args) {
+        try {
+            if constexpr (std::is_invocable_v<const F&, decltype(args)...>)
+                f(std::forward<decltype(args)>(args)...);
+            else
+                f();
+        } catch (const std::exception&) {
+            MessageBox(owner, QStringLiteral("Недостаточно памяти для изображения"), QStringLiteral("Ошибка"),
+                       MB_OK | MB_ICONERROR);
+        }
+    };
+}
 
 double Round3(double v) { return std::round(v * 1000.0) / 1000.0; }
 
@@ -143,13 +165,13 @@ void TFormMontageMask::BuildControls()
     root->addLayout(buttons);
 
     connect(MaskForm, &QComboBox::currentIndexChanged, this, [this] { MaskFormChange(); });
-    connect(SMaska, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(SMaska, &QListWidget::currentRowChanged, this, Guarded(this, [this](int row) {
         if (!m_quiet && row >= 0)
             SMaskaImageSelect(row);
-    });
-    connect(SMaska, &QListWidget::itemDoubleClicked, this, [this] { SMaskaDblClick(); });
+    }));
+    connect(SMaska, &QListWidget::itemDoubleClicked, this, Guarded(this, [this] { SMaskaDblClick(); }));
     connect(ButtonClear, &QPushButton::clicked, this, [this] { ButtonClearClick(); });
-    connect(ButtonApply, &QPushButton::clicked, this, [this] { ButtonApplyClick(); });
+    connect(ButtonApply, &QPushButton::clicked, this, Guarded(this, [this] { ButtonApplyClick(); }));
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ImgView, &TImgView32::MouseWheel, this, [this](bool up, const QPoint&) { ImgViewMouseWheel(up); });
     connect(ScaleTrackBar, &QSlider::valueChanged, this, [this] { SetImageScale(); });
