@@ -218,3 +218,26 @@ TEST(CropLayerDialog, RunWithoutWindowMatchesTheDialogsApply)
     record.SelectionStream = "damaged";
     EXPECT_FALSE(cut.Run(record, big, false, silent));
 }
+
+TEST(CropLayerDialog, SelectionIsMovedFromInsideAndSizedByItsCorner)
+{
+    const TBitmap32 src = TwoColour(400, 300);
+    TTagBitmap record;
+    TMontageSelection s;
+    s.AddPolygon(RectanglePolygon(QRect(100, 100, 100, 50)));
+    record.SelectionStream = WriteSelectionStream(s);
+    record.BorderBlurBarPosition = 1;
+    TCutOutResult result;
+    ASSERT_TRUE(RunShown(record, src, result, [](TFormCropLayer& d) {
+        // Dragged from inside: the same rectangle 40 to the right, 20 down.
+        Drag(d, {150, 120}, {190, 140});
+        EXPECT_EQ(OutlineBounds(d.Selection()), QRect(QPoint(140, 120), QPoint(240, 170)));
+        // Its bottom-right corner pulled out: the top-left corner stays.
+        Drag(d, {240, 170}, {300, 250});
+        EXPECT_EQ(OutlineBounds(d.Selection()), QRect(QPoint(140, 120), QPoint(300, 250)));
+        d.ButtonApply->click();
+    }));
+    EXPECT_EQ(result.Picture.Width(), 160);
+    EXPECT_EQ(result.Picture.Height(), 130);
+    EXPECT_EQ(result.Picture.Pixel(0, 0), src.Pixel(140, 120));
+}

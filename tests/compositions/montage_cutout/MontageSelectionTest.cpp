@@ -181,11 +181,14 @@ TEST(MontageSelection, DamagedStreamsAreRefused)
     // block holds.
     const int maskW = 4 + 1 + 4 + 8 * 4;
     lyingMaskSize[maskW] = char(200);
+    QByteArray farPoint = good;
+    farPoint[9 + 3] = char(0x40);  // the first x past a billion
     const struct {
         const char* what;
         QByteArray stream;
     } cases[] = {
         {"truncated", good.left(good.size() - 5)},
+        {"point far outside any picture", farPoint},
         {"bad magic", badMagic},
         {"huge point count", hugeCount},
         {"mask size not the block's", lyingMaskSize},

@@ -24,6 +24,7 @@ constexpr quint8 kVersion = 1;
 constexpr quint32 kMaxPoints = 4u * 1024 * 1024;
 constexpr qint64 kMaxMaskPixels = 400LL * 1000 * 1000;
 constexpr int kMaxMaskSide = 100000;
+constexpr qint32 kMaxCoordinate = 1000000;
 
 bool IsSeparator(const QPoint& p) { return p.x() == kSelectionSeparator; }
 
@@ -129,6 +130,60 @@ std::vector<QPoint> EllipsePolygon(const QRect& r)
     return points;
 }
 
+QRect OutlineBounds(const TMontageSelection& selection)
+{
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    bool any = false;
+    for (const QPoint& p : selection.Points) {
+        if (IsSeparator(p))
+            continue;
+        if (!any) {
+            x0 = x1 = p.x();
+            y0 = y1 = p.y();
+            any = true;
+        }
+        x0 = std::min(x0, p.x());
+        x1 = std::max(x1, p.x());
+        y0 = std::min(y0, p.y());
+        y1 = std::max(y1, p.y());
+    }
+    return any ? QRect(QPoint(x0, y0), QPoint(x1, y1)) : QRect();
+}
+
+bool OutlineContains(const TMontageSelection& selection, QPointF point)
+{
+    for (const std::vector<QPoint>& poly : selection.Polygons()) {
+        if (poly.size() < 3)
+            continue;
+        QPolygonF outline;
+        for (const QPoint& p : poly)
+            outline << QPointF(p);
+        if (outline.containsPoint(point, Qt::WindingFill))
+            return true;
+    }
+    return false;
+}
+
+void MoveOutlines(TMontageSelection& selection, QPoint delta)
+{
+    for (QPoint& p : selection.Points)
+        if (!IsSeparator(p))
+            p += delta;
+}
+
+void FitOutlines(TMontageSelection& selection, const QRect& from, const QRect& to)
+{
+    const double fw = from.right() - from.left(), fh = from.bottom() - from.top();
+    const double sx = fw > 0 ? (to.right() - to.left()) / fw : 1.0;
+    const double sy = fh > 0 ? (to.bottom() - to.top()) / fh : 1.0;
+    for (QPoint& p : selection.Points) {
+        if (IsSeparator(p))
+            continue;
+        p = QPoint(int(std::lround(to.left() + (p.x() - from.left()) * sx)),
+                   int(std::lround(to.top() + (p.y() - from.top()) * sy)));
+    }
+}
+
 QByteArray WriteSelectionStream(const TMontageSelection& selection)
 {
     QByteArray out;
@@ -167,6 +222,10 @@ bool ReadSelectionStream(const QByteArray& stream, TMontageSelection& selection,
     for (quint32 i = 0; i < count; ++i) {
         qint32 x = 0, y = 0;
         s >> x >> y;
+        // Outline points stay far inside what growing them can hold.
+        const bool separator = x == kSelectionSeparator;
+        if (!separator && (std::abs(x) > kMaxCoordinate || std::abs(y) > kMaxCoordinate))
+            return Fail(error, "Выделение слоя повреждено.");
         read.Points.emplace_back(x, y);
     }
     qint32 w = 0, h = 0;

@@ -49,6 +49,17 @@ std::vector<QPoint> RectanglePolygon(const QRect& r);
 // smooth when the selection is grown for the full-size picture.
 std::vector<QPoint> EllipsePolygon(const QRect& r);
 
+// Moving and sizing a drawn selection. Boxes are given by their corner
+// points (topLeft and bottomRight of the QRect are both corners).
+// The box round the outline points (null without polygons).
+QRect OutlineBounds(const TMontageSelection& selection);
+// Whether a picture point lies inside one of the outlines.
+bool OutlineContains(const TMontageSelection& selection, QPointF point);
+// Every outline point moved by delta (separators kept).
+void MoveOutlines(TMontageSelection& selection, QPoint delta);
+// Every outline point mapped from the box `from` to the box `to`.
+void FitOutlines(TMontageSelection& selection, const QRect& from, const QRect& to);
+
 // The stream kept in the layer's record: empty for no selection.
 QByteArray WriteSelectionStream(const TMontageSelection& selection);
 // An empty stream gives an empty selection. A damaged stream is refused

@@ -248,7 +248,7 @@ void TFormCropLayer::SetCursor() { Imaga->SetCursorId(kSelectionCursor, QCursor(
 void TFormCropLayer::BtnRectClick(TCutOutShape tool)
 {
     m_tool = tool;
-    m_dragging = false;
+    m_drag = TDrag::None;
     m_polygon.clear();
     m_view->Open.clear();
     QToolButton* down = tool == TCutOutShape::Magic    ? BtnMagic
@@ -340,7 +340,7 @@ void TFormCropLayer::DeselectBtnClick()
 {
     m_selection.Clear();
     m_polygon.clear();
-    m_dragging = false;
+    m_drag = TDrag::None;
     m_view->Open.clear();
     SelectionStream.clear();
     ShowOutlines();
@@ -372,11 +372,15 @@ void TFormCropLayer::ImagaMouseDown(Qt::MouseButton button, const QPoint& pos)
     switch (m_tool) {
     case TCutOutShape::Rect:
     case TCutOutShape::Circle:
-        m_dragging = true;
+        if (GrabSelection(pos))
+            break;
+        m_drag = TDrag::Draw;
         m_dragStart = pt;
         ImagaSelectionChanging();
         break;
     case TCutOutShape::Polygon:
+        if (m_polygon.empty() && GrabSelection(pos))
+            break;
         if (m_polygon.empty())
             ImagaSelectionChanging();
         if (m_polygon.empty() || m_polygon.back() != pt)
@@ -401,7 +405,28 @@ void TFormCropLayer::ImagaMouseDown(Qt::MouseButton button, const QPoint& pos)
 void TFormCropLayer::ImagaMouseMove(const QPoint& pos)
 {
     const QPoint pt = PicturePoint(pos);
-    if (m_dragging) {
+    if (m_drag == TDrag::Move || m_drag == TDrag::Size) {
+        m_selection = m_dragOrigin;
+        if (m_drag == TDrag::Move) {
+            MoveOutlines(m_selection, pt - m_dragStart);
+        } else {
+            const QRect box = OutlineBounds(m_dragOrigin);
+            // The corner pressed follows the mouse; the box keeps at least
+            // two pixels each way.
+            const QPoint grabbed(box.left() + box.right() - m_anchor.x(), box.top() + box.bottom() - m_anchor.y());
+            QPoint to = grabbed + (pt - m_dragStart);
+            if (std::abs(to.x() - m_anchor.x()) < 2)
+                to.setX(m_anchor.x() + (grabbed.x() >= m_anchor.x() ? 2 : -2));
+            if (std::abs(to.y() - m_anchor.y()) < 2)
+                to.setY(m_anchor.y() + (grabbed.y() >= m_anchor.y() ? 2 : -2));
+            const QRect target(QPoint(grabbed.x() >= m_anchor.x() ? m_anchor.x() : to.x(),
+                                      grabbed.y() >= m_anchor.y() ? m_anchor.y() : to.y()),
+                               QPoint(grabbed.x() >= m_anchor.x() ? to.x() : m_anchor.x(),
+                                      grabbed.y() >= m_anchor.y() ? to.y() : m_anchor.y()));
+            FitOutlines(m_selection, box, target);
+        }
+        ShowOutlines();
+    } else if (m_drag == TDrag::Draw) {
         const QRect r = QRect(m_dragStart, pt).normalized();
         m_view->Open.clear();
         m_view->Outlines = {m_tool == TCutOutShape::Circle ? EllipsePolygon(r) : RectanglePolygon(r)};
@@ -415,9 +440,14 @@ void TFormCropLayer::ImagaMouseMove(const QPoint& pos)
 
 void TFormCropLayer::ImagaMouseUp(Qt::MouseButton button, const QPoint& pos)
 {
-    if (button != Qt::LeftButton || !m_dragging)
+    if (button != Qt::LeftButton || m_drag == TDrag::None)
         return;
-    m_dragging = false;
+    const TDrag drag = m_drag;
+    m_drag = TDrag::None;
+    if (drag != TDrag::Draw) {
+        ImagaSelectionChange();
+        return;
+    }
     const QPoint pt = PicturePoint(pos);
     // The outline runs round the pixels between the two corners.
     const QRect r(QPoint(std::min(m_dragStart.x(), pt.x()), std::min(m_dragStart.y(), pt.y())),
@@ -430,6 +460,35 @@ void TFormCropLayer::ImagaMouseUp(Qt::MouseButton button, const QPoint& pos)
         m_selection.AddPolygon(m_tool == TCutOutShape::Circle ? EllipsePolygon(r) : RectanglePolygon(r));
     }
     ImagaSelectionChange();
+}
+
+bool TFormCropLayer::GrabSelection(const QPoint& viewportPos)
+{
+    if (!m_selection.HasPolygons())
+        return false;
+    const QRect box = OutlineBounds(m_selection);
+    const QPointF at = Imaga->ViewportToBitmap(QPointF(viewportPos));
+    // A corner of the box within a few screen pixels sizes the selection.
+    const QPoint corners[4] = {box.topLeft(), QPoint(box.right(), box.top()), box.bottomRight(),
+                               QPoint(box.left(), box.bottom())};
+    for (int i = 0; i < 4; ++i) {
+        const QPointF c = Imaga->BitmapToViewport(QPointF(corners[i]));
+        if (std::abs(c.x() - viewportPos.x()) <= 6 && std::abs(c.y() - viewportPos.y()) <= 6) {
+            m_drag = TDrag::Size;
+            m_anchor = corners[(i + 2) % 4];
+            m_dragStart = PicturePoint(viewportPos);
+            m_dragOrigin = m_selection;
+            ImagaSelectionChanging();
+            return true;
+        }
+    }
+    if (!OutlineContains(m_selection, at))
+        return false;
+    m_drag = TDrag::Move;
+    m_dragStart = PicturePoint(viewportPos);
+    m_dragOrigin = m_selection;
+    ImagaSelectionChanging();
+    return true;
 }
 
 void TFormCropLayer::ImagaDoubleClick(const QPoint&)

@@ -87,14 +87,21 @@ private:
     void ImagaMouseUp(Qt::MouseButton button, const QPoint& pos);
     void ImagaDoubleClick(const QPoint& pos);
     void FinishPolygon();
+    // A press on the selection: starts moving or sizing it.
+    bool GrabSelection(const QPoint& viewportPos);
     void ShowOutlines();
     QPoint PicturePoint(const QPoint& viewportPos) const;
 
     TCropView* m_view = nullptr;  // Imaga with its outlines
     TCutOutShape m_tool = TCutOutShape::Rect;
     TMontageSelection m_selection;
-    bool m_dragging = false;
+    // A drag draws a new outline, moves the selection (pressed inside it) or
+    // sizes it (pressed on a corner of its box, the opposite corner fixed).
+    enum class TDrag { None, Draw, Move, Size };
+    TDrag m_drag = TDrag::None;
     QPoint m_dragStart;
+    QPoint m_anchor;
+    TMontageSelection m_dragOrigin;
     std::vector<QPoint> m_polygon;  // the free polygon being drawn
     bool m_shownOnce = false;
 };
