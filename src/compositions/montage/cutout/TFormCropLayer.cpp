@@ -306,7 +306,7 @@ void TFormCropLayer::CropSelection()
 
 void TFormCropLayer::ImagaSelectionChanging()
 {
-    if (Imaga->Bitmap() != Source)
+    if (!Imaga->Bitmap().SharesPixelsWith(Source))
         LoadOriginalImage();
 }
 
