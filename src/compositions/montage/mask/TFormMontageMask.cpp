@@ -67,7 +67,12 @@ QIcon Thumbnail(const TBitmap32& mask)
     const QImage img = mask.ImageView();
     const QSize s = img.size().scaled(kThumbW, kThumbH, Qt::KeepAspectRatio);
     p.drawImage(QRect(QPoint((kThumbW - s.width()) / 2, (kThumbH - s.height()) / 2), s), img);
-    return QIcon(pix);
+    p.end();
+    // The chosen thumbnail keeps its own look: the red frame marks it.
+    QIcon icon;
+    icon.addPixmap(pix, QIcon::Normal);
+    icon.addPixmap(pix, QIcon::Selected);
+    return icon;
 }
 
 }  // namespace
