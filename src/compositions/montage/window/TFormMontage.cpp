@@ -28,6 +28,9 @@
 #include "compositions/backgrounds/TFormSelectImage.h"
 #include "compositions/montage/MontageHistory.h"
 #include "compositions/montage/MontageRender.h"
+#include "compositions/montage/cutout/TFormCropLayer.h"
+#include "compositions/montage/mask/MontageMask.h"
+#include "compositions/montage/mask/TFormMontageMask.h"
 #include "compositions/montage/window/TMontageView.h"
 #include "online/notices/QovEventsStart.h"
 #include "platform/dialogs/Dialogs.h"
@@ -165,6 +168,12 @@ TFormMontage::TFormMontage(TMainForm* mainForm, QSize screen, QString workFolder
     setMinimumSize(800, 666);
     resize(984, 628);
     m_model->FirstLayerMiss = true;
+    // The layers' cut-out and mask dialogs; the model also runs them without
+    // a window to rebuild a layer from its stored selection and mask.
+    CutOutDialog = std::make_shared<TCropLayerCutOut>(this);
+    MaskDialog = std::make_shared<TMontageMaskDialog>(this);
+    m_model->CutOut = CutOutDialog;
+    m_model->Masker = std::make_shared<TMontageMasker>();
     BuildControls();
     LoadFromRegistry();
 }
