@@ -14,6 +14,7 @@
 #include "automation/MacroOperationTable.h"
 #include "automation/MacroParams.h"
 #include "automation/MacrosManager.h"
+#include "automation/dispatch/FunctionDispatcher.h"
 #include "compositions/backgrounds/TFormSelectImage.h"
 #include "compositions/clipart/ClipArtPanel.h"
 #include "document/layers/ImageLayer.h"
@@ -138,6 +139,12 @@ TEST_F(ClipArtPanelTest, MenuItemOpensThePanelAndHoldsThePicture)
     p->ButtonClipArtCancel->click();
     EXPECT_FALSE(p->Holding());
     EXPECT_FALSE(p->PanelClipArt->isVisible());
+
+    // The function id of the command reaches it through the menu item.
+    EXPECT_TRUE(IsFunctionRegistered(form.get(), 5100));
+    EXPECT_TRUE(CallFunction(form.get(), 5100, ftSimple));
+    EXPECT_TRUE(p->Holding());
+    p->ButtonClipArtCancel->click();
 }
 
 // A 300 x 100 clip on a 900 x 600 photo lands at (300, 250)-(600, 350), as a
