@@ -28,6 +28,7 @@
 #include "shell/lang/QovLocalization.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
 
 namespace {
 
@@ -243,6 +244,41 @@ TEST_F(ClipArtPanelTest, OkWithoutClipsAddsNoStepAndCancelKeepsThePhoto)
     EXPECT_TRUE(Picture() == original);
     EXPECT_FALSE(p->Holding());
     EXPECT_FALSE(p->PanelClipArt->isVisible());
+}
+
+// Another command wanting the picture asks first: "Yes" merges the clips
+// as the panel's OK would, "No" drops them as its Cancel would.
+TEST_F(ClipArtPanelTest, HolderQuestionRunsOkOrCancel)
+{
+    OpenPhoto(400, 300);
+    const TBitmap32 original = Picture();
+    const int steps = Steps();
+    QAction* item = form->Command(QStringLiteral("ClipArtMI"));
+    Open();
+    p->AddClipArtButton->click();
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(mrNo);
+        item->trigger();
+        EXPECT_EQ(dialogs.Seen().size(), 1u);
+    }
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_TRUE(Picture() == original);
+    EXPECT_TRUE(Clips().empty());
+    EXPECT_TRUE(p->Holding());  // the command itself went on
+
+    p->AddClipArtButton->click();
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(mrYes);
+        item->trigger();
+    }
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(LastStep(), CAPTION_CLIP_ART);
+    EXPECT_FALSE(Picture() == original);
+    EXPECT_TRUE(Clips().empty());
+    EXPECT_TRUE(p->Holding());
+    p->ButtonClipArtCancel->click();
 }
 
 // A thumbnail dragged onto the photo lands under the pointer where it was
