@@ -165,6 +165,16 @@ TEST_F(ClipArtPanelTest, AddedClipLandsCentredAsASelectedLayer)
     // A file that is gone is passed over without a word.
     EXPECT_FALSE(p->AddClipartFromClick(dir.filePath(QStringLiteral("gone.png")), -1));
     EXPECT_EQ(Clips().size(), 1u);
+    p->ButtonClipArtCancel->click();
+
+    // A picture too small for a third of a pixel still takes the clip and merges.
+    OpenPhoto(2, 2);
+    const TBitmap32 tiny = Picture();
+    Open();
+    ASSERT_TRUE(p->AddClipartFromClick(clip, -1));
+    p->ButtonClipArtOK->click();
+    EXPECT_EQ(Picture().Width(), 2);
+    EXPECT_TRUE(Picture() == tiny);
 }
 
 // A file that cannot be read is not placed and is named in the status bar.
