@@ -497,9 +497,12 @@ bool TClipArtPanel::PlayClipArt(const QStringList& pieces, QString* error)
     std::vector<TClipArtReplayItem> items;
     if (!ReadClipArtStep(pieces, picture.Width(), picture.Height(), ProgramDir, items))
         return true;  // no recorded width: the step does nothing
-    m_replaying = true;
-    const bool opened = ClipArtMIClick();
-    m_replaying = false;
+    bool opened = false;
+    {
+        m_replaying = true;
+        auto done = qScopeGuard([this] { m_replaying = false; });
+        opened = ClipArtMIClick();
+    }
     if (!opened) {
         if (error)
             *error = QStringLiteral("Изображение занято: %1").arg(f->BlockText);
