@@ -118,10 +118,7 @@ TFormSelectImage::TFormSelectImage(QWidget* parent) : QDialog(parent)
     LBLCategory->setObjectName(QStringLiteral("LBLCategory"));
     ClipartGroupsBox = new QComboBox(this);
     ClipartGroupsBox->setObjectName(QStringLiteral("ClipartGroupsBox"));
-    ClipartGroupsBox->setMaxVisibleItems(14);
-    ClipartGroupsBox->setItemDelegate(new TGroupItemDelegate(GroupIcon(parent), ClipartGroupsBox));
-    for (int i = 0; i < kGroupCount; ++i)
-        ClipartGroupsBox->addItem(GroupText(i));
+    SetupGroupsBox(ClipartGroupsBox, parent);
     groups->addWidget(LBLCategory);
     groups->addWidget(ClipartGroupsBox, 1);
     column->addLayout(groups);
@@ -165,6 +162,14 @@ TFormSelectImage::TFormSelectImage(QWidget* parent) : QDialog(parent)
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { reject(); });
 
     ChangeOpenDlgType(odtClipArt);
+}
+
+void TFormSelectImage::SetupGroupsBox(QComboBox* box, QWidget* iconOwner)
+{
+    box->setMaxVisibleItems(kGroupCount);
+    box->setItemDelegate(new TGroupItemDelegate(GroupIcon(iconOwner), box));
+    for (int i = 0; i < kGroupCount; ++i)
+        box->addItem(GroupText(i));
 }
 
 QString TFormSelectImage::GroupText(int item)

@@ -28,6 +28,9 @@ public:
     static QString TextureFolder();
     // The pictures a group (or the textures) shows, in order.
     static QStringList GroupPictures(int item);
+    // Fills a group box with the 14 groups, drawn as the chooser draws them
+    // (the group icon of iconOwner's main window beside each text).
+    static void SetupGroupsBox(QComboBox* box, QWidget* iconOwner);
 
     TOpenDlgType OpenDlgType() const { return FOpenDlgType; }
     void ChangeOpenDlgType(TOpenDlgType newODT);
