@@ -68,29 +68,26 @@ BENCHMARK(BM_WebSizeTargetSearch)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     bool compared = false;
-    const std::string vips = OneThreadVips();
-    if (!vips.empty()) {
+    if (const VipsPicture vips = PrepareVipsPicture()) {
         const Workspace& w = Files();
-        const std::string in = "'" + vips + "' ";
-        const std::string v = w.File("picture.v"), sized = w.File("sized.v"), sharp = w.File("sharp.v");
-        const std::string resize = in + "resize '" + v + "' '" + sized + "' 0.32 --kernel nearest";
-        const std::string sharpen = in + "sharpen '" + sized + "' '" + sharp + "'";
-        if (std::system((in + "copy '" + w.ppm + "' '" + v + "'").c_str()) == 0 &&
-            std::system((resize + " && " + sharpen).c_str()) == 0) {
-            const std::string copies = in + "copy '" + sized + "' '" + w.File("c1.v") + "' && " + in + "copy '" +
-                                       sharp + "' '" + w.File("c2.v") + "' && " + in + "copy '" + sharp + "' '" +
-                                       w.File("c3.v") + "'";
+        const std::string sized = w.File("sized.v"), sharp = w.File("sharp.v");
+        const std::string resize = vips.in + "resize '" + vips.v + "' '" + sized + "' 0.32 --kernel nearest";
+        const std::string sharpen = vips.in + "sharpen '" + sized + "' '" + sharp + "'";
+        if (std::system((resize + " && " + sharpen).c_str()) == 0) {
+            // The copies read and write what the three steps read and write.
+            const std::string copies = vips.in + "copy '" + sized + "' '" + w.File("c1.v") + "' && " + vips.in +
+                                       "copy '" + sharp + "' '" + w.File("c2.v") + "' && " + vips.in + "copy '" +
+                                       sharp + "' '" + w.File("c3.v") + "'";
             RegisterToolRuns("vips_web_pass", copies,
-                             resize + " && " + sharpen + " && " + in + "jpegsave '" + sharp + "' '" +
+                             resize + " && " + sharpen + " && " + vips.in + "jpegsave '" + sharp + "' '" +
                                  w.File("web.jpg") + "' --Q 80",
                              5);
             compared = true;
         } else {
-            std::fprintf(stderr, "vips could not prepare the picture: comparison skipped\n");
+            std::fprintf(stderr, "vips could not resize the picture: comparison skipped\n");
         }
     }
     return RunAndPrintToolRatio(compared, "BM_WebOptimizePass", "vips_web_pass",
