@@ -89,8 +89,7 @@ BENCHMARK(BM_BatchFileLanczosOneThread)->MinTime(3.0)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
 
     bool compared = false;

@@ -69,19 +69,16 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     qv::SetParallelThreadCount(1);  // the targets are set for one thread
     Picture();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
 
     bool compared = false;
-    const std::string vips = OneThreadVips();
-    if (!vips.empty()) {
+    if (const VipsPicture vips = PrepareVipsPicture()) {
         const Workspace& w = Files();
-        const std::string in = "'" + vips + "' ";
-        const std::string v = w.File("picture.v");
+        const std::string& in = vips.in;
+        const std::string& v = vips.v;
         const std::string mask = w.File("mask.v");
-        const bool ok = std::system((in + "copy '" + w.ppm + "' '" + v + "'").c_str()) == 0 &&
-                        std::system((in + "black '" + mask + "' " + std::to_string(kWidth) + " " +
+        const bool ok = std::system((in + "black '" + mask + "' " + std::to_string(kWidth) + " " +
                                      std::to_string(kHeight)).c_str()) == 0;
         if (ok) {
             // Each result is removed at once: the float pictures are large.
@@ -93,7 +90,7 @@ int main(int argc, char** argv)
             // sigma is half its radius.
             const TBlurBgParams b = BlurParams();
             const double featherR = SelectionFeatherRadius(kWidth, b.Feather, true, 1.0);
-            RegisterToolRuns("vips_blurbg", in + "copy '" + v + "' '" + w.File("o_copy.v") + "'",
+            RegisterToolRuns("vips_blurbg", vips.Copy(),
                              blur(mask, featherR / 2, "o_m.v") + " && " + blur(v, BlurBgRadius(kWidth, b.Blur), "o_b.v"), 1);
             const TTiltShiftParams t;
             const double k = kWidth / 1000.0;

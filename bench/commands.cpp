@@ -282,8 +282,7 @@ int main(int argc, char** argv)
     const long after = ResidentBytes();
     const double raw = double(benchsupport::kWidth) * benchsupport::kHeight * 4;
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

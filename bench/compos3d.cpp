@@ -49,8 +49,7 @@ BENCHMARK(BM_ProjectiveWarp)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     bool compared = false;
     const std::string convert = FindTool("convert-im6.q16");

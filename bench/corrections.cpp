@@ -78,8 +78,7 @@ int main(int argc, char** argv)
     // The references here run on one thread; so do the routines (bench_parallel
     // measures all cores).
     qv::SetParallelThreadCount(1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     // vips, one thread, from its own file format; the plain copy is the
     // baseline of process start and file traffic.

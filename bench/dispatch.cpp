@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchTiming.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStringList>
@@ -78,8 +80,7 @@ BENCHMARK(BM_FunctionSearch1000Queries)->Unit(benchmark::kMillisecond)->MinTime(
 int main(int argc, char** argv)
 {
     Prepare(argv[0]);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -251,8 +251,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);  // the program folder, where the overlays lie
     qv::SetParallelThreadCount(1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     const Workspace& w = Files();
 

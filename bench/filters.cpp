@@ -90,8 +90,7 @@ int main(int argc, char** argv)
     // The references here run on one thread; so do the routines (bench_parallel
     // measures all cores).
     qv::SetParallelThreadCount(1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
 
     // ImageMagick, one thread, reading a pixel cache file and writing nothing,

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchTiming.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -190,8 +192,7 @@ int main(int argc, char** argv)
     g_folder = home.path() + QStringLiteral("/data/Qov Software/Quarvelink");
     Picture();
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchTiming.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
@@ -84,8 +86,7 @@ int main(int argc, char** argv)
         return 2;
     g_path = MakeFile(folder.path());
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -90,8 +90,7 @@ BENCHMARK(BM_FlattenThreeLayers)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
 
     const std::string vips = OneThreadVips();

@@ -65,8 +65,7 @@ BENCHMARK(BM_MemcpyReference)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     const TBitmap32& source = Picture();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

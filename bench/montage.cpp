@@ -160,8 +160,7 @@ BENCHMARK(BM_MontageApply)->Iterations(3)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     qv::SetParallelThreadCount(1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     Canvas();  // made before timing
     Apply();

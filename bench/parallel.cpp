@@ -104,8 +104,7 @@ BENCHMARK(BM_ResizeHalf)->Arg(1)->Arg(kAll)->Unit(benchmark::kMillisecond)->MinT
 int main(int argc, char** argv)
 {
     benchsupport::Picture();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -75,8 +75,7 @@ int main(int argc, char** argv)
     } else {
         std::printf("dcraw_emu not installed: no comparison\n");
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -60,27 +60,24 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     qv::SetParallelThreadCount(1);  // the target is set for one thread
     Picture();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
 
     bool compared = false;
-    const std::string vips = OneThreadVips();
-    if (!vips.empty()) {
+    if (const VipsPicture vips = PrepareVipsPicture()) {
         const Workspace& w = Files();
-        const std::string in = "'" + vips + "' ";
-        const std::string v = w.File("picture.v");
+        const std::string& in = vips.in;
+        const std::string& v = vips.v;
         const std::string fg = w.File("fg.v");
         const std::string mask = w.File("mask.v");
-        const bool ok = std::system((in + "copy '" + w.ppm + "' '" + v + "'").c_str()) == 0 &&
-                        std::system((in + "bandjoin_const '" + v + "' '" + fg + "' 128").c_str()) == 0 &&
+        const bool ok = std::system((in + "bandjoin_const '" + v + "' '" + fg + "' 128").c_str()) == 0 &&
                         std::system((in + "black '" + mask + "' " + std::to_string(kWidth) + " " +
                                      std::to_string(kHeight)).c_str()) == 0;
         if (ok) {
             char sigma[32];
             std::snprintf(sigma, sizeof sigma, "%.3f", FeatherSigma());
             RegisterToolRuns("vips_gaussblur_composite",
-                             in + "copy '" + v + "' '" + w.File("o_copy.v") + "'",
+                             vips.Copy(),
                              in + "gaussblur '" + mask + "' '" + w.File("o_blur.v") + "' " + sigma + " && " + in +
                                  "composite2 '" + v + "' '" + fg + "' '" + w.File("o_comp.v") + "' over",
                              3);

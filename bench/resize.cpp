@@ -35,23 +35,14 @@ BENCHMARK(BM_ResizeHalfCubic)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
 
     bool compared = false;
-    const std::string vips = OneThreadVips();
-    if (!vips.empty()) {
-        const Workspace& w = Files();
-        const std::string v = w.File("picture.v");
-        const std::string in = "'" + vips + "' ";
-        if (std::system((in + "copy '" + w.ppm + "' '" + v + "'").c_str()) == 0) {
-            RegisterToolRuns("vips_resize_cubic", in + "copy '" + v + "' '" + w.File("o_copy.v") + "'",
-                             in + "resize '" + v + "' '" + w.File("o_half.v") + "' 0.5 --kernel cubic", 5);
-            compared = true;
-        } else {
-            std::fprintf(stderr, "vips could not prepare the picture: comparison skipped\n");
-        }
+    if (const VipsPicture vips = PrepareVipsPicture()) {
+        RegisterToolRuns("vips_resize_cubic", vips.Copy(),
+                         vips.in + "resize '" + vips.v + "' '" + Files().File("o_half.v") + "' 0.5 --kernel cubic", 5);
+        compared = true;
     }
 
     return RunAndPrintToolRatio(compared, "BM_ResizeHalfCubic", "vips_resize_cubic",

@@ -342,8 +342,7 @@ int main(int argc, char** argv)
 {
     qv::SetParallelThreadCount(1);  // the targets are set for one thread
     Picture();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -202,8 +202,7 @@ int main(int argc, char** argv)
     qv::SetParallelThreadCount(1);
     Scene();
     FlattenScene();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
 
     using namespace benchsupport;

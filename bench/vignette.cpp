@@ -89,24 +89,21 @@ int main(int argc, char** argv)
     ProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     qv::SetParallelThreadCount(1);  // the targets are set for one thread
     Picture();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
 
     bool compared = false;
-    const std::string vips = OneThreadVips();
-    if (!vips.empty()) {
+    if (const VipsPicture vips = PrepareVipsPicture()) {
         const Workspace& w = Files();
-        const std::string in = "'" + vips + "' ";
-        const std::string v = w.File("picture.v");
+        const std::string& in = vips.in;
+        const std::string& v = vips.v;
         // The map: every output pixel's source point, shifted by a fraction so
         // that every sample is a true bilinear one.
-        const bool ok = std::system((in + "copy '" + w.ppm + "' '" + v + "'").c_str()) == 0 &&
-            std::system((in + "xyz '" + w.File("xy.v") + "' " + std::to_string(kWidth) + " " +
+        const bool ok = std::system((in + "xyz '" + w.File("xy.v") + "' " + std::to_string(kWidth) + " " +
                          std::to_string(kHeight)).c_str()) == 0 &&
             std::system((in + "linear '" + w.File("xy.v") + "' '" + w.File("map.v") + "' '1 1' '0.3 0.6'").c_str()) == 0;
         if (ok) {
-            RegisterToolRuns("vips_mapim_bilinear", in + "copy '" + v + "' '" + w.File("o_copy.v") + "'",
+            RegisterToolRuns("vips_mapim_bilinear", vips.Copy(),
                              in + "mapim '" + v + "' '" + w.File("o_map.v") + "' '" + w.File("map.v") +
                                  "' --interpolate bilinear",
                              3);

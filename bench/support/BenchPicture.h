@@ -127,22 +127,41 @@ inline std::string OneThreadVips()
     return vips;
 }
 
+// vips on one thread with the test picture in vips's own format: `in` is
+// the quoted command and a blank ("'<vips>' "), `v` the picture's path.
+// Empty (and said why) when vips is missing or cannot read the picture.
+struct VipsPicture {
+    std::string in;
+    std::string v;
+    explicit operator bool() const { return !in.empty(); }
+    // vips's plain copy of the picture, the baseline of a comparison.
+    std::string Copy() const { return in + "copy '" + v + "' '" + Files().File("o_copy.v") + "'"; }
+};
+
+inline VipsPicture PrepareVipsPicture()
+{
+    const std::string vips = OneThreadVips();
+    if (vips.empty())
+        return {};
+    const Workspace& w = Files();
+    VipsPicture p{"'" + vips + "' ", w.File("picture.v")};
+    if (std::system((p.in + "copy '" + w.ppm + "' '" + p.v + "'").c_str()) != 0) {
+        std::fprintf(stderr, "vips could not prepare the picture: comparison skipped\n");
+        return {};
+    }
+    return p;
+}
+
 // Registers vips (one thread) copying and scaling the test picture, the
 // comparison of the tone operations; says so when vips is missing.
 inline void RegisterVipsLinear()
 {
-    const std::string vips = OneThreadVips();
-    if (vips.empty())
+    const VipsPicture vips = PrepareVipsPicture();
+    if (!vips)
         return;
-    const Workspace& w = Files();
-    const std::string v = w.File("picture.v");
-    const std::string prep = "'" + vips + "' copy '" + w.ppm + "' '" + v + "'";
-    if (std::system(prep.c_str()) != 0) {
-        std::fprintf(stderr, "vips could not prepare the picture: comparison skipped\n");
-        return;
-    }
-    RegisterToolRuns("vips_linear", "'" + vips + "' copy '" + v + "' '" + w.File("o_copy.v") + "'",
-                     "'" + vips + "' linear '" + v + "' '" + w.File("o_linear.v") + "' '1.1 1.2 0.9' '5 -3 10' --uchar",
+    RegisterToolRuns("vips_linear", vips.Copy(),
+                     vips.in + "linear '" + vips.v + "' '" + Files().File("o_linear.v") +
+                         "' '1.1 1.2 0.9' '5 -3 10' --uchar",
                      3);
 }
 

@@ -43,6 +43,14 @@ inline void RunCommand(benchmark::State& state, const std::string& command)
     }
 }
 
+// The start of a benchmark program: false when the arguments are not
+// understood (the program then ends with 1).
+inline bool StartBenchmarks(int& argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    return !benchmark::ReportUnrecognizedArguments(argc, argv);
+}
+
 // Keeps the mean time per run of every benchmark for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

@@ -16,6 +16,7 @@
 
 #include "document/save/SaveTarget.h"
 #include "output/jpeg/JpegOptimize.h"
+#include "output/jpeg/JpegSavePath.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fs/SafeFile.h"
 #include "platform/gr32/TImgView32.h"
@@ -192,25 +193,13 @@ void TVisualJPEG::sButton3Click()
     if (SR->Bitmap().Empty())
         return;
     const QString document = MainForm ? MainForm->CurrentFileName : QString();
-    QString dir = document.isEmpty() ? QString() : QFileInfo(document).absolutePath();
-    QString proposed = document.isEmpty() ? QString() : QFileInfo(document).completeBaseName() + QStringLiteral(".jpg");
-    QString path;
-    for (;;) {
-        int index = 0;
-        const QString chosen = GetSaveFileName(this, QStringLiteral("Сохранить JPEG"), dir, proposed,
-                                               QStringLiteral("JPEG (*.jpg *.jpeg *.jpe *.jif)"), &index);
-        if (chosen.isEmpty())
-            return;
-        // Whatever extension was typed, the file is a .jpg; the question about
-        // an existing file is about that name.
-        const QFileInfo info(chosen);
-        path = info.absolutePath() + QLatin1Char('/') +
-               (info.suffix().isEmpty() ? info.fileName() : info.completeBaseName()) + QStringLiteral(".jpg");
-        if (ConfirmReplaceFile(this, path))
-            break;
-        dir = QFileInfo(path).absolutePath();
-        proposed = QFileInfo(path).fileName();
-    }
+    const QString dir = document.isEmpty() ? QString() : QFileInfo(document).absolutePath();
+    const QString proposed =
+        document.isEmpty() ? QString() : QFileInfo(document).completeBaseName() + QStringLiteral(".jpg");
+    const QString path = AskJpegSavePath(this, QStringLiteral("Сохранить JPEG"), dir, proposed,
+                                         QStringLiteral("JPEG (*.jpg *.jpeg *.jpe *.jif)"));
+    if (path.isEmpty())
+        return;
     TJpegOptimizeParams params;
     params.Quality = Compress->value();
     params.Smoothing = Smooth->value();

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/win/RegistryRead.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
@@ -355,23 +356,7 @@ bool TBgDialogFrame::SaveRenderedToFile(const QString& photoPath, const std::fun
 
 int BgReadInt(const TRegistry& r, const QString& name, int lo, int hi, int def)
 {
-    try {
-        if (r.ValueExists(name)) {
-            const int v = r.ReadInteger(name);
-            if (v >= lo && v <= hi)
-                return v;
-        }
-    } catch (...) {
-    }
-    return def;
+    return RegistryReadInt(r, name, lo, hi, def);
 }
 
-bool BgReadBool(const TRegistry& r, const QString& name, bool def)
-{
-    try {
-        if (r.ValueExists(name))
-            return r.ReadBool(name);
-    } catch (...) {
-    }
-    return def;
-}
+bool BgReadBool(const TRegistry& r, const QString& name, bool def) { return RegistryReadBool(r, name, def); }
