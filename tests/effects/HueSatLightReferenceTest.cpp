@@ -152,17 +152,25 @@ TEST(HueSatLightReference, EveryColourMatchesTheScalarRoutine)
         p[i] = (i * 0x9E000000u & 0xFF000000u) | i;  // varied alpha, every colour once
     const int settings[][3] = {{0, 0, 0},     {37, 120, -40}, {-180, -255, 255}, {180, 255, -255},
                                {-90, 250, 100}, {13, -17, 0},  {0, 60, 0},        {100, 0, -100}};
-    for (const auto& s : settings) {
-        TBitmap32 expected;
-        TBitmap32 actual;
-        ReferenceHueSatLight(all, expected, s[0], s[1], s[2]);
-        AdjustHueSatLight32(all, actual, s[0], s[1], s[2]);
-        size_t mismatches = 0;
-        size_t first = 0;
-        for (size_t i = 0; i < all.PixelCount(); ++i)
-            if (expected.ConstBits()[i] != actual.ConstBits()[i] && mismatches++ == 0)
-                first = i;
-        EXPECT_EQ(mismatches, 0u) << "hue " << s[0] << " saturation " << s[1] << " lightness " << s[2]
-                                  << ", first at colour " << std::hex << (first & 0xFFFFFF);
+    // Both kernels where the processor has the wide one.
+    const int machine = HueSatLightLanes();
+    for (int lanes : {8, 16}) {
+        SetHueSatLightLanes(lanes);
+        if (HueSatLightLanes() != lanes)
+            continue;
+        for (const auto& s : settings) {
+            TBitmap32 expected;
+            TBitmap32 actual;
+            ReferenceHueSatLight(all, expected, s[0], s[1], s[2]);
+            AdjustHueSatLight32(all, actual, s[0], s[1], s[2]);
+            size_t mismatches = 0;
+            size_t first = 0;
+            for (size_t i = 0; i < all.PixelCount(); ++i)
+                if (expected.ConstBits()[i] != actual.ConstBits()[i] && mismatches++ == 0)
+                    first = i;
+            EXPECT_EQ(mismatches, 0u) << lanes << " lanes, hue " << s[0] << " saturation " << s[1] << " lightness "
+                                      << s[2] << ", first at colour " << std::hex << (first & 0xFFFFFF);
+        }
     }
+    SetHueSatLightLanes(machine);
 }

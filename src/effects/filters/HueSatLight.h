@@ -9,3 +9,10 @@
 // All three amounts 0 is close to, but not exactly, an identity: the integer
 // conversion moves some colours by a step (pure red becomes 254, 0, 0).
 void AdjustHueSatLight32(const TBitmap32& Src, TBitmap32& Dst, int Hue, int Saturation, int Lightness);
+
+// The number of pixels the routine works on at once: 16 where the processor
+// has the 512-bit vector instructions, else 8. Setting 8 makes it use the
+// narrower kernel anyway (so both can be checked on one machine); a width the
+// processor lacks is ignored.
+int HueSatLightLanes();
+void SetHueSatLightLanes(int lanes);

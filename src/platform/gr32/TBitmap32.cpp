@@ -23,12 +23,76 @@ constexpr size_t kHugePage = size_t(2) << 20;
 std::atomic<long> g_liveBuffers{0};
 std::atomic<long long> g_liveBytes{0};
 
+size_t HugeRounded(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+bool IsLarge(size_t bytes) { return bytes >= 2 * kHugePage; }
+
+// A large buffer freed, kept for the next picture of the same size: opening
+// photo after photo from one camera then writes into memory the kernel has
+// already handed over instead of paying again for clearing and mapping
+// 96 MB. One buffer at most, the largest freed lately; a larger picture
+// lets it go before taking new memory, so the peak never grows by it.
+struct SpareLarge {
+    std::mutex lock;
+    void* p = nullptr;
+    size_t rounded = 0;
+};
+
+SpareLarge& Spare()
+{
+    static SpareLarge* spare = new SpareLarge;  // never destroyed: frees may come late at exit
+    return *spare;
+}
+
+void* TakeLarge(size_t rounded)
+{
+    SpareLarge& spare = Spare();
+    void* old = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(spare.lock);
+        if (spare.p && spare.rounded == rounded) {
+            void* p = spare.p;
+            spare.p = nullptr;
+            return p;
+        }
+        if (spare.p && spare.rounded < rounded) {
+            old = spare.p;
+            spare.p = nullptr;
+        }
+    }
+    std::free(old);
+    void* p = nullptr;
+    if (posix_memalign(&p, kHugePage, rounded) != 0)
+        return nullptr;
+    madvise(p, rounded, MADV_HUGEPAGE);
+    return p;
+}
+
+void GiveLarge(void* p, size_t rounded)
+{
+    SpareLarge& spare = Spare();
+    void* old = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(spare.lock);
+        if (spare.p && spare.rounded > rounded) {
+            old = p;  // a smaller buffer is not worth keeping over the larger
+        } else {
+            old = spare.p;
+            spare.p = p;
+            spare.rounded = rounded;
+        }
+    }
+    std::free(old);
+}
+
 // Frees a pixel buffer and keeps the count of live ones.
 struct FreePixels {
     size_t bytes = 0;
     void operator()(TColor32* p) const
     {
-        std::free(p);
+        if (IsLarge(bytes))
+            GiveLarge(p, HugeRounded(bytes));
+        else
+            std::free(p);
         g_liveBuffers.fetch_sub(1, std::memory_order_relaxed);
         g_liveBytes.fetch_sub((long long)bytes, std::memory_order_relaxed);
     }
@@ -39,17 +103,9 @@ std::shared_ptr<TColor32> AllocatePixels(size_t count)
     if (count > SIZE_MAX / sizeof(TColor32))
         throw std::bad_alloc();
     const size_t bytes = count * sizeof(TColor32);
-    void* p = nullptr;
-    if (bytes >= 2 * kHugePage) {
-        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        if (posix_memalign(&p, kHugePage, rounded) != 0)
-            throw std::bad_alloc();
-        madvise(p, rounded, MADV_HUGEPAGE);
-    } else {
-        p = std::malloc(bytes);
-        if (!p)
-            throw std::bad_alloc();
-    }
+    void* p = IsLarge(bytes) ? TakeLarge(HugeRounded(bytes)) : std::malloc(bytes);
+    if (!p)
+        throw std::bad_alloc();
     g_liveBuffers.fetch_add(1, std::memory_order_relaxed);
     g_liveBytes.fetch_add((long long)bytes, std::memory_order_relaxed);
     try {
