@@ -8,6 +8,8 @@
 
 #include <deque>
 
+#include <exiv2/exiv2.hpp>
+
 #include "compositions/join/ImageLayerManager.h"
 #include "platform/gr32/TImgView32.h"
 
@@ -205,6 +207,25 @@ TEST_F(JoinLayers, UnreadablePhotosAreRemovedAndNamed)
     EXPECT_EQ(LayerPhoto(1), 1);
     EXPECT_EQ(view.Layers().Count(), 2);
     EXPECT_EQ(manager.JoinComposition, C::jocoHoriz);
+}
+
+// A photo stored sideways joins by its upright size, and its layer shows it upright.
+TEST_F(JoinLayers, SidewaysPhotosJoinUpright)
+{
+    AddPhotos({{400, 300}});
+    const QString sideways = WritePhoto(dir, "sideways.jpg", 400, 300, kColors[1]);
+    {
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(sideways).toStdString());
+        image->readMetadata();
+        image->exifData()["Exif.Image.Orientation"] = uint16_t(6);
+        image->writeMetadata();
+    }
+    ASSERT_EQ(manager.AddLayerAsPreview(sideways), 1);
+    ASSERT_TRUE(manager.CreateLayersFromPreview());
+    EXPECT_EQ(manager.MassSizes[1], (TSizeRecord{300, 400}));
+    const TClipImageLayer* layer = manager.Slot(1).Layer;
+    EXPECT_LT(layer->ScreenCopy.Width(), layer->ScreenCopy.Height());
+    EXPECT_NEAR(layer->Location().Width() / layer->Location().Height(), 0.75, 1e-9);
 }
 
 TEST_F(JoinLayers, EdgePagePlacementAndBack)

@@ -160,6 +160,30 @@ TEST_F(JoinWindow, NextNeedsTwoToFourPhotosAndShowsThePreviews)
     EXPECT_FALSE(form.NextButton->isEnabled());
 }
 
+TEST_F(JoinWindow, APhotoGoneBeforeNextIsNamedAndLeavesTheList)
+{
+    TFormJoinImages form;
+    qvtest::ScriptedDialogs dialogs;
+    const QString extra = WritePhoto(dir, "extra.png", 120, 90, Qt::gray);
+    Add(form, dialogs, {photos[0], extra, photos[1]});
+    QFile::remove(extra);
+    dialogs.Message(IDOK);
+    form.NextButton->click();
+    EXPECT_TRUE(dialogs.LastText().startsWith("Невозможно открыть файл."));
+    EXPECT_TRUE(dialogs.LastText().contains("extra.png"));
+    ASSERT_EQ(form.AcivePageNum(), 1);  // two photos are still enough
+    EXPECT_EQ(form.Manager().FileNames(), (QStringList{photos[0], photos[1]}));
+    EXPECT_EQ(form.IENM->Model()->rowCount(), 2);
+
+    // Back on the list, one more gone: the page stays and "Далее" follows the rule.
+    form.BackButton->click();
+    QFile::remove(photos[1]);
+    dialogs.Message(IDOK);
+    form.NextButton->click();
+    EXPECT_EQ(form.AcivePageNum(), 0);
+    EXPECT_FALSE(form.NextButton->isEnabled());
+}
+
 TEST_F(JoinWindow, FourPhotosOfferFillAndFit)
 {
     TFormJoinImages form;
