@@ -12,8 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include "compositions/join/TFormJoinImages.h"
+#include "online/notices/QovEventsButton.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/thumbs/ThumbnailGrid.h"
@@ -290,6 +292,35 @@ TEST_F(JoinWindow, BackgroundColourFillsTheCanvas)
     QTest::mouseClick(form.SCol, Qt::LeftButton);
     EXPECT_EQ(form.BackgroundColor(), QColor(10, 20, 30));
     EXPECT_EQ(jointest::ColorAt(form.ImgView->Bitmap(), 1, 1), QColor(10, 20, 30));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(JoinWindow, LessonOpensTheSitePageOrSaysThereIsNoSite)
+{
+    TFormJoinImages form;
+    qvtest::ScriptedDialogs dialogs;
+    QList<QUrl> opened;
+    SetEventLinkOpener([&](const QUrl& u) { opened << u; });
+    dialogs.Message(IDOK);
+    form.VideoLessonBnt->click();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(dialogs.Seen().size(), 1u);
+
+    {
+        TRegistry reg;
+        ASSERT_TRUE(OpenProgramRegistryKey(&reg));
+        reg.WriteString("WebSiteAddress", "https://example.org/site");
+    }
+    form.VideoLessonBnt->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].toString(), "https://example.org/site/kak-soedinit-dva-foto-v-odno.php");
+    SetEventLinkOpener({});
+    TRegistry reg;
+    if (OpenProgramRegistryKey(&reg))
+        reg.DeleteValue("WebSiteAddress");
 }
 
 }  // namespace
