@@ -123,6 +123,9 @@ TEST_F(JoinWindow, NextNeedsTwoToFourPhotosAndShowsThePreviews)
     EXPECT_FALSE(form.NextButton->isEnabled());
     EXPECT_FALSE(form.BackButton->isEnabled());
     EXPECT_TRUE(form.PanelAddOneLayer->isVisibleTo(&form));
+    const auto* image1 = form.PanelAddOneLayer->findChild<QLabel*>("Image1");
+    ASSERT_NE(image1, nullptr);
+    EXPECT_FALSE(image1->pixmap().isNull());  // drawn by the data generator
     Add(form, dialogs, {photos[0]});
     EXPECT_FALSE(form.NextButton->isEnabled());
     form.NextButtonClick();  // a request with one photo does nothing
@@ -142,7 +145,7 @@ TEST_F(JoinWindow, NextNeedsTwoToFourPhotosAndShowsThePreviews)
     const auto horiz = form.findChildren<QLabel*>();
     int shown = 0;
     for (QLabel* l : horiz)
-        if (!l->pixmap().isNull())
+        if (!l->pixmap().isNull() && l->objectName() != "Image1")
             ++shown;
     EXPECT_EQ(shown, 2);  // the row and the column previews
     EXPECT_EQ(form.ImgView->Layers().Count(), 2);

@@ -33,6 +33,7 @@
 #include "platform/win/TRegistry.h"
 #include "platform/windows/WindowPlacement.h"
 #include "shell/lang/QovLocalization.h"
+#include "shell/Globals.h"
 #include "shell/settings/ProgramRegistry.h"
 
 // A small preview of the choice page: shows its bitmap, a click chooses it.
@@ -91,6 +92,13 @@ QSpinBox* PercentBox(QWidget* parent, int lo, int hi, int value)
     box->setValue(value);
     box->setSuffix(QStringLiteral("%"));
     return box;
+}
+
+// A picture of the wizard's own (Data/Join); null when it is missing.
+QPixmap JoinPicture(const char* name)
+{
+    const QString dir = ProgramDir.isEmpty() ? DetectProgramDir() : ProgramDir;  // a window on its own
+    return QPixmap(dir + QStringLiteral("Data/Join/") + QString::fromLatin1(name));
 }
 
 int ReadInt(const TRegistry& reg, const QString& name, int fallback)
@@ -157,6 +165,11 @@ QWidget* TFormJoinImages::BuildSelectPage()
 
     PanelAddOneLayer = new QWidget(IENM);
     auto* panelLayout = new QVBoxLayout(PanelAddOneLayer);
+    auto* image1 = new QLabel(PanelAddOneLayer);
+    image1->setObjectName(QStringLiteral("Image1"));
+    image1->setPixmap(JoinPicture("AddPhotos.png"));
+    image1->setAlignment(Qt::AlignCenter);
+    panelLayout->addWidget(image1);
     BitBtnAddOneLayer = new QPushButton(QStringLiteral("Добавить фотографии"), PanelAddOneLayer);
     panelLayout->addWidget(BitBtnAddOneLayer);
     PanelAddOneLayer->adjustSize();
@@ -188,7 +201,6 @@ QWidget* TFormJoinImages::BuildSelectPage()
     connect(delAll, &QAction::triggered, this, [this] { BtnClearImageClick(); });
     IENM->addAction(del);
     IENM->addAction(delAll);
-    IENM->setContextMenuPolicy(Qt::ActionsContextMenu);
     return page;
 }
 
@@ -831,6 +843,7 @@ void TFormJoinImages::UpdateControls()
     QFont f = NextButton->font();
     f.setBold(last);
     NextButton->setFont(f);
+    NextButton->setIcon(JoinPicture(last ? "Finish.png" : "Next.png"));
     PanelAddOneLayer->setVisible(n == 0);
 }
 
