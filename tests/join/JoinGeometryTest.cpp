@@ -67,7 +67,7 @@ TEST(JoinGeometry, LimitAndCells)
     EXPECT_DOUBLE_EQ(page.PageHeight, 960);
     EXPECT_DOUBLE_EQ(page.ScaleW, 3.125);
     EXPECT_DOUBLE_EQ(page.ScaleH, 1);
-    const auto cells = ClipLayerLocations(C::jocoHoriz, page, 2);
+    const auto cells = GetClipLayerLocations(C::jocoHoriz, page, 2);
     EXPECT_DOUBLE_EQ(cells[0].Right, 1280);
     EXPECT_DOUBLE_EQ(cells[1].Left, 1280);
     EXPECT_DOUBLE_EQ(cells[1].Right, 2000);
@@ -79,7 +79,7 @@ TEST(JoinGeometry, LimitAndCells)
     choice = {false, true, false, false};
     EXPECT_EQ(ReCalcPageSizes(sizes, choice, C::jocoHoriz, false, page), C::jocoVert);
     EXPECT_DOUBLE_EQ(page.PageWidth, 2000);
-    const auto col = ClipLayerLocations(C::jocoVert, page, 2);
+    const auto col = GetClipLayerLocations(C::jocoVert, page, 2);
     EXPECT_DOUBLE_EQ(col[1].Right, 2000);
     EXPECT_NEAR(col[1].Bottom, page.PageHeight, 1e-9);
 
@@ -99,18 +99,18 @@ TEST(JoinGeometry, SquareCellsAndChoice)
 
     choice.SquareCrop = true;
     EXPECT_EQ(ReCalcPageSizes(sizes, choice, C::jocoSquareFit, false, page), C::jocoSquareCrop);
-    const auto cells = ClipLayerLocations(C::jocoSquareCrop, page, 4);
+    const auto cells = GetClipLayerLocations(C::jocoSquareCrop, page, 4);
     for (const TLayerRect& r : cells) {
         EXPECT_DOUBLE_EQ(r.Width(), page.PageWidth / 2);
         EXPECT_DOUBLE_EQ(r.Height(), page.PageHeight / 2);
     }
     EXPECT_DOUBLE_EQ(cells[3].Left, page.PageWidth / 2);
     EXPECT_DOUBLE_EQ(cells[3].Top, page.PageHeight / 2);
-    EXPECT_EQ(ClipLayerLocation(C::jocoSquareCrop, page, 4, cells), TLayerRect{});
+    EXPECT_EQ(GetClipLayerLocation(C::jocoSquareCrop, page, 4, cells), TLayerRect{});
 
     // Fit: the rows are contiguous and the bottom row starts under photo 0.
     ReCalcPageSizes(sizes, choice, C::jocoSquareFit, true, page);
-    const auto fit = ClipLayerLocations(C::jocoSquareFit, page, 4);
+    const auto fit = GetClipLayerLocations(C::jocoSquareFit, page, 4);
     EXPECT_DOUBLE_EQ(fit[1].Left, fit[0].Right);
     EXPECT_DOUBLE_EQ(fit[2].Top, fit[0].Bottom);
     EXPECT_DOUBLE_EQ(fit[3].Left, fit[2].Right);
@@ -124,7 +124,7 @@ TEST(JoinGeometry, PlacementMarginsSpacingAndOverlap)
     const std::vector<TSizeRecord> sizes{{400, 300}, {400, 300}, {400, 300}};
     TJoinChoice choice;
     ReCalcPageSizes(sizes, choice, C::jocoHoriz, false, page);
-    const auto saved = ClipLayerLocations(C::jocoHoriz, page, 3);
+    const auto saved = GetClipLayerLocations(C::jocoHoriz, page, 3);
 
     // Zero margins: the canvas is the page.
     TJoinPlacement p = AddFieldsAndOffsets(C::jocoHoriz, saved, {}, page.PageWidth, page.PageHeight, false);
@@ -164,7 +164,7 @@ TEST(JoinGeometry, SquareSoftJoinMergesTheBottomRow)
     TJoinChoice choice{false, false, true, false};
     const std::vector<TSizeRecord> sizes(4, TSizeRecord{200, 100});
     ReCalcPageSizes(sizes, choice, C::jocoSquareCrop, false, page);
-    const auto saved = ClipLayerLocations(C::jocoSquareCrop, page, 4);  // 200 x 100 cells
+    const auto saved = GetClipLayerLocations(C::jocoSquareCrop, page, 4);  // 200 x 100 cells
     TJoinFields f;
     f.SoftJoin = true;
     f.SoftV = f.SoftH = 10;

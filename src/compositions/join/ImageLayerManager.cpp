@@ -265,9 +265,9 @@ bool TImageLayerManager::CreateLayersFromPreview(QStringList* unreadable)
             return false;
         // Each photo decoded to cover its cell in the current composition
         // and in its partner, so switching between them stays sharp.
-        const auto cells = ClipLayerLocations(JoinComposition, Page, n);
+        const auto cells = GetClipLayerLocations(JoinComposition, Page, n);
         const TJoinComposition partner = PartnerComposition(JoinComposition);
-        const auto partnerCells = ClipLayerLocations(partner, PartnerPage(partner), n);
+        const auto partnerCells = GetClipLayerLocations(partner, PartnerPage(partner), n);
         decoded.assign(size_t(n), {});
         qv::ParallelFor(
             n,
@@ -294,25 +294,34 @@ bool TImageLayerManager::CreateLayersFromPreview(QStringList* unreadable)
 
     const int n = LayersCount();
     ClearPreviews(false);
-    const auto cells = ClipLayerLocations(JoinComposition, Page, n);
-    TLayerCollection& layers = m_view->Layers();
-    for (int i = 0; i < n; ++i) {
-        auto* layer = new TClipImageLayer(&layers);
-        layer->ScreenCopy = std::move(decoded[size_t(i)].Picture);
-        layer->SetFileName(m_list[size_t(i)].FileName);
-        layer->SetLocation(cells[size_t(i)]);
-        layer->RenderFrom(layer->ScreenCopy);
-        m_list[size_t(i)].Layer = layer;
-        if (!FinishedStep)
-            DrawPreviewCell(JoinComposition, i, *layer, layer->ScreenCopy);
-    }
+    for (int i = 0; i < n; ++i)
+        AddImageToClipLayer(i, std::move(decoded[size_t(i)].Picture));
     m_view->Changed();
     return true;
 }
 
+void TImageLayerManager::AddImageToClipLayer(int idx, TBitmap32 photo)
+{
+    if (idx < 0 || idx >= LayersCount())
+        return;
+    TClipLayer& slot = m_list[size_t(idx)];
+    if (slot.Layer && m_view->Layers().Contains(slot.Layer))
+        m_view->Layers().Delete(slot.Layer);
+    const TLayerRect cell = GetClipLayerLocation(JoinComposition, Page, idx, LayerRects());
+    auto* layer = new TClipImageLayer(&m_view->Layers());
+    layer->ScreenCopy = std::move(photo);
+    layer->ScreenCopy.SetDrawMode(TDrawMode::dmBlend);
+    layer->SetFileName(slot.FileName);
+    layer->SetLocation(cell);
+    layer->RenderFrom(layer->ScreenCopy);
+    slot.Layer = layer;
+    if (!FinishedStep)
+        DrawPreviewCell(JoinComposition, idx, *layer, layer->ScreenCopy);
+}
+
 void TImageLayerManager::SetClipLayerLocationForAll(bool withRepaint)
 {
-    const auto cells = ClipLayerLocations(JoinComposition, Page, LayersCount());
+    const auto cells = GetClipLayerLocations(JoinComposition, Page, LayersCount());
     for (int i = 0; i < LayersCount(); ++i) {
         TClipImageLayer* layer = m_list[size_t(i)].Layer;
         if (!layer)
@@ -363,7 +372,7 @@ void TImageLayerManager::DrawPreviewCell(TJoinComposition c, int idx, const TCli
     const int n = LayersCount();
     auto draw = [&](TJoinComposition comp, const TJoinPage& page, const TBitmap32& picture) {
         TBitmap32& preview = m_previews[size_t(PreviewKindOf(comp))];
-        const auto cells = ClipLayerLocations(comp, page, n);
+        const auto cells = GetClipLayerLocations(comp, page, n);
         if (preview.Empty() || idx >= int(cells.size()))
             return;
         const double k = double(preview.Width()) / std::max(1, JoinRound(page.PageWidth));
@@ -401,7 +410,7 @@ void TImageLayerManager::ReCreatePreview()
             return;
         TBitmap32& preview = m_previews[size_t(PreviewKindOf(comp))];
         auto& list = m_thumbs[size_t(PreviewFamily(comp))];
-        const auto cells = ClipLayerLocations(comp, page, n);
+        const auto cells = GetClipLayerLocations(comp, page, n);
         const double k = double(preview.Width()) / std::max(1, JoinRound(page.PageWidth));
         for (int i = 0; i < int(list.size()) && i < n; ++i) {
             TPreviewCell& cell = list[size_t(i)];

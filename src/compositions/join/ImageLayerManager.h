@@ -107,6 +107,10 @@ public:
     // Slots whose file cannot be read are removed and named in *unreadable.
     // False when fewer than one photo is left.
     bool CreateLayersFromPreview(QStringList* unreadable = nullptr);
+    // Builds the layer of slot idx at its cell (the right or bottom edges of
+    // the earlier slots' layers) from the photo as decoded, and draws it into
+    // the small previews unless FinishedStep is set.
+    void AddImageToClipLayer(int idx, TBitmap32 photo);
     // Deletes every layer of the canvas and the preview cells.
     void RemoveLayersOnly();
     // Every layer to its cell of the current composition; with repaint each

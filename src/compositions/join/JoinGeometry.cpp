@@ -159,7 +159,7 @@ TJoinComposition ReCalcPageSizes(const std::vector<TSizeRecord>& sizes, TJoinCho
     return c;
 }
 
-TLayerRect ClipLayerLocation(TJoinComposition c, const TJoinPage& page, int idx, const std::vector<TLayerRect>& placed)
+TLayerRect GetClipLayerLocation(TJoinComposition c, const TJoinPage& page, int idx, const std::vector<TLayerRect>& placed)
 {
     auto edge = [&](int k) -> const TLayerRect& {
         static const TLayerRect none{};
@@ -208,11 +208,11 @@ TLayerRect ClipLayerLocation(TJoinComposition c, const TJoinPage& page, int idx,
     return {left, top, left + w, top + h};
 }
 
-std::vector<TLayerRect> ClipLayerLocations(TJoinComposition c, const TJoinPage& page, int n)
+std::vector<TLayerRect> GetClipLayerLocations(TJoinComposition c, const TJoinPage& page, int n)
 {
     std::vector<TLayerRect> cells;
     for (int i = 0; i < n; ++i)
-        cells.push_back(ClipLayerLocation(c, page, i, cells));
+        cells.push_back(GetClipLayerLocation(c, page, i, cells));
     return cells;
 }
 

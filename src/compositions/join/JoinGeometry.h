@@ -87,9 +87,9 @@ TJoinComposition ReCalcPageSizes(const std::vector<TSizeRecord>& sizes, TJoinCho
 // The cell of photo idx; the right or bottom edge of an earlier photo is
 // taken from placed[k] (the rectangle that photo has now). An index outside
 // 0..3 in a 2 x 2 composition gives an empty rectangle.
-TLayerRect ClipLayerLocation(TJoinComposition c, const TJoinPage& page, int idx, const std::vector<TLayerRect>& placed);
+TLayerRect GetClipLayerLocation(TJoinComposition c, const TJoinPage& page, int idx, const std::vector<TLayerRect>& placed);
 // The cells of n photos laid in index order.
-std::vector<TLayerRect> ClipLayerLocations(TJoinComposition c, const TJoinPage& page, int n);
+std::vector<TLayerRect> GetClipLayerLocations(TJoinComposition c, const TJoinPage& page, int n);
 
 // Margins and spacing in pixels: v (clamped to 0..10) percent of the mean
 // page side, divided by 3.
