@@ -17,6 +17,8 @@
 #include "automation/MacrosManager.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "platform/win/TRegistry.h"
+#include "shell/settings/ProgramRegistry.h"
 #include "shell/controls/TrackBar.h"
 #include "support/MainFormFixture.h"
 #include "text/layer/TextLayer.h"
@@ -122,6 +124,18 @@ TEST_F(WatermarkWindowTest, TiledTextCoversThePhotoAndCommitsOneStep)
         w.LayerOpacity->SetPosition(80);
         EXPECT_EQ(w.TextLayer->Bitmap().MasterAlpha(), 204);
         applied = w.TextSqParams();
+        // Pictures for review, when asked for.
+        if (qEnvironmentVariableIsSet("QV_SCREENSHOT_DIR")) {
+            const QString shots = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+            w.resize(1000, 760);
+            w.show();
+            QTest::qWait(200);
+            w.grab().save(shots + QStringLiteral("/watermark-text.png"));
+            w.BackButton->click();
+            QTest::qWait(100);
+            w.grab().save(shots + QStringLiteral("/watermark-kinds.png"));
+            w.BtnTextSquare->click();
+        }
         w.NextButton->click();
     });
     ASSERT_EQ(Steps(), steps + 1);
@@ -303,6 +317,58 @@ TEST_F(WatermarkWindowTest, BlankStepChangesNothingAndLeavesNoWindow)
     EXPECT_FALSE(Picture() == before);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<TFormWatermark*>(w));
+}
+
+// Stored values out of range come back clamped; a damaged one keeps its
+// default; the text always starts as "Новый текст".
+TEST(WatermarkSettingsTest, StoredValuesAreClamped)
+{
+    TRegistry reg;
+    ASSERT_TRUE(OpenProgramRegistryKey(&reg));
+    reg.WriteString(QStringLiteral("FormWatermarkTextSqFontSize"), QStringLiteral("5"));
+    reg.WriteInteger(QStringLiteral("FormWatermarkTextSqDensity"), 40);
+    reg.WriteInteger(QStringLiteral("FormWatermarkTextSqOpacity"), -3);
+    reg.WriteInteger(QStringLiteral("FormWatermarkTextSqAngle"), 720);
+    reg.WriteString(QStringLiteral("FormWatermarkTextSqFontBold"), QStringLiteral("maybe"));
+    reg.WriteString(QStringLiteral("FormWatermarkTextSqFontName"), QString());
+    TTiledTextParams p;
+    p.Text = QStringLiteral("old");
+    ASSERT_TRUE(LoadTextSqSettings(p));
+    EXPECT_EQ(p.Text, QStringLiteral("Новый текст"));
+    EXPECT_EQ(p.FontSize, 15);
+    EXPECT_EQ(p.Density, 10);
+    EXPECT_EQ(p.Opacity, 0);
+    EXPECT_EQ(p.Angle, 180);
+    EXPECT_FALSE(p.Bold);
+    EXPECT_EQ(p.FontName, QStringLiteral("Arial"));
+
+    SaveTextSqSettings(ClampTiledTextParams(p));
+    TTiledTextParams back;
+    ASSERT_TRUE(LoadTextSqSettings(back));
+    EXPECT_EQ(back.Angle, 180);
+    EXPECT_EQ(back.FontSize, 15);
+}
+
+// The font box lists "Arial" as the face drawn for it, never as the first
+// face of the list.
+TEST(WatermarkSettingsTest, ArialIsListedAsItsStandIn)
+{
+    TFormWatermark w(nullptr, nullptr);
+    EXPECT_EQ(w.Fontos->currentFont().family(), QStringLiteral("Liberation Sans"));
+    TTiledTextParams p;
+    p.FontName = QStringLiteral("НетТакогоШрифта");
+    w.SetTextSqControls(p);
+    EXPECT_EQ(w.Fontos->currentFont().family(), QStringLiteral("Liberation Sans"));
+}
+
+TEST(WatermarkSettingsTest, OpenFilterNamesFortyFourExtensions)
+{
+    const QStringList parts = WatermarkOpenFilter().split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    ASSERT_EQ(parts.size(), 18);  // "all" and eight groups, each a name and its patterns
+    EXPECT_TRUE(parts[0].startsWith(QStringLiteral("Все графические файлы (tif,tiff,")));
+    EXPECT_EQ(parts[1].split(QLatin1Char(';')).size(), 44);
+    EXPECT_EQ(parts[2], QStringLiteral("TIFF Bitmap (tif,tiff,fax,g3n,g3f,xif)"));
+    EXPECT_EQ(parts[3], QStringLiteral("*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif"));
 }
 
 }  // namespace

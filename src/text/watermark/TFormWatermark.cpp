@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontComboBox>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -112,6 +113,24 @@ TColorWin ToWin(const QColor& c)
 }
 
 QColor FromWin(TColorWin c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+// The family the font box can show for a face name: the name itself when
+// installed, else the face standing in for it ("Arial" is drawn with its
+// metric twin), else the default's.
+QString ListedFamily(const QString& name)
+{
+    QString n = name;
+    if (!IsFontInstalled(n))
+        n = FallbackFontName(n);
+    if (QFontDatabase::hasFamily(n))
+        return n;
+    // The substitution table keeps names in lower case; the list's own spelling is shown.
+    const QString substitute = QFont::substitute(n);
+    for (const QString& family : QFontDatabase::families())
+        if (family.compare(substitute, Qt::CaseInsensitive) == 0)
+            return family;
+    return n;
+}
 
 }  // namespace
 
@@ -326,8 +345,12 @@ void TFormWatermark::BuildFrame()
     ImgViewOne->setObjectName(QStringLiteral("ImgViewOne"));
     (new QVBoxLayout(TabSheetImgOnce))->addWidget(ImgViewOne);
     WizardPages->addWidget(TabSheetImgOnce);
-    for (TImgView32* v : {ImgView, ImgViewImg, ImgViewOne})
+    for (TImgView32* v : {ImgView, ImgViewImg, ImgViewOne}) {
         v->SetBackground(QColor(80, 80, 80));
+        // The whole picture stays in sight as the window changes size.
+        connect(v, &TImgView32::Resized, this, [this, v] { FitView(v); });
+    }
+    PnlZeroStep->installEventFilter(this);
 
     // Bottom buttons.
     auto* bottom = new QHBoxLayout;
@@ -372,7 +395,8 @@ void TFormWatermark::BuildTextPage()
     auto label = [&](const QString& text) { g->addWidget(new QLabel(text, side), row++, 0, 1, 3); };
 
     label(QStringLiteral("Текст"));
-    Txt = new QLineEdit(QStringLiteral("Txt"), side);
+    // The first text the page shows, also when no settings can be read.
+    Txt = new QLineEdit(QStringLiteral("Новый текст"), side);
     Txt->setObjectName(QStringLiteral("Txt"));
     g->addWidget(Txt, row++, 0, 1, 3);
 
@@ -380,7 +404,7 @@ void TFormWatermark::BuildTextPage()
     Fontos = new QFontComboBox(side);
     Fontos->setObjectName(QStringLiteral("Fontos"));
     Fontos->setEditable(false);
-    Fontos->setCurrentFont(QFont(QStringLiteral("Arial")));
+    Fontos->setCurrentFont(QFont(ListedFamily(QStringLiteral("Arial"))));
     g->addWidget(Fontos, row++, 0, 1, 3);
 
     FoSize = new QComboBox(side);
@@ -518,6 +542,8 @@ void TFormWatermark::SetImageZeroStep(int tag)
 
 bool TFormWatermark::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == PnlZeroStep && event->type() == QEvent::Resize)
+        FormResize();
     if (event->type() == QEvent::Enter)
         if (auto* b = qobject_cast<QPushButton*>(watched); b && b->property("Tag").isValid())
             SetImageZeroStep(b->property("Tag").toInt());
@@ -724,10 +750,7 @@ void TFormWatermark::SetTextSqControls(const TTiledTextParams& in)
     const QSignalBlocker b1(Txt), b2(Fontos), b3(FoSize), b4(BoldButton), b5(ItBut), b6(TrackBarDensity),
         b7(LayerOpacity), b8(GaugeBarTextAngle), b9(EditDensityTxtSq), b10(EditOpacityTxtSq), b11(EditAngle);
     Txt->setText(in.Text);
-    QString family = p.FontName;
-    if (!IsFontInstalled(family))
-        family = FallbackFontName(family);
-    Fontos->setCurrentFont(QFont(family));
+    Fontos->setCurrentFont(QFont(ListedFamily(p.FontName)));
     FoSize->setCurrentText(QString::number(p.FontSize));
     m_lastFontSize = p.FontSize;
     BoldButton->setChecked(p.Bold);
