@@ -1,0 +1,194 @@
+#pragma once
+
+// The watermark window "Водяной знак": a first page with the four kinds,
+// and one page per kind built inside the window (so far the tiled text;
+// the two picture pages come with their own lists and stay disabled). The
+// pages work on a working copy of the photo, reduced for a large photo;
+// applying rebuilds the watermark at full size into the page's view, which
+// the command then commits. Macro replay drives the same window unshown.
+
+#include <QColor>
+#include <QDialog>
+#include <QTimer>
+
+#include <functional>
+
+#include "platform/gr32/TBitmap32.h"
+#include "platform/gr32/TLayers.h"
+#include "text/watermark/WatermarkOps.h"
+
+class QComboBox;
+class QFontComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class TImgView32;
+class TMainForm;
+class TSlimTrackBar;
+class TTextLayer;
+class TsVqSpinEdit;
+
+// The form's name: the registry values are "FormWatermark" + group + name.
+inline constexpr char kFormWatermarkName[] = "FormWatermark";
+
+// The 44 picture extensions of the open dialog's filter.
+QString WatermarkOpenFilter();
+
+// The "TextSq" registry group: read into params (missing values keep the
+// defaults; the text becomes "Новый текст" whenever the key opens), false
+// when the key could not be opened.
+bool LoadTextSqSettings(TTiledTextParams& params);
+void SaveTextSqSettings(const TTiledTextParams& params);
+
+class TFormWatermark : public QDialog {
+    Q_OBJECT
+public:
+    // mainForm gives the photo; parent is the window's owner (none for a replay).
+    TFormWatermark(TMainForm* mainForm, QWidget* parent);
+    ~TFormWatermark() override;
+
+    // ---- Frame -----------------------------------------------------------------------
+    QStackedWidget* WizardPages = nullptr;
+    QWidget* TabSheetSelectMark = nullptr;  // page 0
+    QWidget* TabSheetTxtSquare = nullptr;   // page 1
+    QWidget* TabSheetImgSquare = nullptr;   // page 2
+    QWidget* TabSheetImgOnce = nullptr;     // page 3
+    QPushButton* BtnTextOne = nullptr;      // Tag 1
+    QPushButton* BtnTextSquare = nullptr;   // Tag 2
+    QPushButton* BtnImgOne = nullptr;       // Tag 3
+    QPushButton* BtnImgSquare = nullptr;    // Tag 4
+    QLabel* ImageWTM[4] = {};               // the previews of Tags 1..4
+    QLabel* LblWTMZeroStepBig = nullptr;
+    QLabel* LblWTMZeroStepLittle = nullptr;
+    QWidget* PnlZeroStep = nullptr;
+    QWidget* PnlBntZeroIn = nullptr;
+    QWidget* PnlImgZeroStep = nullptr;
+    QPushButton* BackButton = nullptr;
+    QPushButton* NextButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+    QPushButton* VideoLessonBnt = nullptr;
+    QLabel* ProgressPanel = nullptr;
+    TImgView32* ImgView = nullptr;     // tiled text
+    TImgView32* ImgViewImg = nullptr;  // tiled picture
+    TImgView32* ImgViewOne = nullptr;  // pictures on the photo
+    // The open dialog's filter, set at creation.
+    QString ODFilter;
+
+    // ---- Tiled text page -------------------------------------------------------------
+    QLineEdit* Txt = nullptr;
+    QFontComboBox* Fontos = nullptr;
+    QComboBox* FoSize = nullptr;
+    QToolButton* BoldButton = nullptr;
+    QToolButton* ItBut = nullptr;
+    QPushButton* FoColo = nullptr;
+    TSlimTrackBar* TrackBarDensity = nullptr;
+    TsVqSpinEdit* EditDensityTxtSq = nullptr;
+    TSlimTrackBar* LayerOpacity = nullptr;
+    TsVqSpinEdit* EditOpacityTxtSq = nullptr;
+    TSlimTrackBar* GaugeBarTextAngle = nullptr;
+    TsVqSpinEdit* EditAngle = nullptr;
+    QPushButton* BtnLeft90TxtSq = nullptr;
+    QPushButton* BtnRight90TxtSq = nullptr;
+    QTimer TimerText;      // 500 ms after the last text change
+    QTimer TimerAngelImg;  // the rotation, 10 ms once a tiled page is built
+    // The colour dialog's colour (QovCD).
+    QColor QovCDColor = QColor(255, 255, 255);
+
+    // ---- State -----------------------------------------------------------------------
+    TWaterMarkStyle WaterMarkType = wtmNone;
+    bool FinalStep = false;
+    TBitmap32 TmpMainImg;
+    double RealSizeKoefX = 1.0, RealSizeKoefY = 1.0;
+    double hip = 0;
+    bool CanUpdate = true;
+    TTextLayer* TextLayer = nullptr;
+    TBitmap32 TempLayer_Bitmap;  // the unturned text, the source of every turn
+    TLayerRect TempLayerBox;     // where the unturned text lies
+    int Layer_Angle = 0;
+    double finTxtSize = 0;
+    bool BlockedTxt = false, BlockedTxtAgain = false, AngelAfterText = false;
+    int OldBitmapW = -1, OldBitmapH = -1;
+    bool RotateProcessed = false;
+    // The screen the working copy is reduced for (the window's screen by default).
+    QSize ScreenSize;
+    // Set by the macro player: the page is built at full size from the
+    // controls, nothing read from the registry.
+    bool Replaying = false;
+    // The text could be drawn (a font that draws nothing cannot be applied).
+    bool TextDrawn = false;
+
+    // ---- Frame handlers --------------------------------------------------------------
+    void FormResize();
+    void BtnTextOneClick();
+    void BtnTextSquareClick();
+    void BtnImgOneClick();
+    void BtnImgSquareClick();
+    void SetImageZeroStep(int tag);
+    void BackButtonClick();
+    void NextButtonClick();
+    void CancelButtonClick();
+    void VideoLessonBntClick();
+    TWaterMarkCleaner NextStepPreparing(TWaterMarkStyle chosen) const;
+    void SetTempMainImg();
+    void ClearLayersAndBitmaps();
+    void FreeAndNillTempLayers();
+    void mnFlattenClick();
+    void UpdateBackBtns();
+    // The page shown: 0 the kinds, 1 tiled text, 2 tiled picture, 3 pictures.
+    int CurrentPage() const;
+
+    // ---- Tiled text handlers ---------------------------------------------------------
+    void WaterMarkAddText();
+    void DoText();
+    void TimerTextTimer();
+    void TimerAngelImgTimer();
+    void SetVisibleTxt();
+    bool IsNotNilTxt() const;
+    void TxtChange();
+    void FontosChange();
+    void FoSizeChange();
+    void FoColoClick();
+    void TrackBarDensityChange();
+    void LayerOpacityChange();
+    void GaugeBarTextAngleChange();
+    void EditAngleChange();
+    void BtnLeft90TxtSqClick();
+    void BtnRight90TxtSqClick();
+    // The page's controls as values; the controls from values (signals blocked).
+    TTiledTextParams TextSqParams() const;
+    void SetTextSqControls(const TTiledTextParams& params);
+    // The size box as a number (15 when it does not convert).
+    int FoSizeValue() const;
+    // The step the recorder stores for the applied text.
+    TWtmTxtSqStep TextSqStep(int pictureWidth) const;
+
+    // The full-size result of the page applied last (the view's bitmap).
+    const TBitmap32& ResultBitmap() const;
+
+    // Tests answer the colour dialog here (true = OK with the colour set).
+    static std::function<bool(QColor&)>& ColorDialogHook();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+
+private:
+    void BuildFrame();
+    void BuildTextPage();
+    void LoadFromRegistryFormSizes();
+    void SaveToRegistryFormSizes();
+    void ShowProgress(TImgView32* view);
+    void RenderTextLayer();
+    void RotateTextLayer();
+    void FitView(TImgView32* view);
+    void BuildTextAtFullSize(double fontHeight);
+    void ShowPage(QWidget* page);
+
+    TMainForm* m_main;
+    bool m_closed = false;
+    int m_lastFontSize = 40;
+};
