@@ -57,9 +57,21 @@ bool showWindowModule(QWidget* parent, int width, int height, uint8_t* pixels, c
     TColorMagicWindow window(parent, picture, GetUserDataPath(kPresetFile), say);
     if (ExecDialog(window) != QDialog::Accepted)
         return false;
-    ApplyColorMagic(picture, window.Params());
-    SwapRedBlue(picture.ConstBits(), rgba, count);
+    ApplyColorMagicToBuffer(pixels, width, height, window.Params());
     return true;
+}
+
+void ApplyColorMagicToBuffer(uint8_t* pixels, int width, int height, const TColorMagicParams& params)
+{
+    if (!pixels || width <= 0 || height <= 0)
+        return;
+    const size_t count = size_t(width) * size_t(height);
+    auto* rgba = reinterpret_cast<uint32_t*>(pixels);
+    TBitmap32 picture;
+    picture.SetSizeUninitialized(width, height);
+    SwapRedBlue(rgba, picture.Bits(), count);
+    ApplyColorMagic(picture, params);
+    SwapRedBlue(picture.ConstBits(), rgba, count);
 }
 
 void ConvertBitsBGR(const TBitmap32& source, TBitmap32& dest)

@@ -21,6 +21,11 @@ using TModuleMessageCallback = void (*)(const char16_t* text);
 bool showWindowModule(QWidget* parent, int width, int height, uint8_t* pixels, const char* language,
                       TModuleMessageCallback message);
 
+// The module's work after OK: the settings applied to its buffer (red,
+// green, blue, alpha in memory), row-parallel.
+struct TColorMagicParams;
+void ApplyColorMagicToBuffer(uint8_t* pixels, int width, int height, const TColorMagicParams& params);
+
 // dest := source with bytes 0 and 2 of every pixel exchanged (blue and red),
 // green and alpha kept; dest takes source's size (only source's pixels are
 // read, whatever size dest had).
