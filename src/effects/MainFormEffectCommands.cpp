@@ -139,6 +139,7 @@ bool EffectVostrik(TMainForm* form, int number, QString* error)
     run.hdrSource = committed && !committed->Empty() ? committed.get() : nullptr;
     // The effect works on a copy: the picture changes only when it succeeded.
     TBitmap32 work = form->ImgView->Bitmap();
+    work.Bits();  // its own pixels, made here: a worker thread may do the work
     TEffectResult result;
     auto apply = [&] {
         if (const auto& hook = OneClickEffectTestHook())

@@ -9,7 +9,12 @@
 #include <QMenu>
 #include <QTemporaryDir>
 
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "automation/MacroOperationTable.h"
 #include "automation/MacrosManager.h"
@@ -19,6 +24,7 @@
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "shell/dialogs/TWaitForm.h"
 #include "shell/errors/ApplicationErrors.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
@@ -149,6 +155,39 @@ TEST_F(OneClickCommandsTest, FailingEffectLeavesPictureAndHistory)
     EXPECT_EQ(error, QStringLiteral("routine failed"));
     EXPECT_EQ(Steps(), before);
     EXPECT_EQ(Picture(), original);
+}
+
+TEST_F(OneClickCommandsTest, WaitEffectsShowTheNoticeWhileTheWindowKeepsWorking)
+{
+    OpenPhoto(60, 40);
+    const bool could = WaitFormCanShow;
+    WaitFormCanShow = true;
+    std::atomic<bool> working{false}, release{false};
+    OneClickEffectTestHook() = [&](int) {
+        working = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    // Runs from the window's own event loop while the effect works.
+    bool noticeShown = false, timerRan = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!working || timerRan)
+            return;
+        timerRan = true;
+        noticeShown = WaitForm() && WaitForm()->isVisible();
+        release = true;
+    });
+    poll.start();
+    QTimer::singleShot(10000, &poll, [&] { release = true; });  // never hang the run
+    form->Command(QStringLiteral("N184"))->trigger();
+    poll.stop();
+    WaitFormCanShow = could;
+    EXPECT_TRUE(timerRan);
+    EXPECT_TRUE(noticeShown);
+    EXPECT_FALSE(WaitForm() && WaitForm()->isVisible());
+    EXPECT_EQ(form->HList->item(form->HList->currentRow())->text(), CAPTION_SM_EFFECTDRAW);
 }
 
 TEST_F(OneClickCommandsTest, WhileTiltShiftHoldsTheEffectChangesThePictureWithoutAStep)

@@ -132,8 +132,7 @@ TEST(OneClickEffects, EveryNumberMapsToItsGroupWordWaitAndRoutines)
         TBitmap32 p = Gradient(1600, 3);  // 1600 / 500 = 3.2: three watercolour passes; spray radius 8
         ASSERT_TRUE(ApplyOneClickEffect(c.n, p, ops, run));
         EXPECT_EQ(ops.calls, c.calls);
-        if (c.n == 175)
-            EXPECT_EQ(run.artDet, 3);
+        EXPECT_EQ(run.artDet, c.n == 175 ? 3 : -1);
         EXPECT_EQ(run.embossSet, c.n == 173 || c.n == 178);
     }
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "platform/gr32/Resamplers.h"
+#include "shell/errors/ApplicationErrors.h"
 
 namespace {
 
@@ -130,7 +131,8 @@ TColorMagicWindow::TColorMagicWindow(QWidget* parent, const TBitmap32& picture, 
 
     m_previewTimer.setSingleShot(true);
     m_previewTimer.setInterval(40);
-    connect(&m_previewTimer, &QTimer::timeout, this, [this] { UpdatePreview(); });
+    // No error may leave a slot: each one is reported where it happened.
+    connect(&m_previewTimer, &QTimer::timeout, this, ReportingErrors([this] { UpdatePreview(); }));
 
     QString notice;
     m_presets = LoadColourPresets(m_presetPath, &notice);
@@ -140,11 +142,17 @@ TColorMagicWindow::TColorMagicWindow(QWidget* parent, const TBitmap32& picture, 
         connect(s, &QSlider::valueChanged, this, [this] { SliderChange(); });
     for (QSlider* s : {CurveShadows, CurveMidtones, CurveHighlights})
         connect(s, &QSlider::valueChanged, this, [this] { CurveSliderChange(); });
-    connect(PresetBox, &QComboBox::activated, this, [this](int i) { PresetBoxChange(i); });
+    connect(PresetBox, &QComboBox::activated, this, [this](int i) {
+        try {
+            PresetBoxChange(i);
+        } catch (...) {
+            ReportCurrentException();
+        }
+    });
     connect(BalanceRange, &QComboBox::currentIndexChanged, this, [this](int i) { BalanceRangeChange(i); });
-    connect(SavePresetButton, &QPushButton::clicked, this, [this] { SavePresetButtonClick(); });
-    connect(DeletePresetButton, &QPushButton::clicked, this, [this] { DeletePresetButtonClick(); });
-    connect(ResetButton, &QPushButton::clicked, this, [this] { ResetButtonClick(); });
+    connect(SavePresetButton, &QPushButton::clicked, this, ReportingErrors([this] { SavePresetButtonClick(); }));
+    connect(DeletePresetButton, &QPushButton::clicked, this, ReportingErrors([this] { DeletePresetButtonClick(); }));
+    connect(ResetButton, &QPushButton::clicked, this, ReportingErrors([this] { ResetButtonClick(); }));
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
