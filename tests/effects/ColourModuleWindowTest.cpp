@@ -11,11 +11,14 @@
 #include <QSlider>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include "effects/colourmodule/ColourModule.h"
 #include "effects/colourmodule/TColorMagicWindow.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "online/tracking/TTrackingAPI.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
@@ -71,6 +74,7 @@ protected:
 
 TEST_F(ColourModuleWindowTest, BluePictureRoundTripsAndOkAddsOneStep)
 {
+    TrackingAPI().InitSDK("QRVLINK", "17.0", QString(), QString(), QString(), "0");
     OpenPhoto(30, 20, true);
     const TBitmap32 original = Picture();
     const int before = Steps();
@@ -82,6 +86,11 @@ TEST_F(ColourModuleWindowTest, BluePictureRoundTripsAndOkAddsOneStep)
     EXPECT_EQ(Picture(), original);
     ASSERT_EQ(Steps(), before + 1);
     EXPECT_EQ(form->HList->item(Steps() - 1)->text(), CAPTION_COLOR_MAGIC);
+    const QStringList& messages = TrackingAPI().Messages();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const QString& m) {
+        return m.contains(QStringLiteral("EventName=Магия цвета")) && m.contains(QStringLiteral("Value1=Главное меню"));
+    }));
 }
 
 TEST_F(ColourModuleWindowTest, OkAppliesTheSettingsToTheWholePictureAndCancelAddsNothing)

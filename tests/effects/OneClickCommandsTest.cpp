@@ -24,6 +24,7 @@
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "online/tracking/TTrackingAPI.h"
 #include "shell/dialogs/TWaitForm.h"
 #include "shell/errors/ApplicationErrors.h"
 #include "shell/lang/QovLocalization.h"
@@ -107,6 +108,34 @@ TEST_F(OneClickCommandsTest, MenuHoldsTheGroupsBetweenLiquifyAndTheCatalogue)
         EXPECT_EQ(items.indexOf(form->Command(names[i])), first + i) << names[i].toStdString();
     EXPECT_EQ(form->Menu(QStringLiteral("HDREffectsMI"))->actions().size(), 3);
     EXPECT_EQ(form->Menu(QStringLiteral("ArtEffectsMI"))->actions().first(), form->Command(QStringLiteral("N173")));
+}
+
+TEST_F(OneClickCommandsTest, UsageEventsNameGroupOriginAndEffect)
+{
+    TrackingAPI().InitSDK("QRVLINK", "17.0", QString(), QString(), QString(), "0");
+    OpenPhoto(60, 40);
+    auto lastEvent = [](const QString& group) {
+        const QStringList& messages = TrackingAPI().Messages();
+        for (auto it = messages.rbegin(); it != messages.rend(); ++it)
+            if (it->contains(QStringLiteral("EventName=") + group))
+                return *it;
+        return QString();
+    };
+    form->Command(QStringLiteral("N173"))->trigger();
+    const QString relief = lastEvent(QStringLiteral("Эффекты художественные"));
+    EXPECT_TRUE(relief.contains(QStringLiteral("Value1=Главное меню"))) << relief.toStdString();
+    EXPECT_TRUE(relief.contains(QStringLiteral("Value2=Барельеф"))) << relief.toStdString();
+
+    // The product wizard's word counts for a tunnel, not for an HDR look.
+    form->RunWithOrigin(TCommandOrigin::Wizard, [&] { form->Command(QStringLiteral("N184"))->trigger(); });
+    EXPECT_TRUE(lastEvent(QStringLiteral("Эффекты тоннеля")).contains(QStringLiteral("Value1=Создать изделие из фото")));
+    form->RunWithOrigin(TCommandOrigin::Wizard, [&] { form->Command(QStringLiteral("HDR2"))->trigger(); });
+    EXPECT_TRUE(lastEvent(QStringLiteral("HDR")).contains(QStringLiteral("Value1=Неопределённое место вызова")));
+
+    // The spray sends none.
+    const qsizetype count = TrackingAPI().Messages().size();
+    ASSERT_TRUE(EffectVostrik(form.get(), 177));
+    EXPECT_EQ(TrackingAPI().Messages().size(), count);
 }
 
 TEST_F(OneClickCommandsTest, WatercolourSetsArtDetAndReliefShowsItsValues)
