@@ -3,6 +3,7 @@
 // macro operation 35.
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QListWidget>
 #include <QMetaObject>
@@ -69,11 +70,29 @@ void SendEffectEvent(const TOneClickEffect* e)
     }
 }
 
+// Holds back requests to close a window while an effect works on a copy of
+// the picture (the window manager's close is not user input to Qt).
+class TCloseGuard : public QObject {
+public:
+    TCloseGuard() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TCloseGuard() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        return true;
+    }
+};
+
 // Long work runs on a worker thread while the window keeps painting (the
 // wait notice included); the user's input waits until it is done, so no
 // other command can start meanwhile. An exception comes back to the caller.
 void RunKeepingWindowAlive(const std::function<void()>& work)
 {
+    const TCloseGuard closeGuard;
     QEventLoop loop;
     std::exception_ptr failure;
     std::thread worker([&] {

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QTemporaryDir>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <atomic>
@@ -198,7 +200,7 @@ TEST_F(OneClickCommandsTest, WaitEffectsShowTheNoticeWhileTheWindowKeepsWorking)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
     // Runs from the window's own event loop while the effect works.
-    bool noticeShown = false, timerRan = false;
+    bool noticeShown = false, timerRan = false, closeAccepted = true;
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -206,6 +208,10 @@ TEST_F(OneClickCommandsTest, WaitEffectsShowTheNoticeWhileTheWindowKeepsWorking)
             return;
         timerRan = true;
         noticeShown = WaitForm() && WaitForm()->isVisible();
+        // A close request meanwhile is held back: the window stays.
+        QCloseEvent close;
+        QCoreApplication::sendEvent(form.get(), &close);
+        closeAccepted = close.isAccepted();
         release = true;
     });
     poll.start();
@@ -216,6 +222,8 @@ TEST_F(OneClickCommandsTest, WaitEffectsShowTheNoticeWhileTheWindowKeepsWorking)
     EXPECT_TRUE(timerRan);
     EXPECT_TRUE(noticeShown);
     EXPECT_FALSE(WaitForm() && WaitForm()->isVisible());
+    EXPECT_FALSE(closeAccepted);
+    EXPECT_FALSE(form->closeform_started);
     EXPECT_EQ(form->HList->item(form->HList->currentRow())->text(), CAPTION_SM_EFFECTDRAW);
 }
 
