@@ -13,6 +13,6 @@ void QvRegister_effects_catalogue(TSubsystemRegistry& r)
     r.AddMenuItem({QStringLiteral("N102"), QStringLiteral("N21"), QStringLiteral("Стилизация"), QStringLiteral("N101"), QString()});
     r.AddMenuItem({QStringLiteral("N103"), QStringLiteral("N21"), QStringLiteral("Природные"), QStringLiteral("N102"), QString()});
     r.AddMenuItem({QStringLiteral("N168"), QStringLiteral("N21"), QStringLiteral("Составные"), QStringLiteral("N103"), QString()});
-    r.AddMenuItem({QStringLiteral("N107"), QStringLiteral("N21"), QStringLiteral("Каталог эффектов "), QStringLiteral("N143"), QString()});
+    r.AddMenuItem({QStringLiteral("N107"), QStringLiteral("N21"), QStringLiteral("Каталог эффектов "), QStringLiteral("HDREffectsMI"), QString()});
     r.Attach(QStringLiteral("effects: catalogue"), 795, AttachEffectCatalogue);
 }

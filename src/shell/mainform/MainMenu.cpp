@@ -3,7 +3,11 @@
 // command is bound to them.
 #include <QAction>
 #include <QMenuBar>
+#include <QSet>
 #include <QToolBar>
+
+#include <algorithm>
+#include <vector>
 
 #include "shell/errors/ApplicationErrors.h"
 #include "shell/mainform/Subsystems.h"
@@ -191,12 +195,14 @@ void TMainForm::BuildMenus()
         action->setVisible(!e.hidden);
         m_commands.insert(name, action);
     }
-    // Items the subsystems declare themselves.
-    for (const TSubsystemRegistry::TMenuItem& item : Subsystems().MenuItems()) {
+    // Items the subsystems declare themselves. An item whose anchor or parent
+    // is still waiting to be placed waits for it, so registrations may come
+    // in any order; a loop of anchors ends with the rest placed in order.
+    using TMenuItem = TSubsystemRegistry::TMenuItem;
+    auto place = [this](const TMenuItem& item) {
         QMenu* menu = m_menus.value(item.parent);
         if (!menu || m_commands.contains(item.name))
-            continue;
-        auto* action = new QAction(item.caption, menu);
+            return;
         QAction* before = nullptr;
         if (QAction* anchor = m_commands.value(item.after)) {
             const QList<QAction*> actions = menu->actions();
@@ -204,12 +210,39 @@ void TMainForm::BuildMenus()
             if (at >= 0 && at + 1 < actions.size())
                 before = actions.at(at + 1);
         }
+        QAction* action = nullptr;
+        if (item.menu) {
+            auto* submenu = new QMenu(item.caption, menu);
+            submenu->setObjectName(item.name);
+            m_menus.insert(item.name, submenu);
+            action = submenu->menuAction();
+        } else {
+            action = new QAction(item.caption, menu);
+            action->setEnabled(false);
+        }
         menu->insertAction(before, action);
         action->setObjectName(item.name);
         if (!item.shortcut.isEmpty())
             action->setShortcut(QKeySequence(item.shortcut));
-        action->setEnabled(false);
         m_commands.insert(item.name, action);
+    };
+    std::vector<const TMenuItem*> pending;
+    QSet<QString> waiting;
+    for (const TMenuItem& item : Subsystems().MenuItems()) {
+        pending.push_back(&item);
+        waiting.insert(item.name);
+    }
+    auto waits = [&waiting](const TMenuItem* p) {
+        return (p->after != p->name && waiting.contains(p->after)) ||
+               (p->parent != p->name && waiting.contains(p->parent));
+    };
+    while (!pending.empty()) {
+        auto it = std::find_if(pending.begin(), pending.end(), [&](const TMenuItem* p) { return !waits(p); });
+        if (it == pending.end())
+            it = pending.begin();  // a loop of anchors
+        place(**it);
+        waiting.remove((*it)->name);
+        pending.erase(it);
     }
 }
 

@@ -33,12 +33,16 @@ public:
     // A menu item of the folder's own that the main menu does not declare:
     // added to menu `parent` (by name, "N5") after the item `after` (at the
     // end when empty or unknown), disabled until a command is bound to it.
+    // With `menu` set it is a submenu that later items name as their parent.
+    // An anchor or parent another folder declares is waited for, so the
+    // order of the registrations does not matter.
     struct TMenuItem {
         QString name;  // what BindCommand reaches it by ("VignetteMI")
         QString parent;
         QString caption;
         QString after;
         QString shortcut;
+        bool menu = false;
     };
     void AddMenuItem(const TMenuItem& item);
     const std::vector<TMenuItem>& MenuItems() const { return m_menuItems; }

@@ -1,0 +1,304 @@
+// The Effects menu's one-click commands on a real main window: one
+// "Эффект перерисовки" step each, undo, failures that leave everything as
+// it was, the tilt-shift holder, and macro operation 35 recorded and replayed.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "automation/MacroOperationTable.h"
+#include "automation/MacrosManager.h"
+#include "effects/catalogue/EffectTable.h"
+#include "effects/catalogue/TFormEffect.h"
+#include "effects/oneclick/EffectCommands.h"
+#include "platform/dialogs/ExecDialog.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "online/tracking/TTrackingAPI.h"
+#include "shell/dialogs/TWaitForm.h"
+#include "shell/errors/ApplicationErrors.h"
+#include "shell/lang/QovLocalization.h"
+#include "support/MainFormFixture.h"
+
+namespace {
+
+class OneClickCommandsTest : public qvtest::MainFormFixture {
+protected:
+    void TearDown() override
+    {
+        OneClickEffectTestHook() = {};
+        SetModalShowHook({});
+        MainFormFixture::TearDown();
+    }
+
+    void OpenPhoto(int w, int h, int shade = 0)
+    {
+        TIEBitmap bmp(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                bmp.SetPixel(x, y, uint8_t((x * 5 + shade) & 0xFF), uint8_t((y * 3 + 40) & 0xFF),
+                             uint8_t(((x ^ y) * 4 + shade) & 0xFF));
+        const QString path = dir.filePath(QStringLiteral("p%1x%2_%3.png").arg(w).arg(h).arg(shade));
+        ASSERT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, nullptr));
+        form->OpenNewFile(path);
+        ASSERT_TRUE(form->HasPicture());
+    }
+    TBitmap32& Picture() { return form->ImgView->Bitmap(); }
+    int Steps() const { return form->HList->count(); }
+
+    QTemporaryDir dir;
+};
+
+struct TMenuEntry {
+    const char* item;
+    int number;
+};
+constexpr TMenuEntry kEntries[] = {
+    {"N173", 173}, {"N178", 178}, {"N175", 175}, {"N174", 174}, {"N176", 176}, {"N180", 180},
+    {"N184", 184}, {"N187", 187}, {"N185", 185}, {"N193", 193}, {"N197", 197}, {"N194", 194},
+    {"N199", 199}, {"N195", 195}, {"HDR2", 1002}, {"HDR3", 1003}, {"N216", 216},
+};
+
+}  // namespace
+
+TEST_F(OneClickCommandsTest, EveryEntryAddsOneStepThatUndoesBitForBit)
+{
+    OpenPhoto(120, 90);
+    const TBitmap32 original = Picture();
+    for (const TMenuEntry& e : kEntries) {
+        SCOPED_TRACE(e.item);
+        QAction* action = form->Command(QString::fromLatin1(e.item));
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        const int row = form->HList->currentRow();
+        action->trigger();
+        EXPECT_EQ(form->HList->currentRow(), row + 1);
+        EXPECT_EQ(Steps(), row + 2);
+        EXPECT_EQ(form->HList->item(row + 1)->text(), CAPTION_SM_EFFECTDRAW);
+        EXPECT_NE(Picture(), original);
+        EXPECT_EQ(EffectCommandState(form.get()).EffectNumber, e.number);
+        EXPECT_FALSE(form->BlockProcess());
+        form->N2_UndoMClick();
+        EXPECT_EQ(Picture(), original);
+    }
+    // The spray has no menu entry; the command itself runs it.
+    const int row = form->HList->currentRow();
+    ASSERT_TRUE(EffectVostrik(form.get(), 177));
+    EXPECT_EQ(form->HList->currentRow(), row + 1);
+    EXPECT_NE(Picture(), original);
+}
+
+TEST_F(OneClickCommandsTest, MenuHoldsTheGroupsBetweenLiquifyAndTheCatalogue)
+{
+    const QList<QAction*> items = form->Menu(QStringLiteral("N21"))->actions();
+    const QStringList names = {"N143", "ArtEffectsMI", "TunnelEffectsMI", "OpticsEffectsMI", "HDREffectsMI", "N107"};
+    const qsizetype first = items.indexOf(form->Command(names[0]));
+    ASSERT_GE(first, 0);
+    for (int i = 1; i < names.size(); ++i)
+        EXPECT_EQ(items.indexOf(form->Command(names[i])), first + i) << names[i].toStdString();
+    EXPECT_EQ(form->Menu(QStringLiteral("HDREffectsMI"))->actions().size(), 3);
+    EXPECT_EQ(form->Menu(QStringLiteral("ArtEffectsMI"))->actions().first(), form->Command(QStringLiteral("N173")));
+}
+
+TEST_F(OneClickCommandsTest, UsageEventsNameGroupOriginAndEffect)
+{
+    TrackingAPI().InitSDK("QRVLINK", "17.0", QString(), QString(), QString(), "0");
+    OpenPhoto(60, 40);
+    auto lastEvent = [](const QString& group) {
+        const QStringList& messages = TrackingAPI().Messages();
+        for (auto it = messages.rbegin(); it != messages.rend(); ++it)
+            if (it->contains(QStringLiteral("EventName=") + group))
+                return *it;
+        return QString();
+    };
+    form->Command(QStringLiteral("N173"))->trigger();
+    const QString relief = lastEvent(QStringLiteral("Эффекты художественные"));
+    EXPECT_TRUE(relief.contains(QStringLiteral("Value1=Главное меню"))) << relief.toStdString();
+    EXPECT_TRUE(relief.contains(QStringLiteral("Value2=Барельеф"))) << relief.toStdString();
+
+    // The product wizard's word counts for a tunnel, not for an HDR look.
+    form->RunWithOrigin(TCommandOrigin::Wizard, [&] { form->Command(QStringLiteral("N184"))->trigger(); });
+    EXPECT_TRUE(lastEvent(QStringLiteral("Эффекты тоннеля")).contains(QStringLiteral("Value1=Создать изделие из фото")));
+    form->RunWithOrigin(TCommandOrigin::Wizard, [&] { form->Command(QStringLiteral("HDR2"))->trigger(); });
+    EXPECT_TRUE(lastEvent(QStringLiteral("HDR")).contains(QStringLiteral("Value1=Неопределённое место вызова")));
+
+    // The spray sends none.
+    const qsizetype count = TrackingAPI().Messages().size();
+    ASSERT_TRUE(EffectVostrik(form.get(), 177));
+    EXPECT_EQ(TrackingAPI().Messages().size(), count);
+}
+
+TEST_F(OneClickCommandsTest, WatercolourSetsArtDetAndReliefShowsItsValues)
+{
+    OpenPhoto(1600, 12);
+    ASSERT_TRUE(EffectVostrik(form.get(), 175));
+    EXPECT_EQ(EffectCommandState(form.get()).ArtDet, 3);
+    ASSERT_TRUE(EffectVostrik(form.get(), 178));
+    const TEffectCommandState& s = EffectCommandState(form.get());
+    EXPECT_EQ(s.EmbossAzimuth, 30);
+    EXPECT_EQ(s.EmbossElevation, 45);
+    EXPECT_EQ(s.EmbossDepth, 20);
+    EXPECT_TRUE(s.EmbossBumpMap);
+    EXPECT_EQ(s.EmbossChannel, 0);
+}
+
+TEST_F(OneClickCommandsTest, UnknownNumberCommitsTheUnchangedPicture)
+{
+    OpenPhoto(40, 30);
+    const TBitmap32 original = Picture();
+    const int before = Steps();
+    ASSERT_TRUE(EffectVostrik(form.get(), 4242));
+    EXPECT_EQ(Steps(), before + 1);
+    EXPECT_EQ(Picture(), original);
+}
+
+TEST_F(OneClickCommandsTest, FailingEffectLeavesPictureAndHistory)
+{
+    OpenPhoto(60, 40);
+    const TBitmap32 original = Picture();
+    const int before = Steps();
+    OneClickEffectTestHook() = [](int) { throw std::runtime_error("routine failed"); };
+    // From the menu the error goes to the error report; nothing is committed.
+    int reports = 0;
+    ShowErrorFormHook = [&reports](TErrorForm&) { ++reports; };
+    form->Command(QStringLiteral("N184"))->trigger();  // a "wait" effect: worker thread
+    form->Command(QStringLiteral("N193"))->trigger();
+    ShowErrorFormHook = {};
+    EXPECT_EQ(reports, 2);
+    EXPECT_EQ(Steps(), before);
+    EXPECT_EQ(Picture(), original);
+    EXPECT_FALSE(form->BlockProcess());
+    // A replayed step reports it as the step's failure.
+    QString error;
+    EXPECT_FALSE(PlayEffectDraw(form.get(), {QStringLiteral("173")}, &error));
+    EXPECT_EQ(error, QStringLiteral("routine failed"));
+    EXPECT_EQ(Steps(), before);
+    EXPECT_EQ(Picture(), original);
+}
+
+TEST_F(OneClickCommandsTest, WaitEffectsShowTheNoticeWhileTheWindowKeepsWorking)
+{
+    OpenPhoto(60, 40);
+    const bool could = WaitFormCanShow;
+    WaitFormCanShow = true;
+    std::atomic<bool> working{false}, release{false};
+    OneClickEffectTestHook() = [&](int) {
+        working = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    // Runs from the window's own event loop while the effect works.
+    bool noticeShown = false, timerRan = false, closeAccepted = true;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!working || timerRan)
+            return;
+        timerRan = true;
+        noticeShown = WaitForm() && WaitForm()->isVisible();
+        // A close request meanwhile is held back: the window stays.
+        QCloseEvent close;
+        QCoreApplication::sendEvent(form.get(), &close);
+        closeAccepted = close.isAccepted();
+        release = true;
+    });
+    poll.start();
+    QTimer::singleShot(10000, &poll, [&] { release = true; });  // never hang the run
+    form->Command(QStringLiteral("N184"))->trigger();
+    poll.stop();
+    WaitFormCanShow = could;
+    EXPECT_TRUE(timerRan);
+    EXPECT_TRUE(noticeShown);
+    EXPECT_FALSE(WaitForm() && WaitForm()->isVisible());
+    EXPECT_FALSE(closeAccepted);
+    EXPECT_FALSE(form->closeform_started);
+    EXPECT_EQ(form->HList->item(form->HList->currentRow())->text(), CAPTION_SM_EFFECTDRAW);
+}
+
+TEST_F(OneClickCommandsTest, WhileTiltShiftHoldsTheEffectChangesThePictureWithoutAStep)
+{
+    OpenPhoto(60, 40);
+    const TBitmap32 original = Picture();
+    const int before = Steps();
+    form->SetBlockProcess(true);
+    form->BlockText = QStringLiteral("Эффект миниатюры");
+    ASSERT_TRUE(EffectVostrik(form.get(), 173));
+    EXPECT_NE(Picture(), original);
+    EXPECT_EQ(Steps(), before);
+    EXPECT_EQ(form->BlockText, QStringLiteral("Эффект миниатюры"));
+    EXPECT_TRUE(form->BlockProcess());  // the tilt-shift window still holds the picture
+    form->SetBlockProcess(false);
+}
+
+TEST_F(OneClickCommandsTest, MacroOfThreeEffectsReplaysOnAnotherPhoto)
+{
+    OpenPhoto(90, 70);
+    form->StartMacroRecording();
+    for (const char* item : {"N173", "N193", "HDR2"})
+        form->Command(QString::fromLatin1(item))->trigger();
+    std::unique_ptr<TMacros> recorded = form->StopMacroRecording();
+    ASSERT_TRUE(recorded);
+    ASSERT_EQ(recorded->OperationsCount(), 3);
+    const QStringList numbers = {"173", "193", "1002"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(recorded->Operation(i)->ID, int(TMacroOperationId::EffectDraw));
+        EXPECT_EQ(recorded->Operation(i)->ParamPieces(), QStringList{numbers[i]});
+    }
+
+    OpenPhoto(110, 80, 60);
+    const TBitmap32 other = Picture();
+    for (const char* item : {"N173", "N193", "HDR2"})
+        form->Command(QString::fromLatin1(item))->trigger();
+    const TBitmap32 byHand = Picture();
+    ASSERT_NE(byHand, other);
+    form->HListClick(0);
+    ASSERT_EQ(Picture(), other);
+
+    QString error;
+    ASSERT_TRUE(form->PlayMacros(*recorded, &error)) << error.toStdString();
+    EXPECT_EQ(Picture(), byHand);
+    EXPECT_FALSE(form->BlockProcess());
+}
+
+TEST_F(OneClickCommandsTest, NonNumericStepPlaysEffectMinusOneAndFails)
+{
+    OpenPhoto(40, 30);
+    const TBitmap32 original = Picture();
+    const int before = Steps();
+    QString error;
+    EXPECT_FALSE(PlayEffectDraw(form.get(), {QStringLiteral("abc")}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(EffectCommandState(form.get()).EffectNumber, -1);
+    EXPECT_EQ(Steps(), before + 1);
+    EXPECT_EQ(Picture(), original);
+}
+
+TEST_F(OneClickCommandsTest, FishEyeLeavesTheGeometricModeListOnItsFirstEntry)
+{
+    OpenPhoto(60, 40);
+    bool shown = false;
+    SetModalShowHook([&](QDialog& d) {
+        auto* w = qobject_cast<TFormEffect*>(&d);
+        ASSERT_NE(w, nullptr);
+        shown = true;
+        EXPECT_EQ(w->MegaTabs->currentIndex(), ecGeometric);
+        w->Modes[ecGeometric]->setCurrentIndex(w->Modes[ecGeometric]->count() - 1);
+        d.reject();
+    });
+    FishEye(form.get());
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(FormEffect(form.get())->Modes[ecGeometric]->currentIndex(), 0);
+    EXPECT_EQ(FormEffect(form.get())->Modes[ecGeometric]->currentText(), QStringLiteral("Рыбий глаз"));
+}
