@@ -461,3 +461,36 @@ TEST_F(StickerBackingTest, RecordedBackingReplaysWithTheSamePixels)
 }
 
 }  // namespace
+
+namespace {
+
+// QV_STICKER_SHEET=<folder> writes the photo with each sticker under a text
+// for review; skipped otherwise.
+TEST_F(StickerBackingTest, ReviewSheet)
+{
+    const QString folder = qEnvironmentVariable("QV_STICKER_SHEET");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QV_STICKER_SHEET not set";
+    QDir().mkpath(folder);
+    const QStringList names = {QString(), QStringLiteral("Texture1.png"), QStringLiteral("Texture3.png"),
+                               QStringLiteral("1.jpg"), QStringLiteral("Picture1.png"), QStringLiteral("Picture4.png"),
+                               QStringLiteral("Picture5.png"), QStringLiteral("Picture6.png")};
+    int n = 0;
+    for (const QString& name : names) {
+        OpenPhoto(800, 500, n);
+        Start();
+        p->Rtf->setPlainText(n % 2 ? QStringLiteral("С Днём\nрождения!") : QStringLiteral("Наш круиз"));
+        Settle();
+        TickWith(name, QColor(250, 220, 90));
+        if (n == 2) {
+            p->CheckBoxTextAngle->click();
+            p->GaugeBarTextAngle->SetPosition(20);
+            Settle();
+        }
+        p->Button18->click();
+        form->ImgView->Bitmap().ImageView().save(folder + QStringLiteral("/sticker%1.png").arg(n));
+        ++n;
+    }
+}
+
+}  // namespace

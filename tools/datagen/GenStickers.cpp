@@ -277,12 +277,29 @@ QImage DefaultTexture()
     return img;
 }
 
-QImage FlatOnWhite(const QImage& img)
+// The default picture: a framed plaque filling the whole picture, so the
+// JPEG needs no transparency.
+QImage Plaque()
 {
-    QImage out(img.size(), QImage::Format_RGB32);
-    out.fill(Qt::white);
-    QPainter(&out).drawImage(0, 0, img);
-    return out;
+    QImage img(kPictureW, kPictureH, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient wood(0, 0, 0, kPictureH);
+    wood.setColorAt(0, QColor(120, 70, 30));
+    wood.setColorAt(1, QColor(80, 44, 18));
+    p.fillRect(img.rect(), wood);
+    QLinearGradient face(0, 20, 0, kPictureH - 20);
+    face.setColorAt(0, QColor(252, 240, 200));
+    face.setColorAt(1, QColor(230, 210, 160));
+    p.setPen(QPen(QColor(200, 160, 60), 4));
+    p.setBrush(face);
+    p.drawRect(QRectF(22, 22, kPictureW - 44, kPictureH - 44));
+    p.setBrush(QColor(200, 160, 60));
+    p.setPen(Qt::NoPen);
+    for (const QPointF c : {QPointF(11, 11), QPointF(kPictureW - 11, 11), QPointF(11, kPictureH - 11),
+                            QPointF(kPictureW - 11, kPictureH - 11)})
+        p.drawEllipse(c, 6, 6);
+    return img;
 }
 
 bool WriteStickers(const QString& programDir)
@@ -295,11 +312,11 @@ bool WriteStickers(const QString& programDir)
     }
     const QImage texture = DefaultTexture();
     bool ok = texture.save(textures + QStringLiteral("1.jpg"), "JPEG", 92);
-    ok &= FlatOnWhite(Ribbon()).save(stickers + QStringLiteral("1.jpg"), "JPEG", 92);
+    ok &= Plaque().save(stickers + QStringLiteral("1.jpg"), "JPEG", 92);
 
     // The default picture is a catalogue entry of its own.
     ok &= WriteDefinition(stickers + QStringLiteral("1.xml"),
-                          {"1", 3, 100, 100, 50, 50, "", 0, 120, 120, 0, 0, 45, 45, 1}, QStringLiteral("1.jpg"));
+                          {"1", 3, 100, 100, 50, 50, "", 0, 60, 60, 10, 10, 40, 40, 1}, QStringLiteral("1.jpg"));
 
     const TStickerDef defs[] = {
         {"Solid1", 1, 100, 100, 60, 60, "", 0, 0, 0, 0, 0, 0, 0, 0},
@@ -308,9 +325,9 @@ bool WriteStickers(const QString& programDir)
         {"Texture2", 2, 60, 60, 40, 40, "Wood.jpg", 6, 0, 0, 0, 0, 0, 0, 0},
         {"Texture3", 2, 60, 60, 40, 40, "Marble.jpg", 2, 0, 0, 0, 0, 0, 0, 0},
         {"Texture4", 2, 60, 60, 40, 40, "Denim.jpg", 4, 0, 0, 0, 0, 0, 0, 0},
-        {"Picture1", 3, 100, 100, 50, 50, "", 0, 120, 120, 130, 130, 50, 50, 1},
-        {"Picture2", 3, 90, 90, 40, 40, "", 0, 100, 100, 100, 100, 40, 40, 1},
-        {"Picture3", 3, 100, 100, 60, 60, "", 0, 90, 90, 110, 110, 45, 45, 2},
+        {"Picture1", 3, 100, 100, 50, 50, "", 0, 120, 120, 10, 10, 45, 45, 1},
+        {"Picture2", 3, 90, 90, 40, 40, "", 0, 100, 100, 0, 0, 35, 35, 1},
+        {"Picture3", 3, 100, 100, 60, 60, "", 0, 90, 90, 10, 10, 40, 40, 2},
         {"Picture4", 3, 100, 100, 40, 40, "", 0, 110, 110, 0, 0, 30, 70, 1},
         {"Picture5", 3, 100, 100, 40, 40, "", 0, 110, 110, 0, 0, 30, 50, 1},
         {"Picture6", 3, 100, 100, 40, 40, "", 0, 100, 30, 0, 10, 30, 30, 1},

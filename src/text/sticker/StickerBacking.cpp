@@ -343,7 +343,8 @@ void TStickerBacking::NewRotateImageLayer()
     turned.SetLocation({double(oldL), double(oldT), double(oldL + oldW), double(oldT + oldH)});
     turned.Sx = turned.Bitmap().Width() > 0 ? double(oldW) / turned.Bitmap().Width() : 1;
     turned.Sy = turned.Bitmap().Height() > 0 ? double(oldH) / turned.Bitmap().Height() : 1;
-    turned.SetAngle(-angle);
+    // The layer's turn runs the other way round from the text's angle.
+    turned.SetAngle(angle);
     turned.Kostil = true;
     turned.RepaintBitmap(true);
     const int D = RoundEven(turned.Location().Width()), F = RoundEven(turned.Location().Height());
