@@ -301,6 +301,31 @@ TEST_F(StickerBackingTest, ColourBackingAppearsUnderTheTextAndFollowsIt)
     layers->RBResizing(layers->RBLayer, Base()->Location(), back, TDragState::Move, Qt::NoModifier);
     layers->RBLayer->SetLocation(back);
     ExpectUnderAndAround();
+    // The backing resized by its corner: the text keeps its proportions
+    // inside, with the same gap left, right and above.
+    const TLayerRect textBefore = Text()->Location();
+    TLayerRect grown = Base()->Location();
+    grown.Right += 60;
+    grown.Bottom += 20;
+    layers->RBResizing(layers->RBLayer, Base()->Location(), grown, TDragState::SizeBR, Qt::NoModifier);
+    layers->RBLayer->SetLocation(grown);
+    const TLayerRect t = Text()->Location(), b = Base()->Location();
+    EXPECT_GT(t.Width(), textBefore.Width());
+    EXPECT_NEAR(t.Width() / t.Height(), textBefore.Width() / textBefore.Height(), 1e-6);
+    EXPECT_NEAR(t.Left - b.Left, b.Right - t.Right, 1e-6);
+    EXPECT_NEAR(t.Left - b.Left, t.Top - b.Top, 1e-6);
+    // The text resized by its corner: the backing grows around it.
+    layers->SetSelection(Text());
+    layers->RBLayer->SetChildLayer(Text());
+    TLayerRect bigger = Text()->Location();
+    bigger.Right += 40;
+    bigger.Bottom += 10;
+    layers->RBResizing(layers->RBLayer, Text()->Location(), bigger, TDragState::SizeBR, Qt::NoModifier);
+    layers->RBLayer->SetLocation(bigger);
+    EXPECT_TRUE(Contains(Base()->Location(), Text()->Location()));
+    p->Backing->BaseLayerMouseDown();
+    EXPECT_EQ(layers->RBLayer->ChildLayer(), Base());
+
     // Arrow keys move the framed backing; the text comes along.
     const double before = Cx(Text()->Location());
     ASSERT_TRUE(p->MoveByKey(Qt::Key_Right, true));
