@@ -472,6 +472,28 @@ TEST_F(StickerBackingTest, RecordedBackingReplaysWithTheSamePixels)
             differing += replayed.Pixel(x, y) != byHand.Pixel(x, y);
     EXPECT_EQ(differing, 0);
 
+    // On a photo of another size the backing comes along: the wood shows
+    // around the text where the plain replay below has the photo.
+    OpenPhoto(500, 400, 4);
+    const TBitmap32 photo = form->ImgView->Bitmap();
+    ASSERT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();
+    int covered = 0;
+    const TBitmap32& other = form->ImgView->Bitmap();
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 500; ++x)
+            covered += other.Pixel(x, y) != photo.Pixel(x, y);
+    // The same step without its backing covers only the letters.
+    QStringList noBacking = pieces;
+    noBacking[30] = QStringLiteral("0");
+    OpenPhoto(500, 400, 4);
+    ASSERT_TRUE(form->RunMacroOperation(32, noBacking, &error)) << error.toStdString();
+    int letters = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 500; ++x)
+            letters += form->ImgView->Bitmap().Pixel(x, y) != photo.Pixel(x, y);
+    EXPECT_GT(letters, 0);
+    EXPECT_GT(covered, 2 * letters);
+
     // A step naming a sticker that is not there replays without a backing.
     QStringList missing = pieces;
     missing[31] = QStringLiteral("gone.xml");

@@ -141,6 +141,9 @@ TStickerForm::TStickerForm(TStickerCreator* sticker, QWidget* parent) : QDialog(
     for (const QString& f : m_entries)
         items.push_back({f, QString()});
     StickerBrowser->SetFiles(items);
+    // Thumbnails of 135 x 90 without captions.
+    StickerBrowser->setIconSize(QSize(kThumbW, kThumbH));
+    StickerBrowser->setGridSize(QSize(kThumbW + 12, kThumbH + 12));
 
     connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
