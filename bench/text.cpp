@@ -27,6 +27,7 @@
 #include "platform/parallel/ParallelFor.h"
 #include "text/layer/TextLayer.h"
 #include "text/render/TextRenderer.h"
+#include "text/sticker/StickerPaint.h"
 
 namespace {
 
@@ -192,6 +193,92 @@ bool WriteLayerPng(const TBitmap32& bmp, const std::string& file)
     return img.save(QString::fromStdString(file), "PNG", 100);
 }
 
+// Sticker backings of 6000 x 1500, one thread, painted by the functions
+// the backing's painting calls: the three-part picture (bilinear caps and
+// centre) against vips resize --kernel linear making as many pixels, and
+// the tiled texture against vips resize of the tile plus vips replicate.
+constexpr int kStickerW = 6000, kStickerH = 1500;
+
+QString StickerPicturePath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/Sticker/Picture1.png"); }
+
+void BM_StickerPictureBacking(benchmark::State& state)
+{
+    TStickerPaintParams params;
+    params.PicturePXLeft = 120;
+    params.PicturePXRight = 120;
+    const QString file = StickerPicturePath();
+    for (auto _ : state) {
+        TBitmap32 dest;
+        dest.SetSize(kStickerW, kStickerH);
+        if (!ApplayPicture(file, dest, params)) {
+            state.SkipWithError("no sticker picture");
+            return;
+        }
+        benchmark::DoNotOptimize(dest.ConstBits());
+    }
+}
+BENCHMARK(BM_StickerPictureBacking)->MinTime(1.0)->Unit(benchmark::kMillisecond);
+
+void BM_StickerTextureBacking(benchmark::State& state)
+{
+    TStickerPaintParams params;
+    params.TexturePercent = 2;
+    params.TextLines = 1;
+    const QString file = TexturePath();
+    for (auto _ : state) {
+        TBitmap32 dest;
+        dest.SetSize(kStickerW, kStickerH);
+        if (!ApplayTexture(file, dest, params)) {
+            state.SkipWithError("no texture");
+            return;
+        }
+        benchmark::DoNotOptimize(dest.ConstBits());
+    }
+}
+BENCHMARK(BM_StickerTextureBacking)->MinTime(1.0)->Unit(benchmark::kMillisecond);
+
+// Registers vips' runs for the backings; false when vips cannot prepare.
+bool RegisterStickerReferences(const std::string& vips)
+{
+    using namespace benchsupport;
+    const Workspace& w = Files();
+    const std::string q = "'" + vips + "' ";
+    const std::string pic = w.File("sticker.v"), tile = w.File("tile.v");
+    const QImage picture(StickerPicturePath()), texture(TexturePath());
+    if (picture.isNull() || texture.isNull())
+        return false;
+    if (std::system((q + "copy '" + StickerPicturePath().toStdString() + "' '" + pic + "'").c_str()) != 0 ||
+        std::system((q + "copy '" + TexturePath().toStdString() + "' '" + tile + "'").c_str()) != 0)
+        return false;
+    auto add = [](const char* name, const std::string& command) {
+        benchmark::RegisterBenchmark(name, RunCommand, command)
+            ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    };
+    // The same size in one resize: 10 across, 7.5 down.
+    const double hs = double(kStickerW) / picture.width(), vs = double(kStickerH) / picture.height();
+    add("vips_sticker_copy", q + "copy '" + pic + "' '" + w.File("s_copy.v") + "'");
+    add("vips_sticker_resize", q + "resize '" + pic + "' '" + w.File("s_big.v") + "' " + std::to_string(hs) +
+                                   " --vscale " + std::to_string(vs) + " --kernel linear");
+    // The tile at 750 x 750 (half the height: two rows a line), then 8 x 2 copies.
+    const int tileSide = kStickerH / 2;
+    const double ts = double(tileSide) / texture.height();
+    add("vips_tile_copy", q + "copy '" + tile + "' '" + w.File("t_copy.v") + "'");
+    add("vips_tile_resize_replicate",
+        "sh -c \"" + q + "resize '" + tile + "' '" + w.File("t_big.v") + "' " + std::to_string(ts) +
+            " --kernel linear && " + q + "replicate '" + w.File("t_big.v") + "' '" + w.File("t_rep.v") + "' " +
+            std::to_string(kStickerW / tileSide) + " 2\"");
+    return true;
+}
+
+void PrintStickerRatio(benchsupport::RatioReporter& reporter, const char* ours, const char* copy, const char* tool,
+                       const char* label)
+{
+    const double mine = reporter.seconds[ours];
+    const double theirs = reporter.seconds[tool] - reporter.seconds[copy];
+    if (mine > 0 && theirs > 0)
+        std::printf("%s: %.2f\n", label, mine / theirs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -208,7 +295,11 @@ int main(int argc, char** argv)
     using namespace benchsupport;
     const std::string vips = OneThreadVips();
     bool haveVips = false;
+    bool haveStickerVips = false;
     if (!vips.empty()) {
+        haveStickerVips = RegisterStickerReferences(vips);
+        if (!haveStickerVips)
+            std::fprintf(stderr, "vips could not prepare the sticker pictures: comparison skipped\n");
         const Workspace& w = Files();
         const std::string q = "'" + vips + "' ";
         const std::string base = w.File("base.v"), png = w.File("layer.png"), over = w.File("layer.v");
@@ -229,6 +320,12 @@ int main(int argc, char** argv)
     if (haveVips)
         PrintToolRatio(reporter, "BM_FlattenTextLayer24MP", "vips_composite2_over",
                        "Text layer flatten vs vips composite2 over (want <= 1.5): ours / reference");
+    if (haveStickerVips) {
+        PrintStickerRatio(reporter, "BM_StickerPictureBacking", "vips_sticker_copy", "vips_sticker_resize",
+                          "Picture backing 6000x1500 vs vips resize linear (want <= 2): ours / reference");
+        PrintStickerRatio(reporter, "BM_StickerTextureBacking", "vips_tile_copy", "vips_tile_resize_replicate",
+                          "Texture backing 6000x1500 vs vips resize + replicate (want <= 2): ours / reference");
+    }
 
     const double ours = BestSeconds(Ours, 3);
     const double reference = BestSeconds(Reference, 3);

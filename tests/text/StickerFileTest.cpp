@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -157,7 +158,7 @@ TEST_F(StickerFileTest, TheProgramsStickersLoad)
 {
     const QString dir = ProgramDir + QStringLiteral("Sticker/");
     const QStringList defs = QDir(dir).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
-    ASSERT_EQ(defs.size(), 7);
+    ASSERT_EQ(defs.size(), 13);
     int counts[4] = {};
     for (const QString& name : defs) {
         TStickerCreator s;
@@ -171,12 +172,21 @@ TEST_F(StickerFileTest, TheProgramsStickersLoad)
         if (s.StickerType == sttyPicture) {
             EXPECT_FALSE(s.PictureFullFileName().isEmpty()) << qPrintable(name);
             EXPECT_GT(s.PictureMainWidth, s.PicturePXLeft() + s.PicturePXRight());
-            EXPECT_GT(s.PicturePXLeftTxt, 0);
+            // A text area is left between the caps and insets.
+            EXPECT_GT(s.PictureMainWidth - s.PicturePXLeft() - s.PicturePXRight() - s.PicturePXLeftTxt -
+                          s.PicturePXRightTxt,
+                      0);
+            EXPECT_GT(s.PictureMainHeight - s.PicturePXTopTxt - s.PicturePXBottomTxt, 0);
         }
     }
     EXPECT_EQ(counts[sttyColorSolid], 2);
-    EXPECT_EQ(counts[sttyTexture], 2);
-    EXPECT_EQ(counts[sttyPicture], 3);
+    EXPECT_EQ(counts[sttyTexture], 4);
+    EXPECT_EQ(counts[sttyPicture], 7);
+    // Every catalogue picture has its definition beside it.
+    for (const QString& picture : QDir(dir).entryList({QStringLiteral("*.png"), QStringLiteral("*.jpg")}, QDir::Files))
+        EXPECT_TRUE(QFile::exists(dir + QFileInfo(picture).completeBaseName() + QStringLiteral(".xml")))
+            << qPrintable(picture);
+    EXPECT_TRUE(QFile::exists(ProgramDir + QStringLiteral("Resources/Images/Sticker/Palette.png")));
     EXPECT_TRUE(QFile::exists(dir + QStringLiteral("1.jpg")));
     EXPECT_TRUE(QFile::exists(ProgramDir + QStringLiteral("Textures/1.jpg")));
     EXPECT_TRUE(QFile::exists(ProgramDir + QStringLiteral("Resources/Fonts/Roboto-Medium.ttf")));

@@ -113,7 +113,8 @@ TEST_F(TextPanelTest, StartPutsNewTextCentredAtATenthOfTheWidth)
     EXPECT_EQ(layers->RBLayer->ChildLayer(), Layer());
     EXPECT_EQ(layers->RBLayer->Location(), r);
     EXPECT_FALSE(p->TxtAddonsGroupBox->isVisible());
-    EXPECT_FALSE(p->BaseLayerChbox->isVisible());
+    EXPECT_TRUE(p->BaseLayerChbox->isVisible());
+    EXPECT_FALSE(p->BaseLayerChbox->isChecked());
     EXPECT_TRUE(form->updatesEnabled());  // painting is never left frozen
 }
 
@@ -503,7 +504,7 @@ TEST_F(TextPanelTest, StartingAgainAsksTheHolderQuestion)
     EXPECT_EQ(Steps(), steps + 1);
     EXPECT_TRUE(p->TextLayer());
     EXPECT_TRUE(p->TextPanel->isVisible());
-    EXPECT_EQ(form->ImgView->Layers().Count(), 2);  // the new text and its frame
+    EXPECT_EQ(form->ImgView->Layers().Count(), 3);  // the new text, its hidden backing and the frame
     dialogs.Message(IDNO);
     const TBitmap32 committed = Picture();
     form->Command(QStringLiteral("N76"))->trigger();

@@ -147,6 +147,96 @@ QImage Scroll()
     return img;
 }
 
+// A speech bubble: round ends in the caps, the tail under the middle of
+// the left cap so it keeps its shape when the bubble stretches.
+QImage Bubble()
+{
+    QImage img = Canvas();
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(6, 6, kPictureW - 12, 150), 70, 70);
+    QPainterPath tail;
+    tail.moveTo(60, 140);
+    tail.lineTo(40, 194);
+    tail.lineTo(110, 146);
+    tail.closeSubpath();
+    path = path.united(tail);
+    p.setPen(QPen(QColor(40, 60, 90), 5));
+    p.setBrush(QColor(255, 255, 255));
+    p.drawPath(path);
+    return img;
+}
+
+// A banner with swallow-tailed ends and a darker fold behind each end.
+QImage Banner()
+{
+    QImage img = Canvas();
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(20, 70, 130));
+    p.drawPolygon(QPolygonF({QPointF(0, 60), QPointF(110, 60), QPointF(110, 190), QPointF(0, 190), QPointF(35, 125)}));
+    p.drawPolygon(QPolygonF({QPointF(600, 60), QPointF(490, 60), QPointF(490, 190), QPointF(600, 190),
+                             QPointF(565, 125)}));
+    QLinearGradient g(0, 10, 0, 170);
+    g.setColorAt(0, QColor(80, 150, 230));
+    g.setColorAt(1, QColor(30, 100, 180));
+    p.setBrush(g);
+    p.drawRect(QRectF(70, 10, 460, 160));
+    p.setBrush(QColor(10, 40, 80));
+    p.drawPolygon(QPolygonF({QPointF(70, 170), QPointF(110, 170), QPointF(110, 190)}));
+    p.drawPolygon(QPolygonF({QPointF(530, 170), QPointF(490, 170), QPointF(490, 190)}));
+    return img;
+}
+
+// A price-tag label: a pointed left end with a punched hole, square right end.
+QImage Tag()
+{
+    QImage img = Canvas();
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.moveTo(90, 10);
+    path.lineTo(590, 10);
+    path.lineTo(590, 190);
+    path.lineTo(90, 190);
+    path.lineTo(10, 100);
+    path.closeSubpath();
+    QPainterPath hole;
+    hole.addEllipse(QPointF(62, 100), 14, 14);
+    path = path.subtracted(hole);
+    p.setPen(QPen(QColor(120, 80, 20), 4));
+    p.setBrush(QColor(250, 200, 90));
+    p.drawPath(path);
+    return img;
+}
+
+// The palette symbol the catalogue draws over its colour entry.
+QImage PaletteSymbol()
+{
+    QImage img(36, 30, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath board;
+    board.addEllipse(QRectF(1, 1, 34, 28));
+    QPainterPath thumb;
+    thumb.addEllipse(QRectF(20, 17, 8, 7));
+    p.setPen(QPen(QColor(80, 60, 40), 1.5));
+    p.setBrush(QColor(238, 222, 190));
+    p.drawPath(board.subtracted(thumb));
+    const QColor dots[] = {QColor(220, 30, 30), QColor(250, 200, 0), QColor(30, 160, 40), QColor(30, 80, 220),
+                           QColor(150, 50, 180)};
+    const QPointF at[] = {{8, 9}, {15, 6}, {23, 7}, {29, 12}, {8, 18}};
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 5; ++i) {
+        p.setBrush(dots[i]);
+        p.drawEllipse(at[i], 3.2, 3.2);
+    }
+    return img;
+}
+
 QImage Swatch(QColor colour)
 {
     QImage img = Canvas(200, 100);
@@ -187,12 +277,29 @@ QImage DefaultTexture()
     return img;
 }
 
-QImage FlatOnWhite(const QImage& img)
+// The default picture: a framed plaque filling the whole picture, so the
+// JPEG needs no transparency.
+QImage Plaque()
 {
-    QImage out(img.size(), QImage::Format_RGB32);
-    out.fill(Qt::white);
-    QPainter(&out).drawImage(0, 0, img);
-    return out;
+    QImage img(kPictureW, kPictureH, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient wood(0, 0, 0, kPictureH);
+    wood.setColorAt(0, QColor(120, 70, 30));
+    wood.setColorAt(1, QColor(80, 44, 18));
+    p.fillRect(img.rect(), wood);
+    QLinearGradient face(0, 20, 0, kPictureH - 20);
+    face.setColorAt(0, QColor(252, 240, 200));
+    face.setColorAt(1, QColor(230, 210, 160));
+    p.setPen(QPen(QColor(200, 160, 60), 4));
+    p.setBrush(face);
+    p.drawRect(QRectF(22, 22, kPictureW - 44, kPictureH - 44));
+    p.setBrush(QColor(200, 160, 60));
+    p.setPen(Qt::NoPen);
+    for (const QPointF c : {QPointF(11, 11), QPointF(kPictureW - 11, 11), QPointF(11, kPictureH - 11),
+                            QPointF(kPictureW - 11, kPictureH - 11)})
+        p.drawEllipse(c, 6, 6);
+    return img;
 }
 
 bool WriteStickers(const QString& programDir)
@@ -205,16 +312,25 @@ bool WriteStickers(const QString& programDir)
     }
     const QImage texture = DefaultTexture();
     bool ok = texture.save(textures + QStringLiteral("1.jpg"), "JPEG", 92);
-    ok &= FlatOnWhite(Ribbon()).save(stickers + QStringLiteral("1.jpg"), "JPEG", 92);
+    ok &= Plaque().save(stickers + QStringLiteral("1.jpg"), "JPEG", 92);
+
+    // The default picture is a catalogue entry of its own.
+    ok &= WriteDefinition(stickers + QStringLiteral("1.xml"),
+                          {"1", 3, 100, 100, 50, 50, "", 0, 60, 60, 10, 10, 40, 40, 1}, QStringLiteral("1.jpg"));
 
     const TStickerDef defs[] = {
         {"Solid1", 1, 100, 100, 60, 60, "", 0, 0, 0, 0, 0, 0, 0, 0},
         {"Solid2", 1, 40, 40, 20, 20, "", 0, 0, 0, 0, 0, 0, 0, 0},
         {"Texture1", 2, 80, 80, 50, 50, "1.jpg", 3, 0, 0, 0, 0, 0, 0, 0},
         {"Texture2", 2, 60, 60, 40, 40, "Wood.jpg", 6, 0, 0, 0, 0, 0, 0, 0},
-        {"Picture1", 3, 100, 100, 50, 50, "", 0, 120, 120, 130, 130, 50, 50, 1},
-        {"Picture2", 3, 90, 90, 40, 40, "", 0, 100, 100, 100, 100, 40, 40, 1},
-        {"Picture3", 3, 100, 100, 60, 60, "", 0, 90, 90, 110, 110, 45, 45, 2},
+        {"Texture3", 2, 60, 60, 40, 40, "Marble.jpg", 2, 0, 0, 0, 0, 0, 0, 0},
+        {"Texture4", 2, 60, 60, 40, 40, "Denim.jpg", 4, 0, 0, 0, 0, 0, 0, 0},
+        {"Picture1", 3, 100, 100, 50, 50, "", 0, 120, 120, 10, 10, 45, 45, 1},
+        {"Picture2", 3, 90, 90, 40, 40, "", 0, 100, 100, 0, 0, 35, 35, 1},
+        {"Picture3", 3, 100, 100, 60, 60, "", 0, 90, 90, 10, 10, 40, 40, 2},
+        {"Picture4", 3, 100, 100, 40, 40, "", 0, 110, 110, 0, 0, 30, 70, 1},
+        {"Picture5", 3, 100, 100, 40, 40, "", 0, 110, 110, 0, 0, 30, 50, 1},
+        {"Picture6", 3, 100, 100, 40, 40, "", 0, 100, 30, 0, 10, 30, 30, 1},
     };
     for (const TStickerDef& d : defs) {
         const QString base = QLatin1String(d.name);
@@ -227,12 +343,20 @@ bool WriteStickers(const QString& programDir)
             picture = Ribbon();
         else if (base == QLatin1String("Picture2"))
             picture = Label();
-        else
+        else if (base == QLatin1String("Picture3"))
             picture = Scroll();
+        else if (base == QLatin1String("Picture4"))
+            picture = Bubble();
+        else if (base == QLatin1String("Picture5"))
+            picture = Banner();
+        else
+            picture = Tag();
         const QString pictureFile = base + QStringLiteral(".png");
         ok &= picture.save(stickers + pictureFile, "PNG");
         ok &= WriteDefinition(stickers + base + QStringLiteral(".xml"), d, pictureFile);
     }
+    const QString images = QDir(programDir).filePath(QStringLiteral("Resources/Images/Sticker"));
+    ok &= QDir().mkpath(images) && PaletteSymbol().save(images + QStringLiteral("/Palette.png"), "PNG");
     if (!ok)
         std::fprintf(stderr, "datagen: cannot write the stickers\n");
     return ok;

@@ -382,7 +382,7 @@ void TMainFormLayers::RBResizing(TRubberbandLayer* sender, const TLayerRect& old
             ResizeHooks.WatermarkRotateTimer();
     }
     if (!context.TextStyleDialog && context.TextPlacing && ResizeHooks.StickerPairing)
-        ResizeHooks.StickerPairing(sender, result.SizeKeepingMove);
+        ResizeHooks.StickerPairing(sender, newLocation, result.SizeKeepingMove);
     if (context.TextStyleDialog && ResizeHooks.TextStyleValues)
         ResizeHooks.TextStyleValues(newLocation);
 }

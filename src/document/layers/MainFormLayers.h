@@ -36,7 +36,8 @@ struct TLayerResizeHooks {
     std::function<void(int width, int height)> CropSizeEdits;
     std::function<void()> RestartCardRotateTimer;
     std::function<void()> WatermarkRotateTimer;
-    std::function<void(TRubberbandLayer* sender, bool sizeKeepingMove)> StickerPairing;
+    // The text tool's backing pairing, with the frame's new location.
+    std::function<void(TRubberbandLayer* sender, const TLayerRect& newLocation, bool sizeKeepingMove)> StickerPairing;
     std::function<void(const TLayerRect&)> TextStyleValues;
 };
 

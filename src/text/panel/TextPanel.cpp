@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFontComboBox>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -34,6 +35,7 @@
 #include "automation/MacroRecorder.h"
 #include "compositions/cancel/PanelCancel.h"
 #include "corrections/filters/PictureCommand.h"
+#include "document/layers/ImageLayer.h"
 #include "document/layers/MainFormLayers.h"
 #include "document/layers/VqLayers.h"
 #include "platform/dialogs/QovColorDialog.h"
@@ -48,6 +50,8 @@
 #include "text/layer/TextLayer.h"
 #include "text/panel/TextMacroStep.h"
 #include "text/panel/TextPlacement.h"
+#include "text/render/StickerFile.h"
+#include "text/sticker/StickerBacking.h"
 
 namespace {
 
@@ -243,6 +247,7 @@ TTextPanel::TTextPanel(TMainForm* form) : QObject(form), m_form(form)
     TimerUpdateText.setInterval(kUpdateDelayMs);
     connect(&TimerUpdateText, &QTimer::timeout, this, [this] { RunGuarded(m_form, [this] { TimerUpdateTextTimer(); }); });
     BuildPanel();
+    Backing = new TStickerBacking(this, form);
     qApp->installEventFilter(this);
 }
 
@@ -411,9 +416,6 @@ void TTextPanel::BuildPanel()
     BaseLayerBtn = Button("BaseLayerBtn", QStringLiteral("Выбрать подложку"), lookBox);
     lg->addWidget(BaseLayerChbox, 3, 0);
     lg->addWidget(BaseLayerBtn, 3, 1);
-    // The sticker backing arrives with the sticker catalogue.
-    BaseLayerChbox->hide();
-    BaseLayerBtn->hide();
     v->addWidget(lookBox);
 
     // The extra settings' bar and group.
@@ -512,6 +514,8 @@ void TTextPanel::BuildPanel()
     for (TTextColorBox* c : {FoColo, ColorSelectGradient1, ColorSelectGradient2, ContColor, ShadColor, BcColo})
         connect(c, &TTextColorBox::Changed, this, apply);
     connect(ToolButton21, &QToolButton::clicked, this, guarded([this] { ToolButton2100Click(); }));
+    connect(BaseLayerChbox, &QCheckBox::clicked, this, guarded([this] { BaseLayerChboxClick(); }));
+    connect(BaseLayerBtn, &QPushButton::clicked, this, guarded([this] { BaseLayerBtnClick(); }));
     connect(LayerOpacity, &TSlimTrackBar::OnChange, this, apply);
     connect(EnProp, &QCheckBox::clicked, this, apply);
     connect(Ratios, &TSlimTrackBar::OnChange, this, apply);
@@ -584,6 +588,22 @@ void TTextPanel::SetEnabledTxtAngle(bool enabled)
 
 void TTextPanel::ClearAngleTextLayer()
 {
+    if (Backing && BaseLayerChbox->isChecked() && GaugeBarTextAngle->Position() != 0) {
+        {
+            const QSignalBlocker block(GaugeBarTextAngle);
+            GaugeBarTextAngle->SetPosition(0);
+        }
+        Backing->OpenStickerCatalog(true);
+        TMainFormLayers* layers = Layers();
+        if (TPositionedLayer* base = dynamic_cast<TPositionedLayer*>(layers ? layers->BaseLayer : nullptr)) {
+            layers->SetSelection(base);
+            if (layers->RBLayer) {
+                layers->RBLayer->SetChildLayer(base);
+                layers->RBLayer->SetLocation(base->Location());
+            }
+        }
+        return;
+    }
     {
         const QSignalBlocker block(GaugeBarTextAngle);
         GaugeBarTextAngle->SetPosition(0);
@@ -595,6 +615,20 @@ void TTextPanel::GaugeBarTextAngleChange()
 {
     GaugeBarTextAngle->setToolTip(QString::number(GaugeBarTextAngle->Position()));
     ApllasClick();
+}
+
+void TTextPanel::BaseLayerChboxClick()
+{
+    StatringTxtEnabled = false;
+    auto restore = qScopeGuard([this] { StatringTxtEnabled = true; });
+    if (Backing && TextLayer())
+        Backing->BaseLayerChboxClick();
+}
+
+void TTextPanel::BaseLayerBtnClick()
+{
+    if (Backing && TextLayer())
+        Backing->OpenStickerCatalog(false);
 }
 
 void TTextPanel::ToolButton2100Click()
@@ -656,6 +690,7 @@ bool TTextPanel::AddTextClick()
 {
     TMainForm* f = m_form;
     ErrorApplay = false;
+    Backing->StickerSelectedName.clear();
     if (!f->HasPicture())
         return false;
     if (f->GetBlockProcess() && f->BlockAnotherFunction(f->BlockText))
@@ -786,8 +821,18 @@ bool TTextPanel::AddTextClick()
         layers->Selection()->SetLocation(centred);
         layers->RBLayer->SetChildLayer(layers->Selection());
     }
-    if (styleChosen && ApplyPreset)
+    // A fresh backing state and an empty, hidden backing layer.
+    Backing->StartTool();
+    if (styleChosen && ApplyPreset) {
         ApplyPreset();
+        if (Backing->StickerCreator && (Backing->StickerCreator->StickerType == sttyTexture ||
+                                        Backing->StickerCreator->StickerType == sttyPicture)) {
+            const QFileInfo def(Backing->StickerCreator->StickerFullFileName());
+            if (!def.fileName().isEmpty())
+                Backing->StickerSelectedName = def.absolutePath() + QLatin1Char('/') + def.completeBaseName() +
+                                               QStringLiteral(".png");
+        }
+    }
     view->viewport()->update();
     return true;
 }
@@ -800,22 +845,29 @@ void TTextPanel::ApllasClick()
     if (!TextLayer())
         return;
     SelectSomething();
+    // The backing is laid out anew.
+    Backing->OldLocationW = -1;
+    Backing->notFirstRotateBaseLayer = false;
+    if (Backing->StickerCreator)
+        SetEnabledTxtAngle(Backing->RotationAllowed());
     TimerUpdateText.start();
 }
 
 void TTextPanel::SelectSomething()
 {
     TMainFormLayers* layers = Layers();
-    if (layers && !layers->Selection())
-        if (TTextLayer* layer = TextLayer())
-            layers->SetSelection(layer);
+    if (!layers || layers->Selection())
+        return;
+    if (BaseLayerChbox->isChecked() && Backing->Visible())
+        layers->SetSelection(Backing->BaseLayer());
+    else if (TTextLayer* layer = TextLayer())
+        layers->SetSelection(layer);
 }
 
 void TTextPanel::TimerUpdateTextTimer() { TimerUpdateTextTimerHelp(); }
 
 bool TTextPanel::FitFontSize(bool resetOffsets)
 {
-    Q_UNUSED(resetOffsets);  // the backing's offsets come with the stickers
     TTextLayer* layer = TextLayer();
     if (!layer)
         return false;
@@ -826,8 +878,11 @@ bool TTextPanel::FitFontSize(bool resetOffsets)
         h = kMinFontSize;
     int size = int(std::clamp(std::nearbyint(h), -1e9, 1e9));
     size = std::min(size, int(MaxTextFontHeight));
-    if (size < kMinFontSize)
+    if (size < kMinFontSize) {
         size = kMinFontSize;
+        if (resetOffsets)
+            Backing->Offsets = {};
+    }
     FoSize->setEditText(QString::number(size));
     layer->Text.SetFontHeight(FoSizeNumber(FoSize));
     return size == kMinFontSize;
@@ -852,14 +907,46 @@ void TTextPanel::TimerUpdateTextTimerHelp()
     auto finish = qScopeGuard([&] {
         TextProcessing = false;
         ResetDecor();
-        if (TTextLayer* l = TextLayer(); l && layers->RBLayer) {
-            if (TPositionedLayer* child = layers->RBLayer->ChildLayer())
-                child->SetLocation(l->Location());
-            layers->RBLayer->SetLocation(l->Location());
-            layers->RBLayer->BringToFront();
+        TTextLayer* l = TextLayer();
+        auto* base = dynamic_cast<TPositionedLayer*>(layers->BaseLayer);
+        if (TVqRubberbandLayer* rb = layers->RBLayer) {
+            if (base && rb->ChildLayer() == base) {
+                rb->SetLocation(base->Location());
+            } else if (l) {
+                if (TPositionedLayer* child = rb->ChildLayer())
+                    child->SetLocation(l->Location());
+                rb->SetLocation(l->Location());
+            }
+            rb->BringToFront();
+        }
+        if (l && base && base->Visible()) {
+            Backing->Offsets.Left = l->Location().Left - base->Location().Left;
+            Backing->Offsets.Top = l->Location().Top - base->Location().Top;
         }
         if (StatringTxt)
             RepaintTextLocation(start);
+        if (ErrorApplay) {
+            // The backing did not fit: a smaller font, down to 15, and again.
+            if (MinimumMark) {
+                ErrorApplay = false;
+            } else if (TTextLayer* t = TextLayer()) {
+                int size = int(std::nearbyint(t->Text.FontHeight() / 2));
+                if (size < kMinFontSize) {
+                    size = kMinFontSize;
+                    Backing->Offsets = {};
+                }
+                {
+                    const QSignalBlocker block(FoSize);
+                    FoSize->setEditText(QString::number(size));
+                }
+                t->Text.SetFontHeight(size);
+                TimerUpdateTextTimerHelp();
+            }
+            if (!ErrorApplay) {
+                const QSignalBlocker block(BaseLayerChbox);
+                BaseLayerChbox->setChecked(Backing->Visible());
+            }
+        }
         m_form->ImgView->viewport()->update();
     });
 
@@ -873,7 +960,7 @@ void TTextPanel::TimerUpdateTextTimerHelp()
     TVqRubberbandLayer* rb = layers->RBLayer;
     if (rb && rb->ChildLayer() == layer)
         layers->Selection()->SetLocation(shrunk);
-    if (rb && rb->ChildLayer() != layer)
+    if (rb && rb->ChildLayer() != layer && rb->ChildLayer() != layers->BaseLayer)
         rb->SetChildLayer(layers->Selection());
     layer->BringToFront();
     if (rb && rb->ChildLayer() == layer)
@@ -881,6 +968,8 @@ void TTextPanel::TimerUpdateTextTimerHelp()
     else
         layer->SetLocation(shrunk);
     FitFontSize(false);
+    if (m_form->BlockText == CAPTION_SM_TEXT && BaseLayerChbox->isChecked())
+        Backing->LayoutInLiveUpdate();
 }
 
 TLayerRect TTextPanel::GetActualTextLocation()
@@ -1003,6 +1092,7 @@ void TTextPanel::Button18Click()
     auto finish = qScopeGuard([this, f] {
         StatringTxt = false;
         TextLayerForMacros.reset();
+        Backing->BaseLayerForMacros.reset();
         f->SetBlockProcess(false);
     });
     TimerUpdateText.stop();
@@ -1017,10 +1107,18 @@ void TTextPanel::Button18Click()
     if (f->MacroRecorder && f->MacroRecorder->IsRecording()) {
         TextLayerForMacros = std::make_unique<TTextLayer>(nullptr);
         TextLayerForMacros->CopyFrom(layer, true);
+        Backing->BaseLayerForMacros.reset();
+        if (BaseLayerChbox->isChecked())
+            if (TImageLayer* base = Backing->BaseLayer()) {
+                Backing->BaseLayerForMacros = std::make_unique<TImageLayer>(nullptr);
+                Backing->BaseLayerForMacros->CopyFrom(base, true);
+                Backing->BaseLayerForMacros->SetLocation(base->Location());
+            }
     }
     layers->mnFlattenClick();
     f->SaveTemp(CAPTION_SM_TEXT, TMacroOperationId::Text);
     TextPanel->hide();
+    Backing->EndTool();
 }
 
 void TTextPanel::Button19Click()
@@ -1036,6 +1134,7 @@ void TTextPanel::Button19Click()
     TimerUpdateText.stop();
     ButtonClipArtCancelClick(f);
     TextPanel->hide();
+    Backing->EndTool();
     AfterCancel(f);
 }
 
@@ -1045,6 +1144,7 @@ void TTextPanel::DropLayer()
     TMainFormLayers* layers = Layers();
     if (!layers)
         return;
+    Backing->DropLayer();
     TLayerCollection& all = m_form->ImgView->Layers();
     if (TTextLayer* layer = TextLayer()) {
         layers->SetSelection(nullptr);
@@ -1062,6 +1162,15 @@ QString TTextPanel::AddSeveralParametrForText() const
     const TBitmap32& picture = m_form->ImgView->Bitmap();
     TTextStepBacking backing;
     backing.Checked = BaseLayerChbox->isChecked();
+    backing.HasSticker = Backing->StickerCreator != nullptr;
+    if (Backing->StickerCreator) {
+        // A colour backing has no definition file: its stale name would
+        // replay another sticker, so none is written.
+        if (Backing->StickerCreator->StickerType != sttyColorSolid)
+            backing.StickerFile = Backing->StickerCreator->StickerFileName;
+    }
+    if (Backing->BaseLayerForMacros)
+        backing.Location = Backing->BaseLayerForMacros->Location();
     return WriteTextStep(TextStepFromLayer(*TextLayerForMacros, picture.Width(), picture.Height(), backing));
 }
 
@@ -1095,6 +1204,8 @@ bool TTextPanel::MoveByKey(int key, bool shift)
     const TLayerRect moved = NudgeRect(layers->RBLayer->Location(), direction, step, picture.Width(), picture.Height());
     layers->RBLayer->ChildLayer()->SetLocation(moved);
     layers->RBLayer->SetLocation(moved);
+    // With the backing on, the other layer follows.
+    Backing->PairAfterKeyMove();
     m_form->ImgView->viewport()->update();
     return true;
 }
@@ -1164,14 +1275,40 @@ bool TTextPanel::PlayText(const QStringList& pieces, QString* error)
     else
         layer->SetLocation(scaled);
     TimerUpdateTextTimer();
-    // A backing is replayed once stickers exist; until then the text alone.
+    // The backing: its sticker loaded, the box ticked, the backing at its
+    // recorded place, and the text placed once more. A sticker that is not
+    // there replays without a backing.
+    bool withBacking = false;
+    if (step.Backing) {
+        if (!Backing->StickerCreator)
+            Backing->StickerCreator = std::make_unique<TStickerCreator>();
+        Backing->StickerCreator->StickerFileName = step.StickerFile;
+        withBacking = Backing->StickerCreator->LoadXMLSticker(Backing->StickerCreator->StickerFullFileName(), f);
+    }
     {
         const QSignalBlocker block(BaseLayerChbox);
-        BaseLayerChbox->setChecked(false);
+        BaseLayerChbox->setChecked(withBacking);
+    }
+    TImageLayer* base = Backing->BaseLayer();
+    if (withBacking && base) {
+        base->SetVisible(true);
+        base->SetLocation(BringRectIntoPicture(step.BackingLocation, W, H));
+        if (layers->RBLayer) {
+            layers->RBLayer->SetChildLayer(base);
+            layers->RBLayer->SetLocation(base->Location());
+        }
+        Backing->OldLocationW = -1;
+        Backing->notFirstRotateBaseLayer = false;
+        TimerUpdateTextTimer();
     }
     if (layers->RBLayer) {
-        layers->RBLayer->SetChildLayer(layer);
-        layers->RBLayer->SetLocation(layer->Location());
+        if (withBacking && base) {
+            layers->RBLayer->SetChildLayer(base);
+            layers->RBLayer->SetLocation(base->Location());
+        } else {
+            layers->RBLayer->SetChildLayer(layer);
+            layers->RBLayer->SetLocation(layer->Location());
+        }
     }
     Button18Click();
     return true;
@@ -1192,8 +1329,14 @@ void AttachTextPanel(TMainForm* f)
                               [p] { p->Button19Click(); });
     // Another command closing the panels drops the text layer with it.
     f->RegisterSidePanel(p->TextPanel, [p] { p->DropLayer(); });
-    if (TMainFormLayers* layers = TMainFormLayers::Of(f))
+    if (TMainFormLayers* layers = TMainFormLayers::Of(f)) {
         layers->TextPanelShowing = [p] { return p->TextPanel->isVisible(); };
+        // Text and backing stay together while the frame drags either.
+        layers->ResizeHooks.StickerPairing = [p](TRubberbandLayer* sender, const TLayerRect& newLocation,
+                                                 bool sizeKeepingMove) {
+            p->Backing->PairOnResize(sender, newLocation, sizeKeepingMove);
+        };
+    }
 
     QPointer<TTextPanel> guard(p);
     TSTC::AddTarget({[guard] { return guard && guard->TextPanel->isVisible(); },

@@ -32,6 +32,7 @@ class QRadioButton;
 class TMainForm;
 class TMainFormLayers;
 class TSlimTrackBar;
+class TStickerBacking;
 class TTextLayer;
 
 // A colour selector of the text panel: shows its colour, a click opens the
@@ -77,8 +78,8 @@ public:
     QToolButton* ToolButton21 = nullptr;  // colour from the picture
     TTextColorBox *ColorSelectGradient1 = nullptr, *ColorSelectGradient2 = nullptr;
     QPushButton* BitBtnTexture = nullptr;
-    QCheckBox* BaseLayerChbox = nullptr;  // the backing: hidden until stickers exist
-    QPushButton* BaseLayerBtn = nullptr;
+    QCheckBox* BaseLayerChbox = nullptr;  // the sticker backing on or off
+    QPushButton* BaseLayerBtn = nullptr;   // "Выбрать подложку": the sticker catalogue
     QWidget* ShowHideTxtAddonsPanel = nullptr;
     QLabel* ShowTxtAddonsLbl = nullptr;
     QToolButton* ShowTxtAddonsSB = nullptr;
@@ -104,6 +105,8 @@ public:
     QTimer TimerUpdateText;
 
     // ---- State ----------------------------------------------------------------------
+    // The sticker backing under the text (a child of the panel).
+    TStickerBacking* Backing = nullptr;
     // The text layer being edited (nullptr while the tool is closed).
     TTextLayer* TextLayer() const;
     // The detached copy the recorder reads; exists only while OK commits
@@ -146,6 +149,10 @@ public:
     void GaugeBarTextAngleChange();
     void ShowTxtAddonsSBClick();
     void ToolButton2100Click();
+    // The backing check box clicked by the user: its work with
+    // StatringTxtEnabled off meanwhile.
+    void BaseLayerChboxClick();
+    void BaseLayerBtnClick();
     void TextMenuPopup();
     void SetParams();
     // The rectangle a live update starts from.
