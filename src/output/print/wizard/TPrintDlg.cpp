@@ -233,6 +233,10 @@ void TPrintDlg::BuildSourcePanel()
     FilesPageControl = new QTabWidget(this);
     FilesPageControl->setObjectName(QStringLiteral("FilesPageControl"));
     FilesPageControl->setMinimumWidth(90);
+    // The tabs share the panel's width (ResizeSourcePanel); they must never
+    // widen the panel themselves.
+    FilesPageControl->setUsesScrollButtons(true);
+    FilesPageControl->setElideMode(Qt::ElideRight);
 
     // "Все файлы".
     AllFilesTS = new QWidget(FilesPageControl);
@@ -413,6 +417,9 @@ void TPrintDlg::BuildSettingsArea()
     FieldsShowBtn = new QPushButton(QStringLiteral("Поля и отступы"), OkCancelPnl2);
     row->addWidget(FieldsShowBtn);
     OkCancelPnl2->installEventFilter(this);
+    // The area takes the width it is given; its groups follow that width,
+    // never the other way round.
+    OkCancelPnl2->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     connect(LandscapeRB, &QRadioButton::toggled, this, [this](bool landscape) {
         // The page window lays the page out, refills the templates and
