@@ -103,6 +103,7 @@ QDateEdit* DateEdit(QWidget* parent)
     e->setCalendarPopup(true);
     e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     e->setDateRange(PrintMinDate(), PrintMaxDate());
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 20);
     return e;
 }
 
@@ -252,6 +253,15 @@ void TPrintDlg::BuildSourcePanel()
     for (int c = 1; c < m_treeModel->columnCount(); ++c)
         AllTreeView->hideColumn(c);
     AllTreeView->header()->hide();
+    connect(m_treeModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+        // Each folder on the way that is read moves the rows; for a moment
+        // after the folder was chosen the view follows it.
+        const QString loaded = QDir::cleanPath(path);
+        if (m_scrollToFolder.isEmpty() || m_scrollSince.hasExpired(3000) ||
+            !(m_scrollToFolder == loaded || m_scrollToFolder.startsWith(loaded + QLatin1Char('/')) || loaded == QLatin1String("/")))
+            return;
+        AllTreeView->scrollTo(AllTreeView->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
     AllEnMView = new TPrintThumbGrid(AllSplitter, kThumbSide);
     NilLbl0 = new QLabel(QStringLiteral("(пусто)"), AllEnMView->viewport());
     AllSplitter->addWidget(AllTreeView);
@@ -609,6 +619,10 @@ void TPrintDlg::SetTreeFolder(const QString& folder)
     AllTreeView->setCurrentIndex(i);
     AllTreeView->scrollTo(i);
     AllTreeView->expand(i);
+    // The model reads folders in the background: scroll again once the
+    // folder itself has been read.
+    m_scrollToFolder = QDir::cleanPath(m_treeModel->filePath(i));
+    m_scrollSince.start();
 }
 
 void TPrintDlg::RestartAllList()

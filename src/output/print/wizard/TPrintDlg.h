@@ -7,6 +7,7 @@
 // program key.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -157,6 +158,8 @@ private:
     const TBitmap32* m_mainPicture = nullptr;
     QString m_mainPictureName;
     QFileSystemModel* m_treeModel = nullptr;
+    QString m_scrollToFolder;
+    QElapsedTimer m_scrollSince;
     bool m_closed = false;
     bool m_shown = false;
     bool m_focusPageAfterFill = false;
