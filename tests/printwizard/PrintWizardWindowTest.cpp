@@ -36,6 +36,7 @@
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/win/TRegistry.h"
+#include "shell/lang/QovLocalization.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
@@ -274,6 +275,23 @@ TEST_F(PrintWizardTest, TheRecentTabFiltersByNameFormatAndDate)
     w->sBitBtn1->click();
     ASSERT_EQ(w->Page()->PhotoLayers().size(), 1u);
     EXPECT_EQ(w->Page()->PhotoLayers()[0]->FileName(), city);
+
+    // The PDF entry lists PDFs; adding one says it cannot be opened.
+    QFile pdf(dir.filePath(QStringLiteral("Leaflet.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4\n%%EOF\n");
+    pdf.close();
+    ASSERT_TRUE(RecentFilesList().AddToRecientLst(pdf.fileName()));
+    w->OrientationComboBox->setCurrentIndex(poAny);
+    w->ExComboBox->setCurrentIndex(8);
+    WaitForLists();
+    EXPECT_EQ(Captions(w->RecEnMView), QStringList{QStringLiteral(" Leaflet.pdf")});
+    w->RecEnMView->SelectRow(0);
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK);
+    w->sBitBtn1->click();
+    EXPECT_EQ(dialogs.LastText(), MSG_FILE_NOT_OPEN);
+    EXPECT_EQ(w->Page()->PhotoLayers().size(), 1u);
 }
 
 TEST_F(PrintWizardTest, SettingsSurviveACloseAndReopen)
