@@ -111,8 +111,13 @@ protected:
         w.reset();
     }
 
-    // The list timers are one-shot 300 ms: nothing before, the list after.
-    void WaitForLists() { QTest::qWait(TPrintDlg::kListTimerMs + 150); }
+    // The list timers are one-shot 300 ms: nothing before, the list once
+    // they have fired (later on a busy machine).
+    void WaitForLists()
+    {
+        QTest::qWait(TPrintDlg::kListTimerMs);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !w->AllTimer.isActive() && !w->RETimer.isActive(); }, 10000));
+    }
 };
 
 TEST_F(PrintWizardTest, FirstOpeningShowsTheDefaults)
@@ -440,7 +445,7 @@ TEST_F(PrintWizardTest, BelowTheInlineWidthTheMarginsDialogEditsThePageLive)
     EXPECT_EQ(w->FieldOffsetV->value(), 5);
     EXPECT_EQ(w->Page()->FieldTop, 4);
     EXPECT_TRUE(templates->OffsetsTimer.isActive());
-    QTest::qWait(TPrintTemplates::kOffsetsTimerMs + 200);
+    ASSERT_TRUE(QTest::qWaitFor([templates] { return !templates->OffsetsTimer.isActive(); }, 10000));
     // The same layout (the window may have settled its width meanwhile, so
     // compared in page widths).
     const TLayerRect after = w->Page()->PhotoLayers().front()->Location();
