@@ -9,11 +9,13 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -452,6 +454,22 @@ TEST_F(PrintWizardTest, BelowTheInlineWidthTheMarginsDialogEditsThePageLive)
     const double pageAfter = w->Page()->PageW;
     EXPECT_NEAR(after.Top / pageAfter, before.Top / pageBefore, 1e-4);
     EXPECT_NEAR(after.Height() / pageAfter, before.Height() / pageBefore, 1e-4);
+}
+
+TEST_F(PrintWizardTest, FilesDroppedOnTheWindowGoOntoThePage)
+{
+    Open();
+    const QString photo = Jpeg(dir, QStringLiteral("dropped.jpg"), 300, 200);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(photo), QUrl(QStringLiteral("https://example.org/x.jpg"))});
+    const QPoint p(20, 20);
+    QDragEnterEvent enter(p, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(p, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &drop);
+    ASSERT_EQ(w->Page()->PhotoLayers().size(), 1u);
+    EXPECT_EQ(w->Page()->PhotoLayers()[0]->FileName(), photo);
 }
 
 TEST_F(PrintWizardTest, PrintingGivesThePageOfThePreview)

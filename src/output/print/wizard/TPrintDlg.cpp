@@ -4,6 +4,10 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFrame>
@@ -142,6 +146,7 @@ TPrintDlg::TPrintDlg(const QString& programDir, QWidget* parent, std::shared_ptr
     setWindowTitle(QStringLiteral("Мастер печати"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setSizeGripEnabled(true);
+    setAcceptDrops(true);
     if (!m_printers) {
         auto& factory = PrinterBackendFactory();
         m_printers = factory ? factory() : std::shared_ptr<TPrinterBackend>(MakeSystemPrinterBackend());
@@ -601,6 +606,22 @@ void TPrintDlg::showEvent(QShowEvent* event)
             UpdateComponents();
         }
     });
+}
+
+void TPrintDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TPrintDlg::dropEvent(QDropEvent* event)
+{
+    QStringList files;
+    for (const QUrl& u : event->mimeData()->urls())
+        if (u.isLocalFile())
+            files << u.toLocalFile();
+    event->acceptProposedAction();
+    Run([this, &files] { Page()->AddDroppedFiles(files); });
 }
 
 // ---- source panel ----------------------------------------------------------

@@ -141,6 +141,9 @@ public:
 protected:
     void done(int result) override;
     void showEvent(QShowEvent* event) override;
+    // Files dropped from the file manager anywhere on the window go onto the page.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
