@@ -238,7 +238,7 @@ TEST_F(FrameTest, PictureMenusFollowThePicture)
     form->ImgView->Changed();
     form->mnFileClick();
     EXPECT_TRUE(form->Command(QStringLiteral("mnSave"))->isEnabled());
-    EXPECT_FALSE(form->Command(QStringLiteral("mnPrint"))->isEnabled());  // nobody prints yet
+    EXPECT_TRUE(form->Command(QStringLiteral("mnPrint"))->isEnabled());  // the print wizard
     EXPECT_TRUE(form->Command(QStringLiteral("mnSaveAs"))->isVisible());
     form->N4Click(form->Menu(QStringLiteral("N4")));
     EXPECT_TRUE(form->Command(QStringLiteral("N73"))->isEnabled());

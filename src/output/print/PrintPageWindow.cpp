@@ -107,7 +107,7 @@ QSpinBox* Spin(QWidget* parent, int min, int max, int value)
 
 }  // namespace
 
-TPrintThumbGrid::TPrintThumbGrid(QWidget* parent) : TThumbnailGrid(120, parent)
+TPrintThumbGrid::TPrintThumbGrid(QWidget* parent, int side) : TThumbnailGrid(side, parent)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragEnabled(true);

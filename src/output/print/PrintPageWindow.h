@@ -40,7 +40,7 @@ inline const char* kPrintTemplateMime = "application/x-quarvelink-print-template
 class TPrintThumbGrid : public TThumbnailGrid {
     Q_OBJECT
 public:
-    explicit TPrintThumbGrid(QWidget* parent = nullptr);
+    explicit TPrintThumbGrid(QWidget* parent = nullptr, int side = 120);
     QStringList SelectedFiles() const;
     // Dragged files are layout templates.
     bool Templates = false;
