@@ -53,12 +53,6 @@ void BM_GradFull24(benchmark::State& state)
     }
 }
 
-void RegisterCommand(const char* name, const std::string& command, int iterations)
-{
-    benchmark::RegisterBenchmark(name, RunCommand, command)
-        ->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
-}
-
 }  // namespace
 
 BENCHMARK(BM_BackgroundCover)->MinTime(2.0)->Unit(benchmark::kMillisecond);

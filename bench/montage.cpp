@@ -146,12 +146,6 @@ void BM_MontageApply(benchmark::State& state)
     }
 }
 
-void RegisterCommand(const char* name, const std::string& command, int iterations = 3)
-{
-    benchmark::RegisterBenchmark(name, RunCommand, command)
-        ->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
-}
-
 }  // namespace
 
 BENCHMARK(BM_MontageMerge)->MinTime(2.0)->Unit(benchmark::kMillisecond);

@@ -101,19 +101,6 @@ void BM_GlowingContours(benchmark::State& state)
     }
 }
 
-void RegisterCommand(const char* name, const std::string& command, int iterations = 3)
-{
-    benchmark::RegisterBenchmark(name, RunCommand, command)
-        ->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
-}
-
-void PrintRatio(RatioReporter& r, const char* ours, const char* tool, const char* baseline, const char* label)
-{
-    const double mine = r.seconds[ours], theirs = r.seconds[tool] - r.seconds[baseline];
-    if (mine > 0 && theirs > 0)
-        std::printf("%s: ours / reference = %.2f\n", label, mine / theirs);
-}
-
 }  // namespace
 
 BENCHMARK(BM_PencilDrawing)->Iterations(5)->Unit(benchmark::kMillisecond);

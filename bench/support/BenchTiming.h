@@ -79,6 +79,22 @@ inline void RegisterToolRuns(const char* name, const std::string& copyCommand, c
         ->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
 }
 
+// Registers a tool's command, timed per run.
+inline void RegisterCommand(const char* name, const std::string& command, int iterations = 3)
+{
+    benchmark::RegisterBenchmark(name, RunCommand, command)
+        ->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
+}
+
+// Prints "<label>: ours / reference = r", the reference being the tool's
+// run less its baseline run, when all three were timed.
+inline void PrintRatio(RatioReporter& r, const char* ours, const char* tool, const char* baseline, const char* label)
+{
+    const double mine = r.seconds[ours], theirs = r.seconds[tool] - r.seconds[baseline];
+    if (mine > 0 && theirs > 0)
+        std::printf("%s: ours / reference = %.2f\n", label, mine / theirs);
+}
+
 // Prints "<label>: ours / (tool run - tool copy)" when all three were timed.
 inline void PrintToolRatio(RatioReporter& reporter, const char* ours, const char* tool, const char* label)
 {

@@ -556,11 +556,7 @@ void TFormWebSaver::SaveToRegistry()
 
 void TFormWebSaver::LoadFormFromRegistry()
 {
-    TRegistry reg;
-    if (OpenProgramRegistryKey(&reg))
-        LoadWindowPlacement(this, reg, kFormName);
-    else
-        resize(ScreenLessFifteenPercent(WindowScreenArea(this).size()).expandedTo(minimumSize()));
+    LoadFormPlacement(this, kFormName);
 }
 
 void TFormWebSaver::done(int r)

@@ -1,6 +1,11 @@
 #include "shell/settings/ProgramRegistry.h"
 
 #include "platform/win/TRegistry.h"
+#include "platform/windows/WindowPlacement.h"
+
+#include <QWidget>
+
+#include <exception>
 
 #include <algorithm>
 
@@ -13,6 +18,25 @@ bool OpenProgramRegistryKey(TRegistry* registry)
         return registry->OpenKey(ProgramRegistryKey, true);
     } catch (...) {
         return false;
+    }
+}
+
+void LoadFormPlacement(QWidget* window, const QString& formName)
+{
+    TRegistry reg;
+    if (OpenProgramRegistryKey(&reg))
+        LoadWindowPlacement(window, reg, formName);
+    else
+        window->resize(ScreenLessFifteenPercent(WindowScreenArea(window).size()).expandedTo(window->minimumSize()));
+}
+
+void SaveFormPlacement(const QWidget* window, const QString& formName)
+{
+    try {
+        TRegistry reg;
+        if (OpenProgramRegistryKey(&reg))
+            SaveWindowPlacement(window, reg, formName);
+    } catch (const std::exception&) {
     }
 }
 

@@ -199,11 +199,7 @@ void TFormCropLayer::BuildControls()
 
 void TFormCropLayer::LoadFromRegistry()
 {
-    TRegistry reg;
-    if (OpenProgramRegistryKey(&reg))
-        LoadWindowPlacement(this, reg, kFormName);
-    else
-        resize(ScreenLessFifteenPercent(WindowScreenArea(this).size()).expandedTo(minimumSize()));
+    LoadFormPlacement(this, kFormName);
     // The dialog opens in the middle of its screen.
     const QRect screen = WindowScreenArea(this);
     if (!isMaximized() && !screen.isEmpty())
@@ -212,13 +208,7 @@ void TFormCropLayer::LoadFromRegistry()
 
 void TFormCropLayer::SaveToRegistry()
 {
-    try {
-        TRegistry reg;
-        if (OpenProgramRegistryKey(&reg))
-            SaveWindowPlacement(this, reg, kFormName);
-    } catch (const std::exception&) {
-        // A placement that cannot be kept is not worth a message.
-    }
+    SaveFormPlacement(this, kFormName);
 }
 
 void TFormCropLayer::done(int r)

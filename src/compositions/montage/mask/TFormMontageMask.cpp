@@ -189,11 +189,7 @@ void TFormMontageMask::BuildControls()
 
 void TFormMontageMask::LoadFromRegistry()
 {
-    TRegistry reg;
-    if (OpenProgramRegistryKey(&reg))
-        LoadWindowPlacement(this, reg, kFormName);
-    else
-        resize(ScreenLessFifteenPercent(WindowScreenArea(this).size()).expandedTo(minimumSize()));
+    LoadFormPlacement(this, kFormName);
     const QRect screen = WindowScreenArea(this);
     if (!isMaximized() && !screen.isEmpty())
         move(screen.center() - rect().center());
@@ -201,13 +197,7 @@ void TFormMontageMask::LoadFromRegistry()
 
 void TFormMontageMask::SaveToRegistry()
 {
-    try {
-        TRegistry reg;
-        if (OpenProgramRegistryKey(&reg))
-            SaveWindowPlacement(this, reg, kFormName);
-    } catch (const std::exception&) {
-        // A placement that cannot be kept is not worth a message.
-    }
+    SaveFormPlacement(this, kFormName);
 }
 
 void TFormMontageMask::done(int r)

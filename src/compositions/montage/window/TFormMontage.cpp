@@ -453,13 +453,7 @@ void TFormMontage::LoadFromRegistry()
 
 void TFormMontage::SaveToRegistry()
 {
-    try {
-        TRegistry reg;
-        if (OpenProgramRegistryKey(&reg))
-            SaveWindowPlacement(this, reg, kFormName);
-    } catch (const std::exception&) {
-        // A placement that cannot be kept is not worth a message.
-    }
+    SaveFormPlacement(this, kFormName);
 }
 
 void TFormMontage::done(int r)
