@@ -262,4 +262,24 @@ TEST_F(WatermarkPicturePagesTest, PicturesKeepTheirOwnAngleAndOpacityAndReplay)
     EXPECT_LE(differ, 600 * 400 / 200);
 }
 
+TEST_F(WatermarkPicturePagesTest, ReducedPreviewAppliesAtFullSizeWithScaledBoxes)
+{
+    OpenPhoto(2400, 1600, 3);
+    const TBitmap32 before = Picture();
+    Run([&](TFormWatermark& w) {
+        w.BtnImgOne->click();
+        ASSERT_LT(w.ImgViewOne->Bitmap().Width(), 2400);  // previewed on a reduced copy
+        ASSERT_TRUE(w.AddClipartFromClick(def + "yourlogo.png", -1));
+        w.NextButton->click();
+    });
+    EXPECT_EQ(LastStep(), QStringLiteral("Водяной знак: картинка на фото"));
+    ASSERT_EQ(Picture().Width(), 2400);
+    // The logo fills the centred third (800 x 400 around the centre): its
+    // opaque middle is white, its transparent margin shows the photo.
+    EXPECT_EQ(Picture().Pixel(1200, 800), 0xFFFFFFFFu);
+    EXPECT_EQ(Picture().Pixel(1100, 720), 0xFFFFFFFFu);
+    EXPECT_EQ(Picture().Pixel(850, 800), before.Pixel(850, 800));
+    EXPECT_EQ(Picture().Pixel(1200, 640), before.Pixel(1200, 640));
+}
+
 }  // namespace
