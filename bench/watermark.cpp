@@ -3,7 +3,9 @@
 // and merged by its opacity, one thread, as the window's Apply and the
 // macro player call it. Compared with vips (one thread) turning a square of
 // the same size by 28 degrees (similarity) and compositing it over the
-// photo (composite2), minus vips' plain copy of the photo.
+// photo (composite2), minus vips' plain copy of the photo. The tiled
+// picture is compared with the same vips work; five pictures placed on the
+// photo with five vips composite2 calls of the same sizes.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
@@ -15,9 +17,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "platform/imagesuite/BitmapConversions.h"
 #include "platform/parallel/ParallelFor.h"
 #include "text/watermark/WatermarkOps.h"
+#include "text/watermark/WatermarkPictureOps.h"
 
 namespace {
 
@@ -46,6 +51,58 @@ void BM_WatermarkTiledTextApply24MP(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WatermarkTiledTextApply24MP)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A 400 x 200 logo with a transparent margin.
+TBitmap32 Logo()
+{
+    TBitmap32 b;
+    b.SetSize(400, 200);
+    b.Clear(0);
+    for (int y = 40; y < 160; ++y)
+        for (int x = 40; x < 360; ++x)
+            b.SetPixel(x, y, 0xFF000000u | uint32_t((x * 3) & 255) << 16 | uint32_t(y & 255) << 8 | 0x80);
+    b.SetDrawMode(TDrawMode::dmBlend);
+    return b;
+}
+
+void BM_WatermarkTiledImageApply24MP(benchmark::State& state)
+{
+    const TBitmap32& picture = benchsupport::Picture();
+    const TBitmap32 logo = Logo();
+    TTiledImageParams p;
+    p.Size = 4;
+    p.Density = 4;
+    p.Opacity = 60;
+    p.Angle = -28;
+    for (auto _ : state) {
+        TBitmap32 photo = picture;
+        ApplyTiledImageWatermark(photo, logo, p);
+        benchmark::DoNotOptimize(photo.ConstBits());
+    }
+}
+BENCHMARK(BM_WatermarkTiledImageApply24MP)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Five pictures of 1200 x 600, each already at its box size, unturned.
+constexpr int kPicW = 1200, kPicH = 600, kPictures = 5;
+
+void BM_WatermarkPicturesApply24MP(benchmark::State& state)
+{
+    const TBitmap32& picture = benchsupport::Picture();
+    TBitmap32 logo = Logo();
+    ResizeBitmap32(&logo, kPicW, kPicH, false, 0);
+    std::vector<TPlacedPicture> placed(kPictures);
+    for (int i = 0; i < kPictures; ++i) {
+        placed[i].Picture = logo;
+        placed[i].Box = QRectF(200 + i * 900, 300 + i * 600, kPicW, kPicH);
+        placed[i].Opacity = 100;
+    }
+    for (auto _ : state) {
+        TBitmap32 photo = picture;
+        ApplyPicturesOnPhoto(photo, placed);
+        benchmark::DoNotOptimize(photo.ConstBits());
+    }
+}
+BENCHMARK(BM_WatermarkPicturesApply24MP)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -85,11 +142,37 @@ int main(int argc, char** argv)
                                  base + "' '" + turned + "' '" + w.File("o_over.v") + "' over --x " +
                                  std::to_string(x) + " --y " + std::to_string(y),
                              3);
+            // Five placed pictures: five composite2 calls, each on the last one's result.
+            std::string five;
+            std::string prev = base;
+            for (int i = 0; i < kPictures; ++i) {
+                const std::string out = w.File(("five" + std::to_string(i) + ".v").c_str());
+                five += (i ? " && " : "") + q + "composite2 '" + prev + "' '" + w.File("pic.v") + "' '" + out +
+                        "' over --x " + std::to_string(200 + i * 900) + " --y " + std::to_string(300 + i * 600);
+                prev = out;
+            }
+            const bool picOk = std::system((q + "black '" + w.File("picb.v") + "' " + std::to_string(kPicW) + " " +
+                                            std::to_string(kPicH) + " --bands 4").c_str()) == 0 &&
+                               std::system((q + "copy '" + w.File("picb.v") + "' '" + w.File("pic.v") +
+                                            "' --interpretation srgb").c_str()) == 0;
+            if (picOk)
+                benchmark::RegisterBenchmark("vips_five_composite2", RunCommand, five)
+                    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
             haveVips = true;
         } else {
             std::fprintf(stderr, "vips could not prepare its pictures: comparison skipped\n");
         }
     }
-    return RunAndPrintToolRatio(haveVips, "BM_WatermarkTiledTextApply24MP", "vips_similarity_composite2",
-                                "Tiled text watermark apply vs vips similarity + composite2 (want <= 2): ours / reference");
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (haveVips) {
+        PrintToolRatio(reporter, "BM_WatermarkTiledTextApply24MP", "vips_similarity_composite2",
+                       "Tiled text watermark apply vs vips similarity + composite2 (want <= 2): ours / reference");
+        PrintToolRatio(reporter, "BM_WatermarkTiledImageApply24MP", "vips_similarity_composite2",
+                       "Tiled picture watermark apply vs vips similarity + composite2 (want <= 2): ours / reference");
+        PrintToolRatio(reporter, "BM_WatermarkPicturesApply24MP", "vips_five_composite2",
+                       "Five pictures on the photo vs five vips composite2 (want <= 1.5): ours / reference");
+    }
+    benchmark::Shutdown();
+    return 0;
 }

@@ -130,8 +130,88 @@ bool PlayWTMTxtSq(TMainForm* form, const QStringList& pieces, QString* error)
     return true;
 }
 
+QString AddSeveralParametrForWTM_ImgtSq(TMainForm*)
+{
+    TFormWatermark* w = CommittingWindow();
+    if (!w)
+        return QString();
+    return WriteWtmImgSqStep(w->ImgSqParams());
+}
+
+QString AddSeveralParametrForWTM_ImgOnce(TMainForm* form)
+{
+    TFormWatermark* w = CommittingWindow();
+    if (!w || !form)
+        return QString();
+    const TBitmap32& b = form->ImgView->Bitmap();
+    return WriteWtmImgOnceStep(b.Width(), b.Height(), w->MassClipArt);
+}
+
+bool PlayWTMImgSq(TMainForm* form, const QStringList& pieces, QString* error)
+{
+    if (!form || !form->HasPicture()) {
+        if (error)
+            *error = QStringLiteral("Нет изображения");
+        return false;
+    }
+    TTiledImageParams p;
+    if (!ReadWtmImgSqStep(pieces, p))
+        return true;  // the picture is gone: nothing to do
+    auto win = std::make_unique<TFormWatermark>(form, nullptr);
+    win->Replaying = true;
+    win->ODFileName = p.FileName;
+    win->SetImgSqControls(p);
+    win->BtnImgSquareClick();
+    if (!win->ImgSqBuilt || win->ResultBitmap().Empty())
+        return true;
+    win->mnFlattenClick();
+    TBitmap32 out = win->ResultBitmap();
+    form->ImgView->Bitmap() = std::move(out);
+    form->ImgView->Changed();
+    form->SaveTemp(QString(), TMacroOperationId::WTMImgSq);
+    return true;
+}
+
+bool PlayWTMImgOnce(TMainForm* form, const QStringList& pieces, QString* error)
+{
+    if (!form || !form->HasPicture()) {
+        if (error)
+            *error = QStringLiteral("Нет изображения");
+        return false;
+    }
+    const TBitmap32& photo = form->ImgView->Bitmap();
+    TWtmImgOnceReplay step;
+    if (!ReadWtmImgOnceStep(pieces, photo.Width(), photo.Height(), step, error))
+        return false;
+    if (step.Nothing)
+        return true;
+    auto win = std::make_unique<TFormWatermark>(form, nullptr);
+    win->Replaying = true;
+    win->BtnImgOneClick();
+    for (const DlgWatermark::TRecClipArt& r : step.Records)
+        win->ReplayClipArt(r);
+    if (win->PictureLayers().empty())
+        return true;
+    win->ButtonClipArtOKClick();
+    TBitmap32 out = win->ResultBitmap();
+    form->ImgView->Bitmap() = std::move(out);
+    form->ImgView->Changed();
+    form->SaveTemp(QString(), TMacroOperationId::WTMImgOnce);
+    return true;
+}
+
 void AttachWatermark(TMainForm* form)
 {
+    form->RegisterMacroPlayer(int(TMacroOperationId::WTMImgSq), [form](const QStringList& pieces, QString* error) {
+        return PlayWTMImgSq(form, pieces, error);
+    });
+    form->RegisterMacroParamWriter(int(TMacroOperationId::WTMImgSq),
+                                   [form] { return AddSeveralParametrForWTM_ImgtSq(form); });
+    form->RegisterMacroPlayer(int(TMacroOperationId::WTMImgOnce), [form](const QStringList& pieces, QString* error) {
+        return PlayWTMImgOnce(form, pieces, error);
+    });
+    form->RegisterMacroParamWriter(int(TMacroOperationId::WTMImgOnce),
+                                   [form] { return AddSeveralParametrForWTM_ImgOnce(form); });
     form->BindCommand(QStringLiteral("WaterMakeMI"), [form] {
         form->RunWithOrigin(TCommandOrigin::MainMenu, [form] { WaterMarkShow(form); });
     });

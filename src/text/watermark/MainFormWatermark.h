@@ -21,4 +21,10 @@ bool PlayWTMTxtSq(TMainForm* form, const QStringList& pieces, QString* error);
 // The parameter text of the tiled text being committed (empty otherwise).
 QString AddSeveralParametrForWTM_TxtSq(TMainForm* form);
 
+// Operations 49 (the tiled picture) and 48 (pictures on the photo).
+bool PlayWTMImgSq(TMainForm* form, const QStringList& pieces, QString* error);
+QString AddSeveralParametrForWTM_ImgtSq(TMainForm* form);
+bool PlayWTMImgOnce(TMainForm* form, const QStringList& pieces, QString* error);
+QString AddSeveralParametrForWTM_ImgOnce(TMainForm* form);
+
 void AttachWatermark(TMainForm* form);

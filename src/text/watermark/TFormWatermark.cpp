@@ -259,6 +259,10 @@ TFormWatermark::TFormWatermark(TMainForm* mainForm, QWidget* parent) : QDialog(p
 
     BuildFrame();
     BuildTextPage();
+    UserClipsDir = UserClipFolder();
+    DefaultClipsDir = DefaultClipFolder();
+    BuildImgSqPage();
+    BuildImgOncePage();
     ODFilter = WatermarkOpenFilter();
     LoadFromRegistryFormSizes();
     UpdateBackBtns();
@@ -308,9 +312,6 @@ void TFormWatermark::BuildFrame()
     BtnTextSquare = makeKind(QStringLiteral("BtnTextSquare"), QStringLiteral("Текст на всю площадь фото"), 2);
     BtnImgOne = makeKind(QStringLiteral("BtnImgOne"), QStringLiteral("Картинка на фото"), 3);
     BtnImgSquare = makeKind(QStringLiteral("BtnImgSquare"), QStringLiteral("Картинка на всю площадь фото"), 4);
-    // The picture pages arrive with their clip lists.
-    BtnImgOne->setEnabled(false);
-    BtnImgSquare->setEnabled(false);
     PnlBntZeroIn->adjustSize();
     PnlImgZeroStep = new QWidget(PnlZeroStep);
     PnlImgZeroStep->resize(300, 200);
@@ -573,6 +574,10 @@ void TFormWatermark::UpdateBackBtns()
     NextButton->setFont(f);
     if (CurrentPage() == 1)
         SetVisibleTxt();
+    else if (CurrentPage() == 2)
+        SetVisibleImgSqComponents(ImgSqBuilt);
+    else if (CurrentPage() == 3)
+        SetVisibleImgOnceComponents(FSelection != nullptr);
 }
 
 void TFormWatermark::BackButtonClick()
@@ -596,15 +601,6 @@ void TFormWatermark::BtnTextOneClick()
     accept();
 }
 
-void TFormWatermark::BtnImgOneClick()
-{
-    // The pictures-on-photo page arrives with its clip lists.
-}
-
-void TFormWatermark::BtnImgSquareClick()
-{
-    // The tiled picture page arrives with its clip lists.
-}
 
 TWaterMarkCleaner TFormWatermark::NextStepPreparing(TWaterMarkStyle chosen) const
 {
@@ -636,6 +632,10 @@ void TFormWatermark::ClearLayersAndBitmaps()
     FreeAndNillTempLayers();
     for (TImgView32* v : {ImgView, ImgViewImg, ImgViewOne})
         v->Layers().Clear();
+    FSelection = nullptr;
+    RBLayer = nullptr;
+    SrcBtm = TBitmap32();
+    ImgSqBuilt = false;
     OldBitmapW = OldBitmapH = -1;
 }
 
@@ -683,6 +683,31 @@ void TFormWatermark::ShowProgress(TImgView32* view)
 
 void TFormWatermark::NextButtonClick()
 {
+    if (CurrentPage() == 2 && WaterMarkType == wtmSquareImage) {
+        if (!ImgSqBuilt)
+            return;
+        FinalStep = true;
+        const TTiledImageParams p = ImgSqParams();
+        SaveImgSqSettings(p, LastDialogueFN);
+        ShowProgress(ImgViewImg);
+        ODFileName = FileNameImg;
+        BtnImgSquareClick();
+        mnFlattenClick();
+        ProgressPanel->hide();
+        accept();
+        return;
+    }
+    if (CurrentPage() == 3 && WaterMarkType == wtmOneImage) {
+        ShowProgress(ImgViewOne);
+        if (PictureLayers().empty()) {
+            reject();
+            return;
+        }
+        ButtonClipArtOKClick();
+        ProgressPanel->hide();
+        accept();
+        return;
+    }
     if (CurrentPage() != 1 || WaterMarkType != wtmSquareText)
         return;
     if (!IsNotNilTxt() || !TextDrawn)

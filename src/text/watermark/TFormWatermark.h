@@ -16,18 +16,24 @@
 #include "platform/gr32/TBitmap32.h"
 #include "platform/gr32/TLayers.h"
 #include "text/watermark/WatermarkOps.h"
+#include "text/watermark/WatermarkPictureOps.h"
 
+class QAction;
 class QComboBox;
 class QFontComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class TImgView32;
 class TMainForm;
 class TSlimTrackBar;
+class TImageLayer;
 class TTextLayer;
+class TVqRubberbandLayer;
 class TsVqSpinEdit;
 
 // The form's name: the registry values are "FormWatermark" + group + name.
@@ -40,6 +46,10 @@ QString WatermarkOpenFilter();
 // defaults; the text becomes "Новый текст" whenever the key opens), false
 // when the key could not be opened.
 bool LoadTextSqSettings(TTiledTextParams& params);
+// The "ImgSq" registry group (false when the key could not be opened) and
+// its save on apply, the picture used included.
+bool LoadImgSqSettings(TTiledImageParams& p, QString& lastDialogueFN);
+void SaveImgSqSettings(const TTiledImageParams& p, const QString& lastDialogueFN);
 void SaveTextSqSettings(const TTiledTextParams& params);
 
 class TFormWatermark : public QDialog {
@@ -95,6 +105,99 @@ public:
     QTimer TimerAngelImg;  // the rotation, 10 ms once a tiled page is built
     // The colour dialog's colour (QovCD).
     QColor QovCDColor = QColor(255, 255, 255);
+
+    // ---- Clip lists (both picture pages) -----------------------------------------------
+    QListWidget* ClipartList = nullptr;       // pictures on the photo
+    QListWidget* ClipartListImgSq = nullptr;  // tiled picture
+    QPushButton* AddClipArtButton = nullptr;
+    QPushButton* AddClipArtButtonImgSq = nullptr;
+    QMenu* ClipListPopup = nullptr;
+    QMenu* ClipListPopupImgSq = nullptr;
+    QAction* AddClipMI = nullptr;
+    QAction* DelClipMI = nullptr;
+    QAction* AddClipImgSqMI = nullptr;
+    QAction* DelClipImgSqMI = nullptr;
+    // The open dialog's file name (OD) and the folder it opened last.
+    QString ODFileName;
+    QString LastDialogueFN;
+    // The folders the lists read (the program's by default; tests set them).
+    QString UserClipsDir, DefaultClipsDir;
+    void FillClipArts(QListWidget* list);
+    void ClipartListDblClick(QListWidget* list);
+    void AddClipFromList(QListWidget* list);
+    void AddClipToList(QListWidget* list);
+    bool AddClipToListByFileName(QListWidget* list, const QString& fileName, bool dontAdd);
+    void DelClipFromList(QListWidget* list);
+    void ClipListPopupPopup(QListWidget* list);
+    // The file of a list's cell (empty for the add cell).
+    QString ClipFileAt(QListWidget* list, int index) const;
+    // The drop of a dragged thumbnail at a point of the page's view.
+    void ClipDropped(QListWidget* list, const QPoint& viewPos, const QPoint& grab);
+
+    // ---- Tiled picture page ----------------------------------------------------------
+    TSlimTrackBar* TrackBarSizeImg = nullptr;
+    TsVqSpinEdit* EditSizeImg = nullptr;
+    TSlimTrackBar* TrackBarDensityImg = nullptr;
+    TsVqSpinEdit* EditDensityImg = nullptr;
+    TSlimTrackBar* LayerOpacityImgSq = nullptr;
+    TsVqSpinEdit* EditOpacityImgSq = nullptr;
+    TSlimTrackBar* TrackBarAngleImgSq = nullptr;
+    TsVqSpinEdit* EditAngleImgSq = nullptr;
+    QPushButton* BtnLeft90ImgSq = nullptr;
+    QPushButton* BtnRight90ImgSq = nullptr;
+    QPushButton* OpenPhotoSB = nullptr;
+    QTimer TimerSizeImg, TimerDensityImg;
+    QString FileNameImg;
+    TBitmap32 SrcBtm;  // the picture as loaded
+    int WaterMarkBtmSize = 4, DensityImg = 4;
+    bool ImgSqBuilt = false;  // the grid exists
+    bool LoadImageFromDialog(const QString& fileName);
+    bool OpenImageDialog();
+    void LoadWatermakrImgBitmap(const QString& fileName);
+    void RebuildImgSqPreview();
+    void SetVisibleImgSqComponents(bool on);
+    TTiledImageParams ImgSqParams() const;
+    void SetImgSqControls(const TTiledImageParams& p);
+
+    // ---- Pictures on the photo page --------------------------------------------------
+    TSlimTrackBar* LayerOpacityImgOnce = nullptr;
+    TsVqSpinEdit* EditOpacityImgOnce = nullptr;
+    TSlimTrackBar* TrackBarOnce = nullptr;
+    TsVqSpinEdit* EditOnce = nullptr;
+    QPushButton* BtnLeft90ImgOnce = nullptr;
+    QPushButton* BtnRight90ImgOnce = nullptr;
+    QMenu* LayerPopup = nullptr;
+    QAction* N46 = nullptr;  // on top of all
+    QAction* N47 = nullptr;  // under all
+    QAction* N49 = nullptr;  // one up
+    QAction* N50 = nullptr;  // one down
+    QAction* DudlicateClipMI = nullptr;
+    QAction* N53 = nullptr;  // delete
+    QTimer TimerRotateCardAfterResize;
+    std::vector<DlgWatermark::TRecClipArt> MassClipArt;
+    int ID_Clip = 0, LastPorNo = 0;
+    TImageLayer* FSelection = nullptr;
+    TVqRubberbandLayer* RBLayer = nullptr;
+    int OldLocationW = 0, OldLocationH = 0;
+    TImageLayer* AddClipartFromClick(const QString& fileName, int index = -1);
+    TImageLayer* AddClipartAt(const QString& fileName, const QRectF& box);
+    void SetSelection(TImageLayer* layer);
+    void TrackBarOnceChange();
+    void RotateImageLayerClip();
+    void CardAfterRotate();
+    void LayerOpacityImgOnceChange();
+    TImageLayer* DublicateClipLayer(TImageLayer* layer);
+    void mnReorder(int tag);
+    void N53Click();
+    void LayerPopupPopup();
+    void SetVisibleImgOnceComponents(bool on);
+    void ButtonClipArtOKClick();
+    // A stored picture placed as a replay does: added, turned, put on its
+    // box, faded and re-rendered there.
+    void ReplayClipArt(const DlgWatermark::TRecClipArt& r);
+    DlgWatermark::TRecClipArt* ImgOnceRecord(int id);
+    // The picture layers of the page, bottom first.
+    std::vector<TImageLayer*> PictureLayers() const;
 
     // ---- State -----------------------------------------------------------------------
     TWaterMarkStyle WaterMarkType = wtmNone;
@@ -179,6 +282,9 @@ protected:
 private:
     void BuildFrame();
     void BuildTextPage();
+    void BuildImgSqPage();
+    void BuildImgOncePage();
+    QListWidget* MakeClipList(QWidget* parent, TImgView32* view);
     void LoadFromRegistryFormSizes();
     void SaveToRegistryFormSizes();
     void ShowProgress(TImgView32* view);

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+#include "automation/MacroParams.h"
+#include "automation/MacrosManager.h"
+#include "document/layers/ImageLayer.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "shell/controls/TrackBar.h"
+#include "support/MainFormFixture.h"
+#include "text/watermark/MainFormWatermark.h"
+#include "text/watermark/TFormWatermark.h"
+
+namespace {
+
+class WatermarkPicturePagesTest : public qvtest::MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        MainFormFixture::SetUp();
+        user = dir.path() + "/WatermarkClips/";
+        def = dir.path() + "/WatermarkDefaultClips/";
+        QDir().mkpath(user);
+        QDir().mkpath(def);
+        // A transparent logo with an opaque middle.
+        QImage logo(40, 20, QImage::Format_ARGB32);
+        logo.fill(Qt::transparent);
+        for (int y = 5; y < 15; ++y)
+            for (int x = 10; x < 30; ++x)
+                logo.setPixel(x, y, qRgba(255, 255, 255, 255));
+        ASSERT_TRUE(logo.save(def + "yourlogo.png"));
+        ASSERT_TRUE(logo.save(dir.path() + "/logo.png"));
+    }
+    void TearDown() override
+    {
+        WatermarkDialogShowHook() = nullptr;
+        SetDialogHandler(nullptr);
+        MainFormFixture::TearDown();
+    }
+
+    void OpenPhoto(int w, int h, int seed = 0)
+    {
+        TIEBitmap bmp(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                bmp.SetPixel(x, y, uint8_t(x + seed), uint8_t(60 + y / 2), uint8_t((x * y + seed) % 200));
+        const QString path = dir.filePath(QStringLiteral("photo%1_%2x%3.png").arg(seed).arg(w).arg(h));
+        ASSERT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, nullptr));
+        form->OpenNewFile(path);
+        ASSERT_TRUE(form->HasPicture());
+    }
+
+    void Run(const std::function<void(TFormWatermark&)>& body)
+    {
+        WatermarkDialogShowHook() = [&](TFormWatermark& w) {
+            w.ScreenSize = QSize(1920, 1080);
+            w.UserClipsDir = user;
+            w.DefaultClipsDir = def;
+            body(w);
+            return w.result();
+        };
+        QAction* a = form->Command(QStringLiteral("WaterMakeMI"));
+        ASSERT_TRUE(a);
+        a->trigger();
+    }
+
+    static void Wait(TFormWatermark& w)
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !w.TimerSizeImg.isActive() && !w.TimerDensityImg.isActive() &&
+                         !w.TimerRotateCardAfterResize.isActive(); },
+            3000));
+    }
+
+    const TBitmap32& Picture() const { return form->ImgView->Bitmap(); }
+    QString LastStep() const { return form->HList->item(form->HList->count() - 1)->text(); }
+
+    QTemporaryDir dir;
+    QString user, def;
+};
+
+TEST_F(WatermarkPicturePagesTest, ClipListAddsCopiesAndDeletesOnlyThem)
+{
+    OpenPhoto(300, 200);
+    int asked = 0;
+    SetDialogHandler([&](const TDialogRequest& r) {
+        TDialogAnswer a;
+        if (r.kind == TDialogRequest::OpenFile) {
+            a.result = mrOk;
+            a.files << (asked++ < 3 ? dir.path() + "/logo.png" : def + "yourlogo.png");
+        } else {
+            a.result = IDYES;
+        }
+        return a;
+    });
+    Run([&](TFormWatermark& w) {
+        w.BtnImgOne->click();
+        ASSERT_EQ(w.CurrentPage(), 3);
+        ASSERT_EQ(w.ClipartList->count(), 2);  // the add cell and the default logo
+        for (int i = 0; i < 3; ++i) {
+            w.ClipartList->setCurrentRow(0);
+            w.AddClipArtButton->click();
+        }
+        EXPECT_TRUE(QFileInfo::exists(user + "logo.png"));
+        EXPECT_TRUE(QFileInfo::exists(user + "logo_0.png"));
+        EXPECT_TRUE(QFileInfo::exists(user + "logo_1.png"));
+        EXPECT_EQ(w.ClipartList->count(), 5);
+        EXPECT_EQ(w.PictureLayers().size(), 3u);  // each added copy is placed too
+
+        // The default logo chosen in the dialog is placed, not copied.
+        w.ClipartList->setCurrentRow(0);
+        w.AddClipArtButton->click();
+        EXPECT_EQ(QDir(user).entryList(QDir::Files).size(), 3);
+        EXPECT_EQ(w.PictureLayers().size(), 4u);
+
+        // A copy can be deleted, the default logo cannot.
+        w.ClipartList->setCurrentRow(1);
+        const QString first = w.ClipFileAt(w.ClipartList, 1);
+        w.DelClipFromList(w.ClipartList);
+        EXPECT_FALSE(QFileInfo::exists(first));
+        EXPECT_EQ(w.ClipartList->count(), 4);
+        w.ClipartList->setCurrentRow(w.ClipartList->count() - 1);
+        w.DelClipFromList(w.ClipartList);
+        EXPECT_TRUE(QFileInfo::exists(def + "yourlogo.png"));
+        w.reject();
+    });
+}
+
+TEST_F(WatermarkPicturePagesTest, NonPictureIsRefused)
+{
+    OpenPhoto(300, 200);
+    QFile f(dir.path() + "/notes.txt");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    QString message;
+    SetDialogHandler([&](const TDialogRequest& r) {
+        TDialogAnswer a;
+        if (r.kind == TDialogRequest::OpenFile) {
+            a.result = mrOk;
+            a.files << dir.path() + "/notes.txt";
+        } else {
+            message = r.text;
+            a.result = IDOK;
+        }
+        return a;
+    });
+    Run([&](TFormWatermark& w) {
+        w.BtnImgOne->click();
+        w.ClipartList->setCurrentRow(0);
+        w.AddClipArtButton->click();
+        EXPECT_EQ(message, QStringLiteral("Выбранный файл не является изображением."));
+        EXPECT_TRUE(w.PictureLayers().empty());
+        EXPECT_EQ(QDir(user).entryList(QDir::Files).size(), 0);
+        w.reject();
+    });
+}
+
+TEST_F(WatermarkPicturePagesTest, TiledPictureFollowsTheSlidersAndReplays)
+{
+    OpenPhoto(600, 400, 1);
+    const TBitmap32 before = Picture();
+    form->StartMacroRecording();
+    Run([&](TFormWatermark& w) {
+        EXPECT_TRUE(w.BtnImgSquare->isEnabled());
+        w.BtnImgSquare->click();
+        ASSERT_EQ(w.CurrentPage(), 2);
+        ASSERT_TRUE(w.ImgSqBuilt);
+        // On first use the grid is built from the sliders' positions.
+        EXPECT_EQ(w.WaterMarkBtmSize, w.TrackBarSizeImg->Position());
+        EXPECT_EQ(w.DensityImg, w.TrackBarDensityImg->Position());
+        w.TrackBarSizeImg->SetPosition(6);
+        w.TrackBarDensityImg->SetPosition(7);
+        w.LayerOpacityImgSq->SetPosition(80);
+        w.TrackBarAngleImgSq->SetPosition(-30);
+        Wait(w);
+        w.NextButton->click();
+    });
+    std::unique_ptr<TMacros> macros = form->StopMacroRecording();
+    EXPECT_EQ(LastStep(), QStringLiteral("Водяной знак: картинка по всей площади"));
+    EXPECT_FALSE(Picture() == before);
+    const TBitmap32 applied = Picture();
+    ASSERT_TRUE(macros);
+    ASSERT_EQ(macros->OperationsCount(), 1);
+    EXPECT_EQ(macros->Operation(0)->ID, 49);
+    const QStringList pieces = SplitMacroParams(macros->Operation(0)->Parametrs);
+    ASSERT_EQ(pieces.size(), 5);
+    EXPECT_EQ(pieces[1], "6");
+    EXPECT_EQ(pieces[4], "-30");
+
+    OpenPhoto(600, 400, 1);
+    QString error;
+    ASSERT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();
+    EXPECT_TRUE(Picture() == applied);
+}
+
+TEST_F(WatermarkPicturePagesTest, PicturesKeepTheirOwnAngleAndOpacityAndReplay)
+{
+    OpenPhoto(600, 400, 2);
+    form->StartMacroRecording();
+    Run([&](TFormWatermark& w) {
+        w.BtnImgOne->click();
+        TImageLayer* a = w.AddClipartFromClick(def + "yourlogo.png", -1);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->PorNo, 1);
+        // The centred third (200 x 133 from (200, 133)), proportions kept: 200 x 100.
+        EXPECT_NEAR(a->Location().Left, 200, 1e-6);
+        EXPECT_NEAR(a->Location().Top, 149.5, 1e-6);
+        w.TrackBarOnce->SetPosition(45);
+        w.LayerOpacityImgOnce->SetPosition(50);
+        w.TrackBarOnce->SetPosition(0);
+        EXPECT_NEAR(a->Location().Right - a->Location().Left, 200, 1);
+        w.TrackBarOnce->SetPosition(30);
+
+        TImageLayer* b = w.DublicateClipLayer(a);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->PorNo, 2);
+        w.TrackBarOnce->SetPosition(-60);
+        w.LayerOpacityImgOnce->SetPosition(70);
+
+        w.SetSelection(a);
+        EXPECT_EQ(w.TrackBarOnce->Position(), 30);
+        EXPECT_EQ(w.LayerOpacityImgOnce->Position(), 50);
+        w.SetSelection(b);
+        EXPECT_EQ(w.TrackBarOnce->Position(), -60);
+        EXPECT_EQ(w.LayerOpacityImgOnce->Position(), 70);
+
+        // Stacking: the duplicate is on top, under the frame.
+        w.LayerPopupPopup();
+        EXPECT_FALSE(w.N46->isEnabled());
+        EXPECT_TRUE(w.N47->isEnabled());
+        w.mnReorder(2);
+        EXPECT_EQ(w.ImgViewOne->Layers().IndexOf(b), 0);
+        Wait(w);
+        w.NextButton->click();
+    });
+    std::unique_ptr<TMacros> macros = form->StopMacroRecording();
+    EXPECT_EQ(LastStep(), QStringLiteral("Водяной знак: картинка на фото"));
+    const TBitmap32 applied = Picture();
+    ASSERT_TRUE(macros);
+    ASSERT_EQ(macros->OperationsCount(), 1);
+    EXPECT_EQ(macros->Operation(0)->ID, 48);
+    const QStringList pieces = SplitMacroParams(macros->Operation(0)->Parametrs);
+    ASSERT_EQ(pieces.size(), 3 + 14);
+    EXPECT_EQ(pieces[2], "2");
+
+    OpenPhoto(600, 400, 2);
+    QString error;
+    ASSERT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();
+    int differ = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 600; ++x)
+            differ += Picture().Pixel(x, y) != applied.Pixel(x, y);
+    EXPECT_LE(differ, 600 * 400 / 200);
+}
+
+TEST_F(WatermarkPicturePagesTest, ReducedPreviewAppliesAtFullSizeWithScaledBoxes)
+{
+    OpenPhoto(2400, 1600, 3);
+    const TBitmap32 before = Picture();
+    Run([&](TFormWatermark& w) {
+        w.BtnImgOne->click();
+        ASSERT_LT(w.ImgViewOne->Bitmap().Width(), 2400);  // previewed on a reduced copy
+        ASSERT_TRUE(w.AddClipartFromClick(def + "yourlogo.png", -1));
+        w.NextButton->click();
+    });
+    EXPECT_EQ(LastStep(), QStringLiteral("Водяной знак: картинка на фото"));
+    ASSERT_EQ(Picture().Width(), 2400);
+    // The logo fills the centred third (800 x 400 around the centre): its
+    // opaque middle is white, its transparent margin shows the photo.
+    EXPECT_EQ(Picture().Pixel(1200, 800), 0xFFFFFFFFu);
+    EXPECT_EQ(Picture().Pixel(1100, 720), 0xFFFFFFFFu);
+    EXPECT_EQ(Picture().Pixel(850, 800), before.Pixel(850, 800));
+    EXPECT_EQ(Picture().Pixel(1200, 640), before.Pixel(1200, 640));
+}
+
+}  // namespace
