@@ -256,6 +256,25 @@ TEST_F(JoinFinish, SquareFillWithSoftJoinLeavesNoUncoveredStrip)
             if (jointest::Near(jointest::ColorAt(result, x, y), Qt::white, 20))
                 ++white;
     EXPECT_EQ(white, 0);
+    // The top row blends from red into blue without a hard step, and the
+    // bottom row from green into yellow.
+    auto smooth = [&](int y, auto channel) {
+        int worst = 0;
+        for (int x = 1; x < result.Width(); ++x)
+            worst = std::max(worst, std::abs(channel(jointest::ColorAt(result, x, y)) -
+                                             channel(jointest::ColorAt(result, x - 1, y))));
+        return worst;
+    };
+    EXPECT_LT(smooth(result.Height() / 8, [](QColor c) { return c.red(); }), 20);
+    EXPECT_LT(smooth(result.Height() * 7 / 8, [](QColor c) { return c.green(); }) +
+                  smooth(result.Height() * 7 / 8, [](QColor c) { return c.red(); }),
+              40);
+    // Down the middle column the top row fades into the bottom row.
+    int worst = 0;
+    for (int y = 1; y < result.Height(); ++y)
+        worst = std::max(worst, std::abs(jointest::ColorAt(result, 5, y).green() -
+                                         jointest::ColorAt(result, 5, y - 1).green()));
+    EXPECT_LT(worst, 20);
     // The corners keep their photos.
     EXPECT_TRUE(jointest::Near(jointest::ColorAt(result, 5, 5), Qt::red, 30));
     EXPECT_TRUE(jointest::Near(jointest::ColorAt(result, result.Width() - 5, result.Height() - 5), Qt::yellow, 30));

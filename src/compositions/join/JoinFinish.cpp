@@ -140,7 +140,13 @@ bool RunJoinFinish(TFormJoinImages& form, TBitmap32& result, QString* error)
         m.ApplySoftMasks(fields, mask);
         m.AddFieldsAndOffsets(fields, true);
     }
-    // 7, 8. The picture, the layers drawn bottom-up.
+    // 7, 8. The picture, the layers drawn bottom-up; the copies the layers
+    // rendered from are no longer needed.
+    for (int i = 0; i < m.LayersCount(); ++i)
+        if (TClipImageLayer* layer = m.Slot(i).Layer) {
+            layer->ScreenCopy = TBitmap32();
+            layer->ReSourceLittleBitmap.reset();
+        }
     std::vector<TJoinDrawLayer> stacked;
     TLayerCollection& layers = m.View()->Layers();
     for (int k = 0; k < layers.Count(); ++k)

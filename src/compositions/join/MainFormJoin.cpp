@@ -4,7 +4,9 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 
+#include <exception>
 #include <memory>
+#include <new>
 
 #include "automation/MacroOperationTable.h"
 #include "document/history/BmpManager.h"
@@ -71,8 +73,17 @@ void JoinImagesMIClick(TMainForm* form)
     TBitmap32 result;
     dlg->OnFinish = [&result](TFormJoinImages& f) {
         QString error;
-        if (RunJoinFinish(f, result, &error))
-            return true;
+        // Runs inside the window's button handler: nothing may leave it.
+        try {
+            if (RunJoinFinish(f, result, &error))
+                return true;
+        } catch (const std::bad_alloc&) {
+            result = TBitmap32();
+            error = QStringLiteral("Недостаточно памяти для соединения фотографий");
+        } catch (const std::exception& e) {
+            result = TBitmap32();
+            error = QString::fromLocal8Bit(e.what());
+        }
         MessageBox(&f, error, QStringLiteral("Внимание!"), MB_OK | MB_ICONWARNING);
         return false;
     };
