@@ -22,6 +22,7 @@
 #include "platform/win/TRegistry.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestEnv.h"
 
 #include "JoinTestPhotos.h"
 
@@ -49,6 +50,7 @@ struct JoinWindow : ::testing::Test {
 
     void SetUp() override
     {
+        qvtest::PrepareProgramRun();  // the program's data (the soft join's mask)
         const QColor colors[6] = {Qt::red, Qt::blue, Qt::green, Qt::yellow, Qt::cyan, Qt::magenta};
         for (int i = 0; i < 6; ++i)
             photos << WritePhoto(dir, QString("photo%1.jpg").arg(i), 300 + 20 * i, 200 + 10 * i, colors[i]);

@@ -1,6 +1,7 @@
 // The join wizard's pictures in Data/Join: the picture over the empty photo
 // list's "Добавить фотографии" button (two photos joined, with a plus), and
-// the glyphs of its "Далее" (an arrow) and "Завершить" (a check mark).
+// the glyphs of its "Далее" (an arrow) and "Завершить" (a check mark); the
+// soft join's mask in Masks.
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -74,8 +75,22 @@ QImage Glyph(bool finish)
     return img;
 }
 
+// The soft join's mask: a horizontal ramp from white on the left to black on
+// the right (opaque where the photo stays, transparent towards its neighbour).
+QImage SoftJoinMask()
+{
+    QImage img(256, 16, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb(255 - x, 255 - x, 255 - x));
+    return img;
+}
+
 bool WriteJoinPictures(const QString& programDir)
 {
+    const QString masks = programDir + QStringLiteral("/Masks");
+    if (!QDir().mkpath(masks) || !SoftJoinMask().save(masks + QStringLiteral("/MaskJoinForAll.png")))
+        return false;
     const QString dir = programDir + QStringLiteral("/Data/Join");
     if (!QDir().mkpath(dir))
         return false;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 
+#include "compositions/join/JoinSoftMask.h"
 #include "platform/gr32/Resamplers.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/BitmapConversions.h"
@@ -506,4 +507,92 @@ void TImageLayerManager::BackToChoicePage()
     ReCalcPageSizes(false);
     SetClipLayerLocationForAll(true);
     ReCreatePreview();
+}
+
+// ---- The soft join ------------------------------------------------------------------
+
+void TImageLayerManager::RemoveSoftMasks()
+{
+    for (int i = 0; i < LayersCount(); ++i) {
+        TClipImageLayer* layer = m_list[size_t(i)].Layer;
+        if (!layer)
+            continue;
+        if (i < int(SavedRects.size()))
+            layer->SetLocation(SavedRects[size_t(i)]);
+        layer->SetVisible(true);
+    }
+    RefreshForEdgePage();
+}
+
+void TImageLayerManager::ApplySoftMasks(const TJoinFields& fields, const TBitmap32& maskPicture)
+{
+    RemoveSoftMasks();
+    AddFieldsAndOffsets(fields, false);
+    const int n = LayersCount();
+    const int p = JoinRound(fields.SoftV);
+    if (maskPicture.Empty())
+        return;
+    for (int i = 0; i < n; ++i) {
+        TClipImageLayer* layer = m_list[size_t(i)].Layer;
+        const auto edges = SoftMaskEdges(JoinComposition, n, i);
+        if (!layer || edges.empty())
+            continue;
+        TBitmap32& bmp = layer->Bitmap();
+        std::vector<TSoftStrip> strips;
+        for (const TSoftEdgeOf& e : edges) {
+            const TClipImageLayer* other = m_list[size_t(e.Neighbour)].Layer;
+            const int nw = other ? other->Bitmap().Width() : bmp.Width();
+            const int nh = other ? other->Bitmap().Height() : bmp.Height();
+            strips.push_back({e.Edge, GetSoftMaskRect(e.Edge, bmp.Width(), bmp.Height(), nw, nh, p)});
+        }
+        ApplyMaskToAlpha(bmp, BuildSoftMask(maskPicture, bmp.Width(), bmp.Height(), strips), false);
+        bmp.SetDrawMode(TDrawMode::dmBlend);
+    }
+    const bool square =
+        JoinComposition == TJoinComposition::jocoSquareFit || JoinComposition == TJoinComposition::jocoSquareCrop;
+    if (square && n == 4) {
+        TClipImageLayer* l0 = m_list[0].Layer;
+        TClipImageLayer* l1 = m_list[1].Layer;
+        TClipImageLayer* l2 = m_list[2].Layer;
+        TClipImageLayer* l3 = m_list[3].Layer;
+        if (l0 && l1 && l2 && l3) {
+            const TLayerRect r2 = l2->Location(), r3 = l3->Location(), r0 = l0->Location();
+            const double w2 = r2.Width(), h2 = r2.Height(), w3 = r3.Width(), h3 = r3.Height();
+            TBitmap32 merged = MergeBottomRow(l2->Bitmap(), l3->Bitmap(), w2, h2, w3, h3, p);
+            const TLayerRect r1 = l1->Location();
+            const QRect strip = GetSoftMaskRect(TSoftEdge::Top, merged.Width(), merged.Height(), JoinRound(r1.Width()),
+                                                JoinRound(r1.Height()), p);
+            ApplyMaskToAlpha(merged, BuildSoftMask(maskPicture, merged.Width(), merged.Height(), {{TSoftEdge::Top, strip}}),
+                             false);
+            merged.SetDrawMode(TDrawMode::dmBlend);
+            l3->Bitmap() = std::move(merged);
+            const double top = r3.Top - p / 100.0 * std::min(r0.Height(), h3);
+            l3->SetLocation({r2.Left, top, r2.Left + l3->Bitmap().Width(), top + l3->Bitmap().Height()});
+            l2->SetVisible(false);
+        }
+    }
+    m_view->Changed();
+}
+
+// ---- The finish ---------------------------------------------------------------------
+
+void TImageLayerManager::TakeNamesFromLayers()
+{
+    for (TClipLayer& slot : m_list)
+        if (slot.Layer && !slot.Layer->FileName().isEmpty())
+            slot.FileName = slot.Layer->FileName();
+}
+
+void TImageLayerManager::ResizeSourcesToLayers()
+{
+    for (TClipLayer& slot : m_list) {
+        TClipImageLayer* layer = slot.Layer;
+        if (!layer || layer->Bitmap().Empty())
+            continue;
+        const TLayerRect r = layer->Location();
+        TBitmap32 copy = Resized(layer->Bitmap(), std::max(1, JoinRound(r.Width())), std::max(1, JoinRound(r.Height())));
+        copy.SetDrawMode(TDrawMode::dmBlend);
+        layer->ScreenCopy = std::move(copy);
+        layer->RenderFrom(layer->ScreenCopy);
+    }
 }

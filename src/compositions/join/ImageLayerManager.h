@@ -148,6 +148,23 @@ public:
     // The canvas filled with the background colour (the layers stay).
     void FillCanvas();
 
+    // ---- The soft join (JoinSoftMask.h) ----
+    // Each layer back at its saved cell, rendered again, placed without the
+    // merge; then the masks of the photos that fade lowered into their
+    // layers' alpha, and in 2 x 2 the bottom row merged into photo 3's layer
+    // (photo 2's layer hidden). A missing mask picture leaves the layers plain.
+    void ApplySoftMasks(const TJoinFields& fields, const TBitmap32& maskPicture);
+    // Every layer visible and rendered plain again at its saved cell.
+    void RemoveSoftMasks();
+
+    // ---- The finish ----
+    // Every slot takes the file name of the layer it points to now, so that
+    // a shuffled order becomes the slots' order.
+    void TakeNamesFromLayers();
+    // Every layer's screen copy becomes its rendered picture resized to the
+    // layer's rounded size, and it renders from that copy.
+    void ResizeSourcesToLayers();
+
 private:
     void ResizeCanvas(int w, int h);
     void ClearPreviews(bool keepCells);

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "compositions/join/JoinSoftMask.h"
 #include "online/prompts/PromptSettings.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/QovColorDialog.h"
@@ -135,6 +136,24 @@ TFormJoinImages::TFormJoinImages(QWidget* parent) : QDialog(parent)
     m_manager = std::make_unique<TImageLayerManager>(ImgView);
     m_manager->Background = ToColor32(m_background);
     ConnectControls();
+    // The soft join through the layer manager; without its mask picture the
+    // soft join is switched off and the user told why.
+    ApplySoftMasks = [](TFormJoinImages& f) {
+        QString error;
+        const TBitmap32 mask = LoadJoinMaskPicture(&error);
+        if (mask.Empty()) {
+            {
+                const QSignalBlocker block(f.OffsetSoftUse);
+                f.OffsetSoftUse->setChecked(false);
+            }
+            f.Manager().RemoveSoftMasks();
+            f.UpdateControls();
+            MessageBox(&f, error, CAPTION_ATTENTION, MB_OK | MB_ICONWARNING);
+            return;
+        }
+        f.Manager().ApplySoftMasks(f.CurrentFields(), mask);
+    };
+    RemoveSoftMasks = [](TFormJoinImages& f) { f.Manager().RemoveSoftMasks(); };
     ChangeActivePage(TActivePageChange::actpNone);
     ChangedParams = true;
     LoadJoinSettings();
@@ -765,10 +784,12 @@ bool TFormJoinImages::IncActivePage()
     }
     if (m_page == 1) {
         m.SaveRectsAndStack();
+        m.AddFieldsAndOffsets(CurrentFields(), false);
+        m.RefreshForEdgePage();
+        // The masks go on last: a later render would take them off again.
         if (OffsetSoftUse->isChecked() && ApplySoftMasks)
             ApplySoftMasks(*this);
         m.AddFieldsAndOffsets(CurrentFields(), OffsetSoftUse->isChecked());
-        m.RefreshForEdgePage();
         PlaceMainPanel(m_bordersSlot);
         m_page = 2;
         return true;
