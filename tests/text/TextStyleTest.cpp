@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFontComboBox>
 #include <QImage>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "text/panel/TextPanel.h"
 #include "text/render/StickerFile.h"
 #include "text/sticker/StickerBacking.h"
+#include "text/styles/GalleryCategory.h"
 #include "text/styles/StyleLoader.h"
 #include "text/styles/TextStyle.h"
 
@@ -384,6 +386,38 @@ TEST_F(TextStyleLoadTest, DamagedDocumentShowsTheMessageAndChangesNothing)
     QImage(4, 4, QImage::Format_RGB32).save(lone);
     EXPECT_FALSE(styles->LoadXMLTxtStyle(lone));
     EXPECT_EQ(dialogs.Seen().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextStyleGallery, CategoriesAllFirstKnownCaptionsMiscLastAndLayoutRule)
+{
+    QTemporaryDir dir;
+    for (const char* f : {"Misc", "3BackgroundPictures", "1WithoutBackground", "2BackgroundTextures", "Extra"})
+        QDir().mkpath(dir.filePath(QLatin1String(f)));
+    EXPECT_EQ(GalleryCategoryFolders(dir.path()),
+              (QStringList{QStringLiteral("1WithoutBackground"), QStringLiteral("2BackgroundTextures"),
+                           QStringLiteral("3BackgroundPictures"), QStringLiteral("Extra"), QStringLiteral("Misc")}));
+    const QString saved = UserDataDir;
+    UserDataDir = dir.path() + QStringLiteral("/user");
+    QDir().mkpath(UserDataDir + QStringLiteral("/TextStyles"));
+    QDir(dir.path()).rename(QStringLiteral("Misc"), QStringLiteral("user/TextStyles/Misc"));
+    QDir(dir.path()).rename(QStringLiteral("1WithoutBackground"), QStringLiteral("user/TextStyles/1WithoutBackground"));
+    TFormGalleryCategory g;
+    g.Prepare();
+    ASSERT_EQ(g.ListBoxCategory->count(), 3);
+    EXPECT_EQ(g.ListBoxCategory->item(0)->text(), QStringLiteral("Все"));
+    EXPECT_EQ(g.ListBoxCategory->item(1)->text(), QStringLiteral("Прозрачный фон"));
+    EXPECT_EQ(g.ListBoxCategory->item(2)->text(), QStringLiteral("Misc"));
+    UserDataDir = saved;
+
+    EXPECT_EQ(ThumbnailLayout(500, 20, 160).columns, 3);
+    EXPECT_EQ(ThumbnailLayout(500, 20, 160).gap, 0);
+    EXPECT_EQ(ThumbnailLayout(520, 20, 160).gap, 5);
+    EXPECT_EQ(ThumbnailLayout(100, 20, 160).columns, 1);
+    EXPECT_EQ(ThumbnailLayout(100, 20, 160).gap, 0);
 }
 
 }  // namespace
