@@ -201,6 +201,7 @@ protected:
         MainFormFixture::SetUp();
         p = TTextPanel::Of(form.get());
         ASSERT_TRUE(p);
+        p->StyleGallery = nullptr;  // the style gallery has its own tests
         layers = TMainFormLayers::Of(form.get());
     }
 

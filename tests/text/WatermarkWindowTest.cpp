@@ -30,6 +30,12 @@ namespace {
 
 class WatermarkWindowTest : public qvtest::MainFormFixture {
 protected:
+    void SetUp() override
+    {
+        MainFormFixture::SetUp();
+        TTextPanel::Of(form.get())->StyleGallery = nullptr;  // the style gallery has its own tests
+    }
+
     void TearDown() override
     {
         WatermarkDialogShowHook() = nullptr;

@@ -2,7 +2,7 @@
 //   quarvelink_datagen <source data folder> <program folder>
 // Text files under data/ are copied as they are; generated files are written
 // by the generators registered in this program.
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -36,7 +36,8 @@ bool CopyTree(const QString& from, const QString& to)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // A GUI application (offscreen in the build) gives the text styles' previews their fonts.
+    QGuiApplication app(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: quarvelink_datagen <data folder> <program folder>\n");
         return 2;
