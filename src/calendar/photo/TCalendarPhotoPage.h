@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "calendar/photo/CalendarPhoto.h"
+#include "platform/gr32/TBitmap32.h"
 
 class QGroupBox;
 class QLabel;
@@ -48,6 +49,8 @@ public:
 
     // The frame dialog's last result was OK.
     bool FrameDialogOk = false;
+    // The crop window's last result, used while ManualCrop is checked.
+    TBitmap32 ManualCropResult;
 
     void Button4Click();
     void AddDFrameClick();
