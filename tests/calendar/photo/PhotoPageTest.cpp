@@ -96,3 +96,22 @@ TEST(CalendarPhotoPage, RadiosEnableTheirButtons)
     page.CadrosClick();
     EXPECT_EQ(c.crop, 1);
 }
+
+#include "calendar/photo/TEButos.h"
+#include "platform/gr32/TLayers.h"
+
+TEST(CalendarButtonEffect, OkHandsThePictureToTheLayer)
+{
+    TLayerCollection layers;
+    auto* layer = new TBitmapLayer(&layers);
+    TEButos dlg(nullptr, [&](const TBitmap32& b, int index, const TLayerRect& r) { ReBord(layers, b, index, r); });
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Эффект кнопки"));
+    TBitmap32 pic;
+    pic.SetSize(12, 8);
+    pic.Clear(clWhite32);
+    dlg.SetPicture(pic, 0, TLayerRect{5, 6, 17, 14});
+    dlg.OkButton->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(layer->Bitmap().Width(), 12);
+    EXPECT_EQ(layer->Location(), (TLayerRect{5, 6, 17, 14}));
+}
