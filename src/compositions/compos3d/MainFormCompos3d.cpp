@@ -65,18 +65,7 @@ QPushButton* Button(const char* name, const QString& text, QWidget* parent)
     return b;
 }
 
-QFrame* NewPanel(TMainForm* f, const char* name, int height)
-{
-    auto* panel = new QFrame(f->ScrollBoxContent ? f->ScrollBoxContent : static_cast<QWidget*>(f));
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setFrameShape(QFrame::StyledPanel);
-    panel->setFixedHeight(height);
-    if (f->ScrollBoxContent)
-        if (auto* column = qobject_cast<QVBoxLayout*>(f->ScrollBoxContent->layout()))
-            column->addWidget(panel);
-    panel->hide();
-    return panel;
-}
+QFrame* NewPanel(TMainForm* f, const char* name, int height) { return NewSidePanel(f, name, height); }
 
 QLabel* Header(const QString& text, QWidget* parent)
 {

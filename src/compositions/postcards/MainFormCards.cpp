@@ -33,6 +33,7 @@
 #include "shell/controls/TrackBar.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/lang/QovLocalization.h"
+#include "shell/mainform/PictureHold.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/mainform/TOtherMainForm.h"
 
@@ -71,14 +72,7 @@ TCardPanel* TCardPanel::Of(TMainForm* form)
 void TCardPanel::BuildPanel()
 {
     TMainForm* f = m_form;
-    SetCard = new QFrame(f->ScrollBoxContent ? f->ScrollBoxContent : static_cast<QWidget*>(f));
-    SetCard->setObjectName(QStringLiteral("SetCard"));
-    SetCard->setFrameShape(QFrame::StyledPanel);
-    SetCard->setFixedHeight(200);
-    if (f->ScrollBoxContent)
-        if (auto* column = qobject_cast<QVBoxLayout*>(f->ScrollBoxContent->layout()))
-            column->addWidget(SetCard);
-    SetCard->hide();
+    SetCard = NewSidePanel(f, "SetCard", 200);
     auto* v = new QVBoxLayout(SetCard);
     auto* header = new QLabel(QStringLiteral("Создание открытки"), SetCard);
     header->setStyleSheet(QStringLiteral("font-weight: bold"));

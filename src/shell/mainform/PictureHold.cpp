@@ -1,5 +1,8 @@
 #include "shell/mainform/PictureHold.h"
 
+#include <QFrame>
+#include <QVBoxLayout>
+
 #include <QScopeGuard>
 
 #include "platform/gr32/TImgView32.h"
@@ -65,4 +68,17 @@ void ReleasePanelHold(TMainForm* form, QWidget* panel)
     panel->hide();
     form->SetBlockProcess(false);
     form->BlockText.clear();
+}
+
+QFrame* NewSidePanel(TMainForm* form, const char* name, int height)
+{
+    auto* panel = new QFrame(form->ScrollBoxContent ? form->ScrollBoxContent : static_cast<QWidget*>(form));
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setFixedHeight(height);
+    if (form->ScrollBoxContent)
+        if (auto* column = qobject_cast<QVBoxLayout*>(form->ScrollBoxContent->layout()))
+            column->addWidget(panel);
+    panel->hide();
+    return panel;
 }

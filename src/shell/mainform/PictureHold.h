@@ -35,3 +35,7 @@ void CommitWindowResult(TMainForm* form, TBitmap32&& result, const QString& capt
 bool HoldPictureForPanel(TMainForm* form, QWidget* panel, const QString& caption, bool needsPicture,
                          const std::function<void()>& announce);
 void ReleasePanelHold(TMainForm* form, QWidget* panel);
+
+class QFrame;
+// A new, hidden side panel of a fixed height at the end of the side column.
+QFrame* NewSidePanel(TMainForm* form, const char* name, int height);
