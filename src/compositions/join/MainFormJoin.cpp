@@ -22,6 +22,7 @@
 #include "shell/controls/ZoomSteps.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/CommandOrigin.h"
+#include "shell/mainform/PictureHold.h"
 #include "shell/mainform/TMainForm.h"
 
 namespace {
@@ -101,28 +102,9 @@ void JoinImagesMIClick(TMainForm* form)
     // for a name instead of overwriting the first photo's file.
     form->CurrentFileName.clear();
     if (wasEmpty) {
-        form->mtArrowClick();
-        form->CloseOtherPanels();
-        form->ImgView->Bitmap() = std::move(result);
-        form->SetVisibleActionPanel(false);
-        form->OpenedBitmap = form->ImgView->Bitmap();
-        // A history whose one first point is the joined picture, under
-        // the command's caption; undo and redo have nothing to do.
-        form->BmpManager = std::make_shared<TBmpManager>(UserDataDir);
-        form->HList->clear();
-        if (form->BmpManager->Add(form->ImgView->Bitmap(), kJoinCaption)) {
-            form->HList->addItems(form->BmpManager->GetStrings());
-            form->HList->setCurrentRow(0);
-        }
-        form->HList->setProperty("Tag", form->HList->currentRow());
-        form->BaseBitmap = form->ImgView->Bitmap();
-        form->UpdateUndoRedoCommands();
-        form->pnlImage->show();
-        ImageModified = true;
-        form->StatusPanels[0]->setText(CAPTION_ND_NEWPROJECT);
-        form->ImgView->Changed();
-        form->ScaleFitImg();
-        form->RunHooks(TMainFormStage::NewDocument);
+        // A history whose one first point is the joined picture, under the
+        // command's caption; undo and redo have nothing to do.
+        StartNewDocument(form, std::move(result), kJoinCaption);
     } else {
         form->ImgView->Bitmap() = std::move(result);
         form->ImgView->Changed();

@@ -28,6 +28,7 @@
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
+#include "shell/mainform/PictureHold.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/mainform/TOtherMainForm.h"
 #include "shell/settings/ProgramRegistry.h"
@@ -306,22 +307,11 @@ void TMainForm::N22Click()
         return;
     }
     SendUsageEvent(QStringLiteral("Вставить из буфера"), CommandOrigin());
-    mtArrowClick();
-    CloseOtherPanels();
-    ImgView->Bitmap().FromQImage(image);
+    TBitmap32 pasted;
+    pasted.FromQImage(image);
     // A pasted picture is opaque, as every picture of the history is.
-    FlattenOnto(ImgView->Bitmap(), clWhite32);
-    SetVisibleActionPanel(false);
-    StatusPanels[0]->setText(CAPTION_ND_NEWPROJECT);
-    CurrentFileName.clear();
-    OpenedBitmap = ImgView->Bitmap();
-    ResetHistory();
-    pnlImage->show();
-    ImageModified = true;
-    ImgView->Changed();
-    ScaleFitImg();
-    RunHooks(TMainFormStage::NewDocument);
-    OtherMainForm->SetPanelNexPhotoSize();
+    FlattenOnto(pasted, clWhite32);
+    StartNewDocument(this, std::move(pasted));
 }
 
 void TMainForm::N70Click()

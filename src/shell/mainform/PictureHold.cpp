@@ -1,11 +1,15 @@
 #include "shell/mainform/PictureHold.h"
 
 #include <QFrame>
+#include <QListWidget>
 #include <QVBoxLayout>
 
 #include <QScopeGuard>
 
+#include "document/history/BmpManager.h"
 #include "platform/gr32/TImgView32.h"
+#include "shell/Globals.h"
+#include "shell/lang/QovLocalization.h"
 #include "shell/controls/ZoomSteps.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/mainform/TOtherMainForm.h"
@@ -81,4 +85,35 @@ QFrame* NewSidePanel(TMainForm* form, const char* name, int height)
             column->addWidget(panel);
     panel->hide();
     return panel;
+}
+
+void StartNewDocument(TMainForm* form, TBitmap32&& picture, const QString& firstCaption)
+{
+    form->mtArrowClick();
+    form->CloseOtherPanels();
+    form->ImgView->Bitmap() = std::move(picture);
+    form->SetVisibleActionPanel(false);
+    form->StatusPanels[0]->setText(CAPTION_ND_NEWPROJECT);
+    form->CurrentFileName.clear();
+    form->OpenedBitmap = form->ImgView->Bitmap();
+    if (firstCaption.isEmpty()) {
+        form->ResetHistory();
+    } else {
+        form->BmpManager = std::make_shared<TBmpManager>(UserDataDir);
+        form->HList->clear();
+        if (form->BmpManager->Add(form->ImgView->Bitmap(), firstCaption)) {
+            form->HList->addItems(form->BmpManager->GetStrings());
+            form->HList->setCurrentRow(0);
+        }
+        form->HList->setProperty("Tag", form->HList->currentRow());
+        form->BaseBitmap = form->ImgView->Bitmap();
+        form->UpdateUndoRedoCommands();
+    }
+    form->pnlImage->show();
+    ImageModified = true;
+    form->ImgView->Changed();
+    form->ScaleFitImg();
+    form->RunHooks(TMainFormStage::NewDocument);
+    if (form->OtherMainForm)
+        form->OtherMainForm->SetPanelNexPhotoSize();
 }

@@ -39,3 +39,9 @@ void ReleasePanelHold(TMainForm* form, QWidget* panel);
 class QFrame;
 // A new, hidden side panel of a fixed height at the end of the side column.
 QFrame* NewSidePanel(TMainForm* form, const char* name, int height);
+
+// A picture made by a command (paste, join, collage, new project) becomes a
+// new untitled document: the tools and panels reset, a fresh history whose
+// one first point carries firstCaption ("Исходное изображение" when empty),
+// no file name behind it (a save asks for one) and marked modified.
+void StartNewDocument(TMainForm* form, TBitmap32&& picture, const QString& firstCaption = QString());
