@@ -47,3 +47,29 @@ TEST(Registry, KeysNestAndDelete)
     EXPECT_TRUE(reg.DeleteValue("B"));
     EXPECT_FALSE(reg.ValueExists("B"));
 }
+
+#include <sys/stat.h>
+
+// Settings are stored on every window close; a value written back unchanged
+// must not rewrite (and sync) the whole store, while a change still does.
+TEST(Registry, UnchangedValueDoesNotRewriteTheStore)
+{
+    QFile::remove(TRegistry::StoreFileName());
+    const QByteArray path = QFile::encodeName(TRegistry::StoreFileName());
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(path.constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Qov Software\\Quarvelink", true));
+    reg.WriteInteger("MaxSizeInMemoryMb", 512);
+    const ino_t before = inode();
+    ASSERT_NE(before, ino_t(0));
+    reg.WriteInteger("MaxSizeInMemoryMb", 512);
+    EXPECT_EQ(inode(), before);
+    reg.WriteInteger("MaxSizeInMemoryMb", 256);
+    EXPECT_NE(inode(), before);
+    TRegistry again;
+    ASSERT_TRUE(again.OpenKeyReadOnly("Software/Qov Software/Quarvelink"));
+    EXPECT_EQ(again.ReadInteger("MaxSizeInMemoryMb"), 256);
+}

@@ -199,6 +199,11 @@ void TRegistry::WriteRaw(const QString& name, const QString& raw)
     if (m_readOnly)
         throw ERegistryException("The registry key is open read-only");
     Store& s = TheStore();
+    // Every save rewrites and syncs the whole file; a value written back
+    // unchanged (settings stored on every close of a window or history)
+    // costs nothing.
+    if (!g_writeFailed && s.ini.ValueExists(m_current, name) && s.ini.ReadString(m_current, name, QString()) == raw)
+        return;
     s.ini.WriteString(m_current, name, raw);
     Save(s);
 }
