@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/GuardedHandler.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/widgets/TZoomBar.h"
@@ -32,24 +33,6 @@ namespace {
 const QString kFormName = QStringLiteral("FormCropLayer");
 // The program's number of the selection cursor.
 constexpr int kSelectionCursor = 1785;
-
-// A handler run from an event: a failure (no memory for the picture) is
-// told, never thrown through Qt.
-template <class F>
-auto Guarded(QWidget* owner, F f)
-{
-    return [owner, f](auto&&... args) {
-        try {
-            if constexpr (std::is_invocable_v<const F&, decltype(args)...>)
-                f(std::forward<decltype(args)>(args)...);
-            else
-                f();
-        } catch (const std::exception&) {
-            MessageBox(owner, QStringLiteral("Недостаточно памяти для изображения"), QStringLiteral("Ошибка"),
-                       MB_OK | MB_ICONERROR);
-        }
-    };
-}
 
 }  // namespace
 

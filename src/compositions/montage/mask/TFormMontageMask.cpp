@@ -26,6 +26,7 @@
 #include "compositions/decor/DecorFiles.h"
 #include "compositions/montage/mask/MontageMask.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/GuardedHandler.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/win/TRegistry.h"
@@ -36,24 +37,6 @@ namespace {
 
 const QString kFormName = QStringLiteral("FormMontageMask");
 constexpr int kThumbW = 63, kThumbH = 65;
-
-// A handler run from an event: a failure (no memory for the picture) is
-// told, never thrown through Qt.
-template <class F>
-auto Guarded(QWidget* owner, F f)
-{
-    return [owner, f](auto&&... args) {
-        try {
-            if constexpr (std::is_invocable_v<const F&, decltype(args)...>)
-                f(std::forward<decltype(args)>(args)...);
-            else
-                f();
-        } catch (const std::exception&) {
-            MessageBox(owner, QStringLiteral("Недостаточно памяти для изображения"), QStringLiteral("Ошибка"),
-                       MB_OK | MB_ICONERROR);
-        }
-    };
-}
 
 double Round3(double v) { return std::round(v * 1000.0) / 1000.0; }
 
