@@ -38,9 +38,11 @@ enum class TRoad { Done, Failed, Unavailable };
 
 // The portal's wallpaper request. Unavailable when there is no session bus
 // or no portal with the wallpaper interface, so the next road is tried.
-TRoad SetThroughPortal(const QString& uri, int timeoutMs, QString* error)
+TRoad SetThroughPortal(const QString& busAddress, const QString& uri, int timeoutMs, QString* error)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = busAddress.isEmpty()
+                              ? QDBusConnection::sessionBus()
+                              : QDBusConnection::connectToBus(busAddress, QStringLiteral("quarvelink-wallpaper ") + busAddress);
     if (!bus.isConnected())
         return TRoad::Unavailable;
     // The request's object path is known before the call from our bus name
@@ -165,7 +167,9 @@ public:
     {
         QString reason;
         const QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-        TRoad road = m_options.usePortal ? SetThroughPortal(uri, m_options.portalTimeoutMs, &reason) : TRoad::Unavailable;
+        TRoad road = TRoad::Unavailable;
+        if (m_options.usePortal)
+            road = SetThroughPortal(m_options.busAddress, uri, m_options.portalTimeoutMs, &reason);
         if (road == TRoad::Unavailable)
             road = SetThroughGnomeSettings(m_options, uri, &reason);
         if (road == TRoad::Done)

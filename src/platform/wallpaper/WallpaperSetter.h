@@ -19,6 +19,8 @@ public:
 // the tool at a script of their own and leave the portal out.
 struct TSystemWallpaperOptions {
     bool usePortal = true;
+    // The bus the portal is looked for on; empty is the session bus.
+    QString busAddress;
     // The settings tool; empty looks "gsettings" up on the PATH.
     QString gsettingsProgram;
     // The session's desktop names (XDG_CURRENT_DESKTOP); empty reads the variable.
