@@ -8,7 +8,6 @@
 #include "platform/wallpaper/WallpaperSetter.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -131,7 +130,8 @@ TBitmap32 MakeDesktopPicture(const TBitmap32& picture, int screenWidth, int scre
     // down by the whole part of the reduction first, and the filter does the
     // rest (less than twice), so a large photo costs about one pass over it.
     const double reduction = std::min(double(picture.Width()) / r.Width(), double(picture.Height()) / r.Height());
-    const int k = int(reduction);
+    // 256 x 256 blocks of 255 still fit the 32-bit sums.
+    const int k = std::min(int(reduction), 256);
     TBitmap32 shrunk;
     if (k >= 2)
         shrunk = BoxShrink(picture, k);
