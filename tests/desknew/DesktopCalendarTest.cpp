@@ -81,6 +81,19 @@ TEST(DesktopCalendar, DesktopPictureHasTheScreenSizeAndIsOpaque)
         EXPECT_EQ(d.Pixel(1770, y), kBlack);
         EXPECT_EQ(d.Pixel(1919, y), kBlack);
     }
+    // A large reduction (whole blocks first, then the filter) keeps the
+    // geometry: the bars and the middle of the picture stay where they belong.
+    TBitmap32 halves(3000, 2000);
+    for (int y = 0; y < 2000; ++y)
+        for (int x = 0; x < 3000; ++x)
+            halves.SetPixel(x, y, x < 1500 ? kRed : Color32(0, 0, 255));
+    const TBitmap32 h = MakeDesktopPicture(halves, 960, 540);
+    EXPECT_EQ(h.Pixel(74, 270), kBlack);
+    EXPECT_EQ(h.Pixel(75, 270), kRed);
+    EXPECT_EQ(h.Pixel(478, 270), kRed);
+    EXPECT_EQ(h.Pixel(481, 270), Color32(0, 0, 255));
+    EXPECT_EQ(h.Pixel(884, 539), Color32(0, 0, 255));
+    EXPECT_EQ(h.Pixel(885, 0), kBlack);
     // A fine pattern shrunk stays its mean grey instead of aliasing.
     TBitmap32 stripes(3000, 2000);
     for (int y = 0; y < 2000; ++y)
