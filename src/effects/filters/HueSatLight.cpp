@@ -59,8 +59,12 @@ using VF = V8f;
 // Sixteen lanes with the 512-bit instructions. The choices and the minimum
 // and maximum go through the instructions themselves: the compiler splits a
 // 16-lane vector choice into scalar code.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq,avx512bw,avx512vl")
+#endif
 namespace lanes16 {
 using VI = V16i;
 using VU = V16u;
@@ -82,7 +86,11 @@ using VF = V16f;
 
 // Sixteen pixels at a time where the processor has the 512-bit instructions.
 void HslRun16(const TColor32* s, TColor32* d, size_t blocks, HslParams p) { lanes16::Run(s, d, blocks, p); }
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 // Eight lanes; on machines without AVX2 each operation splits into two halves.
 __attribute__((target_clones("avx2", "default")))

@@ -19,7 +19,7 @@ auto Guarded(QWidget* owner, F f)
         try {
             if constexpr (std::is_invocable_v<const F&, decltype(args)...>)
                 f(std::forward<decltype(args)>(args)...);
-            else
+            else if constexpr (std::is_invocable_v<const F&>)
                 f();
         } catch (const std::exception&) {
             MessageBox(owner, QStringLiteral("Недостаточно памяти для изображения"), QStringLiteral("Ошибка"),

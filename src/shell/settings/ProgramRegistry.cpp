@@ -21,13 +21,15 @@ bool OpenProgramRegistryKey(TRegistry* registry)
     }
 }
 
-void LoadFormPlacement(QWidget* window, const QString& formName)
+bool LoadFormPlacement(QWidget* window, const QString& formName)
 {
     TRegistry reg;
-    if (OpenProgramRegistryKey(&reg))
+    if (OpenProgramRegistryKey(&reg)) {
         LoadWindowPlacement(window, reg, formName);
-    else
-        window->resize(ScreenLessFifteenPercent(WindowScreenArea(window).size()).expandedTo(window->minimumSize()));
+        return true;
+    }
+    window->resize(ScreenLessFifteenPercent(WindowScreenArea(window).size()).expandedTo(window->minimumSize()));
+    return false;
 }
 
 void SaveFormPlacement(const QWidget* window, const QString& formName)

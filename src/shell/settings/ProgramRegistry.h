@@ -19,8 +19,9 @@ class QWidget;
 // A large window's placement under the program key ("<formName>W" and the
 // rest, see platform/windows/WindowPlacement.h): read before it is shown (the
 // screen less 15 % both ways when the key cannot be opened), saved at close
-// (a placement that cannot be kept is not worth a message).
-void LoadFormPlacement(QWidget* window, const QString& formName);
+// (a placement that cannot be kept is not worth a message). True when the key
+// was read.
+bool LoadFormPlacement(QWidget* window, const QString& formName);
 void SaveFormPlacement(const QWidget* window, const QString& formName);
 
 // Values the shell keeps under the program key.

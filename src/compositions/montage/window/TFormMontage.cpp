@@ -442,13 +442,7 @@ void TFormMontage::BuildControls()
 
 void TFormMontage::LoadFromRegistry()
 {
-    TRegistry reg;
-    if (OpenProgramRegistryKey(&reg)) {
-        LoadWindowPlacement(this, reg, kFormName);
-        m_placementLoaded = true;
-    } else {
-        resize(ScreenLessFifteenPercent(WindowScreenArea(this).size()).expandedTo(minimumSize()));
-    }
+    m_placementLoaded = LoadFormPlacement(this, kFormName);
 }
 
 void TFormMontage::SaveToRegistry()
