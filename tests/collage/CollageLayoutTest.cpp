@@ -410,3 +410,55 @@ TEST(CollageSheets, OrientationDecidesTheWidth)
 }
 
 }  // namespace
+
+// QV_COLLAGE_SHEET=<file.png> test_collage --gtest_filter=CollageReview.*
+// writes a "Случайный коллаж" of nine photos with the oval shape on a
+// gradient for review by eye.
+#include "compositions/backgrounds/BackgroundOps.h"
+#include "platform/imagesuite/BitmapConversions.h"
+
+namespace {
+
+TEST(CollageReview, Sheet)
+{
+    const QString out = qEnvironmentVariable("QV_COLLAGE_SHEET");
+    if (out.isEmpty())
+        GTEST_SKIP() << "QV_COLLAGE_SHEET not set";
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < 9; ++i) {
+        QImage img(400 + 40 * i, 300, QImage::Format_RGB32);
+        QPainter p(&img);
+        QLinearGradient grad(0, 0, img.width(), img.height());
+        grad.setColorAt(0, collagetest::PhotoColor(i));
+        grad.setColorAt(1, Qt::white);
+        p.fillRect(img.rect(), grad);
+        p.setPen(Qt::black);
+        p.setFont(QFont(QStringLiteral("DejaVu Sans"), 60));
+        p.drawText(img.rect(), Qt::AlignCenter, QString::number(i));
+        p.end();
+        files << dir.filePath(QStringLiteral("r%1.png").arg(i));
+        img.save(files.last());
+    }
+    TBitmap32 sheet(3508, 2480);
+    GradFull(sheet, TGradientKind::Collage, 10, Color32(0, 128, 255), Color32(250, 252, 233));
+    TCollageSettings s;
+    ApplyCollagePreset(4, s);
+    QImage oval(400, 300, QImage::Format_RGB32);
+    oval.fill(Qt::black);
+    {
+        QPainter p(&oval);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::white);
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(6, 6, 388, 288), 40, 40);
+    }
+    TBitmap32 shape;
+    shape.FromQImage(oval);
+    TTwisterRandom random(5);
+    const TCollageResult r = FullAutoCollage(sheet.Width(), sheet.Height(), files, s, shape, random);
+    FlattenCollage(sheet, r.Layers);
+    EXPECT_TRUE(sheet.ToQImage().save(out));
+}
+
+}  // namespace
