@@ -11,6 +11,10 @@
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <QDragEnterEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -93,6 +97,27 @@ TEST_F(CollageWindow, PicturesMoveFromTheFolderIntoTheOrderedList)
     EXPECT_TRUE(window->Photos().isEmpty());
     EXPECT_EQ(window->StatusPanels[1]->text(), QStringLiteral("Фото не выбраны"));
     EXPECT_EQ(window->BackFiles(), photos);  // listed again
+}
+
+TEST_F(CollageWindow, FilesDroppedOnAThumbnailAreInsertedThereAndNonPicturesRefused)
+{
+    window->InsertPhotos({photos[0], photos[1]});
+    window->resize(900, 600);
+    window->ShowSetPan(false);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QWidget* viewport = window->CollagePhotos->viewport();
+    const QPoint onSecond = window->CollagePhotos->visualRect(window->CollagePhotos->Model()->index(1)).center();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("notes.txt"))), QUrl::fromLocalFile(photos[3])});
+    QDragEnterEvent enter(onSecond, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(onSecond), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_EQ(window->Photos(), QStringList({photos[0], photos[3], photos[1]}));
+    EXPECT_FALSE(window->BackFiles().contains(photos[3]));
+    window->hide();
 }
 
 TEST_F(CollageWindow, NinePhotosGiveTheBoldOptimalAdviceAndAnEmptyListRefusesOk)

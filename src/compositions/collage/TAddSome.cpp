@@ -283,6 +283,8 @@ TAddSome::TAddSome(QWidget* parent) : QDialog(parent), m_mainForm(qobject_cast<T
     StatusPanels[2]->setText(QStringLiteral("Добавление..."));
     CompReadyClick();
 
+    // The home folder is listed when the window is first shown, not at start-up.
+    Directa->setCurrentIndex(m_dirs->index(QDir::homePath()));
     connect(Directa->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { DirectaChange(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -301,7 +303,6 @@ TAddSome::TAddSome(QWidget* parent) : QDialog(parent), m_mainForm(qobject_cast<T
         connect(r, &QRadioButton::toggled, this, [this] { CompReadyClick(); });
     connect(ChooseBack, &QPushButton::clicked, this, [this] { ChooseBackClick(); });
 
-    SetFolder(QDir::homePath());
     ShowSetPan(true);
 }
 
@@ -323,6 +324,7 @@ void TAddSome::DirectaChange()
     const QString folder = Folder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
+    m_listed = true;
     m_back = FolderPictures(folder);
     if (!DoubFiles->isChecked()) {
         // What the list holds already is not offered twice.
@@ -506,6 +508,8 @@ void TAddSome::showEvent(QShowEvent* event)
         StatusPanels[2]->setText(QStringLiteral("Добавление..."));
     if (CndForm->currentIndex() < 0)
         CndForm->setCurrentIndex(kDefaultSheetFormat);
+    if (!m_listed)
+        DirectaChange();
     QDialog::showEvent(event);
 }
 
@@ -538,8 +542,10 @@ bool TAddSome::eventFilter(QObject* watched, QEvent* event)
     if (watched == Back->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             auto* e = static_cast<QMouseEvent*>(event);
-            m_pressed = e->button() == Qt::LeftButton;
             m_pressPos = e->position().toPoint();
+            // Only a press on a thumbnail starts a drag; elsewhere the view
+            // draws its selection rectangle.
+            m_pressed = e->button() == Qt::LeftButton && Back->indexAt(m_pressPos).isValid();
         } else if (event->type() == QEvent::MouseButtonRelease) {
             m_pressed = false;
         } else if (event->type() == QEvent::MouseMove && m_pressed) {

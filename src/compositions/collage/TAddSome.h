@@ -114,6 +114,7 @@ private:
     QStringList m_back;
     QPoint m_pressPos;
     bool m_pressed = false;
+    bool m_listed = false;  // the folder's pictures were listed once
 };
 
 // The window of the run (the application form, or the main window's own).
