@@ -181,6 +181,22 @@ TEST_F(CollageWindow, FavouriteFoldersRoundTrip)
     EXPECT_EQ(window->Folder(), QDir(dir.path()).absolutePath());
 }
 
+TEST_F(CollageWindow, ADamagedFavouritesFileIsSetAsideAndStartsAnEmptyList)
+{
+    QFile damaged(FavoritesFileName());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray("/home\0\0garbage", 14));
+    damaged.close();
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK).Message(IDOK);
+    window->SpeedButton1Click();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_TRUE(dialogs.Seen()[0].text.contains(QStringLiteral("Favorites.lst")));
+    QStringList saved;
+    ASSERT_EQ(LoadFavorites(saved), TListFileRead::Ok);
+    EXPECT_EQ(saved, QStringList({QDir(dir.path()).absolutePath()}));
+}
+
 TEST_F(CollageWindow, SheetAndBackground)
 {
     EXPECT_EQ(window->CndForm->currentIndex(), kDefaultSheetFormat);

@@ -318,9 +318,10 @@ TCollageResult FullAutoCollage(int W, int H, const QStringList& photos, const TC
         QString error;
         bool read = false;
         try {
-            // A JPEG decodes reduced, never below its cell.
-            read = AddSingleLayer(photos[i], W, H, W / 2.0, H / 2.0, layer, &error, std::max(1, grid.cw),
-                                  std::max(1, grid.ch));
+            // A JPEG decodes reduced, never below its cell whichever way
+            // its orientation turns it.
+            const int request = std::max({1, grid.cw, grid.ch});
+            read = AddSingleLayer(photos[i], W, H, W / 2.0, H / 2.0, layer, &error, request, request);
             if (read) {
                 CropToCell(layer.Bitmap, grid.cw, grid.ch);
                 if (!shape.Empty()) {

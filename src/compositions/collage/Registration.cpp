@@ -1,4 +1,5 @@
-// Collages: the menu item "Создать коллаж" under "Оформление", function 1030
+// Collages: the menu item "Создать коллаж" under "Оформление" (after the
+// photo montage), function 1030
 // (through the item), and the collage, settings and progress windows created
 // once with the application forms.
 #include "compositions/collage/MainFormCollage.h"
@@ -27,6 +28,6 @@ void AttachCollage(TMainForm* form)
 void QvRegister_compositions_collage(TSubsystemRegistry& r)
 {
     r.AddMenuItem({QStringLiteral("N191"), QStringLiteral("N24"), QStringLiteral("Создать коллаж"),
-                   QStringLiteral("N188"), QString()});
+                   QStringLiteral("PhotomontageMI"), QString()});
     r.Attach(QStringLiteral("compositions: collage"), 906, AttachCollage);
 }
