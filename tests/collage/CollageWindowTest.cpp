@@ -272,4 +272,25 @@ TEST(CollageSetup, PresetsClampsAndTheListsResetOnShow)
     EXPECT_FALSE(setup.RandAngle->isChecked());
 }
 
+// QV_COLLAGE_WINDOW=<folder> test_collage --gtest_filter=CollageWindow.Review
+// writes the window's two faces and the settings window for review by eye.
+TEST_F(CollageWindow, Review)
+{
+    const QString out = qEnvironmentVariable("QV_COLLAGE_WINDOW");
+    if (out.isEmpty())
+        GTEST_SKIP() << "QV_COLLAGE_WINDOW not set";
+    window->InsertPhotos({photos[0], photos[2]});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(300);
+    window->grab().save(out + QStringLiteral("/collage_settings_panel.png"));
+    window->Button7->click();
+    QTest::qWait(300);
+    window->grab().save(out + QStringLiteral("/collage_photos.png"));
+    TSetupCollage setup;
+    setup.show();
+    QTest::qWait(100);
+    setup.grab().save(out + QStringLiteral("/collage_setup.png"));
+}
+
 }  // namespace

@@ -1,7 +1,6 @@
 // Collages: the menu item "Создать коллаж" under "Оформление" (after the
-// photo montage), function 1030
-// (through the item), and the collage, settings and progress windows created
-// once with the application forms.
+// photo montage; function 1030 goes through it), and the collage, settings
+// and progress windows created once with the application forms.
 #include "compositions/collage/MainFormCollage.h"
 #include "compositions/collage/TAddSome.h"
 #include "compositions/collage/TSetupCollage.h"

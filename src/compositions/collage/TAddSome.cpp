@@ -283,6 +283,11 @@ TAddSome::TAddSome(QWidget* parent) : QDialog(parent), m_mainForm(qobject_cast<T
     StatusPanels[2]->setText(QStringLiteral("Добавление..."));
     CompReadyClick();
 
+    // The tree's folders load in the background: keep the current one in view.
+    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (Directa->currentIndex().isValid())
+            Directa->scrollTo(Directa->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
     // The home folder is listed when the window is first shown, not at start-up.
     Directa->setCurrentIndex(m_dirs->index(QDir::homePath()));
     connect(Directa->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { DirectaChange(); });
@@ -511,6 +516,8 @@ void TAddSome::showEvent(QShowEvent* event)
     if (!m_listed)
         DirectaChange();
     QDialog::showEvent(event);
+    if (Directa->currentIndex().isValid())
+        Directa->scrollTo(Directa->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 void TAddSome::done(int result)
