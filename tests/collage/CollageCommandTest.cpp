@@ -14,6 +14,7 @@
 
 #include <cmath>
 
+#include "automation/dispatch/FunctionDispatcher.h"
 #include "compositions/collage/CollageOps.h"
 #include "compositions/collage/MainFormCollage.h"
 #include "compositions/collage/TAddSome.h"
@@ -22,6 +23,8 @@
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/gr32/TLayers.h"
+#include "online/tracking/TTrackingAPI.h"
+#include "shell/mainform/CommandOrigin.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 
@@ -177,8 +180,19 @@ TEST_F(CollageCommand, CancelOrNoReadablePhotoLeavesTheDocumentAlone)
     EXPECT_FALSE(GenWait(form.get())->isVisible());
 }
 
-TEST_F(CollageCommand, TheMenuItemRunsTheCommand)
+TEST_F(CollageCommand, TheMenuItemAndFunction1030RunTheCommandAndNameTheirPlace)
 {
+    TrackingAPI().InitSDK("QRVLINK", "17.0", QString(), QString(), QString(), "0");
+    auto lastPlace = [] {
+        const QStringList& messages = TrackingAPI().Messages();
+        for (auto it = messages.rbegin(); it != messages.rend(); ++it)
+            if (it->contains(QStringLiteral("EventName=Создать коллаж")))
+                for (const QString& part : it->split(QStringLiteral("\r\n")))
+                    if (part.startsWith(QStringLiteral("Value1=")))
+                        return part.mid(7);
+        return QString();
+    };
+
     QAction* item = form->Command("N191");
     ASSERT_TRUE(item);
     EXPECT_TRUE(item->isEnabled());
@@ -190,6 +204,17 @@ TEST_F(CollageCommand, TheMenuItemRunsTheCommand)
     });
     item->trigger();
     EXPECT_TRUE(shown);
+    EXPECT_EQ(lastPlace(), QStringLiteral("Главное меню"));
+
+    shown = false;
+    form->RunWithOrigin(TCommandOrigin::FunctionCatalogue, [&] { EXPECT_TRUE(CallFunction(form.get(), 1030, ftSimple)); });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(lastPlace(), QStringLiteral("Каталог функций"));
+    form->RunWithOrigin(TCommandOrigin::Wizard, [&] { N191Click(form.get()); });
+    EXPECT_EQ(lastPlace(), QStringLiteral("Создать изделие из фото"));
+    N191Click(form.get());
+    EXPECT_EQ(lastPlace(), QStringLiteral("Неопределённое место вызова"));
+    EXPECT_TRUE(form->ImgView->Bitmap() == before);
 }
 
 }  // namespace
