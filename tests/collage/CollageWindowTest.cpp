@@ -77,6 +77,8 @@ TEST_F(CollageWindow, PicturesMoveFromTheFolderIntoTheOrderedList)
     // A drop lands at the thumbnail under the mouse; non-pictures are refused.
     EXPECT_EQ(window->InsertPhotos({dir.filePath(QStringLiteral("notes.txt")), photos[0]}, 1), 1);
     EXPECT_EQ(window->Photos(), QStringList({photos[3], photos[0], photos[1]}));
+    // Without duplicates a listed file is not taken twice.
+    EXPECT_EQ(window->InsertPhotos({photos[1], photos[3]}), 0);
 
     window->DoubFiles->setChecked(true);
     window->Button2Click();

@@ -354,9 +354,13 @@ QStringList TAddSome::SelectedOf(TThumbnailGrid* grid) const
 
 int TAddSome::InsertPhotos(const QStringList& files, int at)
 {
+    // Without duplicates a file already listed (say, dropped again from a
+    // file manager) is not added a second time.
+    const bool single = !DoubFiles->isChecked();
     QStringList accepted;
     for (const QString& f : files)
-        if (IsNavigatorImageExt(f) && QFileInfo(f).isFile())
+        if (IsNavigatorImageExt(f) && QFileInfo(f).isFile() &&
+            !(single && (m_photos.contains(f) || accepted.contains(f))))
             accepted << f;
     if (accepted.isEmpty())
         return 0;

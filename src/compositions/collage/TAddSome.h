@@ -71,7 +71,8 @@ public:
 
     // Inserts pictures at a position of the list (-1: the end), in the given
     // order; names without a picture extension are refused. Without DoubFiles
-    // the added ones leave the folder's list. Returns how many were added.
+    // a file already listed is refused and the added ones leave the folder's
+    // list. Returns how many were added.
     int InsertPhotos(const QStringList& files, int at = -1);
     void Button1Click();  // the selected pictures of the folder
     void Button2Click();  // all of them
