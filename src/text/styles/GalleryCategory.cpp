@@ -25,6 +25,8 @@
 namespace {
 
 constexpr int kThumbSide = 160;
+// A thumbnail's cell: the picture and the frame the selection draws.
+constexpr int kThumbCell = kThumbSide + 12;
 constexpr int kRowHeight = 26;
 
 // The category rows: a gradient under the selected row, the folder icon
@@ -205,12 +207,34 @@ void TFormGalleryCategory::Prepare()
     SelectCategory(rowIndex);
     const int count = BrowserGallery->Model()->rowCount();
     const int element = TextStyleElement >= 0 && TextStyleElement < count ? TextStyleElement : 0;
-    if (count > 0) {
+    if (count > 0)
         BrowserGallery->SelectRow(element);
-        // The selection sits six places down from the top of the view.
-        const QModelIndex top = BrowserGallery->Model()->index(element <= 6 ? 0 : element - 6, 0);
-        BrowserGallery->scrollTo(top, QAbstractItemView::PositionAtTop);
+    ApplyThumbnailLayout();
+    ScrollToSelection();
+}
+
+void TFormGalleryCategory::ApplyThumbnailLayout()
+{
+    const int client = BrowserGallery->width() - 2 * BrowserGallery->frameWidth();
+    const int scrollBar = BrowserGallery->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, BrowserGallery);
+    const TThumbLayout layout = ThumbnailLayout(client, scrollBar, kThumbCell);
+    // Each cell takes its share of the spare width; the picture stays
+    // centred in it, so the gaps between thumbnails are equal.
+    const QSize cell(kThumbCell + layout.gap, BrowserGallery->gridSize().height());
+    if (BrowserGallery->gridSize() != cell)
+        BrowserGallery->setGridSize(cell);
+}
+
+void TFormGalleryCategory::ScrollToSelection()
+{
+    const int element = BrowserGallery->SelectedRow();
+    if (element < 0)
+        return;
+    if (element <= 6) {
+        BrowserGallery->scrollToTop();
+        return;
     }
+    BrowserGallery->scrollTo(BrowserGallery->Model()->index(element - 6, 0), QAbstractItemView::PositionAtTop);
 }
 
 void TFormGalleryCategory::SelectCategory(int row)
@@ -238,6 +262,15 @@ void TFormGalleryCategory::showEvent(QShowEvent* event)
     if (!m_prepared)
         Prepare();
     QDialog::showEvent(event);
+    // Now that the view has its size: lay out, then scroll.
+    ApplyThumbnailLayout();
+    ScrollToSelection();
+}
+
+void TFormGalleryCategory::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    ApplyThumbnailLayout();
 }
 
 void TFormGalleryCategory::ButtonOKClick()
