@@ -30,6 +30,7 @@
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 #include "shell/controls/TrackBar.h"
+#include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/TOtherMainForm.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "support/MainFormFixture.h"
@@ -40,6 +41,7 @@
 #include "text/styles/GalleryCategory.h"
 #include "text/styles/StyleLoader.h"
 #include "text/styles/TextStyle.h"
+#include "text/styles/TXSamples.h"
 
 namespace {
 
@@ -138,6 +140,7 @@ protected:
         p = TTextPanel::Of(form.get());
         ASSERT_TRUE(p);
         ASSERT_TRUE(p->StyleGallery);  // the real gallery, installed by the styles
+        TTXSamples::FillFromDirectory();  // the start-up's style catalogue does it
         styles = TTextStyles::Of(p);
         layers = TMainFormLayers::Of(form.get());
         TIEBitmap bmp(800, 500);
@@ -380,6 +383,35 @@ TEST_F(StyleGalleryTest, TextureChooserFillsTheLettersAndOffersTheLastIndex)
     WaitUpdate();
 }
 
+// The style catalogue made with the application forms fills the user's
+// style folder, stays hidden and keeps what the user changed.
+TEST_F(StyleGalleryTest, StyleCatalogueFormFillsTheUserFolderAtStartUp)
+{
+    const QString user = UserTextStylesDir();
+    QDir(user).removeRecursively();
+    QDir().mkpath(user + QStringLiteral("/Misc"));
+    const QString mine = user + QStringLiteral("/Misc/Style1.xml");
+    {
+        QFile f(mine);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    CreateApplicationForms(form.get());
+    auto* samples = qobject_cast<TTXSamples*>(ApplicationForm(QStringLiteral("TTXSamples")));
+    ForgetApplicationForms();
+    ASSERT_TRUE(samples);
+    EXPECT_FALSE(samples->isVisible());
+    EXPECT_EQ(samples->windowTitle(), QStringLiteral("Каталог стилей"));
+    EXPECT_EQ(GalleryCategoryFolders(user),
+              (QStringList{QStringLiteral("1WithoutBackground"), QStringLiteral("2BackgroundTextures"),
+                           QStringLiteral("3BackgroundPictures"), QStringLiteral("Misc")}));
+    EXPECT_TRUE(QFileInfo(user + QStringLiteral("/01.png")).isFile());
+    EXPECT_TRUE(QFileInfo(user + QStringLiteral("/Misc/Style2.xml")).isFile());
+    QFile f(mine);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("mine"));
+}
+
 // ---- The gallery's own lists, over a program folder of its own ---------------------------------
 
 class GalleryFolderTest : public ::testing::Test {
@@ -437,6 +469,15 @@ TEST_F(GalleryFolderTest, AllRowCountsAcrossCategoriesSiblingsFirstNaturalOrder)
                                   QStringLiteral("TextStyles/Misc (2).png"), QStringLiteral("TextStyles/Misc/a2.png"),
                                   QStringLiteral("TextStyles/Misc/A10.png")}));
     EXPECT_EQ(g.BrowserGallery->SelectedRow(), 3);
+    // Rows chosen with the keys fill the thumbnails too.
+    QTest::keyClick(g.ListBoxCategory, Qt::Key_Down);
+    EXPECT_EQ(g.ListBoxCategory->currentRow(), 1);
+    EXPECT_EQ(g.BrowserGallery->Model()->rowCount(), 1);
+    QTest::keyClick(g.ListBoxCategory, Qt::Key_End);
+    EXPECT_EQ(g.BrowserGallery->Model()->rowCount(), 4);
+    EXPECT_EQ(g.BrowserGallery->SelectedRow(), 0);
+    QTest::keyClick(g.ListBoxCategory, Qt::Key_Home);
+    g.BrowserGallery->SelectRow(3);
     g.ButtonOK->click();
     EXPECT_EQ(g.GalleryFile, ProgramDir + QStringLiteral("TextStyles/Misc/a2.png"));
     EXPECT_EQ(g.TextStyleCategory, 0);

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -188,8 +189,17 @@ TFormGalleryCategory::TFormGalleryCategory(QWidget* parent) : QDialog(parent)
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BrowserGallery, &TThumbnailGrid::FileActivated, ButtonOK, &QPushButton::click);
-    connect(ListBoxCategory, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { SelectCategory(ListBoxCategory->row(item)); });
+    // A row chosen with the keys or the mouse fills the thumbnails; a click
+    // on the row already chosen fills them again from the first.
+    connect(ListBoxCategory, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            SelectCategory(row);
+    });
+    connect(ListBoxCategory, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = ListBoxCategory->row(item);
+        if (row != m_filledRow || BrowserGallery->SelectedRow() != 0)
+            SelectCategory(row);
+    });
 }
 
 void TFormGalleryCategory::Prepare()
@@ -239,7 +249,11 @@ void TFormGalleryCategory::ScrollToSelection()
 
 void TFormGalleryCategory::SelectCategory(int row)
 {
-    ListBoxCategory->setCurrentRow(row);
+    {
+        const QSignalBlocker block(ListBoxCategory);
+        ListBoxCategory->setCurrentRow(row);
+    }
+    m_filledRow = row;
     const QString program = ProgramDir + GalleryFolderName;
     std::vector<TThumbnailItem> items;
     auto add = [&](const QString& category) {

@@ -63,4 +63,5 @@ protected:
 private:
     void ButtonOKClick();
     bool m_prepared = false;
+    int m_filledRow = -1;
 };
