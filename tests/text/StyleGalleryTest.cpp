@@ -374,11 +374,26 @@ TEST_F(StyleGalleryTest, TextureChooserFillsTheLettersAndOffersTheLastIndex)
     EXPECT_EQ(offered, 0);
     EXPECT_EQ(form->OtherMainForm->LastOpenedTextureIdx, 0);
 
+    // The last texture of the folder is offered in view.
+    const int last = int(shipped.size()) - 1;
+    form->OtherMainForm->LastOpenedTextureIdx = last;
+    bool inView = false;
+    answer.OnTexture = [&](TTextureForm& t) {
+        offered = t.TextureBrowser->SelectedRow();
+        QCoreApplication::processEvents();
+        const QRect r = t.TextureBrowser->visualRect(t.TextureBrowser->Model()->index(last, 0));
+        inView = t.TextureBrowser->viewport()->rect().intersects(r);
+        t.CancelButton->click();
+    };
+    p->BitBtnTexture->click();
+    EXPECT_EQ(offered, last);
+    EXPECT_TRUE(inView);
+
     // Nothing selected: no chooser, only the change handler.
     layers->SetSelection(nullptr);
     p->TimerUpdateText.stop();
     p->BitBtnTexture->click();
-    EXPECT_EQ(answer.Textures, 3);
+    EXPECT_EQ(answer.Textures, 4);
     EXPECT_TRUE(p->TimerUpdateText.isActive());
     WaitUpdate();
 }

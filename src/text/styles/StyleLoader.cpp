@@ -106,7 +106,8 @@ bool TTextStyles::LoadXMLTxtStyle(const QString& imgFileName)
         return false;
     TTextStyle style;
     if (!ReadTextStyleFile(xml, style)) {
-        QGuiApplication::restoreOverrideCursor();
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
         MessageBox(m_panel->TextPanel, MSG_FILE_NOT_OPEN, CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
         return false;
     }
@@ -291,7 +292,7 @@ void TTextStyles::BitBtnTextureClick()
         else if (lastIdx >= count || lastIdx < 0)
             lastIdx = 0;
         if (lastIdx >= 0)
-            chooser.TextureBrowser->SelectRow(lastIdx);
+            chooser.TextureBrowser->SelectRow(lastIdx);  // the view scrolls to it as it shows
         TMainFormLayers* layers = TMainFormLayers::Of(form);
         if (layers && layers->Selection() && ExecDialog(chooser) == QDialog::Accepted) {
             const int row = chooser.TextureBrowser->SelectedRow();
