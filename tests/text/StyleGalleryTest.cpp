@@ -498,6 +498,14 @@ TEST_F(GalleryFolderTest, AllRowCountsAcrossCategoriesSiblingsFirstNaturalOrder)
     EXPECT_EQ(g.TextStyleCategory, 0);
     EXPECT_EQ(g.TextStyleElement, 3);
 
+    // A double click on a thumbnail presses "Добавить".
+    TFormGalleryCategory twice;
+    twice.Prepare();
+    twice.BrowserGallery->SelectRow(4);  // the press selects, the second click activates
+    Q_EMIT twice.BrowserGallery->doubleClicked(twice.BrowserGallery->Model()->index(4, 0));
+    EXPECT_EQ(twice.result(), QDialog::Accepted);
+    EXPECT_EQ(twice.GalleryFile, ProgramDir + QStringLiteral("TextStyles/Misc/A10.png"));
+
     // A row without pictures: OK gives no file.
     TFormGalleryCategory lost;
     lost.TextStyleCategory = 2;
