@@ -31,7 +31,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // writer keeps for the style's fill and backing).
     TTextStyle again;
     Check(ReadTextStyle(WriteTextStyle(style), again));
-    Check(again.SC == style.SC && again.BcColo == style.BcColo &&
-          again.GaugeBarTextAngle == style.GaugeBarTextAngle && StyleFill(again) == StyleFill(style));
+    Check(StyleFill(again) == StyleFill(style));
+    Check(again.FoSize == style.FoSize && again.BoldButton == style.BoldButton && again.ItBut == style.ItBut &&
+          again.AlphaCheck == style.AlphaCheck && again.BcColo == style.BcColo &&
+          again.LayerOpacity == style.LayerOpacity && again.EnProp == style.EnProp && again.Ratios == style.Ratios &&
+          again.Contas == style.Contas && again.SC == style.SC && again.ContColor == style.ContColor &&
+          again.Shadas == style.Shadas && again.ShadColor == style.ShadColor &&
+          again.CheckBoxTextAngle == style.CheckBoxTextAngle && again.GaugeBarTextAngle == style.GaugeBarTextAngle &&
+          again.BaseLayerAkaStickerVisible == style.BaseLayerAkaStickerVisible);
+    switch (StyleFill(style)) {
+    case TTextStyleFill::Gradient:
+        Check(again.ColorSelectGradient1 == style.ColorSelectGradient1 &&
+              again.ColorSelectGradient2 == style.ColorSelectGradient2);
+        break;
+    case TTextStyleFill::Solid: Check(again.FoColo == style.FoColo); break;
+    case TTextStyleFill::Texture: break;
+    }
     return 0;
 }

@@ -200,6 +200,12 @@ TEST(TextStyleDocument, NamesAndTextures)
     EXPECT_EQ(ResolveStyleTexture(QStringLiteral("inboth.png"), styles, textures), styles + QStringLiteral("/inboth.png"));
     EXPECT_EQ(ResolveStyleTexture(QStringLiteral("tex.png"), styles, textures), textures + QStringLiteral("/tex.png"));
     EXPECT_EQ(ResolveStyleTexture(QStringLiteral("/abs/t.png"), styles, textures), QStringLiteral("/abs/t.png"));
+    // Paths written elsewhere are found by their file name, never outside the folders.
+    EXPECT_EQ(ResolveStyleTexture(QStringLiteral("C:\\Users\\u\\TextStyles\\inboth.png"), styles, textures),
+              styles + QStringLiteral("/inboth.png"));
+    EXPECT_EQ(ResolveStyleTexture(QStringLiteral("../../Textures/tex.png"), styles, textures),
+              textures + QStringLiteral("/tex.png"));
+    EXPECT_EQ(ResolveStyleTexture(QStringLiteral("sub/.."), styles, textures), QString());
 
     QStringList names{QStringLiteral("Misc (10).png"), QStringLiteral("misc (2).png"), QStringLiteral("Misc (1).png")};
     SortNatural(names);

@@ -40,7 +40,7 @@ TColor32 Win(int c)
     return WinColorToColor32(TColorWin(uint32_t(c)));
 }
 
-QImage Preview(const TTextStyle& s, const QString& texturePath)
+QImage Preview(const TTextStyle& s, const QString& texturePath, const QString& stickerFolder)
 {
     QImage out(kPreviewW, kPreviewH, QImage::Format_ARGB32);
     out.fill(Qt::white);
@@ -48,7 +48,20 @@ QImage Preview(const TTextStyle& s, const QString& texturePath)
         QPainter p(&out);
         if (!s.AlphaCheck)
             p.fillRect(out.rect(), QColor(Win(s.BcColo) >> 16 & 255, Win(s.BcColo) >> 8 & 255, Win(s.BcColo) & 255));
-        if (s.BaseLayerAkaStickerVisible) {
+        // A picture sticker shows its own picture (the stickers are made
+        // first), fitted into the preview with a small margin.
+        const QImage sticker =
+            s.BaseLayerAkaStickerFileName.isEmpty()
+                ? QImage()
+                : QImage(stickerFolder + QLatin1Char('/') +
+                         QString(s.BaseLayerAkaStickerFileName).replace(QStringLiteral(".xml"), QStringLiteral(".png")));
+        if (s.BaseLayerAkaStickerVisible && !sticker.isNull()) {
+            const QSize fitted = sticker.size().scaled(kPreviewW - 16, kPreviewH - 12, Qt::KeepAspectRatio);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRect((kPreviewW - fitted.width()) / 2, (kPreviewH - fitted.height()) / 2, fitted.width(),
+                              fitted.height()),
+                        sticker);
+        } else if (s.BaseLayerAkaStickerVisible) {
             const uint32_t argb = uint32_t(s.ColorSolidValue);
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(Qt::NoPen);
@@ -154,6 +167,9 @@ TTextStyle StyleFor(const TStyleSeed& seed, int category)
         s.BaseLayerAkaStickerVisible = true;
         s.BaseLayerAkaStickerFileName = QStringLiteral("Picture%1.xml").arg(1 + (seed.c1 & 3));
         s.ColorSolidValue = int(0xFFFFFFFFu);
+        // Text on a picture sticker does not turn.
+        s.CheckBoxTextAngle = false;
+        s.GaugeBarTextAngle = 0;
     }
     return s;
 }
@@ -176,7 +192,7 @@ bool WriteTextStyles(const QString& programDir)
             const TStyleSeed& seed = kSeeds[(i + c * 3) % 8];
             TTextStyle s = StyleFor(seed, c == 3 ? i % 3 : c);
             const QString base = dir + QStringLiteral("/Style%1").arg(i + 1);
-            const QImage preview = Preview(s, texture);
+            const QImage preview = Preview(s, texture, QDir(programDir).filePath(QStringLiteral("Sticker")));
             ok &= preview.save(base + QStringLiteral(".png"), "PNG");
             ok &= WriteTextStyleFile(base + QStringLiteral(".xml"), s);
             // The first two of each category also stand beside the folder.

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -25,6 +26,8 @@
 namespace {
 
 constexpr int kThumbSide = 160;
+// A thumbnail's cell: the picture and the frame the selection draws.
+constexpr int kThumbCell = kThumbSide + 12;
 constexpr int kRowHeight = 26;
 
 // The category rows: a gradient under the selected row, the folder icon
@@ -186,8 +189,17 @@ TFormGalleryCategory::TFormGalleryCategory(QWidget* parent) : QDialog(parent)
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BrowserGallery, &TThumbnailGrid::FileActivated, ButtonOK, &QPushButton::click);
-    connect(ListBoxCategory, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { SelectCategory(ListBoxCategory->row(item)); });
+    // A row chosen with the keys or the mouse fills the thumbnails; a click
+    // on the row already chosen fills them again from the first.
+    connect(ListBoxCategory, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            SelectCategory(row);
+    });
+    connect(ListBoxCategory, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = ListBoxCategory->row(item);
+        if (row != m_filledRow || BrowserGallery->SelectedRow() != 0)
+            SelectCategory(row);
+    });
 }
 
 void TFormGalleryCategory::Prepare()
@@ -205,17 +217,43 @@ void TFormGalleryCategory::Prepare()
     SelectCategory(rowIndex);
     const int count = BrowserGallery->Model()->rowCount();
     const int element = TextStyleElement >= 0 && TextStyleElement < count ? TextStyleElement : 0;
-    if (count > 0) {
+    if (count > 0)
         BrowserGallery->SelectRow(element);
-        // The selection sits six places down from the top of the view.
-        const QModelIndex top = BrowserGallery->Model()->index(element <= 6 ? 0 : element - 6, 0);
-        BrowserGallery->scrollTo(top, QAbstractItemView::PositionAtTop);
+    ApplyThumbnailLayout();
+    ScrollToSelection();
+}
+
+void TFormGalleryCategory::ApplyThumbnailLayout()
+{
+    const int client = BrowserGallery->width() - 2 * BrowserGallery->frameWidth();
+    const int scrollBar = BrowserGallery->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, BrowserGallery);
+    const TThumbLayout layout = ThumbnailLayout(client, scrollBar, kThumbCell);
+    // Each cell takes its share of the spare width; the picture stays
+    // centred in it, so the gaps between thumbnails are equal.
+    const QSize cell(kThumbCell + layout.gap, BrowserGallery->gridSize().height());
+    if (BrowserGallery->gridSize() != cell)
+        BrowserGallery->setGridSize(cell);
+}
+
+void TFormGalleryCategory::ScrollToSelection()
+{
+    const int element = BrowserGallery->SelectedRow();
+    if (element < 0)
+        return;
+    if (element <= 6) {
+        BrowserGallery->scrollToTop();
+        return;
     }
+    BrowserGallery->scrollTo(BrowserGallery->Model()->index(element - 6, 0), QAbstractItemView::PositionAtTop);
 }
 
 void TFormGalleryCategory::SelectCategory(int row)
 {
-    ListBoxCategory->setCurrentRow(row);
+    {
+        const QSignalBlocker block(ListBoxCategory);
+        ListBoxCategory->setCurrentRow(row);
+    }
+    m_filledRow = row;
     const QString program = ProgramDir + GalleryFolderName;
     std::vector<TThumbnailItem> items;
     auto add = [&](const QString& category) {
@@ -238,6 +276,15 @@ void TFormGalleryCategory::showEvent(QShowEvent* event)
     if (!m_prepared)
         Prepare();
     QDialog::showEvent(event);
+    // Now that the view has its size: lay out, then scroll.
+    ApplyThumbnailLayout();
+    ScrollToSelection();
+}
+
+void TFormGalleryCategory::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    ApplyThumbnailLayout();
 }
 
 void TFormGalleryCategory::ButtonOKClick()

@@ -49,11 +49,19 @@ public:
     // Builds the list and the thumbnails from the inputs (run on show).
     void Prepare();
     void SelectCategory(int row);
+    // Spreads the thumbnails over the view's width (the layout rule above);
+    // run on show and on every resize.
+    void ApplyThumbnailLayout();
+    // Scrolls so that the thumbnail six places before the selected one is
+    // the top row; from the top when the selection is among the first seven.
+    void ScrollToSelection();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ButtonOKClick();
     bool m_prepared = false;
+    int m_filledRow = -1;
 };

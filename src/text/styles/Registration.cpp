@@ -1,23 +1,23 @@
-// Text styles: the start-up fill of the per-user style folder, the style
-// gallery at the text tool's start and behind "Выбрать стиль", the style
-// loader behind the text panel's ApplyPreset hook and the texture chooser
-// behind "Выбрать текстуру".
+// Text styles: the style catalogue form of the start-up (it fills the
+// per-user style folder), the style gallery at the text tool's start and
+// behind "Выбрать стиль", the style loader behind the text panel's
+// ApplyPreset hook and the texture chooser behind "Выбрать текстуру".
 #include <QPushButton>
 
 #include "corrections/filters/PictureCommand.h"
+#include "shell/forms/ApplicationForms.h"
 #include "shell/Globals.h"
 #include "shell/mainform/Subsystems.h"
 #include "text/panel/TextPanel.h"
 #include "text/styles/StyleLoader.h"
-#include "text/styles/TextStyle.h"
+#include "text/styles/TXSamples.h"
 
 namespace {
 
 void AttachTextStyles(TMainForm* form)
 {
-    // The style catalogue's start-up work: the user's folder gets the
-    // program's styles it lacks; nothing of the user's is overwritten.
-    FillUserTextStyles(ProgramDir + QStringLiteral("TextStyles"), UserTextStylesDir());
+    // Made with the other application forms, right after the main window.
+    RegisterFormFactory("TTXSamples", [](QWidget* w) -> QWidget* { return new TTXSamples(w); });
 
     TTextPanel* panel = TTextPanel::Of(form);
     if (!panel)

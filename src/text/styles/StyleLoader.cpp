@@ -20,6 +20,7 @@
 #include "platform/win/TRegistry.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "shell/mainform/TMainForm.h"
+#include "shell/mainform/TOtherMainForm.h"
 #include "shell/Globals.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/lang/QovLocalization.h"
@@ -105,7 +106,8 @@ bool TTextStyles::LoadXMLTxtStyle(const QString& imgFileName)
         return false;
     TTextStyle style;
     if (!ReadTextStyleFile(xml, style)) {
-        QGuiApplication::restoreOverrideCursor();
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
         MessageBox(m_panel->TextPanel, MSG_FILE_NOT_OPEN, CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
         return false;
     }
@@ -264,31 +266,40 @@ void TTextStyles::OpenStyleReleaseClick()
         TextStyleElement = gallery.TextStyleElement;
         PreselectSticker(p);
     } else {
-        const QSignalBlocker holdTimer(&p.TimerUpdateText);
+        // The rotation controls follow the backing again; the timer, held
+        // off meanwhile, then runs one live update as after any change.
+        p.TimerUpdateText.stop();
         TStickerCreator* sticker = p.Backing ? p.Backing->StickerCreator.get() : nullptr;
         p.SetEnabledTxtAngle(!(p.BaseLayerChbox->isChecked() && sticker && sticker->StickerType == sttyPicture));
+        if (p.TextLayer())
+            p.TimerUpdateText.start();
     }
 }
 
 void TTextStyles::BitBtnTextureClick()
 {
     TTextPanel& p = *m_panel;
+    auto* form = qobject_cast<TMainForm*>(p.parent());
+    // The index lives with the main window for the whole run; without one
+    // (never in the program) a local stands in.
+    int localIdx = -1;
+    int& lastIdx = form && form->OtherMainForm ? form->OtherMainForm->LastOpenedTextureIdx : localIdx;
     {
         TTextureForm chooser(p.TextPanel ? p.TextPanel->window() : nullptr);
         const int count = chooser.TextureBrowser->Model()->rowCount();
         if (count <= 0)
-            LastOpenedTextureIdx = -1;
-        else if (LastOpenedTextureIdx >= count || LastOpenedTextureIdx < 0)
-            LastOpenedTextureIdx = 0;
-        if (LastOpenedTextureIdx >= 0)
-            chooser.TextureBrowser->SelectRow(LastOpenedTextureIdx);
-        TMainFormLayers* layers = TMainFormLayers::Of(qobject_cast<TMainForm*>(p.parent()));
+            lastIdx = -1;
+        else if (lastIdx >= count || lastIdx < 0)
+            lastIdx = 0;
+        if (lastIdx >= 0)
+            chooser.TextureBrowser->SelectRow(lastIdx);  // the view scrolls to it as it shows
+        TMainFormLayers* layers = TMainFormLayers::Of(form);
         if (layers && layers->Selection() && ExecDialog(chooser) == QDialog::Accepted) {
             const int row = chooser.TextureBrowser->SelectedRow();
             if (row >= 0) {
                 if (TTextLayer* layer = p.TextLayer())
                     layer->Text.SetFillTextureName(chooser.SelectedFile());
-                LastOpenedTextureIdx = row;
+                lastIdx = row;
             }
         }
     }

@@ -28,8 +28,6 @@ public:
     int TextStyleCategory = -1;
     int TextStyleElement = -1;
     int lastTxtStyleIdx = 0;
-    // The texture chooser's last index.
-    int LastOpenedTextureIdx = 0;
 
     // Applies GalleryFile when it exists (the loader, then the font change
     // and the shared change handler run); does nothing else otherwise.
@@ -49,6 +47,8 @@ public:
     void OpenStyleReleaseClick();
     // "Выбрать текстуру": the texture chooser over the per-user Textures,
     // shown only while a layer is selected; the letters take the texture.
+    // The chosen index is kept for the run (the main window's
+    // LastOpenedTextureIdx) and offered the next time.
     void BitBtnTextureClick();
 
 private:

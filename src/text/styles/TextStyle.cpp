@@ -225,12 +225,19 @@ QString ResolveStyleTexture(const QString& name, const QString& userStyles, cons
 {
     if (name.isEmpty())
         return QDir(userStyles).filePath(QStringLiteral("01.png"));
-    if (QFileInfo(name).isAbsolute() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
-        return QDir::fromNativeSeparators(name);
-    const QString inStyles = QDir(userStyles).filePath(name);
+    if (name.startsWith(QLatin1Char('/')))
+        return name;
+    // A path written on another system (C:\Users\...\TextStyles\01.png) or
+    // relative to nothing in particular: its file name is looked up like a
+    // bare name, so it never reaches outside the user's folders.
+    const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    const QString bare = name.mid(cut + 1);
+    if (bare.isEmpty() || bare == QLatin1String(".") || bare == QLatin1String(".."))
+        return QString();  // names no file
+    const QString inStyles = QDir(userStyles).filePath(bare);
     if (QFileInfo(inStyles).isFile())
         return inStyles;
-    return QDir(userTextures).filePath(name);
+    return QDir(userTextures).filePath(bare);
 }
 
 namespace {

@@ -76,8 +76,10 @@ bool ReadTextStyleFile(const QString& path, TTextStyle& style);
 QString GetTrueNameTxtStyle(const QString& fileName, bool getXML);
 
 // The texture file a style's FillTextureName stands for: an absolute path as
-// it stands; a bare name in userStyles, then userTextures; empty names give
-// userStyles/01.png. Returns the path whether or not it exists (callers check).
+// it stands; a bare name in userStyles, then userTextures; any other path
+// (one written on another system) by its file name like a bare name; an
+// empty name gives userStyles/01.png. Returns the path whether or not it
+// exists (callers check); empty when the name names no file at all.
 QString ResolveStyleTexture(const QString& name, const QString& userStyles, const QString& userTextures);
 
 // Sorts file or folder names the way people count: "Style (2)" before
