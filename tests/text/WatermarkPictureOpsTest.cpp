@@ -11,6 +11,7 @@
 #include "automation/MacroParams.h"
 #include "platform/gr32/AffineTransform.h"
 #include "platform/gr32/TLayers.h"
+#include "platform/win/TIniFile.h"
 #include "text/watermark/WatermarkOps.h"
 #include "text/watermark/WatermarkPictureOps.h"
 
@@ -246,6 +247,37 @@ TEST(WatermarkPicturesTest, TurnAndBackRestoresTheSize)
     EXPECT_NEAR(box.center().x(), 145, 1);
     // A frame resize scales the unrotated picture with it.
     EXPECT_EQ(ScaledBitmapSide(180, 90, 90), 180);
+}
+
+// The apply finds a turned picture's size again from the box the page
+// shows, within a pixel, whatever the angle.
+TEST(WatermarkPicturesTest, UnturnedSizeComesBackFromTheShownBox)
+{
+    const TBitmap32 pic = Solid(90, 45, 0xFF0000FFu);
+    for (int angle : {0, 30, 45, -60, 90, -120, 180, 137}) {
+        const TBitmap32 shown = RenderClipPicture(pic, 180, 90, angle);
+        const QSize s = UnturnedClipSize(QRectF(10, 20, shown.Width(), shown.Height()), 90, 45, angle);
+        EXPECT_NEAR(s.width(), 180, 1) << angle;
+        EXPECT_NEAR(s.height(), 90, 1) << angle;
+    }
+    EXPECT_EQ(UnturnedClipSize(QRectF(0, 0, 0.2, 0.2), 90, 45, 30), QSize(1, 1));
+}
+
+// Stored numbers keep 15 digits: a record is applied with the values its
+// step reads back.
+TEST(WatermarkPicturesTest, StoredRecordRoundTripsItsBox)
+{
+    DlgWatermark::TRecClipArt r;
+    r.SetBox(QRectF(1.0 / 3.0, 2.0 / 7.0, 100.0 / 3.0, 1e3 / 7.0));
+    r.RTransparency = 255;
+    const DlgWatermark::TRecClipArt s = StoredClipRecord(r);
+    EXPECT_EQ(s.RTransparency, 100);
+    for (double v : {s.RLeft, s.RTop, s.RRight, s.RBottom}) {
+        double back = 0;
+        ASSERT_TRUE(ParseDecimal(FormatDecimalComma(v), back));
+        EXPECT_EQ(back, v);
+    }
+    EXPECT_NEAR(s.RLeft, r.RLeft, 1e-12);
 }
 
 TEST(WatermarkPicturesTest, ApplyBlendsEachPictureByItsOpacity)

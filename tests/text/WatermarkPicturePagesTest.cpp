@@ -82,6 +82,16 @@ protected:
     }
 
     const TBitmap32& Picture() const { return form->ImgView->Bitmap(); }
+    static int CountDiffering(const TBitmap32& a, const TBitmap32& b)
+    {
+        if (a.Width() != b.Width() || a.Height() != b.Height())
+            return -1;
+        int differ = 0;
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x)
+                differ += a.Pixel(x, y) != b.Pixel(x, y);
+        return differ;
+    }
     QString LastStep() const { return form->HList->item(form->HList->count() - 1)->text(); }
 
     QTemporaryDir dir;
@@ -255,24 +265,37 @@ TEST_F(WatermarkPicturePagesTest, PicturesKeepTheirOwnAngleAndOpacityAndReplay)
     OpenPhoto(600, 400, 2);
     QString error;
     ASSERT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();
-    int differ = 0;
-    for (int y = 0; y < 400; ++y)
-        for (int x = 0; x < 600; ++x)
-            differ += Picture().Pixel(x, y) != applied.Pixel(x, y);
-    EXPECT_LE(differ, 600 * 400 / 200);
+    EXPECT_EQ(CountDiffering(Picture(), applied), 0);
 }
 
 TEST_F(WatermarkPicturePagesTest, ReducedPreviewAppliesAtFullSizeWithScaledBoxes)
 {
     OpenPhoto(2400, 1600, 3);
     const TBitmap32 before = Picture();
+    form->StartMacroRecording();
     Run([&](TFormWatermark& w) {
         w.BtnImgOne->click();
         ASSERT_LT(w.ImgViewOne->Bitmap().Width(), 2400);  // previewed on a reduced copy
         ASSERT_TRUE(w.AddClipartFromClick(def + "yourlogo.png", -1));
+        // A second, turned, faded and shrunk picture at an odd place.
+        TImageLayer* b = w.AddClipartFromClick(dir.path() + "/logo.png", -1);
+        ASSERT_TRUE(b);
+        w.TrackBarOnce->SetPosition(-37);
+        w.LayerOpacityImgOnce->SetPosition(45);
+        const TLayerRect r = b->Location();
+        b->SetLocation({r.Left - 213.3, r.Top + 101.7, r.Left - 213.3 + r.Width() * 0.61,
+                        r.Top + 101.7 + r.Height() * 0.61});
         w.NextButton->click();
     });
+    std::unique_ptr<TMacros> macros = form->StopMacroRecording();
+    ASSERT_TRUE(macros);
     EXPECT_EQ(LastStep(), QStringLiteral("Водяной знак: картинка на фото"));
+    const TBitmap32 applied = Picture();
+    // The step replays to the very same pixels on the same photo.
+    OpenPhoto(2400, 1600, 3);
+    QString error;
+    ASSERT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();
+    EXPECT_EQ(CountDiffering(Picture(), applied), 0);
     ASSERT_EQ(Picture().Width(), 2400);
     // The logo fills the centred third (800 x 400 around the centre): its
     // opaque middle is white, its transparent margin shows the photo.

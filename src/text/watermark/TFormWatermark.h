@@ -192,9 +192,10 @@ public:
     void LayerPopupPopup();
     void SetVisibleImgOnceComponents(bool on);
     void ButtonClipArtOKClick();
-    // A stored picture placed as a replay does: added, turned, put on its
-    // box, faded and re-rendered there.
-    void ReplayClipArt(const DlgWatermark::TRecClipArt& r);
+    // A replayed step: the stored pictures (boxes already scaled to this
+    // photo) merged into the full-size view by the same routine the page's
+    // apply uses; false when none of the pictures could be read.
+    bool ReplayClipArts(const std::vector<DlgWatermark::TRecClipArt>& records);
     DlgWatermark::TRecClipArt* ImgOnceRecord(int id);
     // The picture layers of the page, bottom first.
     std::vector<TImageLayer*> PictureLayers() const;

@@ -1066,67 +1066,58 @@ void TFormWatermark::ButtonClipArtOKClick()
         last->OldBitmapW = OldBitmapW;
         last->OldBitmapH = OldBitmapH;
     }
+    TimerRotateCardAfterResize.stop();
     SetSelection(nullptr);
     TBitmap32 photo = m_main ? m_main->ImgView->Bitmap() : ImgViewOne->Bitmap();
     const double f = ImgViewOne->Bitmap().Width() > 0 ? double(photo.Width()) / ImgViewOne->Bitmap().Width() : 1.0;
-    std::vector<TPlacedPicture> placed;
+    // Each picture as the recorder stores it: its shown box scaled to the
+    // full-size photo, in the stored numbers' precision. The photo is made
+    // from exactly these records, as a replay of the step makes it.
     std::vector<DlgWatermark::TRecClipArt> recorded;
+    std::vector<TBitmap32> pictures;
     for (TImageLayer* l : PictureLayers()) {
         if (l->PorNo == -1 || !l->ReSourceLittleBitmap)
             continue;
         const DlgWatermark::TRecClipArt* rec = ImgOnceRecord(l->PorNo);
         DlgWatermark::TRecClipArt out;
+        out.ID = l->PorNo;
         out.FileName = rec ? rec->FileName : QString();
         out.RAngle = rec ? rec->RAngle : 0;
         out.RTransparency = rec ? rec->RTransparency : 100;
-        // The unrotated box around the turned box's centre at full size.
         const QRectF shown = ToRectF(l->Location());
-        const int bw = rec && rec->OldBitmapW > 0 ? rec->OldBitmapW : int(shown.width());
-        const int bh = rec && rec->OldBitmapH > 0 ? rec->OldBitmapH : int(shown.height());
-        const double sx = rec && rec->OldLocationW > 0 ? shown.width() / rec->OldLocationW : 1.0;
-        const double sy = rec && rec->OldLocationH > 0 ? shown.height() / rec->OldLocationH : 1.0;
-        QRectF unrotated(0, 0, bw * sx * f, bh * sy * f);
-        unrotated.moveCenter(shown.center() * f);
         out.SetBox(QRectF(shown.topLeft() * f, shown.size() * f));
-        recorded.push_back(out);
-        TPlacedPicture p;
-        p.Picture = *l->ReSourceLittleBitmap;
-        p.Box = unrotated;
-        p.Angle = out.RAngle;
-        p.Opacity = out.RTransparency;
-        placed.push_back(std::move(p));
+        recorded.push_back(StoredClipRecord(out));
+        pictures.push_back(*l->ReSourceLittleBitmap);
     }
-    ApplyPicturesOnPhoto(photo, placed);
+    ApplyClipRecords(photo, recorded, pictures);
     ImgViewOne->Layers().Clear();
     FSelection = nullptr;
     RBLayer = nullptr;
     ImgViewOne->Bitmap() = std::move(photo);
     ImgViewOne->Changed();
-    // The recorder stores the boxes as they were applied.
     MassClipArt = std::move(recorded);
 }
 
-void TFormWatermark::ReplayClipArt(const DlgWatermark::TRecClipArt& r)
+bool TFormWatermark::ReplayClipArts(const std::vector<DlgWatermark::TRecClipArt>& records)
 {
-    TImageLayer* layer = AddClipartFromClick(r.FileName, -1);
-    if (!layer)
-        return;
-    {
-        const QSignalBlocker b(TrackBarOnce);
-        TrackBarOnce->SetPosition(r.RAngle);
+    std::vector<DlgWatermark::TRecClipArt> used;
+    std::vector<TBitmap32> pictures;
+    for (const DlgWatermark::TRecClipArt& r : records) {
+        TBitmap32 pic = LoadPicture(r.FileName);
+        if (pic.Empty())
+            continue;
+        used.push_back(r);
+        pictures.push_back(std::move(pic));
     }
-    TrackBarOnceChange();
-    const QRectF box = r.Box();
-    layer->SetLocation(ToLayerRect(box));
-    if (RBLayer)
-        RBLayer->SetLocation(ToLayerRect(box));
-    if (DlgWatermark::TRecClipArt* rec = ImgOnceRecord(layer->PorNo)) {
-        rec->SetBox(box);
-        rec->RTransparency = r.RTransparency;
-    }
-    {
-        const QSignalBlocker b(LayerOpacityImgOnce);
-        LayerOpacityImgOnce->SetPosition(r.RTransparency);
-    }
-    TrackBarOnceChange();
+    if (used.empty())
+        return false;
+    TBitmap32 photo = ImgViewOne->Bitmap();
+    ApplyClipRecords(photo, used, pictures);
+    ImgViewOne->Layers().Clear();
+    FSelection = nullptr;
+    RBLayer = nullptr;
+    ImgViewOne->Bitmap() = std::move(photo);
+    ImgViewOne->Changed();
+    MassClipArt = std::move(used);
+    return true;
 }
