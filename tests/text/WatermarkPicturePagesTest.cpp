@@ -145,6 +145,54 @@ TEST_F(WatermarkPicturePagesTest, ClipListAddsCopiesAndDeletesOnlyThem)
     });
 }
 
+// With no clip at all the tiled page asks for its picture, both when it is
+// built and when the user comes back to it; a cancel leaves the window
+// where it was.
+TEST_F(WatermarkPicturePagesTest, TiledPictureWithoutClipsAsksForItsFile)
+{
+    OpenPhoto(300, 200);
+    ASSERT_TRUE(QFile::remove(def + "yourlogo.png"));
+    QImage other(30, 30, QImage::Format_ARGB32);
+    other.fill(qRgba(200, 10, 10, 255));
+    ASSERT_TRUE(other.save(dir.path() + "/other.png"));
+    QStringList answers{dir.path() + "/logo.png", QString(), dir.path() + "/other.png"};
+    int asked = 0;
+    SetDialogHandler([&](const TDialogRequest& r) {
+        TDialogAnswer a;
+        if (r.kind == TDialogRequest::OpenFile) {
+            const QString file = asked < answers.size() ? answers[asked] : QString();
+            ++asked;
+            a.result = file.isEmpty() ? mrCancel : mrOk;
+            if (!file.isEmpty())
+                a.files << file;
+        } else {
+            a.result = IDOK;
+        }
+        return a;
+    });
+    Run([&](TFormWatermark& w) {
+        w.BtnImgSquare->click();
+        EXPECT_EQ(asked, 1);
+        ASSERT_EQ(w.CurrentPage(), 2);
+        EXPECT_EQ(w.FileNameImg, dir.path() + "/logo.png");
+        EXPECT_TRUE(w.ImgSqBuilt);
+        // Nothing is copied for a picture chosen this way.
+        EXPECT_EQ(QDir(user).entryList(QDir::Files).size(), 0);
+
+        w.BackButton->click();
+        ASSERT_EQ(w.CurrentPage(), 0);
+        w.BtnImgSquare->click();  // cancelled
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(w.CurrentPage(), 0);
+        w.BtnImgSquare->click();
+        EXPECT_EQ(asked, 3);
+        ASSERT_EQ(w.CurrentPage(), 2);
+        EXPECT_EQ(w.FileNameImg, dir.path() + "/other.png");
+        EXPECT_TRUE(w.ImgSqBuilt);
+        w.reject();
+    });
+}
+
 TEST_F(WatermarkPicturePagesTest, NonPictureIsRefused)
 {
     OpenPhoto(300, 200);

@@ -561,6 +561,18 @@ void TFormWatermark::BtnImgSquareClick()
     const TWaterMarkCleaner step = NextStepPreparing(wtmSquareImage);
     const QString userDir = UserClipsDir, defDir = DefaultClipsDir;
     if (step == wtmcSkip) {
+        // Back on the page already built: with no clip to choose from, the
+        // user picks the picture again (cancel stays where the window is).
+        QString chosen;
+        if (!Replaying && !ExistsAppDataCliparts(userDir, defDir)) {
+            chosen = GetOpenFileName(this, QString(), ODFileName.isEmpty() ? LastDialogueFN : ODFileName, ODFilter);
+            if (chosen.isEmpty())
+                return;
+            ODFileName = chosen;
+            LastDialogueFN = QFileInfo(chosen).absolutePath();
+        }
+        if (!chosen.isEmpty())
+            AddClipToListByFileName(ClipartListImgSq, chosen, true);
         WaterMarkType = wtmSquareImage;
         ShowPage(TabSheetImgSquare);
         SetVisibleImgSqComponents(ImgSqBuilt);
