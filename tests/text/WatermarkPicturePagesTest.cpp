@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -79,6 +80,13 @@ protected:
             [&] { return !w.TimerSizeImg.isActive() && !w.TimerDensityImg.isActive() &&
                          !w.TimerRotateCardAfterResize.isActive(); },
             3000));
+    }
+
+    static void SendMouse(QWidget* w, QEvent::Type type, const QPoint& pos, Qt::MouseButton button,
+                          Qt::MouseButtons buttons)
+    {
+        QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
     }
 
     const TBitmap32& Picture() const { return form->ImgView->Bitmap(); }
@@ -314,6 +322,72 @@ TEST_F(WatermarkPicturePagesTest, PicturesKeepTheirOwnAngleAndOpacityAndReplay)
     QString error;
     ASSERT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();
     EXPECT_EQ(CountDiffering(Picture(), applied), 0);
+}
+
+// The selected picture moves and resizes with the mouse through its frame;
+// after a resize it is drawn again from its unturned picture at the new
+// size, keeping its angle. Pressing another picture selects it with its own
+// angle and sizes; pressing the bare photo clears the selection.
+TEST_F(WatermarkPicturePagesTest, PictureMovesAndResizesWithTheMouse)
+{
+    OpenPhoto(600, 400, 4);
+    Run([&](TFormWatermark& w) {
+        w.resize(1200, 800);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.BtnImgOne->click();
+        TImgView32* view = w.ImgViewOne;
+        view->SetScale(1.0);
+        QCoreApplication::processEvents();
+        QWidget* vp = view->viewport();
+        auto at = [&](QPointF p) { return view->BitmapToViewport(p).toPoint(); };
+        auto drag = [&](QPointF from, QPointF to) {
+            const QPoint a = at(from), b = at(to);
+            QTest::mousePress(vp, Qt::LeftButton, {}, a);
+            SendMouse(vp, QEvent::MouseMove, (a + b) / 2, Qt::NoButton, Qt::LeftButton);
+            SendMouse(vp, QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton);
+            QTest::mouseRelease(vp, Qt::LeftButton, {}, b);
+        };
+        auto centre = [](const TLayerRect& r) { return QPointF((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2); };
+
+        TImageLayer* a = w.AddClipartFromClick(def + "yourlogo.png", -1);
+        ASSERT_TRUE(a);
+        w.TrackBarOnce->SetPosition(30);
+        const TLayerRect start = a->Location();
+        drag(centre(start), centre(start) + QPointF(-120, 60));
+        const TLayerRect moved = a->Location();
+        EXPECT_NEAR(moved.Left, start.Left - 120, 1);
+        EXPECT_NEAR(moved.Top, start.Top + 60, 1);
+        EXPECT_NEAR(moved.Width(), start.Width(), 1e-6);
+        EXPECT_EQ(w.FSelection, a);
+        EXPECT_FALSE(w.TimerRotateCardAfterResize.isActive());  // a move draws nothing again
+
+        const int bmpW = w.OldBitmapW, bmpH = w.OldBitmapH;
+        drag(QPointF(moved.Right, moved.Bottom), QPointF(moved.Right + 50, moved.Bottom + 50));
+        EXPECT_TRUE(w.TimerRotateCardAfterResize.isActive());
+        Wait(w);
+        const TLayerRect grown = a->Location();
+        EXPECT_GT(w.OldBitmapW, bmpW * 1.15);
+        EXPECT_NEAR(double(w.OldBitmapW) / w.OldBitmapH, double(bmpW) / bmpH, 0.03);
+        // Drawn again: the layer's picture is the turned picture at the box's size.
+        EXPECT_EQ(a->Bitmap().Width(), int(std::lround(grown.Width())));
+        EXPECT_EQ(a->Bitmap().Height(), int(std::lround(grown.Height())));
+        EXPECT_EQ(w.TrackBarOnce->Position(), 30);
+        const int grownBmpW = w.OldBitmapW;
+
+        TImageLayer* b = w.AddClipartFromClick(def + "yourlogo.png", -1);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(w.FSelection, b);
+        EXPECT_EQ(w.TrackBarOnce->Position(), 0);
+        QTest::mouseClick(vp, Qt::LeftButton, {}, at(centre(grown)));
+        EXPECT_EQ(w.FSelection, a);
+        EXPECT_EQ(w.TrackBarOnce->Position(), 30);
+        EXPECT_EQ(w.OldBitmapW, grownBmpW);
+        QTest::mouseClick(vp, Qt::LeftButton, {}, at(QPointF(15, 15)));
+        EXPECT_EQ(w.FSelection, nullptr);
+        EXPECT_FALSE(w.TrackBarOnce->isEnabled());
+        w.reject();
+    });
 }
 
 TEST_F(WatermarkPicturePagesTest, ReducedPreviewAppliesAtFullSizeWithScaledBoxes)
