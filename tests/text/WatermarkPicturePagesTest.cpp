@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QDrag>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -44,6 +46,7 @@ protected:
     void TearDown() override
     {
         WatermarkDialogShowHook() = nullptr;
+        TFormWatermark::ClipDragHook() = nullptr;
         SetDialogHandler(nullptr);
         MainFormFixture::TearDown();
     }
@@ -388,6 +391,110 @@ TEST_F(WatermarkPicturePagesTest, PictureMovesAndResizesWithTheMouse)
         EXPECT_FALSE(w.TrackBarOnce->isEnabled());
         w.reject();
     });
+}
+
+// A thumbnail dragged from the list: four pixels make a drag, carrying the
+// thumbnail's picture; let go over the photo it is placed where it was let
+// go (the grabbed point under the pointer, pushed inside at a corner); on
+// the tiled page it becomes the tiled picture. A drop elsewhere adds nothing.
+TEST_F(WatermarkPicturePagesTest, ThumbnailDraggedOntoThePhoto)
+{
+    OpenPhoto(600, 400, 5);
+    Run([&](TFormWatermark& w) {
+        w.resize(1200, 800);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.BtnImgOne->click();
+        TImgView32* view = w.ImgViewOne;
+        view->SetScale(1.0);
+        QCoreApplication::processEvents();
+        QPointF dropAt;  // bitmap pixels; none: let go elsewhere
+        bool dropping = true;
+        QSize pixmap;
+        QPoint hotSpot;
+        int drags = 0;
+        TImgView32* target = view;
+        TFormWatermark::ClipDragHook() = [&](QDrag& drag) {
+            ++drags;
+            pixmap = drag.pixmap().size();
+            hotSpot = drag.hotSpot();
+            if (!dropping)
+                return;
+            QWidget* vp = target->viewport();
+            const QPoint p = target->BitmapToViewport(dropAt).toPoint();
+            QDragEnterEvent enter(p, Qt::CopyAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(vp, &enter);
+            ASSERT_TRUE(enter.isAccepted());
+            QDropEvent drop(QPointF(p), Qt::CopyAction, drag.mimeData(), Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(vp, &drop);
+        };
+        auto dragCell = [&](QListWidget* list, int row, QPoint inCell, QPoint move) {
+            QWidget* grid = list->viewport();
+            const QRect cell = list->visualItemRect(list->item(row));
+            const QPoint press = cell.topLeft() + inCell;
+            SendMouse(grid, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+            SendMouse(grid, QEvent::MouseMove, press + QPoint(3, -3), Qt::NoButton, Qt::LeftButton);
+            EXPECT_EQ(drags, 0) << "three pixels are not a drag";
+            SendMouse(grid, QEvent::MouseMove, press + move, Qt::NoButton, Qt::LeftButton);
+            SendMouse(grid, QEvent::MouseButtonRelease, press + move, Qt::LeftButton, Qt::NoButton);
+        };
+        QListWidget* list = w.ClipartList;
+        ASSERT_EQ(list->count(), 2);
+        const QRect cell = list->visualItemRect(list->item(1));
+        const QPoint thumbAt(cell.left() + (cell.width() - 88) / 2, cell.top() + (cell.height() - 88) / 2);
+        const QPoint inCell = thumbAt - cell.topLeft() + QPoint(44, 30);
+
+        dropAt = QPointF(300, 200);
+        dragCell(list, 1, inCell, QPoint(0, 4));
+        EXPECT_EQ(drags, 1);
+        EXPECT_EQ(pixmap, QSize(88, 88));
+        EXPECT_EQ(hotSpot, QPoint(44, 30));
+        ASSERT_EQ(w.PictureLayers().size(), 1u);
+        const QPointF at = view->ViewportToBitmap(view->BitmapToViewport(dropAt).toPoint());
+        const QRectF want = DropBox(600, 400, 40, 20, at.x(), at.y(), 44, 30, 88, 88);
+        const TLayerRect r = w.PictureLayers()[0]->Location();
+        EXPECT_NEAR(r.Left, want.left(), 1e-6);
+        EXPECT_NEAR(r.Top, want.top(), 1e-6);
+        EXPECT_NEAR(r.Right, want.right(), 1e-6);
+        // The grabbed point of the thumbnail lies under the pointer.
+        EXPECT_NEAR((at.x() - r.Left) / (r.Right - r.Left), 44 / 88.0, 0.02);
+        EXPECT_EQ(w.FSelection, w.PictureLayers()[0]);
+
+        drags = 0;
+        dropAt = QPointF(598, 398);
+        dragCell(list, 1, inCell, QPoint(6, 0));
+        ASSERT_EQ(w.PictureLayers().size(), 2u);
+        const TLayerRect corner = w.PictureLayers()[1]->Location();
+        EXPECT_LE(corner.Right, 600 + 1e-6);
+        EXPECT_LE(corner.Bottom, 400 + 1e-6);
+        EXPECT_NEAR(corner.Right, 600, 1.5);
+
+        // Let go somewhere else, or the add cell dragged: nothing.
+        drags = 0;
+        dropping = false;
+        dragCell(list, 1, inCell, QPoint(8, 8));
+        EXPECT_EQ(drags, 1);
+        EXPECT_EQ(w.PictureLayers().size(), 2u);
+        drags = 0;
+        dropping = true;
+        dragCell(list, 0, inCell, QPoint(8, 8));
+        EXPECT_EQ(drags, 0);
+        EXPECT_EQ(w.PictureLayers().size(), 2u);
+
+        // The tiled page's list drops onto its own view only.
+        w.BackButton->click();
+        w.BtnImgSquare->click();
+        ASSERT_EQ(w.CurrentPage(), 2);
+        w.FileNameImg.clear();
+        target = w.ImgViewImg;
+        dropAt = QPointF(10, 10);
+        drags = 0;
+        dragCell(w.ClipartListImgSq, 1, inCell, QPoint(5, 5));
+        EXPECT_EQ(drags, 1);
+        EXPECT_EQ(QFileInfo(w.FileNameImg).fileName(), QStringLiteral("yourlogo.png"));
+        w.reject();
+    });
+    TFormWatermark::ClipDragHook() = nullptr;
 }
 
 TEST_F(WatermarkPicturePagesTest, ReducedPreviewAppliesAtFullSizeWithScaledBoxes)
