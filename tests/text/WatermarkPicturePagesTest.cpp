@@ -14,6 +14,7 @@
 
 #include "automation/MacroParams.h"
 #include "automation/MacrosManager.h"
+#include "platform/win/TIniFile.h"
 #include "document/layers/ImageLayer.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
@@ -499,12 +500,16 @@ TEST_F(WatermarkPicturePagesTest, ThumbnailDraggedOntoThePhoto)
 
 TEST_F(WatermarkPicturePagesTest, ReducedPreviewAppliesAtFullSizeWithScaledBoxes)
 {
-    OpenPhoto(2400, 1600, 3);
+    constexpr int W = 6000, H = 4000;
+    OpenPhoto(W, H, 3);
     const TBitmap32 before = Picture();
     form->StartMacroRecording();
+    double f = 0;
+    TLayerRect shown;
     Run([&](TFormWatermark& w) {
         w.BtnImgOne->click();
-        ASSERT_LT(w.ImgViewOne->Bitmap().Width(), 2400);  // previewed on a reduced copy
+        ASSERT_LT(w.ImgViewOne->Bitmap().Width(), W);  // previewed on a reduced copy
+        f = double(W) / w.ImgViewOne->Bitmap().Width();
         ASSERT_TRUE(w.AddClipartFromClick(def + "yourlogo.png", -1));
         // A second, turned, faded and shrunk picture at an odd place.
         TImageLayer* b = w.AddClipartFromClick(dir.path() + "/logo.png", -1);
@@ -512,26 +517,39 @@ TEST_F(WatermarkPicturePagesTest, ReducedPreviewAppliesAtFullSizeWithScaledBoxes
         w.TrackBarOnce->SetPosition(-37);
         w.LayerOpacityImgOnce->SetPosition(45);
         const TLayerRect r = b->Location();
-        b->SetLocation({r.Left - 213.3, r.Top + 101.7, r.Left - 213.3 + r.Width() * 0.61,
-                        r.Top + 101.7 + r.Height() * 0.61});
+        shown = {r.Left - 260.3, r.Top + 101.7, r.Left - 260.3 + r.Width() * 0.61, r.Top + 101.7 + r.Height() * 0.61};
+        b->SetLocation(shown);
         w.NextButton->click();
     });
     std::unique_ptr<TMacros> macros = form->StopMacroRecording();
     ASSERT_TRUE(macros);
     EXPECT_EQ(LastStep(), QStringLiteral("Водяной знак: картинка на фото"));
     const TBitmap32 applied = Picture();
+    ASSERT_EQ(applied.Width(), W);
+    // The step holds the full-size photo and the shown boxes scaled to it.
+    const QStringList pieces = SplitMacroParams(macros->Operation(0)->Parametrs);
+    ASSERT_EQ(pieces.size(), 3 + 14);
+    EXPECT_EQ(pieces[0], QString::number(W));
+    EXPECT_EQ(pieces[1], QString::number(H));
+    double v = 0;
+    ASSERT_TRUE(ParseDecimal(pieces[11], v));
+    EXPECT_NEAR(v, shown.Left * f, 1e-6);
+    ASSERT_TRUE(ParseDecimal(pieces[14], v));
+    EXPECT_NEAR(v, shown.Bottom * f, 1e-6);
+    EXPECT_EQ(pieces[15], "-37");
+    EXPECT_EQ(pieces[16], "45");
+
     // The step replays to the very same pixels on the same photo.
-    OpenPhoto(2400, 1600, 3);
+    OpenPhoto(W, H, 3);
     QString error;
     ASSERT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();
     EXPECT_EQ(CountDiffering(Picture(), applied), 0);
-    ASSERT_EQ(Picture().Width(), 2400);
-    // The logo fills the centred third (800 x 400 around the centre): its
-    // opaque middle is white, its transparent margin shows the photo.
-    EXPECT_EQ(Picture().Pixel(1200, 800), 0xFFFFFFFFu);
-    EXPECT_EQ(Picture().Pixel(1100, 720), 0xFFFFFFFFu);
-    EXPECT_EQ(Picture().Pixel(850, 800), before.Pixel(850, 800));
-    EXPECT_EQ(Picture().Pixel(1200, 640), before.Pixel(1200, 640));
+    // The logo fills the centred third (2000 x 1000 around the centre):
+    // its opaque middle is white, its transparent margin shows the photo.
+    EXPECT_EQ(Picture().Pixel(W / 2, H / 2), 0xFFFFFFFFu);
+    EXPECT_EQ(Picture().Pixel(W / 2 - 250, H / 2 - 200), 0xFFFFFFFFu);
+    EXPECT_EQ(Picture().Pixel(W / 2 - 900, H / 2 + 100), before.Pixel(W / 2 - 900, H / 2 + 100));
+    EXPECT_EQ(Picture().Pixel(W / 2 + 100, H / 2 - 400), before.Pixel(W / 2 + 100, H / 2 - 400));
 }
 
 }  // namespace
