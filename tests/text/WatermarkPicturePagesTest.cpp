@@ -205,18 +205,19 @@ TEST_F(WatermarkPicturePagesTest, TiledPictureWithoutClipsAsksForItsFile)
     });
 }
 
-TEST_F(WatermarkPicturePagesTest, NonPictureIsRefused)
+TEST_F(WatermarkPicturePagesTest, NonPictureAndFailedCopyAreRefused)
 {
     OpenPhoto(300, 200);
     QFile f(dir.path() + "/notes.txt");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     QString message;
+    QString chosen = dir.path() + "/notes.txt";
     SetDialogHandler([&](const TDialogRequest& r) {
         TDialogAnswer a;
         if (r.kind == TDialogRequest::OpenFile) {
             a.result = mrOk;
-            a.files << dir.path() + "/notes.txt";
+            a.files << chosen;
         } else {
             message = r.text;
             a.result = IDOK;
@@ -230,6 +231,19 @@ TEST_F(WatermarkPicturePagesTest, NonPictureIsRefused)
         EXPECT_EQ(message, QStringLiteral("Выбранный файл не является изображением."));
         EXPECT_TRUE(w.PictureLayers().empty());
         EXPECT_EQ(QDir(user).entryList(QDir::Files).size(), 0);
+
+        // A copy that cannot be made (the clip folder cannot exist) says so
+        // and lists nothing new.
+        chosen = dir.path() + "/logo.png";
+        message.clear();
+        w.UserClipsDir = dir.path() + "/notes.txt/WatermarkClips/";
+        const int cells = w.ClipartList->count();
+        w.ClipartList->setCurrentRow(0);
+        w.AddClipArtButton->click();
+        EXPECT_FALSE(message.isEmpty());
+        EXPECT_NE(message, QStringLiteral("Выбранный файл не является изображением."));
+        EXPECT_EQ(w.ClipartList->count(), cells);
+        EXPECT_TRUE(w.PictureLayers().empty());
         w.reject();
     });
 }

@@ -55,18 +55,26 @@ QIcon ThumbIcon(const QString& file)
     return QIcon(canvas);
 }
 
+// The add cell: the folder picture and "Добавить / свой логотип", in the
+// window-text colour, or in the highlight-text colour while it is selected.
 QIcon AddCellIcon()
 {
-    QPixmap canvas(kThumb, kThumb);
-    canvas.fill(Qt::white);
-    QPainter p(&canvas);
     const QImage folder(ProgramDir + QStringLiteral("/Data/Dialogs/WatermarkAddClip.png"));
-    if (!folder.isNull())
-        p.drawImage((kThumb - 30) / 2, 16, folder);
-    p.setPen(QApplication::palette().color(QPalette::WindowText));
-    p.drawText(QRect(0, 48, kThumb, kThumb - 48), Qt::AlignHCenter | Qt::AlignTop,
-               QStringLiteral("Добавить\nсвой логотип"));
-    return QIcon(canvas);
+    const QPalette pal = QApplication::palette();
+    auto draw = [&](const QColor& back, const QColor& text) {
+        QPixmap canvas(kThumb, kThumb);
+        canvas.fill(back);
+        QPainter p(&canvas);
+        if (!folder.isNull())
+            p.drawImage((kThumb - 30) / 2, 16, folder);
+        p.setPen(text);
+        p.drawText(QRect(0, 48, kThumb, kThumb - 48), Qt::AlignHCenter | Qt::AlignTop,
+                   QStringLiteral("Добавить\nсвой логотип"));
+        return canvas;
+    };
+    QIcon icon(draw(Qt::white, pal.color(QPalette::WindowText)));
+    icon.addPixmap(draw(pal.color(QPalette::Highlight), pal.color(QPalette::HighlightedText)), QIcon::Selected);
+    return icon;
 }
 
 TBitmap32 LoadPicture(const QString& file)
