@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "automation/MacroParams.h"
+#include "automation/MacrosManager.h"
 #include "platform/gr32/AffineTransform.h"
 #include "platform/gr32/TLayers.h"
 #include "platform/win/TIniFile.h"
@@ -327,6 +328,18 @@ TEST(WatermarkPictureMacroTest, ImgOnceRoundTripScalesBoxes)
     EXPECT_EQ(a.RAngle, 30);
     EXPECT_EQ(a.RTransparency, 40);
 
+    // On a photo of the recorded size the boxes come back to the last bit.
+    std::vector<DlgWatermark::TRecClipArt> odd(1);
+    odd[0].FileName = logo;
+    odd[0].SetBox(QRectF(QPointF(0.1, 1.0 / 3.0), QPointF(0.7, 2.0 / 3.0)));
+    odd[0] = StoredClipRecord(odd[0]);
+    ASSERT_TRUE(ReadWtmImgOnceStep(SplitMacroParams(WriteWtmImgOnceStep(4000, 3000, odd)), 4000, 3000, r, nullptr));
+    ASSERT_EQ(r.Records.size(), 1u);
+    EXPECT_EQ(r.Records[0].RLeft, odd[0].RLeft);
+    EXPECT_EQ(r.Records[0].RTop, odd[0].RTop);
+    EXPECT_EQ(r.Records[0].RRight, odd[0].RRight);
+    EXPECT_EQ(r.Records[0].RBottom, odd[0].RBottom);
+
     // A stored 255 reads as fully opaque; a damaged angle takes 0.
     QStringList damaged = pieces;
     damaged[3 + 5] = "x";
@@ -375,6 +388,13 @@ TEST(WatermarkPictureMacroTest, ImgSqRoundTripAndDefaults)
     EXPECT_EQ(r.Opacity, 60);
     EXPECT_EQ(r.Angle, -28);
     EXPECT_FALSE(ReadWtmImgSqStep({tmp.path() + "/gone.png", "4", "4", "60", "-28"}, r));
+
+    // The program's data folder stands behind its mark.
+    const QString saved = MacrosAppDir;
+    MacrosAppDir = tmp.path();
+    ASSERT_TRUE(ReadWtmImgSqStep({"$APPDIR#/logo.png", "4", "4", "60", "-28"}, r));
+    EXPECT_EQ(r.FileName, logo);
+    MacrosAppDir = saved;
 }
 
 }  // namespace

@@ -144,8 +144,20 @@ TEST_F(WatermarkPicturePagesTest, ClipListAddsCopiesAndDeletesOnlyThem)
         EXPECT_EQ(QDir(user).entryList(QDir::Files).size(), 3);
         EXPECT_EQ(w.PictureLayers().size(), 4u);
 
+        // The popup offers removal for the user's copies only.
+        w.ClipartList->setCurrentRow(0);
+        w.ClipListPopupPopup(w.ClipartList);
+        EXPECT_FALSE(w.AddClipMI->isEnabled());
+        EXPECT_FALSE(w.DelClipMI->isEnabled());
+        w.ClipartList->setCurrentRow(w.ClipartList->count() - 1);
+        w.ClipListPopupPopup(w.ClipartList);
+        EXPECT_TRUE(w.AddClipMI->isEnabled());
+        EXPECT_FALSE(w.DelClipMI->isEnabled());
+
         // A copy can be deleted, the default logo cannot.
         w.ClipartList->setCurrentRow(1);
+        w.ClipListPopupPopup(w.ClipartList);
+        EXPECT_TRUE(w.DelClipMI->isEnabled());
         const QString first = w.ClipFileAt(w.ClipartList, 1);
         w.DelClipFromList(w.ClipartList);
         EXPECT_FALSE(QFileInfo::exists(first));
@@ -323,6 +335,28 @@ TEST_F(WatermarkPicturePagesTest, PicturesKeepTheirOwnAngleAndOpacityAndReplay)
         EXPECT_TRUE(w.N47->isEnabled());
         w.mnReorder(2);
         EXPECT_EQ(w.ImgViewOne->Layers().IndexOf(b), 0);
+        w.LayerPopupPopup();
+        EXPECT_TRUE(w.N46->isEnabled());
+        EXPECT_FALSE(w.N47->isEnabled());
+        EXPECT_FALSE(w.N50->isEnabled());
+
+        // A third picture, deleted after the question; its record stays.
+        QString asked;
+        SetDialogHandler([&](const TDialogRequest& r) {
+            asked = r.text;
+            TDialogAnswer a;
+            a.result = IDYES;
+            return a;
+        });
+        TImageLayer* c = w.DublicateClipLayer(b);
+        ASSERT_TRUE(c);
+        ASSERT_EQ(w.PictureLayers().size(), 3u);
+        w.N53Click();
+        EXPECT_EQ(asked, QStringLiteral("Удалить выделенный слой?"));
+        EXPECT_EQ(w.PictureLayers().size(), 2u);
+        EXPECT_EQ(w.FSelection, nullptr);
+        EXPECT_EQ(w.MassClipArt.size(), 3u);
+        w.SetSelection(b);
         Wait(w);
         w.NextButton->click();
     });
