@@ -15,6 +15,8 @@
 #include "automation/MacroParams.h"
 #include "automation/MacrosManager.h"
 #include "platform/win/TIniFile.h"
+#include "platform/win/TRegistry.h"
+#include "shell/settings/ProgramRegistry.h"
 #include "document/layers/ImageLayer.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
@@ -236,7 +238,20 @@ TEST_F(WatermarkPicturePagesTest, NonPictureAndFailedCopyAreRefused)
         }
         return a;
     });
+    {
+        // The tiled page's last picture is no picture at all.
+        TRegistry reg;
+        ASSERT_TRUE(OpenProgramRegistryKey(&reg));
+        reg.WriteString(QStringLiteral("FormWatermarkImgSqLastImgSqSelectedImg"), chosen);
+    }
     Run([&](TFormWatermark& w) {
+        w.BtnImgSquare->click();
+        EXPECT_EQ(message, QStringLiteral("Выбранный файл не является изображением."));
+        EXPECT_EQ(w.CurrentPage(), 0);
+        EXPECT_EQ(w.WaterMarkType, wtmNone);
+        EXPECT_FALSE(w.ImgSqBuilt);
+
+        message.clear();
         w.BtnImgOne->click();
         w.ClipartList->setCurrentRow(0);
         w.AddClipArtButton->click();
