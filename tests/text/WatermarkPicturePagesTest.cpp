@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -453,6 +454,21 @@ TEST_F(WatermarkPicturePagesTest, PictureMovesAndResizesWithTheMouse)
         QTest::mouseClick(vp, Qt::LeftButton, {}, at(QPointF(15, 15)));
         EXPECT_EQ(w.FSelection, nullptr);
         EXPECT_FALSE(w.TrackBarOnce->isEnabled());
+
+        // The Delete key removes the picture pressed last, after the question.
+        int asked = 0;
+        SetDialogHandler([&](const TDialogRequest&) {
+            ++asked;
+            TDialogAnswer r;
+            r.result = IDYES;
+            return r;
+        });
+        QTest::mouseClick(vp, Qt::LeftButton, {}, at(centre(grown)));
+        ASSERT_EQ(w.FSelection, a);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_Delete);
+        EXPECT_EQ(asked, 1);
+        ASSERT_EQ(w.PictureLayers().size(), 1u);
+        EXPECT_EQ(w.PictureLayers()[0], b);
         w.reject();
     });
 }

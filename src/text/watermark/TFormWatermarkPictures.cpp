@@ -815,6 +815,9 @@ void TFormWatermark::BuildImgOncePage()
         if (hit == RBLayer && RBLayer)
             return;
         SetSelection(dynamic_cast<TImageLayer*>(hit));
+        // The view takes the keys (Delete) of the picture it selected.
+        if (FSelection)
+            ImgViewOne->setFocus();
     });
 
     connect(LayerOpacityImgOnce, &TSlimTrackBar::OnChange, this, [this] { LayerOpacityImgOnceChange(); });
@@ -949,6 +952,8 @@ TImageLayer* TFormWatermark::AddClipartAt(const QString& fileName, const QRectF&
     LastPorNo = layer->PorNo;
     ImgViewOne->Changed();
     SetVisibleImgOnceComponents(true);
+    if (isVisible())
+        ImgViewOne->setFocus();
     return layer;
 }
 
