@@ -9,8 +9,10 @@
 #include <cmath>
 
 #include "automation/MacroParams.h"
+#include "automation/MacrosManager.h"
 #include "platform/gr32/AffineTransform.h"
 #include "platform/gr32/TLayers.h"
+#include "platform/win/TIniFile.h"
 #include "text/watermark/WatermarkOps.h"
 #include "text/watermark/WatermarkPictureOps.h"
 
@@ -248,6 +250,37 @@ TEST(WatermarkPicturesTest, TurnAndBackRestoresTheSize)
     EXPECT_EQ(ScaledBitmapSide(180, 90, 90), 180);
 }
 
+// The apply finds a turned picture's size again from the box the page
+// shows, within a pixel, whatever the angle.
+TEST(WatermarkPicturesTest, UnturnedSizeComesBackFromTheShownBox)
+{
+    const TBitmap32 pic = Solid(90, 45, 0xFF0000FFu);
+    for (int angle : {0, 30, 45, -60, 90, -120, 180, 137}) {
+        const TBitmap32 shown = RenderClipPicture(pic, 180, 90, angle);
+        const QSize s = UnturnedClipSize(QRectF(10, 20, shown.Width(), shown.Height()), 90, 45, angle);
+        EXPECT_NEAR(s.width(), 180, 1) << angle;
+        EXPECT_NEAR(s.height(), 90, 1) << angle;
+    }
+    EXPECT_EQ(UnturnedClipSize(QRectF(0, 0, 0.2, 0.2), 90, 45, 30), QSize(1, 1));
+}
+
+// Stored numbers keep 15 digits: a record is applied with the values its
+// step reads back.
+TEST(WatermarkPicturesTest, StoredRecordRoundTripsItsBox)
+{
+    DlgWatermark::TRecClipArt r;
+    r.SetBox(QRectF(1.0 / 3.0, 2.0 / 7.0, 100.0 / 3.0, 1e3 / 7.0));
+    r.RTransparency = 255;
+    const DlgWatermark::TRecClipArt s = StoredClipRecord(r);
+    EXPECT_EQ(s.RTransparency, 100);
+    for (double v : {s.RLeft, s.RTop, s.RRight, s.RBottom}) {
+        double back = 0;
+        ASSERT_TRUE(ParseDecimal(FormatDecimalComma(v), back));
+        EXPECT_EQ(back, v);
+    }
+    EXPECT_NEAR(s.RLeft, r.RLeft, 1e-12);
+}
+
 TEST(WatermarkPicturesTest, ApplyBlendsEachPictureByItsOpacity)
 {
     TBitmap32 photo = Solid(100, 80, 0xFF000000u);
@@ -294,6 +327,18 @@ TEST(WatermarkPictureMacroTest, ImgOnceRoundTripScalesBoxes)
     EXPECT_DOUBLE_EQ(a.Box().height(), 100);
     EXPECT_EQ(a.RAngle, 30);
     EXPECT_EQ(a.RTransparency, 40);
+
+    // On a photo of the recorded size the boxes come back to the last bit.
+    std::vector<DlgWatermark::TRecClipArt> odd(1);
+    odd[0].FileName = logo;
+    odd[0].SetBox(QRectF(QPointF(0.1, 1.0 / 3.0), QPointF(0.7, 2.0 / 3.0)));
+    odd[0] = StoredClipRecord(odd[0]);
+    ASSERT_TRUE(ReadWtmImgOnceStep(SplitMacroParams(WriteWtmImgOnceStep(4000, 3000, odd)), 4000, 3000, r, nullptr));
+    ASSERT_EQ(r.Records.size(), 1u);
+    EXPECT_EQ(r.Records[0].RLeft, odd[0].RLeft);
+    EXPECT_EQ(r.Records[0].RTop, odd[0].RTop);
+    EXPECT_EQ(r.Records[0].RRight, odd[0].RRight);
+    EXPECT_EQ(r.Records[0].RBottom, odd[0].RBottom);
 
     // A stored 255 reads as fully opaque; a damaged angle takes 0.
     QStringList damaged = pieces;
@@ -343,6 +388,13 @@ TEST(WatermarkPictureMacroTest, ImgSqRoundTripAndDefaults)
     EXPECT_EQ(r.Opacity, 60);
     EXPECT_EQ(r.Angle, -28);
     EXPECT_FALSE(ReadWtmImgSqStep({tmp.path() + "/gone.png", "4", "4", "60", "-28"}, r));
+
+    // The program's data folder stands behind its mark.
+    const QString saved = MacrosAppDir;
+    MacrosAppDir = tmp.path();
+    ASSERT_TRUE(ReadWtmImgSqStep({"$APPDIR#/logo.png", "4", "4", "60", "-28"}, r));
+    EXPECT_EQ(r.FileName, logo);
+    MacrosAppDir = saved;
 }
 
 }  // namespace

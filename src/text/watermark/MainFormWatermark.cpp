@@ -188,11 +188,8 @@ bool PlayWTMImgOnce(TMainForm* form, const QStringList& pieces, QString* error)
     auto win = std::make_unique<TFormWatermark>(form, nullptr);
     win->Replaying = true;
     win->BtnImgOneClick();
-    for (const DlgWatermark::TRecClipArt& r : step.Records)
-        win->ReplayClipArt(r);
-    if (win->PictureLayers().empty())
-        return true;
-    win->ButtonClipArtOKClick();
+    if (!win->ReplayClipArts(step.Records))
+        return true;  // none of the pictures is left: nothing to do
     TBitmap32 out = win->ResultBitmap();
     form->ImgView->Bitmap() = std::move(out);
     form->ImgView->Changed();

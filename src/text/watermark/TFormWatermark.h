@@ -20,6 +20,7 @@
 
 class QAction;
 class QComboBox;
+class QDrag;
 class QFontComboBox;
 class QLabel;
 class QLineEdit;
@@ -131,8 +132,12 @@ public:
     void ClipListPopupPopup(QListWidget* list);
     // The file of a list's cell (empty for the add cell).
     QString ClipFileAt(QListWidget* list, int index) const;
-    // The drop of a dragged thumbnail at a point of the page's view.
+    // The drop of a dragged thumbnail at a point of the page's view, held
+    // at grab inside the thumbnail.
     void ClipDropped(QListWidget* list, const QPoint& viewPos, const QPoint& grab);
+    // Tests run a thumbnail's drag here instead of the platform's drag loop
+    // (they deliver the drop to the view themselves).
+    static std::function<void(QDrag&)>& ClipDragHook();
 
     // ---- Tiled picture page ----------------------------------------------------------
     TSlimTrackBar* TrackBarSizeImg = nullptr;
@@ -192,9 +197,10 @@ public:
     void LayerPopupPopup();
     void SetVisibleImgOnceComponents(bool on);
     void ButtonClipArtOKClick();
-    // A stored picture placed as a replay does: added, turned, put on its
-    // box, faded and re-rendered there.
-    void ReplayClipArt(const DlgWatermark::TRecClipArt& r);
+    // A replayed step: the stored pictures (boxes already scaled to this
+    // photo) merged into the full-size view by the same routine the page's
+    // apply uses; false when none of the pictures could be read.
+    bool ReplayClipArts(const std::vector<DlgWatermark::TRecClipArt>& records);
     DlgWatermark::TRecClipArt* ImgOnceRecord(int id);
     // The picture layers of the page, bottom first.
     std::vector<TImageLayer*> PictureLayers() const;

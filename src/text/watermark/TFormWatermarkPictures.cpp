@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDrag>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,6 +29,7 @@
 #include "shell/Globals.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/controls/VqSpinEdit.h"
+#include "shell/errors/ApplicationErrors.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/mainform/TOtherMainForm.h"
 #include "shell/settings/ProgramRegistry.h"
@@ -53,18 +55,26 @@ QIcon ThumbIcon(const QString& file)
     return QIcon(canvas);
 }
 
+// The add cell: the folder picture and "Добавить / свой логотип", in the
+// window-text colour, or in the highlight-text colour while it is selected.
 QIcon AddCellIcon()
 {
-    QPixmap canvas(kThumb, kThumb);
-    canvas.fill(Qt::white);
-    QPainter p(&canvas);
     const QImage folder(ProgramDir + QStringLiteral("/Data/Dialogs/WatermarkAddClip.png"));
-    if (!folder.isNull())
-        p.drawImage((kThumb - 30) / 2, 16, folder);
-    p.setPen(QApplication::palette().color(QPalette::WindowText));
-    p.drawText(QRect(0, 48, kThumb, kThumb - 48), Qt::AlignHCenter | Qt::AlignTop,
-               QStringLiteral("Добавить\nсвой логотип"));
-    return QIcon(canvas);
+    const QPalette pal = QApplication::palette();
+    auto draw = [&](const QColor& back, const QColor& text) {
+        QPixmap canvas(kThumb, kThumb);
+        canvas.fill(back);
+        QPainter p(&canvas);
+        if (!folder.isNull())
+            p.drawImage((kThumb - 30) / 2, 16, folder);
+        p.setPen(text);
+        p.drawText(QRect(0, 48, kThumb, kThumb - 48), Qt::AlignHCenter | Qt::AlignTop,
+                   QStringLiteral("Добавить\nсвой логотип"));
+        return canvas;
+    };
+    QIcon icon(draw(Qt::white, pal.color(QPalette::WindowText)));
+    icon.addPixmap(draw(pal.color(QPalette::Highlight), pal.color(QPalette::HighlightedText)), QIcon::Selected);
+    return icon;
 }
 
 TBitmap32 LoadPicture(const QString& file)
@@ -74,25 +84,54 @@ TBitmap32 LoadPicture(const QString& file)
     return b;
 }
 
-// Drags a thumbnail out of a list with the 3-pixel threshold; the drop is
-// reported by the page's view.
+const QString kClipMime = QStringLiteral("application/x-qv-watermark-clip");
+
+// The dragged clip: the list it comes from and where its thumbnail was held.
+QByteArray ClipDragPayload(const QListWidget* list, const QPoint& grab)
+{
+    return list->objectName().toUtf8() + '\n' + QByteArray::number(grab.x()) + ',' + QByteArray::number(grab.y());
+}
+
+bool ReadClipDragPayload(const QMimeData* mime, const QListWidget* list, QPoint& grab)
+{
+    if (!mime || !mime->hasFormat(kClipMime))
+        return false;
+    const QList<QByteArray> parts = mime->data(kClipMime).split('\n');
+    if (parts.size() != 2 || QString::fromUtf8(parts[0]) != list->objectName())
+        return false;
+    const QList<QByteArray> xy = parts[1].split(',');
+    bool okX = false, okY = false;
+    if (xy.size() != 2)
+        return false;
+    grab = QPoint(xy[0].toInt(&okX), xy[1].toInt(&okY));
+    return okX && okY;
+}
+
+// Drags a thumbnail out of a list once the mouse has moved more than 3
+// pixels with the left button held; the thumbnail is the drag's picture.
 class ClipDragFilter : public QObject {
 public:
-    ClipDragFilter(QListWidget* list, TImgView32* view, std::function<void(const QPoint&, const QPoint&)> drop)
-        : QObject(list), m_list(list), m_view(view), m_drop(std::move(drop))
-    {
-    }
+    explicit ClipDragFilter(QListWidget* list) : QObject(list), m_list(list) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() == QEvent::MouseButtonPress) {
             auto* me = static_cast<QMouseEvent*>(e);
-            m_item = m_list->itemAt(me->position().toPoint());
-            m_armed = m_item && m_list->row(m_item) > 0;
             m_old = me->position().toPoint();
-            if (m_item)
-                m_grab = m_old - m_list->visualItemRect(m_item).topLeft();
+            m_item = m_list->itemAt(m_old);
+            m_armed = m_item && m_list->row(m_item) > 0;
+            if (!m_item) {
+                m_list->clearSelection();
+                m_list->setCurrentItem(nullptr);
+                return true;
+            }
+            m_list->scrollToItem(m_item);
+            // The grab point inside the thumbnail, which is centred in its cell.
+            const QRect cell = m_list->visualItemRect(m_item);
+            const QPoint thumbAt(cell.left() + (cell.width() - kThumb) / 2, cell.top() + (cell.height() - kThumb) / 2);
+            m_grab = QPoint(std::clamp(m_old.x() - thumbAt.x(), 0, kThumb - 1),
+                            std::clamp(m_old.y() - thumbAt.y(), 0, kThumb - 1));
         } else if (e->type() == QEvent::MouseMove && m_armed) {
             auto* me = static_cast<QMouseEvent*>(e);
             if (!(me->buttons() & Qt::LeftButton)) {
@@ -105,16 +144,15 @@ protected:
                 m_list->setCurrentItem(m_item);
                 auto* drag = new QDrag(m_list);
                 auto* mime = new QMimeData;
-                mime->setData(QStringLiteral("application/x-qv-watermark-clip"), QByteArray());
+                mime->setData(kClipMime, ClipDragPayload(m_list, m_grab));
                 drag->setMimeData(mime);
                 drag->setPixmap(m_item->icon().pixmap(kThumb, kThumb));
                 drag->setHotSpot(m_grab);
-                const QPoint grab = m_grab;
-                drag->exec(Qt::CopyAction);
-                // The view accepts nothing itself; the cursor tells where it ended.
-                const QPoint at = m_view->viewport()->mapFromGlobal(QCursor::pos());
-                if (m_view->viewport()->rect().contains(at))
-                    m_drop(at, grab);
+                // The page's view takes the drop (and reports it) itself.
+                if (const auto& hook = TFormWatermark::ClipDragHook())
+                    hook(*drag);
+                else
+                    drag->exec(Qt::CopyAction);
                 return true;
             }
         } else if (e->type() == QEvent::MouseButtonRelease) {
@@ -125,16 +163,65 @@ protected:
 
 private:
     QListWidget* m_list;
-    TImgView32* m_view;
-    std::function<void(const QPoint&, const QPoint&)> m_drop;
     QListWidgetItem* m_item = nullptr;
     bool m_armed = false;
     QPoint m_old, m_grab;
 };
 
+// The page's view accepts a clip of its own list and places it where it is
+// let go; a drop anywhere else is no drop at all.
+class ClipDropFilter : public QObject {
+public:
+    ClipDropFilter(QObject* parent, QListWidget* list, std::function<void(const QPoint&, const QPoint&)> drop)
+        : QObject(parent), m_list(list), m_drop(std::move(drop))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        QPoint grab;
+        switch (e->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* de = static_cast<QDragMoveEvent*>(e);
+            if (ReadClipDragPayload(de->mimeData(), m_list, grab)) {
+                de->setDropAction(Qt::CopyAction);
+                de->accept();
+            } else {
+                de->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* de = static_cast<QDropEvent*>(e);
+            if (!ReadClipDragPayload(de->mimeData(), m_list, grab)) {
+                de->ignore();
+                return true;
+            }
+            de->setDropAction(Qt::CopyAction);
+            de->accept();
+            m_drop(de->position().toPoint(), grab);
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+private:
+    QListWidget* m_list;
+    std::function<void(const QPoint&, const QPoint&)> m_drop;
+};
+
 }  // namespace
 
 // ---- Clip lists ------------------------------------------------------------------------------
+
+std::function<void(QDrag&)>& TFormWatermark::ClipDragHook()
+{
+    static std::function<void(QDrag&)> hook;
+    return hook;
+}
 
 QListWidget* TFormWatermark::MakeClipList(QWidget* parent, TImgView32* view)
 {
@@ -144,13 +231,21 @@ QListWidget* TFormWatermark::MakeClipList(QWidget* parent, TImgView32* view)
     list->setGridSize(QSize(kThumb + 2 * 10, kThumb + 2 * 7));
     list->setResizeMode(QListView::Adjust);
     list->setMovement(QListView::Static);
+    list->setDragEnabled(false);  // the page's own drag, with its threshold
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list->setStyleSheet(QStringLiteral("QListWidget{background:white;}"
                                        "QListWidget::item:selected{border:3px solid red;}"));
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QListWidget::itemDoubleClicked, this, [this, list] { ClipartListDblClick(list); });
-    list->viewport()->installEventFilter(new ClipDragFilter(list, view, [this, list](const QPoint& at, const QPoint& grab) {
-        ClipDropped(list, at, grab);
+    list->viewport()->installEventFilter(new ClipDragFilter(list));
+    view->setAcceptDrops(true);
+    view->viewport()->setAcceptDrops(true);
+    view->viewport()->installEventFilter(new ClipDropFilter(view, list, [this, list](const QPoint& at, const QPoint& grab) {
+        // Nothing crosses the event frame: a failure is reported.
+        DeliverReportingErrors([&] {
+            ClipDropped(list, at, grab);
+            return true;
+        });
     }));
     return list;
 }
@@ -561,6 +656,18 @@ void TFormWatermark::BtnImgSquareClick()
     const TWaterMarkCleaner step = NextStepPreparing(wtmSquareImage);
     const QString userDir = UserClipsDir, defDir = DefaultClipsDir;
     if (step == wtmcSkip) {
+        // Back on the page already built: with no clip to choose from, the
+        // user picks the picture again (cancel stays where the window is).
+        QString chosen;
+        if (!Replaying && !ExistsAppDataCliparts(userDir, defDir)) {
+            chosen = GetOpenFileName(this, QString(), ODFileName.isEmpty() ? LastDialogueFN : ODFileName, ODFilter);
+            if (chosen.isEmpty())
+                return;
+            ODFileName = chosen;
+            LastDialogueFN = QFileInfo(chosen).absolutePath();
+        }
+        if (!chosen.isEmpty())
+            AddClipToListByFileName(ClipartListImgSq, chosen, true);
         WaterMarkType = wtmSquareImage;
         ShowPage(TabSheetImgSquare);
         SetVisibleImgSqComponents(ImgSqBuilt);
@@ -708,6 +815,9 @@ void TFormWatermark::BuildImgOncePage()
         if (hit == RBLayer && RBLayer)
             return;
         SetSelection(dynamic_cast<TImageLayer*>(hit));
+        // The view takes the keys (Delete) of the picture it selected.
+        if (FSelection)
+            ImgViewOne->setFocus();
     });
 
     connect(LayerOpacityImgOnce, &TSlimTrackBar::OnChange, this, [this] { LayerOpacityImgOnceChange(); });
@@ -842,6 +952,8 @@ TImageLayer* TFormWatermark::AddClipartAt(const QString& fileName, const QRectF&
     LastPorNo = layer->PorNo;
     ImgViewOne->Changed();
     SetVisibleImgOnceComponents(true);
+    if (isVisible())
+        ImgViewOne->setFocus();
     return layer;
 }
 
@@ -1066,67 +1178,58 @@ void TFormWatermark::ButtonClipArtOKClick()
         last->OldBitmapW = OldBitmapW;
         last->OldBitmapH = OldBitmapH;
     }
+    TimerRotateCardAfterResize.stop();
     SetSelection(nullptr);
     TBitmap32 photo = m_main ? m_main->ImgView->Bitmap() : ImgViewOne->Bitmap();
     const double f = ImgViewOne->Bitmap().Width() > 0 ? double(photo.Width()) / ImgViewOne->Bitmap().Width() : 1.0;
-    std::vector<TPlacedPicture> placed;
+    // Each picture as the recorder stores it: its shown box scaled to the
+    // full-size photo, in the stored numbers' precision. The photo is made
+    // from exactly these records, as a replay of the step makes it.
     std::vector<DlgWatermark::TRecClipArt> recorded;
+    std::vector<TBitmap32> pictures;
     for (TImageLayer* l : PictureLayers()) {
         if (l->PorNo == -1 || !l->ReSourceLittleBitmap)
             continue;
         const DlgWatermark::TRecClipArt* rec = ImgOnceRecord(l->PorNo);
         DlgWatermark::TRecClipArt out;
+        out.ID = l->PorNo;
         out.FileName = rec ? rec->FileName : QString();
         out.RAngle = rec ? rec->RAngle : 0;
         out.RTransparency = rec ? rec->RTransparency : 100;
-        // The unrotated box around the turned box's centre at full size.
         const QRectF shown = ToRectF(l->Location());
-        const int bw = rec && rec->OldBitmapW > 0 ? rec->OldBitmapW : int(shown.width());
-        const int bh = rec && rec->OldBitmapH > 0 ? rec->OldBitmapH : int(shown.height());
-        const double sx = rec && rec->OldLocationW > 0 ? shown.width() / rec->OldLocationW : 1.0;
-        const double sy = rec && rec->OldLocationH > 0 ? shown.height() / rec->OldLocationH : 1.0;
-        QRectF unrotated(0, 0, bw * sx * f, bh * sy * f);
-        unrotated.moveCenter(shown.center() * f);
         out.SetBox(QRectF(shown.topLeft() * f, shown.size() * f));
-        recorded.push_back(out);
-        TPlacedPicture p;
-        p.Picture = *l->ReSourceLittleBitmap;
-        p.Box = unrotated;
-        p.Angle = out.RAngle;
-        p.Opacity = out.RTransparency;
-        placed.push_back(std::move(p));
+        recorded.push_back(StoredClipRecord(out));
+        pictures.push_back(*l->ReSourceLittleBitmap);
     }
-    ApplyPicturesOnPhoto(photo, placed);
+    ApplyClipRecords(photo, recorded, pictures);
     ImgViewOne->Layers().Clear();
     FSelection = nullptr;
     RBLayer = nullptr;
     ImgViewOne->Bitmap() = std::move(photo);
     ImgViewOne->Changed();
-    // The recorder stores the boxes as they were applied.
     MassClipArt = std::move(recorded);
 }
 
-void TFormWatermark::ReplayClipArt(const DlgWatermark::TRecClipArt& r)
+bool TFormWatermark::ReplayClipArts(const std::vector<DlgWatermark::TRecClipArt>& records)
 {
-    TImageLayer* layer = AddClipartFromClick(r.FileName, -1);
-    if (!layer)
-        return;
-    {
-        const QSignalBlocker b(TrackBarOnce);
-        TrackBarOnce->SetPosition(r.RAngle);
+    std::vector<DlgWatermark::TRecClipArt> used;
+    std::vector<TBitmap32> pictures;
+    for (const DlgWatermark::TRecClipArt& r : records) {
+        TBitmap32 pic = LoadPicture(r.FileName);
+        if (pic.Empty())
+            continue;
+        used.push_back(r);
+        pictures.push_back(std::move(pic));
     }
-    TrackBarOnceChange();
-    const QRectF box = r.Box();
-    layer->SetLocation(ToLayerRect(box));
-    if (RBLayer)
-        RBLayer->SetLocation(ToLayerRect(box));
-    if (DlgWatermark::TRecClipArt* rec = ImgOnceRecord(layer->PorNo)) {
-        rec->SetBox(box);
-        rec->RTransparency = r.RTransparency;
-    }
-    {
-        const QSignalBlocker b(LayerOpacityImgOnce);
-        LayerOpacityImgOnce->SetPosition(r.RTransparency);
-    }
-    TrackBarOnceChange();
+    if (used.empty())
+        return false;
+    TBitmap32 photo = ImgViewOne->Bitmap();
+    ApplyClipRecords(photo, used, pictures);
+    ImgViewOne->Layers().Clear();
+    FSelection = nullptr;
+    RBLayer = nullptr;
+    ImgViewOne->Bitmap() = std::move(photo);
+    ImgViewOne->Changed();
+    MassClipArt = std::move(used);
+    return true;
 }

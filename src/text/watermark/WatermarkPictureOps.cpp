@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "automation/MacroParams.h"
 #include "automation/MacrosManager.h"
@@ -408,29 +409,78 @@ QRectF RecentredClipBox(const QRectF& oldBox, int b, int d)
     return QRectF(left - (b - w) / 2, top - (d - h) / 2, b, d);
 }
 
+QSize UnturnedClipSize(const QRectF& box, int picW, int picH, int angle)
+{
+    double w = box.width(), h = box.height();
+    if (angle % 360 != 0 && picW > 0 && picH > 0) {
+        const double a = angle * std::numbers::pi / 180.0;
+        const double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
+        const double b0 = picW * c + picH * s, d0 = picW * s + picH * c;
+        w = b0 > 0 ? box.width() / b0 * picW : w;
+        h = d0 > 0 ? box.height() / d0 * picH : h;
+    }
+    return QSize(std::max(1, int(RoundEven(w))), std::max(1, int(RoundEven(h))));
+}
+
 void ApplyPicturesOnPhoto(TBitmap32& photo, const std::vector<TPlacedPicture>& pictures)
 {
     if (photo.Empty())
         return;
     for (const TPlacedPicture& pic : pictures) {
-        if (pic.Picture.Empty())
+        if (pic.Picture.Empty() || !(pic.Box.width() > 0) || !(pic.Box.height() > 0))
             continue;
-        const int w = std::max(1, int(RoundEven(pic.Box.width())));
-        const int h = std::max(1, int(RoundEven(pic.Box.height())));
-        TBitmap32 sized = pic.Picture;
-        if (sized.Width() != w || sized.Height() != h)
-            ResizeBitmap32(&sized, w, h, true, 0);
-        // Turned about the box's centre straight onto the photo.
-        QSize turned;
-        TAffineTransformation t = Turn(sized.Width(), sized.Height(), pic.Angle, turned);
-        const QRectF box = RecentredClipBox(QRectF(pic.Box.topLeft(), QSizeF(sized.Width(), sized.Height())),
-                                            turned.width(), turned.height());
-        t.Translate(box.left(), box.top());
+        const QSize size = UnturnedClipSize(pic.Box, pic.Picture.Width(), pic.Picture.Height(), pic.Angle);
+        const int w = size.width(), h = size.height();
+        TBitmap32 sized;
+        if (pic.Picture.Width() == w && pic.Picture.Height() == h)
+            sized = pic.Picture;  // shared, never written
+        else
+            ResizeBitmap32(pic.Picture, sized, w, h, TDraftResampler());
+        // The unturned picture's left top on whole pixels, its centre on the box's.
+        const QPointF c = pic.Box.center();
+        const double left = RoundEven(c.x() - w / 2.0), top = RoundEven(c.y() - h / 2.0);
+        TAffineTransformation t;
+        if (pic.Angle % 360 != 0)
+            t.Rotate(w / 2.0, h / 2.0, -pic.Angle);
+        t.Translate(left, top);
         sized.SetDrawMode(TDrawMode::dmBlend);
         sized.SetMasterAlpha(OpacityToMasterAlpha(std::clamp(pic.Opacity, 0, 100)));
-        Transform(photo, sized, t, pic.Angle == 0 ? static_cast<const TCustomResampler&>(TDraftResampler())
-                                                  : static_cast<const TCustomResampler&>(TLinearResampler()));
+        Transform(photo, sized, t, pic.Angle % 360 == 0 ? static_cast<const TCustomResampler&>(TDraftResampler())
+                                                        : static_cast<const TCustomResampler&>(TLinearResampler()));
     }
+}
+
+void ApplyClipRecords(TBitmap32& photo, const std::vector<DlgWatermark::TRecClipArt>& records,
+                      const std::vector<TBitmap32>& pictures)
+{
+    std::vector<TPlacedPicture> placed;
+    placed.reserve(records.size());
+    for (size_t i = 0; i < records.size() && i < pictures.size(); ++i) {
+        if (pictures[i].Empty())
+            continue;
+        TPlacedPicture p;
+        p.Picture = pictures[i];
+        p.Box = records[i].Box();
+        p.Angle = records[i].RAngle;
+        p.Opacity = records[i].RTransparency;
+        placed.push_back(std::move(p));
+    }
+    ApplyPicturesOnPhoto(photo, placed);
+}
+
+DlgWatermark::TRecClipArt StoredClipRecord(DlgWatermark::TRecClipArt r)
+{
+    auto stored = [](double v) {
+        double out = v;
+        return ParseDecimal(FormatDecimalComma(v), out) ? out : v;
+    };
+    r.RLeft = stored(r.RLeft);
+    r.RTop = stored(r.RTop);
+    r.RRight = stored(r.RRight);
+    r.RBottom = stored(r.RBottom);
+    r.RAngle = std::clamp(r.RAngle, -180, 180);
+    r.RTransparency = std::clamp(r.RTransparency, 0, 100);
+    return r;
 }
 
 // ---- Macro operations 48 and 49 --------------------------------------------------------------
@@ -481,11 +531,20 @@ bool ReadWtmImgOnceStep(const QStringList& pieces, int W, int H, TWtmImgOnceRepl
         r.RAngle = ReadInt(pieces, at + 5, 0, -180, 180);
         const double left = ReadReal(pieces, at + 1, 0), top = ReadReal(pieces, at + 2, 0);
         const double right = ReadReal(pieces, at + 3, W / 3.0), bottom = ReadReal(pieces, at + 4, H / 3.0);
-        const double cx = (left + right) / 2, cy = (top + bottom) / 2;
-        r.RLeft = cx * W / W0 - (right - left) / 2 / K;
-        r.RRight = r.RLeft + (right - left) / K;
-        r.RTop = cy * H / H0 - (bottom - top) / 2 / K;
-        r.RBottom = r.RTop + (bottom - top) / K;
+        if (W0 == W && H0 == H) {
+            // The same size: the stored box as it stands (the formula below
+            // is the identity, but not to the last bit).
+            r.RLeft = left;
+            r.RTop = top;
+            r.RRight = right;
+            r.RBottom = bottom;
+        } else {
+            const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+            r.RLeft = cx * W / W0 - (right - left) / 2 / K;
+            r.RRight = r.RLeft + (right - left) / K;
+            r.RTop = cy * H / H0 - (bottom - top) / 2 / K;
+            r.RBottom = r.RTop + (bottom - top) / K;
+        }
         int opacity = ReadInt(pieces, at + 6, 100, 0, 255);
         // Steps stored before the slider moved hold the layer's 255.
         if (opacity > 100)

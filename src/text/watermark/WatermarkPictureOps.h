@@ -131,16 +131,34 @@ TBitmap32 RenderClipPicture(const TBitmap32& unrotated, int w, int h, int angle)
 // The box after a turn: the old box's centre kept, the turned size b x d.
 QRectF RecentredClipBox(const QRectF& oldBox, int b, int d);
 
-// One picture to merge: its picture, its unrotated box, angle and opacity.
+// The unturned size (rounded, at least 1 x 1) of a picture of picW x picH
+// whose bounds, turned by angle degrees, fill the box: the box's own size
+// when unturned, otherwise each side scaled as the picture's turned bounds
+// scale to the box.
+QSize UnturnedClipSize(const QRectF& turnedBox, int picW, int picH, int angle);
+
+// One picture to merge: its picture, its box as the page shows it (the
+// turned picture's bounds), angle and opacity.
 struct TPlacedPicture {
     TBitmap32 Picture;
-    QRectF Box;  // the unrotated picture's box
+    QRectF Box;  // the turned picture's bounds, photo pixels
     int Angle = 0;
     int Opacity = 100;
 };
-// Merges the pictures in order. Each is rendered at its box's rounded size,
-// turned about the box's centre and blended by its opacity.
+// Merges the pictures in order. Each is resampled to its unturned size
+// (UnturnedClipSize), turned about its centre, put with its centre at the
+// box's centre (the unturned left top on whole pixels) and blended by its
+// opacity. The result depends on the values alone, so a step replayed from
+// the same values gives the same pixels.
 void ApplyPicturesOnPhoto(TBitmap32& photo, const std::vector<TPlacedPicture>& pictures);
+// The same for records (box, angle, opacity) with their pictures, paired
+// by index; records without a usable picture are left out.
+void ApplyClipRecords(TBitmap32& photo, const std::vector<DlgWatermark::TRecClipArt>& records,
+                      const std::vector<TBitmap32>& pictures);
+// A record's box as a stored step reads it back (numbers written with 15
+// significant digits), so that applying the record and replaying its step
+// use the same values.
+DlgWatermark::TRecClipArt StoredClipRecord(DlgWatermark::TRecClipArt r);
 
 // ---- Macro operations 48 and 49 --------------------------------------------------------------
 
