@@ -97,13 +97,12 @@ bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QSt
             rows[y] = out.ScanLine(int(y));
         png_read_image(png, rows.data());
     } else {
-        rgba.resize(size_t(w) * h * 4);
-        for (png_uint_32 y = 0; y < h; ++y)
-            rows[y] = rgba.data() + size_t(y) * w * 4;
-        png_read_image(png, rows.data());
+        // A picture that is not interlaced is split into colour and alpha
+        // row by row, so no second full-size copy is made.
+        const bool rowByRow = interlace == PNG_INTERLACE_NONE;
+        rgba.resize(size_t(w) * (rowByRow ? 1 : h) * 4);
         uint8_t* alpha = out.AlphaChannel();
-        for (png_uint_32 y = 0; y < h; ++y) {
-            const uint8_t* s = rows[y];
+        const auto split = [&](const uint8_t* s, png_uint_32 y) {
             uint8_t* d = out.ScanLine(int(y));
             uint8_t* a = alpha + size_t(y) * w;
             for (png_uint_32 x = 0; x < w; ++x, s += 4, d += 3) {
@@ -112,6 +111,18 @@ bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QSt
                 d[2] = s[2];
                 a[x] = s[3];
             }
+        };
+        if (rowByRow) {
+            for (png_uint_32 y = 0; y < h; ++y) {
+                png_read_row(png, rgba.data(), nullptr);
+                split(rgba.data(), y);
+            }
+        } else {
+            for (png_uint_32 y = 0; y < h; ++y)
+                rows[y] = rgba.data() + size_t(y) * w * 4;
+            png_read_image(png, rows.data());
+            for (png_uint_32 y = 0; y < h; ++y)
+                split(rows[y], y);
         }
     }
     png_read_end(png, nullptr);
