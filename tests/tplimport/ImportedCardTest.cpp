@@ -85,6 +85,7 @@ TEST_F(ImportedCardTest, MenuItemAndFunction)
     const QList<QAction*> actions = menu->actions();
     EXPECT_EQ(actions.indexOf(item), actions.indexOf(cards) + 1);
     emit menu->aboutToShow();
+    EXPECT_FALSE(cards->isEnabled());  // no picture: the menu was brought up to date
     EXPECT_TRUE(item->isEnabled());
     const std::vector<int> missing = UnregisteredFunctionIds(form.get());
     EXPECT_EQ(std::count(missing.begin(), missing.end(), 5090), 0);

@@ -190,6 +190,50 @@ TEST(TemplateImportFile, OvalAndOpaqueSources)
     }
 }
 
+// A layered picture's merged image with its transparency (4 planes, raw):
+// the same split as a PNG; cut short it is refused with the reason.
+TEST(TemplateImportFile, PsdWithAlpha)
+{
+    const TIEBitmap frame = OvalFrame(64, 48);
+    QByteArray psd("8BPS", 4);
+    const auto u16 = [&](int v) { psd.append(char(v >> 8)).append(char(v & 255)); };
+    const auto u32 = [&](uint32_t v) { u16(int(v >> 16)); u16(int(v & 0xFFFF)); };
+    u16(1);
+    psd.append(QByteArray(6, '\0'));
+    u16(4);    // channels
+    u32(48);   // height
+    u32(64);   // width
+    u16(8);    // bits
+    u16(3);    // RGB
+    u32(0);    // colour mode data
+    u32(0);    // image resources
+    u32(6);    // layer section: a negative layer count marks the merged alpha
+    u32(2);
+    u16(0xFFFF);
+    u16(0);    // raw data, plane by plane
+    for (int c = 0; c < 4; ++c)
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                psd.append(char(c < 3 ? frame.ScanLine(y)[3 * x + c] : frame.AlphaScanLine(y)[x]));
+    QTemporaryDir src, out;
+    const QString file = src.filePath(QStringLiteral("frame.psd"));
+    WriteBytes(file, psd);
+    QString error;
+    ASSERT_EQ(ImportTemplateFile(file, out.path(), 90, &error), TTemplateImportOutcome::Imported) << error.toStdString();
+    const TTemplateTargets t = TemplateTargets(out.path(), file);
+    EXPECT_TRUE(Near(Load(t.Template), 32, 24, 255, 255, 255));
+    EXPECT_TRUE(Near(Load(t.Template), 2, 2, kRed[0], kRed[1], kRed[2]));
+    EXPECT_TRUE(Near(Load(t.Mask), 32, 24, 0, 0, 0, 4));
+    EXPECT_TRUE(Near(Load(t.Mask), 2, 2, 255, 255, 255, 4));
+
+    WriteBytes(file, psd.left(psd.size() - 1000));
+    QDir(out.path()).removeRecursively();
+    QDir().mkpath(out.path());
+    EXPECT_EQ(ImportTemplateFile(file, out.path(), 90, &error), TTemplateImportOutcome::Failed);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(Entries(out.path()).isEmpty());
+}
+
 // Half-transparent pixels are painted on white by their alpha.
 TEST(TemplateImportFile, FlattenOnWhite)
 {

@@ -190,14 +190,19 @@ bool TImportNew::ImportBtnClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ImportBtn->setEnabled(false);
     Button2->setEnabled(false);
-    const auto restore = qScopeGuard([this] {
+    bool restored = false;
+    const auto restore = [this, &restored] {
+        if (restored)
+            return;
+        restored = true;
         idx = -1;
         ImageEnView1->clear();
         CHS->setValue(0);
         ImportBtn->setEnabled(!m_files.isEmpty());
         Button2->setEnabled(true);
         QApplication::restoreOverrideCursor();
-    });
+    };
+    const auto restoreOnException = qScopeGuard(restore);
     const QStringList files = m_files;
     const auto show = [this, &files](int i) {
         idx = i;
@@ -211,8 +216,8 @@ bool TImportNew::ImportBtnClick()
         CHS->setValue(std::min(i + 1, CHS->maximum()));
         show(i + 1);
     });
-    QApplication::restoreOverrideCursor();
-    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    // The closing message shows the normal cursor and an idle window.
+    restore();
     if (result.Ok()) {
         MessageBox(this, QString::fromUtf8(kDoneText), QStringLiteral("Внимание!"), MB_OK | MB_ICONINFORMATION);
         return true;
