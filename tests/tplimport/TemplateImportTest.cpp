@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include "compositions/postcards/CardOps.h"
 #include "compositions/postcards/import/TImportNew.h"
@@ -359,7 +361,8 @@ TEST(TemplateImportWindow, FolderChoiceAndGroupName)
     EXPECT_FALSE(w.ImportBtn->isEnabled());
 
     TSourceFolder src;
-    w.SetFolder(src.path);
+    w.DLB->setCurrentIndex(w.DLBModel->index(src.path));  // chosen in the tree
+    EXPECT_EQ(w.Folder(), src.path);
     EXPECT_EQ(w.TempName->text(), QStringLiteral("Мои рамки"));
     EXPECT_EQ(w.FLB->count(), 4);
     EXPECT_EQ(w.FLB->item(0)->text(), QStringLiteral("a_oval.png"));
