@@ -3,15 +3,20 @@
 // quality 80, grey mask JPEG at 70, both put in place), against vips on one
 // thread: flatten of the same PNG on white, then two jpegsave runs of the
 // flattened picture (three vipsheader runs of the PNG subtracted: the
-// start-ups of the three commands).
-#include "bench/support/ThumbnailReference.h"
+// start-ups of the three commands). Each side counts its fastest run: on a
+// shared machine the slower runs measure the neighbours' load.
+#include "bench/support/BenchPicture.h"
 
 #include <QApplication>
 #include <QDir>
 
+#include <chrono>
 #include <cstdio>
+#include <map>
+#include <string>
 
 #include "compositions/postcards/import/TemplateImportOps.h"
+#include "platform/imagesuite/ImageIO.h"
 
 namespace {
 
@@ -50,19 +55,50 @@ TPngFixture& Fixture()
     return f;
 }
 
+// The fastest run of each side, by key ("ours", "tool", "base").
+std::map<std::string, double>& Best()
+{
+    static std::map<std::string, double> best;
+    return best;
+}
+
+void Keep(const std::string& key, double seconds)
+{
+    auto [it, fresh] = Best().emplace(key, seconds);
+    if (!fresh)
+        it->second = std::min(it->second, seconds);
+}
+
 void BM_TemplateImportPng24MP(benchmark::State& state)
 {
     const TPngFixture& f = Fixture();
-    TimeOurs(
-        state,
-        [&] {
-            QString error;
-            const bool ok = ImportTemplateFile(f.png, f.out, 80, &error) == TTemplateImportOutcome::Imported;
-            if (!ok)
-                std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-            return ok;
-        },
-        [](bool ok) { return ok; });
+    for (auto _ : state) {
+        QString error;
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = ImportTemplateFile(f.png, f.out, 80, &error) == TTemplateImportOutcome::Imported;
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (!ok) {
+            state.SkipWithError(error.toLocal8Bit().constData());
+            return;
+        }
+        state.SetIterationTime(t);
+        Keep("ours", t);
+    }
+}
+
+void RunCommandKeepBest(benchmark::State& state, const std::string& command, const std::string& key)
+{
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const int rc = std::system(command.c_str());
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (rc != 0) {
+            state.SkipWithError(("command failed: " + command).c_str());
+            return;
+        }
+        state.SetIterationTime(t);
+        Keep(key, t);
+    }
 }
 
 bool RegisterReference()
@@ -82,16 +118,16 @@ bool RegisterReference()
     const std::string work = "'" + vips + "' flatten " + png + " " + flat + " --background 255 && '" + vips +
                              "' jpegsave " + flat + " '" + f.Out("t.jpg") + "' --Q 80 && '" + vips + "' jpegsave " +
                              flat + " '" + f.Out("m.jpg") + "' --Q 70";
-    benchmark::RegisterBenchmark("vipsheader_baseline_3", [base](benchmark::State& s) { RunTimedCommand(s, base, "base"); })
-        ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("vips_flatten_2_jpegsave", [work](benchmark::State& s) { RunTimedCommand(s, work, "tool"); })
-        ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("vipsheader_baseline_3", [base](benchmark::State& s) { RunCommandKeepBest(s, base, "base"); })
+        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("vips_flatten_2_jpegsave", [work](benchmark::State& s) { RunCommandKeepBest(s, work, "tool"); })
+        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
     return true;
 }
 
 }  // namespace
 
-BENCHMARK(BM_TemplateImportPng24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TemplateImportPng24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char** argv)
 {
@@ -104,7 +140,12 @@ int main(int argc, char** argv)
     RegisterReference();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintOursOverReference("template import of a 24 MP PNG with alpha");
+    const auto& b = Best();
+    if (b.count("ours") && b.count("tool") && b.count("base")) {
+        const double reference = std::max(1e-6, b.at("tool") - b.at("base"));
+        std::printf("template import of a 24 MP PNG with alpha: ours %.0f ms, reference work %.0f ms, ratio %.2f\n",
+                    b.at("ours") * 1000, reference * 1000, b.at("ours") / reference);
+    }
     std::printf("(the goal: at most 1.5)\n");
     return 0;
 }
