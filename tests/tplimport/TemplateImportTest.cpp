@@ -236,6 +236,31 @@ TEST(TemplateImportFile, PsdWithAlpha)
     EXPECT_TRUE(Entries(out.path()).isEmpty());
 }
 
+// The import reads colour and alpha exactly as stored, whatever the width
+// (the reader splits four pixels at a time, then the rest).
+TEST(TemplateImportFile, PngColourAndAlphaReadBackExactly)
+{
+    QTemporaryDir dir;
+    for (int w : {1, 3, 4, 37}) {
+        TIEBitmap bmp(w, 5);
+        uint8_t* alpha = bmp.AlphaChannel();
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < w; ++x) {
+                bmp.SetPixel(x, y, uint8_t(x * 7 + y), uint8_t(200 - x * 3), uint8_t(y * 40 + x));
+                alpha[size_t(y) * w + x] = uint8_t(x * 13 + y * 50);
+            }
+        const QString file = dir.filePath(QStringLiteral("w%1.png").arg(w));
+        Save(file, bmp);
+        const TIEBitmap back = Load(file);
+        ASSERT_TRUE(back.HasAlphaChannel());
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < w; ++x) {
+                ASSERT_EQ(back.Pixel(x, y), bmp.Pixel(x, y)) << w << ": " << x << ", " << y;
+                ASSERT_EQ(back.Alpha(x, y), bmp.Alpha(x, y)) << w << ": " << x << ", " << y;
+            }
+    }
+}
+
 // Half-transparent pixels are painted on white by their alpha.
 TEST(TemplateImportFile, FlattenOnWhite)
 {

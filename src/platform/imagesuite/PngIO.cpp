@@ -1,5 +1,6 @@
 #include "platform/imagesuite/ImageIOInternal.h"
 
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -105,7 +106,22 @@ bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QSt
         const auto split = [&](const uint8_t* s, png_uint_32 y) {
             uint8_t* d = out.ScanLine(int(y));
             uint8_t* a = alpha + size_t(y) * w;
-            for (png_uint_32 x = 0; x < w; ++x, s += 4, d += 3) {
+            png_uint_32 x = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                // Four pixels at a time: four words in, three colour words and
+                // four alpha bytes out (byte stores into fresh memory are slow).
+                for (; x + 4 <= w; x += 4, s += 16, d += 12) {
+                    uint32_t p[4];
+                    std::memcpy(p, s, 16);
+                    const uint32_t rgb[3] = {(p[0] & 0xFFFFFFu) | (p[1] << 24),
+                                             ((p[1] >> 8) & 0xFFFFu) | (p[2] << 16),
+                                             ((p[2] >> 16) & 0xFFu) | (p[3] << 8)};
+                    std::memcpy(d, rgb, 12);
+                    const uint32_t al = (p[0] >> 24) | ((p[1] >> 24) << 8) | ((p[2] >> 24) << 16) | (p[3] & 0xFF000000u);
+                    std::memcpy(a + x, &al, 4);
+                }
+            }
+            for (; x < w; ++x, s += 4, d += 3) {
                 d[0] = s[0];
                 d[1] = s[1];
                 d[2] = s[2];
