@@ -395,6 +395,13 @@ TEST(TemplateImportWindow, FolderChoiceAndGroupName)
     EXPECT_EQ(w.CHS->value(), 0);
     EXPECT_TRUE(w.ImportBtn->isEnabled());
 
+    // A picture for review, when asked for.
+    if (qEnvironmentVariableIsSet("QV_SCREENSHOT_DIR")) {
+        w.show();
+        QTest::qWait(300);
+        w.grab().save(qEnvironmentVariable("QV_SCREENSHOT_DIR") + QStringLiteral("/template-import.png"));
+    }
+
     QTemporaryDir empty;
     w.SetFolder(empty.path());
     EXPECT_EQ(w.FLB->count(), 0);
