@@ -62,8 +62,8 @@ bool EncodeRows(const TJpegRows& src, const TJpegEncodeParams& s, SetDest setDes
     setDest(cinfo);
     cinfo.image_width = JDIMENSION(src.Width);
     cinfo.image_height = JDIMENSION(src.Height);
-    cinfo.input_components = src.Bgra ? 4 : 3;
-    cinfo.in_color_space = src.Bgra ? JCS_EXT_BGRX : JCS_RGB;
+    cinfo.input_components = src.Grey ? 1 : src.Bgra ? 4 : 3;
+    cinfo.in_color_space = src.Grey ? JCS_GRAYSCALE : src.Bgra ? JCS_EXT_BGRX : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, std::clamp(s.Quality, 1, 100), TRUE);
     cinfo.smoothing_factor = std::clamp(s.Smoothing, 0, 100);

@@ -31,6 +31,8 @@ struct TJpegRows {
     int Width;
     int Height;
     std::function<const uint8_t*(int)> Row;
+    // One byte a pixel, written as a one-channel grey JPEG (Bgra is ignored).
+    bool Grey = false;
 };
 TJpegRows JpegRowsOf(const TBitmap32& src);
 

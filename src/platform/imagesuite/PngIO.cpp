@@ -1,5 +1,6 @@
 #include "platform/imagesuite/ImageIOInternal.h"
 
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -97,21 +98,47 @@ bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QSt
             rows[y] = out.ScanLine(int(y));
         png_read_image(png, rows.data());
     } else {
-        rgba.resize(size_t(w) * h * 4);
-        for (png_uint_32 y = 0; y < h; ++y)
-            rows[y] = rgba.data() + size_t(y) * w * 4;
-        png_read_image(png, rows.data());
+        // A picture that is not interlaced is split into colour and alpha
+        // row by row, so no second full-size copy is made.
+        const bool rowByRow = interlace == PNG_INTERLACE_NONE;
+        rgba.resize(size_t(w) * (rowByRow ? 1 : h) * 4);
         uint8_t* alpha = out.AlphaChannel();
-        for (png_uint_32 y = 0; y < h; ++y) {
-            const uint8_t* s = rows[y];
+        const auto split = [&](const uint8_t* s, png_uint_32 y) {
             uint8_t* d = out.ScanLine(int(y));
             uint8_t* a = alpha + size_t(y) * w;
-            for (png_uint_32 x = 0; x < w; ++x, s += 4, d += 3) {
+            png_uint_32 x = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                // Four pixels at a time: four words in, three colour words and
+                // four alpha bytes out (byte stores into fresh memory are slow).
+                for (; x + 4 <= w; x += 4, s += 16, d += 12) {
+                    uint32_t p[4];
+                    std::memcpy(p, s, 16);
+                    const uint32_t rgb[3] = {(p[0] & 0xFFFFFFu) | (p[1] << 24),
+                                             ((p[1] >> 8) & 0xFFFFu) | (p[2] << 16),
+                                             ((p[2] >> 16) & 0xFFu) | (p[3] << 8)};
+                    std::memcpy(d, rgb, 12);
+                    const uint32_t al = (p[0] >> 24) | ((p[1] >> 24) << 8) | ((p[2] >> 24) << 16) | (p[3] & 0xFF000000u);
+                    std::memcpy(a + x, &al, 4);
+                }
+            }
+            for (; x < w; ++x, s += 4, d += 3) {
                 d[0] = s[0];
                 d[1] = s[1];
                 d[2] = s[2];
                 a[x] = s[3];
             }
+        };
+        if (rowByRow) {
+            for (png_uint_32 y = 0; y < h; ++y) {
+                png_read_row(png, rgba.data(), nullptr);
+                split(rgba.data(), y);
+            }
+        } else {
+            for (png_uint_32 y = 0; y < h; ++y)
+                rows[y] = rgba.data() + size_t(y) * w * 4;
+            png_read_image(png, rows.data());
+            for (png_uint_32 y = 0; y < h; ++y)
+                split(rows[y], y);
         }
     }
     png_read_end(png, nullptr);

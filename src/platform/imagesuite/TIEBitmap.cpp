@@ -1,6 +1,28 @@
 #include "platform/imagesuite/TIEBitmap.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstring>
+
+namespace {
+
+// Large planes ask the kernel for huge pages: a 24 MP picture is then
+// mapped with a few dozen page faults instead of tens of thousands.
+uint8_t* NewPlane(size_t bytes)
+{
+    auto* p = new uint8_t[bytes];
+    constexpr size_t kLarge = size_t(4) << 20, kPage = 4096;
+    if (bytes >= kLarge) {
+        const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kPage - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+    return p;
+}
+
+}  // namespace
 
 void TIEBitmap::AllocateUninitialized(int width, int height)
 {
@@ -14,7 +36,7 @@ void TIEBitmap::AllocateUninitialized(int width, int height)
         return;
     }
     if (size_t(width) * size_t(height) != size_t(m_width) * size_t(m_height) || !m_rgb)
-        m_rgb.reset(new uint8_t[size_t(width) * size_t(height) * 3]);
+        m_rgb.reset(NewPlane(size_t(width) * size_t(height) * 3));
     m_width = width;
     m_height = height;
 }
@@ -32,7 +54,7 @@ void TIEBitmap::Assign(const TIEBitmap& src)
     if (m_rgb)
         std::memcpy(m_rgb.get(), src.m_rgb.get(), size_t(m_width) * size_t(m_height) * 3);
     if (src.m_alpha && m_rgb) {
-        m_alpha.reset(new uint8_t[size_t(m_width) * size_t(m_height)]);
+        m_alpha.reset(NewPlane(size_t(m_width) * size_t(m_height)));
         std::memcpy(m_alpha.get(), src.m_alpha.get(), size_t(m_width) * size_t(m_height));
     }
 }
@@ -52,7 +74,7 @@ void TIEBitmap::Fill(uint8_t r, uint8_t g, uint8_t b)
 uint8_t* TIEBitmap::AlphaChannel()
 {
     if (!m_alpha && !Empty()) {
-        m_alpha.reset(new uint8_t[size_t(m_width) * size_t(m_height)]);
+        m_alpha.reset(NewPlane(size_t(m_width) * size_t(m_height)));
         std::memset(m_alpha.get(), 255, size_t(m_width) * size_t(m_height));
     }
     return m_alpha.get();
