@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QDate>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@
 
 #include "calendar/model/CalendarModel.h"
 #include "compositions/backgrounds/BackgroundOps.h"
+#include "shell/Globals.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/userdata/UserDataPath.h"
@@ -158,15 +160,27 @@ void TTemplas::KindYearClick() { MonthBase->setEnabled(KindMonth->isChecked()); 
 
 QString TTemplas::TemplateFolder() const
 {
-    return GetUserDataPath(QStringLiteral("Templates/%1/%2/")
-                               .arg(KindYear->isChecked() ? QStringLiteral("Year") : QStringLiteral("Month"),
-                                    Albuma->isChecked() ? QStringLiteral("Hor") : QStringLiteral("Vert")));
+    return GetUserDataPath(TemplateSubPath());
+}
+
+QString TTemplas::TemplateSubPath() const
+{
+    return QStringLiteral("Templates/%1/%2/")
+        .arg(KindYear->isChecked() ? QStringLiteral("Year") : QStringLiteral("Month"),
+             Albuma->isChecked() ? QStringLiteral("Hor") : QStringLiteral("Vert"));
 }
 
 void TTemplas::FillThumbnails()
 {
     TempView->clear();
-    const QStringList files = ListBackgroundPictures(TemplateFolder());
+    const QString sub = TemplateSubPath();
+    QStringList files = ListBackgroundPictures(TemplateFolder());
+    if (files.isEmpty()) {
+        // The user's folder lacks the designs: they are copied from the program folder.
+        for (const QString& shipped : ListBackgroundPictures(ProgramDir + sub))
+            GetUserDataPath(sub + QFileInfo(shipped).fileName());
+        files = ListBackgroundPictures(TemplateFolder());
+    }
     for (const QString& file : files) {
         // Captions are cleared: the thumbnails speak for themselves.
         auto* item = new QListWidgetItem(Thumbnail(file), QString(), TempView);

@@ -43,6 +43,8 @@ public:
 
     // The design thumbnails' folder for the kind and orientation chosen.
     QString TemplateFolder() const;
+    // The same below the per-user (or program) folder: "Templates/Year/Hor/".
+    QString TemplateSubPath() const;
     // The selected design, -1 when none.
     int SelectedDesign() const;
 
