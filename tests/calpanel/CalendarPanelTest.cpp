@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDate>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "automation/dispatch/FunctionDispatcher.h"
 #include "calendar/panel/TCalendarPanel.h"
 #include "calendar/panel/TKindBrowser.h"
 #include "calendar/panel/TTemplas.h"
@@ -331,6 +333,53 @@ TEST_F(CalendarPanelTest, SocialPageWithoutAnAddressSaysSo)
     vk->trigger();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().contains(QStringLiteral("не задан")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CalendarPanelTest, ToolBarAndDispatcherOpenTheWizardAndClosingChangesNothing)
+{
+    OpenPhoto(64, 48);
+    const TBitmap32 before = form->ImgView->Bitmap();
+    int shown = 0;
+    SetModalShowHook([&](QDialog& d) {
+        auto* w = qobject_cast<TTemplas*>(&d);
+        ASSERT_NE(w, nullptr);
+        ++shown;
+        EXPECT_EQ(w->YearBase->currentText(), QString::number(QDate::currentDate().year()));
+        w->Button2->click();
+    });
+    form->Command(QStringLiteral("ToolButton2"))->trigger();
+    EXPECT_TRUE(CallFunction(form.get(), 5040, ftSimple));
+    SetModalShowHook({});
+    EXPECT_EQ(shown, 2);
+    EXPECT_FALSE(panel->CalendarPan->isVisible());
+    EXPECT_TRUE(form->ImgView->Bitmap() == before);
+}
+
+TEST_F(CalendarPanelTest, WizardPagesAndDesignFolders)
+{
+    TTemplas* w = Templas(form.get());
+    ASSERT_NE(w, nullptr);
+    w->TeTabs->setCurrentIndex(1);
+    w->KindMonth->setChecked(true);
+    EXPECT_TRUE(w->MonthBase->isEnabled());
+    w->KindYear->setChecked(true);
+    EXPECT_FALSE(w->MonthBase->isEnabled());
+    w->TeTabs->setCurrentIndex(2);
+    EXPECT_EQ(w->CreateCnd->text(), QStringLiteral("Создать календарь"));
+    for (bool year : {true, false})
+        for (bool landscape : {true, false}) {
+            (year ? w->KindYear : w->KindMonth)->setChecked(true);
+            (landscape ? w->Albuma : w->Booka)->setChecked(true);
+            w->BookaClick();
+            EXPECT_EQ(w->TempView->count(), kDesignPresetCount) << w->TemplateSubPath().toStdString();
+            EXPECT_FALSE(w->TempView->item(0)->icon().isNull());
+            EXPECT_TRUE(w->TempView->item(0)->text().isEmpty());
+        }
+    EXPECT_EQ(w->SelectedDesign(), -1);
 }
 
 }  // namespace

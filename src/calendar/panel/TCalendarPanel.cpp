@@ -731,7 +731,10 @@ bool TCalendarPanel::LetsStartCalendar()
     // The picture gives way to the calendar page: unsaved changes are asked about first.
     if (!f->MacroIsReplaying() && !f->SaveChanges())
         return false;
-    SendUsage(QStringLiteral("Календарь"), UsageOrigin(f));
+    // The calendar's event tells only the tool bar apart.
+    SendUsage(QStringLiteral("Календарь"), CurrentCommandOrigin() == TCommandOrigin::MainToolBar
+                                                ? CommandOriginText(TCommandOrigin::MainToolBar)
+                                                : CommandOriginText(TCommandOrigin::Undefined));
     const QSize size = CalendarPageSize(wizard->CndForm->currentRow());
     if (!RunCalendar())
         return false;
