@@ -589,8 +589,11 @@ void TCalendarPanel::ProgressStep()
 bool TCalendarPanel::Button1Click()
 {
     TMainForm* f = m_form;
-    if (!f->ImgView)
+    // Events are processed between the stages: a second request waits its turn.
+    if (!f->ImgView || m_generating)
         return false;
+    m_generating = true;
+    auto done = qScopeGuard([this] { m_generating = false; });
     CalendarPanelState s = State();
     const QSize picture(f->ImgView->Bitmap().Width(), f->ImgView->Bitmap().Height());
     TAlbum* album = Album(f);
@@ -636,7 +639,11 @@ bool TCalendarPanel::Button40Click()
     TMainForm* f = m_form;
     if (!Showing())
         return false;
-    Cndmake.stop();
+    // An OK before the first generation still gets the wizard's design.
+    if (Cndmake.isActive()) {
+        Cndmake.stop();
+        MakeFromTemlate();
+    }
     if (!Button1Click())
         return false;
     f->SaveTemp(CAPTION_SM_CALEND, TMacroOperationId(0));

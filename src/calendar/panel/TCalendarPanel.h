@@ -160,4 +160,5 @@ private:
     int m_pageWidth = 900;
     int m_pageHeight = 1200;
     TKindBrowser* m_kindBrowser = nullptr;
+    bool m_generating = false;
 };
