@@ -22,7 +22,10 @@
 #include "calendar/panel/TTemplas.h"
 #include "calendar/photo/TCalendarPhotoPage.h"
 #include "document/history/BmpManager.h"
+#include "online/notices/QovEventsButton.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/win/TRegistry.h"
+#include "shell/settings/ProgramRegistry.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/gr32/TLayers.h"
@@ -326,13 +329,33 @@ TEST_F(CalendarPanelTest, ControlRulesEnableWhatTheChoicesNeed)
     EXPECT_EQ(panel->CalendarPan->height(), TCalendarPanel::kExpandedHeight);
 }
 
-TEST_F(CalendarPanelTest, SocialPageWithoutAnAddressSaysSo)
+TEST_F(CalendarPanelTest, SocialPageOpensOnlyAWebAddressUnderTheSite)
 {
     QAction* vk = form->Command(QStringLiteral("VkMI"));
     ASSERT_NE(vk, nullptr);
+    QList<QUrl> opened;
+    SetEventLinkOpener([&](const QUrl& url) { opened << url; });
+    auto site = [](const QString& address) {
+        TRegistry reg;
+        ASSERT_TRUE(OpenProgramRegistryKey(&reg));
+        reg.WriteString(QStringLiteral("WebSiteAddress"), address);
+    };
+    site(QString());
     vk->trigger();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().contains(QStringLiteral("не задан")));
+    EXPECT_TRUE(opened.isEmpty());
+    site(QStringLiteral("file:///etc"));
+    vk->trigger();
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_TRUE(opened.isEmpty());
+    site(QStringLiteral("https://example.org"));
+    vk->trigger();
+    EXPECT_EQ(messages.size(), 2);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().toString(), QStringLiteral("https://example.org/add-vk.php"));
+    SetEventLinkOpener({});
+    site(QString());
 }
 
 }  // namespace

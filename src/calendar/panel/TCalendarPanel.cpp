@@ -17,7 +17,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -51,7 +50,6 @@
 #include "shell/mainform/TMainForm.h"
 #include "shell/mainform/TOtherMainForm.h"
 #include "shell/userdata/UserDataPath.h"
-#include "shell/util/ShellUtils.h"
 
 namespace {
 
@@ -565,9 +563,8 @@ void TCalendarPanel::VkMIClick()
                    MB_OK | MB_ICONINFORMATION);
         return;
     }
-    // Only a web address goes to the desktop's browser.
-    const QString scheme = QUrl(page).scheme().toLower();
-    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || !ShellOpen(page))
+    // Only a web address (http or https) goes to the desktop's browser.
+    if (!OpenPromptLink(page))
         MessageBox(m_form, QStringLiteral("Не удалось открыть страницу: ") + page, QString(),
                    MB_OK | MB_ICONWARNING);
 }
