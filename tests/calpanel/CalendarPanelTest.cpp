@@ -126,6 +126,9 @@ TEST_F(CalendarPanelTest, WizardStartsTheCalendarWithTheDesignAndOkCommitsOneSte
     EXPECT_TRUE(photo.endsWith(QStringLiteral("CalenPhoto.bmp")));
     EXPECT_TRUE(QFileInfo::exists(photo));
     ASSERT_TRUE(WaitForCalendar());
+    // The design's mask and background came along from the program folder.
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(panel->State().maskFile));
     // Design 3 of a landscape year: style 4, backing at 50, a gradient: the A4 page turned.
     const CalendarPanelState s = panel->State();
     EXPECT_EQ(s.yearStyle, 4);
