@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchTiming.h"
+#include "bench/support/CalendarReference.h"
 
 #include "calendar/generator/GeneratorCalendar.h"
 #include "calendar/layout/TextMeasure.h"
@@ -54,53 +55,17 @@ void Ours(TBitmap32& flat)
     FlattenLayers(page, layers, flat);
 }
 
-std::string Quote(const QString& s)
-{
-    QString q = s;
-    q.replace(QLatin1Char('\''), QLatin1String("'\\''"));
-    return "'" + q.toStdString() + "'";
-}
-
 // The reference's commands: the same texts at the same places (baseline at
 // the cell's top plus the ascent), in black and red, on a white canvas.
 std::string ReferenceCommand(bool withText)
 {
     std::string cmd = std::string(kConvert) + " -limit thread 1 -size 6000x4000 xc:white";
     if (withText) {
-        const QString face = QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
-        cmd += " -font " + (QFileInfo::exists(face) ? Quote(face) : std::string("Liberation-Sans"));
         TBitmap32 page;
         TLayerCollection layers;
         GeneratorCalendar gen(&page, &layers);
         gen.Generate(YearInfo());
-        const TYearCalendar& c = *gen.source1();
-        const int dayEm = CalendarFontEmPixels({"Arial Cyr", 0, c.SizeFontElementMonth, false}, 1.149);
-        const int ascent = dayEm * 905 / 1000;
-        for (int m = 0; m < 12; ++m) {
-            const TMonthCalendar& month = c.data()->GetMonth(m);
-            const int x0 = month.Rect().Left, y0 = month.Rect().Top;
-            const int headEm = CalendarFontEmPixels({"Arial Cyr", 0, month.HeadMonth.SizeText, true}, 1.149);
-            cmd += " -fill black -pointsize " + std::to_string(headEm) + " -annotate +" +
-                   std::to_string(x0 + month.HeadMonth.pointName.x()) + "+" +
-                   std::to_string(y0 + month.HeadMonth.pointName.y() + headEm * 905 / 1000) + " " +
-                   Quote(month.HeadMonth.Text);
-            cmd += " -pointsize " + std::to_string(dayEm);
-            for (int fill = 0; fill < 2; ++fill) {
-                cmd += fill ? " -fill red" : " -fill black";
-                for (int i = 0; i < month.GetCountDays(); ++i) {
-                    const TDayCalendar& d = month.GetDay(i);
-                    if (d.IsWeekendOrHoliday() != bool(fill))
-                        continue;
-                    cmd += " -annotate +" + std::to_string(x0 + d.pointText.x()) + "+" +
-                           std::to_string(y0 + d.pointText.y() + ascent) + " " + std::to_string(d.Number);
-                }
-                if (month.IsOwnDayWeek)
-                    for (int i = fill ? 5 : 0; i < (fill ? 7 : 5); ++i)
-                        cmd += " -annotate +" + std::to_string(x0 + month.GetDayWeekPoint(i).x()) + "+" +
-                               std::to_string(y0 + month.GetDayWeekPoint(i).y() + ascent) + " " +
-                               Quote(c.data()->dispatcherLocationNames().GetShortDayName(i));
-            }
-        }
+        cmd += CalendarAnnotations(*gen.source1(), QStringLiteral("Arial Cyr"));
     }
     // Both runs discard the picture: the difference is the drawing alone.
     return cmd + " null:";

@@ -10,6 +10,7 @@
 
 #include "bench/support/BenchPicture.h"
 #include "bench/support/BenchTiming.h"
+#include "bench/support/CalendarReference.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -33,45 +34,6 @@ using namespace benchsupport;
 constexpr const char* kConvert = "/usr/bin/convert-im6.q16";
 constexpr int kPageW = 3508, kPageH = 4961;
 
-std::string Q(const std::string& s) { return "'" + s + "'"; }
-std::string Quote(const QString& s)
-{
-    QString q = s;
-    q.replace(QLatin1Char('\''), QLatin1String("'\\''"));
-    return "'" + q.toStdString() + "'";
-}
-
-struct Inputs {
-    std::string photo, mask, tile;
-    Inputs()
-    {
-        const Workspace& w = Files();
-        photo = w.File("photo.jpg");
-        mask = w.File("mask.png");
-        tile = w.File("tile.png");
-        Picture().ImageView().save(QString::fromStdString(photo), "JPEG", 90);
-        TBitmap32 m(400, 300);
-        for (int y = 0; y < 300; ++y)
-            for (int x = 0; x < 400; ++x) {
-                const double dx = (x - 200) / 200.0, dy = (y - 150) / 150.0;
-                const uint8_t v = dx * dx + dy * dy < 1 ? 255 : 0;
-                m.SetPixel(x, y, Color32(v, v, v));
-            }
-        m.ImageView().save(QString::fromStdString(mask), "PNG");
-        TBitmap32 t(64, 64);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-                t.SetPixel(x, y, Color32(uint8_t(120 + x), uint8_t(60 + y), uint8_t(40 + (x ^ y))));
-        t.ImageView().save(QString::fromStdString(tile), "PNG");
-    }
-};
-
-const Inputs& In()
-{
-    static Inputs in;
-    return in;
-}
-
 CalendarPanelState PanelState(TCalDecor decor)
 {
     CalendarPanelState s;
@@ -86,10 +48,10 @@ CalendarPanelState PanelState(TCalDecor decor)
     s.gradientType = 12;
     s.backing = true;
     s.photo = true;
-    s.photoFile = QString::fromStdString(In().photo);
+    s.photoFile = QString::fromStdString(CalendarFiles().photo);
     s.decor = decor;
-    s.maskFile = QString::fromStdString(In().mask);
-    s.frameFile = QString::fromStdString(In().tile);
+    s.maskFile = QString::fromStdString(CalendarFiles().mask);
+    s.frameFile = QString::fromStdString(CalendarFiles().tile);
     s.frameWidth = 5;
     return s;
 }
@@ -132,67 +94,15 @@ std::string TextCommand(bool withWork)
     if (!withWork)
         return cmd + " xc:white null:";
     cmd += " gradient:navy-blue";
-    const QString face = QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
-    cmd += " -font " + (QFileInfo::exists(face) ? Quote(face) : std::string("Liberation-Sans"));
     const CalendarPanelState s = PanelState(TCalDecor::Mask);
     TBitmap32 page;
     TLayerCollection layers;
     GeneratorCalendar gen(&page, &layers);
     gen.Generate(MakeInfoOfGen(s, s.headK));
-    const TYearCalendar& c = *gen.source1();
-    const int dayEm = CalendarFontEmPixels({"Arial", 0, c.SizeFontElementMonth, false}, 1.149);
-    const int ascent = dayEm * 905 / 1000;
-    for (int m = 0; m < 12; ++m) {
-        const TMonthCalendar& month = c.data()->GetMonth(m);
-        const int x0 = month.Rect().Left, y0 = month.Rect().Top;
-        const int headEm = CalendarFontEmPixels({"Arial", 0, month.HeadMonth.SizeText, true}, 1.149);
-        cmd += " -fill black -pointsize " + std::to_string(headEm) + " -annotate +" +
-               std::to_string(x0 + month.HeadMonth.pointName.x()) + "+" +
-               std::to_string(y0 + month.HeadMonth.pointName.y() + headEm * 905 / 1000) + " " +
-               Quote(month.HeadMonth.Text);
-        cmd += " -pointsize " + std::to_string(dayEm);
-        for (int fill = 0; fill < 2; ++fill) {
-            cmd += fill ? " -fill red" : " -fill black";
-            for (int i = 0; i < month.GetCountDays(); ++i) {
-                const TDayCalendar& d = month.GetDay(i);
-                if (d.IsWeekendOrHoliday() != bool(fill))
-                    continue;
-                cmd += " -annotate +" + std::to_string(x0 + d.pointText.x()) + "+" +
-                       std::to_string(y0 + d.pointText.y() + ascent) + " " + std::to_string(d.Number);
-            }
-        }
-    }
+    cmd += CalendarAnnotations(*gen.source1(), QStringLiteral("Arial"));
     return cmd + " null:";
 }
 
-double Run(const std::string& command)
-{
-    return BestSeconds([&] {
-        if (std::system(command.c_str()) != 0)
-            std::fprintf(stderr, "failed: %s\n", command.c_str());
-    }, 3);
-}
-
-// vips: the photo cut to the area and the mask joined as its alpha, less a plain copy.
-double VipsPhotoSeconds(const TCalRect& area)
-{
-    const std::string vips = OneThreadVips();
-    if (vips.empty() || area.Width() <= 0)
-        return -1;
-    const Workspace& w = Files();
-    const int aw = area.Width(), ah = area.Height();
-    const std::string thumb = w.File("thumb.v"), maskv = w.File("maskv.v");
-    if (std::system((Q(vips) + " thumbnail " + Q(In().mask) + " " + Q(maskv) + " " + std::to_string(aw) +
-                     " --height " + std::to_string(ah) + " --size force")
-                        .c_str()) != 0 ||
-        std::system((Q(vips) + " extract_band " + Q(maskv) + " " + Q(w.File("mask1.v")) + " 0").c_str()) != 0)
-        return -1;
-    const double thumbnail = Run(Q(vips) + " thumbnail " + Q(In().photo) + " " + Q(thumb) + " " + std::to_string(aw) +
-                                 " --height " + std::to_string(ah) + " --crop centre");
-    const double join = Run(Q(vips) + " bandjoin " + Q(thumb + " " + w.File("mask1.v")) + " " + Q(w.File("o_join.v")));
-    const double copy = Run(Q(vips) + " copy " + Q(thumb) + " " + Q(w.File("o_copy.v")));
-    return thumbnail + (join - copy);
-}
 
 }  // namespace
 
@@ -202,7 +112,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     qv::SetParallelThreadCount(1);
-    In();
+    CalendarFiles();
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
@@ -217,9 +127,9 @@ int main(int argc, char** argv)
         std::printf("ImageMagick (%s) is not installed: no comparison\n", kConvert);
         return 0;
     }
-    const double blank = Run(TextCommand(false));
-    const double texts = Run(TextCommand(true));
-    const double photo = VipsPhotoSeconds(area);
+    const double blank = BestCommandSeconds(TextCommand(false));
+    const double texts = BestCommandSeconds(TextCommand(true));
+    const double photo = VipsMaskedPhotoSeconds(area.Width(), area.Height());
     if (photo < 0) {
         std::printf("vips not found: calendar preview comparison skipped\n");
         return 0;
