@@ -30,7 +30,6 @@ namespace {
 
 // Bump when a picture changes so that existing files are drawn again.
 constexpr const char* kStamp = "calendar designs 1";
-constexpr int kMaskW = 400, kMaskH = 300;
 // The page a thumbnail is made on (A-series proportions), and the thumbnail's long side.
 constexpr int kPageShort = 566, kPageLong = 800;
 constexpr int kThumbLong = 240;
@@ -69,28 +68,6 @@ std::vector<RootMask> RootMasks()
              return std::clamp(0.5 - d / 0.3, 0.0, 1.0);
          }},
     };
-}
-
-bool WriteMask(const QString& path, const MaskFn& fn)
-{
-    TBitmap32 bmp(kMaskW, kMaskH);
-    const double aspect = double(kMaskH) / kMaskW;
-    for (int py = 0; py < kMaskH; ++py) {
-        TColor32* row = bmp.ScanLine(py);
-        for (int px = 0; px < kMaskW; ++px) {
-            double sum = 0;
-            for (int s = 0; s < 4; ++s) {
-                const double x = ((px + 0.25 + 0.5 * (s & 1)) / kMaskW) * 2 - 1;
-                const double y = (((py + 0.25 + 0.5 * (s >> 1)) / kMaskH) * 2 - 1) * aspect;
-                sum += std::clamp(fn(x, y), 0.0, 1.0);
-            }
-            const auto g = uint8_t(std::lround(sum / 4 * 255));
-            row[px] = Color32(g, g, g);
-        }
-    }
-    TImageIOParams params;
-    params.JPEG_Quality = 92;
-    return SaveBitmap32AsJpeg(path, bmp, params, nullptr);
 }
 
 // One calendar made as the panel makes it, shrunk to a thumbnail.
@@ -167,7 +144,7 @@ bool WriteCalendarDesigns(const QString& programDir)
         return false;
     for (const RootMask& m : RootMasks()) {
         const QString file = masks + QLatin1String(m.name) + QStringLiteral(".jpg");
-        if (!WriteMask(file, m.fn)) {
+        if (!WriteShapeMask(file, m.fn)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             return false;
         }

@@ -24,7 +24,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kTile = 64;
-constexpr int kMaskW = 400, kMaskH = 300;
 // Bump when a picture changes so that existing files are drawn again.
 constexpr const char* kStamp = "decor 1";
 
@@ -359,29 +358,6 @@ std::vector<MaskDef> Masks()
     };
 }
 
-bool WriteMask(const QString& path, const MaskFn& fn)
-{
-    TBitmap32 bmp(kMaskW, kMaskH);
-    const double aspect = double(kMaskH) / kMaskW;
-    for (int py = 0; py < kMaskH; ++py) {
-        TColor32* row = bmp.ScanLine(py);
-        for (int px = 0; px < kMaskW; ++px) {
-            // two by two samples per pixel: smooth edges for the hard shapes
-            double sum = 0;
-            for (int s = 0; s < 4; ++s) {
-                const double x = ((px + 0.25 + 0.5 * (s & 1)) / kMaskW) * 2 - 1;
-                const double y = (((py + 0.25 + 0.5 * (s >> 1)) / kMaskH) * 2 - 1) * aspect;
-                sum += std::clamp(fn(x, y), 0.0, 1.0);
-            }
-            const uint8_t g = Byte(sum / 4 * 255);
-            row[px] = Color32(g, g, g);
-        }
-    }
-    TImageIOParams params;
-    params.JPEG_Quality = 92;
-    return SaveBitmap32AsJpeg(path, bmp, params, nullptr);
-}
-
 bool WriteDecor(const QString& programDir)
 {
     const QString stamp = programDir + QStringLiteral("/SFrames/.decor");
@@ -419,7 +395,7 @@ bool WriteDecor(const QString& programDir)
     }
     for (const MaskDef& m : Masks()) {
         const QString file = maskFile(m);
-        if (!QDir().mkpath(QFileInfo(file).absolutePath()) || !WriteMask(file, m.fn)) {
+        if (!QDir().mkpath(QFileInfo(file).absolutePath()) || !WriteShapeMask(file, m.fn)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             return false;
         }
@@ -431,3 +407,30 @@ bool WriteDecor(const QString& programDir)
 [[maybe_unused]] const bool registered = RegisterDataGenerator({"decoration frames and masks", &WriteDecor});
 
 }  // namespace
+
+namespace {
+constexpr int kShapeMaskW = 400, kShapeMaskH = 300;
+}  // namespace
+
+bool WriteShapeMask(const QString& path, const std::function<double(double x, double y)>& fn)
+{
+    TBitmap32 bmp(kShapeMaskW, kShapeMaskH);
+    const double aspect = double(kShapeMaskH) / kShapeMaskW;
+    for (int py = 0; py < kShapeMaskH; ++py) {
+        TColor32* row = bmp.ScanLine(py);
+        for (int px = 0; px < kShapeMaskW; ++px) {
+            // two by two samples per pixel: smooth edges for the hard shapes
+            double sum = 0;
+            for (int s = 0; s < 4; ++s) {
+                const double x = ((px + 0.25 + 0.5 * (s & 1)) / kShapeMaskW) * 2 - 1;
+                const double y = (((py + 0.25 + 0.5 * (s >> 1)) / kShapeMaskH) * 2 - 1) * aspect;
+                sum += std::clamp(fn(x, y), 0.0, 1.0);
+            }
+            const uint8_t g = uint8_t(std::clamp(std::lround(sum / 4 * 255), 0L, 255L));
+            row[px] = Color32(g, g, g);
+        }
+    }
+    TImageIOParams params;
+    params.JPEG_Quality = 92;
+    return SaveBitmap32AsJpeg(path, bmp, params, nullptr);
+}
