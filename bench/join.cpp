@@ -8,7 +8,6 @@
 #include "bench/support/ThumbnailReference.h"
 
 #include <QApplication>
-#include <QFile>
 
 #include <cstdio>
 
@@ -20,33 +19,11 @@ namespace {
 
 using namespace benchsupport;
 
-QStringList FourPhotos()
-{
-    static QStringList files;
-    if (files.isEmpty()) {
-        const TJpegFixture& f = SharedJpeg();
-        for (int i = 0; i < 4; ++i) {
-            const QString copy = QString::fromStdString(f.Out(("join" + std::to_string(i) + ".jpg").c_str()));
-            QFile::copy(QString::fromStdString(f.jpeg), copy);
-            files << copy;
-        }
-    }
-    return files;
-}
-
-std::string Quoted(const QStringList& files)
-{
-    std::string out;
-    for (const QString& f : files)
-        out += " '" + f.toStdString() + "'";
-    return out;
-}
-
 void BM_JoinCreateLayersFromPreview(benchmark::State& state)
 {
     TImgView32 view;
     TImageLayerManager manager(&view);
-    for (const QString& f : FourPhotos())
+    for (const QString& f : SharedPhotoCopies("join", 4))
         manager.AddLayerAsPreview(f);
     TimeOurs(
         state,
@@ -61,7 +38,7 @@ void BM_JoinMarginRelayout(benchmark::State& state)
 {
     TImgView32 view;
     TImageLayerManager manager(&view);
-    for (const QString& f : FourPhotos())
+    for (const QString& f : SharedPhotoCopies("join", 4))
         manager.AddLayerAsPreview(f);
     if (!manager.CreateLayersFromPreview()) {
         state.SkipWithError("layers not built");
@@ -87,10 +64,10 @@ void RegisterReference()
         return;
     }
     setenv("VIPS_CONCURRENCY", "1", 1);
-    const QStringList files = FourPhotos();
+    const QStringList files = SharedPhotoCopies("join", 4);
     const std::string out = SharedJpeg().Out("join_%s_2000.jpg");
-    const std::string base = "'" + header + "'" + Quoted(files) + " > /dev/null";
-    const std::string work = "'" + thumbnail + "'" + Quoted(files) + " -s 2000 -o '" + out + "'";
+    const std::string base = "'" + header + "'" + QuotedFiles(files) + " > /dev/null";
+    const std::string work = "'" + thumbnail + "'" + QuotedFiles(files) + " -s 2000 -o '" + out + "'";
     benchmark::RegisterBenchmark("vipsheader_baseline_4", [base](benchmark::State& s) { RunTimedCommand(s, base, "base"); })
         ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("vipsthumbnail_4x2000", [work](benchmark::State& s) { RunTimedCommand(s, work, "tool"); })

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QRadioButton>
 
 #include <cstdio>
@@ -21,24 +20,10 @@ namespace {
 
 using namespace benchsupport;
 
-QStringList FourPhotos()
-{
-    static QStringList files;
-    if (files.isEmpty()) {
-        const TJpegFixture& f = SharedJpeg();
-        for (int i = 0; i < 4; ++i) {
-            const QString copy = QString::fromStdString(f.Out(("finish" + std::to_string(i) + ".jpg").c_str()));
-            QFile::copy(QString::fromStdString(f.jpeg), copy);
-            files << copy;
-        }
-    }
-    return files;
-}
-
 void BM_JoinFinishSquareSoft(benchmark::State& state)
 {
     TFormJoinImages form;
-    for (const QString& f : FourPhotos())
+    for (const QString& f : SharedPhotoCopies("finish", 4))
         form.Manager().AddLayerAsPreview(f);
     form.NextButtonClick();
     form.RBPreviewCrop->click();
@@ -68,7 +53,7 @@ void RegisterReference()
         return;
     }
     setenv("VIPS_CONCURRENCY", "1", 1);
-    const QStringList files = FourPhotos();
+    const QStringList files = SharedPhotoCopies("finish", 4);
     std::string base = "'" + header + "'";
     std::string work;
     std::string cells;

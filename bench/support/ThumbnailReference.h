@@ -4,7 +4,9 @@
 // slides): one 24 MP photo-like JPEG, our decode timed per run, and
 // vipsthumbnail on the same file with one thread, its start-up (vipsheader
 // reading the same header) subtracted.
+#include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -38,6 +40,32 @@ inline TJpegFixture& SharedJpeg()
 {
     static TJpegFixture f;
     return f;
+}
+
+// n copies of the shared photo under names prefix0.jpg, prefix1.jpg...
+// (made once per prefix), for the benchmarks that open several photos.
+inline QStringList SharedPhotoCopies(const std::string& prefix, int n)
+{
+    static std::map<std::string, QStringList> made;
+    QStringList& files = made[prefix];
+    if (files.isEmpty()) {
+        const TJpegFixture& f = SharedJpeg();
+        for (int i = 0; i < n; ++i) {
+            const QString copy = QString::fromStdString(f.Out((prefix + std::to_string(i) + ".jpg").c_str()));
+            QFile::copy(QString::fromStdString(f.jpeg), copy);
+            files << copy;
+        }
+    }
+    return files;
+}
+
+// The files as quoted shell arguments, each after a space.
+inline std::string QuotedFiles(const QStringList& files)
+{
+    std::string out;
+    for (const QString& f : files)
+        out += " '" + f.toStdString() + "'";
+    return out;
 }
 
 // Seconds per run by key: "ours", "tool", "base".
