@@ -21,84 +21,65 @@ namespace {
 
 using namespace benchsupport;
 
-// The panel's defaults: one navy pencil on a white canvas, detail 50.
-void BM_PencilDrawing(benchmark::State& state)
+// Times run on a fresh copy of the picture each round; the copy (and its
+// detach from the shared picture) stays outside the timing. A run that
+// fails names the missing data file.
+template <class Run>
+void TimeOnFreshPicture(benchmark::State& state, const char* missing, Run run)
 {
     TBitmap32 bmp;
-    const TPencilDrawing p;
     for (auto _ : state) {
         state.PauseTiming();
         bmp = Picture();
         bmp.Bits();
         state.ResumeTiming();
-        if (!PenArt(bmp, p, DetectProgramDir())) {
-            state.SkipWithError("run the data generator");
+        if (!run(bmp)) {
+            state.SkipWithError(missing);
             return;
         }
         benchmark::DoNotOptimize(bmp.Bits());
     }
+}
+
+// The panel's defaults: one navy pencil on a white canvas, detail 50.
+void BM_PencilDrawing(benchmark::State& state)
+{
+    const TPencilDrawing p;
+    TimeOnFreshPicture(state, "run the data generator",
+                       [&](TBitmap32& bmp) { return PenArt(bmp, p, DetectProgramDir()); });
 }
 
 // The hatching canvas reads and stretches Data/Pencil.jpg as well.
 void BM_PencilHatching(benchmark::State& state)
 {
-    TBitmap32 bmp;
     TPencilDrawing p;
     p.Canvas = TPencilCanvas::Hatching;
-    for (auto _ : state) {
-        state.PauseTiming();
-        bmp = Picture();
-        bmp.Bits();
-        state.ResumeTiming();
-        if (!PenArt(bmp, p, DetectProgramDir())) {
-            state.SkipWithError("Data/Pencil.jpg missing: run the data generator");
-            return;
-        }
-        benchmark::DoNotOptimize(bmp.Bits());
-    }
+    TimeOnFreshPicture(state, "Data/Pencil.jpg missing: run the data generator",
+                       [&](TBitmap32& bmp) { return PenArt(bmp, p, DetectProgramDir()); });
 }
 
 // Board 3, brightness 50, with the board read from its file each time.
 void BM_WoodBurning(benchmark::State& state)
 {
-    TBitmap32 bmp;
     const TWoodBurning w;
-    for (auto _ : state) {
-        state.PauseTiming();
-        bmp = Picture();
-        state.ResumeTiming();
-        if (!FireWood(bmp, w, DetectProgramDir())) {
-            state.SkipWithError("Data/Full/Wood/3.jpg missing: run the data generator");
-            return;
-        }
-        benchmark::DoNotOptimize(bmp.Bits());
-    }
+    TimeOnFreshPicture(state, "Data/Full/Wood/3.jpg missing: run the data generator",
+                       [&](TBitmap32& bmp) { return FireWood(bmp, w, DetectProgramDir()); });
 }
 
 void BM_BookIllustration(benchmark::State& state)
 {
-    TBitmap32 bmp;
-    for (auto _ : state) {
-        state.PauseTiming();
-        bmp = Picture();
-        bmp.Bits();
-        state.ResumeTiming();
+    TimeOnFreshPicture(state, "", [](TBitmap32& bmp) {
         AccentAges(bmp, 2, 120, 2, false, false);
-        benchmark::DoNotOptimize(bmp.Bits());
-    }
+        return true;
+    });
 }
 
 void BM_GlowingContours(benchmark::State& state)
 {
-    TBitmap32 bmp;
-    for (auto _ : state) {
-        state.PauseTiming();
-        bmp = Picture();
-        bmp.Bits();
-        state.ResumeTiming();
+    TimeOnFreshPicture(state, "", [](TBitmap32& bmp) {
         GlowSAges(bmp, 2, false);
-        benchmark::DoNotOptimize(bmp.Bits());
-    }
+        return true;
+    });
 }
 
 }  // namespace
