@@ -73,14 +73,8 @@ using VF = V16f;
 {
     return VI(_mm512_mask_blend_epi32(_mm512_movepi32_mask(__m512i(mask)), __m512i(b), __m512i(a)));
 }
-[[gnu::always_inline]] inline VI Min(VI a, VI b)
-{
-    return VI(_mm512_mask_blend_epi32(_mm512_cmplt_epi32_mask(__m512i(a), __m512i(b)), __m512i(b), __m512i(a)));
-}
-[[gnu::always_inline]] inline VI Max(VI a, VI b)
-{
-    return VI(_mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(__m512i(a), __m512i(b)), __m512i(b), __m512i(a)));
-}
+[[gnu::always_inline]] inline VI Min(VI a, VI b) { return VI(_mm512_min_epi32(__m512i(a), __m512i(b))); }
+[[gnu::always_inline]] inline VI Max(VI a, VI b) { return VI(_mm512_max_epi32(__m512i(a), __m512i(b))); }
 #include "effects/filters/HueSatLightKernel.inc"
 }  // namespace lanes16
 
