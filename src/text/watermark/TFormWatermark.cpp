@@ -275,6 +275,25 @@ TFormWatermark::~TFormWatermark()
     TimerAngelImg.stop();
 }
 
+TSlimTrackBar* AddSliderRow(QGridLayout* g, int& row, QWidget* side, const TSliderRowSpec& spec, TsVqSpinEdit*& edit)
+{
+    g->addWidget(new QLabel(spec.caption, side), row++, 0, 1, 3);
+    auto* s = new TSlimTrackBar(Qt::Horizontal, side);
+    s->setObjectName(spec.name);
+    s->SetMin(spec.lo);
+    s->SetMax(spec.hi);
+    s->SetPosition(spec.pos);
+    edit = new TsVqSpinEdit(side);
+    edit->setObjectName(spec.editName);
+    edit->SetMinValue(spec.editLo);
+    edit->SetMaxValue(spec.editHi);
+    edit->SetAddChar(spec.suffix);
+    edit->setText(QString::number(spec.shown) + spec.suffix);
+    g->addWidget(s, row, 0, 1, 2);
+    g->addWidget(edit, row++, 2);
+    return s;
+}
+
 void TFormWatermark::BuildFrame()
 {
     auto* root = new QVBoxLayout(this);
@@ -438,21 +457,7 @@ void TFormWatermark::BuildTextPage()
 
     auto slider = [&](const QString& caption, const QString& name, int lo, int hi, int pos, TsVqSpinEdit*& edit,
                       const QString& editName, const QString& suffix, int elo, int ehi, int shown) {
-        label(caption);
-        auto* s = new TSlimTrackBar(Qt::Horizontal, side);
-        s->setObjectName(name);
-        s->SetMin(lo);
-        s->SetMax(hi);
-        s->SetPosition(pos);
-        edit = new TsVqSpinEdit(side);
-        edit->setObjectName(editName);
-        edit->SetMinValue(elo);
-        edit->SetMaxValue(ehi);
-        edit->SetAddChar(suffix);
-        edit->setText(QString::number(shown) + suffix);
-        g->addWidget(s, row, 0, 1, 2);
-        g->addWidget(edit, row++, 2);
-        return s;
+        return AddSliderRow(g, row, side, {caption, name, lo, hi, pos, editName, suffix, elo, ehi, shown}, edit);
     };
     TrackBarDensity = slider(QStringLiteral("Плотность"), QStringLiteral("TrackBarDensity"), 1, 10, 4,
                              EditDensityTxtSq, QStringLiteral("EditDensityTxtSq"), QStringLiteral("%"), 10, 100, 40);

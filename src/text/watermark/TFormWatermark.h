@@ -22,6 +22,7 @@ class QAction;
 class QComboBox;
 class QDrag;
 class QFontComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -287,6 +288,8 @@ protected:
 
 private:
     void BuildFrame();
+    // A clip list's popup (add, remove from the list) and its add button.
+    void WireClipList(QListWidget* list, QMenu*& popup, QAction*& add, QAction*& del, QPushButton* addButton);
     void BuildTextPage();
     void BuildImgSqPage();
     void BuildImgOncePage();
@@ -304,3 +307,13 @@ private:
     bool m_closed = false;
     int m_lastFontSize = 40;
 };
+
+// One slider row of the window's side panels: the caption above, the slider
+// and its edit (with the unit after the number) side by side.
+struct TSliderRowSpec {
+    QString caption, name;
+    int lo, hi, pos;
+    QString editName, suffix;
+    int editLo, editHi, shown;
+};
+TSlimTrackBar* AddSliderRow(QGridLayout* g, int& row, QWidget* side, const TSliderRowSpec& spec, TsVqSpinEdit*& edit);

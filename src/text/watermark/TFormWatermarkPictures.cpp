@@ -250,6 +250,24 @@ QListWidget* TFormWatermark::MakeClipList(QWidget* parent, TImgView32* view)
     return list;
 }
 
+void TFormWatermark::WireClipList(QListWidget* list, QMenu*& popup, QAction*& add, QAction*& del, QPushButton* addButton)
+{
+    popup = new QMenu(this);
+    add = popup->addAction(QStringLiteral("Добавить"));
+    del = popup->addAction(QStringLiteral("Удалить из списка"));
+    QMenu* menu = popup;
+    connect(list, &QWidget::customContextMenuRequested, this, [this, list, menu](const QPoint& at) {
+        ClipListPopupPopup(list);
+        menu->popup(list->viewport()->mapToGlobal(at));
+    });
+    connect(add, &QAction::triggered, this, [this, list] {
+        if (list->currentRow() > 0)
+            ClipartListDblClick(list);
+    });
+    connect(del, &QAction::triggered, this, [this, list] { DelClipFromList(list); });
+    connect(addButton, &QPushButton::clicked, this, [this, list] { ClipartListDblClick(list); });
+}
+
 void TFormWatermark::FillClipArts(QListWidget* list)
 {
     list->clear();
@@ -490,21 +508,7 @@ void TFormWatermark::BuildImgSqPage()
     OpenPhotoSB->hide();
     auto slider = [&](const QString& caption, const QString& name, int lo, int hi, int pos, TsVqSpinEdit*& edit,
                       const QString& editName, const QString& suffix, int elo, int ehi, int shown) {
-        g->addWidget(new QLabel(caption, side), row++, 0, 1, 3);
-        auto* s = new TSlimTrackBar(Qt::Horizontal, side);
-        s->setObjectName(name);
-        s->SetMin(lo);
-        s->SetMax(hi);
-        s->SetPosition(pos);
-        edit = new TsVqSpinEdit(side);
-        edit->setObjectName(editName);
-        edit->SetMinValue(elo);
-        edit->SetMaxValue(ehi);
-        edit->SetAddChar(suffix);
-        edit->setText(QString::number(shown) + suffix);
-        g->addWidget(s, row, 0, 1, 2);
-        g->addWidget(edit, row++, 2);
-        return s;
+        return AddSliderRow(g, row, side, {caption, name, lo, hi, pos, editName, suffix, elo, ehi, shown}, edit);
     };
     TrackBarSizeImg = slider(QStringLiteral("Размер"), QStringLiteral("TrackBarSizeImg"), 1, 10, 4, EditSizeImg,
                              QStringLiteral("EditSizeImg"), QStringLiteral("%"), 10, 100, 40);
@@ -524,19 +528,7 @@ void TFormWatermark::BuildImgSqPage()
     g->addWidget(BtnRight90ImgSq, row++, 1, 1, 2);
     h->addWidget(side);
 
-    ClipListPopupImgSq = new QMenu(this);
-    AddClipImgSqMI = ClipListPopupImgSq->addAction(QStringLiteral("Добавить"));
-    DelClipImgSqMI = ClipListPopupImgSq->addAction(QStringLiteral("Удалить из списка"));
-    connect(ClipartListImgSq, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        ClipListPopupPopup(ClipartListImgSq);
-        ClipListPopupImgSq->popup(ClipartListImgSq->viewport()->mapToGlobal(at));
-    });
-    connect(AddClipImgSqMI, &QAction::triggered, this, [this] {
-        if (ClipartListImgSq->currentRow() > 0)
-            ClipartListDblClick(ClipartListImgSq);
-    });
-    connect(DelClipImgSqMI, &QAction::triggered, this, [this] { DelClipFromList(ClipartListImgSq); });
-    connect(AddClipArtButtonImgSq, &QPushButton::clicked, this, [this] { ClipartListDblClick(ClipartListImgSq); });
+    WireClipList(ClipartListImgSq, ClipListPopupImgSq, AddClipImgSqMI, DelClipImgSqMI, AddClipArtButtonImgSq);
     connect(OpenPhotoSB, &QPushButton::clicked, this, [this] { OpenImageDialog(); });
 
     TimerSizeImg.setSingleShot(true);
@@ -739,21 +731,7 @@ void TFormWatermark::BuildImgOncePage()
     g->addWidget(AddClipArtButton, row++, 0, 1, 3);
     auto slider = [&](const QString& caption, const QString& name, int lo, int hi, int pos, TsVqSpinEdit*& edit,
                       const QString& editName, const QString& suffix) {
-        g->addWidget(new QLabel(caption, side), row++, 0, 1, 3);
-        auto* s = new TSlimTrackBar(Qt::Horizontal, side);
-        s->setObjectName(name);
-        s->SetMin(lo);
-        s->SetMax(hi);
-        s->SetPosition(pos);
-        edit = new TsVqSpinEdit(side);
-        edit->setObjectName(editName);
-        edit->SetMinValue(lo);
-        edit->SetMaxValue(hi);
-        edit->SetAddChar(suffix);
-        edit->setText(QString::number(pos) + suffix);
-        g->addWidget(s, row, 0, 1, 2);
-        g->addWidget(edit, row++, 2);
-        return s;
+        return AddSliderRow(g, row, side, {caption, name, lo, hi, pos, editName, suffix, lo, hi, pos}, edit);
     };
     LayerOpacityImgOnce = slider(QStringLiteral("Непрозрачность"), QStringLiteral("LayerOpacityImgOnce"), 0, 100, 100,
                                  EditOpacityImgOnce, QStringLiteral("EditOpacityImgOnce"), QStringLiteral("%"));
@@ -767,19 +745,7 @@ void TFormWatermark::BuildImgOncePage()
     g->addWidget(BtnRight90ImgOnce, row++, 1, 1, 2);
     h->addWidget(side);
 
-    ClipListPopup = new QMenu(this);
-    AddClipMI = ClipListPopup->addAction(QStringLiteral("Добавить"));
-    DelClipMI = ClipListPopup->addAction(QStringLiteral("Удалить из списка"));
-    connect(ClipartList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        ClipListPopupPopup(ClipartList);
-        ClipListPopup->popup(ClipartList->viewport()->mapToGlobal(at));
-    });
-    connect(AddClipMI, &QAction::triggered, this, [this] {
-        if (ClipartList->currentRow() > 0)
-            ClipartListDblClick(ClipartList);
-    });
-    connect(DelClipMI, &QAction::triggered, this, [this] { DelClipFromList(ClipartList); });
-    connect(AddClipArtButton, &QPushButton::clicked, this, [this] { ClipartListDblClick(ClipartList); });
+    WireClipList(ClipartList, ClipListPopup, AddClipMI, DelClipMI, AddClipArtButton);
 
     LayerPopup = new QMenu(this);
     N46 = LayerPopup->addAction(QStringLiteral("Поверх всех слоёв"));
