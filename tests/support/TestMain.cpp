@@ -1,5 +1,7 @@
 // Every test program starts here: the tests run against temporary HOME and XDG
-// folders (never the real user's files) with an offscreen QApplication.
+// folders (never the real user's files) on a private X server with a window
+// manager, as a user's windows would, unless a test program asks for the
+// offscreen platform (QT_QPA_PLATFORM=offscreen in its CTest properties).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +10,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "online/prompts/StartupPrompts.h"
 #include "support/TestEnv.h"
@@ -28,6 +36,73 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
         fprintf(stderr, "%s\n", qPrintable(message));
 }
 
+// The folder of this executable (the program folder of the build).
+std::string ExecutableDir()
+{
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return ".";
+    buf[n] = 0;
+    std::string path(buf);
+    return path.substr(0, path.rfind('/'));
+}
+
+// Our own X server, when this process had to start one.
+pid_t g_xvfb = 0;
+pid_t g_wm = 0;
+
+void StopPrivateDisplay()
+{
+    if (g_wm > 0)
+        kill(g_wm, SIGTERM);
+    if (g_xvfb > 0)
+        kill(g_xvfb, SIGTERM);
+    g_wm = g_xvfb = 0;
+}
+
+// Chooses the X display of this run. Under scripts/test CTest hands every
+// test one display of a pool (resource "displays", its id the display
+// number), so tests running at once never share a screen or its focus. A test
+// program started by hand gets a private server of its own; QV_TEST_DISPLAY
+// names one to use instead (to watch a test on a visible server). The
+// desktop's own DISPLAY is never used.
+bool ChooseDisplay()
+{
+    if (const char* group = getenv("CTEST_RESOURCE_GROUP_0_DISPLAYS")) {
+        // "id:93,slots:1"
+        const char* id = strstr(group, "id:");
+        if (id) {
+            std::string number(id + 3);
+            number = number.substr(0, number.find(','));
+            setenv("DISPLAY", (":" + number).c_str(), 1);
+            return true;
+        }
+    }
+    if (const char* chosen = getenv("QV_TEST_DISPLAY"); chosen && *chosen) {
+        setenv("DISPLAY", chosen, 1);
+        return true;
+    }
+    const std::string script = ExecutableDir() + "/test-xsession";
+    const std::string command = "'" + script + "' start " + std::to_string(getpid());
+    FILE* out = popen(command.c_str(), "r");
+    if (!out)
+        return false;
+    int display = -1;
+    long xvfb = 0, wm = 0;
+    const int read = fscanf(out, "%d %ld %ld", &display, &xvfb, &wm);
+    pclose(out);
+    if (read != 3 || display < 0) {
+        fprintf(stderr, "No X server for the window tests (Xvfb and openbox missing?)\n");
+        return false;
+    }
+    g_xvfb = static_cast<pid_t>(xvfb);
+    g_wm = static_cast<pid_t>(wm);
+    atexit(StopPrivateDisplay);
+    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -41,10 +116,25 @@ int main(int argc, char** argv)
     setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
     setenv("XDG_CACHE_HOME", (root + "/cache").constData(), 1);
     setenv("XDG_STATE_HOME", (root + "/state").constData(), 1);
-    if (!getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("XDG_RUNTIME_DIR", (root + "/runtime").constData(), 1);
     QDir().mkpath(home.path() + "/config");
     QDir().mkpath(home.path() + "/data");
+    QDir().mkpath(home.path() + "/runtime");
+    chmod((root + "/runtime").constData(), 0700);
+
+    const char* platform = getenv("QT_QPA_PLATFORM");
+    const bool offscreen = platform && strcmp(platform, "offscreen") == 0;
+    // Listing the tests (CTest's discovery) needs no screen.
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || strcmp(argv[i], "--gtest_list_tests") == 0;
+    if (listing)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    else if (!offscreen) {
+        if (!ChooseDisplay())
+            return 2;
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
 
     g_previousHandler = qInstallMessageHandler(QuietMessages);
     QApplication app(argc, argv);
@@ -54,5 +144,6 @@ int main(int argc, char** argv)
     // online services turn them on where they test them.
     SetStartupPromptsEnabled(false);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    return result;
 }

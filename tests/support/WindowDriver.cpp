@@ -1,0 +1,245 @@
+#include "support/WindowDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <vector>
+
+#include "shell/mainform/TMainForm.h"
+
+namespace qvtest {
+
+namespace {
+
+bool IsTransient(const QWidget* w)
+{
+    return qobject_cast<const QMenu*>(w) || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup ||
+           w->inherits("QComboBoxPrivateContainer") || w->inherits("QTipLabel");
+}
+
+}  // namespace
+
+void Settle(int ms)
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
+    QTest::qWait(ms);
+}
+
+bool WaitShown(QWidget* window, int timeoutMs)
+{
+    if (!window)
+        return false;
+    QWidget* top = window->window();
+    if (!QTest::qWaitFor([top] { return top->isVisible() && top->windowHandle() && top->windowHandle()->isExposed(); },
+                         timeoutMs))
+        return false;
+    // A layout request still queued means the sizes on screen are not final.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The first expose of a new window is followed by the window manager's
+    // configure (frame, final size) and a paint; let both arrive.
+    QSize last = top->size();
+    for (int i = 0; i < 10; ++i) {
+        QTest::qWait(20);
+        if (top->size() == last)
+            break;
+        last = top->size();
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+QAction* FindCommand(TMainForm& form, const QString& name)
+{
+    if (QAction* a = form.Command(name))
+        return a;
+    return form.findChild<QAction*>(name);
+}
+
+void ClickMenuItem(TMainForm& form, const QString& name)
+{
+    QAction* action = FindCommand(form, name);
+    ASSERT_NE(action, nullptr) << "no menu item " << name.toStdString();
+    ASSERT_TRUE(action->isEnabled()) << "menu item " << name.toStdString() << " is disabled";
+
+    // The chain of menus from the menu bar down to the item.
+    std::vector<std::pair<QMenu*, QAction*>> chain;  // menu, and the action inside it to open or click
+    QAction* step = action;
+    for (int guard = 0; guard < 8; ++guard) {
+        QMenu* owner = nullptr;
+        for (QObject* o : step->associatedObjects())
+            if (auto* m = qobject_cast<QMenu*>(o)) {
+                owner = m;
+                break;
+            }
+        if (!owner)
+            break;
+        chain.insert(chain.begin(), {owner, step});
+        step = owner->menuAction();
+    }
+    QMenuBar* bar = form.menuBar();
+    if (chain.empty() || !bar || !bar->actions().contains(chain.front().first->menuAction()) ||
+        !action->isVisible()) {
+        // A tool-bar button or an item kept out of sight: reach it as its
+        // shortcut or button would.
+        action->trigger();
+        return;
+    }
+    QMenu* top = chain.front().first;
+    form.activateWindow();
+    Click(bar, bar->actionGeometry(top->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([top] { return top->isVisible(); }, 3000)) << "menu did not open";
+    for (size_t i = 0; i < chain.size(); ++i) {
+        QMenu* menu = chain[i].first;
+        QAction* item = chain[i].second;
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000)) << "submenu did not open";
+        const QPoint at = menu->actionGeometry(item).center();
+        QTest::mouseMove(menu, at);
+        if (i + 1 < chain.size()) {
+            menu->setActiveAction(item);
+            QMenu* sub = chain[i + 1].first;
+            if (!QTest::qWaitFor([sub] { return sub->isVisible(); }, 1000))
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+            continue;
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+    }
+}
+
+void Click(QWidget* widget, QPoint pos, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    ASSERT_NE(widget, nullptr);
+    if (pos == QPoint(-1, -1))
+        pos = widget->rect().center();
+    QTest::mouseMove(widget, pos);
+    QTest::mouseClick(widget, button, modifiers, pos);
+}
+
+void TypeKeys(QWidget* control, const QString& text, bool replace)
+{
+    ASSERT_NE(control, nullptr);
+    control->window()->activateWindow();
+    // A click gives the focus as a user's would; spin boxes take it on
+    // their line edit.
+    QWidget* target = control;
+    if (QLineEdit* edit = control->findChild<QLineEdit*>())
+        target = edit;
+    target->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    if (replace)
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(target, text);
+}
+
+void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != widget->window())
+        target = widget;
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+}
+
+void Drag(QWidget* widget, QPoint from, QPoint to, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int steps)
+{
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseMove(widget, from);
+    QTest::mousePress(widget, button, modifiers, from);
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p = from + (to - from) * i / steps;
+        // QTest::mouseMove carries no buttons; send the move a drag makes.
+        QMouseEvent move(QEvent::MouseMove, p, widget->mapToGlobal(p), Qt::NoButton, button, modifiers);
+        QApplication::sendEvent(widget, &move);
+        QCoreApplication::processEvents();
+    }
+    QTest::mouseRelease(widget, button, modifiers, to);
+}
+
+QImage GrabScreen(QWidget* widget)
+{
+    QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    return screen->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height()).toImage();
+}
+
+bool AllBlack(const QImage& picture)
+{
+    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if ((row[x] & 0xFFFFFFu) != 0)
+                return false;
+    }
+    return true;
+}
+
+QList<QWidget*> VisibleWindows()
+{
+    QList<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !IsTransient(w))
+            out.append(w);
+    return out;
+}
+
+void CloseWindow(QWidget* window)
+{
+    if (!window || !window->isVisible())
+        return;
+    if (auto* dialog = qobject_cast<QDialog*>(window))
+        dialog->reject();
+    else
+        window->close();
+}
+
+bool WithNextWindow(const std::function<void()>& action, const std::function<void(QWidget&)>& inspect, int timeoutMs)
+{
+    QSet<QWidget*> before;
+    for (QWidget* w : VisibleWindows())
+        before.insert(w);
+    bool seen = false;
+    bool busy = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (seen || busy)
+            return;
+        for (QWidget* w : VisibleWindows()) {
+            if (before.contains(w) || !w->windowHandle() || !w->windowHandle()->isExposed())
+                continue;
+            busy = true;
+            poll.stop();
+            QPointer<QWidget> guard(w);
+            WaitShown(w);
+            if (guard)
+                inspect(*guard);
+            if (guard)
+                CloseWindow(guard);
+            seen = true;
+            busy = false;
+            return;
+        }
+    });
+    poll.start();
+    action();
+    if (!seen)
+        (void)QTest::qWaitFor([&] { return seen; }, timeoutMs);
+    poll.stop();
+    EXPECT_TRUE(seen) << "no window appeared";
+    return seen;
+}
+
+}  // namespace qvtest

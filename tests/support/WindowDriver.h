@@ -1,0 +1,73 @@
+#pragma once
+
+// Drives the program's windows as a user does, on the real X server the
+// tests run on: menu items are clicked in their menus, values are typed key
+// by key, the mouse drags, and checks look at what the screen shows.
+//
+//   qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, "N140"); },
+//                          [&](QWidget& levels) { ...check and click OK... });
+
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QWidget;
+class TMainForm;
+
+namespace qvtest {
+
+// Waits until the window is mapped by the window manager, exposed and laid
+// out (no layout request pending): what a user could look at.
+bool WaitShown(QWidget* window, int timeoutMs = 5000);
+
+// Lets queued work and a few paints happen (timers of up to `ms` run).
+void Settle(int ms = 50);
+
+// The main window's menu item or tool-bar action of that name, or nullptr.
+QAction* FindCommand(TMainForm& form, const QString& name);
+
+// Opens the item's menus in the menu bar and clicks it with the mouse, as a
+// user would. Fails the test when the item is missing, hidden or disabled.
+// A command that opens a modal window returns when that window closes (use
+// WithNextWindow).
+void ClickMenuItem(TMainForm& form, const QString& name);
+
+// A mouse click at `pos` (the centre by default), widget coordinates.
+void Click(QWidget* widget, QPoint pos = QPoint(-1, -1), Qt::MouseButton button = Qt::LeftButton,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Gives the control the keyboard focus as a click would, selects what it
+// holds when `replace` is true (Ctrl+A) and types `text` one key at a time.
+void TypeKeys(QWidget* control, const QString& text, bool replace = true);
+// One key press and release on the control with the focus in `widget`.
+void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Presses at `from`, moves in `steps` steps to `to` and releases there.
+void Drag(QWidget* widget, QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton,
+          Qt::KeyboardModifiers modifiers = Qt::NoModifier, int steps = 8);
+
+// What the X server shows of the widget now (other windows over it
+// included), not a fresh rendering of the widget.
+QImage GrabScreen(QWidget* widget);
+// True when every pixel of the picture is black (a window never painted).
+bool AllBlack(const QImage& picture);
+
+// Visible top-level windows other than menus and tool tips.
+QList<QWidget*> VisibleWindows();
+
+// Runs `action` (a click that opens a window, possibly modal) and calls
+// `inspect` with the first top-level window that appears, once it is shown
+// and laid out, from inside whatever event loop shows it. A window still
+// open after `inspect` is cancelled (rejected or closed). Returns false,
+// failing the test, when no window appears within the time.
+bool WithNextWindow(const std::function<void()>& action, const std::function<void(QWidget&)>& inspect,
+                    int timeoutMs = 10000);
+
+// Closes a window as its Cancel would: reject() for a dialog, close() else.
+void CloseWindow(QWidget* window);
+
+}  // namespace qvtest
