@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -212,11 +213,22 @@ bool WithNextWindow(const std::function<void()>& action, const std::function<voi
         before.insert(w);
     bool seen = false;
     bool busy = false;
+    QElapsedTimer clock;
+    clock.start();
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (seen || busy)
             return;
+        if (clock.elapsed() > timeoutMs) {
+            // A modal window that never maps would hold the action's event
+            // loop for ever: cancel what appeared so the test fails instead.
+            poll.stop();
+            for (QWidget* w : VisibleWindows())
+                if (!before.contains(w))
+                    CloseWindow(w);
+            return;
+        }
         for (QWidget* w : VisibleWindows()) {
             if (before.contains(w) || !w->windowHandle() || !w->windowHandle()->isExposed())
                 continue;
