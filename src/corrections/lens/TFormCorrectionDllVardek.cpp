@@ -254,6 +254,10 @@ void TFormCorrectionDllVardek::CorrectNow()
 void TFormCorrectionDllVardek::UpdateEdits()
 {
     for (TsVqSpinEdit* e : SpinEdits) {
+        // The edit being typed in keeps its text and caret; it is tidied
+        // when the user leaves it.
+        if (e->hasFocus())
+            continue;
         const int v = std::clamp(e->Value(), e->MinValue(), e->MaxValue());
         const QSignalBlocker quiet(e);
         e->setText(QString::number(v) + e->AddChar());
