@@ -7,29 +7,73 @@
 // shows it; a lone "-" changes nothing.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QListWidget>
+#include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <vector>
 
+#include "calendar/panel/TCalendarPanel.h"
+#include "calendar/panel/TTemplas.h"
+#include "calendar/photo/TCalendarPhotoPage.h"
+#include "compositions/collage/TAddSome.h"
+#include "compositions/collage/TSetupCollage.h"
+#include "compositions/decor/DecorPanels.h"
+#include "compositions/join/TFormJoinImages.h"
+#include "compositions/montage/window/TFormMontage.h"
 #include "compositions/postcards/CardPanel.h"
 #include "compositions/postcards/TSelectCard.h"
+#include "automation/batch/TBatchPage.h"
+#include "automation/dispatch/TFormPhotoEffects.h"
 #include "corrections/TEditPanel.h"
+#include "corrections/crop/CropTool.h"
+#include "corrections/levels/TLevelsMod.h"
 #include "corrections/lens/TFormCorrectionDllVardek.h"
 #include "corrections/resize/TRasm.h"
+#include "corrections/toning/TFormToning.h"
+#include "corrections/vignette/TFormVignette.h"
+#include "document/history/TFormUndoSetting.h"
+#include "document/newproject/TTemplates.h"
 #include "document/raw/TFormOpenRAW.h"
+#include "effects/catalogue/EffectTable.h"
+#include "effects/catalogue/TFormEffect.h"
+#include "effects/pickers/THolderForms.h"
+#include "output/browser/TForm1.h"
+#include "output/browser/TSlideFormNew.h"
+#include "output/jpeg/TJpegSimple.h"
+#include "output/print/PrintPageWindow.h"
+#include "output/print/wizard/TFieldsOffsetsDlg.h"
+#include "output/print/wizard/TPrintDlg.h"
+#include "output/web/TFormWebSaver.h"
+#include "platform/dialogs/FormQovColorDialog.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "retouch/blurbg/TFormBlurBg0.h"
 #include "raw/BayerDng.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/controls/VqSpinEdit.h"
@@ -37,6 +81,8 @@
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
+#include "text/panel/TextPanel.h"
+#include "text/styles/GalleryCategory.h"
 #include "text/watermark/TFormWatermark.h"
 
 namespace {
@@ -79,6 +125,113 @@ T* As(QWidget& w)
     return dynamic_cast<T*>(&w);
 }
 
+template <typename T>
+QWidget* W(T* control)
+{
+    return control;
+}
+
+// Picks the combo box's item with the keyboard, as a user may.
+void ChooseItem(QComboBox* box, int index)
+{
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(box, Qt::Key_Down);
+    qvtest::Settle();
+}
+
+void ClickTab(QTabWidget* tabs, int index)
+{
+    if (tabs->currentIndex() != index)
+        qvtest::Click(tabs->tabBar(), tabs->tabBar()->tabRect(index).center());
+    qvtest::Settle();
+}
+
+// Double-clicks the list's item in `row`, as a user picks a template.
+void DoubleClickRow(QAbstractItemView* view, int row)
+{
+    const QModelIndex index = view->model()->index(row, 0);
+    ASSERT_TRUE(index.isValid()) << "the list is empty";
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    qvtest::Settle(200);
+}
+
+// "Далее" through the calendar wizard's pages, then "Создать".
+void FinishCalendarWizard(QWidget& w)
+{
+    for (int i = 0; i < 5 && w.isVisible(); ++i) {
+        qvtest::Click(As<TTemplas>(w)->CreateCnd);
+        qvtest::Settle(200);
+    }
+}
+
+// Runs `action` and calls `inspect` with the first window of class T that
+// shows meanwhile, from inside the event loop that shows it; the window is
+// closed afterwards unless `inspect` closed it.
+template <typename T>
+void WithWindowOf(const std::function<void()>& action, const std::function<void(QWidget&)>& inspect)
+{
+    bool seen = false, busy = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (seen || busy)
+            return;
+        for (QWidget* w : qvtest::VisibleWindows()) {
+            if (!dynamic_cast<T*>(w) || !w->windowHandle() || !w->windowHandle()->isExposed())
+                continue;
+            busy = true;
+            poll.stop();
+            QPointer<QWidget> guard(w);
+            qvtest::WaitShown(w);
+            if (guard)
+                inspect(*guard);
+            if (guard)
+                qvtest::CloseWindow(guard);
+            seen = true;
+            return;
+        }
+    });
+    poll.start();
+    action();
+    if (!seen)
+        (void)QTest::qWaitFor([&] { return seen; }, 10000);
+    EXPECT_TRUE(seen) << "the window did not show";
+}
+
+// Scrolls the widget into sight when it sits in a scroll area, as a user
+// scrolls to it.
+void ScrollTo(QWidget* widget)
+{
+    for (QWidget* p = widget->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) {
+            area->ensureWidgetVisible(widget);
+            qvtest::Settle();
+            return;
+        }
+}
+
+// Checks the box with a click unless it is checked.
+void Check(QAbstractButton* box)
+{
+    ScrollTo(box);
+    if (!box->isChecked()) {
+        // On its box or circle: a check box takes clicks on that and its
+        // text only, not on the rest of its width.
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const bool radio = qobject_cast<QRadioButton*>(box) != nullptr;
+        const QRect mark = box->style()->subElementRect(
+            radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, box);
+        qvtest::Click(box, mark.isValid() ? mark.center() : QPoint(-1, -1));
+    }
+    qvtest::Settle();
+}
+
 QString ShownText(QWidget* control)
 {
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(control))
@@ -89,6 +242,17 @@ QString ShownText(QWidget* control)
         return edit->text();
     ADD_FAILURE() << "not a numeric control";
     return {};
+}
+
+// The number part of what the control shows: without its unit, blanks, and
+// with a point for the decimal separator.
+QString NumberPart(const ControlRow& row, QString text)
+{
+    if (!row.unit.isEmpty() && text.endsWith(row.unit))
+        text.chop(row.unit.size());
+    text = text.trimmed();
+    text.replace(',', '.');
+    return text;
 }
 
 double ReportedValue(const ControlRow& row, QWidget* control)
@@ -105,19 +269,10 @@ double ReportedValue(const ControlRow& row, QWidget* control)
         return s->value();
     if (auto* c = qobject_cast<QComboBox*>(control))
         return c->currentText().toDouble();
+    if (auto* e = qobject_cast<QLineEdit*>(control))  // a value box that shows the value in use
+        return NumberPart(row, e->text()).toDouble();
     ADD_FAILURE() << row.name << ": no reader for this control";
     return std::numeric_limits<double>::quiet_NaN();
-}
-
-// The number part of what the control shows: without its unit, blanks, and
-// with a point for the decimal separator.
-QString NumberPart(const ControlRow& row, QString text)
-{
-    if (!row.unit.isEmpty() && text.endsWith(row.unit))
-        text.chop(row.unit.size());
-    text = text.trimmed();
-    text.replace(',', '.');
-    return text;
 }
 
 QStringList Inputs(const ControlRow& row)
@@ -143,10 +298,13 @@ protected:
         m_locale = QLocale();
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         qvtest::PrepareProgramRun();
-        // The data a first start copies into the user's folder.
-        TFirstCopyData copy;
-        for (const char* folder : {"/Cards/"})
-            copy.CheckAndCopy(QString::fromLatin1(folder));
+        // The data a first start copies into the user's folder (an earlier
+        // main window of this process may have left the folders empty).
+        for (const char* folder : {"Cards", "Composition"}) {
+            const QString target = GetUserDataPath(QString::fromLatin1(folder));
+            if (QDir(target).isEmpty())
+                TFirstCopyData::CopyDir(ProgramDir + QString::fromLatin1(folder), target);
+        }
         qvtest::MainFormFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
         TIEBitmap bmp(400, 300);
@@ -222,13 +380,62 @@ public:
             Check(window, row);
     }
 
-    // A dialog a menu item opens.
-    static Opener MenuDialog(const char* item)
+    // A dialog a menu item opens; `prepare` does what the user does in it
+    // before the controls can be typed into.
+    static Opener MenuDialog(const char* item, std::function<void(TypingTable&, QWidget&)> prepare = {})
     {
-        return [item](TypingTable& t, const std::function<void(QWidget&)>& body) {
-            qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QString::fromLatin1(item)); }, body);
+        return [item, prepare](TypingTable& t, const std::function<void(QWidget&)>& body) {
+            qvtest::ScriptedDialogs dialogs;
+            t.dialogs = &dialogs;
+            qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QString::fromLatin1(item)); },
+                                   [&](QWidget& w) {
+                                       // Some windows fill their controls a
+                                       // moment after they show.
+                                       qvtest::Settle(500);
+                                       if (prepare)
+                                           prepare(t, w);
+                                       body(w);
+                                   });
+            t.dialogs = nullptr;
         };
     }
+    // A side panel of the main window a menu item opens, left with its
+    // cancel button.
+    static Opener MenuPanel(const char* item, std::function<QAbstractButton*(TMainForm&)> cancel)
+    {
+        return [item, cancel](TypingTable& t, const std::function<void(QWidget&)>& body) {
+            qvtest::ScriptedDialogs dialogs;
+            t.dialogs = &dialogs;
+            qvtest::ClickMenuItem(t.Main(), QString::fromLatin1(item));
+            qvtest::Settle(100);
+            body(t.Main());
+            if (QAbstractButton* b = cancel(t.Main()); b && b->isVisible())
+                qvtest::Click(b);
+            t.dialogs = nullptr;
+        };
+    }
+    // A dialog a button of an open window opens.
+    static void ByButton(QAbstractButton* button, const std::function<void(QWidget&)>& body)
+    {
+        ASSERT_TRUE(button && button->isVisible() && button->isEnabled()) << "button not reachable";
+        qvtest::WithNextWindow([&] { qvtest::Click(button); }, body);
+    }
+
+    // A second photo of the test folder.
+    QString OtherPhoto()
+    {
+        const QString path = dir.filePath(QStringLiteral("other.png"));
+        if (!QFileInfo::exists(path)) {
+            TIEBitmap bmp(300, 200);
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 300; ++x)
+                    bmp.SetPixel(x, y, uint8_t(255 - x), uint8_t(y), 90);
+            EXPECT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, nullptr));
+        }
+        return path;
+    }
+
+    qvtest::ScriptedDialogs* dialogs = nullptr;  // of the window being checked
 
     QTemporaryDir dir;
     QString photo;
@@ -239,6 +446,22 @@ private:
 };
 
 // ---- the windows ----------------------------------------------------------------------
+
+void JoinToMargins(TypingTable& t, QWidget& w)
+{
+    TFormJoinImages* f = As<TFormJoinImages>(w);
+    TDialogAnswer two;
+    two.result = mrOk;
+    two.files = {t.photo, t.OtherPhoto()};
+    t.dialogs->Answer(two);
+    qvtest::Click(f->BtnAddImage);
+    qvtest::Settle(300);
+    // On through the wizard to the margins.
+    for (int i = 0; i < 4 && !f->FieldTop->isVisible(); ++i) {
+        qvtest::Click(f->NextButton);
+        qvtest::Settle(300);
+    }
+}
 
 TsVqSpinEdit* LensEdit(QWidget& w, int i) { return As<TFormCorrectionDllVardek>(w)->SpinEdits[size_t(i)]; }
 
@@ -351,6 +574,441 @@ const std::vector<WindowRow>& Windows()
              {"EditOpacityTxtSq", [](QWidget& w) { return (QWidget*)Watermark(w)->EditOpacityTxtSq; }, 0, 100, "%"},
              {"EditAngle", [](QWidget& w) { return (QWidget*)Watermark(w)->EditAngle; }, -180, 180, "°", Negative},
              {"FoSize", [](QWidget& w) { return (QWidget*)Watermark(w)->FoSize; }, 0, 999, ""},
+         }},
+        {"Виньетирование",
+         TypingTable::MenuDialog("VignetteMI"),
+         {
+             {"SpinEditTransp", [](QWidget& w) { return W(As<TFormVignette>(w)->SpinEditTransp); }, 0, 100, "%"},
+             {"SpinEditDepth", [](QWidget& w) { return W(As<TFormVignette>(w)->SpinEditDepth); }, 1, 20, "%"},
+             {"SpinEditBlur",
+              [](QWidget& w) {
+                  Check(As<TFormVignette>(w)->CheckBoxBlurUse);
+                  return W(As<TFormVignette>(w)->SpinEditBlur);
+              },
+              0, 100, "%"},
+         }},
+        {"Тонирование",
+         TypingTable::MenuDialog("ToningMI"),
+         {
+             {"SpinEditOpaque", [](QWidget& w) { return W(As<TFormToning>(w)->SpinEditOpaque); }, 0, 30, "%"},
+             {"SpinEditSaturation",
+              [](QWidget& w) {
+                  TFormToning* f = As<TFormToning>(w);
+                  if (f->PageCrtlSettings->currentIndex() != 1)
+                      qvtest::Click(f->BitBtnOtherSettings);
+                  qvtest::Settle();
+                  return W(f->SpinEditSaturation);
+              },
+              -100, 100, "%", Negative},
+             {"SpinEditContrast",
+              [](QWidget& w) {
+                  TFormToning* f = As<TFormToning>(w);
+                  if (f->CheckBoxContrastAuto->isChecked())
+                      qvtest::Click(f->CheckBoxContrastAuto);
+                  return W(f->SpinEditContrast);
+              },
+              -100, 100, "%", Negative},
+             {"SpinEditOpaque2", [](QWidget& w) { return W(As<TFormToning>(w)->SpinEditOpaque2); }, 0, 30, "%"},
+         }},
+        {"Эффект миниатюры",
+         TypingTable::MenuDialog("TShiftMI"),
+         {
+             {"FocusSEdit", [](QWidget& w) { return W(As<TFormBlurBg0>(w)->FocusSEdit); }, 1, 100, "%"},
+             {"AngleSedit", [](QWidget& w) { return W(As<TFormBlurBg0>(w)->AngleSedit); }, -180, 180, "°", Negative},
+             {"XSEdit", [](QWidget& w) { return W(As<TFormBlurBg0>(w)->XSEdit); }, 0, 100, "%"},
+             {"YSEdit", [](QWidget& w) { return W(As<TFormBlurBg0>(w)->YSEdit); }, 0, 100, "%"},
+         }},
+        {"Сохранить для Интернет",
+         TypingTable::MenuDialog("WebSaverMI"),
+         {
+             {"SpinEditPxWidth", [](QWidget& w) { return W(As<TFormWebSaver>(w)->SpinEditPxWidth); }, 1, 30000, ""},
+             {"SpinEditPxHeight", [](QWidget& w) { return W(As<TFormWebSaver>(w)->SpinEditPxHeight); }, 1, 30000, ""},
+             {"SpinEditPercent", [](QWidget& w) { return W(As<TFormWebSaver>(w)->SpinEditPercent); }, 1, 1000, "%"},
+             {"SpinEditQuality",
+              [](QWidget& w) {
+                  Check(As<TFormWebSaver>(w)->RBSettingsManual);
+                  return W(As<TFormWebSaver>(w)->SpinEditQuality);
+              },
+              1, 100, "%"},
+             {"SpinEditManualSmooth", [](QWidget& w) { return W(As<TFormWebSaver>(w)->SpinEditManualSmooth); }, 0, 100,
+              "%"},
+             {"SpinEditSizesKb",
+              [](QWidget& w) {
+                  Check(As<TFormWebSaver>(w)->RBSettingsLimitSizes);
+                  return W(As<TFormWebSaver>(w)->SpinEditSizesKb);
+              },
+              1, 9999, " КБ"},
+         }},
+        {"Качество JPEG",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             qvtest::ScriptedDialogs dialogs;
+             dialogs.File(t.dir.filePath(QStringLiteral("saved.jpg")));
+             qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("mnSaveAs")); }, body);
+         },
+         {
+             {"JComp", [](QWidget& w) { return W(As<TJpegSimple>(w)->JComp); }, 5, 100, ""},
+         }},
+        {"Новый проект",
+         TypingTable::MenuDialog("mnFileNew"),
+         {
+             {"WI", [](QWidget& w) { return W(As<TTemplates>(w)->WI); }, 20, 32000, ""},
+             {"HE", [](QWidget& w) { return W(As<TTemplates>(w)->HE); }, 20, 32000, ""},
+             {"Resol", [](QWidget& w) { return W(As<TTemplates>(w)->Resol); }, 1, 1600, ""},
+         }},
+        {"Уровни",
+         TypingTable::MenuDialog("N140"),
+         {
+             {"updwnLevelsLowInput", [](QWidget& w) { return W(As<TLevelsMod>(w)->updwnLevelsLowInput); }, 0, 255, "",
+              ReadOnly},
+             {"updwnLevelsGamma", [](QWidget& w) { return W(As<TLevelsMod>(w)->updwnLevelsGamma); }, 1, 100, "",
+              ReadOnly},
+             {"updwnLevelsHighInput", [](QWidget& w) { return W(As<TLevelsMod>(w)->updwnLevelsHighInput); }, 0, 255,
+              "", ReadOnly},
+             {"updwnLevelsLowOutput", [](QWidget& w) { return W(As<TLevelsMod>(w)->updwnLevelsLowOutput); }, 0, 255,
+              "", ReadOnly},
+             {"updwnLevelsHighOutput", [](QWidget& w) { return W(As<TLevelsMod>(w)->updwnLevelsHighOutput); }, 0,
+              255, "", ReadOnly},
+         }},
+        {"Добавить границы",
+         TypingTable::MenuPanel("N113", [](TMainForm& f) { return (QAbstractButton*)TDecorPanels::Of(&f)->Button15; }),
+         {
+             {"Bord_up", [](QWidget& w) { return W(TDecorPanels::Of(As<TMainForm>(w))->Bord_up); }, 0, 1000, ""},
+             {"Bord_down", [](QWidget& w) { return W(TDecorPanels::Of(As<TMainForm>(w))->Bord_down); }, 0, 1000, ""},
+             {"Bord_left", [](QWidget& w) { return W(TDecorPanels::Of(As<TMainForm>(w))->Bord_left); }, 0, 1000, ""},
+             {"Bord_right", [](QWidget& w) { return W(TDecorPanels::Of(As<TMainForm>(w))->Bord_right); }, 0, 1000,
+              ""},
+             {"Cont", [](QWidget& w) { return W(TDecorPanels::Of(As<TMainForm>(w))->Cont); }, 0, 1000, ""},
+         }},
+        {"Кадрирование",
+         TypingTable::MenuPanel("N87", [](TMainForm& f) { return (QAbstractButton*)TCropTool::Of(&f)->CropCancel; }),
+         {
+             {"CropWidthEdit", [](QWidget& w) { return W(As<TMainForm>(w)->CropWidthEdit); }, 0, 400, ""},
+             {"CropHeightEdit", [](QWidget& w) { return W(As<TMainForm>(w)->CropHeightEdit); }, 0, 300, ""},
+         }},
+        {"Фотомонтаж",
+         TypingTable::MenuDialog("PhotomontageMI",
+                                 [](TypingTable& t, QWidget& w) {
+                                     // "Добавить слой" pops up its menu: a photo from a file.
+                                     TFormMontage* f = As<TFormMontage>(w);
+                                     t.dialogs->File(t.OtherPhoto());
+                                     qvtest::Click(f->ButtonAddLayer1);
+                                     ASSERT_TRUE(QTest::qWaitFor([f] { return f->OpenPopupMenu->isVisible(); }, 3000));
+                                     qvtest::Click(f->OpenPopupMenu,
+                                                   f->OpenPopupMenu->actionGeometry(f->OpenPopupMenu->actions().first()).center());
+                                     qvtest::Settle(300);
+                                 }),
+         {
+             {"SpinEditTransparency", [](QWidget& w) { return W(As<TFormMontage>(w)->SpinEditTransparency); }, 0, 100,
+              "%"},
+             {"SpinEditAngle",
+              [](QWidget& w) {
+                  // The angle is shown for a layer above the background: the
+                  // one added is chosen in the list.
+                  TFormMontage* f = As<TFormMontage>(w);
+                  for (int row = 0; row < f->LBlLayersList->count() && !f->SpinEditAngle->isVisible(); ++row) {
+                      qvtest::Click(f->LBlLayersList->viewport(), f->LBlLayersList->visualItemRect(f->LBlLayersList->item(row)).center());
+                      qvtest::Settle();
+                  }
+                  return W(f->SpinEditAngle);
+              },
+              -180, 180, "°", Negative},
+         }},
+        {"Печать",
+         TypingTable::MenuDialog("mnPrint"),
+         {
+             {"CountPageEdit", [](QWidget& w) { return W(As<TPrintDlg>(w)->CountPageEdit); }, 1, 99, ""},
+             {"FieldLeft", [](QWidget& w) { return W(As<TPrintDlg>(w)->FieldLeft); }, 0, 99999, ""},
+             {"FieldTop", [](QWidget& w) { return W(As<TPrintDlg>(w)->FieldTop); }, 0, 99999, ""},
+             {"FieldRight", [](QWidget& w) { return W(As<TPrintDlg>(w)->FieldRight); }, 0, 99999, ""},
+             {"FieldBottom", [](QWidget& w) { return W(As<TPrintDlg>(w)->FieldBottom); }, 0, 99999, ""},
+             {"FieldOffsetH",
+              [](QWidget& w) {
+                  // The gaps between photos apply to a layout template.
+                  TPrintDlg* f = As<TPrintDlg>(w);
+                  ClickTab(f->FilesPageControl, f->FilesPageControl->count() - 1);
+                  DoubleClickRow(f->CompEnMView, 1);  // the first is the empty page
+                  return W(f->FieldOffsetH);
+              },
+              0, 999, ""},
+             {"FieldOffsetV", [](QWidget& w) { return W(As<TPrintDlg>(w)->FieldOffsetV); }, 0, 999, ""},
+         }},
+        {"Настройки менеджера отмены",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             TMainForm& f = t.Main();
+             ClickTab(f.NavigationMacrosPC, f.NavigationMacrosPC->indexOf(f.Imagos));
+             TypingTable::ByButton(f.findChild<QPushButton*>(QStringLiteral("BitBtnUndoSetting")), body);
+         },
+         {
+             {"MaxSizeInMemoryMb", [](QWidget& w) { return W(As<TFormUndoSetting>(w)->MaxSizeInMemoryMb); }, 0,
+              2147483647, ""},
+             {"MinFreePhisicalSizeInMemoryMb",
+              [](QWidget& w) { return W(As<TFormUndoSetting>(w)->MinFreePhisicalSizeInMemoryMb); }, 0, 2147483647, ""},
+             {"MaxPercentOfSizeInMemory",
+              [](QWidget& w) { return W(As<TFormUndoSetting>(w)->MaxPercentOfSizeInMemory); }, 0, 100, ""},
+             {"MinFreeSpaceOnDiskMb", [](QWidget& w) { return W(As<TFormUndoSetting>(w)->MinFreeSpaceOnDiskMb); }, 0,
+              2147483647, ""},
+         }},
+        {"Настройки коллажа",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("N191")); },
+                                    [&](QWidget& w) {
+                                        qvtest::Click(As<TAddSome>(w)->Button7);  // "Далее >>"
+                                        qvtest::Settle();
+                                        TypingTable::ByButton(As<TAddSome>(w)->Button5, body);
+                                    });
+         },
+         {
+             {"CanvasPole", [](QWidget& w) { return W(As<TSetupCollage>(w)->CanvasPole); }, 1, 150, ""},
+             {"PhotoPole", [](QWidget& w) { return W(As<TSetupCollage>(w)->PhotoPole); }, 1, 150, ""},
+             {"PosAmp",
+              [](QWidget& w) {
+                  Check(As<TSetupCollage>(w)->RandPos);
+                  return W(As<TSetupCollage>(w)->PosAmp);
+              },
+              1, 150, ""},
+             {"AngleAmp",
+              [](QWidget& w) {
+                  Check(As<TSetupCollage>(w)->RandAngle);
+                  return W(As<TSetupCollage>(w)->AngleAmp);
+              },
+              1, 100, ""},
+         }},
+        {"Базовые эффекты",
+         TypingTable::MenuDialog("N104"),
+         {
+             {"BlurVal",
+              [](QWidget& w) {
+                  ChooseItem(As<TFormEffect>(w)->Modes[ecBasic], 3);
+                  return W(As<TFormEffect>(w)->BlurVal);
+              },
+              2, 25, ""},
+             {"NoiseLev",
+              [](QWidget& w) {
+                  ChooseItem(As<TFormEffect>(w)->Modes[ecBasic], 4);
+                  return W(As<TFormEffect>(w)->NoiseLev);
+              },
+              2, 225, ""},
+         }},
+        {"Составные эффекты",
+         TypingTable::MenuDialog("N168"),
+         {
+             {"MosEl",
+              [](QWidget& w) {
+                  ChooseItem(As<TFormEffect>(w)->Modes[ecComposite], 0);
+                  return W(As<TFormEffect>(w)->MosEl);
+              },
+              1, 50, ""},
+             {"MosCont", [](QWidget& w) { return W(As<TFormEffect>(w)->MosCont); }, 0, 10, ""},
+         }},
+        {"Настройки слайд-шоу",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             // The browser starts in the user's pictures folder: a photo there.
+             const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+             QDir().mkpath(pictures);
+             QFile::copy(t.photo, pictures + QStringLiteral("/photo.png"));
+             qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("N75")); },
+                                    [&](QWidget& w) {
+                                        // The browser lists the open photo's folder first.
+                                        QTest::qWaitFor([&] { return As<TForm1>(w)->ShowOpt->isEnabled(); }, 5000);
+                                        TypingTable::ByButton(As<TForm1>(w)->ShowOpt, body);
+                                    });
+         },
+         {
+             {"SeTime", [](QWidget& w) { return W(As<TSlideOpt>(w)->SeTime); }, 1, 100, ""},
+         }},
+        {"Добавить надпись",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             // The style gallery shows first; its OK goes on to the panel.
+             qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("N76")); },
+                                    [](QWidget& gallery) { qvtest::Click(As<TFormGalleryCategory>(gallery)->ButtonOK); });
+             qvtest::Settle(200);
+             body(t.Main());
+         },
+         {
+             {"FoSize", [](QWidget& w) { return W(TTextPanel::Of(As<TMainForm>(w))->FoSize); }, 0, 999, ""},
+         }},
+        {"Цвет надписи водяного знака",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("WaterMakeMI")); },
+                                    [&](QWidget& w) {
+                                        qvtest::Click(Watermark(w)->BtnTextSquare);
+                                        qvtest::Settle();
+                                        TypingTable::ByButton(Watermark(w)->FoColo, body);
+                                    });
+         },
+         {
+             {"EditH", [](QWidget& w) { return W(As<TFormQovColorDialog>(w)->EditH); }, 0, 359, ""},
+             {"EditS", [](QWidget& w) { return W(As<TFormQovColorDialog>(w)->EditS); }, 0, 100, ""},
+             {"EditB", [](QWidget& w) { return W(As<TFormQovColorDialog>(w)->EditB); }, 0, 100, ""},
+             {"EditRed", [](QWidget& w) { return W(As<TFormQovColorDialog>(w)->EditRed); }, 0, 255, "", 0,
+              [](QWidget* c) { return double(As<TFormQovColorDialog>(*c->window())->CurrentColor().red()); }},
+             {"EditGreen", [](QWidget& w) { return W(As<TFormQovColorDialog>(w)->EditGreen); }, 0, 255, "", 0,
+              [](QWidget* c) { return double(As<TFormQovColorDialog>(*c->window())->CurrentColor().green()); }},
+             {"EditBlue", [](QWidget& w) { return W(As<TFormQovColorDialog>(w)->EditBlue); }, 0, 255, "", 0,
+              [](QWidget* c) { return double(As<TFormQovColorDialog>(*c->window())->CurrentColor().blue()); }},
+         }},
+        {"Водяной знак: картинка на всю площадь",
+         TypingTable::MenuDialog("WaterMakeMI",
+                                 [](TypingTable& t, QWidget& w) {
+                                     TFormWatermark* f = Watermark(w);
+                                     t.dialogs->File(t.OtherPhoto()).File(t.OtherPhoto());
+                                     qvtest::Click(f->BtnImgSquare);
+                                     qvtest::Settle(300);
+                                     // A picture of the list makes the tiles.
+                                     if (!f->EditOpacityImgSq->isEnabled() && f->ClipartListImgSq->count() > 1)
+                                         DoubleClickRow(f->ClipartListImgSq, 1);
+                                     qvtest::Settle(300);
+                                 }),
+         {
+             {"EditSizeImg", [](QWidget& w) { return W(Watermark(w)->EditSizeImg); }, 10, 100, "%", ReadOnly},
+             {"EditDensityImg", [](QWidget& w) { return W(Watermark(w)->EditDensityImg); }, 10, 100, "%", ReadOnly},
+             {"EditOpacityImgSq", [](QWidget& w) { return W(Watermark(w)->EditOpacityImgSq); }, 0, 100, "%"},
+             {"EditAngleImgSq", [](QWidget& w) { return W(Watermark(w)->EditAngleImgSq); }, -180, 180, "°", Negative},
+         }},
+        {"Водяной знак: картинка на фото",
+         TypingTable::MenuDialog("WaterMakeMI",
+                                 [](TypingTable& t, QWidget& w) {
+                                     TFormWatermark* f = Watermark(w);
+                                     qvtest::Click(f->BtnImgOne);
+                                     qvtest::Settle(300);
+                                     // The list's first row adds a picture from a file;
+                                     // the picture's row puts it on the photo.
+                                     t.dialogs->File(t.OtherPhoto());
+                                     DoubleClickRow(f->ClipartList, 0);
+                                     DoubleClickRow(f->ClipartList, f->ClipartList->count() - 1);
+                                 }),
+         {
+             {"EditOpacityImgOnce", [](QWidget& w) { return W(Watermark(w)->EditOpacityImgOnce); }, 0, 100, "%"},
+             {"EditOnce", [](QWidget& w) { return W(Watermark(w)->EditOnce); }, -180, 180, "°", Negative},
+         }},
+        {"Пакетная обработка",
+         TypingTable::MenuDialog("N189"),
+         {
+             {"JQ", [](QWidget& w) { return W(w.findChild<TBatchPage*>()->JQ); }, 10, 100, ""},
+             {"BWD",
+              [](QWidget& w) {
+                  TBatchPage* b = w.findChild<TBatchPage*>();
+                  Check(b->ResEn);
+                  Check(b->ALW);
+                  return W(b->BWD);
+              },
+              1, 15000, ""},
+             {"BHT",
+              [](QWidget& w) {
+                  TBatchPage* b = w.findChild<TBatchPage*>();
+                  Check(b->ALH);
+                  return W(b->BHT);
+              },
+              1, 15000, ""},
+         }},
+        {"Соединение фотографий: поля",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             // The main menu has no item for joining (the Part's
+             // "Соединить фотографии"): the function catalogue's button
+             // "Соединить фото" opens it.
+             qvtest::ScriptedDialogs dialogs;
+             t.dialogs = &dialogs;
+             WithWindowOf<TFormJoinImages>(
+                 [&] {
+                     qvtest::WithNextWindow(
+                         [&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("CatalogOfFunctionsMI")); },
+                         [](QWidget& catalogue) {
+                             auto* f = As<TFormPhotoEffects>(catalogue);
+                             qvtest::Click(f->findChild<QPushButton*>(QStringLiteral("ButtonNext1")));
+                             qvtest::Settle();
+                             qvtest::Click(f->ButtonOfTag(36));
+                         });
+                 },
+                 [&](QWidget& w) {
+                     JoinToMargins(t, w);
+                     body(w);
+                 });
+             t.dialogs = nullptr;
+         },
+         {
+             {"FieldTop", [](QWidget& w) { return W(As<TFormJoinImages>(w)->FieldTop); }, 0, 10, "%"},
+             {"FieldBottom", [](QWidget& w) { return W(As<TFormJoinImages>(w)->FieldBottom); }, 0, 10, "%"},
+             {"FieldLeft", [](QWidget& w) { return W(As<TFormJoinImages>(w)->FieldLeft); }, 0, 10, "%"},
+             {"FieldRight", [](QWidget& w) { return W(As<TFormJoinImages>(w)->FieldRight); }, 0, 10, "%"},
+             {"FieldOffsetAll", [](QWidget& w) { return W(As<TFormJoinImages>(w)->FieldOffsetAll); }, 0, 10, "%"},
+             {"FieldOffsetSoftAll",
+              [](QWidget& w) {
+                  Check(As<TFormJoinImages>(w)->OffsetSoftUse);
+                  return W(As<TFormJoinImages>(w)->FieldOffsetSoftAll);
+              },
+              1, 50, "%"},
+         }},
+        {"Печать: поля и отступы",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             TypingTable::MenuDialog("mnPrint", [&](TypingTable&, QWidget& w) {
+                 TPrintDlg* f = As<TPrintDlg>(w);
+                 ClickTab(f->FilesPageControl, f->FilesPageControl->count() - 1);
+                 DoubleClickRow(f->CompEnMView, 1);
+                 // In a narrow window the margins move to a dialog of their
+                 // own, behind a button; the user narrows the window.
+                 w.resize(w.minimumSizeHint().width(), w.height());
+                 qvtest::Settle(300);
+                 TypingTable::ByButton(f->FieldsShowBtn, body);
+             })(t, [](QWidget&) {});
+         },
+         {
+             {"FieldLeft", [](QWidget& w) { return W(As<TFieldsOffsetsDlg>(w)->FieldLeft); }, 0, 99999, ""},
+             {"FieldTop", [](QWidget& w) { return W(As<TFieldsOffsetsDlg>(w)->FieldTop); }, 0, 99999, ""},
+             {"FieldRight", [](QWidget& w) { return W(As<TFieldsOffsetsDlg>(w)->FieldRight); }, 0, 99999, ""},
+             {"FieldBottom", [](QWidget& w) { return W(As<TFieldsOffsetsDlg>(w)->FieldBottom); }, 0, 99999, ""},
+             {"FieldOffsetH", [](QWidget& w) { return W(As<TFieldsOffsetsDlg>(w)->FieldOffsetH); }, 0, 999, ""},
+             {"FieldOffsetV", [](QWidget& w) { return W(As<TFieldsOffsetsDlg>(w)->FieldOffsetV); }, 0, 999, ""},
+         }},
+        {"Календарь: мастер",
+         TypingTable::MenuDialog("N188",
+                                 [](TypingTable&, QWidget& w) { ClickTab(As<TTemplas>(w)->TeTabs, 1); }),
+         {
+             {"YearBase", [](QWidget& w) { return W(As<TTemplas>(w)->YearBase); }, 0, 9999, ""},
+         }},
+        {"Календарь: панель",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             qvtest::ScriptedDialogs dialogs;
+             qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("N188")); },
+                                    [](QWidget& w) { FinishCalendarWizard(w); });
+             TCalendarPanel* panel = TCalendarPanel::Of(&t.Main());
+             ASSERT_TRUE(panel && QTest::qWaitFor([panel] { return panel->CalendarPan->isVisible(); }, 10000));
+             qvtest::Settle(300);
+             body(t.Main());
+             qvtest::Click(panel->Button41);
+         },
+         {
+             {"YearBase",
+              [](QWidget& w) {
+                  TCalendarPanel* p = TCalendarPanel::Of(As<TMainForm>(w));
+                  ClickTab(p->PageControl1, 0);
+                  return W(p->YearBase);
+              },
+              0, 9999, ""},
+             {"BetweenMonthHor",
+              [](QWidget& w) {
+                  TCalendarPanel* p = TCalendarPanel::Of(As<TMainForm>(w));
+                  ClickTab(p->PageControl1, 2);
+                  return W(p->BetweenMonthHor);
+              },
+              0, 20, ""},
+             {"OtstupCalendar", [](QWidget& w) { return W(TCalendarPanel::Of(As<TMainForm>(w))->OtstupCalendar); }, 0,
+              20, ""},
+         }},
+        {"Календарь: выбор рамки",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             qvtest::ScriptedDialogs dialogs;
+             qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("N188")); },
+                                    [](QWidget& w) { FinishCalendarWizard(w); });
+             TCalendarPanel* panel = TCalendarPanel::Of(&t.Main());
+             ASSERT_TRUE(panel && QTest::qWaitFor([panel] { return panel->CalendarPan->isVisible(); }, 10000));
+             ClickTab(panel->PageControl1, panel->PageControl1->indexOf(panel->PhotoPage));
+             Check(panel->PhotoPage->AutoPhoto);
+             Check(panel->PhotoPage->DFrame);
+             TypingTable::ByButton(panel->PhotoPage->AddDFrame, body);
+             qvtest::Click(panel->Button41);
+         },
+         {
+             {"Dal", [](QWidget& w) { return W(As<TFrama>(w)->Dal); }, 2, 35, ""},
          }},
     };
     return windows;
