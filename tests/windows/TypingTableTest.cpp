@@ -30,6 +30,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -289,7 +290,7 @@ QStringList Inputs(const ControlRow& row)
     return inputs;
 }
 
-class TypingTable : public qvtest::MainFormFixture, public ::testing::WithParamInterface<int> {
+class TypingTable : public qvtest::MainFormFixture {
 protected:
     void SetUp() override
     {
@@ -662,6 +663,8 @@ const std::vector<WindowRow>& Windows()
               ReadOnly},
              {"updwnLevelsGamma", [](QWidget& w) { return W(As<TLevelsMod>(w)->updwnLevelsGamma); }, 1, 100, "",
               ReadOnly},
+             {"edtLevelsGamma", [](QWidget& w) { return W(As<TLevelsMod>(w)->edtLevelsGamma); }, 0.1, 9.99, "",
+              ReadOnly},
              {"updwnLevelsHighInput", [](QWidget& w) { return W(As<TLevelsMod>(w)->updwnLevelsHighInput); }, 0, 255,
               "", ReadOnly},
              {"updwnLevelsLowOutput", [](QWidget& w) { return W(As<TLevelsMod>(w)->updwnLevelsLowOutput); }, 0, 255,
@@ -1014,7 +1017,9 @@ const std::vector<WindowRow>& Windows()
     return windows;
 }
 
-TEST_P(TypingTable, TypedValuesStayAndAreClampedOnLeaving)
+class TypingTableWindows : public TypingTable, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TypingTableWindows, TypedValuesStayAndAreClampedOnLeaving)
 {
     const WindowRow& w = Windows()[size_t(GetParam())];
     SCOPED_TRACE(w.name);
@@ -1022,7 +1027,7 @@ TEST_P(TypingTable, TypedValuesStayAndAreClampedOnLeaving)
     EXPECT_EQ(checked, int(w.controls.size())) << "controls of the window not reached";
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, TypingTable, ::testing::Range(0, int(Windows().size())),
+INSTANTIATE_TEST_SUITE_P(Windows, TypingTableWindows, ::testing::Range(0, int(Windows().size())),
                          [](const ::testing::TestParamInfo<int>& info) {
                              std::string name = "W" + std::to_string(info.param);
                              return name;
@@ -1034,10 +1039,73 @@ TEST(TypingTableList, PrintsTheControlsCovered)
     int count = 0;
     for (const WindowRow& w : Windows())
         for (const ControlRow& c : w.controls) {
-            std::printf("%-28s %s\n", w.name, c.name);
+            std::printf("%s %s\n", qPrintable(QString::fromUtf8(w.name).leftJustified(40)), c.name);
             ++count;
         }
     std::printf("%d numeric controls in %d windows\n", count, int(Windows().size()));
+}
+
+// The lens dialog previews a typed number at once and nothing for a lone
+// "-"; the preview leaves the digits being typed in place; Enter applies the
+// typed angle, clamped into its range, not the preview before it.
+TEST_F(TypingTable, LensPreviewsTypedNumbersAndEnterAppliesThem)
+{
+    std::vector<float> angles;
+    const TFormCorrectionDllVardek::TGeometryFunction geometry = TFormCorrectionDllVardek::GeometryFunction();
+    TFormCorrectionDllVardek::GeometryFunction() = [&](int w, int h, const uint32_t* bits, int* nw, int* nh, int d,
+                                                       int v, int hz, int a, float angle, bool fh, bool fv, bool crop) {
+        angles.push_back(angle);
+        return geometry(w, h, bits, nw, nh, d, v, hz, a, angle, fh, fv, crop);
+    };
+    auto restore = qScopeGuard([&] { TFormCorrectionDllVardek::GeometryFunction() = geometry; });
+
+    bool closed = false;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(Main(), QStringLiteral("LensCorrectionMI")); },
+                           [&](QWidget& w) {
+                               TsVqSpinEdit* angle = LensEdit(w, TFormCorrectionDllVardek::kAngle);
+                               ASSERT_TRUE(QTest::qWaitFor([&] { return !angles.empty(); }, 3000));
+                               const size_t opened = angles.size();
+                               qvtest::TypeKeys(angle, QStringLiteral("-"));
+                               QTest::qWait(600);
+                               EXPECT_EQ(angles.size(), opened) << "a lone minus previewed";
+                               EXPECT_EQ(angle->text(), QStringLiteral("-°"));
+                               qvtest::TypeKeys(angle, QStringLiteral("4"), false);
+                               ASSERT_TRUE(QTest::qWaitFor([&] { return angles.size() > opened; }, 3000));
+                               EXPECT_EQ(angles.back(), -4.0f);
+                               EXPECT_EQ(angle->text(), QStringLiteral("-4°"));
+                               qvtest::TypeKeys(angle, QStringLiteral("0"), false);
+                               EXPECT_EQ(angle->text(), QStringLiteral("-40°"));
+                               QPointer<QWidget> window(&w);
+                               qvtest::PressKey(angle, Qt::Key_Return);
+                               closed = QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 3000);
+                           });
+    EXPECT_TRUE(closed) << "Enter did not apply the correction";
+    ASSERT_FALSE(angles.empty());
+    EXPECT_EQ(angles.back(), -10.0f);
+}
+
+// The rotation angle keeps what is typed, turns by whole degrees, and shows
+// the angle in use once Enter is pressed.
+TEST_F(TypingTable, RotationAngleIsTidiedByEnter)
+{
+    qvtest::ClickMenuItem(Main(), QStringLiteral("N96"));
+    TEditPanel* panel = EditPanelOf(Main());
+    ASSERT_TRUE(panel && panel->Angle->isVisible());
+    struct Case {
+        const char* typed;
+        int angle;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"3,5", 4, "4"}, Case{"-2.4", -2, "-2"}, Case{"200", 180, "180"}, Case{"-", 180, "180"}}) {
+        SCOPED_TRACE(c.typed);
+        qvtest::TypeKeys(panel->Angle, QString::fromLatin1(c.typed));
+        EXPECT_EQ(panel->Angle->text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(panel->ALV->Position(), c.angle);
+        qvtest::PressKey(panel->Angle, Qt::Key_Return);
+        EXPECT_EQ(panel->Angle->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(panel->AngleUpDown->value(), c.angle);
+    }
+    qvtest::Click(panel->Button12);
 }
 
 }  // namespace

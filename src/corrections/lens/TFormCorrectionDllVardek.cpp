@@ -140,10 +140,16 @@ TFormCorrectionDllVardek::TFormCorrectionDllVardek(const TBitmap32& photo, QWidg
     ButtonOK->setDefault(true);
     ButtonOK->setEnabled(false);  // until a correction succeeded
     ButtonCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    connect(ButtonOK, &QPushButton::clicked, this, [this] {
+    connect(ButtonOK, &QPushButton::clicked, this, ReportingErrors([this] {
+        // A change still waiting for its preview (a value just typed, then
+        // Enter) is applied as it stands, not the preview before it.
+        if (TimerCorrect->isActive()) {
+            TimerCorrect->stop();
+            CorrectNow();
+        }
         if (m_valid)
             accept();
-    });
+    }));
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     TimerCorrect = new QTimer(this);

@@ -253,7 +253,9 @@ void TsVqDecimalSpinEdit::SetValue(double value)
 
 void TsVqDecimalSpinEdit::WriteValue(double value)
 {
-    WriteText(this, FormatSpinDecimal(Clamp(value), fDecimalPlaces, SpinDecimalSeparator()) + FAddChar);
+    // The value shown is the one a text being typed falls back to.
+    FOldValue = Clamp(value);
+    WriteText(this, FormatSpinDecimal(FOldValue, fDecimalPlaces, SpinDecimalSeparator()) + FAddChar);
 }
 
 void TsVqDecimalSpinEdit::SetDecimalPlaces(int value)
@@ -379,11 +381,12 @@ void TsVqDecimalSpinEdit::keyPressEvent(QKeyEvent* event)
 void TsVqDecimalSpinEdit::Change()
 {
     const QString current = text();
-    // Nothing to show for a number not begun yet ("", "-", ","): no change
-    // event.
-    if (current.isEmpty() || (hasFocus() && IsEdited() && HoldsNoNumber(current)))
+    if (current.isEmpty())
         return;
-    TsBaseSpinEdit::Change();
+    // Nothing to show for a number not begun yet ("-", ","): no change
+    // event, but the suffix follows as for any text.
+    if (!(hasFocus() && IsEdited() && HoldsNoNumber(current)))
+        TsBaseSpinEdit::Change();
     NextUpExists = false;
     const QString now = text();
     if (!hasFocus() || FAddChar.isEmpty() || now.endsWith(FAddChar, Qt::CaseSensitive))
