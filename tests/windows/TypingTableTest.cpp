@@ -448,6 +448,41 @@ private:
 
 // ---- the windows ----------------------------------------------------------------------
 
+// The control in a member of the window's form.
+template <typename Form, auto Field>
+Finder Member()
+{
+    return [](QWidget& w) -> QWidget* { return As<Form>(w)->*Field; };
+}
+
+// The same, once the user has checked the box that makes it take values.
+template <typename Form, auto Box, auto Field>
+Finder CheckedMember()
+{
+    return [](QWidget& w) -> QWidget* {
+        Check(As<Form>(w)->*Box);
+        return As<Form>(w)->*Field;
+    };
+}
+
+// The control in a member of a side panel of the main window.
+template <typename Panel, auto Field>
+Finder PanelMember()
+{
+    return [](QWidget& w) -> QWidget* { return Panel::Of(As<TMainForm>(w))->*Field; };
+}
+
+// A parameter of the effects window, shown once the category's mode is
+// chosen in its list.
+template <int Category, int Mode, auto Field>
+Finder EffectPanelMember()
+{
+    return [](QWidget& w) -> QWidget* {
+        ChooseItem(As<TFormEffect>(w)->Modes[Category], Mode);
+        return As<TFormEffect>(w)->*Field;
+    };
+}
+
 void JoinToMargins(TypingTable& t, QWidget& w)
 {
     TFormJoinImages* f = As<TFormJoinImages>(w);
@@ -503,13 +538,13 @@ const std::vector<WindowRow>& Windows()
                                     });
          },
          {
-             {"SpinEditRed", [](QWidget& w) { return (QWidget*)Raw(w)->SpinEditRed; }, 1, 300, ""},
-             {"SpinEditGreen", [](QWidget& w) { return (QWidget*)Raw(w)->SpinEditGreen; }, 1, 300, ""},
-             {"SpinEditBlue", [](QWidget& w) { return (QWidget*)Raw(w)->SpinEditBlue; }, 1, 300, ""},
-             {"SpinEditGamma", [](QWidget& w) { return (QWidget*)Raw(w)->SpinEditGamma; }, 1, 400, ""},
-             {"SpinEditExpoShift", [](QWidget& w) { return (QWidget*)Raw(w)->SpinEditExpoShift; }, -8, 12, "",
+             {"SpinEditRed", Member<TFormOpenRAW, &TFormOpenRAW::SpinEditRed>(), 1, 300, ""},
+             {"SpinEditGreen", Member<TFormOpenRAW, &TFormOpenRAW::SpinEditGreen>(), 1, 300, ""},
+             {"SpinEditBlue", Member<TFormOpenRAW, &TFormOpenRAW::SpinEditBlue>(), 1, 300, ""},
+             {"SpinEditGamma", Member<TFormOpenRAW, &TFormOpenRAW::SpinEditGamma>(), 1, 400, ""},
+             {"SpinEditExpoShift", Member<TFormOpenRAW, &TFormOpenRAW::SpinEditExpoShift>(), -8, 12, "",
               Negative},
-             {"SpinEditExpoPreserve", [](QWidget& w) { return (QWidget*)Raw(w)->SpinEditExpoPreserve; }, 0, 100, ""},
+             {"SpinEditExpoPreserve", Member<TFormOpenRAW, &TFormOpenRAW::SpinEditExpoPreserve>(), 0, 100, ""},
              {"SpinEditBlackCommon (Другое)",
               [](QWidget& w) {
                   TFormOpenRAW* raw = Raw(w);
@@ -530,7 +565,7 @@ const std::vector<WindowRow>& Windows()
              qvtest::Click(panel->Button33);
          },
          {
-             {"EditRoteteCard", [](QWidget& w) { return (QWidget*)CardPanelOf(w)->EditRoteteCard; }, -180, 180, "",
+             {"EditRoteteCard", PanelMember<TCardPanel, &TCardPanel::EditRoteteCard>(), -180, 180, "",
               Negative | Fraction | Whole,
               [](QWidget* c) {
                   return double(CardPanelOf(*c->window())->TrackBarRoteteCard->Position());
@@ -545,20 +580,20 @@ const std::vector<WindowRow>& Windows()
              qvtest::Click(panel->Button12);
          },
          {
-             {"Angle", [](QWidget& w) { return (QWidget*)EditPanelOf(w)->Angle; }, -180, 180, "",
+             {"Angle", PanelMember<TEditPanel, &TEditPanel::Angle>(), -180, 180, "",
               Negative | Fraction | Whole,
               [](QWidget* c) { return double(EditPanelOf(*c->window())->ALV->Position()); }},
-             {"AngleUpDown", [](QWidget& w) { return (QWidget*)EditPanelOf(w)->AngleUpDown; }, -180, 180, "",
+             {"AngleUpDown", PanelMember<TEditPanel, &TEditPanel::AngleUpDown>(), -180, 180, "",
               Negative},
          }},
         {"Изменение размера",
          TypingTable::MenuDialog("N89"),
          {
-             {"PxW", [](QWidget& w) { return (QWidget*)As<TRasm>(w)->PxW; }, 1, 15000, ""},
-             {"PxH", [](QWidget& w) { return (QWidget*)As<TRasm>(w)->PxH; }, 1, 15000, ""},
-             {"SmW", [](QWidget& w) { return (QWidget*)As<TRasm>(w)->SmW; }, 0.01, 15000, "", Fraction},
-             {"SmH", [](QWidget& w) { return (QWidget*)As<TRasm>(w)->SmH; }, 0.01, 15000, "", Fraction},
-             {"SmDP", [](QWidget& w) { return (QWidget*)As<TRasm>(w)->SmDP; }, 1, 1200, ""},
+             {"PxW", Member<TRasm, &TRasm::PxW>(), 1, 15000, ""},
+             {"PxH", Member<TRasm, &TRasm::PxH>(), 1, 15000, ""},
+             {"SmW", Member<TRasm, &TRasm::SmW>(), 0.01, 15000, "", Fraction},
+             {"SmH", Member<TRasm, &TRasm::SmH>(), 0.01, 15000, "", Fraction},
+             {"SmDP", Member<TRasm, &TRasm::SmDP>(), 1, 1200, ""},
          }},
         {"Водяной знак: текст",
          [](TypingTable& t, const std::function<void(QWidget&)>& body) {
@@ -570,28 +605,25 @@ const std::vector<WindowRow>& Windows()
                                     });
          },
          {
-             {"EditDensityTxtSq", [](QWidget& w) { return (QWidget*)Watermark(w)->EditDensityTxtSq; }, 10, 100, "%",
+             {"EditDensityTxtSq", Member<TFormWatermark, &TFormWatermark::EditDensityTxtSq>(), 10, 100, "%",
               ReadOnly},
-             {"EditOpacityTxtSq", [](QWidget& w) { return (QWidget*)Watermark(w)->EditOpacityTxtSq; }, 0, 100, "%"},
-             {"EditAngle", [](QWidget& w) { return (QWidget*)Watermark(w)->EditAngle; }, -180, 180, "°", Negative},
-             {"FoSize", [](QWidget& w) { return (QWidget*)Watermark(w)->FoSize; }, 0, 999, ""},
+             {"EditOpacityTxtSq", Member<TFormWatermark, &TFormWatermark::EditOpacityTxtSq>(), 0, 100, "%"},
+             {"EditAngle", Member<TFormWatermark, &TFormWatermark::EditAngle>(), -180, 180, "°", Negative},
+             {"FoSize", Member<TFormWatermark, &TFormWatermark::FoSize>(), 0, 999, ""},
          }},
         {"Виньетирование",
          TypingTable::MenuDialog("VignetteMI"),
          {
-             {"SpinEditTransp", [](QWidget& w) { return W(As<TFormVignette>(w)->SpinEditTransp); }, 0, 100, "%"},
-             {"SpinEditDepth", [](QWidget& w) { return W(As<TFormVignette>(w)->SpinEditDepth); }, 1, 20, "%"},
+             {"SpinEditTransp", Member<TFormVignette, &TFormVignette::SpinEditTransp>(), 0, 100, "%"},
+             {"SpinEditDepth", Member<TFormVignette, &TFormVignette::SpinEditDepth>(), 1, 20, "%"},
              {"SpinEditBlur",
-              [](QWidget& w) {
-                  Check(As<TFormVignette>(w)->CheckBoxBlurUse);
-                  return W(As<TFormVignette>(w)->SpinEditBlur);
-              },
+              CheckedMember<TFormVignette, &TFormVignette::CheckBoxBlurUse, &TFormVignette::SpinEditBlur>(),
               0, 100, "%"},
          }},
         {"Тонирование",
          TypingTable::MenuDialog("ToningMI"),
          {
-             {"SpinEditOpaque", [](QWidget& w) { return W(As<TFormToning>(w)->SpinEditOpaque); }, 0, 30, "%"},
+             {"SpinEditOpaque", Member<TFormToning, &TFormToning::SpinEditOpaque>(), 0, 30, "%"},
              {"SpinEditSaturation",
               [](QWidget& w) {
                   TFormToning* f = As<TFormToning>(w);
@@ -609,35 +641,29 @@ const std::vector<WindowRow>& Windows()
                   return W(f->SpinEditContrast);
               },
               -100, 100, "%", Negative},
-             {"SpinEditOpaque2", [](QWidget& w) { return W(As<TFormToning>(w)->SpinEditOpaque2); }, 0, 30, "%"},
+             {"SpinEditOpaque2", Member<TFormToning, &TFormToning::SpinEditOpaque2>(), 0, 30, "%"},
          }},
         {"Эффект миниатюры",
          TypingTable::MenuDialog("TShiftMI"),
          {
-             {"FocusSEdit", [](QWidget& w) { return W(As<TFormBlurBg0>(w)->FocusSEdit); }, 1, 100, "%"},
-             {"AngleSedit", [](QWidget& w) { return W(As<TFormBlurBg0>(w)->AngleSedit); }, -180, 180, "°", Negative},
-             {"XSEdit", [](QWidget& w) { return W(As<TFormBlurBg0>(w)->XSEdit); }, 0, 100, "%"},
-             {"YSEdit", [](QWidget& w) { return W(As<TFormBlurBg0>(w)->YSEdit); }, 0, 100, "%"},
+             {"FocusSEdit", Member<TFormBlurBg0, &TFormBlurBg0::FocusSEdit>(), 1, 100, "%"},
+             {"AngleSedit", Member<TFormBlurBg0, &TFormBlurBg0::AngleSedit>(), -180, 180, "°", Negative},
+             {"XSEdit", Member<TFormBlurBg0, &TFormBlurBg0::XSEdit>(), 0, 100, "%"},
+             {"YSEdit", Member<TFormBlurBg0, &TFormBlurBg0::YSEdit>(), 0, 100, "%"},
          }},
         {"Сохранить для Интернет",
          TypingTable::MenuDialog("WebSaverMI"),
          {
-             {"SpinEditPxWidth", [](QWidget& w) { return W(As<TFormWebSaver>(w)->SpinEditPxWidth); }, 1, 30000, ""},
-             {"SpinEditPxHeight", [](QWidget& w) { return W(As<TFormWebSaver>(w)->SpinEditPxHeight); }, 1, 30000, ""},
-             {"SpinEditPercent", [](QWidget& w) { return W(As<TFormWebSaver>(w)->SpinEditPercent); }, 1, 1000, "%"},
+             {"SpinEditPxWidth", Member<TFormWebSaver, &TFormWebSaver::SpinEditPxWidth>(), 1, 30000, ""},
+             {"SpinEditPxHeight", Member<TFormWebSaver, &TFormWebSaver::SpinEditPxHeight>(), 1, 30000, ""},
+             {"SpinEditPercent", Member<TFormWebSaver, &TFormWebSaver::SpinEditPercent>(), 1, 1000, "%"},
              {"SpinEditQuality",
-              [](QWidget& w) {
-                  Check(As<TFormWebSaver>(w)->RBSettingsManual);
-                  return W(As<TFormWebSaver>(w)->SpinEditQuality);
-              },
+              CheckedMember<TFormWebSaver, &TFormWebSaver::RBSettingsManual, &TFormWebSaver::SpinEditQuality>(),
               1, 100, "%"},
-             {"SpinEditManualSmooth", [](QWidget& w) { return W(As<TFormWebSaver>(w)->SpinEditManualSmooth); }, 0, 100,
+             {"SpinEditManualSmooth", Member<TFormWebSaver, &TFormWebSaver::SpinEditManualSmooth>(), 0, 100,
               "%"},
              {"SpinEditSizesKb",
-              [](QWidget& w) {
-                  Check(As<TFormWebSaver>(w)->RBSettingsLimitSizes);
-                  return W(As<TFormWebSaver>(w)->SpinEditSizesKb);
-              },
+              CheckedMember<TFormWebSaver, &TFormWebSaver::RBSettingsLimitSizes, &TFormWebSaver::SpinEditSizesKb>(),
               1, 9999, " КБ"},
          }},
         {"Качество JPEG",
@@ -647,46 +673,46 @@ const std::vector<WindowRow>& Windows()
              qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("mnSaveAs")); }, body);
          },
          {
-             {"JComp", [](QWidget& w) { return W(As<TJpegSimple>(w)->JComp); }, 5, 100, ""},
+             {"JComp", Member<TJpegSimple, &TJpegSimple::JComp>(), 5, 100, ""},
          }},
         {"Новый проект",
          TypingTable::MenuDialog("mnFileNew"),
          {
-             {"WI", [](QWidget& w) { return W(As<TTemplates>(w)->WI); }, 20, 32000, ""},
-             {"HE", [](QWidget& w) { return W(As<TTemplates>(w)->HE); }, 20, 32000, ""},
-             {"Resol", [](QWidget& w) { return W(As<TTemplates>(w)->Resol); }, 1, 1600, ""},
+             {"WI", Member<TTemplates, &TTemplates::WI>(), 20, 32000, ""},
+             {"HE", Member<TTemplates, &TTemplates::HE>(), 20, 32000, ""},
+             {"Resol", Member<TTemplates, &TTemplates::Resol>(), 1, 1600, ""},
          }},
         {"Уровни",
          TypingTable::MenuDialog("N140"),
          {
-             {"updwnLevelsLowInput", [](QWidget& w) { return W(As<TLevelsMod>(w)->updwnLevelsLowInput); }, 0, 255, "",
+             {"updwnLevelsLowInput", Member<TLevelsMod, &TLevelsMod::updwnLevelsLowInput>(), 0, 255, "",
               ReadOnly},
-             {"updwnLevelsGamma", [](QWidget& w) { return W(As<TLevelsMod>(w)->updwnLevelsGamma); }, 1, 100, "",
+             {"updwnLevelsGamma", Member<TLevelsMod, &TLevelsMod::updwnLevelsGamma>(), 1, 100, "",
               ReadOnly},
-             {"edtLevelsGamma", [](QWidget& w) { return W(As<TLevelsMod>(w)->edtLevelsGamma); }, 0.1, 9.99, "",
+             {"edtLevelsGamma", Member<TLevelsMod, &TLevelsMod::edtLevelsGamma>(), 0.1, 9.99, "",
               ReadOnly},
-             {"updwnLevelsHighInput", [](QWidget& w) { return W(As<TLevelsMod>(w)->updwnLevelsHighInput); }, 0, 255,
+             {"updwnLevelsHighInput", Member<TLevelsMod, &TLevelsMod::updwnLevelsHighInput>(), 0, 255,
               "", ReadOnly},
-             {"updwnLevelsLowOutput", [](QWidget& w) { return W(As<TLevelsMod>(w)->updwnLevelsLowOutput); }, 0, 255,
+             {"updwnLevelsLowOutput", Member<TLevelsMod, &TLevelsMod::updwnLevelsLowOutput>(), 0, 255,
               "", ReadOnly},
-             {"updwnLevelsHighOutput", [](QWidget& w) { return W(As<TLevelsMod>(w)->updwnLevelsHighOutput); }, 0,
+             {"updwnLevelsHighOutput", Member<TLevelsMod, &TLevelsMod::updwnLevelsHighOutput>(), 0,
               255, "", ReadOnly},
          }},
         {"Добавить границы",
          TypingTable::MenuPanel("N113", [](TMainForm& f) { return (QAbstractButton*)TDecorPanels::Of(&f)->Button15; }),
          {
-             {"Bord_up", [](QWidget& w) { return W(TDecorPanels::Of(As<TMainForm>(w))->Bord_up); }, 0, 1000, ""},
-             {"Bord_down", [](QWidget& w) { return W(TDecorPanels::Of(As<TMainForm>(w))->Bord_down); }, 0, 1000, ""},
-             {"Bord_left", [](QWidget& w) { return W(TDecorPanels::Of(As<TMainForm>(w))->Bord_left); }, 0, 1000, ""},
-             {"Bord_right", [](QWidget& w) { return W(TDecorPanels::Of(As<TMainForm>(w))->Bord_right); }, 0, 1000,
+             {"Bord_up", PanelMember<TDecorPanels, &TDecorPanels::Bord_up>(), 0, 1000, ""},
+             {"Bord_down", PanelMember<TDecorPanels, &TDecorPanels::Bord_down>(), 0, 1000, ""},
+             {"Bord_left", PanelMember<TDecorPanels, &TDecorPanels::Bord_left>(), 0, 1000, ""},
+             {"Bord_right", PanelMember<TDecorPanels, &TDecorPanels::Bord_right>(), 0, 1000,
               ""},
-             {"Cont", [](QWidget& w) { return W(TDecorPanels::Of(As<TMainForm>(w))->Cont); }, 0, 1000, ""},
+             {"Cont", PanelMember<TDecorPanels, &TDecorPanels::Cont>(), 0, 1000, ""},
          }},
         {"Кадрирование",
          TypingTable::MenuPanel("N87", [](TMainForm& f) { return (QAbstractButton*)TCropTool::Of(&f)->CropCancel; }),
          {
-             {"CropWidthEdit", [](QWidget& w) { return W(As<TMainForm>(w)->CropWidthEdit); }, 0, 400, ""},
-             {"CropHeightEdit", [](QWidget& w) { return W(As<TMainForm>(w)->CropHeightEdit); }, 0, 300, ""},
+             {"CropWidthEdit", Member<TMainForm, &TMainForm::CropWidthEdit>(), 0, 400, ""},
+             {"CropHeightEdit", Member<TMainForm, &TMainForm::CropHeightEdit>(), 0, 300, ""},
          }},
         {"Фотомонтаж",
          TypingTable::MenuDialog("PhotomontageMI",
@@ -696,12 +722,12 @@ const std::vector<WindowRow>& Windows()
                                      t.dialogs->File(t.OtherPhoto());
                                      qvtest::Click(f->ButtonAddLayer1);
                                      ASSERT_TRUE(QTest::qWaitFor([f] { return f->OpenPopupMenu->isVisible(); }, 3000));
-                                     qvtest::Click(f->OpenPopupMenu,
-                                                   f->OpenPopupMenu->actionGeometry(f->OpenPopupMenu->actions().first()).center());
+                                     QMenu* menu = f->OpenPopupMenu;
+                                     qvtest::Click(menu, menu->actionGeometry(menu->actions().first()).center());
                                      qvtest::Settle(300);
                                  }),
          {
-             {"SpinEditTransparency", [](QWidget& w) { return W(As<TFormMontage>(w)->SpinEditTransparency); }, 0, 100,
+             {"SpinEditTransparency", Member<TFormMontage, &TFormMontage::SpinEditTransparency>(), 0, 100,
               "%"},
              {"SpinEditAngle",
               [](QWidget& w) {
@@ -709,7 +735,8 @@ const std::vector<WindowRow>& Windows()
                   // one added is chosen in the list.
                   TFormMontage* f = As<TFormMontage>(w);
                   for (int row = 0; row < f->LBlLayersList->count() && !f->SpinEditAngle->isVisible(); ++row) {
-                      qvtest::Click(f->LBlLayersList->viewport(), f->LBlLayersList->visualItemRect(f->LBlLayersList->item(row)).center());
+                      QListWidget* list = f->LBlLayersList;
+                      qvtest::Click(list->viewport(), list->visualItemRect(list->item(row)).center());
                       qvtest::Settle();
                   }
                   return W(f->SpinEditAngle);
@@ -719,11 +746,11 @@ const std::vector<WindowRow>& Windows()
         {"Печать",
          TypingTable::MenuDialog("mnPrint"),
          {
-             {"CountPageEdit", [](QWidget& w) { return W(As<TPrintDlg>(w)->CountPageEdit); }, 1, 99, ""},
-             {"FieldLeft", [](QWidget& w) { return W(As<TPrintDlg>(w)->FieldLeft); }, 0, 99999, ""},
-             {"FieldTop", [](QWidget& w) { return W(As<TPrintDlg>(w)->FieldTop); }, 0, 99999, ""},
-             {"FieldRight", [](QWidget& w) { return W(As<TPrintDlg>(w)->FieldRight); }, 0, 99999, ""},
-             {"FieldBottom", [](QWidget& w) { return W(As<TPrintDlg>(w)->FieldBottom); }, 0, 99999, ""},
+             {"CountPageEdit", Member<TPrintDlg, &TPrintDlg::CountPageEdit>(), 1, 99, ""},
+             {"FieldLeft", Member<TPrintDlg, &TPrintDlg::FieldLeft>(), 0, 99999, ""},
+             {"FieldTop", Member<TPrintDlg, &TPrintDlg::FieldTop>(), 0, 99999, ""},
+             {"FieldRight", Member<TPrintDlg, &TPrintDlg::FieldRight>(), 0, 99999, ""},
+             {"FieldBottom", Member<TPrintDlg, &TPrintDlg::FieldBottom>(), 0, 99999, ""},
              {"FieldOffsetH",
               [](QWidget& w) {
                   // The gaps between photos apply to a layout template.
@@ -733,7 +760,7 @@ const std::vector<WindowRow>& Windows()
                   return W(f->FieldOffsetH);
               },
               0, 999, ""},
-             {"FieldOffsetV", [](QWidget& w) { return W(As<TPrintDlg>(w)->FieldOffsetV); }, 0, 999, ""},
+             {"FieldOffsetV", Member<TPrintDlg, &TPrintDlg::FieldOffsetV>(), 0, 999, ""},
          }},
         {"Настройки менеджера отмены",
          [](TypingTable& t, const std::function<void(QWidget&)>& body) {
@@ -742,13 +769,13 @@ const std::vector<WindowRow>& Windows()
              TypingTable::ByButton(f.findChild<QPushButton*>(QStringLiteral("BitBtnUndoSetting")), body);
          },
          {
-             {"MaxSizeInMemoryMb", [](QWidget& w) { return W(As<TFormUndoSetting>(w)->MaxSizeInMemoryMb); }, 0,
+             {"MaxSizeInMemoryMb", Member<TFormUndoSetting, &TFormUndoSetting::MaxSizeInMemoryMb>(), 0,
               2147483647, ""},
              {"MinFreePhisicalSizeInMemoryMb",
-              [](QWidget& w) { return W(As<TFormUndoSetting>(w)->MinFreePhisicalSizeInMemoryMb); }, 0, 2147483647, ""},
+              Member<TFormUndoSetting, &TFormUndoSetting::MinFreePhisicalSizeInMemoryMb>(), 0, 2147483647, ""},
              {"MaxPercentOfSizeInMemory",
-              [](QWidget& w) { return W(As<TFormUndoSetting>(w)->MaxPercentOfSizeInMemory); }, 0, 100, ""},
-             {"MinFreeSpaceOnDiskMb", [](QWidget& w) { return W(As<TFormUndoSetting>(w)->MinFreeSpaceOnDiskMb); }, 0,
+              Member<TFormUndoSetting, &TFormUndoSetting::MaxPercentOfSizeInMemory>(), 0, 100, ""},
+             {"MinFreeSpaceOnDiskMb", Member<TFormUndoSetting, &TFormUndoSetting::MinFreeSpaceOnDiskMb>(), 0,
               2147483647, ""},
          }},
         {"Настройки коллажа",
@@ -761,47 +788,32 @@ const std::vector<WindowRow>& Windows()
                                     });
          },
          {
-             {"CanvasPole", [](QWidget& w) { return W(As<TSetupCollage>(w)->CanvasPole); }, 1, 150, ""},
-             {"PhotoPole", [](QWidget& w) { return W(As<TSetupCollage>(w)->PhotoPole); }, 1, 150, ""},
+             {"CanvasPole", Member<TSetupCollage, &TSetupCollage::CanvasPole>(), 1, 150, ""},
+             {"PhotoPole", Member<TSetupCollage, &TSetupCollage::PhotoPole>(), 1, 150, ""},
              {"PosAmp",
-              [](QWidget& w) {
-                  Check(As<TSetupCollage>(w)->RandPos);
-                  return W(As<TSetupCollage>(w)->PosAmp);
-              },
+              CheckedMember<TSetupCollage, &TSetupCollage::RandPos, &TSetupCollage::PosAmp>(),
               1, 150, ""},
              {"AngleAmp",
-              [](QWidget& w) {
-                  Check(As<TSetupCollage>(w)->RandAngle);
-                  return W(As<TSetupCollage>(w)->AngleAmp);
-              },
+              CheckedMember<TSetupCollage, &TSetupCollage::RandAngle, &TSetupCollage::AngleAmp>(),
               1, 100, ""},
          }},
         {"Базовые эффекты",
          TypingTable::MenuDialog("N104"),
          {
              {"BlurVal",
-              [](QWidget& w) {
-                  ChooseItem(As<TFormEffect>(w)->Modes[ecBasic], 3);
-                  return W(As<TFormEffect>(w)->BlurVal);
-              },
+              EffectPanelMember<ecBasic, 3, &TFormEffect::BlurVal>(),
               2, 25, ""},
              {"NoiseLev",
-              [](QWidget& w) {
-                  ChooseItem(As<TFormEffect>(w)->Modes[ecBasic], 4);
-                  return W(As<TFormEffect>(w)->NoiseLev);
-              },
+              EffectPanelMember<ecBasic, 4, &TFormEffect::NoiseLev>(),
               2, 225, ""},
          }},
         {"Составные эффекты",
          TypingTable::MenuDialog("N168"),
          {
              {"MosEl",
-              [](QWidget& w) {
-                  ChooseItem(As<TFormEffect>(w)->Modes[ecComposite], 0);
-                  return W(As<TFormEffect>(w)->MosEl);
-              },
+              EffectPanelMember<ecComposite, 0, &TFormEffect::MosEl>(),
               1, 50, ""},
-             {"MosCont", [](QWidget& w) { return W(As<TFormEffect>(w)->MosCont); }, 0, 10, ""},
+             {"MosCont", Member<TFormEffect, &TFormEffect::MosCont>(), 0, 10, ""},
          }},
         {"Настройки слайд-шоу",
          [](TypingTable& t, const std::function<void(QWidget&)>& body) {
@@ -817,18 +829,20 @@ const std::vector<WindowRow>& Windows()
                                     });
          },
          {
-             {"SeTime", [](QWidget& w) { return W(As<TSlideOpt>(w)->SeTime); }, 1, 100, ""},
+             {"SeTime", Member<TSlideOpt, &TSlideOpt::SeTime>(), 1, 100, ""},
          }},
         {"Добавить надпись",
          [](TypingTable& t, const std::function<void(QWidget&)>& body) {
              // The style gallery shows first; its OK goes on to the panel.
              qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("N76")); },
-                                    [](QWidget& gallery) { qvtest::Click(As<TFormGalleryCategory>(gallery)->ButtonOK); });
+                                    [](QWidget& gallery) {
+                                        qvtest::Click(As<TFormGalleryCategory>(gallery)->ButtonOK);
+                                    });
              qvtest::Settle(200);
              body(t.Main());
          },
          {
-             {"FoSize", [](QWidget& w) { return W(TTextPanel::Of(As<TMainForm>(w))->FoSize); }, 0, 999, ""},
+             {"FoSize", PanelMember<TTextPanel, &TTextPanel::FoSize>(), 0, 999, ""},
          }},
         {"Цвет надписи водяного знака",
          [](TypingTable& t, const std::function<void(QWidget&)>& body) {
@@ -840,14 +854,14 @@ const std::vector<WindowRow>& Windows()
                                     });
          },
          {
-             {"EditH", [](QWidget& w) { return W(As<TFormQovColorDialog>(w)->EditH); }, 0, 359, ""},
-             {"EditS", [](QWidget& w) { return W(As<TFormQovColorDialog>(w)->EditS); }, 0, 100, ""},
-             {"EditB", [](QWidget& w) { return W(As<TFormQovColorDialog>(w)->EditB); }, 0, 100, ""},
-             {"EditRed", [](QWidget& w) { return W(As<TFormQovColorDialog>(w)->EditRed); }, 0, 255, "", 0,
+             {"EditH", Member<TFormQovColorDialog, &TFormQovColorDialog::EditH>(), 0, 359, ""},
+             {"EditS", Member<TFormQovColorDialog, &TFormQovColorDialog::EditS>(), 0, 100, ""},
+             {"EditB", Member<TFormQovColorDialog, &TFormQovColorDialog::EditB>(), 0, 100, ""},
+             {"EditRed", Member<TFormQovColorDialog, &TFormQovColorDialog::EditRed>(), 0, 255, "", 0,
               [](QWidget* c) { return double(As<TFormQovColorDialog>(*c->window())->CurrentColor().red()); }},
-             {"EditGreen", [](QWidget& w) { return W(As<TFormQovColorDialog>(w)->EditGreen); }, 0, 255, "", 0,
+             {"EditGreen", Member<TFormQovColorDialog, &TFormQovColorDialog::EditGreen>(), 0, 255, "", 0,
               [](QWidget* c) { return double(As<TFormQovColorDialog>(*c->window())->CurrentColor().green()); }},
-             {"EditBlue", [](QWidget& w) { return W(As<TFormQovColorDialog>(w)->EditBlue); }, 0, 255, "", 0,
+             {"EditBlue", Member<TFormQovColorDialog, &TFormQovColorDialog::EditBlue>(), 0, 255, "", 0,
               [](QWidget* c) { return double(As<TFormQovColorDialog>(*c->window())->CurrentColor().blue()); }},
          }},
         {"Водяной знак: картинка на всю площадь",
@@ -863,10 +877,10 @@ const std::vector<WindowRow>& Windows()
                                      qvtest::Settle(300);
                                  }),
          {
-             {"EditSizeImg", [](QWidget& w) { return W(Watermark(w)->EditSizeImg); }, 10, 100, "%", ReadOnly},
-             {"EditDensityImg", [](QWidget& w) { return W(Watermark(w)->EditDensityImg); }, 10, 100, "%", ReadOnly},
-             {"EditOpacityImgSq", [](QWidget& w) { return W(Watermark(w)->EditOpacityImgSq); }, 0, 100, "%"},
-             {"EditAngleImgSq", [](QWidget& w) { return W(Watermark(w)->EditAngleImgSq); }, -180, 180, "°", Negative},
+             {"EditSizeImg", Member<TFormWatermark, &TFormWatermark::EditSizeImg>(), 10, 100, "%", ReadOnly},
+             {"EditDensityImg", Member<TFormWatermark, &TFormWatermark::EditDensityImg>(), 10, 100, "%", ReadOnly},
+             {"EditOpacityImgSq", Member<TFormWatermark, &TFormWatermark::EditOpacityImgSq>(), 0, 100, "%"},
+             {"EditAngleImgSq", Member<TFormWatermark, &TFormWatermark::EditAngleImgSq>(), -180, 180, "°", Negative},
          }},
         {"Водяной знак: картинка на фото",
          TypingTable::MenuDialog("WaterMakeMI",
@@ -881,8 +895,8 @@ const std::vector<WindowRow>& Windows()
                                      DoubleClickRow(f->ClipartList, f->ClipartList->count() - 1);
                                  }),
          {
-             {"EditOpacityImgOnce", [](QWidget& w) { return W(Watermark(w)->EditOpacityImgOnce); }, 0, 100, "%"},
-             {"EditOnce", [](QWidget& w) { return W(Watermark(w)->EditOnce); }, -180, 180, "°", Negative},
+             {"EditOpacityImgOnce", Member<TFormWatermark, &TFormWatermark::EditOpacityImgOnce>(), 0, 100, "%"},
+             {"EditOnce", Member<TFormWatermark, &TFormWatermark::EditOnce>(), -180, 180, "°", Negative},
          }},
         {"Пакетная обработка",
          TypingTable::MenuDialog("N189"),
@@ -929,16 +943,13 @@ const std::vector<WindowRow>& Windows()
              t.dialogs = nullptr;
          },
          {
-             {"FieldTop", [](QWidget& w) { return W(As<TFormJoinImages>(w)->FieldTop); }, 0, 10, "%"},
-             {"FieldBottom", [](QWidget& w) { return W(As<TFormJoinImages>(w)->FieldBottom); }, 0, 10, "%"},
-             {"FieldLeft", [](QWidget& w) { return W(As<TFormJoinImages>(w)->FieldLeft); }, 0, 10, "%"},
-             {"FieldRight", [](QWidget& w) { return W(As<TFormJoinImages>(w)->FieldRight); }, 0, 10, "%"},
-             {"FieldOffsetAll", [](QWidget& w) { return W(As<TFormJoinImages>(w)->FieldOffsetAll); }, 0, 10, "%"},
+             {"FieldTop", Member<TFormJoinImages, &TFormJoinImages::FieldTop>(), 0, 10, "%"},
+             {"FieldBottom", Member<TFormJoinImages, &TFormJoinImages::FieldBottom>(), 0, 10, "%"},
+             {"FieldLeft", Member<TFormJoinImages, &TFormJoinImages::FieldLeft>(), 0, 10, "%"},
+             {"FieldRight", Member<TFormJoinImages, &TFormJoinImages::FieldRight>(), 0, 10, "%"},
+             {"FieldOffsetAll", Member<TFormJoinImages, &TFormJoinImages::FieldOffsetAll>(), 0, 10, "%"},
              {"FieldOffsetSoftAll",
-              [](QWidget& w) {
-                  Check(As<TFormJoinImages>(w)->OffsetSoftUse);
-                  return W(As<TFormJoinImages>(w)->FieldOffsetSoftAll);
-              },
+              CheckedMember<TFormJoinImages, &TFormJoinImages::OffsetSoftUse, &TFormJoinImages::FieldOffsetSoftAll>(),
               1, 50, "%"},
          }},
         {"Печать: поля и отступы",
@@ -955,18 +966,18 @@ const std::vector<WindowRow>& Windows()
              })(t, [](QWidget&) {});
          },
          {
-             {"FieldLeft", [](QWidget& w) { return W(As<TFieldsOffsetsDlg>(w)->FieldLeft); }, 0, 99999, ""},
-             {"FieldTop", [](QWidget& w) { return W(As<TFieldsOffsetsDlg>(w)->FieldTop); }, 0, 99999, ""},
-             {"FieldRight", [](QWidget& w) { return W(As<TFieldsOffsetsDlg>(w)->FieldRight); }, 0, 99999, ""},
-             {"FieldBottom", [](QWidget& w) { return W(As<TFieldsOffsetsDlg>(w)->FieldBottom); }, 0, 99999, ""},
-             {"FieldOffsetH", [](QWidget& w) { return W(As<TFieldsOffsetsDlg>(w)->FieldOffsetH); }, 0, 999, ""},
-             {"FieldOffsetV", [](QWidget& w) { return W(As<TFieldsOffsetsDlg>(w)->FieldOffsetV); }, 0, 999, ""},
+             {"FieldLeft", Member<TFieldsOffsetsDlg, &TFieldsOffsetsDlg::FieldLeft>(), 0, 99999, ""},
+             {"FieldTop", Member<TFieldsOffsetsDlg, &TFieldsOffsetsDlg::FieldTop>(), 0, 99999, ""},
+             {"FieldRight", Member<TFieldsOffsetsDlg, &TFieldsOffsetsDlg::FieldRight>(), 0, 99999, ""},
+             {"FieldBottom", Member<TFieldsOffsetsDlg, &TFieldsOffsetsDlg::FieldBottom>(), 0, 99999, ""},
+             {"FieldOffsetH", Member<TFieldsOffsetsDlg, &TFieldsOffsetsDlg::FieldOffsetH>(), 0, 999, ""},
+             {"FieldOffsetV", Member<TFieldsOffsetsDlg, &TFieldsOffsetsDlg::FieldOffsetV>(), 0, 999, ""},
          }},
         {"Календарь: мастер",
          TypingTable::MenuDialog("N188",
                                  [](TypingTable&, QWidget& w) { ClickTab(As<TTemplas>(w)->TeTabs, 1); }),
          {
-             {"YearBase", [](QWidget& w) { return W(As<TTemplas>(w)->YearBase); }, 0, 9999, ""},
+             {"YearBase", Member<TTemplas, &TTemplas::YearBase>(), 0, 9999, ""},
          }},
         {"Календарь: панель",
          [](TypingTable& t, const std::function<void(QWidget&)>& body) {
@@ -994,7 +1005,7 @@ const std::vector<WindowRow>& Windows()
                   return W(p->BetweenMonthHor);
               },
               0, 20, ""},
-             {"OtstupCalendar", [](QWidget& w) { return W(TCalendarPanel::Of(As<TMainForm>(w))->OtstupCalendar); }, 0,
+             {"OtstupCalendar", PanelMember<TCalendarPanel, &TCalendarPanel::OtstupCalendar>(), 0,
               20, ""},
          }},
         {"Календарь: выбор рамки",
@@ -1011,7 +1022,7 @@ const std::vector<WindowRow>& Windows()
              qvtest::Click(panel->Button41);
          },
          {
-             {"Dal", [](QWidget& w) { return W(As<TFrama>(w)->Dal); }, 2, 35, ""},
+             {"Dal", Member<TFrama, &TFrama::Dal>(), 2, 35, ""},
          }},
     };
     return windows;
@@ -1096,7 +1107,8 @@ TEST_F(TypingTable, RotationAngleIsTidiedByEnter)
         int angle;
         const char* shown;
     };
-    for (const Case& c : {Case{"3,5", 4, "4"}, Case{"-2.4", -2, "-2"}, Case{"200", 180, "180"}, Case{"-", 180, "180"}}) {
+    const Case cases[] = {{"3,5", 4, "4"}, {"-2.4", -2, "-2"}, {"200", 180, "180"}, {"-", 180, "180"}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         qvtest::TypeKeys(panel->Angle, QString::fromLatin1(c.typed));
         EXPECT_EQ(panel->Angle->text(), QString::fromLatin1(c.typed));
