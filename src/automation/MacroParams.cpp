@@ -38,6 +38,11 @@ void AppendEscape(QString& out, char32_t code)
 // terminator's bar and an "&" that would start an escape.
 QString Escape(const QString& text, bool pieceSyntax)
 {
+    // Most pieces are numbers: plain ASCII without the marks is kept as it is.
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }) &&
+                       (!pieceSyntax || (!text.contains(kMacroParamTerminator) && !text.contains(kEscapeStart)));
+    if (plain)
+        return text;
     QString out;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -86,11 +91,17 @@ QString UnescapeMacroPiece(const QString& piece)
     qsizetype i = 0;
     while (i < n) {
         if (QStringView(piece).mid(i).startsWith(kEscapeStart)) {
-            const qsizetype end = piece.indexOf(QLatin1Char(';'), i + kEscapeStart.size());
-            const qsizetype digits = end - (i + kEscapeStart.size());
-            if (end > 0 && digits >= 1 && digits <= 6) {
+            const qsizetype first = i + kEscapeStart.size();
+            const qsizetype end = piece.indexOf(QLatin1Char(';'), first);
+            const qsizetype digits = end - first;
+            const QStringView hex = QStringView(piece).mid(first, std::max<qsizetype>(digits, 0));
+            const auto isHex = [](QChar c) {
+                const char16_t u = c.unicode();
+                return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+            };
+            if (end > 0 && digits >= 1 && digits <= 6 && std::all_of(hex.begin(), hex.end(), isHex)) {
                 bool ok = false;
-                const uint code = piece.mid(i + kEscapeStart.size(), digits).toUInt(&ok, 16);
+                const uint code = hex.toUInt(&ok, 16);
                 if (ok && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
                     out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
                     i = end + 1;

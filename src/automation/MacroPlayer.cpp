@@ -46,6 +46,13 @@ TPlayMacrosResult TMacros::Play(TMacrosManager& manager, IMacroPlayerHost& host,
 
     int checkedCount = 0;
     int lastChecked = -1;
+    // The replay's own usage event, sent at every end.
+    auto sendEvent = [&](int executedSteps, bool ok) {
+        host.SendUsageEvent(QStringLiteral("Сценарий: Выполнен"),
+                            {Name, QString::number(OperationsCount()), QString::number(checkedCount),
+                             QString::number(executedSteps), ok ? QStringLiteral("Успешно") : QStringLiteral("НеУспешно"),
+                             QString(), QString(), QString()});
+    };
     for (int i = 0; i < OperationsCount(); ++i)
         if (Operations[size_t(i)]->Checked) {
             ++checkedCount;
@@ -61,9 +68,7 @@ TPlayMacrosResult TMacros::Play(TMacrosManager& manager, IMacroPlayerHost& host,
         if (problem.isEmpty())
             continue;
         manager.Processing = false;
-        host.SendUsageEvent(QStringLiteral("Сценарий: Выполнен"),
-                            {Name, QString::number(OperationsCount()), QString::number(checkedCount),
-                             QStringLiteral("0"), QStringLiteral("НеУспешно"), QString(), QString(), QString()});
+        sendEvent(0, false);
         if (error)
             *error = problem;
         return playmaRefused;
@@ -134,11 +139,7 @@ TPlayMacrosResult TMacros::Play(TMacrosManager& manager, IMacroPlayerHost& host,
         manager.FirstOperationGone = true;
     }
 
-    host.SendUsageEvent(QStringLiteral("Сценарий: Выполнен"),
-                        {Name, QString::number(OperationsCount()), QString::number(checkedCount),
-                         QString::number(executed),
-                         failed ? QStringLiteral("НеУспешно") : QStringLiteral("Успешно"), QString(), QString(),
-                         QString()});
+    sendEvent(executed, !failed);
     if (failed && error)
         *error = reason;
     return refused ? playmaRefused : failed ? playmaNone : playmaOK;
