@@ -61,7 +61,12 @@ TEST_F(MainFormTest, CloseSavesSettingsAndNextStartRestoresPlacement)
         WaitForStartup(form);
         form.showNormal();
         form.setGeometry(40, 50, 700, 500);
-        QCoreApplication::processEvents();
+        // The window manager answers the move asynchronously; under load the
+        // frame it reports may lag, so wait until it has framed the new place.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return form.geometry() == QRect(40, 50, 700, 500) && form.frameGeometry() != form.geometry();
+        }, 5000));
+        QTest::qWait(100);
         outer = form.frameGeometry();
         form.SavaModa = QStringLiteral("2");
         form.ImgView->SetSmoothDisplay(true);
@@ -92,7 +97,7 @@ TEST_F(MainFormTest, CloseSavesSettingsAndNextStartRestoresPlacement)
         EXPECT_FALSE(again.IsFirstRun);
         again.show();
         WaitForStartup(again);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return again.frameGeometry() == outer; }, 3000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return again.frameGeometry() == outer; }, 8000))
             << again.frameGeometry().x() << "," << again.frameGeometry().y() << " "
             << again.frameGeometry().width() << "x" << again.frameGeometry().height();
         EXPECT_EQ(again.geometry(), QRect(40, 50, 700, 500));
@@ -106,7 +111,7 @@ TEST_F(MainFormTest, CloseSavesSettingsAndNextStartRestoresPlacement)
         form.show();
         WaitForStartup(form);
         form.showMaximized();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.isMaximized(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.isMaximized(); }, 8000));
         QTest::qWait(100);
         EXPECT_TRUE(form.close());
     }
@@ -114,9 +119,9 @@ TEST_F(MainFormTest, CloseSavesSettingsAndNextStartRestoresPlacement)
     TMainForm maximized;
     maximized.show();
     WaitForStartup(maximized);
-    EXPECT_TRUE(maximized.isMaximized());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return maximized.isMaximized(); }, 8000));
     maximized.showNormal();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return maximized.frameGeometry() == outer; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return maximized.frameGeometry() == outer; }, 8000))
         << maximized.frameGeometry().x() << "," << maximized.frameGeometry().y() << " "
         << maximized.frameGeometry().width() << "x" << maximized.frameGeometry().height();
 }
