@@ -190,9 +190,10 @@ bool FinishOuterPlacement(QWidget* window)
     const QRect outer = pending.toRect();
     // The frame can change while the window manager restores the window
     // (a maximized window has none at the sides): the placement is applied
-    // again until the outer rectangle is right, a few times at most.
+    // again until the outer rectangle is right, a few times at most (the
+    // window manager may answer our first moves with its own restore).
     const int attempts = window->property(kPendingAttempts).toInt();
-    if (window->frameGeometry() == outer || attempts >= 3) {
+    if (window->frameGeometry() == outer || attempts >= 8) {
         window->setProperty(kPendingOuter, QVariant());
         window->setProperty(kPendingAttempts, QVariant());
         return false;
