@@ -78,6 +78,7 @@ BENCHMARK(BM_JoinFinishSquareSoft)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char** argv)
 {
+    benchsupport::PinOneThread();  // the references run on one thread
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

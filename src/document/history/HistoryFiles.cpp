@@ -79,7 +79,8 @@ uint64_t PixelBytes(int w, int h) { return uint64_t(w) * uint64_t(h) * 4u; }
 
 }  // namespace
 
-bool WriteHistoryFile(const QString& fileName, const TBitmap32& bmp, THistoryFileInfo* info, QString* error)
+bool WriteHistoryFile(const QString& fileName, const TBitmap32& bmp, THistoryFileInfo* info, QString* error,
+                      const std::atomic<bool>* cancel)
 {
     const int w = bmp.Width();
     const int h = bmp.Height();
@@ -115,6 +116,8 @@ bool WriteHistoryFile(const QString& fileName, const TBitmap32& bmp, THistoryFil
     TChecksum sum;
     const char* bytes = reinterpret_cast<const char*>(bmp.Bits());
     for (qint64 at = 0; at < qint64(imageBytes); at += kBlockBytes) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return abandon(QStringLiteral("запись отменена"));
         const qint64 n = std::min(kBlockBytes, qint64(imageBytes) - at);
         sum.Add(reinterpret_cast<const TColor32*>(bytes + at), size_t(n) / 4);
         if (file.write(bytes + at, n) != n)
