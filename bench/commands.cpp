@@ -33,6 +33,7 @@
 #include <string>
 
 #include "automation/MacroOperationTable.h"
+#include "bench/support/BenchTiming.h"
 #include "bench/support/CameraPhoto.h"
 #include "bench/support/Compare.h"
 #include "bench/support/JpegReference.h"

@@ -4,6 +4,7 @@
 // against one memcpy of the picture; a step sent to disk and read back
 // against plainly writing and reading the same bytes.
 #include "document/history/BmpManager.h"
+#include "document/history/HistoryFiles.h"
 #include "platform/gr32/TBitmap32.h"
 
 #include <benchmark/benchmark.h>
@@ -238,7 +239,25 @@ int main(int argc, char** argv)
             store->StackUpdate(target, false);
             store->OptimizeSizeInMemory(true);
         }), "memcpy of the picture", copy, 2.0);
+        CompareOneThread("undo to a point written to disk, the read only (GetBitmap)", Task([&] {
+            target = target == 1 ? 2 : 1;
+            store->SavePointToDisk(target);
+            store->WaitForSpills();
+            view.reset();
+        }, [&] { view = store->GetBitmap(target); }), "memcpy of the picture", copy, kNoTarget);
         store->WaitForSpills();
+    }
+    {
+        // The read alone: a backup file into memory already in use.
+        const QString name = g_folder + QStringLiteral("/read.bmp");
+        THistoryFileInfo info;
+        QString why;
+        if (!WriteHistoryFile(name, Picture(), &info, &why))
+            return 2;
+        TBitmap32 back(kW, kH);
+        CompareOneThread("read a backup file (ReadHistoryFile)", [&] { ReadHistoryFile(name, info, back, &why); },
+                         "memcpy of the picture", copy, kNoTarget);
+        QFile::remove(name);
     }
     return 0;
 }

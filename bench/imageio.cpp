@@ -1,5 +1,6 @@
 // Decoding and encoding a 24-megapixel JPEG against libjpeg-turbo called in
 // this process on the same file and pixels.
+#include "bench/support/Compare.h"
 #include "bench/support/JpegReference.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/fs/SafeFile.h"

@@ -3,6 +3,7 @@
 // the program's name, a temporary file renamed over the target), beside the
 // reference encoder, libjpeg-turbo called in this process on the same pixels,
 // writing into the same folder.
+#include "bench/support/Compare.h"
 #include "bench/support/JpegReference.h"
 #include "output/jpeg/JpegOptimize.h"
 #include "platform/imagesuite/BitmapConversions.h"

@@ -34,7 +34,7 @@
 namespace {
 
 
-constexpr double kHeight = 2000;
+constexpr double kTextHeight = 2000;
 const QString kText = QStringLiteral("Текст");
 
 QString TexturePath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/Textures/1.jpg"); }
@@ -44,7 +44,7 @@ struct TScene {
     int w = 0, h = 0;
     TScene()
     {
-        text.SetFontHeight(kHeight);
+        text.SetFontHeight(kTextHeight);
         text.SetText(kText);
         text.SetFillMode(tfmTexture);
         text.SetFillTextureName(TexturePath());
@@ -74,12 +74,12 @@ void Ours()
 void Reference()
 {
     TScene& s = Scene();
-    const int offset = int(std::nearbyint(kHeight / 30)), radius = int(std::nearbyint(kHeight / 50));
+    const int offset = int(std::nearbyint(kTextHeight / 30)), radius = int(std::nearbyint(kTextHeight / 50));
     QImage canvas(s.w, s.h, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     {
         QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(int(kHeight));
+        font.setPixelSize(int(kTextHeight));
         QPainterPath path;
         path.addText(0, 0, font, kText);
         const QRectF box = path.boundingRect();
@@ -159,10 +159,10 @@ struct TFlattenScene {
         t.SetContureLength(6);
         t.SetContureColor(Color32(20, 20, 120));
         TBitmap32& bmp = layer->Bitmap();
-        bmp.SetSize(kWidth, kHeight);
-        t.Draw(bmp, {0, 0, double(kWidth), double(kHeight)});
+        bmp.SetSize(benchsupport::kWidth, benchsupport::kHeight);
+        t.Draw(bmp, {0, 0, double(benchsupport::kWidth), double(benchsupport::kHeight)});
         bmp.SetDrawMode(TDrawMode::dmBlend);
-        layer->SetLocation({0, 0, double(kWidth), double(kHeight)});
+        layer->SetLocation({0, 0, double(benchsupport::kWidth), double(benchsupport::kHeight)});
         layer->Smooth = true;
     }
 };
@@ -252,12 +252,12 @@ int main(int argc, char** argv)
     Compare("text " + std::to_string(Scene().w) + " x " + std::to_string(Scene().h) + ", texture fill and shadow",
             Ours, "Qt: texture-brush path and drop-shadow effect", Reference, 2.0, {}, 3);
     {
-        const int offset = int(std::nearbyint(kHeight / 30)), radius = int(std::nearbyint(kHeight / 50));
+        const int offset = int(std::nearbyint(kTextHeight / 30)), radius = int(std::nearbyint(kTextHeight / 50));
         const QString font = QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
         CompareOneThread("text " + std::to_string(Scene().w) + " x " + std::to_string(Scene().h) +
                              ", texture fill and shadow",
                          Ours, "ImageMagick: annotate, texture, shadow", [&] {
-                             MagickTextureText(kText, font, kHeight, TexturePath(), int(Scene().h * 0.15), offset,
+                             MagickTextureText(kText, font, kTextHeight, TexturePath(), int(Scene().h * 0.15), offset,
                                                radius, Scene().w, Scene().h);
                          },
                          kNoTarget, kMagickThreads, 3);

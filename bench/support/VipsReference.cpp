@@ -131,4 +131,21 @@ Work VipsWork(VipsBuild build)
     };
 }
 
+Work VipsSteps(std::vector<VipsBuild> steps)
+{
+    StartVips();
+    return [steps = std::move(steps)] {
+        for (const VipsBuild& build : steps) {
+            VipsRef result;
+            VipsCheck(build(result.out()), "build");
+            VipsEvaluate(result);
+        }
+    };
+}
+
+VipsBuild VipsGaussBlur(VipsImage* in, double sigma)
+{
+    return [in, sigma](VipsImage** out) { return vips_gaussblur(in, out, sigma, nullptr); };
+}
+
 }  // namespace benchsupport

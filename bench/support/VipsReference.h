@@ -4,10 +4,15 @@
 // the picture handed over without a copy (four 8-bit bands, the same bytes
 // the program works on), the operation cache off so every run does the
 // work, the thread count set through vips_concurrency_set.
+// glib names a field `signals`, which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
 #include <vips/vips.h>
+#pragma pop_macro("signals")
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bench/support/Compare.h"
 
@@ -63,6 +68,11 @@ void VipsEvaluate(VipsImage* image);
 // caller would), the result is evaluated into memory.
 using VipsBuild = std::function<int(VipsImage** out)>;
 Work VipsWork(VipsBuild build);
+// Several such runs one after the other, each evaluated on its own.
+Work VipsSteps(std::vector<VipsBuild> steps);
+// A blur of `in` at `sigma`, as a step (the mask as long as libvips's
+// default cut makes it).
+VipsBuild VipsGaussBlur(VipsImage* in, double sigma);
 
 // Ends the program with libvips's message when `status` is not 0.
 void VipsCheck(int status, const char* what);

@@ -145,6 +145,7 @@ TBmpManager::~TBmpManager()
     FinishSpill(true);  // the called-off write removes its file
     m_items.clear();
     m_stack.clear();
+    JoinRelease();
     if (--g_liveStores == 0)
         QDir(m_backUpFolder).removeRecursively();
     CleanupDeadInstanceScratch(m_userDataDir);
@@ -302,9 +303,25 @@ QString TBmpManager::GetSavedFileName(int n) const
 void TBmpManager::Release(TBMP_item& item)
 {
     // Memory nobody else holds goes back to the bitmaps' own keeping, which
-    // hands it to the next picture of the same size.
+    // hands it to the next picture of the same size. When they keep one
+    // already, the older is unmapped, which costs as much as a copy: that
+    // happens on a thread of its own (one at a time), not in an undo.
+    if (item.bmp && item.bmp.use_count() == 1 && !item.bmp->IsShared()) {
+        JoinRelease();
+        try {
+            m_release = std::thread([bmp = std::move(item.bmp)]() mutable { bmp.reset(); });
+        } catch (const std::exception&) {
+            // no thread: the memory goes here (the lambda took it, and is gone)
+        }
+    }
     item.bmp.reset();
     item.loaded = false;
+}
+
+void TBmpManager::JoinRelease()
+{
+    if (m_release.joinable())
+        m_release.join();
 }
 
 void TBmpManager::DeleteBackupFile(TBMP_item& item)
@@ -372,7 +389,12 @@ bool TBmpManager::SavePointToDisk(int n)
     return SendToDisk(n) && FinishSpill(true);
 }
 
-bool TBmpManager::WaitForSpills() { return FinishSpill(true); }
+bool TBmpManager::WaitForSpills()
+{
+    const bool ok = FinishSpill(true);
+    JoinRelease();
+    return ok;
+}
 
 std::function<void()>& TBmpManager::SpillHookForTest()
 {

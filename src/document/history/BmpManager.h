@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 struct TSpillJob;
@@ -115,7 +116,8 @@ public:
     // written.
     bool SavePointToDisk(int n);
     // Waits for the backup file being written, if any, and takes in its
-    // outcome. False (with the reason in LastError()) when it failed.
+    // outcome (and for memory being let go). False (with the reason in
+    // LastError()) when the write failed.
     bool WaitForSpills();
     // Called on the main thread with the message of a backup file that could
     // not be written in the background (the point stays in memory). Without
@@ -163,6 +165,7 @@ public:
 private:
     bool AddPoint(std::shared_ptr<const TBitmap32> bmp, const QString& caption);
     void Release(TBMP_item& item);
+    void JoinRelease();
     bool OptimizeMemory(bool withOptimizeOnDisk);
     // Starts moving point n to disk: at once when its file is already there,
     // else by starting its write. False (with the reason) when it cannot.
@@ -193,4 +196,6 @@ private:
     // Lets a write's end reach this store on the main thread only while it
     // lives.
     std::shared_ptr<TBmpManager*> m_alive;
+    // Lets go of the memory of a point leaving memory (see Release).
+    std::thread m_release;
 };
