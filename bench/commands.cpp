@@ -33,6 +33,7 @@
 #include <string>
 
 #include "automation/MacroOperationTable.h"
+#include "bench/support/BenchHome.h"
 #include "bench/support/BenchTiming.h"
 #include "bench/support/CameraPhoto.h"
 #include "bench/support/Compare.h"
@@ -116,17 +117,14 @@ BENCHMARK(BM_OpenCommand)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealT
 
 int main(int argc, char** argv)
 {
-    PrivateHome();
-    if (!getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const benchsupport::BenchHome home;
+    if (!home.IsValid())
+        return 2;
     PinOneThread();
     QApplication app(argc, argv);
-    g_jpeg = QDir::tempPath() + QStringLiteral("/qvbench-photo-%1.jpg").arg(getpid());
+    g_jpeg = home.Path() + QStringLiteral("/photo.jpg");
     if (!WriteCameraLikeJpeg(g_jpeg))
         return 3;
-    struct RemovePhoto {
-        ~RemovePhoto() { QFile::remove(g_jpeg); }
-    } removePhoto;
 
     UseProgramFolder();
     UserDataDir = GetUserDataPath(QString());

@@ -1,4 +1,5 @@
 #include "bench/support/Compare.h"
+#include "bench/support/BenchHome.h"
 
 #include "platform/parallel/CoreCount.h"
 #include "platform/parallel/ParallelFor.h"
@@ -107,19 +108,12 @@ void UseProgramFolder()
 
 std::string PrivateHome()
 {
-    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qvbench-XXXXXX"));
-    if (!home.isValid()) {
+    static const BenchHome home;
+    if (!home.IsValid()) {
         std::fprintf(stderr, "no temporary folder for the benchmark's HOME\n");
         std::exit(2);
     }
-    const QByteArray root = home.path().toUtf8();
-    setenv("HOME", root.constData(), 1);
-    for (const char* sub : {"config", "data", "cache"})
-        QDir().mkpath(home.path() + QLatin1Char('/') + QLatin1String(sub));
-    setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
-    setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
-    setenv("XDG_CACHE_HOME", (root + "/cache").constData(), 1);
-    return root.toStdString();
+    return home.Path().toStdString();
 }
 
 Work MemcpyOfPicture(size_t bytes)
