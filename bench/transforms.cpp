@@ -155,7 +155,7 @@ int main(int argc, char** argv)
     // The draft turn must not cost more than the cubic one of the same size.
     const auto cubic = MakeResampler(2);
     TBitmap32 turned;
-    Compare("rotate 10 degrees, smooth (RotateFree)", command(true), "our cubic turn of the same picture",
+    Compare("rotate 10 degrees, draft bilinear (RotateFree)", command(true), "our cubic turn of the same picture",
             [&] { RotateOnto(src, turned, 10, *cubic); }, 1.0);
     Compare("rotate 90 degrees", [&] { Rotate90(bmp); }, "vips_rot 90",
             VipsWork([&in](VipsImage** out) { return vips_rot(in, out, VIPS_ANGLE_D90, nullptr); }), kNoTarget,
