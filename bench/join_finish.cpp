@@ -21,16 +21,23 @@ namespace {
 
 using namespace benchsupport;
 
-void BM_JoinFinishSquareSoft(benchmark::State& state)
+// The four photos filled 2 x 2 with the soft join, as a user sets it up;
+// false when the edge page was not reached.
+bool SetUpSoftJoin(TFormJoinImages& form, const QStringList& files)
 {
-    TFormJoinImages form;
-    for (const QString& f : SharedPhotoCopies("finish", 4))
+    for (const QString& f : files)
         form.Manager().AddLayerAsPreview(f);
     form.NextButtonClick();
     form.RBPreviewCrop->click();
     form.NextButtonClick();
     form.OffsetSoftUse->click();
-    if (form.AcivePageNum() != 2 || !form.OffsetSoftUse->isChecked()) {
+    return form.AcivePageNum() == 2 && form.OffsetSoftUse->isChecked();
+}
+
+void BM_JoinFinishSquareSoft(benchmark::State& state)
+{
+    TFormJoinImages form;
+    if (!SetUpSoftJoin(form, SharedPhotoCopies("finish", 4))) {
         state.SkipWithError("edge page not reached");
         return;
     }
@@ -88,13 +95,7 @@ int main(int argc, char** argv)
 
     const QStringList files = SharedPhotoCopies("finish", 4);
     TFormJoinImages form;
-    for (const QString& f : files)
-        form.Manager().AddLayerAsPreview(f);
-    form.NextButtonClick();
-    form.RBPreviewCrop->click();
-    form.NextButtonClick();
-    form.OffsetSoftUse->click();
-    if (form.AcivePageNum() != 2 || !form.OffsetSoftUse->isChecked()) {
+    if (!SetUpSoftJoin(form, files)) {
         std::fprintf(stderr, "the join's edge page was not reached\n");
         return 2;
     }
