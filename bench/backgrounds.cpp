@@ -1,14 +1,14 @@
 // The background commands' work on a 24 MP page: a square background scaled
 // to cover a 6000 x 4000 page and its middle cut out (FitBackground, what
 // BackFromFile and the catalogue call once the file is read), against vips
-// resize with the linear kernel on one thread to the same cover size, minus
-// vips's own read and write of the picture; and the 24 gradient fills
-// (GradFull) against ImageMagick's linear and radial gradients on one
-// thread, minus its run that makes and writes a blank page of the same size.
-// Prints both ratios; a missing tool skips its comparison.
+// resize with the linear kernel to the same cover size, and the 24 gradient
+// fills (GradFull) against ImageMagick's linear and radial gradients, both
+// references called in this process; one thread against one, then all cores.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
+#include "bench/support/MagickReference.h"
+#include "bench/support/VipsReference.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,51 +60,36 @@ BENCHMARK(BM_GradFull24)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    PinOneThread();
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
-    const Workspace& w = Files();
-
-    bool vipsCompared = false;
-    const std::string vips = OneThreadVips();
-    if (!vips.empty()) {
-        const std::string square = w.File("square.ppm"), v = w.File("square.v");
-        const std::string in = "'" + vips + "' ";
-        if (WritePpm(SquareBackground(), square) &&
-            std::system((in + "copy '" + square + "' '" + v + "'").c_str()) == 0) {
-            RegisterToolRuns("vips_resize_linear", in + "copy '" + v + "' '" + w.File("o_copy.v") + "'",
-                             in + "resize '" + v + "' '" + w.File("o_cover.v") + "' 2 --kernel linear", 3);
-            vipsCompared = true;
-        } else {
-            std::fprintf(stderr, "vips could not prepare the picture: comparison skipped\n");
-        }
-    }
-
-    bool imCompared = false;
-    const std::string convert = FindTool("convert-im6.q16");
-    if (convert.empty()) {
-        std::fprintf(stderr, "ImageMagick (convert-im6.q16) not found: comparison skipped\n");
-    } else {
-        const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-        const std::string run = "'" + convert + "' -limit thread 1 -size " + size + " ";
-        const std::string out = " '" + w.File("o_gradient.ppm") + "'";
-        RegisterCommand("im_blank", run + "xc:'#1428C8'" + out, 3);
-        RegisterCommand("im_linear", run + "gradient:'#1428C8-#FAE60A'" + out, 3);
-        RegisterCommand("im_radial", run + "radial-gradient:'#1428C8-#FAE60A'" + out, 3);
-        imCompared = true;
-    }
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (vipsCompared)
-        PrintToolRatio(reporter, "BM_BackgroundCover", "vips_resize_linear",
-                       "background cover / (vips resize linear, one thread - copy)");
-    if (imCompared) {
-        const double blank = reporter.seconds["im_blank"];
-        const double theirs = (reporter.seconds["im_linear"] - blank + reporter.seconds["im_radial"] - blank) / 2;
-        const double mine = reporter.seconds["BM_GradFull24"] / kGradientListCount;
-        if (mine > 0 && theirs > 0)
-            std::printf("gradient fill / (ImageMagick gradient, one thread - blank page): %.2f\n", mine / theirs);
-    }
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    // libvips in this process scaling the square to the same cover size with
+    // the linear kernel, only the middle made.
+    const TBitmap32& back = SquareBackground();
+    const VipsRef square = VipsWrap(back);
+    TBitmap32 page(kWidth, kHeight);
+    Compare("background cover of a 6000 x 4000 page (FitBackground)", [&] { FitBackground(back, page, {false, 255}); },
+            "vips_resize x 2, linear, middle cut", VipsWork([&](VipsImage** out) {
+                VipsRef cover;
+                if (vips_resize(square, cover.out(), 2.0, "kernel", VIPS_KERNEL_LINEAR, nullptr))
+                    return -1;
+                return vips_crop(cover, out, 0, (2 * kSide - kHeight) / 2, kWidth, kHeight, nullptr);
+            }),
+            kNoTarget, kVipsThreads);
+    // ImageMagick's linear and radial gradients of the page's size against
+    // one of our 24 gradient fills (the mean of the 24).
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    Compare("gradient fill of a 6000 x 4000 page (GradFull, mean of 24)", [&] {
+        for (int i = 0; i < kGradientListCount; ++i)
+            GradFull(page, TGradientKind::Calendar, i, Color32(20, 40, 200), Color32(250, 230, 10));
+    }, "ImageMagick gradient + radial-gradient, x 12", [&] {
+        for (int i = 0; i < kGradientListCount / 2; ++i) {
+            MagickMake(kWidth, kHeight, "gradient:#1428C8-#FAE60A");
+            MagickMake(kWidth, kHeight, "radial-gradient:#1428C8-#FAE60A");
+        }
+    }, kNoTarget, kMagickThreads, 1);
     return 0;
 }

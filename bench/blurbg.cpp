@@ -1,13 +1,13 @@
 // Blur background and tilt-shift on a 24 MP picture, one thread: each
-// full-size apply against vips gaussblur calls with the same radii (the mask
-// feathers and the picture blurs), the copy of the same picture taken off.
-// Prints both ratios the targets are set in.
+// full-size apply against libvips's gaussblur in this process with the same
+// radii (the mask feathers and the picture blurs); one thread against one,
+// then all cores against all cores.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
 #include "bench/support/BenchPicture.h"
-#include "bench/support/BenchTiming.h"
+#include "bench/support/VipsReference.h"
 
 #include "platform/parallel/ParallelFor.h"
 #include "platform/imagesuite/TSelectionMask.h"
@@ -52,13 +52,6 @@ void BM_TiltShiftApply(benchmark::State& state)
     }
 }
 
-std::string Sigma(double radius)
-{
-    char s[32];
-    std::snprintf(s, sizeof s, "%.3f", radius);
-    return s;
-}
-
 }  // namespace
 
 BENCHMARK(BM_BlurBgApply)->Iterations(2)->Unit(benchmark::kMillisecond);
@@ -67,53 +60,37 @@ BENCHMARK(BM_TiltShiftApply)->Iterations(2)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    qv::SetParallelThreadCount(1);  // the targets are set for one thread
+    PinOneThread();  // the targets are set for one thread
     Picture();
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
 
-    bool compared = false;
-    if (const VipsPicture vips = PrepareVipsPicture()) {
-        const Workspace& w = Files();
-        const std::string& in = vips.in;
-        const std::string& v = vips.v;
-        const std::string mask = w.File("mask.v");
-        const bool ok = std::system((in + "black '" + mask + "' " + std::to_string(kWidth) + " " +
-                                     std::to_string(kHeight)).c_str()) == 0;
-        if (ok) {
-            // Each result is removed at once: the float pictures are large.
-            auto blur = [&](const std::string& src, double sigma, const char* out) {
-                return in + "gaussblur '" + src + "' '" + w.File(out) + "' " + Sigma(sigma) + " && rm -f '" +
-                       w.File(out) + "'";
-            };
-            // Our Gaussian's radius is its sigma; the selection feather's
-            // sigma is half its radius.
-            const TBlurBgParams b = BlurParams();
-            const double featherR = SelectionFeatherRadius(kWidth, b.Feather, true, 1.0);
-            RegisterToolRuns("vips_blurbg", vips.Copy(),
-                             blur(mask, featherR / 2, "o_m.v") + " && " + blur(v, BlurBgRadius(kWidth, b.Blur), "o_b.v"), 1);
-            const TTiltShiftParams t;
-            const double k = kWidth / 1000.0;
-            benchmark::RegisterBenchmark("vips_tiltshift", RunCommand,
-                                         blur(mask, k * 8 * t.Feather / 2, "o_t1.v") + " && " +
-                                             blur(v, k * 2 * t.BGBlur, "o_t2.v") + " && " +
-                                             blur(mask, k * 6 * t.BGBlur / 2, "o_t3.v") + " && " +
-                                             blur(v, k * 4 * t.BGBlur, "o_t4.v"))
-                ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-            compared = true;
-        } else {
-            std::fprintf(stderr, "vips could not prepare its inputs: comparison skipped\n");
-        }
-    }
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (compared) {
-        PrintToolRatio(reporter, "BM_BlurBgApply", "vips_blurbg",
-                       "blur background apply / vips gaussblur (feather + background), target at most 3");
-        PrintToolRatio(reporter, "BM_TiltShiftApply", "vips_tiltshift",
-                       "tilt-shift apply / vips gaussblur (its four blurs), target at most 3");
-    }
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    // libvips in this process: the same blurs as vips_gaussblur (our
+    // Gaussian's radius is its sigma; a selection feather's sigma is half
+    // its radius), of the picture and of a one-band mask of its size.
+    const VipsRef picture = VipsWrap(Picture());
+    VipsRef black;
+    VipsCheck(vips_black(black.out(), kWidth, kHeight, nullptr), "black");
+    const VipsRef mask = VipsMaterialize(black);
+    const TBlurBgParams b = BlurParams();
+    const double featherR = SelectionFeatherRadius(kWidth, b.Feather, true, 1.0);
+    Compare("blur background apply (RunBlurBackground)", [] {
+        TBitmap32 out;
+        RunBlurBackground(Picture(), Outline(), BlurParams(), {}, out);
+    }, "vips_gaussblur: feather + background",
+            VipsSteps({VipsGaussBlur(mask, featherR / 2), VipsGaussBlur(picture, BlurBgRadius(kWidth, b.Blur))}), 3.0,
+            kVipsThreads, 1);
+    const TTiltShiftParams t;
+    const double k = kWidth / 1000.0;
+    Compare("tilt-shift apply (RenderTiltShift)", [] {
+        TBitmap32 out;
+        RenderTiltShift(Picture(), TTiltShiftParams{}, 1.0, true, out);
+    }, "vips_gaussblur: its four blurs",
+            VipsSteps({VipsGaussBlur(mask, k * 8 * t.Feather / 2), VipsGaussBlur(picture, k * 2 * t.BGBlur),
+                       VipsGaussBlur(mask, k * 6 * t.BGBlur / 2), VipsGaussBlur(picture, k * 4 * t.BGBlur)}),
+            3.0, kVipsThreads, 1);
     return 0;
 }

@@ -1,9 +1,7 @@
 // The slide show's next picture: a 24 MP JPEG decoded at reduced size and
 // fitted to a 1920 x 1080 screen (LoadSlidePicture, what each slide calls),
-// against vipsthumbnail to 1920 x 1080 on one thread in the same run. The
-// tool's time counts without its start-up: vipsheader, which only opens the
-// same file and reads its header, is subtracted. Without vips the
-// comparison is skipped.
+// against libvips's thumbnail to 1920 x 1080 in this process; one thread
+// against one, then all cores against all cores.
 #include "bench/support/ThumbnailReference.h"
 
 #include <QGuiApplication>
@@ -35,23 +33,21 @@ void BM_LoadSlidePicture(benchmark::State& state)
         });
 }
 
-void RegisterReferences()
-{
-    if (!RegisterVipsThumbnail("1920x1080", "slide.ppm", "vipsthumbnail_1920x1080"))
-        std::fprintf(stderr, "vipsthumbnail not found: no comparison\n");
-}
-
 }  // namespace
 
 BENCHMARK(BM_LoadSlidePicture)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 
 int main(int argc, char** argv)
 {
+    PinOneThread();
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RegisterReferences();
+    if (!benchsupport::StartBenchmarks(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintOursOverReference("slide (within 1.5 is met)");
+    const QString jpeg = QString::fromStdString(SharedJpeg().jpeg);
+    Compare("slide show picture to 1920 x 1080 (LoadSlidePicture)", [&] { LoadSlidePicture(jpeg, kScreen); },
+            "vips_thumbnail 1920 x 1080", VipsThumbnails({jpeg}, kScreen.width(), kScreen.height()), 1.5, kVipsThreads,
+            10);
     return 0;
 }

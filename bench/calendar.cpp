@@ -5,6 +5,8 @@
 // less its run that only makes the blank canvas.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/Compare.h"
+
 #include "bench/support/BenchTiming.h"
 #include "bench/support/CalendarReference.h"
 
@@ -85,6 +87,7 @@ BENCHMARK(BM_CalendarYearGenerateAndFlatten)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    benchsupport::PinOneThread();  // the references run on one thread
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

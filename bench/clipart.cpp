@@ -1,11 +1,12 @@
 // The clip-art panel's OK: ten clip-art layers (256 x 256 pictures with
 // soft transparent edges, each stretched into a third of the photo's
 // height, as placed) flattened onto the 24 MP photo by FlattenLayers, the
-// routine OK calls, on one thread. The reference is vips composite (one
-// thread) laying the same ten clips, already at their placed size, over the
-// same photo at the same places in the same run; the ratio printed at the
-// end is our time over vips' run minus its plain copy of the photo.
+// routine OK calls. The reference is libvips's composite in this process
+// laying the same ten clips, already at their placed size, over the same
+// photo at the same places; one thread against one, then all cores.
 #include <benchmark/benchmark.h>
+
+#include "bench/support/VipsReference.h"
 
 #include "bench/support/BenchPicture.h"
 
@@ -83,7 +84,7 @@ void BM_ClipArtFlatten(benchmark::State& state)
 }
 
 // Clip i stretched to its placed size as the layer draws it, for vips.
-bool WritePlacedClip(int i, const std::string& file)
+TBitmap32 PlacedClip(int i)
 {
     TBitmap32 clip = Clip(i);
     clip.SetDrawMode(TDrawMode::dmOpaque);
@@ -91,9 +92,7 @@ bool WritePlacedClip(int i, const std::string& file)
     TBitmap32 placed(int(r.Width()), int(r.Height()));
     placed.Clear(0);
     StretchDrawLayer(placed, {0, 0, r.Width(), r.Height()}, clip, true);
-    const QImage image(reinterpret_cast<const uchar*>(placed.ConstBits()), placed.Width(), placed.Height(),
-                       placed.Width() * 4, QImage::Format_ARGB32);
-    return image.save(QString::fromStdString(file), "PNG");
+    return placed;
 }
 
 }  // namespace
@@ -102,43 +101,41 @@ BENCHMARK(BM_ClipArtFlatten)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qv::SetParallelThreadCount(1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    PinOneThread();
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     Picture();  // made before timing
     Scene();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
 
-    const std::string vips = OneThreadVips();
-    bool compared = false;
-    if (!vips.empty()) {
-        const Workspace& w = Files();
-        const std::string q = "'" + vips + "' ";
-        const std::string bg = w.File("bg.v");
-        bool ok = std::system((q + "copy '" + w.ppm + "' '" + bg + "'").c_str()) == 0;
-        std::string inputs = bg, modes, xs, ys;
-        for (int i = 0; ok && i < kClips; ++i) {
-            const std::string n = std::to_string(i);
-            const std::string png = w.File(("clip" + n + ".png").c_str());
-            const std::string v = w.File(("clip" + n + ".v").c_str());
-            ok = WritePlacedClip(i, png) && std::system((q + "copy '" + png + "' '" + v + "'").c_str()) == 0;
-            inputs += " " + v;
-            const std::string sep = i ? " " : "";
-            modes += sep + "2";  // over
-            xs += sep + std::to_string(int(Place(i).Left));
-            ys += sep + std::to_string(int(Place(i).Top));
-        }
-        if (ok) {
-            RegisterToolRuns("vips_composite",
-                             q + "copy '" + bg + "' '" + w.File("o_copy.v") + "'",
-                             q + "composite '" + inputs + "' '" + w.File("o_comp.v") + "' '" + modes + "' --x '" + xs +
-                                 "' --y '" + ys + "'",
-                             3);
-            compared = true;
-        } else {
-            std::fprintf(stderr, "vips could not prepare its pictures: comparison skipped\n");
-        }
+    // libvips in this process: the ten clips at their placed size laid over
+    // the photo in one vips_composite.
+    std::vector<TBitmap32> placed;
+    std::vector<VipsRef> clips;
+    std::vector<int> xs, ys;
+    for (int i = 0; i < kClips; ++i) {
+        placed.push_back(PlacedClip(i));
+        xs.push_back(int(Place(i).Left));
+        ys.push_back(int(Place(i).Top));
     }
-    return RunAndPrintToolRatio(compared, "BM_ClipArtFlatten", "vips_composite",
-                                "Clip-art OK (ten clips) vs vips composite (want <= 1.5): ours / reference");
+    for (const TBitmap32& clip : placed)
+        clips.push_back(VipsWrap(clip));
+    const VipsRef picture = VipsWrap(Picture());
+    TBitmap32 out;
+    Compare("clip-art OK, ten clips (FlattenLayers)", [&] { FlattenLayers(Picture(), Scene().layers, out); },
+            "vips_composite of the ten clips", VipsWork([&](VipsImage** result) {
+                std::vector<VipsImage*> in{picture};
+                for (const VipsRef& c : clips)
+                    in.push_back(c);
+                std::vector<int> modes(kClips, VIPS_BLEND_MODE_OVER);
+                VipsArrayInt* x = vips_array_int_new(xs.data(), kClips);
+                VipsArrayInt* y = vips_array_int_new(ys.data(), kClips);
+                const int rc = vips_composite(in.data(), result, int(in.size()), modes.data(), "x", x, "y", y, nullptr);
+                vips_area_unref(VIPS_AREA(x));
+                vips_area_unref(VIPS_AREA(y));
+                return rc;
+            }),
+            1.5, kVipsThreads, 3);
+    return 0;
 }

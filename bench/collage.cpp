@@ -1,11 +1,12 @@
 // The collage's layer turn on a 24 MP photo: FreeRotateLayer by 17 degrees
 // (the bitmap grown to the turned box, the corners made transparent, the
-// edge faded), against vips rotating the same picture by 17 degrees with
-// bilinear interpolation on one thread, minus vips's own read and write of
-// the picture. Prints the ratio; without vips the comparison is skipped.
+// edge faded), against libvips in this process rotating the same picture by
+// 17 degrees with bilinear interpolation; one thread against one, then all
+// cores against all cores.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
+#include "bench/support/VipsReference.h"
 
 #include <cstdio>
 #include <string>
@@ -38,18 +39,25 @@ BENCHMARK(BM_CollageFreeRotate17)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    PinOneThread();
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
 
-    bool compared = false;
-    if (const VipsPicture vips = PrepareVipsPicture()) {
-        RegisterToolRuns("vips_rotate_17_bilinear", vips.Copy(),
-                         vips.in + "rotate '" + vips.v + "' '" + Files().File("o_rotate.v") +
-                             "' 17 --interpolate bilinear",
-                         5);
-        compared = true;
-    }
-
-    return RunAndPrintToolRatio(compared, "BM_CollageFreeRotate17", "vips_rotate_17_bilinear",
-                                "layer turn 17 degrees / (vips rotate 17 bilinear, one thread - copy)");
+    const TBitmap32& src = Picture();
+    const VipsRef in = VipsWrap(src);
+    TCollageLayer layer;
+    Compare("collage layer turn 17 degrees (FreeRotateLayer)", Task([&] {
+        layer.Bitmap = src;  // the turn works on the layer's own bitmap
+        layer.Bitmap.SetDrawMode(TDrawMode::dmBlend);
+        layer.Bitmap.MakeUnique();
+        layer.Location = {0, 0, double(kWidth), double(kHeight)};
+    }, [&] { FreeRotateLayer(layer, 17); }), "vips_rotate 17 bilinear", VipsWork([&](VipsImage** out) {
+        VipsInterpolate* bilinear = vips_interpolate_new("bilinear");
+        const int rc = vips_rotate(in, out, 17.0, "interpolate", bilinear, nullptr);
+        g_object_unref(bilinear);
+        return rc;
+    }), 1.0, kVipsThreads);
+    return 0;
 }

@@ -1,8 +1,10 @@
 // The desktop calendar's fit: a 24 MP picture shrunk (linear filter) into a
-// black 1920 x 1080 bitmap, one thread, against vips resizing the same
-// picture from its own format to the screen's height (one thread, timed
-// minus its plain copy).
+// black 1920 x 1080 bitmap, against libvips in this process resizing the
+// same picture to the screen's height; one thread against one, then all
+// cores against all cores.
 #include <benchmark/benchmark.h>
+
+#include "bench/support/VipsReference.h"
 
 #include "bench/support/BenchPicture.h"
 
@@ -32,15 +34,17 @@ BENCHMARK(BM_DesktopFit)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qv::SetParallelThreadCount(1);
+    PinOneThread();
     if (!StartBenchmarks(argc, argv))
         return 1;
-    const VipsPicture vips = PrepareVipsPicture();
-    if (vips) {
-        const std::string scale = std::to_string(double(kScreenH) / kHeight);
-        RegisterToolRuns("vips_resize", vips.Copy(),
-                         vips.in + "resize '" + vips.v + "' '" + Files().File("o_resize.v") + "' " + scale, 5);
-    }
-    return RunAndPrintToolRatio(bool(vips), "BM_DesktopFit", "vips_resize",
-                                "desktop fit: ours / (vips resize - vips copy), target at most 1.5");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const VipsRef in = VipsWrap(Picture());
+    const double scale = double(kScreenH) / kHeight;
+    Compare("desktop fit 1920 x 1080 (MakeDesktopPicture)", [] { MakeDesktopPicture(Picture(), kScreenW, kScreenH); },
+            "vips_resize to the screen's height", VipsWork([&](VipsImage** out) {
+                return vips_resize(in, out, scale, nullptr);
+            }),
+            1.5, kVipsThreads);
+    return 0;
 }

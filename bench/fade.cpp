@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
+#include "bench/support/Compare.h"
 
 #include "corrections/fade/FadeOps.h"
 
@@ -63,6 +64,7 @@ BENCHMARK(BM_FadeQPainterReference)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    PinOneThread();
     Picture();
     Previous();
     if (!benchsupport::StartBenchmarks(argc, argv))
@@ -73,9 +75,8 @@ int main(int argc, char** argv)
     TBitmap32 current = Picture();
     QImage qCurrent = Picture().ToQImage().copy();
     const QImage qPrevious = Previous().ToQImage().copy();
-    const double ours = BestSeconds([&] { Ours(current); }, 5);
-    const double reference = BestSeconds([&] { Reference(qCurrent, qPrevious); }, 5);
-    std::printf("fade: ours %.1f ms, QPainter %.1f ms, ratio ours/reference %.2f\n", ours * 1e3, reference * 1e3,
-                ours / reference);
+    // Qt's painter has no threads of its own: one thread against one.
+    Compare("fade (FadeTowards)", [&] { Ours(current); }, "QPainter: the picture over it at opacity 127/255",
+            [&] { Reference(qCurrent, qPrevious); }, kNoTarget);
     return 0;
 }

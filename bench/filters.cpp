@@ -1,9 +1,10 @@
-// Filter library on a 24 MP picture, with single-threaded command-line
-// tools on the same picture for comparison when they are installed.
-#include "platform/parallel/ParallelFor.h"
+// Filter library on a 24 MP picture: hue/saturation/lightness against memcpy
+// of the picture and ImageMagick's modulate (called in this process), one
+// thread against one thread, then all cores against all cores.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
+#include "bench/support/MagickReference.h"
 
 #include "effects/filters/BlurPasses.h"
 #include "effects/filters/DisplaceMap.h"
@@ -83,40 +84,25 @@ BENCHMARK(BM_BlurBitmapPasses)->Arg(0)->Arg(9)->MinTime(3.0)->Unit(benchmark::kM
 BENCHMARK(BM_DisplaceByMap)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddChannelNoise)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
-// Our routines run for at least 3 s each so that the first touch of a new
-// output picture (page faults) is spread over many runs.
+
 int main(int argc, char** argv)
 {
-    // The references here run on one thread; so do the routines (bench_parallel
-    // measures all cores).
-    qv::SetParallelThreadCount(1);
+    PinOneThread();
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
-
-    // ImageMagick, one thread, reading a pixel cache file and writing nothing,
-    // so that the time is the operation's; the plain read is the baseline.
-    const std::string convert = FindTool("convert");
-    if (convert.empty()) {
-        std::fprintf(stderr, "ImageMagick convert not found: comparison skipped\n");
-    } else {
-        const Workspace& w = Files();
-        const std::string mpc = w.File("picture.mpc");
-        const std::string prep = "'" + convert + "' '" + w.ppm + "' '" + mpc + "'";
-        if (std::system(prep.c_str()) == 0) {
-            const std::string base = "'" + convert + "' -limit thread 1 '" + mpc + "' ";
-            benchmark::RegisterBenchmark("IM_convert_read_baseline", RunCommand, base + "null:")
-                ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("IM_convert_modulate", RunCommand,
-                                         base + "-modulate 105,130,111 null:")
-                ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-        } else {
-            std::fprintf(stderr, "ImageMagick could not prepare the picture: comparison skipped\n");
-        }
-    }
-
-    RegisterVipsLinear();
-
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    const TBitmap32& src = Picture();
+    TBitmap32 dst(kWidth, kHeight);
+    Compare("hue/saturation/lightness", [&] { AdjustHueSatLight32(src, dst, 20, 50, 10); }, "memcpy of the picture",
+            MemcpyOfPicture(src.ByteSize()), 10.0);
+    // ImageMagick's modulate does the same kind of work (HSL round trip of
+    // every pixel); it works in place on its own copy of the picture.
+    MagickPicture magick(src);
+    TBitmap32 inPlace = src;
+    Compare("hue/saturation/lightness, in place", [&] { AdjustHueSatLight32(inPlace, inPlace, -15, 100, 0); },
+            "ImageMagick MagickModulateImage", [&] { MagickModulate(magick, 105, 130, 111); }, kNoTarget,
+            kMagickThreads, 3);
     return 0;
 }

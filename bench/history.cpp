@@ -1,13 +1,16 @@
 // Costs of the undo history on a 24 MP picture, each next to its yardstick:
-// a step held in memory against one copy of the picture, a step sent to disk
-// and read back against plainly writing and reading the same bytes.
-#include "platform/parallel/ParallelFor.h"
+// a commit held in memory, a commit past the in-memory limit (a point then
+// goes to its backup file) and an undo to a point written to disk, each
+// against one memcpy of the picture; a step sent to disk and read back
+// against plainly writing and reading the same bytes.
 #include "document/history/BmpManager.h"
+#include "document/history/HistoryFiles.h"
 #include "platform/gr32/TBitmap32.h"
 
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchTiming.h"
+#include "bench/support/Compare.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -178,23 +181,83 @@ BENCHMARK(BM_PlainWriteReadSameBytes)->Unit(benchmark::kMillisecond)->MinTime(2.
 
 int main(int argc, char** argv)
 {
-    // The references here run on one thread; so do the routines (bench_parallel
-    // measures all cores).
-    qv::SetParallelThreadCount(1);
+    using namespace benchsupport;
+    PinOneThread();
     // Never touch the real user's settings or data folder.
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qvbench-XXXXXX"));
-    if (!home.isValid())
-        return 2;
-    const QByteArray root = home.path().toUtf8();
-    setenv("HOME", root.constData(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
-    setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
-    g_folder = home.path() + QStringLiteral("/data/Qov Software/Quarvelink");
+    g_folder = QString::fromStdString(PrivateHome()) + QStringLiteral("/data/Qov Software/Quarvelink");
     Picture();
 
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    // The store as the editor uses it: a working picture that every edit
+    // gives memory of its own (not timed), committed by Add. memcpy of the
+    // picture is the yardstick; it has no threads, so one thread each.
+    const Work copy = MemcpyOfPicture(Picture().ByteSize());
+    TBitmap32 working = Picture();
+    uint32_t edits = 0;
+    auto edit = [&] { working.Bits()[edits++ % 1000] ^= 0x00010101u; };
+    {
+        auto store = MakeStore();
+        store->Add(working, QStringLiteral("first"));
+        Compare("commit, history in memory", Task([&] {
+            store->SetCurrent(0);
+            edit();
+        }, [&] { store->Add(working, QStringLiteral("step")); }), "memcpy of the picture", copy, 1.2);
+    }
+    {
+        // Two pictures fit in memory; every further commit sends the least
+        // recently used point to its backup file. Between commits the write
+        // started by the one before is let finish, as a user's pause would.
+        auto store = MakeStore();
+        store->SetMaxSizeInMemoryMb(200);
+        for (int i = 0; i < 4; ++i) {
+            edit();
+            store->Add(working, QStringLiteral("step"));
+        }
+        Compare("commit past the in-memory limit", Task([&] {
+            store->WaitForSpills();
+            edit();
+        }, [&] { store->Add(working, QStringLiteral("step")); }), "memcpy of the picture", copy, 1.2);
+        CompareOneThread("commit past the in-memory limit, no pause", Task(edit, [&] {
+            store->Add(working, QStringLiteral("step"));
+        }), "memcpy of the picture", copy, kNoTarget);
+
+        // Undo to a point already written to disk: read back, made current,
+        // the limits enforced again (another point starts for the disk).
+        int target = 1;
+        std::shared_ptr<const TBitmap32> view;
+        Compare("undo to a point written to disk", Task([&] {
+            target = target == 1 ? 2 : 1;
+            store->SavePointToDisk(target);
+            store->WaitForSpills();
+            view.reset();
+        }, [&] {
+            view = store->GetBitmap(target);
+            store->StackUpdate(target, false);
+            store->OptimizeSizeInMemory(true);
+        }), "memcpy of the picture", copy, 2.0);
+        CompareOneThread("undo to a point written to disk, the read only (GetBitmap)", Task([&] {
+            target = target == 1 ? 2 : 1;
+            store->SavePointToDisk(target);
+            store->WaitForSpills();
+            view.reset();
+        }, [&] { view = store->GetBitmap(target); }), "memcpy of the picture", copy, kNoTarget);
+        store->WaitForSpills();
+    }
+    {
+        // The read alone: a backup file into memory already in use.
+        const QString name = g_folder + QStringLiteral("/read.bmp");
+        THistoryFileInfo info;
+        QString why;
+        if (!WriteHistoryFile(name, Picture(), &info, &why))
+            return 2;
+        TBitmap32 back(kW, kH);
+        CompareOneThread("read a backup file (ReadHistoryFile)", [&] { ReadHistoryFile(name, info, back, &why); },
+                         "memcpy of the picture", copy, kNoTarget);
+        QFile::remove(name);
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
-// Decoding and encoding a 24-megapixel JPEG, beside the reference command
-// line tools run on the same files.
-#include "platform/parallel/ParallelFor.h"
+// Decoding and encoding a 24-megapixel JPEG against libjpeg-turbo called in
+// this process on the same file and pixels.
+#include "bench/support/Compare.h"
+#include "bench/support/JpegReference.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/fs/SafeFile.h"
 #include "platform/imagesuite/ImageIO.h"
@@ -15,24 +16,23 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace {
 
 struct Fixture {
     QTemporaryDir dir;
     QString jpeg;
-    QString ppm;
     TBitmap32 picture;
 
     Fixture()
     {
         const TIEBitmap ie = benchsupport::PhotoLikePicture();
         jpeg = dir.filePath(QStringLiteral("photo.jpg"));
-        ppm = dir.filePath(QStringLiteral("photo.ppm"));
         TImageIOParams params;
         params.JPEG_Quality = 90;
         SaveImageFile(jpeg, ie, params, nullptr);
-        SaveImageFile(ppm, ie, params, nullptr);
         picture = IEBitmapToNewBitmap32(ie);
     }
 };
@@ -41,12 +41,6 @@ Fixture& Shared()
 {
     static Fixture f;
     return f;
-}
-
-void RunTool(const QString& command, benchmark::State& state)
-{
-    if (std::system(command.toLocal8Bit().constData()) != 0)
-        state.SkipWithError("reference tool failed");
 }
 
 void BM_DecodeJpegToBitmap32(benchmark::State& state)
@@ -84,13 +78,6 @@ void BM_DecodeJpegIntoSizedBitmap32(benchmark::State& state)
     }
 }
 
-void BM_DjpegSameFile(benchmark::State& state)
-{
-    Fixture& f = Shared();
-    for (auto _ : state)
-        RunTool(QStringLiteral("djpeg -outfile /dev/null '%1'").arg(f.jpeg), state);
-}
-
 void BM_EncodeBitmap32JpegQ80(benchmark::State& state)
 {
     Fixture& f = Shared();
@@ -101,29 +88,52 @@ void BM_EncodeBitmap32JpegQ80(benchmark::State& state)
     }
 }
 
-void BM_CjpegQ80SameFile(benchmark::State& state)
-{
-    Fixture& f = Shared();
-    for (auto _ : state)
-        RunTool(QStringLiteral("cjpeg -quality 80 -outfile /dev/null '%1'").arg(f.ppm), state);
-}
-
 }  // namespace
 
 BENCHMARK(BM_DecodeJpegToBitmap32)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_DecodeJpegIntoSizedBitmap32)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_DjpegSameFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_EncodeBitmap32JpegQ80)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_CjpegQ80SameFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 int main(int argc, char** argv)
 {
-    // The references here run on one thread; so do the routines (bench_parallel
-    // measures all cores).
-    qv::SetParallelThreadCount(1);
+    benchsupport::PinOneThread();
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    if (!benchsupport::StartBenchmarks(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    // libjpeg-turbo driven the plainest way in this process: the file read
+    // and decoded into 32-bit pixels (memory already in use), and the
+    // pixels encoded at quality 80 and written to a file. The codecs run on
+    // one thread by design, so there is one row each.
+    using namespace benchsupport;
+    Fixture& f = Shared();
+    const size_t bytes = f.picture.ByteSize();
+    std::unique_ptr<uint8_t[]> pixels(new uint8_t[bytes]);
+    std::memset(pixels.get(), 0, bytes);
+    CompareOneThread("decode a 24 MP JPEG (LoadPictureToBitmap32)",
+                     [&] {
+                         TBitmap32 bmp;
+                         QString error;
+                         LoadPictureToBitmap32(&bmp, f.jpeg, -1, -1, false, false, error);
+                     },
+                     "libjpeg-turbo: read the file, decode to BGRA", [&] {
+                         QByteArray data;
+                         ReadWholeFile(f.jpeg, data, 1LL << 30, nullptr);
+                         JpegDecodeBgra(data, pixels.get(), bytes);
+                     },
+                     1.2);
+    const QString ours = f.dir.filePath(QStringLiteral("ours.jpg")), theirs = f.dir.filePath(QStringLiteral("ref.jpg"));
+    CompareOneThread("encode a 24 MP JPEG Q80 (SaveBitmap32ToFile)", [&] { SaveBitmap32ToFile(f.picture, ours); },
+                     "libjpeg-turbo: encode BGRA Q80, write the file", [&] {
+                         QByteArray out;
+                         JpegEncodeBgra(reinterpret_cast<const uint8_t*>(f.picture.Bits()), f.picture.Width(),
+                                        f.picture.Height(), 80, out);
+                         QFile file(theirs);
+                         if (file.open(QIODevice::WriteOnly))
+                             file.write(out);
+                     },
+                     1.2);
     return 0;
 }

@@ -1,9 +1,9 @@
 // Entering the join wizard's choice page with four 24 MP photos: the layers
 // built from the files (sizes read, photos decoded reduced for their cells,
 // rendered, the small previews drawn), exactly what "Далее" on the photo
-// list calls, against vipsthumbnail making 2000-pixel copies of the same four
-// files with one thread (its start-up, vipsheader reading the four headers,
-// subtracted). Also a margin relayout on the edge page, which must stay well
+// list calls, against libvips's thumbnail making 2000-pixel copies of the
+// same four files in this process (one thread against one, then all cores
+// against all). Also a margin relayout on the edge page, which must stay well
 // under the window's 400 ms pause.
 #include "bench/support/ThumbnailReference.h"
 
@@ -55,25 +55,6 @@ void BM_JoinMarginRelayout(benchmark::State& state)
     }
 }
 
-void RegisterReference()
-{
-    const std::string thumbnail = FindTool("vipsthumbnail");
-    const std::string header = FindTool("vipsheader");
-    if (thumbnail.empty() || header.empty()) {
-        std::fprintf(stderr, "vipsthumbnail not found: no reference run\n");
-        return;
-    }
-    setenv("VIPS_CONCURRENCY", "1", 1);
-    const QStringList files = SharedPhotoCopies("join", 4);
-    const std::string out = SharedJpeg().Out("join_%s_2000.jpg");
-    const std::string base = "'" + header + "'" + QuotedFiles(files) + " > /dev/null";
-    const std::string work = "'" + thumbnail + "'" + QuotedFiles(files) + " -s 2000 -o '" + out + "'";
-    benchmark::RegisterBenchmark("vipsheader_baseline_4", [base](benchmark::State& s) { RunTimedCommand(s, base, "base"); })
-        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("vipsthumbnail_4x2000", [work](benchmark::State& s) { RunTimedCommand(s, work, "tool"); })
-        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-}
-
 }  // namespace
 
 BENCHMARK(BM_JoinCreateLayersFromPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
@@ -83,13 +64,21 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    PinOneThread();
     QApplication app(argc, argv);
-    ProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');  // the layers' markers
-    benchmark::Initialize(&argc, argv);
-    RegisterReference();
+    UseProgramFolder();  // the layers' markers
+    if (!benchsupport::StartBenchmarks(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintOursOverReference("join choice page (4 x 24 MP)");
-    std::printf("(the goal: at most 1.5)\n");
+    const QStringList files = SharedPhotoCopies("join", 4);
+    TImgView32 view;
+    TImageLayerManager manager(&view);
+    for (const QString& f : files)
+        manager.AddLayerAsPreview(f);
+    Compare("join choice page with 4 x 24 MP (CreateLayersFromPreview)", [&] {
+        manager.MassSizes.clear();
+        manager.CreateLayersFromPreview();
+    }, "vips_thumbnail 2000 of the four files", VipsThumbnails(files, 2000), 1.5, kVipsThreads, 3);
     return 0;
 }

@@ -2,8 +2,8 @@
 // ("Заполнить") with the soft join into a picture about 5000 pixels wide,
 // exactly what "Завершить" calls (photos decoded again for the result,
 // placed, masked, the bottom row merged, drawn into one picture), against
-// vips resizing each photo to its cell and joining the four with arrayjoin,
-// one thread (vipsheader reading the four headers subtracted).
+// libvips in this process resizing each photo to its cell and joining the
+// four with arrayjoin; one thread against one, then all cores against all.
 #include "bench/support/ThumbnailReference.h"
 
 #include <QApplication>
@@ -11,6 +11,7 @@
 #include <QRadioButton>
 
 #include <cstdio>
+#include <vector>
 
 #include "compositions/join/JoinFinish.h"
 #include "compositions/join/TFormJoinImages.h"
@@ -20,16 +21,23 @@ namespace {
 
 using namespace benchsupport;
 
-void BM_JoinFinishSquareSoft(benchmark::State& state)
+// The four photos filled 2 x 2 with the soft join, as a user sets it up;
+// false when the edge page was not reached.
+bool SetUpSoftJoin(TFormJoinImages& form, const QStringList& files)
 {
-    TFormJoinImages form;
-    for (const QString& f : SharedPhotoCopies("finish", 4))
+    for (const QString& f : files)
         form.Manager().AddLayerAsPreview(f);
     form.NextButtonClick();
     form.RBPreviewCrop->click();
     form.NextButtonClick();
     form.OffsetSoftUse->click();
-    if (form.AcivePageNum() != 2 || !form.OffsetSoftUse->isChecked()) {
+    return form.AcivePageNum() == 2 && form.OffsetSoftUse->isChecked();
+}
+
+void BM_JoinFinishSquareSoft(benchmark::State& state)
+{
+    TFormJoinImages form;
+    if (!SetUpSoftJoin(form, SharedPhotoCopies("finish", 4))) {
         state.SkipWithError("edge page not reached");
         return;
     }
@@ -44,32 +52,27 @@ void BM_JoinFinishSquareSoft(benchmark::State& state)
         [](const TBitmap32& r) { return r.Width() >= 4990 || r.Height() >= 4990; });
 }
 
-void RegisterReference()
+// libvips in this process: each 6000-pixel-wide photo read and resized to
+// its 2500-pixel cell, the four joined 2 x 2.
+Work VipsFinishReference(const QStringList& files)
 {
-    const std::string vips = FindTool("vips");
-    const std::string header = FindTool("vipsheader");
-    if (vips.empty() || header.empty()) {
-        std::fprintf(stderr, "vips not found: no reference run\n");
-        return;
-    }
-    setenv("VIPS_CONCURRENCY", "1", 1);
-    const QStringList files = SharedPhotoCopies("finish", 4);
-    std::string base = "'" + header + "'";
-    std::string work;
-    std::string cells;
-    for (int i = 0; i < files.size(); ++i) {
-        base += " '" + files[i].toStdString() + "'";
-        const std::string cell = SharedJpeg().Out(("cell" + std::to_string(i) + ".v").c_str());
-        // Each 6000-pixel-wide photo to its 2500-pixel cell.
-        work += "'" + vips + "' resize '" + files[i].toStdString() + "' '" + cell + "' 0.4166667 && ";
-        cells += (i ? " " : "") + cell;
-    }
-    base += " > /dev/null";
-    work += "'" + vips + "' arrayjoin '" + cells + "' '" + SharedJpeg().Out("joined.v") + "' --across 2";
-    benchmark::RegisterBenchmark("vipsheader_baseline_4", [base](benchmark::State& s) { RunTimedCommand(s, base, "base"); })
-        ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("vips_resize_arrayjoin_4", [work](benchmark::State& s) { RunTimedCommand(s, work, "tool"); })
-        ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    std::vector<QByteArray> names;
+    for (const QString& f : files)
+        names.push_back(QFile::encodeName(f));
+    StartVips();
+    return VipsWork([names](VipsImage** out) {
+        std::vector<VipsRef> cells;
+        for (const QByteArray& name : names) {
+            VipsRef photo(vips_image_new_from_file(name.constData(), nullptr)), cell;
+            if (!photo.get() || vips_resize(photo, cell.out(), 2500.0 / 6000.0, nullptr))
+                return -1;
+            cells.push_back(std::move(cell));
+        }
+        std::vector<VipsImage*> in;
+        for (const VipsRef& c : cells)
+            in.push_back(c);
+        return vips_arrayjoin(in.data(), out, int(in.size()), "across", 2, nullptr);
+    });
 }
 
 }  // namespace
@@ -78,17 +81,28 @@ BENCHMARK(BM_JoinFinishSquareSoft)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char** argv)
 {
+    benchsupport::PinOneThread();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');  // the soft join's mask
+    UseProgramFolder();  // the soft join's mask
     // The mask's per-user copy goes to the run's own folder.
     setenv("XDG_DATA_HOME", SharedJpeg().Out("data").c_str(), 1);
-    benchmark::Initialize(&argc, argv);
-    RegisterReference();
+    if (!benchsupport::StartBenchmarks(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintOursOverReference("join finish 2 x 2 soft (4 x 24 MP)");
-    std::printf("(the goal: at most 2)\n");
+
+    const QStringList files = SharedPhotoCopies("finish", 4);
+    TFormJoinImages form;
+    if (!SetUpSoftJoin(form, files)) {
+        std::fprintf(stderr, "the join's edge page was not reached\n");
+        return 2;
+    }
+    Compare("join finish 2 x 2 soft, 4 x 24 MP (RunJoinFinish)", [&] {
+        TBitmap32 result;
+        QString error;
+        RunJoinFinish(form, result, &error);
+    }, "vips: open, vips_resize x 4, vips_arrayjoin", VipsFinishReference(files), 2.0, kVipsThreads, 3);
     return 0;
 }

@@ -1,10 +1,12 @@
 // Flattening a 24 MP picture with three picture layers (one turned, one
 // with a soft shadow), as the merge command does, against vips (one thread)
 // scaling and turning the same layers (affine) and compositing them over the
-// same picture. Prints our time over vips's time less its plain copy.
+// same picture, in this process. One thread against one, then all cores
+// against all cores.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
+#include "bench/support/VipsReference.h"
 
 #include "platform/imagesuite/LayerFinishing.h"
 #include "document/layers/MainFormLayers.h"
@@ -82,7 +84,6 @@ void BM_FlattenThreeLayers(benchmark::State& state)
     }
 }
 
-bool SaveRgba(const TBitmap32& b, const std::string& file) { return b.ToQImage().save(QString::fromStdString(file)); }
 
 }  // namespace
 
@@ -90,45 +91,39 @@ BENCHMARK(BM_FlattenThreeLayers)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    PinOneThread();
+    UseProgramFolder();  // the turned layer draws the program's marker picture
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
 
-    const std::string vips = OneThreadVips();
-    bool compared = false;
-    if (!vips.empty()) {
-        const Workspace& w = Files();
-        Scene& scene = TheScene();
-        const std::string v = w.File("picture.v");
-        const std::string in = "'" + vips + "' ";
-        bool ok = std::system((in + "copy '" + w.ppm + "' '" + v + "'").c_str()) == 0;
-        for (const auto& [bmp, name] : {std::pair{&scene.plainA, "a"}, {&scene.plainB, "b"}, {&scene.plainC, "c"}}) {
-            const std::string png = w.File((std::string(name) + ".png").c_str());
-            ok = ok && SaveRgba(*bmp, png) &&
-                 std::system((in + "copy '" + png + "' '" + w.File((std::string(name) + ".v").c_str()) + "'").c_str()) == 0;
-        }
-        // C's shadow is made when the layer is finished, not when flattening:
-        // vips gets the finished layer, as our flatten does.
-        const std::string cpng = w.File("cs.png");
-        ok = ok && SaveRgba(static_cast<TBitmapLayer*>(scene.layers.Items(2))->Bitmap(), cpng) &&
-             std::system((in + "copy '" + cpng + "' '" + w.File("cs.v") + "'").c_str()) == 0;
-        if (ok) {
-            const double r = Scene::kTurn * std::numbers::pi / 180.0, s = 1.5;
-            char turn[128];
-            std::snprintf(turn, sizeof turn, "%.6f %.6f %.6f %.6f", s * std::cos(r), s * std::sin(r), -s * std::sin(r),
-                          s * std::cos(r));
-            const std::string work =
-                in + "affine '" + w.File("a.v") + "' '" + w.File("a2.v") + "' '2 0 0 2' && " +
-                in + "affine '" + w.File("b.v") + "' '" + w.File("b2.v") + "' '" + turn + "' && " +
-                in + "affine '" + w.File("cs.v") + "' '" + w.File("c2.v") + "' '2 0 0 2' && " +
-                in + "composite '" + v + " " + w.File("a2.v") + " " + w.File("b2.v") + " " + w.File("c2.v") + "' '" +
-                w.File("out.v") + "' '2 2 2' --x '300 3000 1500' --y '300 500 2000'";
-            RegisterToolRuns("vips_affine_composite", in + "copy '" + v + "' '" + w.File("o_copy.v") + "'", work, 3);
-            compared = true;
-        } else {
-            std::fprintf(stderr, "vips could not prepare the pictures: comparison skipped\n");
-        }
-    }
-
-    return RunAndPrintToolRatio(compared, "BM_FlattenThreeLayers", "vips_affine_composite",
-                       "flatten / (vips affine + composite - copy)");
+    // libvips in this process scaling and turning the same layers (affine)
+    // and compositing them over the same picture; the shadowed layer as the
+    // layer holds it once finished (its shadow is made then, not when
+    // flattening).
+    Scene& scene = TheScene();
+    const VipsRef picture = VipsWrap(Picture());
+    const VipsRef a = VipsWrap(scene.plainA), b = VipsWrap(scene.plainB),
+                  c = VipsWrap(static_cast<TBitmapLayer*>(scene.layers.Items(2))->Bitmap());
+    const double r = Scene::kTurn * std::numbers::pi / 180.0, s = 1.5;
+    const Work reference = VipsWork([&](VipsImage** out) {
+        VipsRef a2, b2, c2;
+        if (vips_affine(a, a2.out(), 2, 0, 0, 2, nullptr) ||
+            vips_affine(b, b2.out(), s * std::cos(r), s * std::sin(r), -s * std::sin(r), s * std::cos(r), nullptr) ||
+            vips_affine(c, c2.out(), 2, 0, 0, 2, nullptr))
+            return -1;
+        VipsImage* in[] = {picture, a2, b2, c2};
+        int modes[] = {VIPS_BLEND_MODE_OVER, VIPS_BLEND_MODE_OVER, VIPS_BLEND_MODE_OVER};
+        VipsArrayInt* x = vips_array_int_newv(3, 300, 3000, 1500);
+        VipsArrayInt* y = vips_array_int_newv(3, 300, 500, 2000);
+        const int rc = vips_composite(in, out, 4, modes, "x", x, "y", y, nullptr);
+        vips_area_unref(VIPS_AREA(x));
+        vips_area_unref(VIPS_AREA(y));
+        return rc;
+    });
+    TBitmap32 out;
+    Compare("flatten three picture layers", [&] { FlattenLayers(Picture(), scene.layers, out); },
+            "vips_affine x 3 + vips_composite", reference, kNoTarget, kVipsThreads, 3);
+    return 0;
 }

@@ -1,5 +1,6 @@
 // The levels and curves lookup pass and the histogram count on a 24 MP
-// picture, against a plain copy of the same bytes (memcpy) in the same run.
+// picture, against a plain copy of the same bytes (memcpy) in the same run,
+// one thread against one thread (memcpy has no threads of its own).
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
@@ -7,7 +8,6 @@
 #include "corrections/curves/CurvesOps.h"
 #include "corrections/levels/GimpHistogram.h"
 #include "corrections/levels/LevelsOps.h"
-#include "platform/parallel/ParallelFor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -64,6 +64,7 @@ BENCHMARK(BM_MemcpyReference)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    PinOneThread();
     const TBitmap32& source = Picture();
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
@@ -71,7 +72,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     TBitmap32 dest(source.Width(), source.Height());
-    TBitmap32 copy(source.Width(), source.Height());
     // The commands map through the tables they build from the settings.
     const TLevels levels = SomeLevels();
     TCurves curves;
@@ -79,22 +79,13 @@ int main(int argc, char** argv)
     curves.points[0][8][1] = 150;
     curves.curves_recalculate(0);
     TGimpHistogram32 histogram;
-    const double memcpyTime = BestSeconds([&] { std::memcpy(copy.Bits(), source.Bits(), source.ByteSize()); }, 7);
-    const double levelsTime = BestSeconds([&] { map_through_lut(LevelsLut(levels), source, dest); }, 7);
-    const double curvesTime = BestSeconds([&] { map_through_lut(CurvesLut(curves), source, dest); }, 7);
-    const double histTime = BestSeconds([&] { histogram.gimp_histogram_calculate(source); }, 7);
-    std::printf("levels LUT: %.1f ms, curves LUT: %.1f ms, histogram: %.1f ms, memcpy: %.1f ms\n", levelsTime * 1e3,
-                curvesTime * 1e3, histTime * 1e3, memcpyTime * 1e3);
-    std::printf("levels speed / memcpy speed %.2f (needs >= 0.5), curves %.2f (needs >= 0.5), "
-                "histogram %.2f (needs >= 1)\n",
-                memcpyTime / levelsTime, memcpyTime / curvesTime, memcpyTime / histTime);
-    // The work of one thread, as a check that does not depend on how busy
-    // the other cores are.
-    qv::SetParallelThreadCount(1);
-    const double levels1 = BestSeconds([&] { map_through_lut(LevelsLut(levels), source, dest); }, 7);
-    const double hist1 = BestSeconds([&] { histogram.gimp_histogram_calculate(source); }, 7);
-    qv::SetParallelThreadCount(0);
-    std::printf("one thread: levels LUT %.1f ms, histogram %.1f ms (%d threads in use otherwise)\n", levels1 * 1e3,
-                hist1 * 1e3, qv::ParallelThreadCount());
+    // memcpy has no threads of its own: one thread against one thread.
+    const Work copy = MemcpyOfPicture(source.ByteSize());
+    Compare("levels lookup", [&] { map_through_lut(LevelsLut(levels), source, dest); }, "memcpy of the picture", copy,
+            2.0, {}, 7);
+    Compare("curves lookup", [&] { map_through_lut(CurvesLut(curves), source, dest); }, "memcpy of the picture", copy,
+            2.0, {}, 7);
+    Compare("histogram count", [&] { histogram.gimp_histogram_calculate(source); }, "memcpy of the picture", copy, 1.0,
+            {}, 7);
     return 0;
 }

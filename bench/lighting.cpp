@@ -1,18 +1,22 @@
-// Gaussian blur, noise median and the lighting correction on a 24 MP
-// picture, one thread, with vips (one thread) blurring the same picture for
-// comparison when it is installed. Prints the ratios the targets are set in.
+// The Gaussian blur every blur tool shares (GaussianBlurBitmap32), the noise
+// command's median and the shadows/highlights correction on a 24 MP picture,
+// against libvips in this process: gaussblur at sigma = our radius (our
+// weights are exp(-(k/r)^2 / 2)) for the radii the blur command, the brushes
+// and the blur-background tools use (2, 5, 10) and 20, its mask cut at the
+// amplitude that gives it as many taps as ours (the same work; vips's
+// default cut, a shorter mask, is printed too); the median against vips_rank
+// over the same 30 x 30 window. One thread against one thread, then all
+// cores against all cores.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
+#include "bench/support/VipsReference.h"
 
 #include "corrections/filters/FilterOps.h"
 #include "corrections/lighting/ShadowsHighlights.h"
 #include "effects/filters/GaussianBlur.h"
-#include "platform/parallel/ParallelFor.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -47,60 +51,63 @@ void BM_AdjustShadowsHighlights(benchmark::State& state)
     }
 }
 
-// vips's own blur of the same picture: its run minus a run that only reads
-// and writes the same file. Negative when vips is missing.
-double VipsGaussBlurSeconds(double sigma)
+// vips's mask reaches as far as its amplitude stays at min_ampl; ours keeps
+// n taps each side, so a cut just below the n-th weight gives vips n too.
+double SameTapsAmplitude(double radius)
 {
-    const std::string vips = FindTool("vips");
-    if (vips.empty())
-        return -1;
-    setenv("VIPS_CONCURRENCY", "1", 1);
-    const Workspace& w = Files();
-    const std::string v = w.File("picture.v");
-    if (std::system(("'" + vips + "' copy '" + w.ppm + "' '" + v + "'").c_str()) != 0)
-        return -1;
-    auto run = [](const std::string& command) {
-        return BestSeconds([&] {
-            if (std::system(command.c_str()) != 0)
-                std::fprintf(stderr, "failed: %s\n", command.c_str());
-        }, 3);
-    };
-    const double copy = run("'" + vips + "' copy '" + v + "' '" + w.File("o_copy.v") + "'");
-    const double blur = run("'" + vips + "' gaussblur '" + v + "' '" + w.File("o_blur.v") + "' " + std::to_string(sigma));
-    return blur - copy;
+    const int n = int(GaussianKernel(radius).size() / 2);
+    return std::exp(-std::pow((n + 0.5) / radius, 2) / 2);
 }
 
 }  // namespace
 
-BENCHMARK(BM_GaussianBlurBitmap32)->Arg(2)->Arg(20)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaussianBlurBitmap32)->Arg(2)->Arg(5)->Arg(10)->Arg(20)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoiseMedian30x30)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdjustShadowsHighlights)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qv::SetParallelThreadCount(1);  // the targets are set for one thread
+    PinOneThread();
     Picture();
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    TBitmap32 bmp = Picture();
-    const double blur = BestSeconds([&] { GaussianBlurBitmap32(bmp, 20); }, 3);
-    bmp = Picture();
-    const double median = BestSeconds([&] { MedianFilter(bmp, 30, 30); }, 1);
+    const TBitmap32& source = Picture();
+    const VipsRef in = VipsWrap(source);
+    TBitmap32 bmp;
+    // Our blur works in place: every run starts from the picture (not timed).
+    auto ourBlur = [&](double radius) {
+        return Task([&] { bmp = source; bmp.MakeUnique(); }, [&bmp, radius] { GaussianBlurBitmap32(bmp, radius); });
+    };
+    for (const int radius : {2, 5, 10, 20}) {
+        const double ampl = SameTapsAmplitude(radius);
+        Compare("Gaussian blur radius " + std::to_string(radius), ourBlur(radius),
+                "vips_gaussblur sigma " + std::to_string(radius) + ", same taps",
+                VipsWork([&in, radius, ampl](VipsImage** out) {
+                    return vips_gaussblur(in, out, double(radius), "min_ampl", ampl, nullptr);
+                }),
+                1.0, kVipsThreads, 3);
+        CompareOneThread("Gaussian blur radius " + std::to_string(radius), ourBlur(radius),
+                         "vips_gaussblur sigma " + std::to_string(radius) + ", default mask",
+                         VipsWork([&in, radius](VipsImage** out) { return vips_gaussblur(in, out, double(radius), nullptr); }),
+                         kNoTarget, kVipsThreads, 3);
+    }
+
+    // The noise command's window on a 24 MP photo is 30 x 30.
+    const int side = NoiseWindowSide(kWidth);
+    Compare("median " + std::to_string(side) + " x " + std::to_string(side),
+            Task([&] { bmp = source; bmp.MakeUnique(); }, [&] { MedianFilter(bmp, side, side); }),
+            "vips_rank, same window, middle value", VipsWork([&in, side](VipsImage** out) {
+                return vips_rank(in, out, side, side, side * side / 2, nullptr);
+            }),
+            1.0, kVipsThreads, 1);
+
+    // Shadows and highlights are built on one blur: their target is set
+    // against our own blur of the same picture.
     TBitmap32 dst(kWidth, kHeight);
-    const double lighting = BestSeconds([&] { AdjustShadowsHighlights(Picture(), dst, FixedLightingParams(150, 150)); }, 3);
-    std::printf("median 30x30: %.0f ms, %.2f x one Gaussian blur r=20 (%.0f ms); target under 10\n", median * 1e3,
-                median / blur, blur * 1e3);
-    std::printf("shadows and highlights: %.0f ms, %.2f x one Gaussian blur; target within 2\n", lighting * 1e3,
-                lighting / blur);
-    const double vips = VipsGaussBlurSeconds(20);
-    if (vips > 0)
-        std::printf("Gaussian blur r=20: ours %.0f ms, vips gaussblur sigma 20 %.0f ms, ratio ours/vips %.2f; target "
-                    "at most 1\n",
-                    blur * 1e3, vips * 1e3, blur / vips);
-    else
-        std::printf("vips not found: blur comparison skipped\n");
+    Compare("shadows and highlights", [&] { AdjustShadowsHighlights(source, dst, FixedLightingParams(150, 150)); },
+            "our Gaussian blur radius 20", ourBlur(20), 2.0, {}, 3);
     return 0;
 }

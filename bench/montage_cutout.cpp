@@ -1,13 +1,17 @@
 // The feathered cut-out of a montage layer at full size: a 24 MP photo cut
 // out with an ellipse drawn on its 1344 pixels wide work copy, the border
 // blur at 11 (radius 6000 / 1000 x 2 x 11 = 132, sigma 66), exactly what the
-// full-size render calls (CutOutFromStream), one thread. The reference is
-// vips (one thread) blurring an 8-bit ellipse mask of the same size with
-// the same sigma (gaussblur) and joining it to the photo as its alpha
-// (bandjoin), minus its plain copy of the photo.
+// full-size render calls (CutOutFromStream). The reference is libvips in
+// this process blurring an 8-bit ellipse mask of the same size with the same
+// sigma (gaussblur) and joining it to the photo as its alpha (bandjoin); one
+// thread against one, then all cores against all cores.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <vector>
+
 #include "bench/support/BenchPicture.h"
+#include "bench/support/VipsReference.h"
 #include "bench/support/BenchTiming.h"
 
 #include "compositions/montage/cutout/MontageSelection.h"
@@ -45,20 +49,13 @@ void BM_CutOutFeathered(benchmark::State& state)
     }
 }
 
-// The full-size mask as a PGM for vips.
-bool WriteMaskPgm(const std::string& file)
+// The full-size mask, for vips.
+TSelectionMask FullMask()
 {
     TMontageSelection s;
     ReadSelectionStream(Stream(), s);
     ResizeSelection(s, Koef());
-    const TSelectionMask m = RasterizeSelection(s, Picture().Width(), Picture().Height());
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f)
-        return false;
-    std::fprintf(f, "P5\n%d %d\n255\n", m.Width(), m.Height());
-    for (int y = 0; y < m.Height(); ++y)
-        std::fwrite(m.Row(y), 1, size_t(m.Width()), f);
-    return std::fclose(f) == 0;
+    return RasterizeSelection(s, Picture().Width(), Picture().Height());
 }
 
 }  // namespace
@@ -67,30 +64,34 @@ BENCHMARK(BM_CutOutFeathered)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qv::SetParallelThreadCount(1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    PinOneThread();
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     Stream();
-    const std::string vips = OneThreadVips();
-    bool compared = false;
-    if (!vips.empty()) {
-        const Workspace& w = Files();
-        const std::string q = "'" + vips + "' ";
-        const std::string photo = w.File("photo.v"), mask = w.File("mask.v"), pgm = w.File("mask.pgm");
-        if (WriteMaskPgm(pgm) && std::system((q + "copy '" + w.ppm + "' '" + photo + "'").c_str()) == 0 &&
-            std::system((q + "copy '" + pgm + "' '" + mask + "'").c_str()) == 0) {
-            const std::string blurred = w.File("blurred.v");
-            RegisterToolRuns("vips_feather",
-                             q + "copy '" + photo + "' '" + w.File("o_copy.v") + "'",
-                             q + "gaussblur '" + mask + "' '" + blurred + "' 66 && " + q + "bandjoin '" + photo + " " +
-                                 blurred + "' '" + w.File("o_cut.v") + "'",
-                             3);
-            compared = true;
-        } else {
-            std::fprintf(stderr, "vips could not prepare its pictures: comparison skipped\n");
-        }
-    }
-    return RunAndPrintToolRatio(compared, "BM_CutOutFeathered", "vips_feather",
-                                "Feathered cut-out vs vips gaussblur + bandjoin (want <= 1.5): ours / reference");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    // libvips in this process: the mask blurred (sigma 66) and joined to the
+    // photo as its alpha.
+    const TSelectionMask m = FullMask();
+    std::vector<uint8_t> maskBytes(size_t(m.Width()) * m.Height());
+    for (int y = 0; y < m.Height(); ++y)
+        std::memcpy(maskBytes.data() + size_t(y) * m.Width(), m.Row(y), size_t(m.Width()));
+    StartVips();
+    const VipsRef mask(vips_image_new_from_memory(maskBytes.data(), maskBytes.size(), m.Width(), m.Height(), 1,
+                                                  VIPS_FORMAT_UCHAR));
+    const TBitmap32 photo = Picture();
+    const VipsRef picture = VipsWrap(photo);
+    VipsRef rgb;
+    VipsCheck(vips_extract_band(picture, rgb.out(), 0, "n", 3, nullptr), "bands");
+    Compare("feathered cut-out (CutOutFromStream)", [] {
+        TBitmap32 out;
+        CutOutFromStream(Picture(), Stream(), Koef(), 11, out);
+    }, "vips_gaussblur 66 + vips_bandjoin", VipsWork([&](VipsImage** out) {
+        VipsRef blurred;
+        if (vips_gaussblur(mask, blurred.out(), 66.0, nullptr))
+            return -1;
+        return vips_bandjoin2(rgb, blurred, out, nullptr);
+    }), 1.5, kVipsThreads, 3);
+    return 0;
 }

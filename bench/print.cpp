@@ -2,18 +2,13 @@
 //
 // The screen copy of a photo added to the print page: a 24 MP JPEG decoded
 // at reduced size and shrunk to fit 800 x 800 (LoadPrintCopy, what adding a
-// photo calls), against vipsthumbnail to 800 pixels on one thread in the
-// same run. The tool's time counts without its start-up: vipsheader, which
-// only opens the same file and reads its header, is subtracted.
+// photo calls), against libvips's thumbnail to 800 pixels in this process.
 //
 // Printing: DoPrinting (what the print button calls) of an A4 page at
 // 300 dpi (2480 x 3508) with four 24 MP photos in a 2 x 2 layout, sent to
-// the fake printer, against vips on one thread resizing the four photos to
-// their cells and inserting them onto a white 2480 x 3508 page. The tool's
-// start-ups and file round trips are subtracted: the same number of vips
-// runs that only read the photo's header or copy a cell.
-//
-// Without vips the comparisons are skipped.
+// the fake printer, against libvips in this process opening the four photos,
+// resizing them to their cells and inserting them onto a white 2480 x 3508
+// page. One thread against one, then all cores against all cores.
 #include "bench/support/ThumbnailReference.h"
 
 #include <QApplication>
@@ -134,72 +129,31 @@ void BM_DoPrintingA4FourPhotos(benchmark::State& state)
     PrintSeconds()["ours"] = total / double(state.iterations());
 }
 
-void RunPrintCommand(benchmark::State& state, const std::string& command, const std::string& key)
+// libvips in this process: the four photos read from their files, each
+// resized to its cell and inserted onto a white page of the same size.
+Work VipsPrintReference()
 {
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const int rc = std::system(command.c_str());
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (rc != 0) {
-            state.SkipWithError(("command failed: " + command).c_str());
-            return;
-        }
-        state.SetIterationTime(t);
-        total += t;
-    }
-    PrintSeconds()[key] = total / double(state.iterations());
-}
-
-bool RegisterVipsPrintReference()
-{
-    const std::string vips = FindTool("vips"), header = FindTool("vipsheader");
-    if (vips.empty() || header.empty())
-        return false;
-    setenv("VIPS_CONCURRENCY", "1", 1);
-    const TJpegFixture& f = SharedJpeg();
     const TPrintBenchPage& p = BenchPage();
-    const std::string q = "'";
-    // A white page made once, outside the timing.
-    const std::string white = f.Out("white.v");
-    const std::string prep = q + vips + "' black '" + f.Out("black.v") + "' 2480 3508 --bands 3 && '" + vips +
-                             "' linear '" + f.Out("black.v") + "' '" + white + "' 1 255 --uchar";
-    if (std::system(prep.c_str()) != 0)
-        return false;
-    std::string work, base;
-    std::string page = white;
-    for (size_t i = 0; i < p.cells.size(); ++i) {
-        const auto& c = p.cells[i];
-        const std::string cell = f.Out(("cell" + std::to_string(i) + ".v").c_str());
-        const std::string out = f.Out(("page" + std::to_string(i) + ".v").c_str());
-        work += q + vips + "' resize '" + f.jpeg + "' '" + cell + "' " + std::to_string(c.w / 6000.0) +
-                " --vscale " + std::to_string(c.h / 4000.0) + " && ";
-        work += q + vips + "' insert '" + page + "' '" + cell + "' '" + out + "' " + std::to_string(c.x) + " " +
-                std::to_string(c.y) + " && ";
-        base += q + header + "' '" + f.jpeg + "' > /dev/null && ";
-        base += q + vips + "' copy '" + cell + "' '" + f.Out("copy.v") + "' && ";
-        page = out;
-    }
-    work += "true";
-    base += "true";
-    // The cells exist before the baseline copies them.
-    if (std::system(work.c_str()) != 0)
-        return false;
-    benchmark::RegisterBenchmark("vips_header_and_copy_baseline",
-                                 [base](benchmark::State& s) { RunPrintCommand(s, base, "base"); })
-        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("vips_resize_insert_a4",
-                                 [work](benchmark::State& s) { RunPrintCommand(s, work, "tool"); })
-        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-    return true;
-}
-
-void RegisterReferences()
-{
-    if (!RegisterVipsThumbnail(std::to_string(kPrintCopySide), "copy.v", "vipsthumbnail_800"))
-        std::fprintf(stderr, "vipsthumbnail not found: the comparison is skipped\n");
-    if (!RegisterVipsPrintReference())
-        std::fprintf(stderr, "vips not found or failed: the printing comparison is skipped\n");
+    StartVips();
+    VipsRef black, white;
+    VipsCheck(vips_black(black.out(), 2480, 3508, "bands", 3, nullptr), "black");
+    VipsCheck(vips_linear1(black, white.out(), 1.0, 255.0, "uchar", TRUE, nullptr), "linear");
+    auto page = std::make_shared<VipsRef>(VipsMaterialize(white));
+    const QByteArray jpeg = QFile::encodeName(QString::fromStdString(SharedJpeg().jpeg));
+    const auto cells = p.cells;
+    return [page, jpeg, cells] {
+        VipsRef at;
+        VipsImage* under = *page;
+        for (const auto& c : cells) {
+            VipsRef photo(vips_image_new_from_file(jpeg.constData(), nullptr)), cell, next;
+            VipsCheck(photo.get() ? 0 : -1, "open");
+            VipsCheck(vips_resize(photo, cell.out(), c.w / 6000.0, "vscale", c.h / 4000.0, nullptr), "resize");
+            VipsCheck(vips_insert(under, cell, next.out(), c.x, c.y, nullptr), "insert");
+            at = std::move(next);
+            under = at;
+        }
+        VipsEvaluate(at);
+    };
 }
 
 }  // namespace
@@ -211,19 +165,24 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    PinOneThread();
     QApplication app(argc, argv);
-    ProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    benchmark::Initialize(&argc, argv);
-    RegisterReferences();
+    UseProgramFolder();
+    if (!benchsupport::StartBenchmarks(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintOursOverReference("print copy (at most 1.5 is met)");
-    const auto& s = PrintSeconds();
-    if (s.count("ours") && s.count("tool") && s.count("base")) {
-        const double reference = std::max(1e-6, s.at("tool") - s.at("base"));
-        std::printf("printing ratio (ours / reference work, at most 2 is met): %.2f\n", s.at("ours") / reference);
-    }
-    std::fflush(stdout);
+
+    const QString jpeg = QString::fromStdString(SharedJpeg().jpeg);
+    Compare("print page copy of a 24 MP photo (LoadPrintCopy)", [&] {
+        TBitmap32 copy;
+        LoadPrintCopy(jpeg, copy, nullptr);
+    }, "vips_thumbnail 800", VipsThumbnails({jpeg}, kPrintCopySide), 1.5, kVipsThreads, 10);
+    TPrintBenchPage& p = BenchPage();
+    Compare("print an A4 page with four 24 MP photos (DoPrinting)", [&] {
+        p.printers.Jobs.clear();
+        DoPrinting(*p.page, p.printers, p.request);
+    }, "vips: open, vips_resize, vips_insert x 4", VipsPrintReference(), 2.0, kVipsThreads, 3);
     BenchPageHolder().reset();
     return 0;
 }

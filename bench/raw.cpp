@@ -4,6 +4,8 @@
 // same settings in the same run, less its reading of the file.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/Compare.h"
+
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -53,6 +55,7 @@ BENCHMARK(BM_RawDevelop)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
+    benchsupport::PinOneThread();  // the references run on one thread
     QTemporaryDir dir;
     DngPath() = dir.filePath(QStringLiteral("bench.dng"));
     rawtest::TDngSpec spec;

@@ -1,9 +1,11 @@
 // Replace background on a 24 MP picture, one thread: the full-size Apply
 // (mask from the outline, feather, gradient background, merge, flatten on
 // white) against vips gaussblur of a mask at the feather's sigma plus one
-// composite2 "over" of the picture on a background. Prints the ratio the
-// target is set in.
+// composite2 "over" of the picture on a background, libvips in this process;
+// one thread against one, then all cores against all cores.
 #include <benchmark/benchmark.h>
+
+#include "bench/support/VipsReference.h"
 
 #include <QCoreApplication>
 
@@ -58,35 +60,29 @@ BENCHMARK(BM_ReplaceBgApply)->Iterations(3)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    qv::SetParallelThreadCount(1);  // the target is set for one thread
+    PinOneThread();  // the target is set for one thread
     Picture();
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
 
-    bool compared = false;
-    if (const VipsPicture vips = PrepareVipsPicture()) {
-        const Workspace& w = Files();
-        const std::string& in = vips.in;
-        const std::string& v = vips.v;
-        const std::string fg = w.File("fg.v");
-        const std::string mask = w.File("mask.v");
-        const bool ok = std::system((in + "bandjoin_const '" + v + "' '" + fg + "' 128").c_str()) == 0 &&
-                        std::system((in + "black '" + mask + "' " + std::to_string(kWidth) + " " +
-                                     std::to_string(kHeight)).c_str()) == 0;
-        if (ok) {
-            char sigma[32];
-            std::snprintf(sigma, sizeof sigma, "%.3f", FeatherSigma());
-            RegisterToolRuns("vips_gaussblur_composite",
-                             vips.Copy(),
-                             in + "gaussblur '" + mask + "' '" + w.File("o_blur.v") + "' " + sigma + " && " + in +
-                                 "composite2 '" + v + "' '" + fg + "' '" + w.File("o_comp.v") + "' over",
-                             3);
-            compared = true;
-        } else {
-            std::fprintf(stderr, "vips could not prepare its inputs: comparison skipped\n");
-        }
-    }
-
-    return RunAndPrintToolRatio(compared, "BM_ReplaceBgApply", "vips_gaussblur_composite",
-                       "replace background apply / (vips gaussblur + composite2 over - copy), target at most 3");
+    // libvips in this process: a mask blurred at the feather's sigma, and the
+    // picture (with alpha) laid over a background.
+    const VipsRef picture = VipsWrap(Picture());
+    VipsRef black, rgb, fg;
+    VipsCheck(vips_black(black.out(), kWidth, kHeight, nullptr), "black");
+    const VipsRef mask = VipsMaterialize(black);
+    VipsCheck(vips_extract_band(picture, rgb.out(), 0, "n", 3, nullptr), "bands");
+    VipsCheck(vips_bandjoin_const1(rgb, fg.out(), 128, nullptr), "alpha");
+    const VipsRef over = VipsMaterialize(fg);
+    Compare("replace background apply (ApplyReplaceBgFullSize)", [] {
+        TBitmap32 out;
+        ApplyReplaceBgFullSize(Picture(), Outline(), Params(), kKoef, out);
+    }, "vips_gaussblur of the mask + vips_composite2 over",
+            VipsSteps({VipsGaussBlur(mask, FeatherSigma()), [&](VipsImage** out) {
+                           return vips_composite2(picture, over, out, VIPS_BLEND_MODE_OVER, nullptr);
+                       }}),
+            3.0, kVipsThreads, 3);
+    return 0;
 }

@@ -27,6 +27,7 @@
 
 #include "bench/support/BenchHome.h"
 #include "bench/support/BenchPicture.h"
+#include "bench/support/Compare.h"
 #include "document/recent/RecentCommands.h"
 #include "document/recent/TRecents.h"
 #include "platform/imagesuite/ImageIO.h"
@@ -177,7 +178,7 @@ int main(int argc, char** argv)
     if (!home.IsValid())
         return 2;
     QApplication app(argc, argv);
-    ProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    benchsupport::UseProgramFolder();
     UserDataDir = GetUserDataPath(QString());
     {
         // Six photos of a camera's size, as separate files (each one decoded).
@@ -209,8 +210,9 @@ int main(int argc, char** argv)
     const auto ms = [](const std::string& key) { return g_seconds.count(key) ? g_seconds[key] * 1e3 : 0.0; };
     std::printf("\nMedians of the starts:\n");
     if (ms("empty.painted") > 0 && ms("photos.painted") > 0)
-        std::printf("start panel painted, six 24 MP photos / empty list: %.2fx   (%.0f ms / %.0f ms; target <= 1.2)\n",
-                    ms("photos.painted") / ms("empty.painted"), ms("photos.painted"), ms("empty.painted"));
+        benchsupport::PrintResult("start panel painted, six 24 MP photos in the recent list", 1,
+                                  ms("photos.painted") / 1e3, "the same start with an empty list",
+                                  ms("empty.painted") / 1e3, 1.2);
     if (ms("photos.thumbnails") > 0)
         std::printf("six thumbnails shown after %.0f ms from a cold cache, %.0f ms from the disk cache (no target)\n",
                     ms("photos.thumbnails"), ms("cached.thumbnails"));

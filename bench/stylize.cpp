@@ -1,10 +1,11 @@
-// The stylize effects of the catalogue on the 24 MP picture, one thread,
-// against vips sobel followed by vips composite2 (an RGBA picture of the
-// same size laid over) on the same picture in the same run, one thread; the
-// reference's time is that pair of runs minus a plain vips copy of the
-// picture. Wanted: the pencil drawing and the wood burning each within 3 x
+// The stylize effects of the catalogue on the 24 MP picture against libvips
+// in this process: vips_sobel followed by vips_composite2 (an RGBA picture of
+// the same size laid over) on the same picture; one thread against one, then
+// all cores against all cores. Wanted: the pencil drawing and the wood burning each within 3 x
 // the reference. The glow and the book illustration are timed alongside.
 #include <benchmark/benchmark.h>
+
+#include "bench/support/VipsReference.h"
 
 #include "bench/support/BenchPicture.h"
 
@@ -92,40 +93,38 @@ BENCHMARK(BM_GlowingContours)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);  // the program folder, where the pictures lie
-    qv::SetParallelThreadCount(1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    QCoreApplication app(argc, argv);
+    PinOneThread();
+    UseProgramFolder();  // the pictures the effects read
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
-    const Workspace& w = Files();
-    const std::string vips = OneThreadVips();
-    bool haveVips = false;
-    if (vips.empty()) {
-        std::fprintf(stderr, "vips not found: comparison skipped\n");
-    } else {
-        const std::string q = "'" + vips + "' ";
-        const std::string v = w.File("picture.v"), rgba = w.File("rgba.v");
-        if (std::system((q + "copy '" + w.ppm + "' '" + v + "'").c_str()) == 0 &&
-            std::system((q + "bandjoin_const '" + v + "' '" + rgba + "' 128").c_str()) == 0) {
-            RegisterCommand("vips_copy_baseline", q + "copy '" + v + "' '" + w.File("o_copy.v") + "'");
-            RegisterCommand("vips_sobel_composite2", q + "sobel '" + v + "' '" + w.File("o_sobel.v") + "' && " + q +
-                                                         "composite2 '" + v + "' '" + rgba + "' '" +
-                                                         w.File("o_over.v") + "' over");
-            haveVips = true;
-        } else {
-            std::fprintf(stderr, "vips could not prepare its pictures: comparison skipped\n");
-        }
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (haveVips) {
-        PrintRatio(reporter, "BM_PencilDrawing", "vips_sobel_composite2", "vips_copy_baseline",
-                   "Pencil drawing vs sobel + composite2 (want <= 3)");
-        PrintRatio(reporter, "BM_PencilHatching", "vips_sobel_composite2", "vips_copy_baseline",
-                   "Pencil hatching vs sobel + composite2 (want <= 3)");
-        PrintRatio(reporter, "BM_WoodBurning", "vips_sobel_composite2", "vips_copy_baseline",
-                   "Wood burning vs sobel + composite2 (want <= 3)");
-    }
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    // libvips in this process: an edge filter (vips_sobel) and a picture
+    // laid over the photo (vips_composite2 over), the work these effects do.
+    const VipsRef picture = VipsWrap(Picture());
+    VipsRef rgb, rgba;
+    VipsCheck(vips_extract_band(picture, rgb.out(), 0, "n", 3, nullptr), "bands");
+    VipsCheck(vips_bandjoin_const1(rgb, rgba.out(), 128, nullptr), "alpha");
+    const VipsRef over = VipsMaterialize(rgba);
+    const Work reference = VipsSteps({[&](VipsImage** out) { return vips_sobel(rgb, out, nullptr); },
+                                      [&](VipsImage** out) {
+                                          return vips_composite2(picture, over, out, VIPS_BLEND_MODE_OVER, nullptr);
+                                      }});
+    TBitmap32 bmp;
+    const auto fresh = [&] {
+        bmp = Picture();
+        bmp.Bits();
+    };
+    const QString dir = ProgramDir;
+    TPencilDrawing hatching;
+    hatching.Canvas = TPencilCanvas::Hatching;
+    Compare("pencil drawing (PenArt)", Task(fresh, [&] { PenArt(bmp, TPencilDrawing{}, dir); }),
+            "vips_sobel + vips_composite2 over", reference, 3.0, kVipsThreads, 3);
+    Compare("pencil hatching (PenArt)", Task(fresh, [&] { PenArt(bmp, hatching, dir); }),
+            "vips_sobel + vips_composite2 over", reference, 3.0, kVipsThreads, 3);
+    Compare("wood burning (FireWood)", Task(fresh, [&] { FireWood(bmp, TWoodBurning{}, dir); }),
+            "vips_sobel + vips_composite2 over", reference, 3.0, kVipsThreads, 3);
     return 0;
 }

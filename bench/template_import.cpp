@@ -6,6 +6,7 @@
 // start-ups of the three commands). Each side counts its fastest run: on a
 // shared machine the slower runs measure the neighbours' load.
 #include "bench/support/BenchPicture.h"
+#include "bench/support/Compare.h"
 
 #include <QApplication>
 #include <QDir>
@@ -131,6 +132,7 @@ BENCHMARK(BM_TemplateImportPng24MP)->Unit(benchmark::kMillisecond)->UseManualTim
 
 int main(int argc, char** argv)
 {
+    benchsupport::PinOneThread();  // the references run on one thread
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -2,12 +2,14 @@
 // a soft shadow, as the text layer draws it, against Qt's own painter doing
 // the same in process: the glyph outlines filled with the texture brush,
 // then a drop shadow of the same offset and radius through Qt's graphics
-// effect. (A comparison with an external tool would need it installed; the
-// in-process painter is always there and does the same work.)
+// effect, in process (the target); ImageMagick's library drawing the same
+// text with the same fill and shadow is printed beside it. Also the text
+// layer's flatten and the sticker backings against libvips in process.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
-#include "bench/support/BenchTiming.h"
+#include "bench/support/MagickReference.h"
+#include "bench/support/VipsReference.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -31,9 +33,8 @@
 
 namespace {
 
-using benchsupport::BestSeconds;
 
-constexpr double kHeight = 2000;
+constexpr double kTextHeight = 2000;
 const QString kText = QStringLiteral("Текст");
 
 QString TexturePath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/Textures/1.jpg"); }
@@ -43,7 +44,7 @@ struct TScene {
     int w = 0, h = 0;
     TScene()
     {
-        text.SetFontHeight(kHeight);
+        text.SetFontHeight(kTextHeight);
         text.SetText(kText);
         text.SetFillMode(tfmTexture);
         text.SetFillTextureName(TexturePath());
@@ -73,12 +74,12 @@ void Ours()
 void Reference()
 {
     TScene& s = Scene();
-    const int offset = int(std::nearbyint(kHeight / 30)), radius = int(std::nearbyint(kHeight / 50));
+    const int offset = int(std::nearbyint(kTextHeight / 30)), radius = int(std::nearbyint(kTextHeight / 50));
     QImage canvas(s.w, s.h, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     {
         QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(int(kHeight));
+        font.setPixelSize(int(kTextHeight));
         QPainterPath path;
         path.addText(0, 0, font, kText);
         const QRectF box = path.boundingRect();
@@ -158,10 +159,10 @@ struct TFlattenScene {
         t.SetContureLength(6);
         t.SetContureColor(Color32(20, 20, 120));
         TBitmap32& bmp = layer->Bitmap();
-        bmp.SetSize(kWidth, kHeight);
-        t.Draw(bmp, {0, 0, double(kWidth), double(kHeight)});
+        bmp.SetSize(benchsupport::kWidth, benchsupport::kHeight);
+        t.Draw(bmp, {0, 0, double(benchsupport::kWidth), double(benchsupport::kHeight)});
         bmp.SetDrawMode(TDrawMode::dmBlend);
-        layer->SetLocation({0, 0, double(kWidth), double(kHeight)});
+        layer->SetLocation({0, 0, double(benchsupport::kWidth), double(benchsupport::kHeight)});
         layer->Smooth = true;
     }
 };
@@ -183,15 +184,6 @@ void BM_FlattenTextLayer24MP(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FlattenTextLayer24MP)->MinTime(2.0)->Unit(benchmark::kMillisecond);
-
-// The layer as an RGBA picture vips reads (PNG through Qt, straight alpha).
-bool WriteLayerPng(const TBitmap32& bmp, const std::string& file)
-{
-    QImage img(bmp.Width(), bmp.Height(), QImage::Format_ARGB32);
-    for (int y = 0; y < bmp.Height(); ++y)
-        std::memcpy(img.scanLine(y), bmp.ScanLine(y), size_t(bmp.Width()) * 4);
-    return img.save(QString::fromStdString(file), "PNG", 100);
-}
 
 // Sticker backings of 6000 x 1500, one thread, painted by the functions
 // the backing's painting calls: the three-part picture (bilinear caps and
@@ -237,48 +229,6 @@ void BM_StickerTextureBacking(benchmark::State& state)
 }
 BENCHMARK(BM_StickerTextureBacking)->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
-// Registers vips' runs for the backings; false when vips cannot prepare.
-bool RegisterStickerReferences(const std::string& vips)
-{
-    using namespace benchsupport;
-    const Workspace& w = Files();
-    const std::string q = "'" + vips + "' ";
-    const std::string pic = w.File("sticker.v"), tile = w.File("tile.v");
-    const QImage picture(StickerPicturePath()), texture(TexturePath());
-    if (picture.isNull() || texture.isNull())
-        return false;
-    if (std::system((q + "copy '" + StickerPicturePath().toStdString() + "' '" + pic + "'").c_str()) != 0 ||
-        std::system((q + "copy '" + TexturePath().toStdString() + "' '" + tile + "'").c_str()) != 0)
-        return false;
-    auto add = [](const char* name, const std::string& command) {
-        benchmark::RegisterBenchmark(name, RunCommand, command)
-            ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-    };
-    // The same size in one resize: 10 across, 7.5 down.
-    const double hs = double(kStickerW) / picture.width(), vs = double(kStickerH) / picture.height();
-    add("vips_sticker_copy", q + "copy '" + pic + "' '" + w.File("s_copy.v") + "'");
-    add("vips_sticker_resize", q + "resize '" + pic + "' '" + w.File("s_big.v") + "' " + std::to_string(hs) +
-                                   " --vscale " + std::to_string(vs) + " --kernel linear");
-    // The tile at 750 x 750 (half the height: two rows a line), then 8 x 2 copies.
-    const int tileSide = kStickerH / 2;
-    const double ts = double(tileSide) / texture.height();
-    add("vips_tile_copy", q + "copy '" + tile + "' '" + w.File("t_copy.v") + "'");
-    add("vips_tile_resize_replicate",
-        "sh -c \"" + q + "resize '" + tile + "' '" + w.File("t_big.v") + "' " + std::to_string(ts) +
-            " --kernel linear && " + q + "replicate '" + w.File("t_big.v") + "' '" + w.File("t_rep.v") + "' " +
-            std::to_string(kStickerW / tileSide) + " 2\"");
-    return true;
-}
-
-void PrintStickerRatio(benchsupport::RatioReporter& reporter, const char* ours, const char* copy, const char* tool,
-                       const char* label)
-{
-    const double mine = reporter.seconds[ours];
-    const double theirs = reporter.seconds[tool] - reporter.seconds[copy];
-    if (mine > 0 && theirs > 0)
-        std::printf("%s: %.2f\n", label, mine / theirs);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -286,51 +236,83 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    qv::SetParallelThreadCount(1);
+    using namespace benchsupport;
+    PinOneThread();
+    UseProgramFolder();
     Scene();
     FlattenScene();
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
-
-    using namespace benchsupport;
-    const std::string vips = OneThreadVips();
-    bool haveVips = false;
-    bool haveStickerVips = false;
-    if (!vips.empty()) {
-        haveStickerVips = RegisterStickerReferences(vips);
-        if (!haveStickerVips)
-            std::fprintf(stderr, "vips could not prepare the sticker pictures: comparison skipped\n");
-        const Workspace& w = Files();
-        const std::string q = "'" + vips + "' ";
-        const std::string base = w.File("base.v"), png = w.File("layer.png"), over = w.File("layer.v");
-        const bool ok = std::system((q + "copy '" + w.ppm + "' '" + base + "'").c_str()) == 0 &&
-                        WriteLayerPng(FlattenScene().layer->Bitmap(), png) &&
-                        std::system((q + "copy '" + png + "' '" + over + "'").c_str()) == 0;
-        if (ok) {
-            RegisterToolRuns("vips_composite2_over", q + "copy '" + base + "' '" + w.File("o_copy.v") + "'",
-                             q + "composite2 '" + base + "' '" + over + "' '" + w.File("o_over.v") + "' over", 3);
-            haveVips = true;
-        } else {
-            std::fprintf(stderr, "vips could not prepare its pictures: comparison skipped\n");
-        }
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (haveVips)
-        PrintToolRatio(reporter, "BM_FlattenTextLayer24MP", "vips_composite2_over",
-                       "Text layer flatten vs vips composite2 over (want <= 1.5): ours / reference");
-    if (haveStickerVips) {
-        PrintStickerRatio(reporter, "BM_StickerPictureBacking", "vips_sticker_copy", "vips_sticker_resize",
-                          "Picture backing 6000x1500 vs vips resize linear (want <= 2): ours / reference");
-        PrintStickerRatio(reporter, "BM_StickerTextureBacking", "vips_tile_copy", "vips_tile_resize_replicate",
-                          "Texture backing 6000x1500 vs vips resize + replicate (want <= 2): ours / reference");
+
+    // The textured, shadowed text against Qt's painter doing the same in
+    // this process (the target), and against ImageMagick drawing the same
+    // text with the same fill and shadow through its library (printed).
+    Compare("text " + std::to_string(Scene().w) + " x " + std::to_string(Scene().h) + ", texture fill and shadow",
+            Ours, "Qt: texture-brush path and drop-shadow effect", Reference, 2.0, {}, 3);
+    {
+        const int offset = int(std::nearbyint(kTextHeight / 30)), radius = int(std::nearbyint(kTextHeight / 50));
+        const QString font = QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+        CompareOneThread("text " + std::to_string(Scene().w) + " x " + std::to_string(Scene().h) +
+                             ", texture fill and shadow",
+                         Ours, "ImageMagick: annotate, texture, shadow", [&] {
+                             MagickTextureText(kText, font, kTextHeight, TexturePath(), int(Scene().h * 0.15), offset,
+                                               radius, Scene().w, Scene().h);
+                         },
+                         kNoTarget, kMagickThreads, 3);
     }
 
-    const double ours = BestSeconds(Ours, 3);
-    const double reference = BestSeconds(Reference, 3);
-    std::printf("text %d x %d, texture fill and shadow: ours %.1f ms, Qt painter and drop shadow %.1f ms, "
-                "ratio ours/reference %.2f\n",
-                Scene().w, Scene().h, ours * 1e3, reference * 1e3, ours / reference);
+    // OK of the text panel: the 24 MP text layer flattened onto the photo,
+    // against vips_composite2 "over" of the same layer.
+    const TBitmap32& picture = Picture();
+    const VipsRef base = VipsWrap(picture);
+    const TBitmap32& layerBitmap = FlattenScene().layer->Bitmap();
+    const VipsRef layer = VipsWrap(layerBitmap);
+    Compare("text layer flatten, 24 MP", [&] {
+        TBitmap32 out;
+        FlattenLayers(picture, FlattenScene().layers, out);
+    }, "vips_composite2 over", VipsWork([&](VipsImage** out) {
+        return vips_composite2(base, layer, out, VIPS_BLEND_MODE_OVER, nullptr);
+    }), 1.5, kVipsThreads, 3);
+
+    // Sticker backings 6000 x 1500: the three-part picture against one
+    // vips_resize (linear) making as many pixels, the tiled texture against
+    // vips_resize of the tile to 750 x 750 plus vips_replicate.
+    const QImage stickerImage(StickerPicturePath()), textureImage(TexturePath());
+    if (stickerImage.isNull() || textureImage.isNull()) {
+        std::fprintf(stderr, "the sticker picture or the texture is missing\n");
+        return 2;
+    }
+    TBitmap32 sticker, tile;
+    sticker.FromQImage(stickerImage);
+    tile.FromQImage(textureImage);
+    const VipsRef stickerV = VipsWrap(sticker), tileV = VipsWrap(tile);
+    const double hs = double(kStickerW) / sticker.Width(), vs = double(kStickerH) / sticker.Height();
+    TStickerPaintParams pictureParams;
+    pictureParams.PicturePXLeft = 120;
+    pictureParams.PicturePXRight = 120;
+    Compare("sticker picture backing 6000 x 1500", [&] {
+        TBitmap32 dest;
+        dest.SetSize(kStickerW, kStickerH);
+        ApplayPicture(StickerPicturePath(), dest, pictureParams);
+    }, "vips_resize linear to the same size", VipsWork([&](VipsImage** out) {
+        return vips_resize(stickerV, out, hs, "vscale", vs, "kernel", VIPS_KERNEL_LINEAR, nullptr);
+    }), 2.0, kVipsThreads);
+    const int tileSide = kStickerH / 2;
+    const double ts = double(tileSide) / tile.Height();
+    TStickerPaintParams textureParams;
+    textureParams.TexturePercent = 2;
+    textureParams.TextLines = 1;
+    Compare("sticker texture backing 6000 x 1500", [&] {
+        TBitmap32 dest;
+        dest.SetSize(kStickerW, kStickerH);
+        ApplayTexture(TexturePath(), dest, textureParams);
+    }, "vips_resize of the tile + vips_replicate", VipsWork([&](VipsImage** out) {
+        VipsRef big;
+        if (vips_resize(tileV, big.out(), ts, "kernel", VIPS_KERNEL_LINEAR, nullptr))
+            return -1;
+        return vips_replicate(big, out, kStickerW / tileSide, 2, nullptr);
+    }), 2.0, kVipsThreads);
     return 0;
 }

@@ -1,8 +1,10 @@
 // The toning blend on a 24 MP picture: the colour layer merged at full size
 // as "Применить" and "Сохранить в файл..." do, and a general two-picture
-// blend (overlay), against vips composite2 of the same two pictures with one
-// thread. Prints our one-thread time over vips's time less its plain copy.
+// blend (overlay), against libvips's composite2 of the same two pictures in
+// this process; one thread against one, then all cores against all cores.
 #include <benchmark/benchmark.h>
+
+#include "bench/support/VipsReference.h"
 
 #include "bench/support/BenchPicture.h"
 
@@ -64,25 +66,18 @@ BENCHMARK(BM_ToningFullSize)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    PinOneThread();
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
-    bool compared = false;
-    const std::string vips = OneThreadVips();
-    if (!vips.empty()) {
-        const Workspace& w = Files();
-        const std::string in = "'" + vips + "' ";
-        const std::string base = w.File("base.v"), top = w.File("top.v"), topPpm = w.File("top.ppm");
-        const bool ok = WritePpm(Top(), topPpm) &&
-                        std::system((in + "copy '" + w.ppm + "' '" + base + "'").c_str()) == 0 &&
-                        std::system((in + "copy '" + topPpm + "' '" + top + "'").c_str()) == 0;
-        if (ok) {
-            RegisterToolRuns("vips_composite2_overlay", in + "copy '" + base + "' '" + w.File("o_copy.v") + "'",
-                             in + "composite2 '" + base + "' '" + top + "' '" + w.File("o.v") + "' overlay", 3);
-            compared = true;
-        } else {
-            std::fprintf(stderr, "vips could not prepare the pictures: comparison skipped\n");
-        }
-    }
-    return RunAndPrintToolRatio(compared, "BM_BlendOverlayOneThread", "vips_composite2_overlay",
-                       "blend (one thread) / (vips composite2 - copy)");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const TBitmap32& top = Top();
+    const VipsRef base = VipsWrap(Picture()), over = VipsWrap(top);
+    TBitmap32 blended = Picture();
+    Compare("overlay blend of two 24 MP pictures (BlendLayer32)", [&] { BlendLayer32(blended, top, ielOverlay, 255); },
+            "vips_composite2 overlay", VipsWork([&](VipsImage** out) {
+                return vips_composite2(base, over, out, VIPS_BLEND_MODE_OVERLAY, nullptr);
+            }),
+            kNoTarget, kVipsThreads);
+    return 0;
 }

@@ -1,9 +1,12 @@
-// Free rotation and resizing of a 24 MP picture, with vips (one thread) on
-// the same picture for comparison when it is installed.
-#include "platform/parallel/ParallelFor.h"
+// Free rotation and resizing of a 24 MP picture: the rotate command's
+// RotateFree against libvips in this process turning the same picture, one
+// thread against one thread, then all cores against all cores.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
+#include "bench/support/VipsReference.h"
+
+#include "corrections/ops/GeometryOps.h"
 
 #include "platform/gr32/AffineTransform.h"
 #include "platform/gr32/QuarterTurns.h"
@@ -97,47 +100,65 @@ void BM_Rotate90(benchmark::State& state)
     }
 }
 
+void BM_RotateFree(benchmark::State& state)
+{
+    const TBitmap32& src = Picture();
+    TBitmap32 bmp;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bmp = src;  // the command turns the picture in place
+        state.ResumeTiming();
+        RotateFree(bmp, 10, state.range(0) != 0);
+        benchmark::DoNotOptimize(bmp.Bits());
+    }
+    state.SetLabel(state.range(0) ? "smooth (draft)" : "nearest");
+}
+
 } // namespace
 
+BENCHMARK(BM_RotateFree)->Arg(0)->Arg(1)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeRotation)->DenseRange(0, 3)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResizeHalf)->DenseRange(0, 3)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rotate90)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
-// Our routines run for at least 3 s each so that the first touch of a new
-// output picture (page faults) is spread over many runs.
 int main(int argc, char** argv)
 {
-    // The references here run on one thread; so do the routines (bench_parallel
-    // measures all cores).
-    qv::SetParallelThreadCount(1);
+    PinOneThread();
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
-
-    const std::string vips = FindTool("vips");
-    if (vips.empty()) {
-        std::fprintf(stderr, "vips not found: comparison skipped\n");
-    } else {
-        setenv("VIPS_CONCURRENCY", "1", 1);
-        const Workspace& w = Files();
-        const std::string v = w.File("picture.v");
-        const std::string prep = "'" + vips + "' copy '" + w.ppm + "' '" + v + "'";
-        if (std::system(prep.c_str()) == 0) {
-            const std::string in = "'" + vips + "' ";
-            benchmark::RegisterBenchmark("vips_copy_baseline", RunCommand,
-                                         in + "copy '" + v + "' '" + w.File("o1.v") + "'")
-                ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("vips_rotate_default", RunCommand,
-                                         in + "rotate '" + v + "' '" + w.File("o2.v") + "' 350")
-                ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("vips_rotate_bicubic", RunCommand,
-                                         in + "rotate '" + v + "' '" + w.File("o3.v") + "' 350 --interpolate bicubic")
-                ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-        } else {
-            std::fprintf(stderr, "vips could not prepare the picture: comparison skipped\n");
-        }
-    }
-
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    // The rotate command (RotateFree: a copy turned onto a white canvas of
+    // the turned size) against vips_similarity turning the same picture by
+    // the same angle onto white, with the matching interpolation.
+    const TBitmap32& src = Picture();
+    const VipsRef in = VipsWrap(src);
+    TBitmap32 bmp;
+    auto command = [&](bool smooth) {
+        return Task([&] { bmp = src; }, [&bmp, smooth] { RotateFree(bmp, 10, smooth); });
+    };
+    auto vipsTurn = [&](const char* interpolator) {
+        return VipsWork([&in, interpolator](VipsImage** out) {
+            VipsInterpolate* interp = vips_interpolate_new(interpolator);
+            VipsArrayDouble* white = vips_array_double_newv(4, 255.0, 255.0, 255.0, 255.0);
+            const int rc = vips_similarity(in, out, "angle", 10.0, "interpolate", interp, "background", white, nullptr);
+            vips_area_unref(VIPS_AREA(white));
+            g_object_unref(interp);
+            return rc;
+        });
+    };
+    Compare("rotate 10 degrees, smooth (RotateFree)", command(true), "vips_similarity bilinear", vipsTurn("bilinear"),
+            1.0, kVipsThreads);
+    Compare("rotate 10 degrees, nearest (RotateFree)", command(false), "vips_similarity nearest", vipsTurn("nearest"),
+            1.0, kVipsThreads);
+    // The draft turn must not cost more than the cubic one of the same size.
+    const auto cubic = MakeResampler(2);
+    TBitmap32 turned;
+    Compare("rotate 10 degrees, draft bilinear (RotateFree)", command(true), "our cubic turn of the same picture",
+            [&] { RotateOnto(src, turned, 10, *cubic); }, 1.0);
+    Compare("rotate 90 degrees", [&] { Rotate90(bmp); }, "vips_rot 90",
+            VipsWork([&in](VipsImage** out) { return vips_rot(in, out, VIPS_ANGLE_D90, nullptr); }), kNoTarget,
+            kVipsThreads);
     return 0;
 }

@@ -2,8 +2,11 @@
 // the correction (one inverse mapping with bilinear sampling per output
 // pixel) against vips mapim over a precomputed map of the same size, and the
 // full-size vignette with its blur against one Gaussian blur of the same
-// radius. Prints the ratios the targets are set in.
+// radius. The reference is libvips in this process; one thread against one,
+// then all cores against all cores.
 #include <benchmark/benchmark.h>
+
+#include "bench/support/VipsReference.h"
 
 #include <QCoreApplication>
 
@@ -85,44 +88,44 @@ BENCHMARK(BM_GaussianBlurSameRadius)->Iterations(3)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);  // the program folder with the masks
-    ProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    qv::SetParallelThreadCount(1);  // the targets are set for one thread
+    QCoreApplication app(argc, argv);
+    PinOneThread();  // the targets are set for one thread
+    UseProgramFolder();  // the vignette masks
     Picture();
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
-
-    bool compared = false;
-    if (const VipsPicture vips = PrepareVipsPicture()) {
-        const Workspace& w = Files();
-        const std::string& in = vips.in;
-        const std::string& v = vips.v;
-        // The map: every output pixel's source point, shifted by a fraction so
-        // that every sample is a true bilinear one.
-        const bool ok = std::system((in + "xyz '" + w.File("xy.v") + "' " + std::to_string(kWidth) + " " +
-                         std::to_string(kHeight)).c_str()) == 0 &&
-            std::system((in + "linear '" + w.File("xy.v") + "' '" + w.File("map.v") + "' '1 1' '0.3 0.6'").c_str()) == 0;
-        if (ok) {
-            RegisterToolRuns("vips_mapim_bilinear", vips.Copy(),
-                             in + "mapim '" + v + "' '" + w.File("o_map.v") + "' '" + w.File("map.v") +
-                                 "' --interpolate bilinear",
-                             3);
-            compared = true;
-        } else {
-            std::fprintf(stderr, "vips could not prepare the map: comparison skipped\n");
-        }
-    }
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (compared)
-        PrintToolRatio(reporter, "BM_LensCorrection", "vips_mapim_bilinear",
-                       "lens correction / (vips mapim bilinear - copy), target at most 1");
-    const double vignette = reporter.seconds["BM_VignetteFullSize"];
-    const double blur = reporter.seconds["BM_GaussianBlurSameRadius"];
-    if (vignette > 0 && blur > 0)
-        std::printf("vignette with blur / one Gaussian blur of the same radius: %.2f, target at most 2\n",
-                    vignette / blur);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    // libvips in this process: vips_mapim (bilinear) of the picture through
+    // a map giving every output pixel its source point, shifted by a
+    // fraction so that every sample is a true bilinear one.
+    const VipsRef picture = VipsWrap(Picture());
+    VipsRef xy, shifted;
+    VipsCheck(vips_xyz(xy.out(), kWidth, kHeight, nullptr), "xyz");
+    const double a[] = {1, 1}, b[] = {0.3, 0.6};
+    VipsCheck(vips_linear(xy, shifted.out(), a, b, 2, nullptr), "linear");
+    const VipsRef map = VipsMaterialize(shifted);
+    Compare("lens correction (geometry)", LensCorrection, "vips_mapim bilinear, same size",
+            VipsWork([&](VipsImage** out) {
+                VipsInterpolate* bilinear = vips_interpolate_new("bilinear");
+                const int rc = vips_mapim(picture, out, map, "interpolate", bilinear, nullptr);
+                g_object_unref(bilinear);
+                return rc;
+            }),
+            1.0, kVipsThreads, 3);
+
+    // The vignette with blur is built on one blur of the same radius: its
+    // target is set against our own blur.
+    TBitmap32 bmp;
+    const auto fresh = [&] {
+        bmp = Picture();
+        bmp.Bits();
+    };
+    Compare("vignette with blur 20 (GenerateVignette)", Task(fresh, [&] {
+        TVignetteSettings s = BlurredVignette();
+        const TBitmap32 mask = LoadVignetteMask(ProgramDir, s.GetMaskFormNum());
+        GenerateVignette(bmp, s, mask);
+    }), "our Gaussian blur radius 12", Task(fresh, [&] { GaussianBlurBitmap32(bmp, 12.0); }), 2.0, {}, 3);
     return 0;
 }

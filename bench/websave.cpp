@@ -1,13 +1,14 @@
 // Save for the web on a 24 MP photo: one optimisation pass to 1920 px with
 // medium sharpening at quality 80 (StartWebOptimize, what the window's
 // timer calls; the resize is redone each time, as after a size change),
-// against vips on one thread: resize with the nearest kernel, sharpen and
-// save as JPEG at Q 80, minus vips's runs that only copy the same files.
+// against libvips in this process: resize with the nearest kernel, sharpen
+// and JPEG at Q 80 into memory; one thread against one, then all cores.
 // The size-target search of the same pass is timed too (at most eight
 // encodings of the resized picture).
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
+#include "bench/support/VipsReference.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,28 +69,30 @@ BENCHMARK(BM_WebSizeTargetSearch)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    PinOneThread();
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
-    bool compared = false;
-    if (const VipsPicture vips = PrepareVipsPicture()) {
-        const Workspace& w = Files();
-        const std::string sized = w.File("sized.v"), sharp = w.File("sharp.v");
-        const std::string resize = vips.in + "resize '" + vips.v + "' '" + sized + "' 0.32 --kernel nearest";
-        const std::string sharpen = vips.in + "sharpen '" + sized + "' '" + sharp + "'";
-        if (std::system((resize + " && " + sharpen).c_str()) == 0) {
-            // The copies read and write what the three steps read and write.
-            const std::string copies = vips.in + "copy '" + sized + "' '" + w.File("c1.v") + "' && " + vips.in +
-                                       "copy '" + sharp + "' '" + w.File("c2.v") + "' && " + vips.in + "copy '" +
-                                       sharp + "' '" + w.File("c3.v") + "'";
-            RegisterToolRuns("vips_web_pass", copies,
-                             resize + " && " + sharpen + " && " + vips.in + "jpegsave '" + sharp + "' '" +
-                                 w.File("web.jpg") + "' --Q 80",
-                             5);
-            compared = true;
-        } else {
-            std::fprintf(stderr, "vips could not resize the picture: comparison skipped\n");
-        }
-    }
-    return RunAndPrintToolRatio(compared, "BM_WebOptimizePass", "vips_web_pass",
-                                "save-for-web pass / (vips resize nearest + sharpen + jpegsave, one thread - copies)");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    // libvips in this process: resize with the nearest kernel, sharpen and
+    // JPEG Q 80 into memory.
+    const TBitmap32& picture = Picture();
+    const VipsRef in = VipsWrap(picture);
+    VipsRef rgb;
+    VipsCheck(vips_extract_band(in, rgb.out(), 0, "n", 3, nullptr), "bands");
+    Compare("save-for-web pass to 1920 px, Q 80 (StartWebOptimize)", [&] {
+        TWebPassState pass;
+        TSizedElManager cache;
+        StartWebOptimize(picture, PassSettings(), pass, cache);
+    }, "vips_resize nearest + vips_sharpen + vips_jpegsave_buffer Q 80", [&] {
+        VipsRef sized, sharp;
+        VipsCheck(vips_resize(rgb, sized.out(), 0.32, "kernel", VIPS_KERNEL_NEAREST, nullptr), "resize");
+        VipsCheck(vips_sharpen(sized, sharp.out(), nullptr), "sharpen");
+        void* buffer = nullptr;
+        size_t length = 0;
+        VipsCheck(vips_jpegsave_buffer(sharp, &buffer, &length, "Q", 80, nullptr), "jpegsave");
+        g_free(buffer);
+    }, kNoTarget, kVipsThreads);
+    return 0;
 }

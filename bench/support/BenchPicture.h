@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "bench/support/BenchTiming.h"
+#include "bench/support/Compare.h"
 #include "platform/gr32/TBitmap32.h"
 #include "platform/imagesuite/TIEBitmap.h"
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLayout>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 
@@ -211,6 +212,13 @@ void AttachDocumentHistory(TMainForm* form)
     form->Imagos->layout()->addWidget(settings);
     QObject::connect(settings, &QPushButton::clicked, form, [form] {
         TFormUndoSetting::Open(form, [form] { return form->BmpManager.get(); });
+    });
+
+    // A backup file written in the background that fails is reported as a
+    // failed write during the commit was: the step stays in memory.
+    TBmpManager::SetSpillErrorHandler([guard = QPointer<TMainForm>(form)](const QString& message) {
+        if (guard)
+            MessageBox(guard, message, ProgramDisplayName, MB_OK | MB_ICONWARNING);
     });
 
     // This copy of the program is listed while it runs, so the others know

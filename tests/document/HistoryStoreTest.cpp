@@ -10,8 +10,14 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
@@ -146,6 +152,7 @@ TEST_F(HistoryStore, MemoryLimitSendsPointsToDiskAndUndoReadsThemBack)
         pictures.clear();
         auto store = MakeStore(c.limitMb);
         AddFive(*store);
+        ASSERT_TRUE(store->WaitForSpills());
         EXPECT_GE(store->GetPointCount(gpcOnDisk), c.minOnDisk);
         EXPECT_EQ(store->GetPointCount(gpcAll), 5);
         EXPECT_LE(store->GetAllPointSizeInMemory(), c.limitMb);
@@ -170,6 +177,7 @@ TEST_F(HistoryStore, MemoryLimitSendsPointsToDiskAndUndoReadsThemBack)
         // Points cut off by a new step take their files with them.
         ASSERT_TRUE(store->SetCurrent(1));
         ASSERT_TRUE(store->Add(Pattern(4, 4, 50), QStringLiteral("new")));
+        ASSERT_TRUE(store->WaitForSpills());
         EXPECT_EQ(store->Count(), 3);
         for (int n = 0; n < store->Count(); ++n) {
             const QString f = store->GetSavedFileName(n);
@@ -179,7 +187,10 @@ TEST_F(HistoryStore, MemoryLimitSendsPointsToDiskAndUndoReadsThemBack)
             bool owned = false;
             for (int n = 0; n < store->Count(); ++n)
                 owned = owned || QFileInfo(store->GetSavedFileName(n)).fileName() == f;
-            EXPECT_TRUE(owned) << f.toStdString() << " is left over";
+            EXPECT_TRUE(owned) << f.toStdString() << " is left over; points: " << store->Count() << " "
+                               << store->GetSavedFileName(0).toStdString() << " | "
+                               << store->GetSavedFileName(1).toStdString() << " | "
+                               << store->GetSavedFileName(2).toStdString();
         }
         ExpectPoint(*store, 0, pictures[0]);
     }
@@ -210,6 +221,7 @@ TEST_F(HistoryStore, MissingOrDamagedBackupFileDropsOnlyThatStep)
         pictures.clear();
         auto store = MakeStore(0);
         AddFive(*store);
+        ASSERT_TRUE(store->WaitForSpills());
         ASSERT_EQ(store->GetPointCount(gpcOnDisk), 5);
         ASSERT_TRUE(store->SetCurrent(3));
 
@@ -278,6 +290,7 @@ TEST_F(HistoryStore, FailedSpillKeepsThePointInMemory)
         store->SetMaxSizeInMemoryMb(0);
         const TBitmap32 second = Pattern(400, 300, 2);
         const bool added = store->Add(second, QStringLiteral("second"));
+        store->WaitForSpills();
         const QString error = store->LastError();
         const int loaded = store->GetPointCount(gpcLoaded);
         const QStringList files = QDir(store->BackUpFolder()).entryList(QDir::Files);
@@ -303,6 +316,177 @@ TEST_F(HistoryStore, FailedSpillKeepsThePointInMemory)
         EXPECT_EQ(store->GetPointCount(gpcOnDisk), 2);
         ExpectPoint(*store, 1, second);
     }
+}
+
+// Holds the backup writer on its thread until released, so a test can act
+// while a write is under way.
+class HeldWrites {
+public:
+    HeldWrites()
+    {
+        TBmpManager::SpillHookForTest() = [this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            ++m_started;
+            ++m_inside;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_open; });
+            --m_inside;
+            m_changed.notify_all();
+        };
+    }
+    // Lets every held write go on and waits until none is inside the hold.
+    ~HeldWrites()
+    {
+        TBmpManager::SpillHookForTest() = nullptr;
+        Release();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_inside == 0; });
+    }
+    // True once `n` writes have reached the hold.
+    bool WaitStarted(int n)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_started >= n; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    void Hold()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = false;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_started = 0;
+    int m_inside = 0;
+    bool m_open = false;
+};
+
+TEST_F(HistoryStore, PointBeingWrittenStaysUsableAndItsFileCountsOnlyWhenComplete)
+{
+    auto store = MakeStore(0);
+    HeldWrites held;  // after the store: let go before the store waits for its writer
+    const TBitmap32 a = Pattern(300, 200, 1), b = Pattern(300, 200, 2);
+    ASSERT_TRUE(store->Add(a, QStringLiteral("a")));
+    ASSERT_TRUE(held.WaitStarted(1));
+    // The write runs: the point counts as gone for the limits, but no file is
+    // named yet (nothing half-written is ever read), and a move to it uses
+    // the memory copy.
+    EXPECT_EQ(store->GetPointCount(gpcOnDisk), 1);
+    EXPECT_EQ(store->GetAllPointSizeInMemory(), 0);
+    EXPECT_EQ(store->GetSavedFileName(0), QString());
+    ExpectPoint(*store, 0, a);
+    held.Release();
+    ASSERT_TRUE(store->WaitForSpills()) << store->LastError().toStdString();
+    // Moved to while written: it stays in memory, its complete file kept.
+    EXPECT_EQ(store->GetPointCount(gpcLoaded), 1);
+    const QString fileA = store->GetSavedFileName(0);
+    ASSERT_FALSE(fileA.isEmpty());
+
+    // A point dropped while its file is written leaves no file behind.
+    held.Hold();
+    ASSERT_TRUE(store->Add(b, QStringLiteral("b")));  // a goes to its file at once, b's write starts
+    ASSERT_TRUE(held.WaitStarted(2));
+    EXPECT_EQ(store->GetPointCount(gpcOnDisk), 2);
+    ExpectPoint(*store, 0, a);  // read back from its file
+    store->ClearRight();
+    held.Release();
+    ASSERT_TRUE(store->WaitForSpills());
+    EXPECT_EQ(store->GetStrings(), QStringList({"a"}));
+    EXPECT_EQ(BackupFiles(*store), QStringList({QFileInfo(fileA).fileName()}));
+    ExpectPoint(*store, 0, a);
+}
+
+TEST_F(HistoryStore, UndoAndRedoWhileFilesAreWrittenGiveEveryPointBack)
+{
+    auto store = MakeStore(2);  // two of these points in memory at most
+    for (uint32_t i = 0; i < 8; ++i) {
+        pictures.push_back(Pattern(640, 400, i + 1));
+        ASSERT_TRUE(store->Add(pictures.back(), QStringLiteral("c%1").arg(i)));
+        // Back and forth at once, while the write this commit started runs.
+        for (int n : {int(i) / 2, int(i)}) {
+            ExpectPoint(*store, n, pictures[size_t(n)]);
+            store->StackUpdate(n, false);
+            ASSERT_TRUE(store->OptimizeSizeInMemory(true)) << store->LastError().toStdString();
+        }
+    }
+    ASSERT_TRUE(store->WaitForSpills());
+    EXPECT_LE(store->GetAllPointSizeInMemory(), 2);
+    for (int n = 7; n >= 0; --n)
+        ExpectPoint(*store, n, pictures[size_t(n)]);
+}
+
+TEST_F(HistoryStore, FailedBackgroundWriteReachesTheHandlerAndKeepsThePoint)
+{
+    QStringList heard;
+    TBmpManager::SetSpillErrorHandler([&](const QString& message) { heard << message; });
+    auto store = MakeStore();
+    const TBitmap32 first = Pattern(400, 300, 1);
+    ASSERT_TRUE(store->Add(first, QStringLiteral("first")));
+
+    // Writes past 100 KB fail as on a full disk.
+    void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 100 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    store->SetMaxSizeInMemoryMb(0);
+    const bool optimized = store->OptimizeSizeInMemory(true);  // the write starts and the call returns
+    QElapsedTimer waited;
+    waited.start();
+    while (heard.isEmpty() && waited.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+    TBmpManager::SetSpillErrorHandler(nullptr);
+
+    EXPECT_TRUE(optimized);
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_TRUE(heard[0].contains(QStringLiteral("Не удалось выгрузить"))) << heard[0].toStdString();
+    EXPECT_EQ(store->GetPointCount(gpcLoaded), 1);
+    EXPECT_TRUE(BackupFiles(*store).isEmpty()) << "no partial file is left";
+    ExpectPoint(*store, 0, first);
+}
+
+long long ResidentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+TEST_F(HistoryStore, ResidentMemoryStaysWithinTheLimitPlusOnePicture)
+{
+    // Pictures above the allocator's largest mapping threshold (32 MB), so
+    // memory let go goes back to the system at once and the figure is exact.
+    constexpr int kW = 4096, kH = 2304;
+    constexpr long long kPicture = 4ll * kW * kH;
+    constexpr int kLimitMb = 80;  // two of these pictures
+    auto store = MakeStore(kLimitMb);
+    TBitmap32 working = Pattern(kW, kH, 1);
+    const long long before = ResidentBytes();
+    ASSERT_GT(before, 0);
+    for (int step = 0; step < 8; ++step) {
+        working.Bits()[step] ^= 0x00FFFFFFu;  // an edit: the view gets memory of its own
+        ASSERT_TRUE(store->Add(working, QStringLiteral("step %1").arg(step))) << store->LastError().toStdString();
+    }
+    ASSERT_TRUE(store->WaitForSpills());
+    const long long grown = ResidentBytes() - before;
+    EXPECT_GE(store->GetPointCount(gpcOnDisk), 5);
+    EXPECT_LE(grown, kLimitMb * 1048576ll + kPicture) << grown / 1048576 << " MB";
 }
 
 long long VmSizeBytes()
@@ -344,6 +528,7 @@ TEST_F(HistoryStore, DiskLimitDropsOldestPointsButNeverTheCurrentOne)
 {
     auto store = MakeStore(0);
     AddFive(*store);
+    ASSERT_TRUE(store->WaitForSpills());
     const QString firstFile = store->GetSavedFileName(0);
     ASSERT_TRUE(store->SetCurrent(0));
     store->SetMinFreeSpaceOnDiskMb(INT_MAX);

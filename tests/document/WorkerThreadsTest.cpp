@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/parallel/ParallelFor.h"
+#include "platform/parallel/CoreCount.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 #include "shell/mainform/TMainForm.h"
@@ -25,7 +26,7 @@ void WriteCap(int value)
 
 TEST(WorkerThreads, RegistryValueCapsThePoolAndZeroFollowsTheCores)
 {
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = qv::UsableCoreCount();
     qvtest::PrepareProgramRun();
     for (const int cap : {1, 2, 0}) {
         WriteCap(cap);

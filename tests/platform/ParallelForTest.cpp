@@ -1,6 +1,9 @@
 #include "platform/parallel/ParallelFor.h"
+#include "platform/parallel/CoreCount.h"
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <atomic>
 #include <numeric>
@@ -43,6 +46,31 @@ TEST(ParallelFor, NestedCallsRunAndExceptionsReachTheCaller) {
     std::atomic<int> n{0};
     qv::ParallelFor(100, [&](int b, int e) { n += e - b; }, 1);
     EXPECT_EQ(n.load(), 100);
+}
+
+TEST(ParallelFor, ThreadCountFollowsTheCpuAffinity) {
+    ThreadCountGuard guard;
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    if (CPU_COUNT(&saved) < 3) GTEST_SKIP() << "needs at least three usable cores";
+    // Confine this thread to the first two cores it may use, as `taskset -c`
+    // would confine the whole program.
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &saved)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    const int usable = qv::UsableCoreCount();
+    qv::SetParallelThreadCount(0);
+    const int threads = qv::ParallelThreadCount();
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(usable, 2);
+    EXPECT_EQ(threads, 2);
+    qv::SetParallelThreadCount(0);
+    EXPECT_EQ(qv::ParallelThreadCount(), CPU_COUNT(&saved));
 }
 
 } // namespace

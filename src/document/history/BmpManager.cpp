@@ -7,14 +7,33 @@
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <new>
+#include <thread>
+
+// A backup file written on a worker thread. The thread owns nothing else:
+// the picture is held here until the job is taken in on the main thread.
+struct TSpillJob {
+    std::shared_ptr<const TBitmap32> bmp;
+    QString fileName;
+    std::atomic<bool> cancel{false};  // the point was dropped: stop, remove the file
+    bool keep = false;                // the point came back into use: stays in memory
+    // Written by the worker before it ends, read after join().
+    bool ok = false;
+    QString why;
+    THistoryFileInfo info;
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
 
 namespace {
 
@@ -22,6 +41,12 @@ namespace {
 // new store is made before the one it replaces goes), so only the first one
 // clears the folder and only the last one removes it.
 int g_liveStores = 0;
+
+std::function<void(const QString&)>& SpillErrorHandler()
+{
+    static std::function<void(const QString&)> handler;
+    return handler;
+}
 
 
 // Texts shown to the user when the history cannot do its job.
@@ -96,7 +121,8 @@ int TBmpManager::CleanupDeadInstances(const QString& userDataDir)
     return CleanupDeadInstanceScratch(ResolveUserDataDir(userDataDir));
 }
 
-TBmpManager::TBmpManager(const QString& userDataDir) : m_userDataDir(ResolveUserDataDir(userDataDir))
+TBmpManager::TBmpManager(const QString& userDataDir)
+    : m_userDataDir(ResolveUserDataDir(userDataDir)), m_alive(std::make_shared<TBmpManager*>(this))
 {
     const QString parent = BackUpParentFolder(m_userDataDir);
     m_backUpFolder = parent + QLatin1Char('/') + QString::number(CurrentInstanceId()) + QLatin1Char('/');
@@ -112,11 +138,14 @@ TBmpManager::TBmpManager(const QString& userDataDir) : m_userDataDir(ResolveUser
 TBmpManager::~TBmpManager()
 {
     SaveToRegistry();
-    for (TBMP_item& item : m_items)
+    for (TBMP_item& item : m_items) {
+        ForgetSpill(item);
         DeleteBackupFile(item);
+    }
+    FinishSpill(true);  // the called-off write removes its file
     m_items.clear();
     m_stack.clear();
-    m_spare.reset();
+    JoinRelease();
     if (--g_liveStores == 0)
         QDir(m_backUpFolder).removeRecursively();
     CleanupDeadInstanceScratch(m_userDataDir);
@@ -145,7 +174,8 @@ bool TBmpManager::Add(const TBitmap32& bmp, const QString& caption)
     }
     std::shared_ptr<TBitmap32> copy;
     try {
-        copy = TakeBuffer(bmp.Width(), bmp.Height());
+        copy = std::make_shared<TBitmap32>();
+        copy->SetSizeUninitialized(bmp.Width(), bmp.Height());
     } catch (const std::bad_alloc&) {
         SetError(MsgNoMemory());
         return false;
@@ -200,6 +230,10 @@ bool TBmpManager::SetCurrent(int n)
         return false;
     TBMP_item& item = m_items[size_t(n)];
     if (item.loaded) {
+        // A point whose file is still being written is used from memory and
+        // stays there; its file, once complete, serves a later move to disk.
+        if (item.spill)
+            item.spill->keep = true;
         m_curr = n;
         return true;
     }
@@ -207,7 +241,10 @@ bool TBmpManager::SetCurrent(int n)
     if (!item.fileName.isEmpty()) {
         std::shared_ptr<TBitmap32> picture;
         try {
-            picture = TakeBuffer(item.fileInfo.width, item.fileInfo.height);
+            // Memory of the picture size let go lately comes back here
+            // without being faulted in again (the bitmaps keep one such).
+            picture = std::make_shared<TBitmap32>();
+            picture->SetSizeUninitialized(item.fileInfo.width, item.fileInfo.height);
         } catch (const std::bad_alloc&) {
             SetError(MsgNoMemory());
             return false;
@@ -218,7 +255,6 @@ bool TBmpManager::SetCurrent(int n)
             m_curr = n;
             return true;
         }
-        m_spare = std::move(picture);
     } else {
         why = QStringLiteral("файл не найден");
     }
@@ -264,35 +300,28 @@ QString TBmpManager::GetSavedFileName(int n) const
     return n >= 0 && n < Count() ? m_items[size_t(n)].fileName : QString();
 }
 
-std::shared_ptr<TBitmap32> TBmpManager::TakeBuffer(int width, int height)
-{
-    std::shared_ptr<TBitmap32> buffer = std::move(m_spare);
-    if (buffer && buffer->PixelCount() == size_t(std::max(width, 0)) * size_t(std::max(height, 0))) {
-        buffer->SetSizeUninitialized(width, height);  // same memory, new shape
-        return buffer;
-    }
-    buffer.reset();  // a spare of another size goes before the new memory is taken
-    buffer = std::make_shared<TBitmap32>();
-    buffer->SetSizeUninitialized(width, height);
-    return buffer;
-}
-
 void TBmpManager::Release(TBMP_item& item)
 {
-    // Every stored picture was made writable by this store; once nobody else
-    // holds it (nor its pixel memory), its memory serves the next point
-    // instead of being given back and faulted in again.
-    if (item.bmp && item.bmp.use_count() == 1 && !item.bmp->Empty() && !item.bmp->IsShared())
-        m_spare = std::const_pointer_cast<TBitmap32>(std::move(item.bmp));
+    // Memory nobody else holds goes back to the bitmaps' own keeping, which
+    // hands it to the next picture of the same size. When they keep one
+    // already, the older is unmapped, which costs as much as a copy: that
+    // happens on a thread of its own (one at a time), not in an undo.
+    if (item.bmp && item.bmp.use_count() == 1 && !item.bmp->IsShared()) {
+        JoinRelease();
+        try {
+            m_release = std::thread([bmp = std::move(item.bmp)]() mutable { bmp.reset(); });
+        } catch (const std::exception&) {
+            // no thread: the memory goes here (the lambda took it, and is gone)
+        }
+    }
     item.bmp.reset();
     item.loaded = false;
 }
 
-void TBmpManager::TrimSpare()
+void TBmpManager::JoinRelease()
 {
-    if (m_spare && (GetFreePhisicalSizeInMemory() < m_minFreePhisicalSizeInMemoryMb
-                    || GetPercentOfSizeInMemory() > m_maxPercentOfSizeInMemory))
-        m_spare.reset();
+    if (m_release.joinable())
+        m_release.join();
 }
 
 void TBmpManager::DeleteBackupFile(TBMP_item& item)
@@ -310,6 +339,7 @@ void TBmpManager::ClearRight()
     // A dropped point can never come back, so its backup file goes too; left
     // behind it would only eat the disk space the disk limit guards.
     for (size_t i = size_t(keep); i < m_items.size(); ++i) {
+        ForgetSpill(m_items[i]);
         DeleteBackupFile(m_items[i]);
         Release(m_items[i]);
     }
@@ -327,6 +357,7 @@ void TBmpManager::DeleteLast()
 
 void TBmpManager::DropPoint(int n)
 {
+    ForgetSpill(m_items[size_t(n)]);
     DeleteBackupFile(m_items[size_t(n)]);
     Release(m_items[size_t(n)]);
     m_items.erase(m_items.begin() + n);
@@ -355,27 +386,131 @@ bool TBmpManager::SavePointToDisk(int n)
 {
     if (n < 0 || n >= Count())
         return false;
+    return SendToDisk(n) && FinishSpill(true);
+}
+
+bool TBmpManager::WaitForSpills()
+{
+    const bool ok = FinishSpill(true);
+    JoinRelease();
+    return ok;
+}
+
+std::function<void()>& TBmpManager::SpillHookForTest()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void TBmpManager::SetSpillErrorHandler(std::function<void(const QString&)> handler)
+{
+    SpillErrorHandler() = std::move(handler);
+}
+
+bool TBmpManager::Leaving(const TBMP_item& item) const { return item.spill && !item.spill->keep; }
+
+bool TBmpManager::SendToDisk(int n)
+{
     TBMP_item& item = m_items[size_t(n)];
+    if (item.spill) {
+        item.spill->keep = false;  // its write runs already: it leaves once done
+        return true;
+    }
     if (!item.loaded)
         return true;
-    if (item.fileName.isEmpty() || !QFileInfo::exists(item.fileName)) {
-        // The folder may have gone since the store was made.
-        if (!QDir().mkpath(m_backUpFolder)) {
-            SetError(MsgSpillFailed(QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(m_backUpFolder))));
-            return false;
-        }
-        const QString name = GetNewFileName();
-        THistoryFileInfo info;
-        QString why;
-        if (!WriteHistoryFile(name, *item.bmp, &info, &why)) {
-            SetError(MsgSpillFailed(why));
-            return false;
-        }
-        item.fileName = name;
-        item.fileInfo = info;
+    if (!item.fileName.isEmpty() && QFileInfo::exists(item.fileName)) {
+        Release(item);  // read back from its file earlier: never written twice
+        return true;
     }
-    Release(item);
+    // One write at a time: the one before must have ended (and succeeded).
+    if (!FinishSpill(true))
+        return false;
+    // The folder may have gone since the store was made.
+    if (!QDir().mkpath(m_backUpFolder)) {
+        SetError(MsgSpillFailed(QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(m_backUpFolder))));
+        return false;
+    }
+    // The name is taken now, on this thread: the empty file holds it, so no
+    // other point picks it while the write runs.
+    const QString name = GetNewFileName();
+    {
+        QFile reserve(name);
+        if (!reserve.open(QIODevice::WriteOnly)) {
+            SetError(MsgSpillFailed(reserve.errorString()));
+            return false;
+        }
+    }
+    auto job = std::make_shared<TSpillJob>();
+    job->bmp = item.bmp;
+    job->fileName = name;
+    const std::weak_ptr<TBmpManager*> alive = m_alive;
+    try {
+        job->thread = std::thread([job = job.get(), alive, hook = SpillHookForTest()] {
+            if (hook)
+                hook();
+            job->ok = WriteHistoryFile(job->fileName, *job->bmp, &job->info, &job->why, &job->cancel);
+            job->done.store(true, std::memory_order_release);
+            // The outcome is taken in on the main thread, while the store lives.
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, [alive] {
+                    if (const auto store = alive.lock())
+                        (*store)->SpillEnded();
+                }, Qt::QueuedConnection);
+        });
+    } catch (const std::exception&) {
+        QFile::remove(name);
+        SetError(MsgSpillFailed(QStringLiteral("не удалось запустить запись")));
+        return false;
+    }
+    item.spill = job;
+    m_spill = std::move(job);
     return true;
+}
+
+bool TBmpManager::FinishSpill(bool wait)
+{
+    if (!m_spill || (!wait && !m_spill->done.load(std::memory_order_acquire)))
+        return true;
+    const std::shared_ptr<TSpillJob> job = std::move(m_spill);
+    m_spill.reset();
+    job->thread.join();
+    job->bmp.reset();
+    const auto owner = std::find_if(m_items.begin(), m_items.end(), [&](const TBMP_item& i) { return i.spill == job; });
+    if (owner == m_items.end()) {
+        // The point was dropped while its file was written.
+        if (job->ok)
+            QFile::remove(job->fileName);
+        return true;
+    }
+    owner->spill.reset();
+    if (!job->ok) {
+        SetError(MsgSpillFailed(job->why));
+        return false;
+    }
+    owner->fileName = job->fileName;
+    owner->fileInfo = job->info;
+    if (!job->keep)
+        Release(*owner);
+    return true;
+}
+
+void TBmpManager::ForgetSpill(TBMP_item& item)
+{
+    if (item.spill)
+        item.spill->cancel.store(true, std::memory_order_relaxed);
+    item.spill.reset();
+}
+
+void TBmpManager::SpillEnded()
+{
+    if (!SpillErrorHandler())
+        return;  // the next call into the store takes the outcome in
+    const QString before = m_lastError;
+    if (!FinishSpill(false)) {
+        const QString error = m_lastError;
+        m_lastError = before;
+        SpillErrorHandler()(error);
+    }
 }
 
 void TBmpManager::StackUpdate(int n, bool del_num)
@@ -401,23 +536,31 @@ bool TBmpManager::OptimizeSizeInMemory(bool withOptimizeOnDisk)
 
 bool TBmpManager::OptimizeMemory(bool withOptimizeOnDisk)
 {
+    // A write that ended since is taken in first; a failed one stops here.
+    if (!FinishSpill(false))
+        return false;
     while (FreeSpaceInMemoryIsOver()) {
-        const auto victim = std::find_if(m_stack.begin(), m_stack.end(),
-                                         [this](int i) { return m_items[size_t(i)].loaded; });
+        // The least recently used point in memory, preferring one whose
+        // memory nobody outside the store shares (the first point shares the
+        // opened picture; writing it out would free nothing).
+        const auto inMemory = [this](int i) { return m_items[size_t(i)].loaded && !Leaving(m_items[size_t(i)]); };
+        auto victim = std::find_if(m_stack.begin(), m_stack.end(), [&](int i) {
+            const TBMP_item& item = m_items[size_t(i)];
+            return inMemory(i) && item.bmp.use_count() == 1 && !item.bmp->IsShared();
+        });
+        if (victim == m_stack.end())
+            victim = std::find_if(m_stack.begin(), m_stack.end(), inMemory);
         if (victim == m_stack.end())
             break;
         const int n = *victim;
         // A failed write means the disk is full or unwritable: the point stays
         // in memory and no other point is tried now.
-        if (!SavePointToDisk(n)) {
-            TrimSpare();
+        if (!SendToDisk(n))
             return false;
-        }
         StackUpdate(n, false);
         if (withOptimizeOnDisk)
             OptimizeSizeOnDisk();
     }
-    TrimSpare();
     return true;
 }
 
@@ -429,7 +572,8 @@ void TBmpManager::OptimizeSizeOnDisk()
 
 int TBmpManager::GetOnePointSizeInMemoryOne(int n) const
 {
-    if (n < 0 || n >= Count() || !m_items[size_t(n)].bmp)
+    // A point whose file is being written counts as gone already.
+    if (n < 0 || n >= Count() || !m_items[size_t(n)].bmp || Leaving(m_items[size_t(n)]))
         return 0;
     const qint64 bytes = qint64(m_items[size_t(n)].bmp->ByteSize());
     return bytes > 0 ? int(bytes / 1048576) + 1 : 0;
@@ -468,7 +612,9 @@ int TBmpManager::GetPointCount(TGettingPointCount type) const
 {
     if (type == gpcAll)
         return Count();
-    const int loaded = int(std::count_if(m_items.begin(), m_items.end(), [](const TBMP_item& i) { return i.loaded; }));
+    // A point whose file is being written counts as on disk, as for the limits.
+    const int loaded = int(std::count_if(m_items.begin(), m_items.end(),
+                                         [this](const TBMP_item& i) { return i.loaded && !Leaving(i); }));
     return type == gpcLoaded ? loaded : Count() - loaded;
 }
 

@@ -6,8 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
+
+struct TSpillJob;
 
 // One point of the undo history.
 struct TBMP_item {
@@ -18,6 +22,9 @@ struct TBMP_item {
     QString fileName;  // the backup file once written, else empty
     bool loaded = false;  // the picture is held in memory
     THistoryFileInfo fileInfo;  // what the backup file must hold
+    // The write of this point's backup file while it runs on its worker
+    // thread; the point stays in memory (and usable) until it has ended.
+    std::shared_ptr<TSpillJob> spill;
 };
 
 enum TGettingPointCount { gpcAll, gpcLoaded, gpcOnDisk };
@@ -32,6 +39,16 @@ enum TGettingPointCount { gpcAll, gpcLoaded, gpcOnDisk };
 // pointer) and LastError() tells why in words for the user. A call that
 // succeeded but could not keep within the limits (a backup file could not be
 // written) returns true and also leaves its reason in LastError().
+//
+// Backup files are written on a worker thread, so a commit that passes the
+// memory limit does not wait for the disk: the point leaving memory counts as
+// gone for the limits from the moment its write starts, stays readable in
+// memory until the write has ended (a move to it keeps it in memory), and its
+// file name is recorded only once the file is complete. One write runs at a
+// time; the next one waits for it. The outcome of a write is taken in on the
+// main thread: by the next call into the store, or at once through the
+// handler set with SetSpillErrorHandler when an application runs, which then
+// hears of a failed write.
 class TBmpManager {
 public:
     static constexpr int kDefaultMaxSizeInMemoryMb = 800;
@@ -94,9 +111,20 @@ public:
     void DeleteLast();
     // Drops the oldest point unless it is the current one.
     void DelFirstPoint();
-    // Moves a point held in memory to its backup file. False (the point
-    // staying in memory) when the file could not be written.
+    // Moves a point held in memory to its backup file and waits for the
+    // write. False (the point staying in memory) when the file could not be
+    // written.
     bool SavePointToDisk(int n);
+    // Waits for the backup file being written, if any, and takes in its
+    // outcome (and for memory being let go). False (with the reason in
+    // LastError()) when the write failed.
+    bool WaitForSpills();
+    // Called on the main thread with the message of a backup file that could
+    // not be written in the background (the point stays in memory). Without
+    // a handler the message waits for the next call into the store.
+    static void SetSpillErrorHandler(std::function<void(const QString&)> handler);
+    // Tests: runs on the worker thread before each backup file is written.
+    static std::function<void()>& SpillHookForTest();
     // Use order: moves n to the most recently used place, or with del_num
     // removes it and renumbers the later indexes.
     void StackUpdate(int n, bool del_num);
@@ -136,10 +164,18 @@ public:
 
 private:
     bool AddPoint(std::shared_ptr<const TBitmap32> bmp, const QString& caption);
-    std::shared_ptr<TBitmap32> TakeBuffer(int width, int height);
     void Release(TBMP_item& item);
-    void TrimSpare();
+    void JoinRelease();
     bool OptimizeMemory(bool withOptimizeOnDisk);
+    // Starts moving point n to disk: at once when its file is already there,
+    // else by starting its write. False (with the reason) when it cannot.
+    bool SendToDisk(int n);
+    // Takes in the outcome of the write that runs, waiting for it with
+    // `wait`; false when it failed.
+    bool FinishSpill(bool wait);
+    void ForgetSpill(TBMP_item& item);
+    void SpillEnded();
+    bool Leaving(const TBMP_item& item) const;
     void DropPoint(int n);
     void DeleteBackupFile(TBMP_item& item);
     QString GetNewFileName() const;
@@ -155,8 +191,11 @@ private:
     QString m_userDataDir;
     QString m_backUpFolder;
     QString m_lastError;
-    // The memory of the last picture let go, kept for the next point of the
-    // same size (a new step or one read back from disk); given up as soon as
-    // the system runs short of memory.
-    std::shared_ptr<TBitmap32> m_spare;
+    // The backup file being written, if any (its point's `spill` too).
+    std::shared_ptr<TSpillJob> m_spill;
+    // Lets a write's end reach this store on the main thread only while it
+    // lives.
+    std::shared_ptr<TBmpManager*> m_alive;
+    // Lets go of the memory of a point leaving memory (see Release).
+    std::thread m_release;
 };

@@ -31,39 +31,51 @@ void PutU32(uint8_t* p, uint32_t v)
 uint32_t GetU16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
 uint32_t GetU32(const uint8_t* p) { return GetU16(p) | (GetU16(p + 2) << 16); }
 
-// A Fletcher-style sum over 32-bit words in four independent lanes: cheap
-// enough to run at memory speed, and any changed, lost or moved word changes
-// it. (It guards against damage, not against someone forging a file.)
+// A Fletcher-style sum over 32-bit words in sixteen independent lanes
+// (arithmetic modulo 2^32, so the compiler runs the lanes as vectors): cheap
+// enough to run well under memory speed, and any changed, lost or moved word
+// changes it. (It guards against damage, not against someone forging a
+// file.) It lives only in memory beside the point, never in a file.
 struct TChecksum {
-    uint64_t a0 = 1, a1 = 2, a2 = 3, a3 = 4;
-    uint64_t b0 = 0, b1 = 0, b2 = 0, b3 = 0;
+    static constexpr size_t kLanes = 16;
+    uint32_t a[kLanes];
+    uint32_t b[kLanes] = {};
+    size_t words = 0;
 
-    void Add(const TColor32* p, size_t n)
+    TChecksum()
     {
-        // Locals, so the sums stay in registers.
-        uint64_t A0 = a0, A1 = a1, A2 = a2, A3 = a3, B0 = b0, B1 = b1, B2 = b2, B3 = b3;
+        for (size_t j = 0; j < kLanes; ++j)
+            a[j] = uint32_t(j + 1);
+    }
+    // Blocks come whole (a multiple of the lanes) except the last.
+    void Add(const TColor32* __restrict p, size_t n)
+    {
+        uint32_t A[kLanes], B[kLanes];
+        for (size_t j = 0; j < kLanes; ++j) {
+            A[j] = a[j];
+            B[j] = b[j];
+        }
         size_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            A0 += p[i];
-            B0 += A0;
-            A1 += p[i + 1];
-            B1 += A1;
-            A2 += p[i + 2];
-            B2 += A2;
-            A3 += p[i + 3];
-            B3 += A3;
-        }
+        for (; i + kLanes <= n; i += kLanes)
+            for (size_t j = 0; j < kLanes; ++j) {
+                A[j] += p[i + j];
+                B[j] += A[j];
+            }
         for (; i < n; ++i) {
-            A0 += p[i];
-            B0 += A0;
+            A[0] += p[i];
+            B[0] += A[0];
         }
-        a0 = A0, a1 = A1, a2 = A2, a3 = A3, b0 = B0, b1 = B1, b2 = B2, b3 = B3;
+        for (size_t j = 0; j < kLanes; ++j) {
+            a[j] = A[j];
+            b[j] = B[j];
+        }
+        words += n;
     }
     uint64_t Value() const
     {
-        uint64_t h = 0;
-        for (const uint64_t v : {a0, b0, a1, b1, a2, b2, a3, b3})
-            h = (h ^ v) * 0x9E3779B185EBCA87ull;
+        uint64_t h = words;
+        for (size_t j = 0; j < kLanes; ++j)
+            h = (h ^ ((uint64_t(a[j]) << 32) | b[j])) * 0x9E3779B185EBCA87ull;
         return h;
     }
 };
@@ -79,7 +91,8 @@ uint64_t PixelBytes(int w, int h) { return uint64_t(w) * uint64_t(h) * 4u; }
 
 }  // namespace
 
-bool WriteHistoryFile(const QString& fileName, const TBitmap32& bmp, THistoryFileInfo* info, QString* error)
+bool WriteHistoryFile(const QString& fileName, const TBitmap32& bmp, THistoryFileInfo* info, QString* error,
+                      const std::atomic<bool>* cancel)
 {
     const int w = bmp.Width();
     const int h = bmp.Height();
@@ -115,6 +128,8 @@ bool WriteHistoryFile(const QString& fileName, const TBitmap32& bmp, THistoryFil
     TChecksum sum;
     const char* bytes = reinterpret_cast<const char*>(bmp.Bits());
     for (qint64 at = 0; at < qint64(imageBytes); at += kBlockBytes) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return abandon(QStringLiteral("запись отменена"));
         const qint64 n = std::min(kBlockBytes, qint64(imageBytes) - at);
         sum.Add(reinterpret_cast<const TColor32*>(bytes + at), size_t(n) / 4);
         if (file.write(bytes + at, n) != n)
@@ -146,23 +161,38 @@ bool ReadHistoryFile(const QString& fileName, const THistoryFileInfo& expected, 
         close(fd);
         return Fail(error, QStringLiteral("файл повреждён (не обычный файл)"));
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-        return Fail(error, file.errorString());  // the file object owns the descriptor now
+    // Plain reads of the descriptor straight into the picture, 1 MB at a time,
+    // each block checksummed while it is still in the cache.
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    const auto readAll = [fd](char* into, size_t n) {
+        while (n > 0) {
+            const ssize_t got = read(fd, into, n);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            into += got;
+            n -= size_t(got);
+        }
+        return true;
+    };
 
     const int w = expected.width;
     const int h = expected.height;
     const uint64_t imageBytes = PixelBytes(w, h);
 
     uint8_t header[kHeaderSize];
-    if (file.read(reinterpret_cast<char*>(header), kHeaderSize) != kHeaderSize)
+    if (!readAll(reinterpret_cast<char*>(header), kHeaderSize))
         return Fail(error, QStringLiteral("файл повреждён (слишком короткий)"));
     const bool headerOk = header[0] == 'B' && header[1] == 'M' && GetU32(header + 10) == kHeaderSize
         && GetU32(header + 14) == 40 && GetU32(header + 18) == uint32_t(w) && GetU32(header + 22) == uint32_t(-h)
         && GetU16(header + 28) == 32 && GetU32(header + 30) == 0;
     if (!headerOk)
         return Fail(error, QStringLiteral("файл повреждён (неверный заголовок)"));
-    if (uint64_t(file.size()) != kHeaderSize + imageBytes)
+    if (uint64_t(st.st_size) != kHeaderSize + imageBytes)
         return Fail(error, QStringLiteral("файл повреждён (неверный размер)"));
 
     try {
@@ -174,7 +204,7 @@ bool ReadHistoryFile(const QString& fileName, const THistoryFileInfo& expected, 
     char* bytes = reinterpret_cast<char*>(dst.Bits());
     for (qint64 at = 0; at < qint64(imageBytes); at += kBlockBytes) {
         const qint64 n = std::min(kBlockBytes, qint64(imageBytes) - at);
-        if (file.read(bytes + at, n) != n)
+        if (!readAll(bytes + at, size_t(n)))
             return Fail(error, QStringLiteral("файл повреждён (ошибка чтения)"));
         sum.Add(reinterpret_cast<const TColor32*>(bytes + at), size_t(n) / 4);
     }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 
 // Backup files of history points: plain uncompressed Windows bitmaps of 32
@@ -22,8 +23,11 @@ struct THistoryFileInfo {
 };
 
 // Writes bmp to fileName. On failure the partial file is removed, false is
-// returned and *error holds the reason.
-bool WriteHistoryFile(const QString& fileName, const TBitmap32& bmp, THistoryFileInfo* info, QString* error);
+// returned and *error holds the reason. A write on another thread may be
+// called off through `cancel` (checked between blocks): the partial file is
+// removed and false returned.
+bool WriteHistoryFile(const QString& fileName, const TBitmap32& bmp, THistoryFileInfo* info, QString* error,
+                      const std::atomic<bool>* cancel = nullptr);
 
 // Reads fileName into dst, which takes the expected size (its memory is
 // reused when it already holds that many pixels). Fails, with the reason in

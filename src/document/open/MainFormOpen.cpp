@@ -25,6 +25,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/parallel/ParallelFor.h"
+#include "platform/parallel/CoreCount.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
@@ -103,7 +104,7 @@ void ApplyWorkerThreadLimit()
     } catch (const std::exception&) {
         cap = 0;  // an unreadable value leaves every core in use
     }
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = qv::UsableCoreCount();
     qv::SetParallelThreadCount(cap > 0 ? std::min(cap, cores) : 0);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/parallel/ParallelFor.h"
+#include "platform/parallel/CoreCount.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,15 +10,27 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 namespace qv {
+
+int UsableCoreCount() {
+    // The affinity mask, not the machine's core count: a process confined to
+    // a few cores (taskset, a container's cpuset) gains nothing from more
+    // threads than it may run at once.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int n = 0;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
+    if (n <= 0) n = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(n, 1, 64);
+}
+
 namespace {
 
 thread_local bool tInsideBand = false;
 
-int MachineThreads() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : static_cast<int>(std::min(n, 64u));
-}
+int MachineThreads() { return UsableCoreCount(); }
 
 // One job at a time. Each job is its own object, so a worker that wakes late
 // only ever sees the exhausted counter of a finished job, never a new job's.

@@ -1,0 +1,140 @@
+#include "bench/support/MagickReference.h"
+
+#include "platform/gr32/TBitmap32.h"
+
+#include <wand/MagickWand.h>
+
+#include <QFile>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace benchsupport {
+
+namespace {
+
+void Start()
+{
+    static const bool started = [] {
+        MagickWandGenesis();
+        SetMagickResourceLimit(ThreadResource, 1);
+        return true;
+    }();
+    (void)started;
+}
+
+MagickWand* W(void* wand) { return static_cast<MagickWand*>(wand); }
+
+void Check(MagickBooleanType ok, MagickWand* wand, const char* what)
+{
+    if (ok == MagickTrue)
+        return;
+    ExceptionType severity;
+    char* text = MagickGetException(wand, &severity);
+    std::fprintf(stderr, "ImageMagick failed (%s): %s\n", what, text ? text : "?");
+    MagickRelinquishMemory(text);
+    std::exit(2);
+}
+
+MagickWand* Blank(int width, int height, const std::string& pseudo)
+{
+    MagickWand* wand = NewMagickWand();
+    Check(MagickSetSize(wand, size_t(width), size_t(height)), wand, "size");
+    Check(MagickReadImage(wand, pseudo.c_str()), wand, pseudo.c_str());
+    return wand;
+}
+
+}  // namespace
+
+void SetMagickThreads(int threads)
+{
+    Start();
+    SetMagickResourceLimit(ThreadResource, MagickSizeType(threads));
+}
+
+MagickPicture::MagickPicture(const TBitmap32& bmp)
+{
+    Start();
+    MagickWand* wand = NewMagickWand();
+    Check(MagickConstituteImage(wand, size_t(bmp.Width()), size_t(bmp.Height()), "BGRA", CharPixel, bmp.Bits()),
+          wand, "constitute");
+    m_wand = wand;
+}
+
+MagickPicture::MagickPicture(int width, int height, const std::string& pseudo)
+{
+    Start();
+    m_wand = Blank(width, height, pseudo);
+}
+
+MagickPicture::~MagickPicture() { DestroyMagickWand(W(m_wand)); }
+
+void MagickModulate(MagickPicture& picture, double brightness, double saturation, double hue)
+{
+    Check(MagickModulateImage(W(picture.Wand()), brightness, saturation, hue), W(picture.Wand()), "modulate");
+}
+
+void MagickMake(int width, int height, const std::string& pseudo)
+{
+    Start();
+    DestroyMagickWand(Blank(width, height, pseudo));
+}
+
+void MagickTextureText(const QString& text, const QString& fontFile, double pixelHeight, const QString& texture,
+                       int tileSide, int offset, int radius, int width, int height)
+{
+    Start();
+    const QByteArray utf8 = text.toUtf8(), font = QFile::encodeName(fontFile), tex = QFile::encodeName(texture);
+    // The texture tiled over the canvas.
+    MagickWand* tile = NewMagickWand();
+    Check(MagickReadImage(tile, tex.constData()), tile, "texture");
+    Check(MagickResizeImage(tile, size_t(tileSide), size_t(tileSide), TriangleFilter, 1.0), tile, "tile");
+    MagickWand* canvas = Blank(width, height, "xc:none");
+    MagickWand* filled = MagickTextureImage(canvas, tile);
+    // The glyphs as a mask that keeps the texture inside them.
+    MagickWand* mask = Blank(width, height, "xc:none");
+    DrawingWand* draw = NewDrawingWand();
+    PixelWand* white = NewPixelWand();
+    PixelSetColor(white, "white");
+    DrawSetFillColor(draw, white);
+    DrawSetFont(draw, font.constData());
+    DrawSetFontSize(draw, pixelHeight);  // at 72 dpi a point is a pixel
+    DrawSetTextAntialias(draw, MagickTrue);
+    Check(MagickAnnotateImage(mask, draw, 0, pixelHeight * 0.8, 0, utf8.constData()), mask, "annotate");
+    Check(MagickCompositeImage(filled, mask, DstInCompositeOp, 0, 0), filled, "mask");
+    // The shadow under it.
+    MagickWand* shadow = CloneMagickWand(filled);
+    PixelWand* black = NewPixelWand();
+    PixelSetColor(black, "black");
+    MagickSetImageBackgroundColor(shadow, black);
+    Check(MagickShadowImage(shadow, 100, radius / 2.0, offset, offset), shadow, "shadow");
+    Check(MagickCompositeImage(shadow, filled, OverCompositeOp, 0, 0), shadow, "over");
+    DestroyPixelWand(black);
+    DestroyPixelWand(white);
+    DestroyDrawingWand(draw);
+    for (MagickWand* w : {tile, canvas, filled, mask, shadow})
+        DestroyMagickWand(w);
+}
+
+void MagickLabels(const std::vector<MagickLabel>& labels, const QString& fontFile, int width, int height)
+{
+    Start();
+    const QByteArray font = QFile::encodeName(fontFile);
+    MagickWand* canvas = Blank(width, height, "xc:white");
+    DrawingWand* draw = NewDrawingWand();
+    PixelWand* black = NewPixelWand();
+    PixelSetColor(black, "black");
+    DrawSetFillColor(draw, black);
+    DrawSetFont(draw, font.constData());
+    DrawSetTextAntialias(draw, MagickTrue);
+    for (const MagickLabel& label : labels) {
+        DrawSetFontSize(draw, label.pixelHeight);
+        Check(MagickAnnotateImage(canvas, draw, label.x, label.y, 0, label.text.toUtf8().constData()), canvas,
+              "annotate");
+    }
+    DestroyPixelWand(black);
+    DestroyDrawingWand(draw);
+    DestroyMagickWand(canvas);
+}
+
+}  // namespace benchsupport

@@ -1,0 +1,59 @@
+#pragma once
+
+// ImageMagick called in this process (its MagickWand library) as the
+// reference of the benchmarks that compare with it. The library's headers
+// stay in MagickReference.cpp; the benchmarks see this small interface.
+#include <QString>
+
+#include <memory>
+#include <vector>
+#include <string>
+
+#include "bench/support/Compare.h"
+
+class TBitmap32;
+
+namespace benchsupport {
+
+// ImageMagick's thread count (its ThreadSetter); starts the library once.
+void SetMagickThreads(int threads);
+inline const ThreadSetter kMagickThreads = SetMagickThreads;
+
+// A picture held by ImageMagick (8-bit BGRA input; 16-bit inside).
+class MagickPicture {
+public:
+    explicit MagickPicture(const TBitmap32& bmp);
+    // A picture ImageMagick makes itself: "xc:#1428C8", "gradient:#a-#b"...
+    MagickPicture(int width, int height, const std::string& pseudo);
+    ~MagickPicture();
+    MagickPicture(const MagickPicture&) = delete;
+    MagickPicture& operator=(const MagickPicture&) = delete;
+    void* Wand() const { return m_wand; }
+
+private:
+    void* m_wand = nullptr;
+};
+
+// Modulates the picture in place (brightness, saturation, hue in percent).
+void MagickModulate(MagickPicture& picture, double brightness, double saturation, double hue);
+
+// Makes a picture of the given size from a pseudo-image specification.
+void MagickMake(int width, int height, const std::string& pseudo);
+
+// Draws `text` `pixelHeight` high in the font file, filled with the
+// texture picture tiled at `tileSide` pixels, over a soft black shadow
+// offset by `offset` and blurred by `radius`, on a transparent canvas
+// of width x height.
+void MagickTextureText(const QString& text, const QString& fontFile, double pixelHeight, const QString& texture,
+                       int tileSide, int offset, int radius, int width, int height);
+
+// Draws each text at its place (x, y of the baseline) in the font file,
+// `pixelHeight` high, in black on a white width x height canvas.
+struct MagickLabel {
+    QString text;
+    double x = 0, y = 0;
+    double pixelHeight = 0;
+};
+void MagickLabels(const std::vector<MagickLabel>& labels, const QString& fontFile, int width, int height);
+
+}  // namespace benchsupport
