@@ -1,10 +1,12 @@
 // The commit call and the moves through the history: undo, redo, a click in
 // the history list and the return to the picture as it was opened.
 #include <QAction>
+#include <QLabel>
 #include <QLayout>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScopeGuard>
 
 #include "automation/MacroRecorder.h"
@@ -20,6 +22,22 @@
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
+
+namespace {
+
+// The status bar's size panel follows the picture of the current history
+// point: after every commit, every move through the history and every
+// newly opened picture.
+void ShowPictureSize(TMainForm* form)
+{
+    QLabel* panel = form->StatusPanels[1];
+    if (!panel)
+        return;
+    const TBitmap32& picture = form->ImgView->Bitmap();
+    panel->setText(picture.Empty() ? QString() : QStringLiteral("%1x%2").arg(picture.Width()).arg(picture.Height()));
+}
+
+}  // namespace
 
 bool TMainForm::MacroIsReplaying() const { return MacrosManager && MacrosManager->Processing; }
 
@@ -89,6 +107,7 @@ void TMainForm::SaveTemp(const QString& undo_capt, TMacroOperationId operation)
         MacroRecorder->Commit(operation, BmpManager->ItemIndex(),
                               [this](int operationId) { return MacroParams(operationId); });
     ImgView->Changed();
+    ShowPictureSize(this);
     UpdateComponents();
     LikeFunctionCommitted(this, undo_capt);
 }
@@ -128,6 +147,15 @@ void TMainForm::HListClick(int clickedRow)
 {
     if (!HasPicture() || !BmpManager || clickedRow < 0 || clickedRow >= HList->count())
         return;
+    // The list stays scrolled where the user clicked it: the moves of the
+    // current row below would scroll the clicked row to an edge, and the
+    // next click would land on another step.
+    const int scrolled = HList->verticalScrollBar()->value();
+    auto keepScroll = qScopeGuard([this, scrolled] {
+        HList->verticalScrollBar()->setValue(scrolled);
+        if (QListWidgetItem* item = HList->currentItem())
+            HList->scrollToItem(item, QAbstractItemView::EnsureVisible);
+    });
     // While the holder question is asked, the list stands on the latest
     // commit, after which the holder's own commit would go.
     const int latest = HList->property("Tag").toInt();
@@ -170,6 +198,7 @@ void TMainForm::HListClick(int clickedRow)
     BmpManager->OptimizeSizeOnDisk();
     BmpManager->ClearError();
     ImgView->Changed();
+    ShowPictureSize(this);
     if (ImgView->Bitmap().Width() != widthBefore || ImgView->Bitmap().Height() != heightBefore)
         RunHooks(TMainFormStage::PictureResized);
 }
@@ -194,6 +223,7 @@ void TMainForm::N71Click()
 
 void AttachDocumentHistory(TMainForm* form)
 {
+    form->AddHook(TMainFormStage::NewDocument, [form] { ShowPictureSize(form); });
     form->BindCommand(QStringLiteral("N2_UndoM"), [form] { form->N2_UndoMClick(); });
     form->BindCommand(QStringLiteral("N2_RedoM"), [form] { form->N2_RedoMClick(); });
     form->BindCommand(QStringLiteral("UndoBtn"),

@@ -37,6 +37,7 @@
 #include "shell/settings/ProgramRegistry.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -529,6 +530,36 @@ TEST_F(MacroPanelTest, EditorRefusesBadNamesAndCancelChangesNothing)
     EXPECT_FALSE(QFileInfo::exists(GetUserDataPath(QStringLiteral("Actions")) + QStringLiteral("/X.txt")));
     EXPECT_EQ(ListRows(), (QStringList{"Второй", "Первый"}));
     EXPECT_EQ(panel->MacrosListBox->currentRow(), 1);  // the same category keeps its row
+}
+
+// On the screen: the icon button's click opens the picker and it stays
+// open (the name box it took the focus from does not close it); a click on
+// an icon chooses it and closes the picker shortly after.
+TEST_F(MacroPanelTest, IconPickerStaysOpenUntilAnIconIsClicked)
+{
+    QDir().mkpath(UserFolder());
+    ASSERT_TRUE(WriteFileAtomic(UserFolder() + QStringLiteral("/Первый.txt"),
+                                EncodeCp1251("4\r\nID=23;PARAMS=False" + T + ";CHECKED=True\r\n")));
+    RecreateStoreForTest();
+    SelectUserCategory();
+    panel->MacrosListBox->setCurrentRow(0);
+    TMacrosEditDlg::ShowHook() = nullptr;  // the real window
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    qvtest::WithNextWindow([&] { qvtest::Click(panel->EditMacrosBitBtn); },
+                           [](QWidget& w) {
+                               auto* d = dynamic_cast<TMacrosEditDlg*>(&w);
+                               ASSERT_TRUE(d);
+                               d->MacrosNameEdit->setFocus();
+                               qvtest::Settle();
+                               qvtest::Click(d->IconsBitBtn);
+                               qvtest::Settle(300);
+                               EXPECT_TRUE(d->IconsPanel->isVisible());
+                               ASSERT_EQ(d->ImgMass.size(), size_t(kMacrosIconCount));
+                               qvtest::Click(d->ImgMass[17]);
+                               EXPECT_EQ(d->TempIconNum, 17);
+                               EXPECT_TRUE(QTest::qWaitFor([d] { return d->IconsPanel->isHidden(); }, 1000));
+                               qvtest::Click(d->ExitBitBtn);
+                           });
 }
 
 // A damaged macro file is listed, marked, cannot be played or edited, and can

@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -21,6 +23,8 @@
 #include "shell/lang/QovLocalization.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -60,6 +64,38 @@ void ExpectRect(const TLayerRect& r, double l, double t, double rt, double b)
 }
 
 }  // namespace
+
+// The status bar's size follows the picture shown: a picture opened after
+// another, a crop made with the tool, and the crop undone.
+TEST_F(CropResizeTest, StatusBarSizeFollowsOpeningCropAndUndo)
+{
+    OpenPicture(300, 200);
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    QLabel* size = form->StatusPanels[1];
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->text(), QStringLiteral("300x200"));
+
+    TIEBitmap bmp(240, 160);
+    const QString second = dir.filePath(QStringLiteral("second.png"));
+    ASSERT_TRUE(SaveImageFile(second, bmp, TImageIOParams{}, nullptr));
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(second);
+        qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
+    }
+    ASSERT_EQ(Picture().Width(), 240);
+    EXPECT_EQ(size->text(), QStringLiteral("240x160"));
+
+    qvtest::Click(form->BtCrop);
+    ASSERT_TRUE(Crop()->IsOpen());
+    qvtest::Settle();
+    qvtest::Click(Crop()->CropOkBtn);
+    ASSERT_LT(Picture().Width(), 240);
+    EXPECT_EQ(size->text(), QStringLiteral("%1x%2").arg(Picture().Width()).arg(Picture().Height()));
+    qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
+    EXPECT_EQ(Picture().Width(), 240);
+    EXPECT_EQ(size->text(), QStringLiteral("240x160"));
+}
 
 TEST_F(CropResizeTest, CropToolOpensWithAFrameAndCutsOnOk)
 {

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -80,6 +82,26 @@ TEST_F(LevelsCurvesDialogTest, LevelsPreviewDarkensAndCancelRestoresExactly)
     EXPECT_EQ(Picture(), original);
     EXPECT_EQ(form->HList->count(), lines);
     EXPECT_FALSE(form->BlockProcess());
+}
+
+// On the screen the gamma's arrows and the box beside them show the same
+// gamma, before and after a step of the arrows.
+TEST_F(LevelsCurvesDialogTest, GammaArrowsShowTheGammaOfTheBoxBesideThem)
+{
+    OpenPicture(30, 20, 60);
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N140")); },
+                           [](QWidget& w) {
+                               auto* d = dynamic_cast<TLevelsMod*>(&w);
+                               ASSERT_TRUE(d);
+                               EXPECT_EQ(d->updwnLevelsGamma->text(), QStringLiteral("1"));
+                               EXPECT_EQ(d->updwnLevelsGamma->text(), d->edtLevelsGamma->text());
+                               // The up arrow at the box's top right.
+                               qvtest::Click(d->updwnLevelsGamma, QPoint(d->updwnLevelsGamma->width() - 5, 4));
+                               EXPECT_EQ(d->updwnLevelsGamma->value(), 11);
+                               EXPECT_EQ(d->updwnLevelsGamma->text(), d->edtLevelsGamma->text());
+                               EXPECT_NE(d->edtLevelsGamma->text(), QStringLiteral("1"));
+                           });
 }
 
 TEST_F(LevelsCurvesDialogTest, LevelsOutputPointsSwappedInvertAndOkCommitsOneStep)

@@ -132,13 +132,13 @@ TEST_F(DispatcherTest, IdsNothingServesGiveTheMessage)
     EXPECT_EQ(reports, 1);
 }
 
-// Menu items bound by their subsystems are reached without a registration.
+// The started main window serves every id of the table on its own, menu
+// items bound by their subsystems without a registration.
 TEST_F(DispatcherTest, BoundMenuItemsNeedNoRegistration)
 {
-    const std::vector<int> open = UnregisteredFunctionIds(form.get());
+    EXPECT_EQ(UnregisteredFunctionIds(form.get()), std::vector<int>{});
     for (int id : {3012, 3011, 3024, 3025, 3041, 3042, 5150})
         EXPECT_TRUE(IsFunctionRegistered(form.get(), id)) << id;
-    EXPECT_NE(std::find(open.begin(), open.end(), 6010), open.end());
     int triggered = 0;
     form->BindCommand(QStringLiteral("N35"), [&] { ++triggered; });
     EXPECT_TRUE(CallFunction(form.get(), 5010, ftSimple));

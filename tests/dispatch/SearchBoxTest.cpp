@@ -20,6 +20,7 @@
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "shell/controls/ImageButton.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
@@ -282,6 +283,24 @@ TEST_F(SearchBoxTest, UnservedRowGivesTheMessageAndKeepsTheText)
     EXPECT_EQ(dialogs.LastText(), MSG_ERR_CALL_FUNCTION);
     EXPECT_EQ(box->EditSearch->text(), QStringLiteral("тест"));
     EXPECT_EQ(form->ImgView->Bitmap(), before);
+}
+
+// The brush tools found by their names start as their tool buttons do.
+TEST_F(SearchBoxTest, EnterOnABrushRowStartsThatTool)
+{
+    OpenPicture();
+    Type(QStringLiteral("штамп"));
+    ASSERT_TRUE(WaitForList());
+    ASSERT_GT(box->ListBoxSearchRes->count(), 0);
+    EXPECT_EQ(RowId(0), 6100);
+    ScriptedDialogs dialogs;
+    QTest::keyClick(box->EditSearch, Qt::Key_Down);
+    QTest::keyClick(box->EditSearch, Qt::Key_Return);
+    EXPECT_TRUE(dialogs.Seen().empty());
+    EXPECT_TRUE(form->btStamp->Down());
+    auto* panel = form->findChild<QFrame*>(QStringLiteral("BrushPanel"));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
 }
 
 TEST_F(SearchBoxTest, CatalogueEscClosesOnlyTheListWithTheCount)

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QDir>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -247,3 +250,38 @@ TEST(MainFormStartup, DeadCopiesBackupFoldersAreRemovedAtStartUp)
     EXPECT_FALSE(form->HasPicture());
     form.reset();
 }
+
+namespace {
+
+// A click on a step of a long history leaves the list where it was: the
+// clicked row stays under the mouse, so the next click reaches the step
+// the user sees there.
+TEST_F(MainFormDocumentTest, HistoryClickKeepsTheListScrolledWhereItWas)
+{
+    form->OpenNewFile(WritePicture(QStringLiteral("h.png"), 20, 10));
+    ASSERT_TRUE(form->HasPicture());
+    for (int i = 0; i < 30; ++i)
+        Brighten(QStringLiteral("Шаг %1").arg(i));
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    form->NavigationMacrosPC->setCurrentWidget(form->Imagos);
+    qvtest::Settle();
+    ASSERT_TRUE(form->HList->isVisible());
+    QScrollBar* bar = form->HList->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    qvtest::Settle();
+    const int scrolled = bar->value();
+    const QModelIndex middle = form->HList->indexAt(form->HList->viewport()->rect().center());
+    ASSERT_TRUE(middle.isValid());
+    const QRect before = form->HList->visualRect(middle);
+    qvtest::Click(form->HList->viewport(), before.center());
+    EXPECT_EQ(form->HList->currentRow(), middle.row());
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_EQ(form->HList->visualRect(middle), before);
+    // The next click on the row below reaches that row.
+    const QModelIndex below = form->HList->model()->index(middle.row() + 1, 0);
+    qvtest::Click(form->HList->viewport(), form->HList->visualRect(below).center());
+    EXPECT_EQ(form->HList->currentRow(), middle.row() + 1);
+}
+
+}  // namespace

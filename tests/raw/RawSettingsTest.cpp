@@ -197,11 +197,19 @@ TEST(RawSettingsMapping, ShotInformation)
     d.focal_len = 35;
     d.width = 6000;
     d.height = 4000;
+    d.timestamp = 1700000000;
     const TRawShotInfo i = MakeRawShotInfo(d);
     EXPECT_EQ(i.LblInfo(), QStringLiteral("f/5.6  1/250 сек  ISO-200  35мм"));
     EXPECT_TRUE(i.LblInfo2().startsWith(QStringLiteral("Размер: 6000x4000    Дата съёмки: "))) << i.LblInfo2().toStdString();
     d.shutter = 2;
     EXPECT_EQ(MakeRawShotInfo(d).ShutterValue, QStringLiteral("2 сек"));
+
+    // Tags the file does not hold are left out, the others keep their format.
+    d.iso_speed = 0;
+    d.timestamp = 0;
+    EXPECT_EQ(MakeRawShotInfo(d).LblInfo(), QStringLiteral("f/5.6  2 сек  35мм"));
+    EXPECT_EQ(MakeRawShotInfo(d).LblInfo2(), QStringLiteral("Размер: 6000x4000"));
+    EXPECT_EQ(MakeRawShotInfo(TRawImageData{}).LblInfo(), QString());
 }
 
 }  // namespace

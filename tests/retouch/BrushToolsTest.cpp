@@ -27,6 +27,7 @@
 #include "shell/userdata/UserDataPath.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -208,6 +209,30 @@ TEST_F(BrushToolsTest, StampRefusesWithoutSourceThenCopiesWithTheOffset)
     EXPECT_LE(Diff(Pixel(170, 100), old.Pixel(40, 50)), 6);
 }
 
+// With the mouse: the stamp's hint names Ctrl+click, and a Ctrl+click on
+// the view sets the source as Alt+click does.
+TEST_F(BrushToolsTest, CtrlClickSetsTheStampSource)
+{
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    QTest::mouseMove(form->btStamp);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return form->ToolHintLbl->isVisible(); }, 2000));
+    EXPECT_TRUE(form->ToolHintLbl->text().contains(QStringLiteral("Ctrl+щелчок"))) << form->ToolHintLbl->text().toStdString();
+    qvtest::Click(form->btStamp);
+    ASSERT_TRUE(form->btStamp->Down());
+    tools->gSize->SetPosition(10);
+    tools->gHardNess->SetPosition(99);
+    tools->UpdateBrushTip();
+    const TBitmap32 old = form->ImgView->Bitmap();
+    const int before = form->HList->count();
+    qvtest::ScriptedDialogs dialogs;
+    qvtest::Click(form->ImgView->viewport(), View(20, 20), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.Seen().empty());
+    EXPECT_EQ(form->HList->count(), before + 1);
+    qvtest::Click(form->ImgView->viewport(), View(150, 70));
+    EXPECT_TRUE(dialogs.Seen().empty());
+    EXPECT_LE(Diff(Pixel(150, 70), old.Pixel(20, 20)), 6);
+}
+
 TEST_F(BrushToolsTest, FixedSourceStartsEveryStrokeAtTheSource)
 {
     tools->CBStampFixSourse->setChecked(true);
@@ -315,6 +340,38 @@ TEST_F(BrushToolsTest, PipetteRoundTripRestoresToolAndColour)
     EXPECT_TRUE(form->BtBrush->Down());
     EXPECT_EQ(tools->pnlColor->Color(), tools->PalBox->Color());
     EXPECT_EQ(tools->Brushes->b01->Color(), tools->PalBox->Color().rgba());
+}
+
+// With the mouse: a click on the view picks the colour under it, the
+// pipette comes up and the paint tool is back with that colour; turning the
+// pipette on and off again afterwards keeps the picked colour.
+TEST_F(BrushToolsTest, PipettePicksWithAClickOnTheView)
+{
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    qvtest::Click(form->BtBrush);
+    ASSERT_TRUE(form->BtBrush->Down());
+    tools->pnlColor->SetColor(QColor(10, 200, 30));
+    qvtest::Settle();
+    qvtest::Click(tools->btPipet);
+    ASSERT_TRUE(tools->btPipet->isChecked());
+    EXPECT_EQ(form->ImgView->CursorId(), 326);
+
+    qvtest::Click(form->ImgView->viewport(), View(150, 20));
+    const QRgb picked = Pixel(150, 20) | 0xFF000000u;
+    EXPECT_FALSE(tools->btPipet->isChecked());
+    EXPECT_TRUE(form->BtBrush->Down());
+    EXPECT_NE(form->ImgView->CursorId(), 326);
+    EXPECT_NE(tools->FBrushLayer, nullptr);
+    EXPECT_EQ(tools->pnlColor->Color().rgb(), picked);
+    EXPECT_LE(Diff(tools->PalBox->Color().rgb(), picked), 6);  // the box keeps hue, saturation and value
+    EXPECT_EQ(tools->Brushes->b01->Color() | 0xFF000000u, picked);
+
+    qvtest::Click(tools->btPipet);
+    ASSERT_TRUE(tools->btPipet->isChecked());
+    qvtest::Click(tools->btPipet);
+    EXPECT_FALSE(tools->btPipet->isChecked());
+    EXPECT_TRUE(form->BtBrush->Down());
+    EXPECT_EQ(tools->pnlColor->Color().rgb(), picked);
 }
 
 TEST_F(BrushToolsTest, RedEyeLeavesTheSaturationToolAtFullDesaturation)

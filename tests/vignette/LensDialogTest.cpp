@@ -2,6 +2,8 @@
 // controls, Apply with a new size as one step, Cancel, a failing routine.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
@@ -155,6 +157,29 @@ TEST_F(LensDialogTest, ApplyReplacesThePhotoWithTheCroppedResultAsOneStep)
 
 TEST_F(LensDialogTest, FailedFirstCorrectionLeavesApplyDisabledWithAMessage)
 {
+    // Every kind of failure is told in Russian.
+    struct Failure {
+        std::function<std::vector<uint32_t>(int*)> run;
+        const char* reason;
+    };
+    const Failure failures[] = {
+        {[](int*) -> std::vector<uint32_t> { throw std::bad_alloc(); }, "недостаточно памяти"},
+        {[](int* h) -> std::vector<uint32_t> { *h = 0; return {}; }, "коррекция не вернула изображение"},
+        {[](int*) -> std::vector<uint32_t> { throw 7; }, "неизвестная ошибка"},
+    };
+    for (const Failure& f : failures) {
+        static const Failure* current = nullptr;
+        current = &f;
+        D::GeometryFunction() = [](int, int, const uint32_t*, int*, int* h, int, int, int, int, float, bool, bool,
+                                   bool) { return current->run(h); };
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(mrOk);
+        Run([&](D& d) {
+            EXPECT_TRUE(d.ErrorLabel->text().endsWith(QString::fromUtf8(f.reason))) << d.ErrorLabel->text().toStdString();
+            return int(QDialog::Rejected);
+        });
+        EXPECT_TRUE(dialogs.LastText().endsWith(QString::fromUtf8(f.reason))) << dialogs.LastText().toStdString();
+    }
     D::GeometryFunction() = [](int, int, const uint32_t*, int*, int*, int, int, int, int, float, bool, bool,
                                bool) -> std::vector<uint32_t> { throw std::bad_alloc(); };
     qvtest::ScriptedDialogs dialogs;

@@ -368,8 +368,13 @@ public:
                 expected = std::clamp(expected, row.lo, row.hi);
             }
             EXPECT_DOUBLE_EQ(value, expected);
-            const QString left = NumberPart(row, ShownText(control));
-            EXPECT_DOUBLE_EQ(left.toDouble(), value) << "shown after leaving: " << ShownText(control).toStdString();
+            if (row.traits & ReadOnly) {
+                // Arrows may show their value in another unit (the levels gamma); typing changed nothing.
+                EXPECT_EQ(ShownText(control), textBefore);
+            } else {
+                const QString left = NumberPart(row, ShownText(control));
+                EXPECT_DOUBLE_EQ(left.toDouble(), value) << "shown after leaving: " << ShownText(control).toStdString();
+            }
             if (!row.unit.isEmpty())
                 EXPECT_TRUE(ShownText(control).endsWith(row.unit)) << ShownText(control).toStdString();
         }

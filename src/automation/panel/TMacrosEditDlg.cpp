@@ -267,6 +267,9 @@ void TMacrosEditDlg::ChangeIconSBClick()
         if (IconsPanel->isVisible()) {
             IconsPanel->setFocus();
             FocusTimer.start();
+            // The click that opened the picker took the focus from the name
+            // box; that leaving must not close the picker it opened.
+            ClosePanelTimer.stop();
         }
     });
     for (int i = 0; i < kMacrosIconCount; ++i) {

@@ -14,6 +14,7 @@
 #include "corrections/common/PreviewSlot.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/Resamplers.h"
+#include "platform/thumbs/FramedSelectionDelegate.h"
 #include "shell/lang/QovLocalization.h"
 
 TENH::TENH(QWidget* parent) : QDialog(parent)
@@ -30,8 +31,8 @@ TENH::TENH(QWidget* parent) : QDialog(parent)
     MV1->setResizeMode(QListView::Adjust);
     MV1->setSelectionMode(QAbstractItemView::SingleSelection);
     MV1->setStyleSheet(QStringLiteral("QListWidget { background: white; }"
-                                      "QListWidget::item { border: 1px solid black; }"
-                                      "QListWidget::item:selected { border: 3px solid red; }"));
+                                      "QListWidget::item { border: 1px solid black; }"));
+    TFramedSelectionDelegate::Install(MV1);
     MV1->setFixedSize(625, 417);
     v->addWidget(MV1);
     Waita = new QLabel(QStringLiteral("Идёт обработка изображения..."), this);

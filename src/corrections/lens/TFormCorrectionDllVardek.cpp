@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "corrections/vignette/FitImage.h"
 #include "effects/geometry/Geometry.h"
@@ -228,17 +229,19 @@ void TFormCorrectionDllVardek::CorrectNow()
             values[kVertical], values[kHorizontal], values[kAspect], float(values[kAngle]),
             CheckBoxflipH->isChecked(), CheckBoxflipV->isChecked(), CheckBoxConstrainCrop->isChecked());
         if (newW <= 0 || newH <= 0 || res.size() != size_t(newW) * size_t(newH))
-            throw std::runtime_error("the correction returned no picture");
+            throw std::runtime_error("коррекция не вернула изображение");
         TBitmap32 result;
         result.SetSizeUninitialized(newW, newH);
         std::memcpy(result.Bits(), res.data(), res.size() * sizeof(uint32_t));
         deleteArray(res);
         Imaga->Bitmap() = std::move(result);
         m_valid = true;
+    } catch (const std::bad_alloc&) {
+        failure = QStringLiteral("недостаточно памяти");
     } catch (const std::exception& e) {
-        failure = QString::fromLocal8Bit(e.what());
+        failure = QString::fromUtf8(e.what());
     } catch (...) {
-        failure = QStringLiteral("unknown error");
+        failure = QStringLiteral("неизвестная ошибка");
     }
     ButtonOK->setEnabled(m_valid);
     if (failure.isEmpty()) {

@@ -20,9 +20,24 @@ namespace {
 constexpr int kBarWidth = 320;
 constexpr int kBarHeight = 20;
 
-QSpinBox* UpDown(QWidget* parent, int min, int max, int value)
+// The gamma's arrows step its position; the box shows the gamma itself, as
+// the value box beside it does.
+class TGammaUpDown : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QString textFromValue(int value) const override
+    {
+        return QLocale().toString(GammaFromPosition(value), 'g', QLocale::FloatingPointShortest);
+    }
+    int valueFromText(const QString& text) const override { return GammaPosition(QLocale().toDouble(text)); }
+};
+
+QSpinBox* UpDown(QWidget* parent, int min, int max, int value, QSpinBox* s = nullptr)
 {
-    auto* s = new QSpinBox(parent);
+    if (!s)
+        s = new QSpinBox(parent);
     s->setRange(min, max);
     s->setValue(value);
     // Read-only text, working arrows.
@@ -61,7 +76,7 @@ TLevelsMod::TLevelsMod(QWidget* parent) : QDialog(parent)
     updwnLevelsLowInput = UpDown(this, 0, 255, 0);
     edtLevelsGamma = new QLineEdit(QStringLiteral("1"), this);
     edtLevelsGamma->setReadOnly(true);
-    updwnLevelsGamma = UpDown(this, kGammaPositionMin, kGammaPositionMax, 10);
+    updwnLevelsGamma = UpDown(this, kGammaPositionMin, kGammaPositionMax, 10, new TGammaUpDown(this));
     updwnLevelsHighInput = UpDown(this, 0, 255, 255);
     updwnLevelsLowOutput = UpDown(this, 0, 255, 0);
     updwnLevelsHighOutput = UpDown(this, 0, 255, 255);

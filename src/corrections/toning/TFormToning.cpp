@@ -34,6 +34,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "platform/thumbs/FramedSelectionDelegate.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 #include "shell/controls/TrackBar.h"
@@ -186,8 +187,8 @@ void TFormToning::BuildControls()
     IENM0->setTextElideMode(Qt::ElideLeft);
     IENM0->setWordWrap(false);
     IENM0->setContextMenuPolicy(Qt::CustomContextMenu);
-    IENM0->setStyleSheet(QStringLiteral("QListWidget { background: white; }"
-                                        "QListWidget::item:selected { border: 3px solid red; background: white; color: black; }"));
+    IENM0->setStyleSheet(QStringLiteral("QListWidget { background: white; }"));
+    TFramedSelectionDelegate::Install(IENM0);
     IENM0->installEventFilter(this);
     p0->addWidget(IENM0, 1);
     LblNoPresets = new QLabel(QStringLiteral("(пусто)"), page0);

@@ -178,22 +178,28 @@ void WriteRawSettings(const TRawSettings& s, const TRawImageData& d, TRawOutputP
     p.no_auto_bright = 1;
 }
 
+// A tag the file does not hold reads 0 from the decoder; its value stays
+// empty and the labels leave it out rather than show "ISO-0" or 1970.
 TRawShotInfo MakeRawShotInfo(const TRawImageData& d)
 {
     TRawShotInfo i;
-    i.IsoSpeedValue = General5(d.iso_speed);
+    if (d.iso_speed > 0)
+        i.IsoSpeedValue = General5(d.iso_speed);
     if (d.shutter >= 1)
         i.ShutterValue = General5(d.shutter) + QLatin1Char(' ') + CAPTION_SEC;
-    else
-        i.ShutterValue = QStringLiteral("1/") + QString::number(d.shutter > 0 ? Nearest(1.0 / d.shutter) : 0) + QLatin1Char(' ') +
-                         CAPTION_SEC;
-    i.ApertureValue = General5(d.aperture).replace(QLatin1Char(','), QLatin1Char('.'));
-    i.FocalLenValue = General5(d.focal_len) + CAPTION_MT_MM;
-    // The camera's clock has no zone: shown as it was recorded.
-    const QDateTime t = QDateTime::fromSecsSinceEpoch(d.timestamp, Qt::UTC);
-    const QLocale locale;
-    i.TimeStampValue = locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                       locale.toString(t.time(), QLocale::LongFormat);
+    else if (d.shutter > 0)
+        i.ShutterValue = QStringLiteral("1/") + QString::number(Nearest(1.0 / d.shutter)) + QLatin1Char(' ') + CAPTION_SEC;
+    if (d.aperture > 0)
+        i.ApertureValue = General5(d.aperture).replace(QLatin1Char(','), QLatin1Char('.'));
+    if (d.focal_len > 0)
+        i.FocalLenValue = General5(d.focal_len) + CAPTION_MT_MM;
+    if (d.timestamp > 0) {
+        // The camera's clock has no zone: shown as it was recorded.
+        const QDateTime t = QDateTime::fromSecsSinceEpoch(d.timestamp, Qt::UTC);
+        const QLocale locale;
+        i.TimeStampValue = locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                           locale.toString(t.time(), QLocale::LongFormat);
+    }
     i.WidthValue = QString::number(d.width);
     i.HeightValue = QString::number(d.height);
     return i;
@@ -201,12 +207,22 @@ TRawShotInfo MakeRawShotInfo(const TRawImageData& d)
 
 QString TRawShotInfo::LblInfo() const
 {
-    return QStringLiteral("f/") + ApertureValue + QStringLiteral("  ") + ShutterValue + QStringLiteral("  ISO-") +
-           IsoSpeedValue + QStringLiteral("  ") + FocalLenValue;
+    QStringList parts;
+    if (!ApertureValue.isEmpty())
+        parts << QStringLiteral("f/") + ApertureValue;
+    if (!ShutterValue.isEmpty())
+        parts << ShutterValue;
+    if (!IsoSpeedValue.isEmpty())
+        parts << QStringLiteral("ISO-") + IsoSpeedValue;
+    if (!FocalLenValue.isEmpty())
+        parts << FocalLenValue;
+    return parts.join(QStringLiteral("  "));
 }
 
 QString TRawShotInfo::LblInfo2() const
 {
-    return CAPTION_MT_SIZE + QStringLiteral(": ") + WidthValue + QLatin1Char('x') + HeightValue +
-           QStringLiteral("    ") + CAPTION_TIME_STAMP + QStringLiteral(": ") + TimeStampValue;
+    QString text = CAPTION_MT_SIZE + QStringLiteral(": ") + WidthValue + QLatin1Char('x') + HeightValue;
+    if (!TimeStampValue.isEmpty())
+        text += QStringLiteral("    ") + CAPTION_TIME_STAMP + QStringLiteral(": ") + TimeStampValue;
+    return text;
 }

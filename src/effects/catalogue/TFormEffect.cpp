@@ -42,6 +42,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/gr32/TLayers.h"
+#include "platform/thumbs/FramedSelectionDelegate.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 #include "shell/forms/ApplicationForms.h"
@@ -291,7 +292,7 @@ void TFormEffect::BuildEffectsPage(QWidget* page)
         list->setMovement(QListView::Static);
         list->setResizeMode(QListView::Adjust);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
-        list->setStyleSheet(QStringLiteral("QListView::item:selected { border: 3px solid #2a6fd6; }"));
+        TFramedSelectionDelegate::Install(list, QColor(0x2a, 0x6f, 0xd6));
         Presets[size_t(cat)] = list;
         stack->addWidget(list);
         connect(list, &QListWidget::itemDoubleClicked, this, [this] { OkFilterClick(); });

@@ -9,6 +9,7 @@
 
 #include "platform/thumbs/ThumbDecode.h"
 #include "platform/thumbs/ThumbnailCache.h"
+#include "platform/thumbs/FramedSelectionDelegate.h"
 
 namespace {
 
@@ -177,8 +178,8 @@ TThumbnailGrid::TThumbnailGrid(int side, QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setIconSize(QSize(side, side));
     setTextElideMode(Qt::ElideLeft);
-    setStyleSheet(QStringLiteral("QListView { background: white; }"
-                                 "QListView::item:selected { border: 3px solid red; background: white; color: black; }"));
+    setStyleSheet(QStringLiteral("QListView { background: white; }"));
+    TFramedSelectionDelegate::Install(this);
     UpdateGrid();
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { Q_EMIT SelectionChanged(); });
     connect(this, &QListView::doubleClicked, this, [this](const QModelIndex& index) {

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QListWidget>
 
+#include "automation/dispatch/FunctionDispatcher.h"
 #include "platform/gr32/TImgView32.h"
 #include "retouch/tools/ColorControls.h"
 #include "retouch/tools/TBrushShape.h"
@@ -45,6 +46,15 @@ void AttachBrushTools(TMainForm* f)
             Guard([&] { f->RunWithOrigin(TCommandOrigin::ToolPanel, [&] { tools->CoolToolBarBrushClick(button); }); });
         });
     }
+    if (f->btStamp)
+        f->btStamp->setProperty("hint", QStringLiteral("Штамп (источник: Ctrl+щелчок или Alt+щелчок)"));
+    // The search and the catalogue reach the same tools by their function
+    // ids (the dispatcher presses the button first).
+    for (TImageButtonIndex* button : {f->BtBrush, f->btLastik, f->btBluren, f->btSharpen, f->BtDark, f->BtLight,
+                                      f->btContrast, f->btSat, f->btColorize, f->btStamp}) {
+        if (button)
+            RegisterFunctionControl(f, button->objectName(), [tools, button] { tools->BtBrushClick(button); });
+    }
     // The view tools release the brush: the ring goes and the view gets its
     // own handlers back (connected after the tools' own handlers).
     for (TImageButtonIndex* button : {f->mtArrow, f->mtHand, f->mtZoom}) {
@@ -77,8 +87,11 @@ void AttachBrushTools(TMainForm* f)
         });
     });
     QObject::connect(view, &TImgView32::MouseUp, tools, [tools](Qt::MouseButton b, const QPoint& pos) {
-        if (tools->MouseMode == 1)
-            Guard([&] { tools->MouseUp001(b, pos); });
+        Guard([&] {
+            if (tools->MouseMode == 1)
+                tools->MouseUp001(b, pos);
+            tools->PipetUp(pos);
+        });
     });
     QObject::connect(view, &TImgView32::ScaleChanged, tools, [tools](double) { Guard([tools] { tools->SetScale(); }); });
 

@@ -568,7 +568,9 @@ void TBrushTools::MouseDown001(Qt::MouseButton button, Qt::KeyboardModifiers mod
         return;
     TMainForm* f = m_form;
     TBitmap32& picture = f->ImgView->Bitmap();
-    m_alt = modifiers & Qt::AltModifier;
+    // Window managers on Linux take Alt+drag for moving windows, so Ctrl
+    // sets the stamp's source as well.
+    m_alt = modifiers & (Qt::AltModifier | Qt::ControlModifier);
     m_stroke = false;
     FPoint001 = PicturePos(pos);
     if (cur == Brushes->b02.get()) {
@@ -831,6 +833,23 @@ void TBrushTools::PipetMove(const QPoint& pos)
         return;
     const QSignalBlocker block(pnlColor);
     pnlColor->SetColor(QColor::fromRgb(picture.Pixel(p.x(), p.y()) | 0xFF000000u));
+}
+
+void TBrushTools::PipetUp(const QPoint& pos)
+{
+    if (m_form->ImgView->CursorId() != kPipetCursor || !btPipet->isChecked())
+        return;
+    PipetMove(pos);
+    btPipet->setChecked(false);
+    {
+        const QSignalBlocker block(PalBox);
+        PalBox->SetColor(pnlColor->Color());
+    }
+    RemoveBrush();
+    const int tool = TempPipetBtn;
+    TempPipetBtn = -1;
+    TempPipetColor = QColor();
+    SetActiveBtnPallete(tool);
 }
 
 void TBrushTools::CBStampFixSourseClick() { Brushes->b02->SetFixSource(CBStampFixSourse->isChecked()); }

@@ -118,6 +118,9 @@ public:
     void PalBoxChange();
     // The colour under the pipette (the view's move while cursor 326 shows).
     void PipetMove(const QPoint& pos);
+    // The mouse released over the view while the pipette is on: the colour
+    // under it is the pick; the pipette ends and the saved tool comes back.
+    void PipetUp(const QPoint& pos);
     void CBStampFixSourseClick();
     void CloseStampInfoBtnClick();
 
