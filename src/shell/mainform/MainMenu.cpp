@@ -249,7 +249,8 @@ void TMainForm::BuildMenus()
 
 void TMainForm::BuildToolBar()
 {
-    CoolBar2 = addToolBar(QStringLiteral("CoolBar2"));
+    // The title is what a screen reader says for the bar.
+    CoolBar2 = addToolBar(QStringLiteral("Главная панель инструментов"));
     CoolBar2->setObjectName(QStringLiteral("CoolBar2"));
     CoolBar2->setMovable(false);
     CoolBar2->setToolButtonStyle(Qt::ToolButtonTextOnly);
