@@ -12,6 +12,7 @@
 
 #include "platform/imagesuite/ImageIO.h"
 #include "support/MainFormFixture.h"
+#include "windows/OpenPicture.h"
 #include "support/WindowDriver.h"
 
 namespace {
@@ -21,13 +22,7 @@ protected:
     void SetUp() override
     {
         MainFormFixture::SetUp();
-        TIEBitmap bmp(160, 120);
-        for (int y = 0; y < 120; ++y)
-            for (int x = 0; x < 160; ++x)
-                bmp.SetPixel(x, y, uint8_t(x), uint8_t(y), 200);
-        ASSERT_TRUE(SaveImageFile(dir.filePath("p.png"), bmp, TImageIOParams{}, nullptr));
-        form->OpenNewFile(dir.filePath("p.png"));
-        ASSERT_TRUE(form->HasPicture());
+        qvtest::OpenGradientPicture(*form, dir);
     }
 
     QTemporaryDir dir;

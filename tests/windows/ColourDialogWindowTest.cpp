@@ -14,6 +14,7 @@
 #include "platform/dialogs/FormQovColorDialog.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "support/MainFormFixture.h"
+#include "windows/OpenPicture.h"
 #include "support/WindowDriver.h"
 
 namespace {
@@ -37,13 +38,7 @@ bool DrawsItsSign(const QToolButton& button)
 TEST_F(ColourDialogWindowTest, PickerSignIsDrawnAndAddedColoursStayForTheNextBox)
 {
     QTemporaryDir dir;
-    TIEBitmap bmp(200, 150);
-    for (int y = 0; y < 150; ++y)
-        for (int x = 0; x < 200; ++x)
-            bmp.SetPixel(x, y, uint8_t(x), uint8_t(y), 100);
-    ASSERT_TRUE(SaveImageFile(dir.filePath("p.png"), bmp, TImageIOParams{}, nullptr));
-    form->OpenNewFile(dir.filePath("p.png"));
-    ASSERT_TRUE(form->HasPicture());
+    qvtest::OpenGradientPicture(*form, dir);
 
     qvtest::ClickMenuItem(*form, QStringLiteral("N113"));  // "Добавить границы"
     auto* border = form->findChild<TDecorColorBox*>(QStringLiteral("BordColor"));

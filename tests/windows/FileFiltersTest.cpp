@@ -54,6 +54,26 @@ protected:
         return names;
     }
 
+    // Opens the watermark window through its menu item, starting its file
+    // dialogs in the pictures folder, lets `open` press what shows a file
+    // dialog and hands that dialog to `inspect`.
+    void WithWatermarkFileDialog(const std::function<void(TFormWatermark&)>& open,
+                                 const std::function<void(QFileDialog&)>& inspect)
+    {
+        ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("WaterMakeMI")); },
+                                           [&](QWidget& window) {
+                                               auto* w = qobject_cast<TFormWatermark*>(&window);
+                                               ASSERT_TRUE(w);
+                                               w->LastDialogueFN = pictures.path();
+                                               qvtest::WithNextWindow([&] { open(*w); },
+                                                                      [&](QWidget& d) {
+                                                                          auto* dialog = qobject_cast<QFileDialog*>(&d);
+                                                                          ASSERT_TRUE(dialog);
+                                                                          inspect(*dialog);
+                                                                      });
+                                           }));
+    }
+
     QTemporaryDir pictures;
 };
 
@@ -84,24 +104,12 @@ TEST_F(FileFiltersTest, WatermarkAddPictureDialogsListThePictures)
         SCOPED_TRACE(c.name);
         QStringList listed;
         QString firstFilter;
-        ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("WaterMakeMI")); },
-                                           [&](QWidget& window) {
-                                               auto* w = qobject_cast<TFormWatermark*>(&window);
-                                               ASSERT_TRUE(w);
-                                               w->LastDialogueFN = pictures.path();
-                                               qvtest::WithNextWindow(
-                                                   [&] { c.open(*w); },
-                                                   [&](QWidget& d) {
-                                                       auto* dialog = qobject_cast<QFileDialog*>(&d);
-                                                       ASSERT_TRUE(dialog);
-                                                       QTest::qWaitFor([&] { return Listed(*dialog).size() >= 2; },
-                                                                       3000);
-                                                       listed = Listed(*dialog);
-                                                       if (auto* types = dialog->findChild<QComboBox*>(
-                                                               QStringLiteral("fileTypeCombo")))
-                                                           firstFilter = types->itemText(0);
-                                                   });
-                                           }));
+        WithWatermarkFileDialog(c.open, [&](QFileDialog& dialog) {
+            QTest::qWaitFor([&] { return Listed(dialog).size() >= 2; }, 3000);
+            listed = Listed(dialog);
+            if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                firstFilter = types->itemText(0);
+        });
         listed.sort();
         EXPECT_EQ(listed, (QStringList{QStringLiteral("logo.png"), QStringLiteral("photo.png")}));
         EXPECT_TRUE(firstFilter.startsWith(QStringLiteral("Все графические файлы (tif,tiff,"))) << firstFilter.toStdString();
@@ -122,30 +130,22 @@ TEST_F(FileFiltersTest, FileDialogsSpeakTheInterfaceLanguage)
     InstallQtTranslation(LanguageCodeRussian);  // as the program's start does
 
     QStringList rows;
-    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("WaterMakeMI")); },
-                                       [&](QWidget& window) {
-                                           auto* w = qobject_cast<TFormWatermark*>(&window);
-                                           ASSERT_TRUE(w);
-                                           w->LastDialogueFN = pictures.path();
-                                           qvtest::WithNextWindow(
-                                               [&] { AddFromList(*w, w->BtnImgOne, w->ClipartList, w->AddClipArtButton); },
-                                               [&](QWidget& d) {
-                                                   auto* dialog = qobject_cast<QFileDialog*>(&d);
-                                                   ASSERT_TRUE(dialog);
-                                                   dialog->setViewMode(QFileDialog::Detail);
-                                                   auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-                                                   ASSERT_TRUE(view);
-                                                   QTest::qWaitFor([&] { return Listed(*dialog).size() >= 3; }, 3000);
-                                                   const QModelIndex root = view->rootIndex();
-                                                   auto* model = view->model();
-                                                   for (int r = 0; r < model->rowCount(root); ++r) {
-                                                       QStringList cells;
-                                                       for (int c = 0; c < 4; ++c)
-                                                           cells << model->index(r, c, root).data().toString();
-                                                       rows << cells.join(QLatin1Char('|'));
-                                                   }
-                                               });
-                                       }));
+    WithWatermarkFileDialog(
+        [](TFormWatermark& w) { AddFromList(w, w.BtnImgOne, w.ClipartList, w.AddClipArtButton); },
+        [&](QFileDialog& dialog) {
+            dialog.setViewMode(QFileDialog::Detail);
+            auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_TRUE(view);
+            QTest::qWaitFor([&] { return Listed(dialog).size() >= 3; }, 3000);
+            const QModelIndex root = view->rootIndex();
+            auto* model = view->model();
+            for (int r = 0; r < model->rowCount(root); ++r) {
+                QStringList cells;
+                for (int col = 0; col < 4; ++col)
+                    cells << model->index(r, col, root).data().toString();
+                rows << cells.join(QLatin1Char('|'));
+            }
+        });
     ASSERT_EQ(rows.size(), 3) << rows.join(QLatin1Char('\n')).toStdString();
     const QString all = rows.join(QLatin1Char('\n'));
     for (const char* english : {"Folder", "KiB", "bytes", "Jan", "Dec", "PM", "AM"})

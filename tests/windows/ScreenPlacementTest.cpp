@@ -15,22 +15,14 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "support/MainFormFixture.h"
+#include "windows/OpenPicture.h"
 #include "support/WindowDriver.h"
 
 namespace {
 
 class ScreenPlacementTest : public qvtest::MainFormFixture {
 protected:
-    void OpenPicture()
-    {
-        TIEBitmap bmp(160, 120);
-        for (int y = 0; y < 120; ++y)
-            for (int x = 0; x < 160; ++x)
-                bmp.SetPixel(x, y, uint8_t(x), uint8_t(y * 2), 40);
-        ASSERT_TRUE(SaveImageFile(dir.filePath("p.png"), bmp, TImageIOParams{}, nullptr));
-        form->OpenNewFile(dir.filePath("p.png"));
-        ASSERT_TRUE(form->HasPicture());
-    }
+    void OpenPicture() { qvtest::OpenGradientPicture(*form, dir); }
 
     // The window is framed by the window manager (it has a title bar) and
     // its middle lies over the main window.

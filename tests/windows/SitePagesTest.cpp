@@ -17,6 +17,7 @@
 #include "platform/win/TRegistry.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "support/MainFormFixture.h"
+#include "windows/OpenPicture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
 
@@ -30,13 +31,7 @@ protected:
     {
         MainFormFixture::SetUp();
         SetEventLinkOpener([this](const QUrl& url) { opened << url.toString(); });
-        TIEBitmap bmp(160, 120);
-        for (int y = 0; y < 120; ++y)
-            for (int x = 0; x < 160; ++x)
-                bmp.SetPixel(x, y, uint8_t(x), uint8_t(y), 120);
-        ASSERT_TRUE(SaveImageFile(dir.filePath("p.png"), bmp, TImageIOParams{}, nullptr));
-        form->OpenNewFile(dir.filePath("p.png"));
-        ASSERT_TRUE(form->HasPicture());
+        qvtest::OpenGradientPicture(*form, dir);
     }
     void TearDown() override
     {
@@ -71,6 +66,17 @@ std::function<void(TMainForm&)> InWindow(const char* item, std::function<QPushBu
     };
 }
 
+// Clicks a button of the window that invites the user to the social pages.
+std::function<void(TMainForm&)> InSocialWindow(QPushButton* TFormSocial::*button)
+{
+    return [button](TMainForm& form) {
+        TFormSocial social(&form);
+        social.show();
+        ASSERT_TRUE(qvtest::WaitShown(&social));
+        qvtest::Click(social.*button);
+    };
+}
+
 TEST_F(SitePagesTest, PagesOpenUnderTheSiteOrTheUserIsTold)
 {
     const struct {
@@ -86,22 +92,8 @@ TEST_F(SitePagesTest, PagesOpenUnderTheSiteOrTheUserIsTold)
         {"toning video lesson",
          InWindow("ToningMI", [](QWidget& w) { return qobject_cast<TFormToning*>(&w)->VideoLessonBnt; }),
          "toning-video.php"},
-        {"Вступить",
-         [](TMainForm& f) {
-             TFormSocial social(&f);
-             social.show();
-             ASSERT_TRUE(qvtest::WaitShown(&social));
-             qvtest::Click(social.ButtonVkontakte);
-         },
-         "add-vk.php"},
-        {"Подписаться",
-         [](TMainForm& f) {
-             TFormSocial social(&f);
-             social.show();
-             ASSERT_TRUE(qvtest::WaitShown(&social));
-             qvtest::Click(social.ButtonYoutube);
-         },
-         "add-youtube.php"},
+        {"Вступить", InSocialWindow(&TFormSocial::ButtonVkontakte), "add-vk.php"},
+        {"Подписаться", InSocialWindow(&TFormSocial::ButtonYoutube), "add-youtube.php"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
