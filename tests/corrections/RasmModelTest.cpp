@@ -100,11 +100,11 @@ TEST(RasmModelTest, PixelSidesAreCappedAtFifteenThousand)
     EXPECT_EQ(m.PxW(), 1);
 }
 
-TEST(RasmModelTest, FileWithoutResolutionCountsAsOneDpi)
+TEST(RasmModelTest, FileWithoutResolutionCountsAsAScreenPicture)
 {
     TRasmModel m = Prepared(300, 200, 0, true);
-    EXPECT_EQ(m.Dpi(), 1);
-    EXPECT_DOUBLE_EQ(m.SmW(), 762);
+    EXPECT_EQ(m.Dpi(), 96);
+    EXPECT_NEAR(m.SmW(), 300 / 96.0 * 2.54, 0.01);
     TRasmModel e;
     e.Prepare(0, 0, 72);  // an empty picture: no proportion to divide by
     e.SetPxW(100);

@@ -106,13 +106,14 @@ TSlimTrackBar* Slider(const char* name, int min, int max, int position, QWidget*
     return s;
 }
 
-QSpinBox* UpDown(const char* name, const char* editName, int value, QWidget* parent)
+// A width box; `spoken` is what a screen reader says for it.
+QSpinBox* UpDown(const char* name, const QString& spoken, int value, QWidget* parent)
 {
     auto* s = new QSpinBox(parent);
     s->setObjectName(QString::fromLatin1(name));
     s->setRange(0, 1000);
     s->setValue(value);
-    s->setAccessibleName(QString::fromLatin1(editName));  // the buddy edit's old name
+    s->setAccessibleName(spoken);
     return s;
 }
 
@@ -465,10 +466,10 @@ void TDecorPanels::BuildBorders()
     auto* top = new QHBoxLayout;
     auto* widths = new QGroupBox(QStringLiteral("Параметры границ"), Borders);
     auto* grid = new QGridLayout(widths);
-    Bord_up = UpDown("Bord_up", "Edit1", 20, widths);
-    Bord_down = UpDown("Bord_down", "Edit3", 20, widths);
-    Bord_left = UpDown("Bord_left", "Edit4", 20, widths);
-    Bord_right = UpDown("Bord_right", "Edit5", 20, widths);
+    Bord_up = UpDown("Bord_up", QStringLiteral("Граница сверху"), 20, widths);
+    Bord_down = UpDown("Bord_down", QStringLiteral("Граница снизу"), 20, widths);
+    Bord_left = UpDown("Bord_left", QStringLiteral("Граница слева"), 20, widths);
+    Bord_right = UpDown("Bord_right", QStringLiteral("Граница справа"), 20, widths);
     const std::pair<const char*, QSpinBox*> rows[] = {
         {"Сверху", Bord_up}, {"Снизу", Bord_down}, {"Слева", Bord_left}, {"Справа", Bord_right}};
     int r = 0;
@@ -499,7 +500,7 @@ void TDecorPanels::BuildBorders()
     auto* contour = new QGroupBox(QStringLiteral("Внутренний контур"), Borders);
     auto* ch = new QHBoxLayout(contour);
     ch->addWidget(new QLabel(QStringLiteral("Размер"), contour));
-    Cont = UpDown("Cont", "Edit2", 0, contour);
+    Cont = UpDown("Cont", QStringLiteral("Размер внутреннего контура"), 0, contour);
     ch->addWidget(Cont);
     ch->addWidget(new QLabel(QStringLiteral("Цвет"), contour));
     BContColor = new TDecorColorBox(Qt::white, contour);

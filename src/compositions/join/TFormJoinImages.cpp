@@ -772,10 +772,7 @@ void TFormJoinImages::SColMouseUp()
 
 void TFormJoinImages::VideoLessonBntClick()
 {
-    const QString page = SitePage(kLessonPage);
-    if (page.isEmpty() || !OpenPromptLink(page))
-        MessageBox(this, QStringLiteral("Адрес сайта программы не задан в настройках программы."), CAPTION_ATTENTION,
-                   MB_OK | MB_ICONINFORMATION);
+    OpenSitePage(this, kLessonPage);
 }
 
 // ---- Pages ----------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/imagesuite/PictureResolution.h"
+
 QStringList TRasmModel::PresetTexts()
 {
     // Items 10 and 11 are written with the Cyrillic letter between the numbers.
@@ -71,8 +73,11 @@ void TRasmModel::Prepare(int w, int h, double fileDpi, bool keepPixels)
     auto done = qScopeGuard([this] { m_inProcess = false; });
     m_oldW = std::max(0, w);
     m_oldH = std::max(0, h);
-    // A file without a resolution says 0; every conversion divides by it.
-    m_dpi = std::isfinite(fileDpi) ? int(std::clamp(std::nearbyint(fileDpi), 1.0, double(kMaxDpi))) : 1;
+    // A file without a resolution says 0: it counts as a screen picture of
+    // 96 DPI (every conversion divides by the resolution).
+    if (!std::isfinite(fileDpi) || fileDpi <= 0)
+        fileDpi = DefaultPictureDpi;
+    m_dpi = int(std::clamp(std::nearbyint(fileDpi), 1.0, double(kMaxDpi)));
     m_koef = m_oldW > 0 && m_oldH > 0 ? double(m_oldW) / m_oldH : 0.0;
     if (keepPixels)
         return;

@@ -46,8 +46,8 @@
 #include "shell/util/DialogPlacement.h"
 #include "shell/util/ScreenFit.h"
 #include "shell/util/ShellUtils.h"
+#include "online/prompts/PromptSettings.h"
 
-QString TFormToning::VideoLessonUrl;
 QSize TFormToning::PreviewScreen;
 
 namespace {
@@ -248,7 +248,6 @@ void TFormToning::BuildControls()
     auto* bottom = new QHBoxLayout;
     main->addLayout(bottom);
     VideoLessonBnt = new QPushButton(QStringLiteral("Посмотреть видеоурок"), this);
-    VideoLessonBnt->setVisible(!VideoLessonUrl.isEmpty());
     ButtonSave = new QPushButton(QStringLiteral("Сохранить в файл..."), this);
     ButtonApply = new QPushButton(QStringLiteral("Применить"), this);
     ButtonApply->setDefault(true);
@@ -926,8 +925,7 @@ void TFormToning::ButtonSaveClick()
 
 void TFormToning::VideoLessonBntClick()
 {
-    if (!VideoLessonUrl.isEmpty())
-        ShellOpen(VideoLessonUrl);
+    OpenSitePage(this, QStringLiteral("toning-video.php"));
 }
 
 // ---- zoom ------------------------------------------------------------------------

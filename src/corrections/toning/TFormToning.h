@@ -134,8 +134,6 @@ public:
     void ScaleTrackBarChange();
     void WheelZoom(bool up);
 
-    // The address opened by "Посмотреть видеоурок" (empty: the button is hidden).
-    static QString VideoLessonUrl;
     // The preview copy's screen size (tests set a small one).
     static QSize PreviewScreen;
 

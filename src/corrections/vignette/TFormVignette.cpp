@@ -35,9 +35,9 @@
 #include "shell/util/DialogPlacement.h"
 #include "shell/util/ScreenFit.h"
 #include "shell/util/ShellUtils.h"
+#include "online/prompts/PromptSettings.h"
 
 QSize TFormVignette::PreviewScreen;
-QString TFormVignette::VideoLessonUrl;
 
 namespace {
 
@@ -226,10 +226,8 @@ TFormVignette::TFormVignette(QWidget* owner) : QDialog(owner)
     });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ButtonSave, &QPushButton::clicked, this, ReportingErrors([this] { ButtonSaveClick(); }));
-    connect(ButtonVideo, &QPushButton::clicked, this, [] {
-        if (!VideoLessonUrl.isEmpty())
-            ShellOpen(VideoLessonUrl);
-    });
+    connect(ButtonVideo, &QPushButton::clicked, this,
+            [this] { OpenSitePage(this, QStringLiteral("vignette-effect-video.php")); });
 
     LoadFromRegistry();
 }

@@ -54,8 +54,6 @@ public:
     int PreviewRuns = 0;  // finished preview runs
     // The screen the preview must fit; empty takes the real one (tests set it).
     static QSize PreviewScreen;
-    // The web page of the video lesson (none by default).
-    static QString VideoLessonUrl;
 
     TFitImage* Img = nullptr;
     QLabel* HintLbl = nullptr;

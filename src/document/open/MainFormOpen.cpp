@@ -24,6 +24,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/BitmapConversions.h"
+#include "platform/imagesuite/PictureResolution.h"
 #include "platform/parallel/ParallelFor.h"
 #include "platform/parallel/CoreCount.h"
 #include "platform/win/TRegistry.h"
@@ -178,7 +179,7 @@ bool TMainForm::OpenDifferentTypes(QString& curFileName, bool showRAWDlg, bool, 
         return false;
     IEN->Params = params;
     if (GetTypeRAW(QLatin1Char('.') + ext) == 0)
-        dpiCurImg = params.DpiX;
+        dpiCurImg = params.DpiX > 0 ? params.DpiX : DefaultPictureDpi;
     return true;
 }
 

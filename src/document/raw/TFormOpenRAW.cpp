@@ -41,9 +41,9 @@
 #include "shell/userdata/UserDataPath.h"
 #include "shell/util/DialogPlacement.h"
 #include "shell/util/ShellUtils.h"
+#include "online/prompts/PromptSettings.h"
 
 TFormOpenRAW* FormOpenRAW = nullptr;
-QString TFormOpenRAW::VideoLessonUrl;
 
 namespace {
 
@@ -307,7 +307,6 @@ void TFormOpenRAW::BuildControls()
     auto* bottom = new QHBoxLayout;
     root->addLayout(bottom);
     VideoLessonBnt = new QPushButton(QStringLiteral("Посмотреть видеоурок"), this);
-    VideoLessonBnt->setVisible(!VideoLessonUrl.isEmpty());
     CheckBoxForAll = new QCheckBox(QStringLiteral("Применить для всех последующих RAW-файлов в пакетной обработке"), this);
     CheckBoxForAll->setVisible(false);
     ButtonOpen = new QPushButton(QStringLiteral("Продолжить"), this);
@@ -394,10 +393,8 @@ void TFormOpenRAW::ConnectControls()
     connect(PresetSaveBtn, &QToolButton::clicked, this, guarded(&TFormOpenRAW::PresetSave));
     connect(PresetDelBtn, &QToolButton::clicked, this, guarded(&TFormOpenRAW::PresetDelBtnClick));
     connect(LblSetDefualt, &QPushButton::clicked, this, guarded(&TFormOpenRAW::LblSetDefualtClick));
-    connect(VideoLessonBnt, &QPushButton::clicked, this, [] {
-        if (!VideoLessonUrl.isEmpty())
-            ShellOpen(VideoLessonUrl);
-    });
+    connect(VideoLessonBnt, &QPushButton::clicked, this,
+            [this] { OpenSitePage(this, QStringLiteral("open-raw-video.php")); });
     connect(FitButton, &QToolButton::clicked, this, guarded(&TFormOpenRAW::ScaleFitImg));
     connect(Scale100Button, &QToolButton::clicked, this, [this] {
         FitButton->setChecked(false);

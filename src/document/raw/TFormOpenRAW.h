@@ -139,9 +139,6 @@ public:
     QTimer* TimerRAW = nullptr;
     QTimer* TimerShow = nullptr;
 
-    // The RAW video lesson's address; empty hides the button.
-    static QString VideoLessonUrl;
-
     // ---- handlers -----------------------------------------------------------
     void RunRAW(bool ManualChange);
     void TimerRAWTimer();

@@ -25,6 +25,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "platform/imagesuite/PictureResolution.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
@@ -48,6 +49,13 @@ bool IsRawName(const QString& fileName)
 TImageIOParams WriteParams(const TMainForm* form, int jpegQuality)
 {
     TImageIOParams params = form->IEN->Params;
+    // Every save states a resolution: the file's, else the one the picture
+    // counts as (never the bare 1:1 aspect ratio that reads back as 1 DPI).
+    if (params.DpiX <= 0 || params.DpiY <= 0) {
+        const double dpi = form->dpiCurImg > 0 ? form->dpiCurImg : DefaultPictureDpi;
+        params.DpiX = params.DpiX > 0 ? params.DpiX : dpi;
+        params.DpiY = params.DpiY > 0 ? params.DpiY : params.DpiX;
+    }
     params.JPEG_Quality = jpegQuality;
     params.EXIF_Software = ProductName;
     params.EXIF_HasEXIFData = true;

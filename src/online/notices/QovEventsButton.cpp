@@ -6,6 +6,7 @@
 #include "online/notices/QovEvents.h"
 #include "online/notices/TFormEventsList.h"
 #include "shell/util/ShellUtils.h"
+#include "platform/dialogs/Dialogs.h"
 
 namespace {
 
@@ -38,6 +39,12 @@ bool OpenEventLink(const QString& eventUrl)
     else
         ShellOpen(url.toString(QUrl::FullyEncoded));
     return true;
+}
+
+void ShowNoSiteAddress(QWidget* parent)
+{
+    MessageBox(parent, QStringLiteral("Адрес сайта программы не задан в настройках программы."),
+               QStringLiteral("Внимание!"), MB_OK | MB_ICONINFORMATION);
 }
 
 TQovEventsButton::TQovEventsButton(QWidget* parent) : QToolButton(parent)

@@ -60,3 +60,6 @@ QUrl EventLinkToOpen(const QString& eventUrl);
 // Opens a notice's link when it is one (through the opener, else the
 // desktop's browser); false when nothing was opened.
 bool OpenEventLink(const QString& eventUrl);
+// Tells the user that a page of the program's site cannot open because the
+// site's address is not set.
+void ShowNoSiteAddress(QWidget* parent);

@@ -208,19 +208,30 @@ void AttachQovEvents(TMainForm* form)
 {
     auto* host = new TQovEventsHost(form);
     if (form->CoolBar2) {
-        // The button sits at the right end of the top bar.
-        auto* spacer = new QWidget(form->CoolBar2);
+        // The button sits at the right end of the top bar, on a bar of its
+        // own beside the tool bar: when the window is too narrow for every
+        // tool button, the tool bar folds its last buttons behind its "»"
+        // and the notices stay in sight.
+        auto* bar = new QToolBar(QStringLiteral("Новости программы"), form);
+        bar->setObjectName(QStringLiteral("QovEventsBar"));
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        bar->toggleViewAction()->setVisible(false);
+        auto* spacer = new QWidget(bar);
         spacer->setObjectName(QStringLiteral("QovEventsSpacer"));
         spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        form->CoolBar2->addWidget(spacer);
-        auto* button = new TQovEventsButton(form->CoolBar2);
+        bar->addWidget(spacer);
+        auto* button = new TQovEventsButton(bar);
         button->PictureNormal = EventsPicture(QStringLiteral("ButtonNormal.png"));
         button->PictureWithEvents = EventsPicture(QStringLiteral("ButtonWithEvents.png"));
         const char* types[] = {"TypeArticle.png", "TypeLesson.png", "TypeSale.png",
                                "TypeNews.png",    "TypeTemplates.png", "TypeOthers.png"};
         for (int i = 0; i < 6; ++i)
             button->TypePictures[i] = EventsPicture(QString::fromLatin1(types[i]));
-        form->CoolBar2->addWidget(button);
+        bar->addWidget(button);
+        form->addToolBar(Qt::TopToolBarArea, bar);
+        bar->setVisible(form->CoolBar2->isVisible());
+        QObject::connect(form->CoolBar2, &QToolBar::visibilityChanged, bar, &QWidget::setVisible);
         host->Button = button;
     }
     // An opened file starts the notices; a pasted or new picture does not.

@@ -236,9 +236,13 @@ void TFormEventsList::ListBoxEventsClick(int index)
     if (!e)
         return;
     e->UserIsClicked = true;
+    const bool pageOfTheSite = e->IsInternalEvent && e->EventURL.isEmpty();
     OpenEventLink(e->EventURL);
     SenderControl->update();
     close();
+    // The program's own tips lead to its site, which may not be set.
+    if (pageOfTheSite)
+        ShowNoSiteAddress(parentWidget() ? parentWidget()->window() : nullptr);
 }
 
 void TFormEventsList::mousePressEvent(QMouseEvent* event)

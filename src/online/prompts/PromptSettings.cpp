@@ -97,6 +97,16 @@ QString SitePage(const QString& page)
 
 bool OpenPromptLink(const QString& url) { return !url.isEmpty() && OpenEventLink(url); }
 
+bool OpenSitePage(QWidget* parent, const QString& page)
+{
+    const QString url = SitePage(page);
+    if (url.isEmpty()) {
+        ShowNoSiteAddress(parent);
+        return false;
+    }
+    return OpenPromptLink(url);
+}
+
 void DragWindowTo(QWidget* window, const QPoint& globalCursor, const QPoint& grab)
 {
     QPoint cursor = globalCursor;

@@ -39,6 +39,9 @@ QString SitePage(const QString& page);
 // desktop's browser (only http and https; tests catch it with
 // SetEventLinkOpener). False when nothing was opened.
 bool OpenPromptLink(const QString& url);
+// Opens a page of the program's web site; with no site address set, tells
+// the user so over `parent` instead. False when nothing was opened.
+bool OpenSitePage(QWidget* parent, const QString& page);
 
 // Moves a borderless window by a drag: `grab` is the cursor's offset from the
 // window's corner when the drag began; the grabbed point is kept inside the

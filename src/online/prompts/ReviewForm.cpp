@@ -81,11 +81,11 @@ TFormReview::TFormReview(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Frame
     LblRewiew1 = link("LblRewiew1", QStringLiteral("Добавить отзыв"), 170);
     LblRewiew2 = link("LblRewiew2", QStringLiteral("Предложите новую функцию"), 214);
     LblRewiew1->OnClick = [this] {
-        OpenPromptLink(SitePage(QStringLiteral("add-testimonial.php")));
+        OpenSitePage(this, QStringLiteral("add-testimonial.php"));
         accept();
     };
     LblRewiew2->OnClick = [this] {
-        OpenPromptLink(SitePage(QStringLiteral("add-new-feature.php")));
+        OpenSitePage(this, QStringLiteral("add-new-feature.php"));
         accept();
     };
 

@@ -126,7 +126,8 @@ TFormSocial::TFormSocial(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Frame
 
 void TFormSocial::Follow(QPushButton* button, const QString& page)
 {
-    OpenPromptLink(SitePage(page));
+    if (!OpenSitePage(this, page))
+        return;
     button->setProperty("Tag", 1);
     if (ButtonVkontakte->property("Tag").toInt() == 1 && ButtonYoutube->property("Tag").toInt() == 1)
         accept();

@@ -6,6 +6,7 @@
 
 #include "online/news/NewsCheck.h"
 #include "online/prompts/LikeFunctionManager.h"
+#include "online/prompts/PromptSettings.h"
 #include "online/prompts/ReviewForm.h"
 #include "online/prompts/SocialForm.h"
 #include "online/updates/TFormUpdate.h"
@@ -95,5 +96,10 @@ void AttachStartupPrompts(TMainForm* form)
     form->AddHook(TMainFormStage::Close, [form] { ShowClosingDialogueWindow(form); });
     form->BindCommand(QStringLiteral("MenuItemCheckUpdate"), [form] {
         form->RunWithOrigin(TCommandOrigin::MainMenu, [form] { MenuItemCheckUpdateClick(form); });
+    });
+    // "Предложить новую функцию": the site's page for suggesting a feature.
+    form->BindCommand(QStringLiteral("N219"), [form] {
+        form->RunWithOrigin(TCommandOrigin::MainMenu,
+                            [form] { OpenSitePage(form, QStringLiteral("add-new-feature.php")); });
     });
 }

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -134,7 +135,9 @@ TFormUpdate::TFormUpdate(QWidget* owner) : QDialog(owner)
 void TFormUpdate::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    FormActivate();
+    // Once the window manager has placed and framed the window: a failure
+    // known at once resizes it, which must not happen while it is mapped.
+    QTimer::singleShot(0, this, [this] { FormActivate(); });
 }
 
 void TFormUpdate::FormActivate()
@@ -205,7 +208,11 @@ void TFormUpdate::ShowMessage(const QString& text)
     PanelCheck->show();
     LabelCheck->setText(text);
     ButtonCancel->setText(CAPTION_CLOSE);
+    // Smaller for the message, around the same centre (over its owner).
+    const QPoint centre = geometry().center();
     adjustSize();
+    if (isVisible())
+        move(pos() + centre - geometry().center());
 }
 
 void TFormUpdate::ButtonCancelClick()
@@ -217,7 +224,7 @@ void TFormUpdate::ButtonCancelClick()
 void TFormUpdate::ButtonMiddleClick()
 {
     if (ButtonMiddle->text() == kDownloadCaption)
-        OpenPromptLink(SitePage(QStringLiteral("download.php")));
+        OpenSitePage(this, QStringLiteral("download.php"));
 }
 
 TFormUpdate* CurrentUpdateWindow() { return g_current.data(); }

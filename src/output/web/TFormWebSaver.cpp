@@ -39,6 +39,7 @@
 #include "shell/controls/ZoomSteps.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "shell/util/ShellUtils.h"
+#include "online/prompts/PromptSettings.h"
 
 namespace {
 
@@ -799,11 +800,5 @@ void TFormWebSaver::DeselectBtnClick()
 
 void TFormWebSaver::ButtonVideoClick()
 {
-    const QString site = EventsSiteAddress();
-    if (site.isEmpty()) {
-        MessageBox(this, QStringLiteral("Адрес сайта программы не задан в настройках программы."),
-                   QStringLiteral("Внимание!"), MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    ShellOpen(site + QStringLiteral("save-for-web-video.php"));
+    OpenSitePage(this, QStringLiteral("save-for-web-video.php"));
 }

@@ -3,8 +3,15 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <iterator>
 
 namespace {
 
@@ -15,6 +22,23 @@ TDialogHandler& Handler()
 }
 
 QString DisplayName() { return QStringLiteral("Кварвелинк"); }
+
+// The window a dialog opens over: the caller's window when it is on screen,
+// else the active window, else the program's main window. A dialog owned by
+// a hidden window would open by that window's unused place, the screen's
+// corner.
+QWidget* DialogOwner(QWidget* parent)
+{
+    QWidget* window = parent ? parent->window() : nullptr;
+    if (window && window->isVisible())
+        return window;
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
+        return active;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && qobject_cast<QMainWindow*>(top))
+            return top;
+    return window;
+}
 
 }  // namespace
 
@@ -31,7 +55,7 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption, uns
     if (Handler())
         return Handler()(req).result;
 
-    QMessageBox box(parent ? parent : QApplication::activeWindow());
+    QMessageBox box(DialogOwner(parent));
     box.setWindowTitle(caption.isEmpty() ? DisplayName() : caption);
     box.setText(text);
     switch (flags & 0xF0) {
@@ -71,9 +95,80 @@ int ShowMessage(const QString& text) { return MessageBox(nullptr, text, DisplayN
 
 namespace {
 
-TDialogAnswer AskFile(TDialogRequest::Kind kind, QWidget* parent, const QString& caption, const QString& dir,
-                      const QString& fileName, const QString& filter, int* filterIndex, bool multi = false)
+// A filter in the "Name|*.a;*.b|Name 2|*.c" form, as some of the program's
+// filters are written, in Qt's "Name (*.a *.b);;Name 2 (*.c)" form; a Qt
+// filter comes back unchanged. Every file dialog converts its filter here.
+QString QtFileFilter(const QString& filter)
 {
+    if (!filter.contains(QLatin1Char('|')) || filter.contains(QStringLiteral(";;")))
+        return filter;
+    // "Description|*.a;*.b|Description 2|*.c|": pairs of a name shown to the
+    // user and its patterns.
+    const QStringList parts = filter.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    QStringList out;
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        QStringList patterns =
+            i + 1 < parts.size() ? parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts) : QStringList();
+        for (QString& p : patterns)
+            p = p.trimmed();
+        if (patterns.isEmpty())
+            patterns << QStringLiteral("*");
+        out << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+// A file size as the interface language writes it.
+QString FileSizeText(qint64 bytes)
+{
+    const QLocale locale;
+    if (locale.language() != QLocale::Russian)
+        return locale.formattedDataSize(bytes);
+    static const char* const units[] = {"КБ", "МБ", "ГБ", "ТБ"};
+    if (bytes < 1024)
+        return locale.toString(bytes) + QStringLiteral(" байт");
+    double value = double(bytes) / 1024;
+    int unit = 0;
+    while (value >= 1024 && unit + 1 < int(std::size(units))) {
+        value /= 1024;
+        ++unit;
+    }
+    return locale.toString(value, 'f', value < 10 ? 2 : value < 100 ? 1 : 0) + QLatin1Char(' ') +
+           QString::fromUtf8(units[unit]);
+}
+
+// Qt's file list writes sizes and dates in the system's locale and leaves
+// the type of a folder in English whatever the translation: the program's
+// file dialogs write them in the interface language instead.
+class TInterfaceFileModel : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!files || role != Qt::DisplayRole || (index.column() != 1 && index.column() != 3))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == 1)
+            return files->isDir(source) ? QString() : FileSizeText(files->size(source));
+        return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+    }
+};
+
+class TInterfaceIconProvider : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir() && !info.isRoot())
+            return QCoreApplication::translate("QFileDialog", "Folder", "All other platforms");
+        return QFileIconProvider::type(info);
+    }
+};
+
+TDialogAnswer AskFile(TDialogRequest::Kind kind, QWidget* parent, const QString& caption, const QString& dir,
+                      const QString& fileName, const QString& rawFilter, int* filterIndex, bool multi = false)
+{
+    const QString filter = QtFileFilter(rawFilter);
     TDialogRequest req;
     req.kind = kind;
     req.caption = caption;
@@ -85,10 +180,17 @@ TDialogAnswer AskFile(TDialogRequest::Kind kind, QWidget* parent, const QString&
         return Handler()(req);
 
     TDialogAnswer ans;
-    QFileDialog dlg(parent ? parent : QApplication::activeWindow(), caption, dir, filter);
+    TInterfaceIconProvider icons;  // outlives the dialog's file model
+    QFileDialog dlg(DialogOwner(parent), caption, dir, filter);
+    dlg.setIconProvider(&icons);
+    dlg.setProxyModel(new TInterfaceFileModel(&dlg));
     const QStringList filters = filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
     if (filterIndex && *filterIndex >= 0 && *filterIndex < filters.size())
         dlg.selectNameFilter(filters[*filterIndex]);
+    // A converted filter's name already lists its extensions, as the user is
+    // meant to read it: the patterns added for Qt stay out of sight.
+    if (filter != rawFilter)
+        dlg.setOption(QFileDialog::HideNameFilterDetails, true);
     switch (kind) {
     case TDialogRequest::OpenFile:
         dlg.setFileMode(multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -172,7 +274,7 @@ bool GetColor(QWidget* parent, const QString& caption, QColor& color)
         color = a.color;
         return true;
     }
-    const QColor c = QColorDialog::getColor(color, parent, caption);
+    const QColor c = QColorDialog::getColor(color, DialogOwner(parent), caption);
     if (!c.isValid())
         return false;
     color = c;

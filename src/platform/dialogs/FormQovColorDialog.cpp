@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QIcon>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -18,6 +20,23 @@
 #include "platform/dialogs/ColorDialogParts.h"
 
 namespace {
+
+// The screen picker's crosshair.
+QIcon PickerIcon(const QColor& ink)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ink, 2.5));
+    p.drawEllipse(QRectF(7, 7, 18, 18));
+    p.drawLine(QPointF(16, 1), QPointF(16, 11));
+    p.drawLine(QPointF(16, 21), QPointF(16, 31));
+    p.drawLine(QPointF(1, 16), QPointF(11, 16));
+    p.drawLine(QPointF(21, 16), QPointF(31, 16));
+    p.end();
+    return QIcon(pixmap);
+}
 
 // A field's text as an integer, 0 when it is not one, clamped to the range.
 int FieldValue(const QLineEdit* edit, int high)
@@ -112,7 +131,10 @@ TFormQovColorDialog::TFormQovColorDialog(QWidget* parent) : QDialog(parent)
     Swatch->setFixedSize(60, 40);
     Swatch->setAutoFillBackground(true);
     PickerButton = new QToolButton(this);
-    PickerButton->setText(QStringLiteral("⌖"));
+    // Drawn rather than a text glyph: no font the program can rely on has a
+    // crosshair sign, and a missing glyph shows as an empty box.
+    PickerButton->setIcon(PickerIcon(palette().color(QPalette::ButtonText)));
+    PickerButton->setIconSize(QSize(16, 16));
     PickerButton->setToolTip(QStringLiteral("Define colors"));
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         DisablePicker();

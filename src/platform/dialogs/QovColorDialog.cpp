@@ -8,6 +8,14 @@
 
 namespace {
 
+// The additional colours of the last use of any colour dialog: every colour
+// box makes its own dialog, and the user's colours stay for the whole run.
+QList<QColor>& RunCustomColors()
+{
+    static QList<QColor> colors;
+    return colors;
+}
+
 QColor ParseColorText(const QString& text)
 {
     const QString t = text.trimmed();
@@ -28,6 +36,8 @@ bool TQovColorDialog::Execute(QWidget* parent)
     }
 
     TFormQovColorDialog form(parent);
+    if (CustomColors.isEmpty())
+        CustomColors = RunCustomColors();
     if (!CustomColors.isEmpty())
         form.SetCustomColors(CustomColors);
     if (!FMainColors.isEmpty()) {
@@ -42,6 +52,7 @@ bool TQovColorDialog::Execute(QWidget* parent)
 
     const int result = ExecDialog(form);
     CustomColors = form.CustomColors();
+    RunCustomColors() = CustomColors;
     if (result != QDialog::Accepted)
         return false;
     Color = form.CurrentColor();

@@ -5,6 +5,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <cmath>
 #include <mutex>
 
 namespace imageio {
@@ -82,6 +83,18 @@ void ParseExif(TImageIOParams& params)
             params.EXIF_Orientation = (v >= 1 && v <= 8) ? int(v) : 0;
         }
         params.EXIF_Software = TagText(exif, "Exif.Image.Software");
+        // A JFIF header without a unit gives only an aspect ratio; the EXIF
+        // resolution (inches unless it says centimetres) is the picture's.
+        if (params.DpiX <= 0 || params.DpiY <= 0) {
+            const double x = TagNumber(exif, "Exif.Image.XResolution");
+            const double y = TagNumber(exif, "Exif.Image.YResolution");
+            const auto unit = exif.findKey(Exiv2::ExifKey("Exif.Image.ResolutionUnit"));
+            const double f = unit != exif.end() && unit->count() > 0 && unit->toLong(0) == 3 ? 2.54 : 1.0;
+            if (std::isfinite(x) && std::isfinite(y) && x > 0 && y > 0) {
+                params.DpiX = x * f;
+                params.DpiY = y * f;
+            }
+        }
         TExifCameraData& c = params.Camera;
         c.Make = TagText(exif, "Exif.Image.Make");
         c.Model = TagText(exif, "Exif.Image.Model");

@@ -1,5 +1,6 @@
 #include "shell/forms/ApplicationForms.h"
 
+#include <QDialogButtonBox>
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
@@ -91,6 +92,9 @@ TPlaceholderForm::TPlaceholderForm(const TApplicationFormInfo& info, QWidget* pa
     setWindowTitle(QString::fromUtf8(info.caption));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QString::fromUtf8(info.caption), this));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
 }
 
 void CreateApplicationForms(QWidget* mainWindow)

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include <iterator>
@@ -253,6 +254,12 @@ bool InstallQtTranslation(int code)
         installed = nullptr;
     }
     const QString locale = QtTranslationLocale(code);
+    if (code == LanguageCodeRussian)
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    else if (!locale.isEmpty())
+        QLocale::setDefault(QLocale(locale));
+    else if (code == LanguageCodeEnglish)
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (locale.isEmpty())
         return true;
     auto translator = std::make_unique<QTranslator>();

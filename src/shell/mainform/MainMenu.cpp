@@ -7,6 +7,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "shell/errors/ApplicationErrors.h"
@@ -248,7 +249,8 @@ void TMainForm::BuildMenus()
 
 void TMainForm::BuildToolBar()
 {
-    CoolBar2 = addToolBar(QStringLiteral("CoolBar2"));
+    // The title is what a screen reader says for the bar.
+    CoolBar2 = addToolBar(QStringLiteral("Главная панель инструментов"));
     CoolBar2->setObjectName(QStringLiteral("CoolBar2"));
     CoolBar2->setMovable(false);
     CoolBar2->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -267,8 +269,10 @@ void TMainForm::BuildToolBar()
 void TMainForm::BindCommand(const QString& name, std::function<void()> handler)
 {
     QAction* action = Command(name);
+    // A command bound to a name the menus do not have would be reachable from
+    // nowhere, silently: the mistake stops the start at once.
     if (!action)
-        return;
+        throw std::logic_error("BindCommand: no menu item or tool button named " + name.toStdString());
     QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
     // No exception may unwind through QAction::trigger (Qt's own clean-up of
     // the signal would be skipped): a failing command is reported here and

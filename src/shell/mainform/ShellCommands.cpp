@@ -1,5 +1,10 @@
 // The shell's own commands of the main menu.
+#include <QDialog>
+#include <QPointer>
+
+#include "platform/dialogs/ExecDialog.h"
 #include "shell/Globals.h"
+#include "shell/forms/ApplicationForms.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
 
@@ -10,6 +15,21 @@ void AttachShellCommands(TMainForm* mainForm)
     mainForm->BindCommand(QStringLiteral("N16"), [mainForm] {
         if (StartupFinished)
             mainForm->close();
+    });
+    // "Настройка шрифтов" shows the calendar font window modally and reads
+    // nothing back.
+    mainForm->BindCommand(QStringLiteral("N38"), [mainForm] {
+        static QPointer<QDialog> own;  // where the start made no forms
+        auto* fonts = qobject_cast<QDialog*>(ApplicationForm(QStringLiteral("TGenFonta")));
+        if (!fonts) {
+            if (!own || own->parentWidget() != mainForm)
+                for (const TApplicationFormInfo& info : ApplicationFormTable())
+                    if (qstrcmp(info.className, "TGenFonta") == 0)
+                        own = new TPlaceholderForm(info, mainForm);
+            fonts = own;
+        }
+        if (fonts)
+            ExecDialog(*fonts);
     });
     // The language submenu stays hidden; its items switch the language file
     // for the rest of the run.

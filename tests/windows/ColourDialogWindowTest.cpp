@@ -1,0 +1,72 @@
+// The colour dialog as a user meets it from the colour boxes of a panel: its
+// picker button shows a sign that can be drawn, and a colour added to the
+// additional palette from one box is there when another box opens the dialog.
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "compositions/decor/DecorPanels.h"
+#include "platform/dialogs/ColorDialogParts.h"
+#include "platform/dialogs/FormQovColorDialog.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "support/MainFormFixture.h"
+#include "windows/OpenPicture.h"
+#include "support/WindowDriver.h"
+
+namespace {
+
+class ColourDialogWindowTest : public qvtest::MainFormFixture {};
+
+// True when the button shows an icon, or text whose every character the
+// button's font can draw (no empty missing-glyph box).
+bool DrawsItsSign(const QToolButton& button)
+{
+    const QString text = button.text();
+    if (text.isEmpty())
+        return !button.icon().isNull();
+    const QFontMetrics metrics(button.font());
+    for (const uint ch : text.toUcs4())
+        if (!metrics.inFontUcs4(ch))
+            return false;
+    return true;
+}
+
+TEST_F(ColourDialogWindowTest, PickerSignIsDrawnAndAddedColoursStayForTheNextBox)
+{
+    QTemporaryDir dir;
+    qvtest::OpenGradientPicture(*form, dir);
+
+    qvtest::ClickMenuItem(*form, QStringLiteral("N113"));  // "Добавить границы"
+    auto* border = form->findChild<TDecorColorBox*>(QStringLiteral("BordColor"));
+    auto* contour = form->findChild<TDecorColorBox*>(QStringLiteral("BContColor"));
+    ASSERT_TRUE(border && contour);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return border->isVisible(); }, 3000));
+
+    const QColor added(0x12, 0x34, 0x56);
+    bool signDrawn = false;
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::Click(border); },
+                                       [&](QWidget& w) {
+                                           auto* dlg = qobject_cast<TFormQovColorDialog*>(&w);
+                                           ASSERT_TRUE(dlg);
+                                           signDrawn = DrawsItsSign(*dlg->PickerButton);
+                                           qvtest::TypeKeys(dlg->EditHex, QStringLiteral("123456"));
+                                           qvtest::Click(dlg->AddToCustomButton);
+                                           qvtest::Click(dlg->CancelButton);
+                                       }));
+    EXPECT_TRUE(signDrawn);
+
+    QList<QColor> offered;
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::Click(contour); },
+                                       [&](QWidget& w) {
+                                           auto* dlg = qobject_cast<TFormQovColorDialog*>(&w);
+                                           ASSERT_TRUE(dlg);
+                                           offered = dlg->CustomColors();
+                                       }));
+    EXPECT_TRUE(offered.contains(added));
+}
+
+}  // namespace

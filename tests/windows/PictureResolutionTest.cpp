@@ -1,0 +1,107 @@
+// The resolution a picture opens with, as the resize dialog shows it, and
+// what a save writes: a JFIF header without a unit is only an aspect ratio,
+// so the EXIF resolution counts, else 96 DPI; a saved and reopened picture
+// keeps its resolution.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <exiv2/exiv2.hpp>
+
+#include "corrections/resize/TRasm.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
+
+namespace {
+
+class PictureResolutionTest : public qvtest::MainFormFixture {
+protected:
+    // The resolution the resize dialog proposes for the open picture.
+    int ResizeDialogDpi()
+    {
+        int dpi = -1;
+        EXPECT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N89")); },
+                                           [&](QWidget& w) {
+                                               auto* rasm = qobject_cast<TRasm*>(&w);
+                                               ASSERT_TRUE(rasm);
+                                               dpi = rasm->SmDP->value();
+                                               EXPECT_EQ(rasm->SmDP->text().toInt(), dpi);
+                                           }));
+        return dpi;
+    }
+
+    QTemporaryDir dir;
+};
+
+TIEBitmap Picture()
+{
+    TIEBitmap bmp(120, 80);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            bmp.SetPixel(x, y, uint8_t(x * 2), uint8_t(y * 3), 70);
+    return bmp;
+}
+
+// Adds an EXIF resolution to a file (unit 2: inches, 3: centimetres).
+void AddExifResolution(const QString& path, int numerator, int denominator, int unit)
+{
+    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    image->readMetadata();
+    Exiv2::ExifData& exif = image->exifData();
+    exif["Exif.Image.XResolution"] = Exiv2::Rational(numerator, denominator);
+    exif["Exif.Image.YResolution"] = Exiv2::Rational(numerator, denominator);
+    exif["Exif.Image.ResolutionUnit"] = uint16_t(unit);
+    image->writeMetadata();
+}
+
+TEST_F(PictureResolutionTest, OpenedResolutionAndItsSave)
+{
+    const struct {
+        const char* name;
+        const char* file;
+        double jfifDpi;  // 0: the JFIF header carries 1:1 without a unit
+        int exifNumerator, exifDenominator, exifUnit;
+        int expected;
+    } cases[] = {
+        {"JFIF aspect ratio only", "aspect.jpg", 0, 0, 1, 0, 96},
+        {"JFIF aspect ratio, EXIF inches", "exif_in.jpg", 0, 300, 1, 2, 300},
+        {"JFIF aspect ratio, EXIF centimetres", "exif_cm.jpg", 0, 11811, 100, 3, 300},
+        {"JFIF in inches", "jfif72.jpg", 72, 0, 1, 0, 72},
+        {"PNG without a resolution", "plain.png", 0, 0, 1, 0, 96},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        TImageIOParams params;
+        params.DpiX = params.DpiY = c.jfifDpi;
+        ASSERT_TRUE(SaveImageFile(path, Picture(), params, nullptr));
+        if (c.exifNumerator > 0)
+            AddExifResolution(path, c.exifNumerator, c.exifDenominator, c.exifUnit);
+
+        form->OpenNewFile(path);
+        ASSERT_TRUE(form->HasPicture());
+        EXPECT_EQ(ResizeDialogDpi(), c.expected);
+
+        // Saved as JPEG through "Сохранить как..." and opened again.
+        const QString saved = dir.filePath(QStringLiteral("saved_") + QString::fromLatin1(c.file) + ".jpg");
+        {
+            qvtest::ScriptedDialogs dialogs;
+            dialogs.File(saved, 2);  // the JPEG filter
+            qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("mnSaveAs")); },
+                                   [](QWidget&) {});  // the JPEG quality window: the value shown is used
+        }
+        ASSERT_TRUE(QFile::exists(saved));
+        TIEBitmap back;
+        TImageIOParams read;
+        ASSERT_TRUE(LoadImageFile(saved, back, &read, nullptr));
+        EXPECT_NEAR(read.DpiX, c.expected, 0.5);
+        form->OpenNewFile(saved);
+        EXPECT_EQ(ResizeDialogDpi(), c.expected);
+    }
+}
+
+}  // namespace

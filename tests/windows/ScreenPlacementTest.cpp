@@ -1,0 +1,82 @@
+// Where windows and controls land on the 1366 x 768 screen: the notices
+// button stays in sight beside a tool bar too wide for the screen, and the
+// windows the program opens come up framed, over the main window.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "online/notices/QovEventsButton.h"
+#include "online/notices/QovEventsStart.h"
+#include "online/updates/TFormUpdate.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "support/MainFormFixture.h"
+#include "windows/OpenPicture.h"
+#include "support/WindowDriver.h"
+
+namespace {
+
+class ScreenPlacementTest : public qvtest::MainFormFixture {
+protected:
+    void OpenPicture() { qvtest::OpenGradientPicture(*form, dir); }
+
+    // The window is framed by the window manager (it has a title bar) and
+    // its middle lies over the main window.
+    void ExpectFramedOverTheMainWindow(QWidget& w)
+    {
+        QTest::qWaitFor([&] { return w.geometry().top() > w.frameGeometry().top(); }, 2000);
+        const QRect frame = w.frameGeometry();
+        const QRect client = w.geometry();
+        EXPECT_GE(client.top() - frame.top(), 10) << "no title bar";
+        EXPECT_TRUE(form->frameGeometry().contains(frame.center()))
+            << frame.center().x() << "," << frame.center().y();
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ScreenPlacementTest, NoticesButtonStaysInSightOnAFullWidthScreen)
+{
+    OpenPicture();
+    form->showMaximized();
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    qvtest::Settle(200);
+    TQovEventsButton* bell = QovEventsButtonOf(form.get());
+    ASSERT_TRUE(bell);
+    EXPECT_TRUE(bell->isVisible());
+    const QRect onForm(bell->mapTo(form.get(), QPoint(0, 0)), bell->size());
+    EXPECT_TRUE(form->rect().contains(onForm)) << onForm.x() << "," << onForm.y();
+    EXPECT_FALSE(qvtest::AllBlack(qvtest::GrabScreen(bell)));
+}
+
+TEST_F(ScreenPlacementTest, UpdateCheckFailureIsFramedOverTheMainWindow)
+{
+    // No update address is set: the check fails at once.
+    QString message;
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("MenuItemCheckUpdate")); },
+                                       [&](QWidget& w) {
+                                           auto* update = dynamic_cast<TFormUpdate*>(&w);
+                                           ASSERT_TRUE(update);
+                                           ASSERT_TRUE(QTest::qWaitFor([&] { return update->ResultShown(); }, 5000));
+                                           message = update->LabelCheck->text();
+                                           ExpectFramedOverTheMainWindow(w);
+                                       }));
+    EXPECT_EQ(message, QStringLiteral("Не удалось проверить обновления..."));
+}
+
+TEST_F(ScreenPlacementTest, MessageBoxOfAHiddenWindowOpensOverTheMainWindow)
+{
+    QDialog hidden(form.get());  // a form that is not on screen
+    ASSERT_TRUE(qvtest::WithNextWindow(
+        [&] { MessageBox(&hidden, QStringLiteral("Текст"), QStringLiteral("Внимание!"), MB_OK); },
+        [&](QWidget& w) {
+            EXPECT_TRUE(qobject_cast<QMessageBox*>(&w));
+            ExpectFramedOverTheMainWindow(w);
+        }));
+}
+
+}  // namespace
