@@ -473,7 +473,8 @@ TEST_F(TemplateImportOnScreen, FolderTreeOpensAtTheUsersFolder)
                            [&](QWidget& w) {
                                auto* d = qobject_cast<TImportNew*>(&w);
                                ASSERT_NE(d, nullptr);
-                               qvtest::Settle(300);
+                               // The folders load in the background: wait for them, not a fixed time.
+                               QTest::qWaitFor([d] { return d->DLB->indexAt(QPoint(4, 4)) == d->DLB->currentIndex(); }, 5000);
                                const QString current = d->DLBModel->filePath(d->DLB->currentIndex());
                                EXPECT_TRUE(current == QDir::homePath() || current.startsWith(QDir::homePath() + QLatin1Char('/')))
                                    << current.toStdString();
