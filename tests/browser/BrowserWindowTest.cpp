@@ -11,12 +11,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <exiv2/exiv2.hpp>
 
+#include "automation/batch/TBatchPage.h"
 #include "automation/dispatch/FunctionDispatcher.h"
 #include "document/recent/ListFiles.h"
 #include "online/tracking/TTrackingAPI.h"
@@ -96,6 +98,42 @@ bool WaitForData(TForm1& browser)
 {
     return QTest::qWaitFor([&] { return !browser.PhotoDataPending(); }, 5000);
 }
+
+// Chooses favourite `row` with a click, as a user opens a folder, and waits
+// for its thumbnails.
+void ClickFavourite(TForm1& browser, int row)
+{
+    QListWidgetItem* item = browser.Fav->item(row);
+    ASSERT_NE(item, nullptr);
+    qvtest::Click(browser.Fav->viewport(), browser.Fav->visualItemRect(item).center());
+    TThumbnailModel* model = browser.ImageEnMView1->Model();
+    ASSERT_GT(model->rowCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->IsBusy(); }, 10000));
+    ASSERT_TRUE(WaitForData(browser));
+    qvtest::Settle(50);
+}
+
+// The user's pictures folder, where the browser's folder tree starts, holds
+// two photos before the window is made.
+class BrowserStartFolderTest : public BrowserWindowTest {
+protected:
+    void SetUp() override
+    {
+        pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        ASSERT_TRUE(QDir().mkpath(pictures));
+        for (int i = 0; i < 2; ++i)
+            started << WritePhoto(QDir(pictures).filePath(QStringLiteral("start%1.jpg").arg(i)), Qt::darkCyan);
+        BrowserWindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        BrowserWindowTest::TearDown();
+        for (const QString& f : started)
+            QFile::remove(f);
+    }
+    QString pictures;
+    QStringList started;
+};
 
 }  // namespace
 
@@ -433,4 +471,107 @@ TEST_F(BrowserWindowTest, TimedShowRestartsAfterEachChangeAndClosesAtTheEnd)
     });
     show.ShowModal();
     EXPECT_TRUE(ran);
+}
+
+// The folder the browser starts in holds photos: they are listed, and
+// "Добавить фото в пакет" adds the selected one to the batch list.
+TEST_F(BrowserStartFolderTest, PhotosOfTheStartingFolderGoToTheBatch)
+{
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(mrOk);
+    QStringList batch;
+    bool inspected = false;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N75")); },
+                           [&](QWidget& w) {
+                               auto* browser = qobject_cast<TForm1*>(&w);
+                               ASSERT_NE(browser, nullptr);
+                               ASSERT_EQ(browser->Files(), started);
+                               EXPECT_TRUE(browser->AddBatch->isEnabled());
+                               qvtest::Click(browser->AddBatch);
+                               batch = TBatchPage::Of(browser)->Files();
+                               inspected = true;
+                           });
+    ASSERT_TRUE(inspected);
+    EXPECT_EQ(batch, QStringList{started.first()});
+    EXPECT_TRUE(dialogs.LastText().startsWith(QStringLiteral("Фото успешно добавлены в пакет."))) 
+        << dialogs.LastText().toStdString();
+}
+
+// A thumbnail chosen with the mouse stays selected, and drawn so on the
+// screen, while the look is changed in its box with the keyboard: three
+// photos alike, the chosen one differs on the screen from the other two.
+TEST_F(BrowserWindowTest, TheChosenThumbnailStaysDrawnSelectedInEveryLook)
+{
+    const QString folder = photos.filePath(QStringLiteral("alike"));
+    QDir().mkpath(folder);
+    for (int i = 0; i < 3; ++i)
+        WritePhoto(QDir(folder).filePath(QStringLiteral("a%1.jpg").arg(i)), QColor(90, 140, 60), 60, 40);
+    ASSERT_TRUE(SaveFavorites({folder}));
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    bool inspected = false;
+    qvtest::WithNextWindow(
+        [&] { qvtest::ClickMenuItem(*form, QStringLiteral("N75")); },
+        [&](QWidget& w) {
+            auto* browser = qobject_cast<TForm1*>(&w);
+            ASSERT_NE(browser, nullptr);
+            ClickFavourite(*browser, 0);
+            TThumbnailGrid* grid = browser->ImageEnMView1;
+            TThumbnailModel* model = grid->Model();
+            ASSERT_EQ(model->rowCount(), 3);
+            qvtest::Click(grid->viewport(), grid->visualRect(model->index(1)).center());
+            ASSERT_EQ(grid->SelectedRow(), 1);
+            struct Step {
+                int key;
+                int look;
+            };
+            for (const Step step : {Step{Qt::Key_Down, 1}, Step{Qt::Key_Down, 2}, Step{Qt::Key_Home, 0}}) {
+                SCOPED_TRACE(step.look);
+                browser->Styler->setFocus(Qt::TabFocusReason);
+                qvtest::PressKey(browser->Styler, step.key);
+                ASSERT_EQ(browser->Styler->currentIndex(), step.look);
+                qvtest::Settle(100);
+                EXPECT_EQ(grid->SelectedRow(), 1);
+                const QImage shot = qvtest::GrabScreen(grid->viewport());
+                // The picture part of each cell (the names differ).
+                auto cell = [&](int row) {
+                    QRect r = grid->visualRect(model->index(row));
+                    r.setHeight(BrowserThumbSize(browser->Sizer->currentIndex()).height() + 8);
+                    return shot.copy(r);
+                };
+                EXPECT_EQ(cell(0), cell(2));
+                EXPECT_NE(cell(1), cell(0)) << "the chosen thumbnail is drawn like the others";
+            }
+            inspected = true;
+        });
+    EXPECT_TRUE(inspected);
+}
+
+// "Редактировать фото" over a changed picture asks in the browser's own
+// words; Cancel keeps the browser open and the picture as it was.
+TEST_F(BrowserWindowTest, EditPhotoAsksAboutTheChangedPicture)
+{
+    const QString folder = Folder(2);
+    ASSERT_TRUE(SaveFavorites({folder}));
+    const QString current = WritePhoto(photos.filePath(QStringLiteral("current.jpg")), Qt::white);
+    form->OpenNewFile(current);
+    ImageModified = true;
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(mrCancel);
+    bool stillOpen = false;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N75")); },
+                           [&](QWidget& w) {
+                               auto* browser = qobject_cast<TForm1*>(&w);
+                               ASSERT_NE(browser, nullptr);
+                               ClickFavourite(*browser, 0);
+                               qvtest::Click(browser->OpenPhoto);
+                               stillOpen = w.isVisible();
+                           });
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("Текущий файл был изменен. Сохранить изменения?"));
+    EXPECT_EQ(dialogs.Seen()[0].caption, QStringLiteral("Внимание!"));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(form->CurrentFileName, current);
+    EXPECT_TRUE(ImageModified);
 }

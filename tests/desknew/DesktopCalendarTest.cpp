@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -15,6 +16,7 @@
 #include "shell/mainform/PictureHold.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -129,7 +131,9 @@ TEST_F(DesktopPlacing, AFailedWriteSetsNothing)
 {
     QString error;
     const QString missing = dir.filePath(QStringLiteral("no/such/folder/DesktopCalendar.bmp"));
-    EXPECT_FALSE(PlaceOnDesktop(Solid(30, 20, kRed), QSize(64, 48), missing, setter, &error));
+    bool written = true;
+    EXPECT_FALSE(PlaceOnDesktop(Solid(30, 20, kRed), QSize(64, 48), missing, setter, &error, &written));
+    EXPECT_FALSE(written);
     EXPECT_FALSE(error.isEmpty());
     // A folder that is a file fails for every user, root included.
     QFile blocker(dir.filePath(QStringLiteral("file")));
@@ -146,8 +150,10 @@ TEST_F(DesktopPlacing, AFailedSetterIsReported)
 {
     setter.answer = false;
     QString error;
-    EXPECT_FALSE(PlaceOnDesktop(Solid(30, 20, kRed), QSize(64, 48), File(), setter, &error));
+    bool written = false;
+    EXPECT_FALSE(PlaceOnDesktop(Solid(30, 20, kRed), QSize(64, 48), File(), setter, &error, &written));
     EXPECT_EQ(error, setter.reason);
+    EXPECT_TRUE(written);
     EXPECT_EQ(setter.paths.size(), 1);
 }
 
@@ -262,7 +268,36 @@ TEST_F(DesktopCommand, AFailedSetterIsReportedNotSilent)
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(mrOk);
     Trigger();
-    EXPECT_EQ(dialogs.LastText(), QStringLiteral("Не удалось создать файл для рабочего стола: ") + setter->reason);
+    // The file was made: the message says so and names what failed.
+    const QString file = UserDataDir + QStringLiteral("/DesktopCalendar.bmp");
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(dialogs.LastText(), DesktopNotSetMessage(file, setter->reason));
+}
+
+// On a desktop that offers no way to set the background (this test
+// session's window manager), the command chosen from its menu says that the
+// picture file was made and where, and that only setting it failed.
+TEST_F(DesktopCommand, AnUnsupportedDesktopSaysTheFileWasMadeAndWhatFailed)
+{
+    TSystemWallpaperOptions options;
+    options.usePortal = false;
+    options.currentDesktop = QStringLiteral("openbox");
+    DesktopWallpaperSetterOverride = NewSystemWallpaperSetter(options);
+    StartNewDocument(form.get(), Solid(300, 200, kRed));
+    ImageModified = false;
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    QString shown;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("MISaveToScreen")); },
+                           [&](QWidget& w) {
+                               auto* box = qobject_cast<QMessageBox*>(&w);
+                               ASSERT_NE(box, nullptr);
+                               shown = box->text();
+                           });
+    const QString file = UserDataDir + QStringLiteral("/DesktopCalendar.bmp");
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Не удалось создать файл"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QDir::toNativeSeparators(file))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(WallpaperNotSupportedMessage())) << shown.toStdString();
 }
 
 }  // namespace

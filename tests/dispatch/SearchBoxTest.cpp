@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
+
 #include "automation/SearchFunctionManager.h"
 #include "automation/dispatch/FunctionDispatcher.h"
 #include "automation/dispatch/FunctionWindows.h"
@@ -24,6 +26,7 @@
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -199,6 +202,48 @@ TEST_F(SearchBoxTest, ListShowsAtMostFourRowsAndWrapsWithTheArrows)
     Type(QStringLiteral(" ,."));
     ASSERT_TRUE(WaitForList());
     EXPECT_EQ(box->ListBoxSearchRes->item(0)->text(), CAPTION_NOT_FOUND_FUNCTIONS);
+}
+
+// Each row shows its own picture at the left as the screen shows it: the
+// function icon, the tool button's picture of a brush, a macro's icon, the
+// default mark of a function without an icon of its own.
+TEST_F(SearchBoxTest, RowsShowTheirFunctionOrMacroIcon)
+{
+    OpenPicture();
+    TSearchFunctionManager& m = *form->SearchFunctionManager;
+    m.ClearMassFunctions();
+    const int ids[] = {3011, 6010, 9001, 3012};
+    m.AddFunction(3011, QStringLiteral("Тест баланс"))->AddValue(QStringLiteral("Тест баланс"));
+    m.AddFunction(6010, QStringLiteral("Тест кисть"))->AddValue(QStringLiteral("Тест кисть"));
+    TSearchFunction* macro = m.AddFunction(9001, QStringLiteral("Тест макрос"));
+    macro->AddValue(QStringLiteral("Тест макрос"));
+    macro->IsMacros = true;
+    macro->IconNumber = 5;
+    m.AddFunction(3012, QStringLiteral("Тест яркость"))->AddValue(QStringLiteral("Тест яркость"));
+    Type(QStringLiteral("тест"));
+    ASSERT_TRUE(WaitForList());
+    ASSERT_EQ(box->ListBoxSearchRes->count(), 4);
+    qvtest::Settle(100);
+    const QImage screen = qvtest::GrabScreen(box->ListBoxSearchRes->viewport());
+    ASSERT_FALSE(screen.isNull());
+    std::map<int, QImage> icons;
+    for (int row = 0; row < 4; ++row) {
+        const QRect r = box->ListBoxSearchRes->visualItemRect(box->ListBoxSearchRes->item(row));
+        const QRect icon(r.left() + box->EditSearch->geometry().left() + 4, r.top() + 6, 16, 16);
+        icons[RowId(row)] = screen.copy(icon).convertToFormat(QImage::Format_RGB32);
+    }
+    for (int a : ids)
+        for (int b : ids)
+            if (a < b)
+                EXPECT_TRUE(icons[a] != icons[b]) << a << " and " << b << " show the same picture";
+    for (int id : {3011, 6010, 9001}) {
+        const QImage& icon = icons[id];
+        int coloured = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                coloured += icon.pixel(x, y) != qRgb(255, 255, 255);
+        EXPECT_GT(coloured, 40) << id << ": no picture of its own";
+    }
 }
 
 TEST_F(SearchBoxTest, ListOpensAwayFromTheEdgeTheBoxSitsOn)

@@ -17,7 +17,9 @@
 #include "compositions/postcards/import/TemplateImportOps.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/controls/TrackBar.h"
+#include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -459,4 +461,25 @@ TEST(TemplateImportWindow, ImportReportsAndRefuses)
     }
     EXPECT_EQ(CardTemplates(QStringLiteral("Рамки")).size(), 2);
     QDir(TemplateGroupFolder(QStringLiteral("Рамки"))).removeRecursively();
+}
+
+// "Импорт шаблонов" from the menu: the folder tree opens at the user's own
+// folder, chosen and at the top of the tree's view, not at the root.
+class TemplateImportOnScreen : public qvtest::MainFormFixture {};
+
+TEST_F(TemplateImportOnScreen, FolderTreeOpensAtTheUsersFolder)
+{
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("MaketImportMI")); },
+                           [&](QWidget& w) {
+                               auto* d = qobject_cast<TImportNew*>(&w);
+                               ASSERT_NE(d, nullptr);
+                               // The folders load in the background: wait for them, not a fixed time.
+                               QTest::qWaitFor([d] { return d->DLB->indexAt(QPoint(4, 4)) == d->DLB->currentIndex(); }, 5000);
+                               const QString current = d->DLBModel->filePath(d->DLB->currentIndex());
+                               EXPECT_TRUE(current == QDir::homePath() || current.startsWith(QDir::homePath() + QLatin1Char('/')))
+                                   << current.toStdString();
+                               const QModelIndex top = d->DLB->indexAt(QPoint(4, 4));
+                               ASSERT_TRUE(top.isValid());
+                               EXPECT_EQ(d->DLBModel->filePath(top), current) << "the tree's first row";
+                           });
 }

@@ -11,17 +11,23 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "output/jpeg/JpegOptimize.h"
 #include "output/web/MainFormWebSaver.h"
 #include "output/web/TFormWebSaver.h"
+#include "platform/imagesuite/BitmapConversions.h"
+#include "platform/imagesuite/ImageIO.h"
 #include "platform/gr32/TImgView32.h"
+#include "platform/widgets/TZoomBar.h"
 #include "platform/win/TRegistry.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -161,6 +167,52 @@ TEST_F(WebSaverTest, TheCommandHoldsTheFlattenedPhotoAndNeedsOne)
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(form->ImgView->Bitmap() == before);
     WebSaverShowHook() = {};
+}
+
+// Opened from its menu item over a large photo, the zoom label shows the
+// zoom each page's picture is drawn at on the screen: from the first
+// showing, after the first pass has put the smaller optimised picture on the
+// "Оптимизированное" page, and on the "Оригинал" page.
+TEST_F(WebSaverTest, TheZoomLabelShowsTheZoomThePictureIsDrawnAt)
+{
+    const QString path = dir.filePath(QStringLiteral("large.png"));
+    ASSERT_TRUE(SaveImageFile(path, Bitmap32ToNewIEBitmap(Photo(3000, 2000)), TImageIOParams{}, nullptr));
+    form->OpenNewFile(path);
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    bool inspected = false;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("WebSaverMI")); },
+                           [&](QWidget& w) {
+                               auto* d = qobject_cast<TFormWebSaver*>(&w);
+                               ASSERT_NE(d, nullptr);
+                               auto expectLabelAsShown = [&](const char* when) {
+                                   SCOPED_TRACE(when);
+                                   qvtest::Settle(100);
+                                   TImgView32* view = d->PageControlImages->currentIndex() == 1 ? d->OptimizeImg
+                                                                                                : d->OriginalImg;
+                                   const QImage shot = qvtest::GrabScreen(view->viewport());
+                                   const QRgb background = shot.pixel(0, 0);
+                                   int shown = 0;
+                                   for (int x = 0; x < shot.width(); ++x)
+                                       shown += shot.pixel(x, shot.height() / 2) != background;
+                                   const double drawn = 100.0 * shown / view->Bitmap().Width();
+                                   const QString label = d->ZoomPanelOptim->ScaleLabel->text();
+                                   ASSERT_TRUE(label.endsWith(QLatin1Char('%'))) << label.toStdString();
+                                   EXPECT_NEAR(label.chopped(1).toDouble(), drawn, 1.5) << label.toStdString();
+                                   // Fitted: the picture fills the view's width.
+                                   EXPECT_GT(shown, view->viewport()->width() * 9 / 10);
+                               };
+                               expectLabelAsShown("shown");
+                               ASSERT_TRUE(Settled(*d));
+                               ASSERT_EQ(d->PageControlImages->currentIndex(), 1);
+                               ASSERT_LT(d->OptimizeImg->Bitmap().Width(), 3000);
+                               expectLabelAsShown("first pass");
+                               QTabBar* tabs = d->PageControlImages->tabBar();
+                               qvtest::Click(tabs, tabs->tabRect(0).center());
+                               ASSERT_EQ(d->PageControlImages->currentIndex(), 0);
+                               expectLabelAsShown("original page");
+                               inspected = true;
+                           });
+    EXPECT_TRUE(inspected);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Draws the pictures of the function catalogue's 24 buttons
 // (Resources/Images/Catalogue/<button>.png), the start wizard's 14 buttons
 // (Resources/Images/Wizard/<button>.png) and the three marks of the search
-// result rows (Resources/Images/Search/Mark0..2.png): a plain pictogram of
+// result rows (Resources/Images/Search/Mark0..2.png) with the small function
+// icons of those rows (Search/SmallList.png): a plain pictogram of
 // the function on a coloured tile; the buttons show their captions under it.
 #include <QDir>
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <utility>
 
 #include "tools/datagen/Generators.h"
 
@@ -219,6 +221,34 @@ QImage Mark(int index)
     return img;
 }
 
+// The small icons of program functions in the search result rows
+// (Resources/Images/Search/SmallList.png): a strip of 16-pixel squares in
+// which the function icons stand at the places the function list's icon
+// table names; the other places stay transparent.
+constexpr int kSmallIcon = 16;
+constexpr int kSmallListCount = 46;
+const std::pair<int, Picture> kSmallList[] = {
+    {0, {"text", Glyph::Text, 0xff3b4a6b}},          {5, {"frame", Glyph::Frame, 0xffa0703a}},
+    {20, {"contrast", Glyph::Sun, 0xffe0a020}},       {21, {"resize", Glyph::Resize, 0xff3a6ab0}},
+    {23, {"balance", Glyph::Balance, 0xff4a9a5a}},    {27, {"calendar", Glyph::Grid, 0xffc05050}},
+    {28, {"browser", Glyph::Eye, 0xff3a7bd5}},        {29, {"cards", Glyph::Card, 0xffd05a7a}},
+    {30, {"plastic", Glyph::Wave, 0xffc0508a}},       {37, {"background", Glyph::Layers, 0xff7a5ac8}},
+    {38, {"clipart", Glyph::Star, 0xffc04a4a}},       {43, {"montage", Glyph::Layers, 0xff2a8a9a}},
+    {45, {"join", Glyph::Join, 0xff5a9a3a}},
+};
+
+QImage SmallListStrip()
+{
+    QImage strip(kSmallIcon * kSmallListCount, kSmallIcon, QImage::Format_ARGB32);
+    strip.fill(Qt::transparent);
+    QPainter p(&strip);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const auto& [index, pic] : kSmallList)
+        p.drawImage(QRect(index * kSmallIcon, 0, kSmallIcon, kSmallIcon),
+                    ButtonPicture(pic).scaled(kSmallIcon, kSmallIcon, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return strip;
+}
+
 bool WriteCatalogueButtons(const QString& programDir)
 {
     const QString images = programDir + QStringLiteral("/Resources/Images/");
@@ -235,7 +265,7 @@ bool WriteCatalogueButtons(const QString& programDir)
     for (int i = 0; i < 3; ++i)
         if (!Mark(i).save(images + QStringLiteral("Search/Mark%1.png").arg(i), "PNG"))
             return false;
-    return true;
+    return SmallListStrip().save(images + QStringLiteral("Search/SmallList.png"), "PNG");
 }
 
 [[maybe_unused]] const bool registered = RegisterDataGenerator({"catalogue buttons", &WriteCatalogueButtons});

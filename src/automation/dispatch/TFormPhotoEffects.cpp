@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "automation/search/TFunctionSearchBox.h"
+#include "automation/dispatch/BigFunctionButton.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
@@ -67,23 +68,9 @@ TFormPhotoEffects::TFormPhotoEffects(TMainForm* mainForm) : QDialog(mainForm), m
         for (const TButtonInfo& b : Buttons()) {
             if (b.page != page)
                 continue;
-            auto* button = new QToolButton(sheet);
-            button->setObjectName(QString::fromLatin1(b.name));
-            button->setText(b.tag == 24 ? CAPTION_PHOTOMONTAGE : QString::fromUtf8(b.caption));
-            button->setProperty("Tag", b.tag);
-            // The pictogram with the caption under it; the caption alone
-            // when the picture is missing.
-            const QIcon icon(ProgramDir + QStringLiteral("Resources/Images/%1/%2.png").arg(QStringLiteral("Catalogue"), QString::fromLatin1(b.name)));
-            button->setToolTip(button->text());
-            if (!icon.availableSizes().isEmpty()) {
-                button->setIcon(icon);
-                button->setIconSize(QSize(64, 64));
-                button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-            } else {
-                button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-            }
-            button->setFixedSize(140, 112);
-            button->setCursor(Qt::PointingHandCursor);
+            auto* button = NewBigFunctionButton(
+                sheet, b.name, b.tag == 24 ? CAPTION_PHOTOMONTAGE : QString::fromUtf8(b.caption), b.tag,
+                QStringLiteral("Catalogue"));
             const int tag = b.tag;
             connect(button, &QToolButton::clicked, this, [this, tag] { ButtonBalanceClick(tag); });
             grid->addWidget(button, 1 + n / 4, n % 4);

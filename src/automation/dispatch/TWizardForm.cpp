@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "automation/dispatch/BigFunctionButton.h"
 #include "shell/Globals.h"
 #include "shell/mainform/TMainForm.h"
 
@@ -52,23 +53,8 @@ TWizardForm::TWizardForm(TMainForm* mainForm) : QDialog(mainForm), m_mainForm(ma
         for (const TButtonInfo& b : Buttons()) {
             if (b.page != page)
                 continue;
-            auto* button = new QToolButton(sheet);
-            button->setObjectName(QString::fromLatin1(b.name));
-            button->setText(QString::fromUtf8(b.caption));
-            button->setProperty("Tag", b.tag);
-            // The pictogram with the caption under it; the caption alone
-            // when the picture is missing.
-            const QIcon icon(ProgramDir + QStringLiteral("Resources/Images/%1/%2.png").arg(QStringLiteral("Wizard"), QString::fromLatin1(b.name)));
-            button->setToolTip(button->text());
-            if (!icon.availableSizes().isEmpty()) {
-                button->setIcon(icon);
-                button->setIconSize(QSize(64, 64));
-                button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-            } else {
-                button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-            }
-            button->setFixedSize(140, 112);
-            button->setCursor(Qt::PointingHandCursor);
+            auto* button = NewBigFunctionButton(sheet, b.name, QString::fromUtf8(b.caption), b.tag,
+                                                QStringLiteral("Wizard"));
             const int tag = b.tag;
             connect(button, &QToolButton::clicked, this, [this, tag] { TemplateButton1Click(tag); });
             grid->addWidget(button, 1 + n / 4, n % 4);

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "automation/SearchFunctionManager.h"
+#include "automation/search/SearchRowIcons.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
@@ -22,20 +23,6 @@ enum Role { IdRole = Qt::UserRole, MacrosRole, NameRole, PhraseRole };
 const QColor kSelected(51, 153, 255);
 const QColor kHot(209, 223, 255);
 const QColor kPhrase(128, 128, 128);
-
-// The marks of the result rows: 0 the default function icon, 1 the mark at
-// the right end of a found row, 2 the icon of the empty-result row.
-const QPixmap& SearchMark(int index)
-{
-    static QPixmap marks[3];
-    static bool loaded = false;
-    if (!loaded) {
-        loaded = true;
-        for (int i = 0; i < 3; ++i)
-            marks[i].load(ProgramDir + QStringLiteral("Resources/Images/Search/Mark%1.png").arg(i));
-    }
-    return marks[index];
-}
 
 // Paints one result row: the name at 10 pt, the matched phrase at 8 pt with
 // the letters of the query in bold, the selected and hot colours.
@@ -75,8 +62,11 @@ public:
             p->fillRect(QRect(r.left() + editLeft, r.top(), r.width() - editLeft, r.height()),
                         selected ? kSelected : kHot);
         const int y = r.top() + 6;
-        if (const QPixmap& mark = SearchMark(0); !mark.isNull())
-            p->drawPixmap(x0, y, mark);
+        // The function's own picture (a macro's icon, a tool's picture, the
+        // function icon) or the default mark.
+        if (m_box->Manager())
+            if (const QPixmap icon = SearchRowIcon(*m_box->Manager(), id); !icon.isNull())
+                p->drawPixmap(x0, y, icon);
         if (const QPixmap& mark = SearchMark(1); !mark.isNull())
             p->drawPixmap(r.right() - 20, y, mark);
 

@@ -153,18 +153,23 @@ TBitmap32 MakeDesktopPicture(const TBitmap32& picture, int screenWidth, int scre
 }
 
 bool PlaceOnDesktop(const TBitmap32& picture, QSize screen, const QString& file, TWallpaperSetter& setter,
-                    QString* error)
+                    QString* error, bool* fileWritten)
 {
     QString reason;
+    if (fileWritten)
+        *fileWritten = false;
     if (picture.Empty() || screen.width() < 1 || screen.height() < 1) {
         reason = QStringLiteral("нет изображения или размера экрана");
     } else {
         try {
             const TBitmap32 desktop = MakeDesktopPicture(picture, screen.width(), screen.height());
             TImageIOParams params;
-            if (SaveImageFile(file, Bitmap32ToNewIEBitmap(desktop), params, &reason) &&
-                setter.SetWallpaper(file, &reason))
-                return true;
+            if (SaveImageFile(file, Bitmap32ToNewIEBitmap(desktop), params, &reason)) {
+                if (fileWritten)
+                    *fileWritten = true;
+                if (setter.SetWallpaper(file, &reason))
+                    return true;
+            }
         } catch (const std::bad_alloc&) {
             reason = QStringLiteral("недостаточно памяти");
         }

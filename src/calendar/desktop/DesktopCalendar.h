@@ -25,6 +25,7 @@ TBitmap32 MakeDesktopPicture(const TBitmap32& picture, int screenWidth, int scre
 
 // Makes the desktop picture, writes it to `file` (the old file stays when
 // the write fails) and, only when that succeeded, gives it to the setter.
-// False with the reason of whichever step failed.
+// False with the reason of whichever step failed; `fileWritten` tells the
+// two apart (the file was made and only the setter failed).
 bool PlaceOnDesktop(const TBitmap32& picture, QSize screen, const QString& file, TWallpaperSetter& setter,
-                    QString* error);
+                    QString* error, bool* fileWritten = nullptr);

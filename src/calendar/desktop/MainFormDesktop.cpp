@@ -1,5 +1,6 @@
 #include "calendar/desktop/MainFormDesktop.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -41,9 +42,21 @@ void MISaveToScreenClick(TMainForm* form)
         setter = NewSystemWallpaperSetter();
     const QString file = UserDataDir + QLatin1Char('/') + QLatin1String(kDesktopCalendarFileName);
     QString error;
-    if (PlaceOnDesktop(picture, DesktopScreenSize(form), file, *setter, &error))
+    bool written = false;
+    if (PlaceOnDesktop(picture, DesktopScreenSize(form), file, *setter, &error, &written))
         MessageBox(form, QStringLiteral("Рисунок рабочего стола успешно установлен."), QString(), MB_OK);
+    else if (written)
+        // The picture is there; only the desktop did not take it.
+        MessageBox(form, DesktopNotSetMessage(file, error), QString(), MB_OK | MB_ICONWARNING);
     else
         MessageBox(form, QStringLiteral("Не удалось создать файл для рабочего стола: ") + error, QString(),
                    MB_OK | MB_ICONERROR);
+}
+
+QString DesktopNotSetMessage(const QString& file, const QString& reason)
+{
+    return QStringLiteral("Рисунок для рабочего стола сохранён в файл:\n%1\n\n"
+                          "Установить его рисунком рабочего стола не удалось: %2.\n"
+                          "Его можно установить вручную в настройках рабочего стола.")
+        .arg(QDir::toNativeSeparators(file), reason);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSize>
+#include <QString>
 
 #include <memory>
 
@@ -18,3 +19,7 @@ QSize DesktopScreenSize(const QWidget* window);
 // "Разместить на рабочий стол": the picture (without an open panel's
 // changes) becomes the desktop background.
 void MISaveToScreenClick(TMainForm* form);
+
+// What the command says when the picture file was made but the desktop did
+// not take it: where the file is, and why.
+QString DesktopNotSetMessage(const QString& file, const QString& reason);

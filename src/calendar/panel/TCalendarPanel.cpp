@@ -158,8 +158,13 @@ void TCalendarPanel::BuildPanel()
     header->addWidget(title, 1);
     HeaderExpand = Named(new QToolButton(CalendarPan), "HeaderExpand");
     HeaderExpand->setText(QStringLiteral("▼"));
+    HeaderExpand->setToolTip(QStringLiteral("Развернуть панель"));
     HeaderCollapse = Named(new QToolButton(CalendarPan), "HeaderCollapse");
     HeaderCollapse->setText(QStringLiteral("▲"));
+    HeaderCollapse->setToolTip(QStringLiteral("Свернуть панель"));
+    // The header fits the collapsed panel's height.
+    for (QToolButton* b : {HeaderExpand, HeaderCollapse})
+        b->setFixedSize(kHeaderButton, kHeaderButton);
     header->addWidget(HeaderExpand);
     header->addWidget(HeaderCollapse);
     v->addLayout(header);
@@ -191,6 +196,7 @@ void TCalendarPanel::BuildPanel()
     buttons->addWidget(Button40);
     buttons->addWidget(Button41);
     v->addLayout(buttons);
+    m_body = {Button1, PageControl1, Waita, Button40, Button41};
 
     auto guarded = [f](std::function<void()> h) { return [f, h] { RunGuarded(f, h); }; };
     connect(HeaderExpand, &QToolButton::clicked, this, guarded([this] { HeaderSectionClick(0); }));
@@ -551,7 +557,15 @@ void TCalendarPanel::FontButtonClick(int which)
 
 void TCalendarPanel::HeaderSectionClick(int section)
 {
-    CalendarPan->setFixedHeight(section == 0 ? kExpandedHeight : kCollapsedHeight);
+    // Collapsed, only the header stays: its title and the two buttons, so
+    // the panel can always be expanded again.
+    const bool expanded = section == 0;
+    for (QWidget* w : m_body)
+        w->setVisible(expanded);
+    // Expanded, the pages get the height their controls need (the side
+    // panel scrolls when the screen is lower).
+    const int needed = CalendarPan->minimumSizeHint().height();
+    CalendarPan->setFixedHeight(expanded ? std::max(kExpandedHeight, needed) : kCollapsedHeight);
     m_form->ScrollBox1Rangering(CalendarPan);
 }
 
@@ -748,7 +762,7 @@ bool TCalendarPanel::LetsStartCalendar()
     StartNewDocument(f, std::move(page));
     if (!HoldPictureForPanel(f, CalendarPan, CAPTION_SM_CALEND, false, {}))
         return false;
-    CalendarPan->setFixedHeight(kExpandedHeight);
+    HeaderSectionClick(0);  // a new calendar starts with the panel expanded
     m_pageWidth = size.width();
     m_pageHeight = size.height();
     YearBase->setCurrentText(wizard->YearBase->currentText());

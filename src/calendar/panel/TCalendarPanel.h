@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 #include "calendar/panel/CalendarPanelState.h"
 
@@ -51,8 +52,9 @@ public:
     static TCalendarPanel* Of(TMainForm* form);
 
     // Heights of the expanded and collapsed panel.
-    static constexpr int kExpandedHeight = 410;
+    static constexpr int kExpandedHeight = 410;  // at least; more when the pages need it
     static constexpr int kCollapsedHeight = 29;
+    static constexpr int kHeaderButton = 20;
 
     QFrame* CalendarPan = nullptr;
     QToolButton* HeaderExpand = nullptr;    // HeaderControl2, first section
@@ -161,4 +163,6 @@ private:
     int m_pageHeight = 1200;
     TKindBrowser* m_kindBrowser = nullptr;
     bool m_generating = false;
+    // What a collapsed panel hides: everything below the header.
+    std::vector<QWidget*> m_body;
 };

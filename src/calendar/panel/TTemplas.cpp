@@ -9,10 +9,12 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -45,6 +47,45 @@ QIcon Thumbnail(const QString& file)
     const QImage image = reader.read();
     return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
+
+// The design thumbnails as they are, never tinted; the chosen one framed.
+class TDesignDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        return QSize(kThumbSize + 2 * kCellMargin, kThumbSize + 2 * kCellMargin);
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect cell = option.rect;
+        p->save();
+        p->fillRect(cell, option.palette.base());
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        const QRect box = cell.adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin);
+        const QPixmap picture = icon.pixmap(box.size());
+        const QSize shown = picture.size().scaled(box.size(), Qt::KeepAspectRatio);
+        const QRect at(box.left() + (box.width() - shown.width()) / 2, box.top() + (box.height() - shown.height()) / 2,
+                       shown.width(), shown.height());
+        if (!picture.isNull())
+            p->drawPixmap(at, picture);
+        if (option.state & QStyle::State_Selected) {
+            QPen pen(option.palette.color(QPalette::Active, QPalette::Highlight), kFrameWidth);
+            pen.setJoinStyle(Qt::MiterJoin);
+            p->setPen(pen);
+            p->setBrush(Qt::NoBrush);
+            const int d = kFrameGap + kFrameWidth / 2;
+            p->drawRect(at.adjusted(-d, -d, d - 1, d - 1));
+        }
+        p->restore();
+    }
+
+    static constexpr int kCellMargin = 8;
+    static constexpr int kFrameWidth = 3;
+    static constexpr int kFrameGap = 2;
+};
 
 }  // namespace
 
@@ -120,6 +161,7 @@ TTemplas::TTemplas(QWidget* parent) : QDialog(parent)
     TempView->setIconSize(QSize(kThumbSize, kThumbSize));
     TempView->setResizeMode(QListView::Adjust);
     TempView->setMovement(QListView::Static);
+    TempView->setItemDelegate(new TDesignDelegate(TempView));
     dv->addWidget(TempView);
     NoDesigns = new QLabel(QStringLiteral("Шаблоны оформления не найдены: календарь будет создан без шаблона."),
                            designPage);
@@ -185,7 +227,6 @@ void TTemplas::FillThumbnails()
         // Captions are cleared: the thumbnails speak for themselves.
         auto* item = new QListWidgetItem(Thumbnail(file), QString(), TempView);
         item->setData(Qt::UserRole, file);
-        item->setSizeHint(QSize(kThumbSize + 12, kThumbSize + 12));
     }
     NoDesigns->setVisible(files.isEmpty());
 }

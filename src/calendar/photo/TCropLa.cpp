@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,6 +62,7 @@ TCropLa::TCropLa(QWidget* parent, const QString& photoFile, double templateRatio
     side->addWidget(Button4);
     root->addLayout(side);
 
+    Cropos->viewport()->installEventFilter(this);
     connect(CMSK, &QCheckBox::toggled, DAVIS, &QWidget::setVisible);
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
@@ -116,9 +118,9 @@ bool TCropLa::FormActivate()
     m_display.SetDrawMode(TDrawMode::dmOpaque);
     Cropos->Bitmap() = m_display;
     Cropos->Changed();
-    const QSize vp = Cropos->viewport()->size();
-    Cropos->SetScale(CropViewScale(m_display.Width(), m_display.Height(), std::max(1, vp.width()),
-                                   std::max(1, vp.height())));
+    // Fitted now and again whenever the view takes its real size (the window
+    // is made before it is shown).
+    FitPhoto();
 
     auto& layers = Cropos->Layers();
     FSelection = new TPositionedLayer(&layers);
@@ -127,10 +129,15 @@ bool TCropLa::FormActivate()
     FSelection->SetLayerOptions(LOB_VISIBLE | LOB_MOUSE_EVENTS);
     FSelection->SetLocation(InitialCropRect(m_display.Width(), m_display.Height()));
     FSelection->OnPaint = [this](TCustomLayer* layer, TBitmap32& buffer, const TLayerMapping& mapping) {
+        // Only the part of the frame that lies on the photo is lit, where it
+        // lies: what OK cuts out.
         auto* l = static_cast<TPositionedLayer*>(layer);
-        const TBitmap32 part = CropPhotoRect(m_bright, l->Location());
-        if (!part.Empty())
-            StretchDrawLayer(buffer, l->GetAdjustedLocation(mapping), part, false);
+        const TLayerRect on = ClampCropRect(l->Location(), m_bright.Width(), m_bright.Height());
+        const TBitmap32 part = CropPhotoRect(m_bright, on);
+        if (part.Empty())
+            return;
+        const QPointF a = mapping.ToBuffer(on.Left, on.Top), b = mapping.ToBuffer(on.Right, on.Bottom);
+        StretchDrawLayer(buffer, TLayerRect{a.x(), a.y(), b.x(), b.y()}, part, false);
     };
     RBLayer = new TRubberbandLayer(&layers);
     RBLayer->MinWidth = 1;
@@ -142,6 +149,22 @@ bool TCropLa::FormActivate()
             RBResizing(r);
     };
     return true;
+}
+
+void TCropLa::FitPhoto()
+{
+    if (m_display.Empty())
+        return;
+    const QSize vp = Cropos->viewport()->size();
+    Cropos->SetScale(CropViewScale(m_display.Width(), m_display.Height(), std::max(1, vp.width()),
+                                   std::max(1, vp.height())));
+}
+
+bool TCropLa::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Cropos->viewport() && event->type() == QEvent::Resize)
+        FitPhoto();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TCropLa::RBResizing(TLayerRect& r)

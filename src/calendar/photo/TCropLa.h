@@ -53,7 +53,12 @@ public:
     // The display copy's size (tests, the crop window's scale).
     QSize DisplaySize() const { return QSize(m_display.Width(), m_display.Height()); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Fits the photo to the view's present size.
+    void FitPhoto();
     QString m_photoFile;
     double m_templateRatio = 0;
     double m_keptRatio = 0;

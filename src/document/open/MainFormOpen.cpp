@@ -29,6 +29,7 @@
 #include "platform/parallel/CoreCount.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
+#include "document/open/AskSave.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/PictureHold.h"
 #include "shell/mainform/TMainForm.h"
@@ -73,24 +74,6 @@ const char* const kRawExtensions[] = {
     ".cs1", ".dc2", ".fff", ".mdc", ".mos", ".nrw", ".ptx", ".pxn", ".rdc", ".rwl", ".iiq",
 };
 
-// Asks whether to save a modified picture before it is replaced; false when
-// the caller must stop (Cancel, or the save did not happen).
-bool AskSaveBeforeReplacing(TMainForm* form, const QString& title)
-{
-    if (!ImageModified)
-        return true;
-    const int answer = MessageBox(form, MSG_CURRENT_FILE_NO_SAVE, title, MB_YESNOCANCEL | MB_ICONINFORMATION);
-    if (answer == IDCANCEL || (answer != IDYES && answer != IDNO))
-        return false;
-    if (answer == IDYES) {
-        if (QAction* save = form->Command(QStringLiteral("mnSave")); save && save->property("bound").toBool())
-            save->trigger();
-        form->SetBlockProcess(false);
-        return !ImageModified;
-    }
-    form->SetBlockProcess(false);
-    return true;
-}
 
 // The pixel routines run on as many threads as the machine has cores; the
 // registry value "MaxWorkerThreads" (above 0) caps them, 1 keeps every
@@ -116,6 +99,23 @@ TRawOpener& InstalledRawOpener()
 }
 
 }  // namespace
+
+bool AskSaveBeforeReplacing(TMainForm* form, const QString& title)
+{
+    if (!ImageModified)
+        return true;
+    const int answer = MessageBox(form, MSG_CURRENT_FILE_NO_SAVE, title, MB_YESNOCANCEL | MB_ICONINFORMATION);
+    if (answer == IDCANCEL || (answer != IDYES && answer != IDNO))
+        return false;
+    if (answer == IDYES) {
+        if (QAction* save = form->Command(QStringLiteral("mnSave")); save && save->property("bound").toBool())
+            save->trigger();
+        form->SetBlockProcess(false);
+        return !ImageModified;
+    }
+    form->SetBlockProcess(false);
+    return true;
+}
 
 void SetRawOpener(TRawOpener opener) { InstalledRawOpener() = std::move(opener); }
 const TRawOpener& RawOpener() { return InstalledRawOpener(); }

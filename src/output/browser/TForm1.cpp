@@ -24,6 +24,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "document/open/AskSave.h"
 #include "document/recent/ListFiles.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "output/browser/BrowserOps.h"
@@ -211,18 +212,22 @@ TForm1::TForm1(QWidget* mainWindow) : QDialog(mainWindow), m_main(qobject_cast<T
     connect(ShowOpt, &QPushButton::clicked, this, [this] { ShowOptClick(); });
     connect(AddBatch, &QPushButton::clicked, this, [this] { AddBatchClick(); });
 
+    // The names are drawn by the delegate, never by the model.
+    ImageEnMView1->Model()->SetShowCaptions(false);
+    LoadFrames();
+    BrowserSetup();
+    // The batch page first: choosing the start folder below enables
+    // "Добавить фото в пакет" only when there is a batch list to add to.
+    if (BatchPageBuilder()) {
+        BatchPageBuilder()(this);
+        m_batchPage = true;
+    }
     // The tree starts at the user's pictures folder.
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     const QModelIndex start = m_folders->index(QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
     if (start.isValid()) {
         STV->setCurrentIndex(start);
         STV->scrollTo(start);
-    }
-    LoadFrames();
-    BrowserSetup();
-    if (BatchPageBuilder()) {
-        BatchPageBuilder()(this);
-        m_batchPage = true;
     }
 }
 
@@ -419,8 +424,8 @@ void TForm1::BrowserSetup()
     ShowTexta->setEnabled(style != 2);
     const bool captions = style != 2 && ShowTexta->isChecked();
     m_delegate->SetLook(style, BrowserThumbSize(Sizer->currentIndex()), captions);
+    // Only the cells change: the thumbnails and their selection stay.
     ImageEnMView1->setGridSize(m_delegate->CellSize(ImageEnMView1->fontMetrics().height()) + QSize(4, 4));
-    ImageEnMView1->Model()->SetShowCaptions(false);
     ImageEnMView1->doItemsLayout();
     ImageEnMView1->viewport()->update();
 }
@@ -565,9 +570,8 @@ void TForm1::OpenPhotoClick()
     const QString file = ImageEnMView1->Model()->Item(row).FileName;
     if (m_main->GetBlockProcess() && m_main->BlockAnotherFunction(m_main->BlockText))
         return;
-    if (!m_main->SaveChanges())
+    if (!AskSaveBeforeReplacing(m_main, QStringLiteral("Внимание!")))
         return;
-    m_main->SetBlockProcess(false);
     m_main->RunWithOrigin(TCommandOrigin::SlideShow, [this, &file] { m_main->OpenNewFile(file); });
     accept();
 }

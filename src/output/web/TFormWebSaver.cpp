@@ -275,6 +275,9 @@ void TFormWebSaver::BuildControls()
                                [this](double z) { ActiveView()->SetScale(z / 100.0); },
                                [this] { FitView(ActiveView()); }});
     ZoomPanelOptim->FitButton->setChecked(true);
+    // The views get their size when their page is laid out, after the window.
+    ZoomPanelOptim->WatchView(OriginalImg->viewport());
+    ZoomPanelOptim->WatchView(OptimizeImg->viewport());
     right->addWidget(ZoomPanelOptim);
 }
 
@@ -341,7 +344,13 @@ void TFormWebSaver::Connect()
             ZoomPanelOptim->FitenButton();
     });
     for (TImgView32* view : {OriginalImg, OptimizeImg}) {
-        connect(view, &TImgView32::ScaleChanged, this, [this, view] { FollowView(view); });
+        connect(view, &TImgView32::ScaleChanged, this, [this, view] {
+            FollowView(view);
+            // Whoever zoomed the view (a fit of its own, the first pass),
+            // the bar shows the zoom the picture is drawn at.
+            if (view == ActiveView())
+                ZoomPanelOptim->ViewZoomChanged();
+        });
         connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this, view] { FollowView(view); });
         connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, view] { FollowView(view); });
         connect(view, &TImgView32::MouseWheel, this, [this, view](bool up) {

@@ -1,5 +1,6 @@
 #include "platform/widgets/TZoomBar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
@@ -142,6 +143,30 @@ void TZoomBar::ViewZoomProposed(double proposed)
 
 void TZoomBar::Refit()
 {
-    if (FitButtonDown())
-        FitenButton();
+    // A fit that shows or hides scroll bars resizes the view once more and
+    // is fitted again; a view that kept flipping would stop there.
+    if (!FitButtonDown() || m_refitDepth > 1)
+        return;
+    ++m_refitDepth;
+    FitenButton();
+    --m_refitDepth;
+}
+
+void TZoomBar::WatchView(QWidget* viewport)
+{
+    if (viewport)
+        viewport->installEventFilter(this);
+}
+
+bool TZoomBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched->isWidgetType())
+        Refit();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TZoomBar::ViewZoomChanged()
+{
+    if (m_target.Zoom)
+        ShowZoom(m_target.Zoom());
 }

@@ -52,14 +52,25 @@ public:
     void ViewZoomProposed(double proposed);
     // A resize of the window: the view is fitted again while fit is down.
     void Refit();
+    // The view's zoom changed by other means (a fit of its own, a new
+    // picture): the label and the slider show it; the view is left as it is.
+    void ViewZoomChanged();
+    // Refits while fit is down whenever this widget (a view's viewport)
+    // changes size, also when the window keeps its size: the view is laid
+    // out after the window, and scroll bars come and go.
+    void WatchView(QWidget* viewport);
     // 2 x current - proposed, limited to 1..1200 %.
     static double MirrorWheelZoom(double current, double proposed);
 
 signals:
     void ZoomChanged(double percent);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ShowZoom(double zoom);
     double ViewZoom() const;
     TTarget m_target;
+    int m_refitDepth = 0;
 };

@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "shell/dialogs/DialogArt.h"
 #include "shell/forms/ApplicationForms.h"
@@ -61,6 +65,46 @@ TWaitForm* WaitForm()
     return FormOfTheRun<TWaitForm>("TWaitForm", own, MainForm);
 }
 
+namespace {
+
+// How long the notice waits for the window manager to map it.
+constexpr int kMapTimeoutMs = 2000;
+
+// The work that follows holds the interface thread, so nothing is painted
+// until it ends. A new window can only be drawn once the window manager has
+// mapped it (a round trip through the X server), so wait for that, then
+// paint the notice at once and let the drawing reach the server. Typed keys
+// and clicks stay queued meanwhile.
+void PaintBeforeTheWork(QWidget* notice)
+{
+    QWindow* window = notice->windowHandle();
+    if (window && !window->isExposed()) {
+        QEventLoop loop;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (window->isExposed() || clock.elapsed() > kMapTimeoutMs || !notice->isVisible())
+                loop.quit();
+        });
+        poll.start(5);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    notice->repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+TWaitNoticeHook& NoticeHook()
+{
+    static TWaitNoticeHook hook;
+    return hook;
+}
+
+}  // namespace
+
+void SetWaitNoticeHook(TWaitNoticeHook hook) { NoticeHook() = std::move(hook); }
+
 TWaitNotice::TWaitNotice()
 {
     if (!WaitFormCanShow)
@@ -76,7 +120,9 @@ TWaitNotice::TWaitNotice()
     form->raise();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_shown = true;
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    PaintBeforeTheWork(form);
+    if (NoticeHook())
+        NoticeHook()(*form, true);
 }
 
 TWaitNotice::~TWaitNotice()
@@ -84,6 +130,9 @@ TWaitNotice::~TWaitNotice()
     if (!m_shown)
         return;
     QApplication::restoreOverrideCursor();
-    if (TWaitForm* form = WaitForm())
+    if (TWaitForm* form = WaitForm()) {
+        if (NoticeHook())
+            NoticeHook()(*form, false);
         form->hide();
+    }
 }

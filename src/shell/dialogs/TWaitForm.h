@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 
 // The wait notice of long operations: "Применение эффекта", a 48 x 48
@@ -37,9 +39,15 @@ extern bool WaitFormCanShow;
 // window.
 TWaitForm* WaitForm();
 
+// Tests look at the notice on the screen: the hook is called with the
+// notice once it is up, just before the work starts (shown), and again just
+// before it is hidden (not shown).
+using TWaitNoticeHook = std::function<void(QWidget& notice, bool shown)>;
+void SetWaitNoticeHook(TWaitNoticeHook hook);
+
 // Shows the wait notice for its lifetime when WaitFormCanShow is set: in
 // front, centred over the main window, with the busy cursor, pending events
-// let through so it paints. Hidden again and the cursor restored at the end.
+// let through until it is painted on the screen. Hidden again and the cursor restored at the end.
 class TWaitNotice {
 public:
     TWaitNotice();

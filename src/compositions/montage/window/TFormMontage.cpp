@@ -206,6 +206,10 @@ void TFormMontage::BuildControls()
     ZoomBar = new TZoomBar(this);
     ZoomBar->SetTarget({[this] { return IEN->Zoom(); }, [this](double z) { IEN->SetZoom(z); }, [this] { IEN->Fit(); }});
     ZoomBar->FitButton->setChecked(true);  // the window opens fitted
+    // The label shows the zoom the canvas is drawn at, and the canvas stays
+    // fitted to the view's real size (scroll bars that go away included).
+    ZoomBar->WatchView(IEN->viewport());
+    connect(IEN, &TMontageView::ZoomChanged, ZoomBar, [this] { ZoomBar->ViewZoomChanged(); });
     left->addWidget(ZoomBar);
 
     auto* bottom = new QHBoxLayout;

@@ -73,9 +73,13 @@ double TMontageView::FitZoom() const
 
 void TMontageView::SetZoom(double percent)
 {
-    m_zoom = std::clamp(percent, 1.0, 1200.0);
+    const double zoom = std::clamp(percent, 1.0, 1200.0);
+    const bool changed = zoom != m_zoom;
+    m_zoom = zoom;
     UpdateScrollBars();
     viewport()->update();
+    if (changed)
+        emit ZoomChanged(m_zoom);
 }
 
 void TMontageView::Fit() { SetZoom(FitZoom()); }

@@ -56,6 +56,7 @@ signals:
     void LayerResized(int layer);
     void LayerRotated(int layer, double angle);  // the turn the handle gave, counter-clockwise
     void LayerMoved(int layer);
+    void ZoomChanged(double percent);  // the canvas is drawn at this zoom now
     void ZoomProposed(double percent);  // the wheel asks for this zoom
 
 protected:

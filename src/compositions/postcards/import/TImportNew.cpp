@@ -119,19 +119,41 @@ void TImportNew::BuildForm()
     QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (!QFileInfo(start).isDir())
         start = QDir::homePath();
-    const QModelIndex startIndex = DLBModel->index(start);
-    if (startIndex.isValid()) {
+    m_start = QFileInfo(start).absoluteFilePath();
+    const QModelIndex startIndex = DLBModel->index(m_start);
+    if (startIndex.isValid())
         DLB->setCurrentIndex(startIndex);
-        DLB->scrollTo(startIndex);
-    }
+    ShowStartFolder();
 
-    connect(DLB->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { DLBChange(); });
+    connect(DLB->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        m_atStart = DLBModel->filePath(DLB->currentIndex()) == m_start;
+        DLBChange();
+    });
+    // The folders load in the background: rows added above the starting
+    // folder would push it out of sight.
+    connect(DLBModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+        if (m_atStart && (m_start == path || m_start.startsWith(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'))))
+            ShowStartFolder();
+    });
     connect(TempName, &QLineEdit::textChanged, this, [this] { TempNameChange(); });
     connect(JPEGComp, &TSlimTrackBar::OnChange, this,
             [this] { JPEGCompLabel->setText(QString::number(JPEGComp->Position())); });
     connect(ImportBtn, &QPushButton::clicked, this, [this] { ImportBtnClick(); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     resize(900, 560);
+}
+
+void TImportNew::ShowStartFolder()
+{
+    const QModelIndex index = DLBModel->index(m_start);
+    if (m_atStart && index.isValid())
+        DLB->scrollTo(index, QAbstractItemView::PositionAtTop);
+}
+
+void TImportNew::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    ShowStartFolder();
 }
 
 void TImportNew::DLBChange()
