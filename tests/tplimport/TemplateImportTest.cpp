@@ -15,6 +15,7 @@
 #include "compositions/postcards/CardOps.h"
 #include "compositions/postcards/import/TImportNew.h"
 #include "compositions/postcards/import/TemplateImportOps.h"
+#include "platform/dialogs/FolderTree.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/controls/TrackBar.h"
 #include "support/ScriptedDialogs.h"
@@ -386,7 +387,10 @@ TEST(TemplateImportWindow, FolderChoiceAndGroupName)
     EXPECT_FALSE(w.ImportBtn->isEnabled());
 
     TSourceFolder src;
-    w.DLB->setCurrentIndex(w.DLBModel->index(src.path));  // chosen in the tree
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_NE(w.DLB->FolderModel(), nullptr);
+    w.DLB->setCurrentIndex(w.DLB->FolderModel()->index(src.path));  // chosen in the tree
     EXPECT_EQ(w.Folder(), src.path);
     EXPECT_EQ(w.TempName->text(), QStringLiteral("Мои рамки"));
     EXPECT_EQ(w.FLB->count(), 4);

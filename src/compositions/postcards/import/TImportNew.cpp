@@ -3,10 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,7 +13,6 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStandardPaths>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,6 +20,7 @@
 #include "compositions/postcards/import/TemplateImportOps.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
+#include "platform/dialogs/FolderTree.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/TMainForm.h"
@@ -58,15 +56,8 @@ void TImportNew::BuildForm()
     root->addWidget(panel1);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
-    DLBModel = new QFileSystemModel(this);
-    DLBModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    DLBModel->setRootPath(QDir::rootPath());
-    DLB = new QTreeView(split);
+    DLB = new TFolderTree(split);
     DLB->setObjectName(QStringLiteral("DLB"));
-    DLB->setModel(DLBModel);
-    for (int column = 1; column < DLBModel->columnCount(); ++column)
-        DLB->hideColumn(column);
-    DLB->header()->hide();
     FLB = new QListWidget(split);
     FLB->setObjectName(QStringLiteral("FLB"));
     ImageEnView1 = new QLabel(split);
@@ -119,13 +110,9 @@ void TImportNew::BuildForm()
     QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (!QFileInfo(start).isDir())
         start = QDir::homePath();
-    const QModelIndex startIndex = DLBModel->index(start);
-    if (startIndex.isValid()) {
-        DLB->setCurrentIndex(startIndex);
-        DLB->scrollTo(startIndex);
-    }
+    DLB->SetCurrentFolder(start);
 
-    connect(DLB->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { DLBChange(); });
+    connect(DLB, &TFolderTree::CurrentFolderChanged, this, [this] { DLBChange(); });
     connect(TempName, &QLineEdit::textChanged, this, [this] { TempNameChange(); });
     connect(JPEGComp, &TSlimTrackBar::OnChange, this,
             [this] { JPEGCompLabel->setText(QString::number(JPEGComp->Position())); });
@@ -136,9 +123,9 @@ void TImportNew::BuildForm()
 
 void TImportNew::DLBChange()
 {
-    const QModelIndex index = DLB->currentIndex();
-    if (index.isValid())
-        SetFolder(DLBModel->filePath(index));
+    const QString folder = DLB->CurrentFolder();
+    if (!folder.isEmpty())
+        SetFolder(folder);
 }
 
 void TImportNew::SetFolder(const QString& path)
