@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -26,10 +27,12 @@
 #include "output/browser/TForm1.h"
 #include "output/browser/TSlideFormNew.h"
 #include "platform/dialogs/ExecDialog.h"
+#include "platform/dialogs/FolderTree.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/thumbs/ThumbnailGrid.h"
 #include "platform/win/TIniFile.h"
 #include "shell/Globals.h"
+#include "shell/forms/ApplicationForms.h"
 #include "shell/settings/ConfygIni.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
@@ -209,6 +212,40 @@ TEST_F(BrowserWindowTest, FolderOfPhotosInEveryLookAndSize)
     });
     browser->ShowModal(TForm1::kViewerPage);
     EXPECT_TRUE(TrackingAPI().Messages().join('\n').contains(QStringLiteral("Просмотр и слайд-шоу")));
+}
+
+// The windows made at start-up wait hidden; a folder tree's model reads and
+// watches folders on a thread of its own, so a tree has one only while its
+// window is on screen, and comes back at the folder it showed.
+TEST_F(BrowserWindowTest, FolderTreesHoldAModelOnlyWhileTheirWindowIsShown)
+{
+    CreateApplicationForms(form.get());
+    const auto models = [&] { return form->findChildren<QFileSystemModel*>().size(); };
+    EXPECT_EQ(models(), 0);
+    const QString folder = QDir(Folder(1)).absolutePath();
+    qsizetype whileShown = -1;
+    {
+        ShowHook hook([&](QDialog& dialog) {
+            whileShown = models();
+            static_cast<TForm1&>(dialog).OpenFolder(folder);
+            dialog.reject();
+        });
+        ASSERT_TRUE(CallFunction(form.get(), 1010, ftSimple));
+    }
+    EXPECT_EQ(whileShown, 1);
+    EXPECT_EQ(models(), 0);
+    TForm1* browser = BrowserForm(form.get());
+    QString current;
+    ShowHook again([&](QDialog& dialog) {
+        TFolderTree* tree = static_cast<TForm1&>(dialog).STV;
+        ASSERT_NE(tree->FolderModel(), nullptr);
+        current = tree->FolderModel()->filePath(tree->currentIndex());
+        dialog.reject();
+    });
+    browser->ShowModal(TForm1::kViewerPage);
+    EXPECT_EQ(current, folder);
+    EXPECT_EQ(models(), 0);
+    ForgetApplicationForms();
 }
 
 // Opened from its menu item, the photo data grid gives its labels 40 % of

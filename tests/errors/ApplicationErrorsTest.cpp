@@ -336,10 +336,10 @@ TEST_F(ApplicationErrorsTest, ReportShowsTheStackWhereTheErrorWasRaised)
     ASSERT_GT(start, 0);
     ASSERT_GT(finish, start);
     const QStringList trace = lines.mid(start + 1, finish - start - 1);
-    // The innermost frames are the failing function's, not the event loop's
-    // (the very first may be its out-of-line cold part, which has no name).
+    // The innermost frames are the failing function's, not the event loop's;
+    // the very first, where the throw is, is named too (the compiler moves a
+    // throw into an out-of-line ".cold" part, which no exported name covers).
     ASSERT_GE(trace.size(), 2);
-    EXPECT_TRUE(trace.mid(0, 2).join(' ').contains("SharpenRowsDeepInsideTheOperation"))
-        << trace.join('\n').toStdString();
+    EXPECT_TRUE(trace[0].contains("SharpenRowsDeepInsideTheOperation")) << trace.join('\n').toStdString();
     EXPECT_GE(trace.filter("SharpenRowsDeepInsideTheOperation").size(), 3);
 }

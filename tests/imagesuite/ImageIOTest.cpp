@@ -456,6 +456,16 @@ QByteArray BmpHeaderOnly(int w, int h)
            QByteArray::fromHex("01001800") + Le32(0) + Le32(0) + Le32(2835) + Le32(2835) + Le32(0) + Le32(0);
 }
 
+// A GIF of a screen w x h whose one frame of fw x fh holds a single code
+// (34 bytes in all).
+QByteArray GifWithFrame(int w, int h, int fw, int fh)
+{
+    const auto le16 = [](int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char(v >> 8)); };
+    return QByteArray("GIF89a") + le16(w) + le16(h) + QByteArray::fromHex("800000") + QByteArray::fromHex("000000ffffff") +
+           QByteArray(",") + le16(0) + le16(0) + le16(fw) + le16(fh) + QByteArray::fromHex("00") +
+           QByteArray::fromHex("020144003b");
+}
+
 }  // namespace
 
 // Files cut short or declaring a huge picture with no data behind it: each is
@@ -468,13 +478,14 @@ TEST_F(ImageIOTest, DamagedFilesAreRefusedWithinBoundedMemory)
         for (int x = 0; x < 256; ++x)
             noisy.SetPixel(x, y, uint8_t((x * 131 + y * 71) ^ (x * y)), uint8_t(x * y), uint8_t(x + 3 * y));
     QString error;
-    for (const char* name : {"good.jpg", "good.bmp", "good.ico", "good.ppm", "good.pgm"})
+    for (const char* name : {"good.jpg", "good.bmp", "good.ico", "good.ppm", "good.pgm", "good.gif"})
         ASSERT_TRUE(SaveImageFile(Path(name), name == QByteArray("good.ico") ? Pattern(64, 64) : noisy, {}, &error))
             << name;
     const QByteArray jpeg = ReadBytes(Path("good.jpg"));
     const QByteArray bmp = ReadBytes(Path("good.bmp"));
     const QByteArray ico = ReadBytes(Path("good.ico"));
     const QByteArray ppm = ReadBytes(Path("good.ppm"));
+    const QByteArray gif = ReadBytes(Path("good.gif"));
 
     // A JPEG that declares 22000 x 22000 and ends right after its scan header.
     const int sof = jpeg.indexOf(QByteArray::fromHex("ffc0"));
@@ -498,6 +509,9 @@ TEST_F(ImageIOTest, DamagedFilesAreRefusedWithinBoundedMemory)
         {"cut-in-half.ppm", ppm.left(ppm.size() / 2)},
         {"huge-no-data.pgm", QByteArray("P5\n22000 22000\n255\n")},
         {"written-out-short.ppm", QByteArray("P3\n2 2\n255\n1 2 3 4 5 6 7 8 9\n")},
+        {"cut-in-half.gif", gif.left(gif.size() / 2)},
+        {"huge-no-data.gif", GifWithFrame(20000, 20000, 20000, 20000)},
+        {"huge-screen-tiny-frame.gif", GifWithFrame(20000, 20000, 1, 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -512,7 +526,7 @@ TEST_F(ImageIOTest, DamagedFilesAreRefusedWithinBoundedMemory)
         EXPECT_LT(StatusKb("VmHWM:") - before, 200 * 1024);
     }
     // The whole files still open.
-    for (const char* name : {"good.jpg", "good.bmp", "good.ico", "good.ppm", "good.pgm"}) {
+    for (const char* name : {"good.jpg", "good.bmp", "good.ico", "good.ppm", "good.pgm", "good.gif"}) {
         TIEBitmap out;
         EXPECT_TRUE(LoadImageFile(Path(name), out, nullptr, &error)) << name << error.toStdString();
     }

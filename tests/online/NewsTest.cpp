@@ -307,6 +307,24 @@ TEST_F(NewsWindow, OneAreaClosesTheWindowAndOnlyHttpLinksOpen)
     EXPECT_TRUE(world.opened.isEmpty());
 }
 
+// The title comes from the server and is shown as it is written: tags and
+// entities are text, never markup (nor a picture fetched by an <img>).
+TEST_F(NewsWindow, TheTitleIsShownAsPlainText)
+{
+    const QString title = QStringLiteral("<b>Скидка</b> &lt;50%&gt; <img src=\"https://tracker.example/p.png\">");
+    QStringList lines = BaseNews();
+    lines.replaceInStrings(QStringLiteral("Title=Весенняя акция"), QStringLiteral("Title=") + title);
+    Serve(lines);
+    int shownWidth = 0, textWidth = 0;
+    onShow = [&](TFormNews2& news) {
+        shownWidth = news.LabelTitle->sizeHint().width();
+        textWidth = news.LabelTitle->fontMetrics().horizontalAdvance(title);
+    };
+    FetchAndWait();
+    ASSERT_EQ(shown, QStringList({title}));
+    EXPECT_GE(shownWidth, textWidth);
+}
+
 TEST_F(NewsWindow, OddMinutesFetchVariantB)
 {
     Serve(BaseNews({"AB=1", "ButtonsCountB=1", "ButtonB1_URL=https://shop.example/b", "TestNameB=b"}));

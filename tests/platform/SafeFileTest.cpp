@@ -106,3 +106,48 @@ TEST(SafeFile, WritesThroughLinksOnlyToPlainFiles)
     ASSERT_EQ(lstat(QFile::encodeName(fifo).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
+
+// The replacement takes the permissions of a regular file of this user's
+// that it replaces, never letting others write; in place of anything else it
+// is made as a new file of its kind: a document as the umask allows, a
+// settings file for its user only. A device's 0666 is never copied.
+TEST(SafeFile, ReplacedFilePermissionsNeverComeFromADeviceOrLetOthersWrite)
+{
+    QTemporaryDir dir;
+    const mode_t oldMask = umask(022);
+    struct Case {
+        const char* name;
+        mode_t existing;   // 0: nothing there; S_IFCHR: a link to /dev/null; S_IFIFO: a FIFO
+        unsigned newMode;
+        mode_t expected;
+    } cases[] = {
+        {"own file", 0640, kDocumentFileMode, 0640},
+        {"own settings file", 0640, kSettingsFileMode, 0640},
+        {"world-writable file", 0666, kDocumentFileMode, 0664},
+        {"new document", 0, kDocumentFileMode, 0644},
+        {"new settings file", 0, kSettingsFileMode, 0600},
+        {"document over a device link", S_IFCHR, kDocumentFileMode, 0644},
+        {"settings over a device link", S_IFCHR, kSettingsFileMode, 0600},
+        {"settings over a FIFO", S_IFIFO, kSettingsFileMode, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        const QByteArray name = QFile::encodeName(path);
+        if (c.existing == S_IFCHR) {
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), path));
+        } else if (c.existing == S_IFIFO) {
+            ASSERT_EQ(mkfifo(name.constData(), 0666), 0);
+            ASSERT_EQ(chmod(name.constData(), 0666), 0);
+        } else if (c.existing != 0) {
+            ASSERT_TRUE(WriteFileAtomic(path, "old"));
+            ASSERT_EQ(chmod(name.constData(), c.existing), 0);
+        }
+        ASSERT_TRUE(WriteFileAtomic(path, "new", nullptr, c.newMode));
+        struct stat st {};
+        ASSERT_EQ(lstat(name.constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+    }
+    umask(oldMask);
+}

@@ -19,24 +19,52 @@
 
 namespace {
 
-enum class TStandIn { Fifo, ZeroLink };
+enum class TStandIn { Fifo, ZeroLink, Oversized };
+
+const char* StandInName(TStandIn kind)
+{
+    switch (kind) {
+    case TStandIn::Fifo: return " as FIFO";
+    case TStandIn::ZeroLink: return " as /dev/zero link";
+    case TStandIn::Oversized: return " of 5 MB";
+    }
+    return "";
+}
 
 void PutStandIn(const QString& path, TStandIn kind)
 {
     QFile::remove(path);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (kind == TStandIn::Fifo)
-        ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    else
+    if (kind == TStandIn::Fifo) {
+        ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+    } else if (kind == TStandIn::ZeroLink) {
         ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        // Lines that would read as settings, then a sparse tail past 4 MB.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Base]\r\nSaveMode=3\r\n0\r\n1\r\nFree\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n2020\r\n");
+        ASSERT_TRUE(f.resize(qint64(5) * 1024 * 1024));
+    }
+}
+
+// What stands under a name: its type and size, links not followed.
+QString Shape(const QString& path)
+{
+    struct stat st {};
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("nothing");
+    return QStringLiteral("type %1 size %2").arg(st.st_mode & S_IFMT, 0, 8).arg(qint64(st.st_size));
 }
 
 }  // namespace
 
-// A FIFO or a link to /dev/zero in place of a settings file: the program
-// starts, works and closes (a hang would stop the test here). The store and
-// Confyg.ini read as missing and are written anew as plain files; Fotos.lst
-// reads as missing, with the message that case has.
+// A FIFO, a link to /dev/zero or a file of more than 4 MB in place of a
+// settings file: the program starts, works and closes (a hang would stop the
+// test here). The store and Confyg.ini read as missing and are written anew
+// as plain files that only their user can read; Fotos.lst reads as missing,
+// with the message that case has, and is left as it was, so the next start
+// says so again.
 TEST(HostileSettings, FifoOrEndlessDeviceInPlaceOfEachSettingsFile)
 {
     struct Case {
@@ -49,11 +77,12 @@ TEST(HostileSettings, FifoOrEndlessDeviceInPlaceOfEachSettingsFile)
         {"Fotos.lst", [] { return GetUserDataPath(QStringLiteral("Fotos.lst")); }, true},
     };
     for (const Case& c : cases)
-        for (TStandIn kind : {TStandIn::Fifo, TStandIn::ZeroLink}) {
-            SCOPED_TRACE(std::string(c.name) + (kind == TStandIn::Fifo ? " as FIFO" : " as /dev/zero link"));
+        for (TStandIn kind : {TStandIn::Fifo, TStandIn::ZeroLink, TStandIn::Oversized}) {
+            SCOPED_TRACE(std::string(c.name) + StandInName(kind));
             qvtest::PrepareProgramRun();
             const QString path = c.path();
             PutStandIn(path, kind);
+            const QString before = Shape(path);
             qvtest::ScriptedDialogs dialogs;
             if (c.missingMessage)
                 dialogs.Message(IDOK);
@@ -65,9 +94,16 @@ TEST(HostileSettings, FifoOrEndlessDeviceInPlaceOfEachSettingsFile)
                 EXPECT_TRUE(form.close());
             }
             EXPECT_EQ(dialogs.Pending(), 0u);
-            if (!c.missingMessage) {
+            if (c.missingMessage) {
+                EXPECT_EQ(Shape(path), before);
+            } else {
                 EXPECT_TRUE(dialogs.Seen().empty());
                 EXPECT_TRUE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());  // written anew
+                EXPECT_LT(QFileInfo(path).size(), 4 * 1024 * 1024);
+                struct stat st {};
+                ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+                if (kind != TStandIn::Oversized)
+                    EXPECT_EQ(st.st_mode & 0777, 0600u);
             }
             QFile::remove(path);
         }

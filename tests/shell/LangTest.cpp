@@ -271,15 +271,21 @@ TEST_F(LangTest, UnreadableFileIsReportedAndChangesNothing)
     SetLanguage(LanguageCodeFrench);
     ASSERT_TRUE(LanguageFile);
 
-    // Far larger than any language file: refused unread (the file is sparse,
-    // so this costs no disk space).
-    WriteLang("Russian.ini", "[VERSION615]\r\nCAPTION_PRINT=Печать!\r\n");
-    ASSERT_TRUE(QFile::resize(LangPath("Russian.ini"), qint64(80) * 1024 * 1024));
+    // Larger than any language file (past 4 MB): refused unread, whether
+    // it is text all through or a sparse file of 80 MB (no disk space).
+    for (const qint64 megabytes : {5, 80}) {
+        SCOPED_TRACE(megabytes);
+        QString text = QStringLiteral("[VERSION615]\r\nCAPTION_PRINT=Печать!\r\n");
+        if (megabytes == 5)
+            text += QStringLiteral("; a comment line of the file\r\n").repeated(megabytes * 1024 * 1024 / 30);
+        WriteLang("Russian.ini", text);
+        ASSERT_TRUE(QFile::resize(LangPath("Russian.ini"), megabytes * 1024 * 1024));
 
-    EXPECT_THROW(LoadLanguage(LanguageCodeRussian), ELanguageFileError);
-    EXPECT_FALSE(LanguageFile);
-    EXPECT_TRUE(LanguageFileName.isEmpty());
-    EXPECT_EQ(CAPTION_PRINT, QStringLiteral("Imprimer"));
+        EXPECT_THROW(LoadLanguage(LanguageCodeRussian), ELanguageFileError);
+        EXPECT_FALSE(LanguageFile);
+        EXPECT_TRUE(LanguageFileName.isEmpty());
+        EXPECT_EQ(CAPTION_PRINT, QStringLiteral("Imprimer"));
+    }
 }
 
 TEST_F(LangTest, NoModalFormOpenFollowsModalWindows)

@@ -4,10 +4,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/imagesuite/ImageIO.h"
+#include "platform/imagesuite/TIEBitmap.h"
+#include "shell/mainform/TMainForm.h"
+#include "support/TestEnv.h"
 
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
@@ -153,6 +162,57 @@ TEST(UserDataFolder, AFolderOfAnotherUserIsRefused)
     ASSERT_EQ(::chown(QFile::encodeName(root.path() + "/Qov Software/Quarvelink").constData(), ::geteuid(), ::getegid()), 0);
     qvtest::ScriptedDialogs none;
     EXPECT_TRUE(EnsureUserDataFolder());
+}
+
+// The user's own data folder, made read-only: the program says once that
+// its settings will not be saved, starts on the program's own lists (no
+// "file not found"), opens a photo and closes without another word. Root
+// writes anywhere, so under root the test runs again as another user.
+TEST(UserDataFolder, AReadOnlyFolderSaysSettingsAreNotSavedAndTheProgramWorks)
+{
+    const char* self = "UserDataFolder.AReadOnlyFolderSaysSettingsAreNotSavedAndTheProgramWorks";
+    if (::geteuid() == 0) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QV_TEST_DISPLAY"), qEnvironmentVariable("DISPLAY"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                QStringLiteral("--clear-groups"),
+                                                QCoreApplication::applicationFilePath(),
+                                                QStringLiteral("--gtest_filter=") + QLatin1String(self)});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+    QTemporaryDir root;
+    EnvGuard data("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", root.path().toUtf8());
+    const QString folder = root.path() + "/Qov Software/Quarvelink";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString photo = root.filePath("photo.jpg");
+    ASSERT_TRUE(SaveImageFile(photo, TIEBitmap(64, 48), {}, nullptr));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    const auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
+
+    qvtest::PrepareProgramRun();
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK);
+    EXPECT_TRUE(EnsureUserDataFolder());
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("Настройки программы не будут сохранены")))
+        << dialogs.LastText().toStdString();
+    {
+        TMainForm form(photo);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.HasPicture(); }, 5000));
+        EXPECT_TRUE(form.close());
+    }
+    EXPECT_EQ(dialogs.Seen().size(), 1u) << dialogs.LastText().toStdString();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
 TEST(RunLogs, OnlyTheNewestAndRecentLogsStay)

@@ -15,6 +15,7 @@
 #include "compositions/postcards/CardOps.h"
 #include "compositions/postcards/import/TImportNew.h"
 #include "compositions/postcards/import/TemplateImportOps.h"
+#include "platform/dialogs/FolderTree.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/controls/TrackBar.h"
 #include "support/MainFormFixture.h"
@@ -388,7 +389,10 @@ TEST(TemplateImportWindow, FolderChoiceAndGroupName)
     EXPECT_FALSE(w.ImportBtn->isEnabled());
 
     TSourceFolder src;
-    w.DLB->setCurrentIndex(w.DLBModel->index(src.path));  // chosen in the tree
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_NE(w.DLB->FolderModel(), nullptr);
+    w.DLB->setCurrentIndex(w.DLB->FolderModel()->index(src.path));  // chosen in the tree
     EXPECT_EQ(w.Folder(), src.path);
     EXPECT_EQ(w.TempName->text(), QStringLiteral("Мои рамки"));
     EXPECT_EQ(w.FLB->count(), 4);
@@ -475,11 +479,11 @@ TEST_F(TemplateImportOnScreen, FolderTreeOpensAtTheUsersFolder)
                                ASSERT_NE(d, nullptr);
                                // The folders load in the background: wait for them, not a fixed time.
                                QTest::qWaitFor([d] { return d->DLB->indexAt(QPoint(4, 4)) == d->DLB->currentIndex(); }, 5000);
-                               const QString current = d->DLBModel->filePath(d->DLB->currentIndex());
+                               const QString current = d->DLB->FolderModel()->filePath(d->DLB->currentIndex());
                                EXPECT_TRUE(current == QDir::homePath() || current.startsWith(QDir::homePath() + QLatin1Char('/')))
                                    << current.toStdString();
                                const QModelIndex top = d->DLB->indexAt(QPoint(4, 4));
                                ASSERT_TRUE(top.isValid());
-                               EXPECT_EQ(d->DLBModel->filePath(top), current) << "the tree's first row";
+                               EXPECT_EQ(d->DLB->FolderModel()->filePath(top), current) << "the tree's first row";
                            });
 }

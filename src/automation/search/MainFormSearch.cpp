@@ -119,9 +119,23 @@ public:
             menu->menuAction()->setEnabled(m_form->HasPicture());
     }
 
+    // Stops following the window's panels. Called while the window is still
+    // whole: once its destructor has run, its members must not be read, and
+    // taking its widgets apart still sends their events here.
+    void Detach()
+    {
+        if (!m_form)
+            return;
+        m_form->ActionPanel->removeEventFilter(this);
+        m_form->ImgView->removeEventFilter(this);
+        m_form = nullptr;
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (!m_form)
+            return false;
         if (watched == m_form->ActionPanel && event->type() == QEvent::Show && OverPicture())
             ToStartPanel();
         else if (watched == m_form->ImgView && (event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
@@ -240,6 +254,7 @@ void AttachMainFormSearch(TMainForm* form)
     form->BindCommand(QStringLiteral("SearchOffMI"), [placement] { placement->SearchOff(); });
 
     form->AddHook(TMainFormStage::NewDocument, [form] { SetSearchPanelToMainForm(form); });
+    form->AddHook(TMainFormStage::Destroy, [placement] { placement->Detach(); });
     // After the shell's own settings: the box's real place and visibility.
     form->AddHook(TMainFormStage::Close, [form] {
         TSearchPlacement* p = Placement(form);

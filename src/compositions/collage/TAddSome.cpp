@@ -9,11 +9,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -23,7 +21,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -38,6 +35,7 @@
 #include "document/recent/ListForms.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
+#include "platform/dialogs/FolderTree.h"
 #include "platform/gr32/TBitmap32.h"
 #include "platform/thumbs/ThumbnailGrid.h"
 #include "shell/forms/ApplicationForms.h"
@@ -114,15 +112,8 @@ TAddSome::TAddSome(QWidget* parent) : QDialog(parent), m_mainForm(qobject_cast<T
     favRow->addWidget(SpeedButton2);
     favRow->addStretch(1);
     leftColumn->addLayout(favRow);
-    m_dirs = new QFileSystemModel(this);
-    m_dirs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    m_dirs->setRootPath(QDir::rootPath());
-    Directa = new QTreeView(left);
+    Directa = new TFolderTree(left);
     Directa->setObjectName(QStringLiteral("Directa"));
-    Directa->setModel(m_dirs);
-    for (int c = 1; c < m_dirs->columnCount(); ++c)
-        Directa->hideColumn(c);
-    Directa->header()->hide();
     leftColumn->addWidget(Directa, 2);
     Back = new TThumbnailGrid(105, left);
     Back->setObjectName(QStringLiteral("Back"));
@@ -284,13 +275,13 @@ TAddSome::TAddSome(QWidget* parent) : QDialog(parent), m_mainForm(qobject_cast<T
     CompReadyClick();
 
     // The tree's folders load in the background: keep the current one in view.
-    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this] {
+    connect(Directa, &TFolderTree::FolderLoaded, this, [this] {
         if (Directa->currentIndex().isValid())
             Directa->scrollTo(Directa->currentIndex(), QAbstractItemView::PositionAtCenter);
     });
     // The home folder is listed when the window is first shown, not at start-up.
-    Directa->setCurrentIndex(m_dirs->index(QDir::homePath()));
-    connect(Directa->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { DirectaChange(); });
+    Directa->SetCurrentFolder(QDir::homePath());
+    connect(Directa, &TFolderTree::CurrentFolderChanged, this, [this] { DirectaChange(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(Button3, &QPushButton::clicked, this, [this] { N1Click(); });
@@ -311,17 +302,16 @@ TAddSome::TAddSome(QWidget* parent) : QDialog(parent), m_mainForm(qobject_cast<T
     ShowSetPan(true);
 }
 
-QString TAddSome::Folder() const { return m_dirs->filePath(Directa->currentIndex()); }
+QString TAddSome::Folder() const { return Directa->CurrentFolder(); }
 
 void TAddSome::SetFolder(const QString& folder)
 {
-    const QModelIndex index = m_dirs->index(folder);
-    if (!index.isValid())
+    if (!QFileInfo(folder).isDir())
         return;
     Directa->collapseAll();
-    Directa->setCurrentIndex(index);
-    Directa->scrollTo(index);
-    DirectaChange();  // also when the tree was there already
+    if (!Directa->SetCurrentFolder(folder))
+        return;
+    DirectaChange();
 }
 
 void TAddSome::DirectaChange()

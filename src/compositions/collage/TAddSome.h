@@ -12,13 +12,12 @@
 
 class QCheckBox;
 class QComboBox;
-class QFileSystemModel;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
 class QToolButton;
-class QTreeView;
+class TFolderTree;
 class QWidget;
 class TDecorColorBox;
 class TMainForm;
@@ -30,7 +29,7 @@ class TAddSome : public QDialog {
 public:
     explicit TAddSome(QWidget* parent = nullptr);
 
-    QTreeView* Directa = nullptr;
+    TFolderTree* Directa = nullptr;
     TThumbnailGrid* Back = nullptr;
     TThumbnailGrid* CollagePhotos = nullptr;
     QLabel* CoLab = nullptr;
@@ -109,7 +108,6 @@ private:
     void StartDragFromBack();
 
     TMainForm* m_mainForm = nullptr;
-    QFileSystemModel* m_dirs = nullptr;
     QWidget* m_photoArea = nullptr;
     QStringList m_photos;
     QStringList m_back;

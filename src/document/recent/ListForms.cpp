@@ -2,17 +2,15 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/FolderTree.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/thumbs/ThumbnailGrid.h"
 #include "platform/win/TRegistry.h"
@@ -117,15 +115,8 @@ TOpenDir::TOpenDir(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Открыть папку"));
     resize(302, 408);
     auto* column = new QVBoxLayout(this);
-    m_model = new QFileSystemModel(this);
-    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    m_model->setRootPath(QDir::rootPath());
-    STV = new QTreeView(this);
+    STV = new TFolderTree(this);
     STV->setObjectName(QStringLiteral("STV"));
-    STV->setModel(m_model);
-    for (int c = 1; c < m_model->columnCount(); ++c)
-        STV->hideColumn(c);
-    STV->header()->hide();
     column->addWidget(STV, 1);
     SOK = new QPushButton(QStringLiteral("Открыть папку"), this);
     SOK->setObjectName(QStringLiteral("SOK"));
@@ -137,20 +128,9 @@ TOpenDir::TOpenDir(QWidget* parent) : QDialog(parent)
     SetPath(QDir::homePath());
 }
 
-QString TOpenDir::Path() const
-{
-    const QModelIndex index = STV->currentIndex();
-    return index.isValid() ? m_model->filePath(index) : QString();
-}
+QString TOpenDir::Path() const { return STV->CurrentFolder(); }
 
-void TOpenDir::SetPath(const QString& folder)
-{
-    const QModelIndex index = m_model->index(folder);
-    if (!index.isValid())
-        return;
-    STV->setCurrentIndex(index);
-    STV->scrollTo(index);
-}
+void TOpenDir::SetPath(const QString& folder) { STV->SetCurrentFolder(folder); }
 
 // ---- saved batch packages ---------------------------------------------------------
 

@@ -6,10 +6,9 @@
 
 #include "document/recent/ListFiles.h"
 
-class QFileSystemModel;
 class QListWidget;
 class QPushButton;
-class QTreeView;
+class TFolderTree;
 class TThumbnailGrid;
 
 // "Избранные папки": the user's favourite folders. Answers Accepted with
@@ -44,12 +43,9 @@ public:
     QString Path() const;
     void SetPath(const QString& folder);
 
-    QTreeView* STV = nullptr;
+    TFolderTree* STV = nullptr;
     QPushButton* SOK = nullptr;
     QPushButton* SNO = nullptr;
-
-private:
-    QFileSystemModel* m_model = nullptr;
 };
 
 // "Сохранённые пакеты": the saved batch packages. Opening one hands its

@@ -44,6 +44,8 @@ TFormNews2::TFormNews2(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     title->setContentsMargins(10, 4, 4, 4);
     LabelTitle = new QLabel(caption, PanelTitle);
     LabelTitle->setObjectName(QStringLiteral("LabelTitle"));
+    // The title comes from the server: shown as text, never as markup.
+    LabelTitle->setTextFormat(Qt::PlainText);
     QFont bold = LabelTitle->font();
     bold.setBold(true);
     LabelTitle->setFont(bold);

@@ -55,7 +55,12 @@ void TTrackingThread::AddMessage(const QString& name, TTrackingMessageType type,
 
 void TTrackingThread::Stop(int waitMs)
 {
-    m_terminated = true;
+    {
+        // Under the lock: the worker cannot be between its check and its
+        // wait, where a wake-up would be lost.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_terminated = true;
+    }
     m_wake.notify_one();
     if (!m_thread.joinable())
         return;
@@ -114,9 +119,10 @@ void TTrackingThread::Execute()
         }
         if (m_terminated)
             break;
+        // Asleep until a message or the stop comes: an idle program wakes no
+        // thread of its own.
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_wake.wait_for(lock, std::chrono::milliseconds(10),
-                        [this] { return !m_messages.empty() || m_terminated.load(); });
+        m_wake.wait(lock, [this] { return !m_messages.empty() || m_terminated.load(); });
     }
     WriteLog(true, false, Stamp(), QStringLiteral("END APP"), QString(), false);
     m_finished = true;

@@ -84,6 +84,7 @@ TFormUpdate::TFormUpdate(QWidget* owner) : QDialog(owner)
     Image2->setPixmap(OnlinePicture(QStringLiteral("UpdateHeading.png")));
     LabelVersion = new QLabel(PanelClient);
     LabelVersion->setObjectName(QStringLiteral("LabelVersion"));
+    LabelVersion->setTextFormat(Qt::PlainText);  // the server's text
     QFont big = LabelVersion->font();
     big.setBold(true);
     big.setPointSize(24);

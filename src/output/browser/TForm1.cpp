@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,7 +20,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QThreadPool>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "document/open/AskSave.h"
@@ -32,6 +30,7 @@
 #include "output/browser/TSlideFormNew.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
+#include "platform/dialogs/FolderTree.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/thumbs/ThumbDecode.h"
 #include "platform/thumbs/ThumbnailGrid.h"
@@ -99,14 +98,7 @@ TForm1::TForm1(QWidget* mainWindow) : QDialog(mainWindow), m_main(qobject_cast<T
     auto* fl = new QVBoxLayout(folderPanel);
     fl->setContentsMargins(0, 0, 0, 0);
     auto* treeAndFav = new QSplitter(Qt::Vertical, folderPanel);
-    STV = new QTreeView(treeAndFav);
-    m_folders = new QFileSystemModel(this);
-    m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    m_folders->setRootPath(QDir::rootPath());
-    STV->setModel(m_folders);
-    for (int c = 1; c < m_folders->columnCount(); ++c)
-        STV->hideColumn(c);
-    STV->header()->hide();
+    STV = new TFolderTree(treeAndFav);
     auto* favBox = new QWidget(treeAndFav);
     auto* favLayout = new QVBoxLayout(favBox);
     favLayout->setContentsMargins(0, 0, 0, 0);
@@ -192,11 +184,7 @@ TForm1::TForm1(QWidget* mainWindow) : QDialog(mainWindow), m_main(qobject_cast<T
     SetButtonsEnabled(false);
     SetDescriptionEnabled(false);
 
-    connect(STV->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    STVChange(m_folders->filePath(current));
-            });
+    connect(STV, &TFolderTree::CurrentFolderChanged, this, [this](const QString& folder) { STVChange(folder); });
     connect(AddFav, &QPushButton::clicked, this, [this] { AddFavClick(); });
     connect(Fav, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { FavClick(Fav->row(item)); });
     connect(ImageEnMView1, &TThumbnailGrid::SelectionChanged, this, [this] { ImageEnMView1ImageSelect(); });
@@ -224,11 +212,7 @@ TForm1::TForm1(QWidget* mainWindow) : QDialog(mainWindow), m_main(qobject_cast<T
     }
     // The tree starts at the user's pictures folder.
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const QModelIndex start = m_folders->index(QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
-    if (start.isValid()) {
-        STV->setCurrentIndex(start);
-        STV->scrollTo(start);
-    }
+    OpenFolder(QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
 }
 
 TForm1::~TForm1() = default;
@@ -370,17 +354,13 @@ void TForm1::STVChange(const QString& folder)
 
 void TForm1::OpenFolder(const QString& folder)
 {
-    const QModelIndex index = m_folders->index(folder);
-    if (index.isValid()) {
-        STV->setCurrentIndex(index);
-        STV->scrollTo(index);
-    }
+    STV->SetCurrentFolder(folder);
     STVChange(QFileInfo(folder).absoluteFilePath());
 }
 
 void TForm1::AddFavClick()
 {
-    const QString path = m_folders->filePath(STV->currentIndex());
+    const QString path = STV->CurrentFolder();
     if (!path.isEmpty() && QFileInfo(path).isDir())
         Fav->addItem(path);
 }

@@ -8,7 +8,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QFileSystemModel;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
@@ -17,7 +16,7 @@ class QSplitter;
 class QStatusBar;
 class QTabWidget;
 class QTableWidget;
-class QTreeView;
+class TFolderTree;
 class TMainForm;
 class TThumbnailGrid;
 class TBrowserThumbDelegate;
@@ -76,7 +75,7 @@ public:
     QWidget* ViewerPage = nullptr;
     // The batch page; batch processing fills it (BatchPageBuilder).
     QWidget* BatchPage = nullptr;
-    QTreeView* STV = nullptr;
+    TFolderTree* STV = nullptr;
     QListWidget* Fav = nullptr;
     QPushButton* AddFav = nullptr;
     TThumbnailGrid* ImageEnMView1 = nullptr;
@@ -123,7 +122,6 @@ private:
 
     TMainForm* m_main = nullptr;
     QWidget* m_dataArea = nullptr;  // PhotoData's viewport
-    QFileSystemModel* m_folders = nullptr;
     TBrowserThumbDelegate* m_delegate = nullptr;
     QImage m_frame;
     QImage m_frameSelected;

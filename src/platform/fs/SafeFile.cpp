@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -90,11 +91,33 @@ QString ReplacedFile(const QString& path)
     return info.absoluteFilePath();
 }
 
+// The umask, read without changing it (setting it to read it back would
+// leave other threads creating files under a wrong one for a moment).
+mode_t ProcessUmask()
+{
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[128];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(f);
+        if (found)
+            return mode_t(mask);
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
 }  // namespace
 
 // Plain POSIX calls: every short write and every failing close is seen here
 // (a buffered stream could report success for bytes it never got onto disk).
-TFileReplacement::TFileReplacement(const QString& path) : m_path(ReplacedFile(path)) {}
+TFileReplacement::TFileReplacement(const QString& path, unsigned newFileMode)
+    : m_path(ReplacedFile(path)), m_newFileMode(newFileMode)
+{
+}
 
 bool TFileReplacement::Open(QString* error)
 {
@@ -107,17 +130,15 @@ bool TFileReplacement::Open(QString* error)
     m_fd = mkstemp(m_temp.data());
     if (m_fd < 0)
         return Fail(error, QString::fromLocal8Bit(strerror(errno)));
-    // Keep the permissions of the file being replaced; a new file gets the
-    // usual ones (0666 less the umask).
+    // Only a regular file of this user's hands its permissions on (never a
+    // device's, whose mode says nothing about a file, nor someone else's),
+    // and nobody else gains the right to change the new file.
     struct stat st {};
     mode_t mode = 0;
-    if (stat(QFile::encodeName(m_path).constData(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
+    if (lstat(QFile::encodeName(m_path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+        mode = st.st_mode & 0777 & ~mode_t(S_IWOTH);
+    else
+        mode = mode_t(m_newFileMode) & 0777 & ~ProcessUmask();
     if (fchmod(m_fd, mode) != 0) {
         const int err = errno;
         Abandon();
@@ -176,9 +197,9 @@ void TFileReplacement::Abandon()
     }
 }
 
-bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error)
+bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error, unsigned newFileMode)
 {
-    TFileReplacement file(path);
+    TFileReplacement file(path, newFileMode);
     return file.Open(error) && file.Write(bytes.constData(), size_t(bytes.size()), error) && file.Commit(error);
 }
 

@@ -5,21 +5,30 @@
 
 #include <cstddef>
 
+// Permissions of a file written anew: a document (0666 less the umask) or a
+// settings file only its user may read (0600, less the umask).
+constexpr unsigned kDocumentFileMode = 0666;
+constexpr unsigned kSettingsFileMode = 0600;
+
 // Writes bytes to path through a temporary file in the same folder that is
 // renamed over the target only when complete, so a failure (full disk,
 // read-only folder) never damages an existing file. Returns false and a
-// readable reason on failure.
-bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// readable reason on failure. Permissions as TFileReplacement gives them.
+bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                     unsigned newFileMode = kDocumentFileMode);
 
 // A file replaced by writing its new content into a temporary file in the
-// same folder (with the old file's permissions) and renaming that over it in
-// Commit(). Until then the old file stays as it was; a replacement that is
-// not committed is removed. For writers that stream into a descriptor.
-// Through a symbolic link the link's target is replaced. Temporary files of
-// this kind left by a writer that died are removed from the folder on Open.
+// same folder and renaming that over it in Commit(). Until then the old file
+// stays as it was; a replacement that is not committed is removed. For
+// writers that stream into a descriptor. Through a symbolic link to a regular
+// file the link's target is replaced. The new file keeps the permissions of a
+// regular file of this user's that it replaces, less write access for
+// others; in place of anything else (nothing, a device, a FIFO, another
+// user's file) it takes newFileMode less the umask. Temporary files of this
+// kind left by a writer that died are removed from the folder on Open.
 class TFileReplacement {
 public:
-    explicit TFileReplacement(const QString& path);
+    explicit TFileReplacement(const QString& path, unsigned newFileMode = kDocumentFileMode);
     ~TFileReplacement() { Abandon(); }
     TFileReplacement(const TFileReplacement&) = delete;
     TFileReplacement& operator=(const TFileReplacement&) = delete;
@@ -35,9 +44,14 @@ public:
 
 private:
     QString m_path;
+    unsigned m_newFileMode;
     QByteArray m_temp;
     int m_fd = -1;
 };
+
+// The settings, list and language files the program keeps are a few tens of
+// kilobytes; one larger than this is not one of them and is refused unread.
+constexpr qint64 kMaxSettingsFileBytes = 4 * 1024 * 1024;
 
 // Reads a whole file; false when it cannot be opened or read. Only regular
 // files are read (links are followed): a FIFO, a device or a folder is

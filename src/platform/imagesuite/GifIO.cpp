@@ -2,6 +2,7 @@
 #include "platform/imagesuite/GifWrite.h"
 #include "platform/fs/SafeFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -41,6 +42,16 @@ struct GifCloser {
         DGifCloseFile(g, &err);
     }
 };
+
+// The most pixels LZW data of this many bytes can decode to: a code of w
+// bits stands for at most 2^w pixels (one more than the table has entries),
+// and the table stops at 12-bit codes, so no byte yields more than
+// 8 * 4096 / 12 pixels.
+qint64 MaxLzwPixels(qint64 bytes) { return bytes * 8 * 4096 / 12; }
+
+// The logical screen beyond the first frame is empty, so a screen larger than
+// the frame is allowed up to this size whatever the data holds.
+constexpr qint64 kMaxBlankScreenPixels = 4096LL * 4096;
 
 QString GifFailure(int code)
 {
@@ -113,6 +124,16 @@ bool ReadGif(const QByteArray& data, TIEBitmap& out, TImageIOParams&, QString& e
         }
         if (!CheckImageSize(cw, ch, &error))
             return false;
+        // Nothing is allocated for a size the rest of the file cannot hold:
+        // the frame needs codes for every pixel, and a screen larger than a
+        // photo's worth around it is only a claim.
+        const qint64 framePixels = qint64(d.Width) * d.Height;
+        const qint64 decodable = MaxLzwPixels(qint64(input.size - input.pos));
+        if (framePixels > decodable ||
+            qint64(cw) * ch > std::max({framePixels, decodable, kMaxBlankScreenPixels})) {
+            error = DamagedImageMessage();
+            return false;
+        }
         out.Allocate(cw, ch);
         uint8_t* alpha = nullptr;
         const bool frameCovers = d.Left == 0 && d.Top == 0 && d.Width == cw && d.Height == ch;
@@ -135,7 +156,7 @@ bool ReadGif(const QByteArray& data, TIEBitmap& out, TImageIOParams&, QString& e
         for (int i = 0; i < d.Height; ++i) {
             if (DGifGetLine(g, line.data(), d.Width) == GIF_ERROR) {
                 out.Clear();
-                error = GifFailure(g->Error);
+                error = DamagedImageMessage();
                 return false;
             }
             const int y = d.Top + rowOrder[size_t(i)];

@@ -6,6 +6,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 #include "platform/thumbs/ThumbDecode.h"
 #include "platform/thumbs/ThumbnailCache.h"
@@ -32,12 +34,34 @@ QImage Fitted(const QImage& image, int side)
     return image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+// One pool decodes for every list of the run: the lists of the windows made
+// at start-up would otherwise keep a pool of threads each (with the memory
+// every thread reserves) while they wait hidden.
+QThreadPool& DecodePool()
+{
+    static QThreadPool* pool = [] {
+        static QThreadPool instance;
+        instance.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 8));
+        return &instance;
+    }();
+    return *pool;
+}
+
 }  // namespace
 
+// Which decodes of a list are still wanted, and how many are under way: a
+// decode that started posts its result to the list, so the list waits for
+// those before it goes; the ones still queued find they are not wanted.
+struct TThumbnailModel::TLive {
+    std::mutex mutex;
+    std::condition_variable idle;
+    quint64 generation = 0;  // 0 once the list is gone
+    int running = 0;
+};
+
 TThumbnailModel::TThumbnailModel(int side, QObject* parent)
-    : QAbstractListModel(parent), m_side(std::max(8, side)), m_pool(std::make_unique<QThreadPool>())
+    : QAbstractListModel(parent), m_side(std::max(8, side)), m_live(std::make_shared<TLive>())
 {
-    m_pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 8));
     QImage blank(m_side, m_side, QImage::Format_RGB32);
     blank.fill(Qt::white);
     m_placeholder = QPixmap::fromImage(blank);
@@ -45,9 +69,9 @@ TThumbnailModel::TThumbnailModel(int side, QObject* parent)
 
 TThumbnailModel::~TThumbnailModel()
 {
-    // Workers post their results to this object: none may run past it.
-    m_pool->clear();
-    m_pool->waitForDone();
+    std::unique_lock<std::mutex> lock(m_live->mutex);
+    m_live->generation = 0;
+    m_live->idle.wait(lock, [this] { return m_live->running == 0; });
 }
 
 void TThumbnailModel::SetPlaceholder(const QImage& image)
@@ -61,8 +85,11 @@ void TThumbnailModel::SetPlaceholder(const QImage& image)
 
 void TThumbnailModel::SetItems(std::vector<TThumbnailItem> items)
 {
-    m_pool->clear();
     const quint64 generation = ++m_generation;
+    {
+        const std::lock_guard<std::mutex> lock(m_live->mutex);
+        m_live->generation = generation;  // the work queued for older items is skipped
+    }
     beginResetModel();
     m_rows.clear();
     m_rows.reserve(items.size());
@@ -83,7 +110,13 @@ void TThumbnailModel::SetItems(std::vector<TThumbnailItem> items)
             continue;
         }
         ++m_pending;
-        m_pool->start([this, generation, row, file, key, side] {
+        DecodePool().start([this, live = m_live, generation, row, file, key, side] {
+            {
+                const std::lock_guard<std::mutex> lock(live->mutex);
+                if (live->generation != generation)
+                    return;
+                ++live->running;
+            }
             QString error;
             QImage image;
             if (key.isEmpty())
@@ -95,6 +128,11 @@ void TThumbnailModel::SetItems(std::vector<TThumbnailItem> items)
             QMetaObject::invokeMethod(
                 this, [this, generation, row, image, error] { Decoded(generation, row, image, error); },
                 Qt::QueuedConnection);
+            {
+                const std::lock_guard<std::mutex> lock(live->mutex);
+                --live->running;
+            }
+            live->idle.notify_all();
         });
     }
     if (m_pending == 0)

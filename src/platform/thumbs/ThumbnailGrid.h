@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-class QThreadPool;
 class TThumbnailCache;
 
 // One thumbnail of a list: the file, the caption under it and its tooltip.
@@ -18,8 +17,8 @@ struct TThumbnailItem {
     QString Caption;
 };
 
-// The files of a thumbnail list. Pictures are decoded in a worker pool at
-// reduced size and kept in the shared cache; until a picture is ready, and
+// The files of a thumbnail list. Pictures are decoded at reduced size in a
+// worker pool that all lists share and kept in the shared cache; until a picture is ready, and
 // for a file that cannot be read, the placeholder shows (the tooltip then
 // names the file and says it could not be read).
 class TThumbnailModel : public QAbstractListModel {
@@ -62,7 +61,8 @@ private:
     quint64 m_generation = 0;
     int m_pending = 0;
     bool m_captions = true;
-    std::unique_ptr<QThreadPool> m_pool;
+    struct TLive;
+    std::shared_ptr<TLive> m_live;  // shared with the decodes queued for this list
 };
 
 // A list of thumbnails in icon mode, laid out in as many columns as fit.

@@ -42,7 +42,7 @@ bool TIniFile::LoadFromFile(const QString& fileName)
     m_sectionIndex.clear();
     m_encoding = TTextEncoding::Utf8;
     QByteArray bytes;
-    if (!ReadWholeFile(fileName, bytes))
+    if (!ReadWholeFile(fileName, bytes, kMaxSettingsFileBytes))
         return false;
     LoadFromText(DecodeTextAuto(bytes, &m_encoding));
     return true;
@@ -256,5 +256,5 @@ bool TIniFile::UpdateFile(QString* error) const
             *error = QStringLiteral("no file name");
         return false;
     }
-    return WriteFileAtomic(m_fileName, EncodeText(ToText(), m_encoding), error);
+    return WriteFileAtomic(m_fileName, EncodeText(ToText(), m_encoding), error, kSettingsFileMode);
 }

@@ -21,7 +21,8 @@ public:
 
     QString FileName() const { return m_fileName; }
     // Replaces the document by the given file's content; false when the file
-    // cannot be read (the document is then empty).
+    // cannot be read or is larger than kMaxSettingsFileBytes (the document is
+    // then empty).
     bool LoadFromFile(const QString& fileName);
     void LoadFromText(const QString& text);
     QString ToText() const;
@@ -50,7 +51,8 @@ public:
     TTextEncoding Encoding() const { return m_encoding; }
     void SetEncoding(TTextEncoding e) { m_encoding = e; }
 
-    // Writes the document to FileName() atomically (CR LF line ends).
+    // Writes the document to FileName() atomically (CR LF line ends); a file
+    // made anew is readable by its user only.
     bool UpdateFile(QString* error = nullptr) const;
 
 private:

@@ -315,12 +315,14 @@ void TMainForm::FormClose()
     fotos.SetFreeLayout(FreeModa);
     fotos.SetCalendarMonthIndex(MonthBaseIndex);
     fotos.SetCalendarYearText(YearBaseText);
-    // A list that was missing at start-up is not made up here: an empty file
-    // would let the next start run silently without the program's settings
-    // lines, where it should say again that the file is missing.
-    // (Looked for without the first-use copy, which would bring a factory
-    // copy in only for this empty list to overwrite it.)
-    if (!NSN.isEmpty() || QFileInfo::exists(UserDataDir + QStringLiteral("/Fotos.lst")))
+    // A list that was missing or unreadable at start-up is not made up here:
+    // an empty file would let the next start run silently without the
+    // program's settings lines, where it should say again that the file is
+    // missing. Whatever stands under the name and does not read as a list (a
+    // FIFO, a device or a link to one, an oversized file) is left as it is.
+    // (Read without the first-use copy, which would bring a factory copy in
+    // only for this empty list to overwrite it.)
+    if (!NSN.isEmpty() || TFotosList().Load(UserDataDir + QStringLiteral("/Fotos.lst")))
         fotos.Save();
     NSN = fotos.Lines();
 

@@ -1,6 +1,7 @@
 #include "shell/settings/FotosList.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 
 #include "platform/fs/SafeFile.h"
@@ -42,10 +43,24 @@ bool TFotosList::Load(const QString& fileName)
     if (!QFileInfo(fileName).isFile())
         return false;
     QByteArray bytes;
-    if (!ReadWholeFile(fileName, bytes))
+    if (!ReadWholeFile(fileName, bytes, kMaxSettingsFileBytes))
         return false;
     m_lines = SplitLines(DecodeTextAuto(bytes, &m_encoding));
     return true;
+}
+
+bool TFotosList::Load()
+{
+    const QString own = DefaultFileName();
+    if (Load(own))
+        return true;
+    // A data folder that cannot be written has no copy of its own to give:
+    // the program's copy serves. Anything standing under the name (a FIFO, a
+    // device, a damaged file) is the user's and is not passed over.
+    const QFileInfo ownInfo(own);
+    if (own.isEmpty() || ownInfo.exists() || ownInfo.isSymLink() || ProgramDir.isEmpty())
+        return false;
+    return Load(QDir(ProgramDir).filePath(QStringLiteral("Fotos.lst")));
 }
 
 bool TFotosList::Save(const QString& fileName, QString* error) const
@@ -53,7 +68,7 @@ bool TFotosList::Save(const QString& fileName, QString* error) const
     QString text;
     for (const QString& line : m_lines)
         text += line + QStringLiteral("\r\n");
-    return WriteFileAtomic(fileName, EncodeText(text, m_encoding), error);
+    return WriteFileAtomic(fileName, EncodeText(text, m_encoding), error, kSettingsFileMode);
 }
 
 std::optional<int> TFotosList::CalendarMonthIndex() const

@@ -19,10 +19,13 @@ public:
     // GetUserDataPath("Fotos.lst"): the factory copy is taken on first use.
     static QString DefaultFileName();
 
-    // False when the file is missing or cannot be read: the program cannot
-    // start without it (the list is then empty).
+    // False when the file is missing, cannot be read or is larger than
+    // kMaxSettingsFileBytes: the program cannot start without it (the list is
+    // then empty).
     bool Load(const QString& fileName);
-    bool Load() { return Load(DefaultFileName()); }
+    // The user's list; the program folder's copy when the user has none and
+    // none could be made (a data folder that cannot be written).
+    bool Load();
 
     // Writes the lines atomically (CR LF after each line).
     bool Save(const QString& fileName, QString* error = nullptr) const;

@@ -9,6 +9,7 @@
 
 #include "online/tracking/TTrackingAPI.h"
 #include "shell/Globals.h"
+#include "shell/errors/OutOfMemory.h"
 #include "shell/errors/TQovApplication.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/lang/QovLocalization.h"
@@ -53,6 +54,7 @@ int RunProgram(int argc, char** argv)
 {
     // Errors that reach the event loop are reported and recovered from.
     TQovApplication app(argc, argv);
+    InstallOutOfMemoryHandler();
     app.setApplicationName(ProductName);
     app.setOrganizationName(MakerName);
     app.setApplicationDisplayName(ProgramDisplayName);

@@ -22,7 +22,7 @@ QString UserDataFolderProblem()
         return QStringLiteral("не задана папка данных пользователя (HOME, XDG_DATA_HOME)");
     const QString folder = GetUserDataPath(QString());
     const QFileInfo info(folder);
-    if (!info.isDir() || !info.isWritable())
+    if (!info.isDir())
         return folder;
     // A folder someone else made first would let that user read and change
     // this user's files.
@@ -34,8 +34,17 @@ QString UserDataFolderProblem()
 bool EnsureUserDataFolder()
 {
     const QString problem = UserDataFolderProblem();
-    if (problem.isEmpty())
+    if (problem.isEmpty()) {
+        // The user's own folder made read-only: the program reads what is
+        // there and works; what it would keep there is not kept.
+        const QString folder = GetUserDataPath(QString());
+        if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+            MessageBox(nullptr,
+                       QStringLiteral("Папка данных программы защищена от записи: ") + folder +
+                           QStringLiteral("\nНастройки программы не будут сохранены."),
+                       ProgramDisplayName, MB_OK | MB_ICONWARNING);
         return true;
+    }
     MessageBox(nullptr,
                QStringLiteral("Не удаётся создать папку данных программы: ") + problem +
                    QStringLiteral("\nПрограмма будет закрыта."),

@@ -7,11 +7,13 @@
 // end the run. Each says what went wrong through the dialog layer.
 
 // Why the per-user data folder cannot be used (no per-user location known,
-// a folder that cannot be made or written, or one that belongs to another
-// user); empty when it is ready. Makes the folder when missing.
+// a folder that cannot be made, or one that belongs to another user); empty
+// when it is there. Makes the folder when missing.
 QString UserDataFolderProblem();
 // Makes the per-user data folder; when it cannot be had, says so and returns
-// false, and the program stops. No shared folder ever takes its place.
+// false, and the program stops. No shared folder ever takes its place. The
+// user's own folder that cannot be written is used as it is, after a message
+// that settings will not be saved.
 bool EnsureUserDataFolder();
 
 // Loads the interface texts of the start-up language. A language file that

@@ -6,7 +6,6 @@
 #include <QFileSystemModel>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,7 +14,6 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStandardPaths>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,6 +21,7 @@
 #include "compositions/postcards/import/TemplateImportOps.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
+#include "platform/dialogs/FolderTree.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/TMainForm.h"
@@ -58,15 +57,8 @@ void TImportNew::BuildForm()
     root->addWidget(panel1);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
-    DLBModel = new QFileSystemModel(this);
-    DLBModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    DLBModel->setRootPath(QDir::rootPath());
-    DLB = new QTreeView(split);
+    DLB = new TFolderTree(split);
     DLB->setObjectName(QStringLiteral("DLB"));
-    DLB->setModel(DLBModel);
-    for (int column = 1; column < DLBModel->columnCount(); ++column)
-        DLB->hideColumn(column);
-    DLB->header()->hide();
     FLB = new QListWidget(split);
     FLB->setObjectName(QStringLiteral("FLB"));
     ImageEnView1 = new QLabel(split);
@@ -120,18 +112,15 @@ void TImportNew::BuildForm()
     if (!QFileInfo(start).isDir())
         start = QDir::homePath();
     m_start = QFileInfo(start).absoluteFilePath();
-    const QModelIndex startIndex = DLBModel->index(m_start);
-    if (startIndex.isValid())
-        DLB->setCurrentIndex(startIndex);
-    ShowStartFolder();
+    DLB->SetCurrentFolder(m_start);
 
-    connect(DLB->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        m_atStart = DLBModel->filePath(DLB->currentIndex()) == m_start;
+    connect(DLB, &TFolderTree::CurrentFolderChanged, this, [this](const QString& folder) {
+        m_atStart = folder == m_start;
         DLBChange();
     });
     // The folders load in the background: rows added above the starting
     // folder would push it out of sight.
-    connect(DLBModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+    connect(DLB, &TFolderTree::FolderLoaded, this, [this](const QString& path) {
         if (m_atStart && (m_start == path || m_start.startsWith(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'))))
             ShowStartFolder();
     });
@@ -145,7 +134,8 @@ void TImportNew::BuildForm()
 
 void TImportNew::ShowStartFolder()
 {
-    const QModelIndex index = DLBModel->index(m_start);
+    const QFileSystemModel* model = DLB->FolderModel();
+    const QModelIndex index = model ? model->index(m_start) : QModelIndex();
     if (m_atStart && index.isValid())
         DLB->scrollTo(index, QAbstractItemView::PositionAtTop);
 }
@@ -158,9 +148,9 @@ void TImportNew::showEvent(QShowEvent* event)
 
 void TImportNew::DLBChange()
 {
-    const QModelIndex index = DLB->currentIndex();
-    if (index.isValid())
-        SetFolder(DLBModel->filePath(index));
+    const QString folder = DLB->CurrentFolder();
+    if (!folder.isEmpty())
+        SetFolder(folder);
 }
 
 void TImportNew::SetFolder(const QString& path)

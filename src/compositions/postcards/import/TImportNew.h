@@ -4,13 +4,12 @@
 #include <QPointer>
 #include <QString>
 
-class QFileSystemModel;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
-class QTreeView;
+class TFolderTree;
 class TMainForm;
 class TSlimTrackBar;
 
@@ -24,8 +23,7 @@ class TImportNew : public QDialog {
 public:
     explicit TImportNew(QWidget* parent = nullptr);
 
-    QTreeView* DLB = nullptr;           // the source folder (folders only)
-    QFileSystemModel* DLBModel = nullptr;
+    TFolderTree* DLB = nullptr;  // the source folder (folders only)
     QListWidget* FLB = nullptr;         // the folder's *.psd, *.png, *.jpg files
     QLabel* ImageEnView1 = nullptr;     // the work area: the file being imported
     QLineEdit* TempName = nullptr;      // "Название группы шаблонов"
