@@ -132,11 +132,7 @@ TEST_F(CollageCommand, RandomCollageOnA4LandscapeBecomesANewUntitledDocument)
 TEST_F(CollageCommand, ADamagedPhotoIsNamedAndTheOthersAreUsed)
 {
     QStringList files = collagetest::WritePhotos(dir, 3);
-    const QString bad = dir.filePath(QStringLiteral("broken.jpg"));
-    QFile f(bad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("\xFF\xD8\xFF\xE0 broken");
-    f.close();
+    const QString bad = collagetest::WriteDamaged(dir, QStringLiteral("broken.jpg"), "\xFF\xD8\xFF\xE0 broken");
     files.insert(1, bad);
     CreateWith(files, 0, kDefaultSheetFormat, false);
     qvtest::ScriptedDialogs dialogs;
@@ -162,13 +158,8 @@ TEST_F(CollageCommand, ADamagedPhotoIsNamedAndTheOthersAreUsed)
 // cells left empty), over the window's first gradient, a diagonal one.
 TEST_F(CollageCommand, TheGridIsSizedForThePhotosReadOverTheFirstGradient)
 {
-    CollageRandomSource().reset();
-    QStringList files = collagetest::WritePhotos(dir, 9);
-    const QString bad = dir.filePath(QStringLiteral("p04a.png"));
-    QFile f(bad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("\x89PNG\r\n\x1a\n broken");
-    f.close();
+    collagetest::WritePhotos(dir, 9);
+    collagetest::WriteDamaged(dir, QStringLiteral("p04a.png"), "\x89PNG\r\n\x1a\n broken");
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(IDOK);
     QString firstGradient;
@@ -208,11 +199,7 @@ TEST_F(CollageCommand, CancelOrNoReadablePhotoLeavesTheDocumentAlone)
     EXPECT_TRUE(form->ImgView->Bitmap() == before);
     EXPECT_EQ(form->BmpManager->Count(), history);
 
-    const QString bad = dir.filePath(QStringLiteral("bad.png"));
-    QFile f(bad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("garbage");
-    f.close();
+    const QString bad = collagetest::WriteDamaged(dir, QStringLiteral("bad.png"), "garbage");
     CreateWith({bad}, 0, kDefaultSheetFormat, false);
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(IDOK);

@@ -285,11 +285,7 @@ TEST(CollageFailures, AnUnreadablePhotoIsNamedAndTheOthersCloseUp)
 {
     QTemporaryDir dir;
     QStringList files = collagetest::WritePhotos(dir, 3);
-    const QString bad = dir.filePath(QStringLiteral("bad.jpg"));
-    QFile f(bad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("not a picture at all");
-    f.close();
+    const QString bad = collagetest::WriteDamaged(dir, QStringLiteral("bad.jpg"), "not a picture at all");
     files.insert(1, bad);
     files.insert(2, dir.filePath(QStringLiteral("missing.png")));
     files.insert(3, dir.path());  // a folder named like a photo is no photo either
