@@ -64,7 +64,8 @@ TEST(TileImage, HundredTileOnTwoFiftyByOneFiftyLandsAtTheGrid)
 TEST(GradientList, EntriesMapToTheRendererStyles)
 {
     EXPECT_EQ(GradientListStyle(TGradientKind::Calendar, 0), -1);
-    EXPECT_EQ(GradientListStyle(TGradientKind::Collage, 0), -1);
+    // The collage's and the 3D composition's first entry is "Диагональный двусторонний".
+    EXPECT_EQ(GradientListStyle(TGradientKind::Collage, 0), int(gsDiagonalRB));
     EXPECT_EQ(GradientListStyle(TGradientKind::Composition3D, 0), int(gsDiagonalRB));
     for (TGradientKind kind : {TGradientKind::Composition3D, TGradientKind::Calendar, TGradientKind::Collage}) {
         EXPECT_EQ(GradientListStyle(kind, 1), int(gsRadialC));

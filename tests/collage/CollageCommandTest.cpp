@@ -27,6 +27,7 @@
 #include "shell/mainform/CommandOrigin.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 #include "CollageTestPhotos.h"
 
@@ -131,11 +132,7 @@ TEST_F(CollageCommand, RandomCollageOnA4LandscapeBecomesANewUntitledDocument)
 TEST_F(CollageCommand, ADamagedPhotoIsNamedAndTheOthersAreUsed)
 {
     QStringList files = collagetest::WritePhotos(dir, 3);
-    const QString bad = dir.filePath(QStringLiteral("broken.jpg"));
-    QFile f(bad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("\xFF\xD8\xFF\xE0 broken");
-    f.close();
+    const QString bad = collagetest::WriteDamaged(dir, QStringLiteral("broken.jpg"), "\xFF\xD8\xFF\xE0 broken");
     files.insert(1, bad);
     CreateWith(files, 0, kDefaultSheetFormat, false);
     qvtest::ScriptedDialogs dialogs;
@@ -156,6 +153,44 @@ TEST_F(CollageCommand, ADamagedPhotoIsNamedAndTheOthersAreUsed)
     EXPECT_FALSE(GenWait(form.get())->isVisible());
 }
 
+// Through the menu and the window, as a user makes it: ten photos listed, one
+// of them unreadable. The nine read fill a 3 x 3 grid (not a 4 x 4 one with
+// cells left empty), over the window's first gradient, a diagonal one.
+TEST_F(CollageCommand, TheGridIsSizedForThePhotosReadOverTheFirstGradient)
+{
+    collagetest::WritePhotos(dir, 9);
+    collagetest::WriteDamaged(dir, QStringLiteral("p04a.png"), "\x89PNG\r\n\x1a\n broken");
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK);
+    QString firstGradient;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N191")); },
+                           [&](QWidget& shown) {
+                               auto& w = static_cast<TAddSome&>(shown);
+                               qvtest::Click(w.CompGK, QPoint(8, w.CompGK->height() / 2));  // its circle
+                               ASSERT_TRUE(w.CompGK->isChecked());
+                               firstGradient = w.Grad3D->currentText();
+                               qvtest::Click(w.Button7);  // "Далее >>"
+                               w.SetFolder(dir.path());
+                               qvtest::Click(w.Button2);  // "Добавить всё"
+                               ASSERT_EQ(w.Photos().size(), 10);
+                               qvtest::Click(w.CreateIt);
+                           });
+    EXPECT_EQ(firstGradient, QStringLiteral("Диагональный двусторонний"));
+    EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("p04a.png")));
+    const TBitmap32& pic = form->ImgView->Bitmap();
+    ASSERT_EQ(pic.Width(), 1600);
+    ASSERT_EQ(pic.Height(), 1200);
+    const TCollageGrid g = CollageGrid(1600, 1200, 9, TCollageSettings());
+    ASSERT_EQ(g.n, 3);
+    for (int i = 0; i < 9; ++i) {
+        const TCollageRect r = CollageCellLocation(g, i, 0);
+        EXPECT_TRUE(Near(pic.Pixel(int(r.Left + r.Right) / 2, int(r.Top + r.Bottom) / 2), PhotoColor(i))) << i;
+    }
+    // The margin shows a gradient, not one flat colour.
+    const TColor32 tl = pic.Pixel(2, 2), br = pic.Pixel(1597, 1197), tr = pic.Pixel(1597, 2);
+    EXPECT_TRUE(tl != br || tl != tr) << std::hex << tl << " " << tr << " " << br;
+}
+
 TEST_F(CollageCommand, CancelOrNoReadablePhotoLeavesTheDocumentAlone)
 {
     const int history = form->BmpManager->Count();
@@ -164,11 +199,7 @@ TEST_F(CollageCommand, CancelOrNoReadablePhotoLeavesTheDocumentAlone)
     EXPECT_TRUE(form->ImgView->Bitmap() == before);
     EXPECT_EQ(form->BmpManager->Count(), history);
 
-    const QString bad = dir.filePath(QStringLiteral("bad.png"));
-    QFile f(bad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("garbage");
-    f.close();
+    const QString bad = collagetest::WriteDamaged(dir, QStringLiteral("bad.png"), "garbage");
     CreateWith({bad}, 0, kDefaultSheetFormat, false);
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(IDOK);

@@ -285,11 +285,7 @@ TEST(CollageFailures, AnUnreadablePhotoIsNamedAndTheOthersCloseUp)
 {
     QTemporaryDir dir;
     QStringList files = collagetest::WritePhotos(dir, 3);
-    const QString bad = dir.filePath(QStringLiteral("bad.jpg"));
-    QFile f(bad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("not a picture at all");
-    f.close();
+    const QString bad = collagetest::WriteDamaged(dir, QStringLiteral("bad.jpg"), "not a picture at all");
     files.insert(1, bad);
     files.insert(2, dir.filePath(QStringLiteral("missing.png")));
     files.insert(3, dir.path());  // a folder named like a photo is no photo either
@@ -297,7 +293,9 @@ TEST(CollageFailures, AnUnreadablePhotoIsNamedAndTheOthersCloseUp)
     const TCollageResult r = FullAutoCollage(1000, 1000, files, TCollageSettings(), TBitmap32(), random);
     EXPECT_EQ(r.Failed, QStringList({bad, dir.filePath(QStringLiteral("missing.png")), dir.path()}));
     ASSERT_EQ(r.Layers.size(), 3u);
-    const TCollageGrid g = CollageGrid(1000, 1000, int(files.size()), TCollageSettings());
+    // The grid is sized for the three photos read (2 x 2), not the six listed (3 x 3).
+    const TCollageGrid g = CollageGrid(1000, 1000, 3, TCollageSettings());
+    ASSERT_EQ(g.n, 2);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(r.Layers[size_t(i)].Location.Left, CollageCellLocation(g, i, 0).Left);
         EXPECT_TRUE(Near(r.Layers[size_t(i)].Bitmap.Pixel(5, 5), PhotoColor(i)));

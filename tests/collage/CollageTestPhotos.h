@@ -3,7 +3,9 @@
 // Small photos for the collage tests: solid colours written as PNG files, so
 // a placed photo tells which one it is by its colour.
 
+#include <QByteArray>
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -41,6 +43,16 @@ inline QStringList WritePhotos(const QTemporaryDir& dir, int count, int w = 60, 
     for (int i = 0; i < count; ++i)
         files << WritePhoto(dir, QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0')), w, h, PhotoColor(i));
     return files;
+}
+
+// A file named like a picture whose bytes are no picture.
+inline QString WriteDamaged(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
 }
 
 inline bool Near(TColor32 c, QColor q, int tolerance = 12)

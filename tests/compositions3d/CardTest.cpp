@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -23,6 +24,7 @@
 #include "shell/lang/QovLocalization.h"
 #include "shell/userdata/FirstCopyData.h"
 #include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
 
 // ---- Plain parts ---------------------------------------------------------------------------
 
@@ -77,20 +79,31 @@ TEST(CardOps, TurnKeepsTheCentreAndScalesTheUnturnedSize)
     EXPECT_EQ(AlphaComponent(slanted.Pixel(0, 0)), 0);
 }
 
-// A box inside the card stays; one past an edge is clamped, the height
-// shrinking with the width.
+// A box inside the card stays; one past an edge is moved in whole; one
+// larger than the card shrinks about its centre, its proportions kept, and
+// never sticks out at any edge.
 TEST(CardOps, KeepInsideTheCard)
 {
     TLayerRect out;
     EXPECT_FALSE(CardAfterRotateBox({10, 10, 110, 60}, 800, 600, out));
-    ASSERT_TRUE(CardAfterRotateBox({-20, -30, 180, 70}, 800, 600, out));
-    EXPECT_EQ(out.Left, 0);
-    EXPECT_EQ(out.Right, 200);
-    EXPECT_EQ(out.Top, 0);
-    EXPECT_EQ(out.Bottom, 100);
-    ASSERT_TRUE(CardAfterRotateBox({700, 100, 900, 200}, 800, 600, out));
-    EXPECT_EQ(out.Right, 800);
-    EXPECT_EQ(out.Bottom, 150);
+    struct Case {
+        TLayerRect box, expected;
+    };
+    const Case cases[] = {
+        {{-20, -30, 180, 70}, {0, 0, 200, 100}},          // top left
+        {{700, 100, 900, 200}, {600, 100, 800, 200}},     // right
+        {{300, 550, 500, 650}, {300, 500, 500, 600}},     // bottom
+        {{100, -50, 300, 650}, {200 - 600.0 / 7, 0, 200 + 600.0 / 7, 600}},  // taller than the card
+        {{-100, -100, 900, 700}, {25, 0, 775, 600}},      // past all four edges
+        {{600, -100, 1000, 700}, {500, 0, 800, 600}},     // too tall and off to the right
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(CardAfterRotateBox(c.box, 800, 600, out)) << c.box.Left << "," << c.box.Top;
+        EXPECT_NEAR(out.Left, c.expected.Left, 1e-9) << c.box.Left << "," << c.box.Top;
+        EXPECT_NEAR(out.Top, c.expected.Top, 1e-9) << c.box.Left << "," << c.box.Top;
+        EXPECT_NEAR(out.Right, c.expected.Right, 1e-9) << c.box.Left << "," << c.box.Top;
+        EXPECT_NEAR(out.Bottom, c.expected.Bottom, 1e-9) << c.box.Left << "," << c.box.Top;
+    }
 }
 
 // ---- The card command in the main window ------------------------------------------------------
@@ -229,6 +242,46 @@ TEST_F(CardTest, PhotoUnderTheCardMovesTurnsAndCommits)
     EXPECT_EQ(form->ImgView->Layers().Count(), 0);
     EXPECT_FALSE(form->BlockProcess());
     EXPECT_FALSE(p->SetCard->isVisible());
+}
+
+// Through the menu and the card window, as a user does: the first card of
+// another tab, highlighted already, is clicked and built. Turned step by step
+// with ">", the photo stays inside the card and keeps its place.
+TEST_F(CardTest, TheClickedCardIsBuiltAndATurnedPhotoStaysInPlace)
+{
+    OpenPhoto(800, 600);
+    const QString wanted = CardTemplates(select->TabCards->tabText(1)).value(0);
+    ASSERT_FALSE(wanted.isEmpty());
+    ASSERT_NE(wanted, select->CardName->text());
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N25")); },
+                           [&](QWidget& shown) {
+                               auto& s = static_cast<TSelectCard&>(shown);
+                               QTabBar* tabs = s.TabCards->tabBar();
+                               qvtest::Click(tabs, tabs->tabRect(1).center());
+                               ASSERT_EQ(s.TabCards->currentIndex(), 1);
+                               QListWidget* list = s.Im(1);
+                               ASSERT_EQ(list->currentRow(), 0);  // highlighted from the start
+                               qvtest::Click(list->viewport(), list->visualItemRect(list->item(0)).center());
+                               qvtest::Click(s.btbtnOK);
+                           });
+    ASSERT_TRUE(p->CardLayer());
+    TBitmap32 expected;
+    ASSERT_TRUE(BuildCardLayer(wanted, TCardSizeMode::Template, QSize(800, 600), expected, nullptr));
+    EXPECT_TRUE(p->CardLayer()->Bitmap() == expected);
+
+    const double W = Picture().Width(), H = Picture().Height();
+    const TLayerRect start = p->PhotoLayer()->Location();
+    const double cx = (start.Left + start.Right) / 2, cy = (start.Top + start.Bottom) / 2;
+    for (int step = 1; step <= 40; ++step) {
+        qvtest::Click(p->SpeedButton1);
+        ASSERT_EQ(p->TrackBarRoteteCard->Position(), step);
+        const TLayerRect r = p->PhotoLayer()->Location();
+        EXPECT_TRUE(r.Left >= -0.5 && r.Top >= -0.5 && r.Right <= W + 0.5 && r.Bottom <= H + 0.5)
+            << step << ": " << r.Left << " " << r.Top << " " << r.Right << " " << r.Bottom;
+        EXPECT_NEAR((r.Left + r.Right) / 2, cx, 2) << step;
+        EXPECT_NEAR((r.Top + r.Bottom) / 2, cy, 2) << step;
+    }
+    p->Button33->click();
 }
 
 // Cancel of the card window changes nothing; Cancel of the panel puts the

@@ -87,20 +87,21 @@ TEST(ToneEffects, LitographColoursAndTwoTones)
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x)
             src.SetPixel(x, y, x < 4 ? Grey(40) : Grey(220));
-    for (auto [num, hue] : {std::pair{1, 65}, {2, 170}, {3, 240}}) {
-        TBitmap32 b = src, expect = src;
-        Litograph(b, {num, true});
-        ConvertToBWThreshold(expect, -1);
-        ColorizeBitmap(expect, hue, 50, 50.0);
-        EXPECT_EQ(b, expect) << num;
-    }
-    for (int num : {4, 5, 6, 7}) {
+    // Presets 1..3 tint the dark parts with the hues 65, 170 and 240 at half
+    // saturation and half lightness; 4..7 fill them with their colours. The
+    // light parts turn white.
+    const std::pair<int, TColor32> dark[] = {
+        {1, Color32(181, 191, 64)}, {2, Color32(64, 191, 170)}, {3, Color32(64, 64, 191)},
+        {4, Color32(0, 0, 255)},    {5, Color32(37, 164, 19)},  {6, Color32(255, 100, 26)},
+        {7, Color32(0, 0, 160)},
+    };
+    for (auto [num, colour] : dark) {
         TBitmap32 b = src;
         Litograph(b, {num, true});
-        EXPECT_EQ(b.Pixel(0, 0) | 0xFF000000u, LitographFill(num)) << num;
+        EXPECT_EQ(b.Pixel(0, 0) | 0xFF000000u, colour) << num;
+        EXPECT_EQ(b.Pixel(3, 2) | 0xFF000000u, colour) << num;
         EXPECT_EQ(b.Pixel(7, 3) | 0xFF000000u, clWhite32) << num;
     }
-    EXPECT_EQ(LitographFill(5), Color32(37, 164, 19));
     // num 0: plain black and white; num 8: threshold 110, no colour.
     TBitmap32 b = src;
     Litograph(b, {0, true});

@@ -29,6 +29,7 @@
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -136,6 +137,37 @@ TEST_F(EffectCatalogueTest, BasicOpensOnItsTabWithThumbnailsPreviewsAndCommitsOn
     TBitmap32 want = original;
     WhiteBalance_coef(want, 1.0, 1.4, 1.7);
     EXPECT_EQ(Picture(), want);
+}
+
+// A photo of 5 x 3 gets its thumbnails like any other, and every
+// combination previews on it: no preset is missing from the catalogue.
+TEST_F(EffectCatalogueTest, ASmallPhotoGetsThumbnailsAndEveryCombinationPreviews)
+{
+    OpenPhoto(5, 3, 40);
+    const TBitmap32 original = Picture();
+    const int before = Steps();
+    qvtest::ScriptedDialogs dialogs;  // any message fails the test
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N168")); },
+                           [&](QWidget& shown) {
+                               auto& w = static_cast<TFormEffect&>(shown);
+                               ASSERT_EQ(w.MegaTabs->currentIndex(), ecComposite);
+                               w.Modes[ecComposite]->setCurrentIndex(2);  // "Комбинации"
+                               QListWidget* list = w.Presets[ecComposite];
+                               ASSERT_EQ(list->count(), 12);
+                               for (int row = 0; row < list->count(); ++row) {
+                                   list->scrollToItem(list->item(row));
+                                   qvtest::Click(list->viewport(), list->visualItemRect(list->item(row)).center());
+                                   ASSERT_EQ(list->currentRow(), row);
+                                   qvtest::Click(w.OkFilter);
+                                   EXPECT_FALSE(w.Imaga->Bitmap().Empty()) << row;
+                                   EXPECT_FALSE(w.Imaga->Bitmap() == original) << row;
+                               }
+                               EXPECT_TRUE(w.OkButa->isEnabled());
+                               qvtest::Click(w.OkButa);
+                           });
+    EXPECT_TRUE(dialogs.Seen().empty()) << dialogs.LastText().toStdString();
+    EXPECT_EQ(Steps(), before + 1);
+    EXPECT_FALSE(Picture() == original);
 }
 
 TEST_F(EffectCatalogueTest, CancelAndCloseWithoutSavingLeaveThePhotoAndHistory)

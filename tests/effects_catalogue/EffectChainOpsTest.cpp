@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSize>
 #include <QTemporaryDir>
 
 #include "automation/MacroParams.h"
@@ -294,29 +295,61 @@ TEST(EffectChain, MissingPicturesFailAndKeepThePicture)
 
 // Every preset of the table runs on a small photo with the program's data:
 // the thumbnail on its 200-pixel copy and the full-size operation, so a
-// preset without its overlay picture shows up here.
-TEST(EffectTable, EveryPresetRunsWithTheProgramData)
+// preset without its overlay picture shows up here. Each preset changes the
+// photo, and no two neighbouring presets of a mode give the same picture.
+TEST(EffectTable, EveryPresetRunsChangesThePhotoAndDiffersFromItsNeighbours)
 {
-    const TBitmap32 photo = Photo(64, 48);
+    const TBitmap32 photo = Photo(480, 360);
     const TBitmap32 small = ThumbnailBase(photo);
     TEffectControls controls;
-    TNoiseRandom rng(3);
     for (int cat = 0; cat < kEffectCategoryCount; ++cat)
         for (int mode = 0; mode < EffectModeCount(cat); ++mode) {
             const TEffectMode* m = FindEffectMode(cat, mode);
             if (!m->Full)
                 continue;  // the stylize panels come later
+            TBitmap32 previous;
             for (int k = 0; k < std::max(1, m->Presets); ++k) {
+                TNoiseRandom rng(3);
                 TEffectRun run{controls, {}, rng};
                 TBitmap32 full = photo;
                 const TEffectResult r = ApplyEffectOperation(full, cat, mode, k, run);
-                EXPECT_TRUE(r) << cat << "/" << mode << "/" << k << ": " << r.Error.toStdString();
-                EXPECT_FALSE(full.Empty());
+                const std::string name = std::to_string(cat) + "/" + std::to_string(mode) + "/" + std::to_string(k);
+                EXPECT_TRUE(r) << name << ": " << r.Error.toStdString();
+                EXPECT_FALSE(full.Empty()) << name;
+                // The saturation scale runs from grey (-100 %) through the photo
+                // itself (preset 5, 0 %) to +160 %: its reference point.
+                const bool reference = cat == ecColour && mode == 3 && k == 5;
+                if (!reference)
+                    EXPECT_FALSE(full == photo) << name << " leaves the photo as it was";
+                if (k > 0)
+                    EXPECT_FALSE(full == previous) << name << " gives the same picture as preset " << k - 1;
+                previous = full;
                 if (m->Presets == 0)
                     continue;
                 TBitmap32 thumb = small;
                 const TEffectResult t = ApplyEffectThumbnail(thumb, cat, mode, k, run);
-                EXPECT_TRUE(t) << "thumbnail " << cat << "/" << mode << "/" << k << ": " << t.Error.toStdString();
+                EXPECT_TRUE(t) << "thumbnail " << name << ": " << t.Error.toStdString();
             }
         }
+}
+
+// Every entry of the table, panel modes included, works on the smallest
+// pictures the program opens: it succeeds and keeps a picture.
+TEST(EffectTable, EveryEntryWorksOnTinyPictures)
+{
+    TEffectControls controls;
+    for (QSize size : {QSize(1, 1), QSize(2, 1), QSize(5, 3), QSize(3, 5)})
+        for (int cat = 0; cat < kEffectCategoryCount; ++cat)
+            for (int mode = 0; mode < EffectModeCount(cat); ++mode) {
+                const TEffectMode* m = FindEffectMode(cat, mode);
+                for (int k = 0; k < std::max(1, m->Presets); ++k) {
+                    TNoiseRandom rng(7);
+                    TEffectRun run{controls, {}, rng};
+                    TBitmap32 pic = Photo(size.width(), size.height());
+                    const TEffectResult r = ApplyEffectOperation(pic, cat, mode, k, run);
+                    EXPECT_TRUE(r) << size.width() << "x" << size.height() << " " << cat << "/" << mode << "/" << k
+                                   << ": " << r.Error.toStdString();
+                    EXPECT_FALSE(pic.Empty()) << cat << "/" << mode << "/" << k;
+                }
+            }
 }

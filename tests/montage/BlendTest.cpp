@@ -147,6 +147,33 @@ TEST(MontageGeometry, TurnedPictureGrowsAndFadesAtTheEdges)
     EXPECT_TRUE(partial);
 }
 
+// The fading edge of a turned layer keeps the layer's colour: no grey from
+// the transparent surround, neither in the layer nor laid over white.
+TEST(MontageGeometry, TurnedEdgesKeepTheLayersColour)
+{
+    TBitmap32 pic(60, 40);
+    pic.Clear(Color32(255, 255, 200));
+    for (double angle : {17.0, 30.0, 45.0, -62.5}) {
+        const TBitmap32 turned = RotateBitmapAA(pic, angle);
+        int edges = 0;
+        for (int y = 0; y < turned.Height(); ++y)
+            for (int x = 0; x < turned.Width(); ++x) {
+                const TColor32 c = turned.Pixel(x, y);
+                const int a = AlphaComponent(c);
+                if (a < 64 || a == 255)
+                    continue;
+                ++edges;
+                ASSERT_NEAR(RedComponent(c), 255, 2) << angle << " at " << x << "," << y << " alpha " << a;
+                ASSERT_NEAR(GreenComponent(c), 255, 2) << angle << " at " << x << "," << y;
+                ASSERT_NEAR(BlueComponent(c), 200, 2) << angle << " at " << x << "," << y;
+                const TColor32 onWhite = BlendOver(c, clWhite32);
+                ASSERT_GE(RedComponent(onWhite), 253) << angle << " at " << x << "," << y;
+                ASSERT_GE(BlueComponent(onWhite), 200) << angle << " at " << x << "," << y;
+            }
+        EXPECT_GT(edges, 40) << angle;
+    }
+}
+
 TEST(MontageGeometry, UseabilityAngleGivesTheSameTurnWithinHalfATurn)
 {
     const struct {

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -450,6 +452,36 @@ TEST_F(MontageCommand, CancelAfterASaveLeavesThePhotoAndReportsTheSave)
     EXPECT_TRUE(event.contains(QStringLiteral("Value1=Тулбар")));
     EXPECT_TRUE(event.contains(QStringLiteral("Value2=Cancel")));
     EXPECT_TRUE(event.contains(QStringLiteral("Value3=Сохранён")));
+}
+
+// The photo the window opens with is no undo step: Undo starts disabled, an
+// added layer is undone back to the photo alone, and Apply still commits it.
+TEST_F(MontageCommand, TheOpeningPhotoIsNoUndoStep)
+{
+    OpenPhoto(320, 240);
+    const TBitmap32 before = form->ImgView->Bitmap();
+    const int steps = form->HList->count();
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("PhotomontageMI")); },
+                           [&](QWidget& shown) {
+                               auto& d = static_cast<TFormMontage&>(shown);
+                               ASSERT_EQ(d.Model().Canvas.LayersCount(), 1);
+                               EXPECT_FALSE(d.SBUndo->isEnabled());
+                               // "Добавить слой" > "Из главного окна редактора".
+                               qvtest::Click(d.ButtonAddLayer1);
+                               ASSERT_TRUE(QTest::qWaitFor([&] { return d.OpenPopupMenu->isVisible(); }, 3000));
+                               QTest::mouseClick(d.OpenPopupMenu, Qt::LeftButton, {},
+                                                 d.OpenPopupMenu->actionGeometry(d.MainFormMI).center());
+                               ASSERT_TRUE(QTest::qWaitFor([&] { return d.Model().Canvas.LayersCount() == 2; }, 3000));
+                               ASSERT_TRUE(d.SBUndo->isEnabled());
+                               qvtest::Click(d.SBUndo);
+                               EXPECT_EQ(d.Model().Canvas.LayersCount(), 1);
+                               EXPECT_EQ(d.LBlLayersList->count(), 1);
+                               EXPECT_FALSE(d.SBUndo->isEnabled());
+                               qvtest::Click(d.ButtonApply);
+                           });
+    EXPECT_EQ(form->HList->count(), steps + 1);
+    EXPECT_EQ(form->HList->item(form->HList->count() - 1)->text(), QStringLiteral("Фотомонтаж"));
+    EXPECT_TRUE(form->ImgView->Bitmap() == before);
 }
 
 TEST_F(MontageCommand, ApplyOnALargePhotoGivesItsFullSizeAndOneStep)

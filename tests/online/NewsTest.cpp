@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <QWidget>
 
 #include "LoopbackHttpServer.h"
@@ -361,8 +362,12 @@ TEST_F(NewsWindow, OldOrDamagedNewsShowsNothing)
 TEST_F(NewsWindow, WaitsWhileTheProgramIsMinimised)
 {
     Serve(BaseNews());
+    // Minimised once the window manager has it: a state asked for before the
+    // window is mapped may be undone by the mapping.
     mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
     mainWindow.setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return mainWindow.isMinimized() && !mainWindow.windowHandle()->isExposed(); }, 5000));
     ASSERT_TRUE(ShowNewsIfDue(&mainWindow));
     ASSERT_TRUE(QTest::qWaitFor([this] { return server.Requests().size() >= 2; }, 5000));
     QTest::qWait(400);

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "compositions/montage/LayerGeometry.h"
 #include "corrections/ops/GeometryOps.h"
 #include "corrections/ops/ToneOps.h"
 #include "effects/filters/BlurPasses.h"
@@ -83,6 +84,7 @@ std::vector<RoutineCase> Routines()
         {"MaskToAlpha", inPlace([](TBitmap32& b) { ApplyMaskToAlpha(b, Noise(b.Width(), b.Height(), 9), true); })},
         {"ReduceBox", [](const TBitmap32& s) { TBitmap32 d; ReduceBitmapBox(s, 3, d); return d; }},
         {"TileShrunk", inPlace([](TBitmap32& b) { TileShrunkCopy(b, 37); })},
+        {"RotateBitmapAA", [](const TBitmap32& s) { return RotateBitmapAA(s, 23.5); }},
         {"DisplaceByMap", [](const TBitmap32& s) {
              TBitmap32 d(s.Width(), s.Height());
              DisplaceByMap(s, Noise(s.Width(), s.Height(), 5), d, 12, 30);

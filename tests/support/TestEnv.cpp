@@ -1,6 +1,9 @@
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include "shell/Globals.h"
 #include "shell/userdata/UserDataPath.h"
@@ -13,6 +16,24 @@ QString g_home;
 
 QString TestHome() { return g_home; }
 void SetTestHome(const QString& path) { g_home = path; }
+
+void ResetTestHome()
+{
+    if (g_home.isEmpty())
+        return;
+    QDir home(g_home);
+    const QStringList kept = {QStringLiteral("runtime"), QStringLiteral("cache")};
+    for (const QFileInfo& entry : home.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (kept.contains(entry.fileName()))
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+    home.mkpath(QStringLiteral("config"));
+    home.mkpath(QStringLiteral("data"));
+}
 
 // The test programs are built into the program folder itself, beside the
 // data the build lays there.

@@ -7,6 +7,11 @@ namespace qvtest {
 // The temporary folder that stands in for the user's HOME in this test program.
 QString TestHome();
 void SetTestHome(const QString& path);
+// Empties the temporary HOME before each test (the test main calls it): the
+// per-user folder, the settings and every other file a test left behind are
+// gone, so the tests of one program run alike alone, together and in any
+// order. The X server's runtime folder and the font caches stay.
+void ResetTestHome();
 
 // The program folder laid out by the build (language file, data folders...).
 QString BuiltProgramDir();

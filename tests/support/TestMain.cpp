@@ -103,6 +103,12 @@ bool ChooseDisplay()
     return true;
 }
 
+// Each test starts in an empty HOME (the X server's runtime folder and the
+// font caches aside), as it does when CTest runs it alone.
+class FreshHomeForEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { qvtest::ResetTestHome(); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -144,6 +150,7 @@ int main(int argc, char** argv)
     // online services turn them on where they test them.
     SetStartupPromptsEnabled(false);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHomeForEachTest);
     const int result = RUN_ALL_TESTS();
     return result;
 }

@@ -32,6 +32,7 @@
 #include "shell/project/ProjectFile.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 #include "support/TestEnv.h"
 #include "text/layer/TextLayer.h"
 #include "text/panel/TextMacroStep.h"
@@ -380,6 +381,41 @@ TEST_F(StickerBackingTest, TextureAndPictureBackingsAndRotation)
     EXPECT_EQ(form->ImgView->Layers().Count(), 0);
     EXPECT_FALSE(p->Backing->StickerCreator);
     EXPECT_FALSE(form->ImgView->Bitmap() == before);
+}
+
+// A turned colour backing keeps all four corners: turned, it never reaches
+// past the photo (the live update takes a smaller font instead).
+TEST_F(StickerBackingTest, TurnedColourBackingKeepsItsCornersInsideThePhoto)
+{
+    for (int angle : {30, 60, 80, -60}) {
+        OpenPhoto(800, 600, angle & 0xFF);
+        Start();
+        p->Rtf->setPlainText(QStringLiteral("Новый текст здесь"));
+        Settle();
+        TickWith(QString(), QColor(20, 90, 200));
+        qvtest::Click(p->CheckBoxTextAngle, QPoint(8, p->CheckBoxTextAngle->height() / 2));
+        ASSERT_TRUE(p->CheckBoxTextAngle->isChecked());
+        p->GaugeBarTextAngle->SetPosition(angle);
+        Settle();
+        ASSERT_TRUE(Base()->Visible()) << angle;
+        const TLayerRect r = Base()->Location();
+        EXPECT_TRUE(r.Left >= -0.5 && r.Top >= -0.5 && r.Right <= 800.5 && r.Bottom <= 600.5)
+            << angle << ": " << r.Left << " " << r.Top << " " << r.Right << " " << r.Bottom;
+        // The turned rectangle's corners touch the four sides of its bitmap.
+        const TBitmap32& b = Base()->Bitmap();
+        int x0 = b.Width(), x1 = -1, y0 = b.Height(), y1 = -1;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x)
+                if (AlphaComponent(b.Pixel(x, y)) > 0) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        EXPECT_LE(x0, 1) << angle;
+        EXPECT_LE(y0, 1) << angle;
+        EXPECT_GE(x1, b.Width() - 2) << angle;
+        EXPECT_GE(y1, b.Height() - 2) << angle;
+        p->Button19->click();
+    }
 }
 
 TEST_F(StickerBackingTest, CancelledCatalogueLeavesTheBoxUncheckedAndTheTextSelected)

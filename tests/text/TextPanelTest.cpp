@@ -30,6 +30,7 @@
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "text/layer/TextLayer.h"
 #include "text/panel/TextMacroStep.h"
@@ -207,6 +208,38 @@ TEST_F(TextPanelTest, OkCommitsOneStepAndLeavesNoLayers)
             red += RedComponent(c) > 200 && GreenComponent(c) < 40 && BlueComponent(c) < 40;
         }
     EXPECT_GT(red, 50);
+}
+
+// What OK commits is the caption the preview shows, at the photo's size:
+// a caption with a shadow, and one wider than the photo that the live
+// update shrank into it (OK used to fit its font a second time).
+TEST_F(TextPanelTest, OkCommitsWhatThePreviewShows)
+{
+    const struct {
+        const char* text;
+        bool shadow;
+    } cases[] = {{"Caption", true}, {"Happy birthday and many happy returns", true}, {"A long caption without a shadow", false}};
+    for (const auto& c : cases) {
+        OpenPhoto(400, 300);
+        qvtest::ClickMenuItem(*form, QStringLiteral("N76"));
+        ASSERT_TRUE(Layer());
+        qvtest::TypeKeys(p->Rtf, QString::fromUtf8(c.text));
+        if (c.shadow)
+            qvtest::Click(p->Shadas, QPoint(8, p->Shadas->height() / 2));
+        WaitUpdate();
+        ASSERT_EQ(p->Shadas->isChecked(), c.shadow);
+        ASSERT_EQ(Layer()->OriginalText, QString::fromUtf8(c.text));
+        // The preview at full size: the photo with the layers as shown, the
+        // selection frame left out.
+        layers->SetSelection(nullptr);
+        layers->RBLayer->SetVisible(false);
+        TBitmap32 preview;
+        FlattenLayers(Picture(), form->ImgView->Layers(), preview);
+        layers->RBLayer->SetVisible(true);
+        qvtest::Click(p->Button18);
+        ASSERT_FALSE(p->TextLayer()) << c.text;
+        EXPECT_TRUE(Picture() == preview) << c.text;
+    }
 }
 
 TEST_F(TextPanelTest, CancelRestoresThePictureBitForBit)

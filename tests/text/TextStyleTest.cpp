@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+
 #include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFontComboBox>
+#include <QFontInfo>
 #include <QImage>
 #include <QListWidget>
 #include <QRadioButton>
@@ -330,6 +333,33 @@ TEST_F(TextStyleLoadTest, ApplyPresetSetsTheControlsAndTheLayer)
     EXPECT_TRUE(layer->Text.ContureEnable());
     EXPECT_TRUE(layer->Text.ShadowEnable());
     EXPECT_TRUE(layer->Text.FontStyle() & fsBold);
+}
+
+// A face the style names but this machine lacks is drawn with the face that
+// stands in for it: serif faces keep their serifs (Liberation Serif), others
+// take Liberation Sans.
+TEST_F(TextStyleLoadTest, MissingFacesFallBackByTheirKind)
+{
+    const struct {
+        const char* face;
+        const char* shown;
+    } cases[] = {{"Times New Roman", "Liberation Serif"}, {"Georgia", "Liberation Serif"},
+                 {"Book Antiqua", "Liberation Serif"},    {"Verdana", "Liberation Sans"},
+                 {"No Such Font Here", "Liberation Sans"}, {"Courier New", "Liberation Mono"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        TTextStyle s;
+        s.FontosName = QString::fromLatin1(c.face);
+        styles->GalleryFile = Style(QStringLiteral("face%1").arg(n++), WriteTextStyle(s));
+        styles->ApplyPreset();
+        EXPECT_EQ(p->Fontos->currentText(), QString::fromLatin1(c.shown)) << c.face;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !p->TimerUpdateText.isActive(); }, 3000));
+        EXPECT_EQ(QFontInfo(QFont(p->TextLayer()->Text.FontName())).family(), QString::fromLatin1(c.shown)) << c.face;
+        // The renderer asked for the face by name draws the same.
+        TGR32_Text t;
+        t.SetFontName(QString::fromLatin1(c.face));
+        EXPECT_EQ(QFontInfo(QFont(t.FontName())).family(), QString::fromLatin1(c.shown)) << c.face;
+    }
 }
 
 TEST_F(TextStyleLoadTest, TextureFillUsesTheUserTextureAndFallsBackToSolidBlack)

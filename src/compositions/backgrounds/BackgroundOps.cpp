@@ -75,8 +75,10 @@ int GradientListStyle(TGradientKind kind, int index)
 {
     if (index < 0 || index >= kGradientListCount)
         index = 0;
+    // The 3D composition's and the collage's lists name their first entry
+    // "Диагональный двусторонний"; only the calendar's is "Без градиента".
     if (index == 0)
-        return kind == TGradientKind::Composition3D ? int(gsDiagonalRB) : -1;
+        return kind == TGradientKind::Calendar ? -1 : int(gsDiagonalRB);
     return index - 1;
 }
 

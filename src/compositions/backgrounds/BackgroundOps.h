@@ -17,14 +17,15 @@
 // ---- Gradients ----------------------------------------------------------------
 
 // The gradient lists of the calendar, the collage and the 3D composition name
-// 24 entries: 0 is "Без градиента", k >= 1 is the gradient renderer's style k - 1.
+// 24 entries: k >= 1 is the gradient renderer's style k - 1; entry 0 is the
+// calendar's "Без градиента" and the others' "Диагональный двусторонний".
 constexpr int kGradientListCount = 24;
 
-// Who asks: the 3D composition's list gives its first entry its own look.
+// Who asks: the lists differ in their first entry.
 enum class TGradientKind { Composition3D = 0, Calendar = 1, Collage = 2 };
 
 // The renderer style (a TGR32_GradientStyle) of a list entry, or -1 for the
-// flat "Без градиента" entry. An index outside the list is taken as 0.
+// calendar's flat "Без градиента" entry. An index outside the list is taken as 0.
 int GradientListStyle(TGradientKind kind, int index);
 
 // Paints the whole page (its size kept) with the gradient of a list entry

@@ -304,13 +304,15 @@ void FitLayerToLocation(TCollageLayer& layer)
     layer.Bitmap = std::move(resized);
 }
 
-TCollageResult FullAutoCollage(int W, int H, const QStringList& photos, const TCollageSettings& settings,
-                               const TBitmap32& shape, TCollageRandom& random, const std::function<void(int)>& progress)
+namespace {
+
+// One pass over the list on the given grid: every photo that can be read
+// takes the next slot.
+TCollageResult LayOutPhotos(int W, int H, const TCollageGrid& grid, const QStringList& photos,
+                            const TCollageSettings& settings, const TBitmap32& shape, TCollageRandom& random,
+                            const std::function<void(int)>& progress)
 {
     TCollageResult result;
-    const TCollageGrid grid = CollageGrid(W, H, int(photos.size()), settings);
-    if (grid.n <= 0 || W <= 0 || H <= 0)
-        return result;
     random.Randomize();
     int slot = 0;
     for (int i = 0; i < photos.size(); ++i) {
@@ -344,6 +346,32 @@ TCollageResult FullAutoCollage(int W, int H, const QStringList& photos, const TC
         }
         if (progress)
             progress(i + 1);
+    }
+    return result;
+}
+
+}  // namespace
+
+TCollageResult FullAutoCollage(int W, int H, const QStringList& photos, const TCollageSettings& settings,
+                               const TBitmap32& shape, TCollageRandom& random, const std::function<void(int)>& progress)
+{
+    const TCollageGrid grid = CollageGrid(W, H, int(photos.size()), settings);
+    if (grid.n <= 0 || W <= 0 || H <= 0)
+        return {};
+    TCollageResult result = LayOutPhotos(W, H, grid, photos, settings, shape, random, progress);
+    // The grid is sized for the photos that were read: when some could not
+    // be, the readable ones are laid out again on their own, smaller grid
+    // (decoded anew for its larger cells) instead of leaving cells empty.
+    const TCollageGrid readGrid = CollageGrid(W, H, int(result.Layers.size()), settings);
+    if (!result.Failed.isEmpty() && readGrid.n > 0 && readGrid.n != grid.n) {
+        QStringList readable;
+        for (const QString& photo : photos)
+            if (!result.Failed.contains(photo))
+                readable << photo;
+        TCollageResult again = LayOutPhotos(W, H, readGrid, readable, settings, shape, random, {});
+        again.Failed = result.Failed + again.Failed;
+        again.FailReasons = result.FailReasons + again.FailReasons;
+        result = std::move(again);
     }
     if (settings.RandAngle && result.Layers.size() > 1) {
         random.Randomize();

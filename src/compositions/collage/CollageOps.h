@@ -136,8 +136,8 @@ struct TCollageResult {
 };
 
 // The whole layout over a W x H sheet. The grid comes from the number of
-// listed photos; photos that cannot be read are skipped and the next one
-// takes their slot. shape (may be empty) is the shape mask of LayForm.
+// photos that can be read: those that cannot are skipped (and named in the
+// result), the next one taking their slot. shape (may be empty) is the shape mask of LayForm.
 // progress(i) runs after each photo (i counts from 1). With RandAngle every
 // layer but the first is tilted.
 TCollageResult FullAutoCollage(int W, int H, const QStringList& photos, const TCollageSettings& settings,

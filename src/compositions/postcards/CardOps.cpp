@@ -124,9 +124,10 @@ void ScaleUnturnedSize(TCardTurnState& s, int boxW, int boxH)
 
 TLayerRect TurnedBox(const TLayerRect& box, int nw, int nh)
 {
-    const int L = RoundSize(box.Left), T = RoundSize(box.Top);
-    const int bw = RoundSize(box.Right - box.Left), bh = RoundSize(box.Bottom - box.Top);
-    const double left = L - (nw - bw) / 2, top = T - (nh - bh) / 2;
+    // The exact centre: whole-pixel halves would walk the photo a little
+    // with every turn.
+    const double cx = (box.Left + box.Right) / 2, cy = (box.Top + box.Bottom) / 2;
+    const double left = cx - nw / 2.0, top = cy - nh / 2.0;
     return {left, top, left + nw, top + nh};
 }
 
@@ -134,12 +135,21 @@ bool CardAfterRotateBox(const TLayerRect& now, double W, double H, TLayerRect& o
 {
     if (IsValidNewLocation(now, W, H))
         return false;
-    const double oldW = now.Right - now.Left, oldH = now.Bottom - now.Top;
-    out.Left = std::clamp(now.Left, 0.0, W);
-    out.Right = std::clamp(out.Left + oldW, 0.0, W);
-    const double newH = oldW > 0 ? oldH * (out.Right - out.Left) / oldW : oldH;
-    out.Top = std::clamp(now.Top, 0.0, H);
-    out.Bottom = out.Top + newH;
+    const double w = now.Right - now.Left, h = now.Bottom - now.Top;
+    if (!(w > 0 && h > 0) || !(W > 0 && H > 0)) {
+        out = now;
+        return false;
+    }
+    // Too large for the card: shrunk about its centre, proportions kept, so
+    // that turning back and forth never walks the photo across the card.
+    const double k = std::min({1.0, W / w, H / h});
+    const double nw = w * k, nh = h * k;
+    const double cx = (now.Left + now.Right) / 2, cy = (now.Top + now.Bottom) / 2;
+    // Then moved in past the edges it crosses.
+    out.Left = std::clamp(cx - nw / 2, 0.0, W - nw);
+    out.Top = std::clamp(cy - nh / 2, 0.0, H - nh);
+    out.Right = out.Left + nw;
+    out.Bottom = out.Top + nh;
     return true;
 }
 

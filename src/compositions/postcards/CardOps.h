@@ -57,14 +57,13 @@ struct TCardTurnState {
 
 // Scales the unturned size by the box's change since the last turn.
 void ScaleUnturnedSize(TCardTurnState& s, int boxW, int boxH);
-// The turned box of nw x nh keeps the old box's centre (integer halves).
+// The turned box of nw x nh keeps the old box's centre exactly.
 TLayerRect TurnedBox(const TLayerRect& box, int nw, int nh);
 
 // Keeps a turned photo in the card: nothing changes (false) while `box`
-// lies inside W x H; else the left is clamped to 0..W, the right to
-// left + the box's width (clamped to W), the height shrinks as the width
-// did, the top is clamped to 0..H. The turned box's own proportions are
-// kept, so the photo is never squeezed.
+// lies inside W x H; else a box larger than the card is shrunk about its
+// centre until it fits (its proportions kept, so the photo is never
+// squeezed), and the box is moved in past the edges it crosses.
 bool CardAfterRotateBox(const TLayerRect& box, double W, double H, TLayerRect& out);
 
 // A template as a macro stores it: "<category>/<file>" inside the card

@@ -71,6 +71,11 @@ TSelectCard::TSelectCard(QWidget* parent) : QDialog(parent)
     buttons->addWidget(btbtnOK);
     buttons->addWidget(btbtnCancel);
     column->addLayout(buttons);
+    // The highlighted card of the tab shown is the one OK builds.
+    connect(TabCards, &QTabWidget::currentChanged, this, [this](int tab) {
+        if (QListWidget* list = Im(tab))
+            OneCardSelect(list);
+    });
     connect(btbtnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     CreateCardTabs();
@@ -97,7 +102,10 @@ void TSelectCard::CreateCardTabs()
         list->setStyleSheet(QStringLiteral("QListWidget { background: white; } "
                                            "QListWidget::item:selected { border: 2px solid red; }"));
         TabCards->addTab(list, categories.at(n));
+        // A click chooses the card even when it is highlighted already (the
+        // first card of every tab is, without a selection signal).
         connect(list, &QListWidget::currentRowChanged, this, [this, list] { OneCardSelect(list); });
+        connect(list, &QListWidget::itemClicked, this, [this, list] { OneCardSelect(list); });
         connect(list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
     }
 }

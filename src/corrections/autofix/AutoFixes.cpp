@@ -204,7 +204,8 @@ void EqualizeHistogram(TBitmap32& bmp)
 
 void AdjustSaturation(TBitmap32& bmp, int Amount)
 {
-    const int factor = 100 + std::clamp(Amount, -100, 100);
+    // Callers raise saturation by up to 160 %: only the lower end is bounded.
+    const int factor = 100 + std::clamp(Amount, -100, 1000);
     qv::ParallelFor(bmp.Height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             TColor32* row = bmp.ScanLine(y);

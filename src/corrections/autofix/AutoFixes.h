@@ -42,7 +42,7 @@ void AutoWhiteBalance(TBitmap32& bmp);
 // (clipped). A one-colour picture is left as it is.
 void EqualizeHistogram(TBitmap32& bmp);
 
-// Saturation by Amount percent (-100..100): each channel moves away from
+// Saturation by Amount percent (-100 grey .. 1000): each channel moves away from
 // (towards) the pixel's luminance: c' = L + (c - L) * (100 + Amount) / 100,
 // rounded half away from zero, clipped.
 void AdjustSaturation(TBitmap32& bmp, int Amount);

@@ -88,18 +88,22 @@ void SharpenBitmap24(TBitmap32& bmp, double alpha)
     });
 }
 
-void ColorizeBitmap(TBitmap32& bmp, int Hue, int Saturation, double Luminosity)
+TColor32 HslColor32(int Hue, double Saturation, double Lightness)
 {
     const double h = (((Hue % 360) + 360) % 360) / 360.0;
+    const double s = std::clamp(Saturation, 0.0, 1.0), l = std::clamp(Lightness, 0.0, 1.0);
+    const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
+    const double p = 2 * l - q;
+    auto ch = [](double x) { return uint8_t(std::clamp(std::lround(x * 255), 0L, 255L)); };
+    return Color32(ch(HueToRgb(p, q, h + 1.0 / 3)), ch(HueToRgb(p, q, h)), ch(HueToRgb(p, q, h - 1.0 / 3)));
+}
+
+void ColorizeBitmap(TBitmap32& bmp, int Hue, int Saturation, double Luminosity)
+{
     const double s = std::clamp(Saturation, 0, 100) / 100.0;
     std::array<TColor32, 256> table{};
-    for (int v = 0; v < 256; ++v) {
-        const double l = std::min(1.0, v / 255.0 * Luminosity);
-        const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
-        const double p = 2 * l - q;
-        auto ch = [](double x) { return uint8_t(std::clamp(std::lround(x * 255), 0L, 255L)); };
-        table[size_t(v)] = Color32(ch(HueToRgb(p, q, h + 1.0 / 3)), ch(HueToRgb(p, q, h)), ch(HueToRgb(p, q, h - 1.0 / 3)));
-    }
+    for (int v = 0; v < 256; ++v)
+        table[size_t(v)] = HslColor32(Hue, s, std::min(1.0, v / 255.0 * Luminosity));
     ForEachPixel(bmp, [&](TColor32 c) { return table[size_t(Luminance(c))]; });
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 class TBitmap32;
+using TColor32 = uint32_t;
 
 // One-click filters of the Image menu. Unless said otherwise each works in
 // place and keeps alpha.
@@ -23,6 +26,9 @@ void SharpenBitmap24(TBitmap32& bmp, double alpha);
 // min(1, luminance / 255 * Luminosity), luminance (61 R + 174 G + 21 B) >> 8.
 // The result is opaque (the filter works on 24-bit pictures).
 void ColorizeBitmap(TBitmap32& bmp, int Hue, int Saturation, double Luminosity);
+// The opaque colour of HSL hue Hue degrees (any value, taken modulo 360),
+// saturation and lightness each in 0..1 (clamped).
+TColor32 HslColor32(int Hue, double Saturation, double Lightness);
 // The colourize slider runs the other way round: position 0 is hue 359.
 inline int ColorizeHue(int position) { return 359 - position; }
 // The scale under the slider: fully saturated hues at mid lightness, the

@@ -580,7 +580,9 @@ int TFormEffect::ShownCategory() const { return MegaTabs->currentIndex(); }
 
 void TFormEffect::StartPreviewOne()
 {
-    if (Imaga->Bitmap().Width() < 6)
+    // Every picture gets its thumbnails, however small: without them no
+    // preset could be chosen and the preview had nothing to apply.
+    if (Imaga->Bitmap().Empty())
         return;
     ModeChanged(ShownCategory());
 }
@@ -598,7 +600,7 @@ void TFormEffect::ModeChanged(int category)
         return;  // the list keeps its old content under the panel
     const TEffectMode* m = FindEffectMode(category, mode);
     QListWidget* list = Presets[size_t(category)];
-    if (!m || BaseBmp.Width() < 6)
+    if (!m || BaseBmp.Empty())
         return;
     Imaga->setFocus();
     list->clear();

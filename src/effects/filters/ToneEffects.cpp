@@ -44,6 +44,11 @@ void PreviewSolaris(int Amount, TBitmap32& Bitmap) { SolarisTable(Amount, Bitmap
 TColor32 LitographFill(int num)
 {
     switch (num) {
+    // The engraving tints: the hue 35 k + 30 (k = num, doubled from 2 on)
+    // at half saturation and half lightness.
+    case 1: return HslColor32(65, 0.5, 0.5);
+    case 2: return HslColor32(170, 0.5, 0.5);
+    case 3: return HslColor32(240, 0.5, 0.5);
     case 4: return Color32(0, 0, 255);
     case 5: return Color32(37, 164, 19);
     case 6: return Color32(255, 100, 26);
@@ -60,18 +65,15 @@ void Litograph(TBitmap32& Bitmap, const TLitographParams& p, const TEffectContex
         return;
     // Thresholds past 255 all give black; the limit keeps the sum in range.
     const int threshold = num >= 7 ? 10 * std::min(num, 1000) + 30 : -1;
-    if (num < 4 || num >= 8) {
+    const TColor32 fill = LitographFill(num);
+    if (fill == clBlack32) {
         ConvertToBWThreshold(target, threshold);
-        const int k = num > 1 ? 2 * std::min(num, 4) : num;  // only k < 8 colourises
-        if (k > 0 && k < 8)
-            ColorizeBitmap(target, 35 * k + 30, 50, 50.0);
         return;
     }
     // Two-tone: white where the threshold picture is white, the fill colour
     // where it is black (the photo layer is filled with white and masked by it).
     TBitmap32 bw(target);
     ConvertToBWThreshold(bw, threshold);
-    const TColor32 fill = LitographFill(num);
     TColor32* const bits = target.BitsKeepingAlpha();
     const TColor32* const mask = bw.ConstBits();
     const size_t w = size_t(target.Width());

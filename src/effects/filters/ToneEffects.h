@@ -15,11 +15,12 @@ void Solaris(int Amount, TBitmap32& Bitmap, const TEffectProgress& progress = {}
 void PreviewSolaris(int Amount, TBitmap32& Bitmap);
 
 // Lithograph, preset num (0..):
-// - num < 4 or num >= 8: black and white at the threshold 10 num + 30 for
-//   num >= 7, else the automatic one; then with k = 2 num (num > 1) or num,
-//   0 < k < 8 colourises with Colorize(35 k + 30, 50, 50.0).
-// - num 4..7: two-tone, the dark parts filled with the preset's colour and
-//   the light ones white.
+// - the threshold is 10 num + 30 for num >= 7, else the automatic one;
+// - num 0 and num >= 8: plain black and white at that threshold;
+// - num 1..7: two-tone, the dark parts filled with the preset's colour
+//   (LitographFill) and the light ones white. Presets 1..3 tint the dark
+//   parts with the hue 35 k + 30 (k = num, or 2 num from 2 on: 65, 170 and
+//   240) at half saturation.
 // With Small false the routine works on ctx.WindowImage when there is one,
 // else on Bitmap. A negative num changes nothing.
 struct TLitographParams {
@@ -27,7 +28,9 @@ struct TLitographParams {
     bool small = false;
 };
 void Litograph(TBitmap32& Bitmap, const TLitographParams& p, const TEffectContext& ctx = {});
-// The two-tone fill colours of presets 4..7.
+// The colour the dark parts of a preset take (light parts turn white): the
+// engraving tints of presets 1..3, the two-tone fills of 4..7, and black for
+// the plain black-and-white presets.
 TColor32 LitographFill(int num);
 
 // Night toning presets 0..11: channel offsets, then a contrast or saturation step.

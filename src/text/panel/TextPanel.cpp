@@ -1095,6 +1095,7 @@ void TTextPanel::Button18Click()
         Backing->BaseLayerForMacros.reset();
         f->SetBlockProcess(false);
     });
+    const bool pending = TimerUpdateText.isActive();
     TimerUpdateText.stop();
     TMainFormLayers* layers = Layers();
     TTextLayer* layer = TextLayer();
@@ -1103,7 +1104,12 @@ void TTextPanel::Button18Click()
         TextPanel->hide();
         return;
     }
-    TimerUpdateTextTimerHelp();
+    // A change still waiting for its live update is laid out first. Without
+    // one the layers go in as the preview shows them: a further update would
+    // fit the font to a shrunk rectangle a second time and render a smaller
+    // caption than the one shown.
+    if (pending)
+        TimerUpdateTextTimerHelp();
     if (f->MacroRecorder && f->MacroRecorder->IsRecording()) {
         TextLayerForMacros = std::make_unique<TTextLayer>(nullptr);
         TextLayerForMacros->CopyFrom(layer, true);

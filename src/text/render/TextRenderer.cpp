@@ -46,7 +46,8 @@ void InstallSubstitutes()
         const char* substitute;
     } table[] = {
         {"Arial", "Liberation Sans"},   {"Arial Cyr", "Liberation Sans"}, {"Tahoma", "DejaVu Sans"},
-        {"Majestic", "Z003"},           {"Veltrane", "P052"},
+        {"Times New Roman", "Liberation Serif"}, {"Times New Roman Cyr", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},      {"Majestic", "Z003"},  {"Veltrane", "P052"},
     };
     for (const auto& t : table)
         if (QFont::substitutes(QLatin1String(t.name)).isEmpty())
@@ -134,6 +135,20 @@ bool IsFontInstalled(const QString& family)
     return QFontDatabase::hasFamily(family) || !QFont::substitutes(family).isEmpty();
 }
 
+bool IsSerifFaceName(const QString& name)
+{
+    const QString lower = name.toLower();
+    if (lower.contains(QLatin1String("sans")))
+        return false;
+    static const char* const kSerifWords[] = {"serif",   "times",   "roman",       "georgia",    "garamond",
+                                              "antiqua", "palatino", "cambria",    "constantia", "bookman",
+                                              "baskerville", "bodoni", "didot",    "caslon",     "schoolbook"};
+    for (const char* word : kSerifWords)
+        if (lower.contains(QLatin1String(word)))
+            return true;
+    return false;
+}
+
 QString FallbackFontName(const QString& requested)
 {
     const QString lower = requested.toLower();
@@ -141,7 +156,25 @@ QString FallbackFontName(const QString& requested)
         return QStringLiteral("Majestic");
     if (lower == QLatin1String("elzevir"))
         return QStringLiteral("Veltrane");
+    // A serif face keeps serifs: it is drawn with the serif twin.
+    if (IsSerifFaceName(requested))
+        return QStringLiteral("Times New Roman");
     return GR32TextDefaultFontName;
+}
+
+QString InstalledFontFamily(const QString& name)
+{
+    QString n = name;
+    if (!IsFontInstalled(n))
+        n = FallbackFontName(n);
+    if (QFontDatabase::hasFamily(n))
+        return n;
+    // The substitution table keeps names in lower case; the list's own spelling is given.
+    const QString substitute = QFont::substitute(n);
+    for (const QString& family : QFontDatabase::families())
+        if (family.compare(substitute, Qt::CaseInsensitive) == 0)
+            return family;
+    return n;
 }
 
 TGR32_Text::TGR32_Text()

@@ -60,8 +60,15 @@ TColorWin Color32ToWinColor(TColor32 c);
 // Is a font of that family installed (or one standing in for it)?
 bool IsFontInstalled(const QString& family);
 // The family stored for a name that is not installed: the decorative faces'
-// own substitutes, else the default.
+// own substitutes, "Times New Roman" (drawn with Liberation Serif) for a
+// serif face, else the default.
 QString FallbackFontName(const QString& requested);
+// Does the face name say serifs ("Times", "Georgia", "... Serif", not "... Sans")?
+bool IsSerifFaceName(const QString& name);
+// The installed family that draws a face name, as a font list spells it:
+// the name itself when installed, else the face standing in for it or for
+// its fallback ("Arial" is Liberation Sans, "Times New Roman" Liberation Serif).
+QString InstalledFontFamily(const QString& name);
 
 // The tile of a texture fill: 15 % of the buffer's shorter side across that
 // side, the picture's proportions kept.

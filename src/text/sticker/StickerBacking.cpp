@@ -348,6 +348,14 @@ void TStickerBacking::NewRotateImageLayer()
     turned.Kostil = true;
     turned.RepaintBitmap(true);
     const int D = RoundEven(turned.Location().Width()), F = RoundEven(turned.Location().Height());
+    // Turned, the backing needs room for its corners: one that would reach
+    // past the photo cannot be applied, and the live update tries a smaller
+    // font, as for a backing too large unturned.
+    const TBitmap32& picture = m_form->ImgView->Bitmap();
+    if (D > picture.Width() || F > picture.Height()) {
+        m_panel->ErrorApplay = true;
+        return;
+    }
     TBitmap32& bmp = base->Bitmap();
     const uint8_t alpha = bmp.MasterAlpha();
     bmp = turned.Bitmap();
@@ -520,10 +528,13 @@ bool TStickerBacking::LayoutInLiveUpdate()
         }
         OldAngle = 0;
         notFirstRotateBaseLayer = true;
-        if (angled)
+        if (angled) {
             NewRotateImageLayer();
-        else if (!apply())
+            if (m_panel->ErrorApplay)
+                return false;
+        } else if (!apply()) {
             return false;
+        }
     } else if (base) {
         OldAngle = 0;
         OldLocationW = RoundEven(text->Location().Width());

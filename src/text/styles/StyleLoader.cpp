@@ -124,8 +124,10 @@ void TTextStyles::ApplyStyle(const TTextStyle& s)
         const QSignalBlocker holdTimer(&p.TimerUpdateText);
         auto finish = qScopeGuard([&p] { p.TimerUpdateText.stop(); });
         try {
-            if (!SelectFont(p.Fontos, s.FontosName) && !SelectFont(p.Fontos, QStringLiteral("Arial")))
-                SelectFont(p.Fontos, QFontInfo(QFont(QStringLiteral("Arial"))).family());
+            // A face this machine lacks shows as the face standing in for it:
+            // a serif face as Liberation Serif, any other as Liberation Sans.
+            if (!SelectFont(p.Fontos, s.FontosName) && !SelectFont(p.Fontos, InstalledFontFamily(s.FontosName)))
+                SelectFont(p.Fontos, InstalledFontFamily(QStringLiteral("Arial")));
             p.SetParams();
             SetChecked(p.BoldButton, s.BoldButton);
             SetChecked(p.ItBut, s.ItBut);

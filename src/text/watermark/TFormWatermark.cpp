@@ -114,24 +114,6 @@ TColorWin ToWin(const QColor& c)
 
 QColor FromWin(TColorWin c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
-// The family the font box can show for a face name: the name itself when
-// installed, else the face standing in for it ("Arial" is drawn with its
-// metric twin), else the default's.
-QString ListedFamily(const QString& name)
-{
-    QString n = name;
-    if (!IsFontInstalled(n))
-        n = FallbackFontName(n);
-    if (QFontDatabase::hasFamily(n))
-        return n;
-    // The substitution table keeps names in lower case; the list's own spelling is shown.
-    const QString substitute = QFont::substitute(n);
-    for (const QString& family : QFontDatabase::families())
-        if (family.compare(substitute, Qt::CaseInsensitive) == 0)
-            return family;
-    return n;
-}
-
 }  // namespace
 
 QString WatermarkOpenFilter()
@@ -424,7 +406,7 @@ void TFormWatermark::BuildTextPage()
     Fontos = new QFontComboBox(side);
     Fontos->setObjectName(QStringLiteral("Fontos"));
     Fontos->setEditable(false);
-    Fontos->setCurrentFont(QFont(ListedFamily(QStringLiteral("Arial"))));
+    Fontos->setCurrentFont(QFont(InstalledFontFamily(QStringLiteral("Arial"))));
     g->addWidget(Fontos, row++, 0, 1, 3);
 
     FoSize = new QComboBox(side);
@@ -780,7 +762,7 @@ void TFormWatermark::SetTextSqControls(const TTiledTextParams& in)
     const QSignalBlocker b1(Txt), b2(Fontos), b3(FoSize), b4(BoldButton), b5(ItBut), b6(TrackBarDensity),
         b7(LayerOpacity), b8(GaugeBarTextAngle), b9(EditDensityTxtSq), b10(EditOpacityTxtSq), b11(EditAngle);
     Txt->setText(in.Text);
-    Fontos->setCurrentFont(QFont(ListedFamily(p.FontName)));
+    Fontos->setCurrentFont(QFont(InstalledFontFamily(p.FontName)));
     FoSize->setCurrentText(QString::number(p.FontSize));
     m_lastFontSize = p.FontSize;
     BoldButton->setChecked(p.Bold);

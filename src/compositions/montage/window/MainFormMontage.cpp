@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "automation/MacroOperationTable.h"
+#include "compositions/montage/MontageHistory.h"
 #include "compositions/montage/window/TFormMontage.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/ExecDialog.h"
@@ -42,7 +43,14 @@ void RunMontageWindow(TMainForm* form, const QString& caption)
     dlg->Model().MainPicture = form->ImgView->Bitmap();  // shared, never written
     TBitmap32 out;
     dlg->Result = &out;
-    dlg->AddLayer(QStringLiteral("MainImg"), TAddFileLocation::aflMain);
+    {
+        // The photo the montage starts from is no step to undo: undoing it
+        // would leave nothing to apply.
+        THistoryManager& history = dlg->Model().History();
+        history.Lock();
+        auto unlock = qScopeGuard([&history] { history.Unlock(); });
+        dlg->AddLayer(QStringLiteral("MainImg"), TAddFileLocation::aflMain);
+    }
     dlg->ZoomBar->FitenButton();
     dlg->SetCurrentLayer(0);
     const auto& hook = MontageDialogShowHook();
