@@ -29,6 +29,7 @@
 #include <jpeglib.h>
 
 #include "automation/MacroOperationTable.h"
+#include "bench/support/BenchHome.h"
 #include "bench/support/BenchPicture.h"
 #include "document/history/BmpManager.h"
 #include "corrections/ops/ToneOps.h"
@@ -218,18 +219,9 @@ void PrintRatio(const char* what, const std::string& a, const std::string& b, co
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qvbench-XXXXXX"));
-    if (!home.isValid())
+    const benchsupport::BenchHome home;
+    if (!home.IsValid())
         return 2;
-    const QByteArray root = home.path().toUtf8();
-    setenv("HOME", root.constData(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
-    setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
-    setenv("XDG_CACHE_HOME", (root + "/cache").constData(), 1);
-    if (!getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QDir().mkpath(home.path() + "/config");
-    QDir().mkpath(home.path() + "/data");
 
     int threads = 1;
     for (int i = 1; i < argc; ++i)
@@ -244,7 +236,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     {
         const TIEBitmap ie = benchsupport::PhotoLikePicture();
-        g_jpeg = home.path() + QStringLiteral("/photo.jpg");
+        g_jpeg = home.Path() + QStringLiteral("/photo.jpg");
         TImageIOParams params;
         params.JPEG_Quality = 90;
         if (!SaveImageFile(g_jpeg, ie, params, nullptr))

@@ -201,9 +201,8 @@ void BM_CatalogueChainReplay1(benchmark::State& state)
     TEffectChain chain;
     chain.Entries.push_back({TArtos{ecColour, 0, 10, 0, false, 0, 0, 0, 0}, {}});
     TEffectControls controls;
-    TNoiseRandom rng(1);
     for (auto _ : state) {
-        ReplayEffectChain(bmp, chain, controls, {}, rng);
+        ReplayEffectChain(bmp, chain, controls, {});
         benchmark::DoNotOptimize(bmp.Bits());
     }
 }

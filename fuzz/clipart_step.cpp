@@ -2,8 +2,8 @@
 // parameter text, and checks what the player would be given: no more clips
 // than the count and the complete pieces allow, every file either inside
 // the program folder or an absolute path, never one that climbs with "..",
-// places finite and bounded, and a text that reads back to the same clips
-// once written.
+// places finite and bounded, and a text that reads back to the same clips,
+// under the same stored names, once written.
 #include <QByteArray>
 #include <QString>
 
@@ -45,17 +45,22 @@ void Exercise(const QString& text, int W, int H)
         }
         const TRecClipArt& r = item.Record;
         Check(Bounded(r.RLeft) && Bounded(r.RTop) && Bounded(r.RRight) && Bounded(r.RBottom));
+        Check(r.StoredName == item.Stored);
         if (!f.isEmpty())
-            records.push_back({f, r.RLeft, r.RRight, r.RTop, r.RBottom});
+            records.push_back(r);
     }
     // What a replay places, recorded again at the same width, reads back the same.
     std::vector<TClipArtReplayItem> back;
     Check(ReadClipArtStep(SplitMacroParams(WriteClipArtStep(W, records, kProgram)), W, H, kProgram, back));
     Check(back.size() == records.size());
     for (size_t i = 0; i < back.size(); ++i) {
-        // A stored line break becomes a space in the line (the line would fall apart).
-        if (!records[i].FileName.contains(QLatin1Char('\r')) && !records[i].FileName.contains(QLatin1Char('\n')))
+        // A stored line break becomes a space in the line (the line would fall
+        // apart); any other name comes back as it was stored, and names the same file.
+        const QString& stored = records[i].StoredName;
+        if (!stored.contains(QLatin1Char('\r')) && !stored.contains(QLatin1Char('\n'))) {
+            Check(back[i].Stored == stored);
             Check(back[i].FileName == records[i].FileName);
+        }
         for (const auto& [a, b] : {std::pair{back[i].Record.RLeft, records[i].RLeft},
                                    {back[i].Record.RTop, records[i].RTop},
                                    {back[i].Record.RRight, records[i].RRight},

@@ -53,9 +53,8 @@ void Exercise(const QString& text)
             picture.SetPixel(x, y, Color32(uint8_t(x * 25), uint8_t(y * 30), uint8_t(x * y * 4)));
     TEffectContext ctx;
     ctx.ProgramDir = QStringLiteral("/nonexistent-program-folder");
-    TNoiseRandom rng(1);
     TEffectControls replay = controls;
-    ReplayEffectChain(picture, chain, replay, ctx, rng);
+    ReplayEffectChain(picture, chain, replay, ctx);
     Check(!picture.Empty());
 }
 

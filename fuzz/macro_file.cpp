@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the macro file reader and replays the parsed
 // steps' parameters through the readers of their operations, then writes the
-// macro back and reads it again: nothing may read out of range, and what the
-// program writes must read back as the same steps.
+// macro back and reads it again: nothing may read out of range, what the
+// program writes must read back as the same steps, and any text kept as a
+// piece must come back whole.
 #include <QString>
 
 #include <cstddef>
@@ -58,5 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TMacroFileData again = ParseMacroText(DecodeCp1251(FormatMacroFile(clean, appDir)), appDir);
     if (again.icon != clean.icon || again.steps != clean.steps)
         std::abort();
+
+    // Any text a writer keeps as a piece comes back whole through the file,
+    // the terminator and characters Windows-1251 lacks included (line breaks
+    // become "_||" and the mark stands for the folder, as the format says).
+    for (const QString& text : {QString::fromUtf8(bytes), QString::fromLatin1(bytes)}) {
+        if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) ||
+            text.contains(QStringLiteral("$APPDIR#"), Qt::CaseInsensitive))
+            continue;
+        const QStringList pieces = {text, QStringLiteral("7"), text};
+        TMacroFileData one;
+        one.steps.push_back({32, JoinMacroPieces(pieces), true});
+        const TMacroFileData back = ParseMacroText(DecodeCp1251(FormatMacroFile(one, appDir)), appDir);
+        if (back.steps.size() != 1 || SplitMacroParams(back.steps[0].params) != pieces)
+            std::abort();
+    }
     return 0;
 }

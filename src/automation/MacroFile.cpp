@@ -41,8 +41,9 @@ bool ParseStepLine(const QString& line, const QString& appDir, TMacroFileStep& s
     } else {
         params = line.mid(paramsStart);
     }
+    // The folder goes in as a piece holds it, so the pieces read back the folder.
     if (!appDir.isEmpty())
-        params.replace(kMacroAppDirMark, appDir, Qt::CaseInsensitive);
+        params.replace(kMacroAppDirMark, EscapeMacroPiece(appDir), Qt::CaseInsensitive);
     step.id = id;
     step.params = params;
     step.checked = checked;
@@ -85,8 +86,15 @@ QByteArray FormatMacroFile(const TMacroFileData& data, const QString& appDir)
         step.params.replace(lineBreak, kMacroLineBreak);
         // The data folder is written as a mark, so the paths stay valid when the
         // folder moves to another user or machine. Paths are case-sensitive here.
-        if (!appDir.isEmpty())
+        if (!appDir.isEmpty()) {
+            const QString escaped = EscapeMacroPiece(appDir);
+            if (escaped != appDir)
+                step.params.replace(escaped, kMacroAppDirMark, Qt::CaseSensitive);
             step.params.replace(appDir, kMacroAppDirMark, Qt::CaseSensitive);
+        }
+        // The writers escape their texts; whatever the code page still
+        // cannot hold is escaped here rather than lost as "?".
+        step.params = EscapeMacroUnencodable(step.params);
         text += FormatMacroStepLine(step) + QStringLiteral("\r\n");
     }
     return EncodeCp1251(text);

@@ -31,7 +31,8 @@ QString FormatMacroStepLine(const TMacroFileStep& step);
 
 // The whole file as bytes: occurrences of appDir in the parameter texts
 // become "$APPDIR#"; line breaks inside a parameter text become "_||" so a
-// step always stays on its line.
+// step always stays on its line; characters Windows-1251 cannot hold are
+// written escaped (EscapeMacroPiece), which the pieces' reader turns back.
 QByteArray FormatMacroFile(const TMacroFileData& data, const QString& appDir);
 
 // Reads and parses a macro file. False with a reason when it cannot be read,

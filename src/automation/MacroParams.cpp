@@ -4,14 +4,164 @@
 #include <cmath>
 #include <limits>
 
+#include <QSet>
+
 #include "automation/MacroOperationTable.h"
+#include "platform/text/Encoding.h"
 #include "platform/win/TIniFile.h"
+
+namespace {
+
+const QString kEscapeStart = QStringLiteral("&#x");
+
+// The characters of Windows-1251 above ASCII, read from the code page itself.
+bool InCp1251(char32_t c)
+{
+    static const QSet<char16_t> high = [] {
+        QSet<char16_t> set;
+        for (int b = 0x80; b < 0x100; ++b) {
+            const QString one = DecodeCp1251(QByteArray(1, char(b)));
+            if (one.size() == 1 && one[0] != QChar::ReplacementCharacter)
+                set.insert(one[0].unicode());
+        }
+        return set;
+    }();
+    return c < 0x80 || (c <= 0xFFFF && high.contains(char16_t(c)));
+}
+
+void AppendEscape(QString& out, char32_t code)
+{
+    out += kEscapeStart + QString::number(uint(code), 16).toUpper() + QLatin1Char(';');
+}
+
+// Escapes the characters the code page lacks; with pieceSyntax also the
+// terminator's bar and an "&" that would start an escape.
+QString Escape(const QString& text, bool pieceSyntax)
+{
+    // Most pieces are numbers: plain ASCII without the marks is kept as it is.
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }) &&
+                       (!pieceSyntax || (!text.contains(kMacroParamTerminator) && !text.contains(kEscapeStart)));
+    if (plain)
+        return text;
+    QString out;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = text[i];
+        if (ch.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            AppendEscape(out, QChar::surrogateToUcs4(ch, text[i + 1]));
+            ++i;
+            continue;
+        }
+        if (pieceSyntax && ch == QLatin1Char('|') && i > 0 && text[i - 1] == QLatin1Char('/') && i + 1 < n &&
+            text[i + 1] == QLatin1Char('\\')) {
+            AppendEscape(out, ch.unicode());
+            continue;
+        }
+        if (pieceSyntax && ch == QLatin1Char('&') && QStringView(text).mid(i).startsWith(kEscapeStart)) {
+            AppendEscape(out, ch.unicode());
+            continue;
+        }
+        if (!InCp1251(ch.unicode()) || ch.isSurrogate()) {
+            AppendEscape(out, ch.unicode());
+            continue;
+        }
+        out += ch;
+    }
+    return out;
+}
+
+}  // namespace
+
+QString EscapeMacroPiece(const QString& piece)
+{
+    return Escape(piece, true);
+}
+
+QString EscapeMacroUnencodable(const QString& text)
+{
+    return Escape(text, false);
+}
+
+QString UnescapeMacroPiece(const QString& piece)
+{
+    if (!piece.contains(kEscapeStart))
+        return piece;
+    QString out;
+    const qsizetype n = piece.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (QStringView(piece).mid(i).startsWith(kEscapeStart)) {
+            const qsizetype first = i + kEscapeStart.size();
+            const qsizetype end = piece.indexOf(QLatin1Char(';'), first);
+            const qsizetype digits = end - first;
+            const QStringView hex = QStringView(piece).mid(first, std::max<qsizetype>(digits, 0));
+            const auto isHex = [](QChar c) {
+                const char16_t u = c.unicode();
+                return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+            };
+            if (end > 0 && digits >= 1 && digits <= 6 && std::all_of(hex.begin(), hex.end(), isHex)) {
+                bool ok = false;
+                const uint code = hex.toUInt(&ok, 16);
+                if (ok && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
+                    out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+                    i = end + 1;
+                    continue;
+                }
+            }
+        }
+        out += piece[i];
+        ++i;
+    }
+    return out;
+}
+
+void AppendMacroPiece(QString& paramText, const QString& piece)
+{
+    paramText += EscapeMacroPiece(piece) + kMacroParamTerminator;
+}
+
+QString JoinMacroPieces(const QStringList& pieces)
+{
+    QString text;
+    for (const QString& piece : pieces)
+        AppendMacroPiece(text, piece);
+    return text;
+}
 
 QStringList SplitMacroParams(const QString& paramText)
 {
     QStringList pieces = paramText.split(kMacroParamTerminator, Qt::KeepEmptyParts);
     pieces.removeLast();  // what follows the last terminator (often nothing)
+    for (QString& piece : pieces)
+        piece = UnescapeMacroPiece(piece);
     return pieces;
+}
+
+bool FindBadMacroValue(int operationId, const QStringList& pieces, TMacroBadValue& bad)
+{
+    const TMacroOperationDef* op = FindMacroOperation(operationId);
+    if (!op)
+        return false;
+    const int declared = std::min(int(pieces.size()), op->PieceCount());
+    for (int i = 0; i < declared; ++i) {
+        const TMacroParamDef* d = op->ParamAtPiece(i);
+        if (!d || (d->type != TMacroParamType::Integer && d->type != TMacroParamType::Real &&
+                   d->type != TMacroParamType::Colour))
+            continue;
+        QString t = pieces[i].trimmed();
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool number = false;
+        const double v = t.toDouble(&number);
+        if (!number)
+            continue;  // no number: the player's default
+        if (std::isfinite(v) && (!d->HasRange() || (v >= d->minValue && v <= d->maxValue)))
+            continue;
+        bad.piece = i + 1;
+        bad.value = pieces[i];
+        bad.def = d;
+        return true;
+    }
+    return false;
 }
 
 QString FormatMacroValue(const TMacroValue& value)
@@ -22,7 +172,7 @@ QString FormatMacroValue(const TMacroValue& value)
         return *b ? QStringLiteral("True") : QStringLiteral("False");
     if (const double* d = std::get_if<double>(&value))
         return FormatDecimalComma(*d);
-    return std::get<QString>(value);
+    return EscapeMacroPiece(std::get<QString>(value));
 }
 
 bool ParseMacroBool(const QString& text, bool& out)

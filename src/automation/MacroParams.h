@@ -15,13 +15,40 @@ inline const QString kMacroLineBreak = QStringLiteral("_||");
 // Stands for the per-user data folder inside parameter texts.
 inline const QString kMacroAppDirMark = QStringLiteral("$APPDIR#");
 
-// Splits a parameter text at every terminator; text after the last one is ignored.
+// Splits a parameter text at every terminator and turns each piece's
+// escapes back (UnescapeMacroPiece); text after the last terminator is ignored.
 QStringList SplitMacroParams(const QString& paramText);
+
+// A piece as a parameter text holds it. A terminator inside a text, and a
+// character the macro file's code page (Windows-1251) cannot hold, are
+// written as "&#x" + hexadecimal code + ";" (a literal "&#x" as "&#x26;#x"),
+// so a text always stays one piece and comes back whole. Any other text is
+// written as it is: a file without such characters keeps its bytes.
+QString EscapeMacroPiece(const QString& piece);
+QString UnescapeMacroPiece(const QString& piece);
+// Only the characters Windows-1251 cannot hold, escaped as above: the file
+// writer's last guard for a text that reached a step unescaped.
+QString EscapeMacroUnencodable(const QString& text);
+// Appends the escaped piece and its terminator.
+void AppendMacroPiece(QString& paramText, const QString& piece);
+// The parameter text of the pieces, each escaped and terminated.
+QString JoinMacroPieces(const QStringList& pieces);
+
+// A piece that a recorder never writes: a number out of its parameter's
+// range in the operation table, or one that is no finite number ("nan",
+// "inf"). Pieces that are no number at all take their defaults as before.
+struct TMacroBadValue {
+    int piece = 0;  // 1-based
+    QString value;  // as stored
+    const struct TMacroParamDef* def = nullptr;
+};
+// The first such piece among the declared ones of the operation; false when there is none.
+bool FindBadMacroValue(int operationId, const QStringList& pieces, TMacroBadValue& bad);
 
 // One value for the generic writer: integer, Boolean, real number or string.
 using TMacroValue = std::variant<int, bool, double, QString>;
 // The text form of one value: decimal integer, "True"/"False", a real
-// number with a decimal comma, a string unchanged.
+// number with a decimal comma, a string escaped as a piece (EscapeMacroPiece).
 QString FormatMacroValue(const TMacroValue& value);
 
 // The parameter text of one step from values given by parameter name, in

@@ -8,11 +8,34 @@
 #include "automation/MacroOperationTable.h"
 #include "automation/MacroTexts.h"
 #include "automation/MacrosManager.h"
+#include "platform/win/TIniFile.h"
 
 QString ReplayCaption(const QString& macrosName)
 {
     return MacroText("CAPTION_SCRIPT") + QLatin1Char(' ') + macrosName;
 }
+
+namespace {
+
+// Why a step cannot be played as stored, or an empty text: an operation the
+// program does not know, or a value its recorder never writes.
+QString StepProblem(const QString& macrosName, int index, const TOperation& op)
+{
+    const QString step = QString::number(index + 1);
+    if (!FindMacroOperation(op.ID))
+        return MacroText("MSG_MACROS_STEP_UNKNOWN").arg(macrosName, step, QString::number(op.ID));
+    TMacroBadValue bad;
+    if (!FindBadMacroValue(op.ID, op.ParamPieces(), bad))
+        return QString();
+    const QString name = MacroOperationName(op.ID);
+    if (bad.def && bad.def->HasRange())
+        return MacroText("MSG_MACROS_STEP_OUT_OF_RANGE")
+            .arg(macrosName, step, name, bad.value, QString::number(bad.piece), FormatDecimalComma(bad.def->minValue),
+                 FormatDecimalComma(bad.def->maxValue));
+    return MacroText("MSG_MACROS_STEP_BAD_VALUE").arg(macrosName, step, name, bad.value, QString::number(bad.piece));
+}
+
+}  // namespace
 
 TPlayMacrosResult TMacros::Play(TMacrosManager& manager, IMacroPlayerHost& host, QString* error)
 {
@@ -23,11 +46,33 @@ TPlayMacrosResult TMacros::Play(TMacrosManager& manager, IMacroPlayerHost& host,
 
     int checkedCount = 0;
     int lastChecked = -1;
+    // The replay's own usage event, sent at every end.
+    auto sendEvent = [&](int executedSteps, bool ok) {
+        host.SendUsageEvent(QStringLiteral("Сценарий: Выполнен"),
+                            {Name, QString::number(OperationsCount()), QString::number(checkedCount),
+                             QString::number(executedSteps), ok ? QStringLiteral("Успешно") : QStringLiteral("НеУспешно"),
+                             QString(), QString(), QString()});
+    };
     for (int i = 0; i < OperationsCount(); ++i)
         if (Operations[size_t(i)]->Checked) {
             ++checkedCount;
             lastChecked = i;
         }
+
+    // Every step to be played is checked first: a damaged macro changes nothing.
+    for (int i = 0; i <= lastChecked; ++i) {
+        const TOperation& op = *Operations[size_t(i)];
+        if (!op.Checked)
+            continue;
+        const QString problem = StepProblem(Name, i, op);
+        if (problem.isEmpty())
+            continue;
+        manager.Processing = false;
+        sendEvent(0, false);
+        if (error)
+            *error = problem;
+        return playmaRefused;
+    }
 
     host.SetUserEventsEnabled(false);
     // The picture the replay started from: a cancelled or failed replay
@@ -38,6 +83,7 @@ TPlayMacrosResult TMacros::Play(TMacrosManager& manager, IMacroPlayerHost& host,
     manager.SetPenUltimateBitmap(nullptr);
     int executed = 0;
     bool failed = false;
+    bool refused = false;
     QString reason;
 
     {
@@ -62,13 +108,15 @@ TPlayMacrosResult TMacros::Play(TMacrosManager& manager, IMacroPlayerHost& host,
                     spare = host.Picture();
                 }
                 manager.SetPenUltimateBitmap(penUltimate ? &*penUltimate : nullptr);
-                if (FindMacroOperation(op.ID)) {
-                    QString stepError;
-                    if (!host.RunOperation(op.ID, op.ParamPieces(), &stepError)) {
-                        failed = true;
-                        reason = stepError;
-                        break;
-                    }
+                QString stepError;
+                if (!host.RunOperation(op.ID, op.ParamPieces(), &stepError)) {
+                    failed = true;
+                    refused = true;
+                    if (stepError.isEmpty())
+                        stepError = QStringLiteral("операция не выполнена.");
+                    reason = MacroText("MSG_MACROS_STEP_REFUSED")
+                                 .arg(Name, QString::number(i + 1), MacroOperationName(op.ID), stepError);
+                    break;
                 }
                 ++executed;
             }
@@ -91,12 +139,8 @@ TPlayMacrosResult TMacros::Play(TMacrosManager& manager, IMacroPlayerHost& host,
         manager.FirstOperationGone = true;
     }
 
-    host.SendUsageEvent(QStringLiteral("Сценарий: Выполнен"),
-                        {Name, QString::number(OperationsCount()), QString::number(checkedCount),
-                         QString::number(executed),
-                         failed ? QStringLiteral("НеУспешно") : QStringLiteral("Успешно"), QString(), QString(),
-                         QString()});
+    sendEvent(executed, !failed);
     if (failed && error)
         *error = reason;
-    return failed ? playmaNone : playmaOK;
+    return refused ? playmaRefused : failed ? playmaNone : playmaOK;
 }

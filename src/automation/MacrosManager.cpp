@@ -62,7 +62,7 @@ void TOperation::AddStringParametr(const QString& param)
     const QString appDir = CurrentMacrosAppDir();
     if (!appDir.isEmpty())
         p.replace(kMacroAppDirMark, appDir, Qt::CaseInsensitive);
-    AddParametr(p);
+    AddParametr(EscapeMacroPiece(p));
 }
 
 void TOperation::AddSeveralParametr(std::initializer_list<TMacroValue> values, bool clear)

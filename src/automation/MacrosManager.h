@@ -25,7 +25,11 @@ QString CurrentMacrosAppDir();
 // The macro icons of the main window's list.
 constexpr int kMacrosIconCount = 63;
 
-enum TPlayMacrosResult { playmaNone, playmaOK };
+// playmaNone: a player raised an error; playmaRefused: a step was refused
+// before it changed anything it kept (an operation the program does not
+// know, a damaged value, a player that declined), and the picture is back
+// as it was.
+enum TPlayMacrosResult { playmaNone, playmaOK, playmaRefused };
 
 // One step of a macro.
 class TOperation {
@@ -38,8 +42,9 @@ public:
 
     void CopyOperation(const TOperation& copied);
     void ClearParametrs() { Parametrs.clear(); }
+    // Appends the piece as given (already in its stored form) and the terminator.
     void AddParametr(const QString& param);
-    // Expands "$APPDIR#" (any letter case) first.
+    // A text: expands "$APPDIR#" (any letter case), escapes it as a piece.
     void AddStringParametr(const QString& param);
     void AddSeveralParametr(std::initializer_list<TMacroValue> values, bool clear);
     // The file line of the step, without folder substitution.

@@ -134,20 +134,27 @@ std::unique_ptr<TMacros> TMainForm::StopMacroRecording()
     return std::move(Registry(this).recording);
 }
 
-bool TMainForm::PlayMacros(TMacros& macros, QString* error)
+TPlayMacrosResult PlayMacrosInMainForm(TMainForm* form, TMacros& macros, QString* error)
 {
-    if (!HasPicture() || !MacrosManager)
-        return false;
-    TMacrosProgressingDlg dialog(MacrosManager, this);
+    if (!form->HasPicture() || !MacrosManager)
+        return playmaNone;
+    TMacrosProgressingDlg dialog(MacrosManager, form);
     dialog.Prepare(macros.Name, macros.OperationsCount());
-    TMainFormMacroHost host(this, &dialog);
+    TMainFormMacroHost host(form, &dialog);
     TPlayMacrosResult result = playmaNone;
     QString reason;
     dialog.StartReplay([&] { result = macros.Play(*MacrosManager, host, &reason); });
     dialog.exec();
     if (error)
         *error = reason;
-    return result == playmaOK && !MacrosManager->CancelPressed;
+    if (result == playmaOK && MacrosManager->CancelPressed)
+        return playmaNone;
+    return result;
+}
+
+bool TMainForm::PlayMacros(TMacros& macros, QString* error)
+{
+    return PlayMacrosInMainForm(this, macros, error) == playmaOK;
 }
 
 void RecreateMacrosStore(TMainForm* form)

@@ -18,6 +18,8 @@ enum class TMacroOperationId : int;
 class TOperationValues {
 public:
     void Set(const char* name, TMacroValue value);
+    // Whether the value was given (a stored piece without a usable value is not).
+    bool Has(const char* name) const { return Find(name) != nullptr; }
     int Int(const char* name) const;
     bool Bool(const char* name) const;
     double Real(const char* name) const;

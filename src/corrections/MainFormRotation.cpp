@@ -14,6 +14,7 @@
 #include "corrections/ops/GeometryOps.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/gr32/TImgView32.h"
+#include "shell/controls/SpinText.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
@@ -30,19 +31,25 @@ void SendMenuEvent(const TMainForm* f, const QString& name, const QString& value
     }
 }
 
-// Typed text as a whole number in the slider's range; anything else is 0.
+// The typed angle in whole degrees (a point or a comma before a fraction),
+// limited to the slider's range, moves the slider; the text stays as typed
+// until the user leaves it or presses Enter. A number not begun ("", "-")
+// moves nothing.
 void AngleChange(TEditPanel* f)
 {
-    bool ok = false;
-    int v = f->Angle->text().toInt(&ok);
-    if (!ok)
-        v = 0;
-    const int limited = std::clamp(v, -180, 180);
-    if (limited != v) {
+    int v = 0;
+    if (ParseTypedWholeNumber(f->Angle->text(), v))
+        f->ALV->SetPosition(std::clamp(v, f->ALV->Min(), f->ALV->Max()));
+}
+
+// Leaving the angle edit or pressing Enter shows the angle in use.
+void AngleExit(TEditPanel* f)
+{
+    const QString shown = QString::number(f->ALV->Position());
+    if (f->Angle->text() != shown) {
         const QSignalBlocker block(f->Angle);
-        f->Angle->setText(QString::number(limited));
+        f->Angle->setText(shown);
     }
-    f->ALV->SetPosition(limited);
 }
 
 void ALVChange(TEditPanel* f)
@@ -51,7 +58,13 @@ void ALVChange(TEditPanel* f)
         const QSignalBlocker b1(f->AngleUpDown);
         const QSignalBlocker b2(f->Angle);
         f->AngleUpDown->setValue(f->ALV->Position());
-        f->Angle->setText(QString::number(f->ALV->Position()));
+        // The angle being typed keeps its text while it stands for the
+        // slider's position.
+        int typed = 0;
+        const bool following = f->Angle->hasFocus() && ParseTypedWholeNumber(f->Angle->text(), typed) &&
+                               std::clamp(typed, f->ALV->Min(), f->ALV->Max()) == f->ALV->Position();
+        if (!following)
+            f->Angle->setText(QString::number(f->ALV->Position()));
     }
     f->TimerAngle->stop();
     f->TimerAngle->start();
@@ -147,6 +160,7 @@ void AttachRotationCommands(TEditPanel* f)
 {
     QObject::connect(f->ALV, &TSlimTrackBar::OnChange, f, [f] { ALVChange(f); });
     QObject::connect(f->Angle, &QLineEdit::textChanged, f, [f] { AngleChange(f); });
+    QObject::connect(f->Angle, &QLineEdit::editingFinished, f, [f] { AngleExit(f); });
     QObject::connect(f->AngleUpDown, &QSpinBox::valueChanged, f, [f](int v) {
         const QSignalBlocker block(f->Angle);
         f->Angle->setText(QString::number(v));

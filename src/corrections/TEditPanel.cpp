@@ -180,7 +180,7 @@ void BuildPages(TEditPanel* e)
     e->Angle = new QLineEdit(QStringLiteral("0"), p3);
     e->Angle->setObjectName(QStringLiteral("Angle"));
     e->Angle->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9.]*")), e->Angle));
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9.,]*")), e->Angle));
     e->AngleUpDown = new QSpinBox(p3);
     e->AngleUpDown->setObjectName(QStringLiteral("AngleUpDown"));
     e->AngleUpDown->setRange(int(angle.minValue), int(angle.maxValue));

@@ -202,17 +202,21 @@ bool PlayEffectDraw(TMainForm* form, const QStringList& pieces, QString* error)
 {
     bool isNumber = false;
     const int number = pieces.value(0).trimmed().toInt(&isNumber);
+    // A damaged number is refused before anything runs.
+    if (!isNumber) {
+        if (error)
+            *error = QStringLiteral("Номер эффекта «%1» не является числом.").arg(pieces.value(0));
+        return false;
+    }
     QString failure;
     bool ok = false;
     try {
-        ok = EffectVostrik(form, isNumber ? number : -1, &failure);
+        ok = EffectVostrik(form, number, &failure);
     } catch (const std::bad_alloc&) {
         failure = QStringLiteral("Недостаточно памяти для операции «%1».").arg(CAPTION_SM_EFFECTDRAW);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (ok && !isNumber)
-        failure = QStringLiteral("Номер эффекта «%1» не является числом.").arg(pieces.value(0));
     if (!failure.isEmpty()) {
         if (error)
             *error = failure;

@@ -4,12 +4,18 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <vector>
+
 #include "automation/MacroFile.h"
 #include "automation/MacroOperationTable.h"
 #include "automation/MacroParams.h"
 #include "automation/MacrosManager.h"
+#include "compositions/clipart/ClipArtOps.h"
 #include "platform/fs/SafeFile.h"
 #include "platform/text/Encoding.h"
+#include "text/panel/TextMacroStep.h"
+#include "text/watermark/WatermarkOps.h"
 
 namespace {
 
@@ -122,6 +128,125 @@ TEST(MacroFile, ShortOrDamagedParametersTakeDefaults)
     EXPECT_EQ(unknown.Int(2, 7), 7);
     EXPECT_EQ(SplitMacroParams("a/|\\b/|\\tail"), (QStringList{"a", "b"}));
     EXPECT_EQ(SplitMacroParams(""), QStringList{});
+}
+
+// Texts that hold the piece terminator, characters Windows-1251 lacks or
+// what looks like the escape itself go through every writer, the file and
+// back whole, and the pieces after them stay where they were.
+TEST(MacroFile, TextsComeBackWholeFromTheFile)
+{
+    const QStringList texts = {
+        QStringLiteral("до/|\\после"),         QStringLiteral("Grüße ™ 😀 中文"), QStringLiteral("&#x41; и &#x"),
+        QStringLiteral("/|\\/|\\|\\ конец/|"), QStringLiteral("\\640\\"),       QStringLiteral("обычный текст"),
+    };
+    struct Writer {
+        const char* name;
+        int id;
+        std::function<QString(const QString&)> write;
+        std::function<void(const QStringList&, const QString&)> check;
+    };
+    const std::vector<Writer> writers = {
+        {"text", 32,
+         [](const QString& t) {
+             TTextStep s;
+             s.Text = t;
+             s.FontName = t;
+             s.PictureWidth = 640;
+             return WriteTextStep(s);
+         },
+         [](const QStringList& pieces, const QString& t) {
+             const TTextStep s = ReadTextStep(pieces, 100);
+             EXPECT_EQ(s.Text, t);
+             EXPECT_EQ(s.FontName, t);
+             EXPECT_EQ(s.PictureWidth, 640);  // the pieces after the texts did not move
+             EXPECT_EQ(pieces.size(), 31);
+         }},
+        {"tiled text", 47,
+         [](const QString& t) {
+             TWtmTxtSqStep s;
+             s.Text = t;
+             s.FontName = QStringLiteral("Arial");
+             s.FontSize = QStringLiteral("40");
+             s.PictureWidth = 800;
+             return WriteWtmTxtSqStep(s);
+         },
+         [](const QStringList& pieces, const QString& t) {
+             EXPECT_EQ(pieces.value(0), t);
+             EXPECT_EQ(ReadWtmTxtSqStep(pieces, 800).Params.FontName, QStringLiteral("Arial"));
+         }},
+        {"clip art", 45,
+         [](const QString& t) {
+             return WriteClipArtStep(900, {{QStringLiteral("/photos/") + t, 1, 2, 3, 4}}, QStringLiteral("/opt/q"));
+         },
+         [](const QStringList& pieces, const QString& t) {
+             std::vector<TClipArtReplayItem> items;
+             ASSERT_TRUE(ReadClipArtStep(pieces, 900, 600, QStringLiteral("/opt/q"), items));
+             ASSERT_EQ(items.size(), 1u);
+             EXPECT_EQ(items[0].FileName, QStringLiteral("/photos/") + t);
+             EXPECT_DOUBLE_EQ(items[0].Record.RBottom, 4);
+         }},
+        {"generic", 39,
+         [](const QString& t) {
+             TOperation op(39, true, QString());
+             op.AddSeveralParametr({3, t, 7}, true);
+             return op.Parametrs;
+         },
+         [](const QStringList& pieces, const QString& t) {
+             EXPECT_EQ(pieces, (QStringList{"3", t, "7"}));
+         }},
+    };
+    QTemporaryDir dir;
+    MacrosAppDir = kAppDir;
+    for (const Writer& w : writers) {
+        TMacros m;
+        m.FileName = dir.filePath(QString::fromUtf8(w.name) + ".txt");
+        for (const QString& t : texts)
+            m.AddOperation(w.id, w.write(t), true);
+        ASSERT_TRUE(m.Save()) << w.name;
+        auto back = TMacros::Load(m.FileName);
+        ASSERT_TRUE(back) << w.name;
+        ASSERT_EQ(back->OperationsCount(), int(texts.size())) << w.name;
+        for (int i = 0; i < texts.size(); ++i) {
+            SCOPED_TRACE(std::string(w.name) + ": " + texts[i].toStdString());
+            w.check(back->Operation(i)->ParamPieces(), texts[i]);
+        }
+    }
+    MacrosAppDir.clear();
+
+    // A data folder the code page cannot hold still becomes the mark.
+    const QString foreign = QStringLiteral("/home/jürgen/.local/share/Qov Software/Quarvelink");
+    TMacroFileData d;
+    TOperation op(49, true, QString());
+    op.AddSeveralParametr({foreign + QStringLiteral("/Watermarks/ü.png")}, true);
+    d.steps.push_back({49, op.Parametrs, true});
+    const QByteArray bytes = FormatMacroFile(d, foreign);
+    EXPECT_TRUE(bytes.contains("$APPDIR#/Watermarks/&#xFC;.png/|\\")) << bytes.toStdString();
+    const TMacroFileData read = ParseMacroText(DecodeCp1251(bytes), foreign);
+    EXPECT_EQ(SplitMacroParams(read.steps.at(0).params), QStringList{foreign + QStringLiteral("/Watermarks/ü.png")});
+}
+
+// A file whose texts Windows-1251 holds and that has no terminator inside a
+// text is written back byte for byte: older copies of the program read it as before.
+TEST(MacroFile, FilesWithoutEscapesKeepTheirBytes)
+{
+    const QByteArray file = Cp1251(
+        "4\r\n"
+        "ID=32;PARAMS=10/|\\20/|\\300/|\\90/|\\1/|\\0/|\\1/|\\1/|\\С днём_||рождения!/|\\-1/|\\15780518/|\\"
+        "255/|\\0/|\\4/|\\65280/|\\0/|\\0/|\\0/|\\Times New Roman/|\\40/|\\1/|\\0/|\\16711680/|\\16777215/|\\"
+        "$APPDIR#/Textures/1.jpg/|\\0/|\\-1/|\\0/|\\480/|\\640/|\\0/|\\;CHECKED=True\r\n"
+        "ID=39;PARAMS=2/|\\True/|\\False/|\\False/|\\False/|\\True/|\\False/|\\Фон & рамка #x1/|\\;CHECKED=False\r\n");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("старый.txt"));
+    ASSERT_TRUE(WriteFileAtomic(path, file));
+    MacrosAppDir = kAppDir;
+    auto m = TMacros::Load(path);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->Operation(1)->ParamPieces().value(7), QStringLiteral("Фон & рамка #x1"));
+    ASSERT_TRUE(m->Save());
+    MacrosAppDir.clear();
+    QByteArray again;
+    ASSERT_TRUE(ReadWholeFile(path, again));
+    EXPECT_EQ(again, file);
 }
 
 TEST(MacroFile, UnreadableFilesAreReportedNotLoaded)

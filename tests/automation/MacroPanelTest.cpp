@@ -12,6 +12,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <stdexcept>
+#include <vector>
+
 #include "automation/MacroOperationTable.h"
 #include "corrections/TEditPanel.h"
 #include "automation/MacrosManager.h"
@@ -354,8 +357,9 @@ TEST_F(MacroPanelTest, CommandsRefusedWhileRecordingOrPlaying)
     EXPECT_FALSE(MacrosManager->Recording);
 }
 
-// A cancelled replay gives the view back its zoom and the picture; a failed
-// one is reported through the error report and leaves the picture as it was.
+// A cancelled replay gives the view back its zoom and the picture; a step
+// its player declines is said in a plain message, a player that raised an
+// error goes to the error report; both leave the picture as it was.
 TEST_F(MacroPanelTest, CancelledReplayKeepsTheZoomAndAFailedOneIsReported)
 {
     QDir().mkpath(UserFolder());
@@ -386,11 +390,100 @@ TEST_F(MacroPanelTest, CancelledReplayKeepsTheZoomAndAFailedOneIsReported)
     });
     QString report;
     ShowErrorFormHook = [&report](TErrorForm& f) { report = f.ErrMemo->toPlainText(); };
-    panel->PlayMacrosBitBtn->click();
-    ShowErrorFormHook = {};
-    EXPECT_TRUE(report.contains(QStringLiteral("нет такой панели"))) << report.toStdString();
+    {
+        qvtest::ScriptedDialogs answers;
+        answers.Message(IDOK);
+        panel->PlayMacrosBitBtn->click();
+        EXPECT_EQ(answers.LastText(), QStringLiteral("Сценарий «Шаг» не выполнен.\nШаг 1 («Негатив»): нет такой панели"));
+    }
+    EXPECT_TRUE(report.isEmpty()) << report.toStdString();
     EXPECT_EQ(form->ImgView->Bitmap(), before);
     EXPECT_EQ(form->HList->count(), points);
+
+    form->RegisterMacroPlayer(int(TMacroOperationId::Invert), [](const QStringList&, QString*) -> bool {
+        throw std::runtime_error("сбой панели");
+    });
+    panel->PlayMacrosBitBtn->click();
+    ShowErrorFormHook = {};
+    EXPECT_TRUE(report.contains(QStringLiteral("сбой панели"))) << report.toStdString();
+    EXPECT_EQ(form->ImgView->Bitmap(), before);
+    EXPECT_EQ(form->HList->count(), points);
+}
+
+// Steps a recorder never writes: an operation the program does not know, a
+// damaged chain or effect number, and values out of their range or no
+// finite number. Each is refused before anything runs, with a plain
+// message naming the macro and the step: nothing committed, the picture as
+// it was, no error report.
+TEST_F(MacroPanelTest, StepsThatCannotBePlayedAreRefusedWithAPlainMessage)
+{
+    // The resize step with its pixel height and width put in.
+    const auto resize = [](const char* height, const char* width) {
+        return QStringLiteral("ID=18;PARAMS=0/|\\1/|\\0/|\\300/|\\4/|\\3/|\\%1/|\\%2/|\\False/|\\;CHECKED=True")
+            .arg(QString::fromUtf8(height), QString::fromUtf8(width));
+    };
+    struct Case {
+        const char* name;
+        QString line;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"unknownop", QStringLiteral("ID=77;PARAMS=1/|\\;CHECKED=True"), "Шаг 2: неизвестная операция №77."},
+        {"unused42", QStringLiteral("ID=42;PARAMS=;CHECKED=True"), "Шаг 2: неизвестная операция №42."},
+        {"chain52", QStringLiteral("ID=36;PARAMS=52/|\\;CHECKED=True"), "Шаг 2 («Применение эффекта»): недопустимое значение «52»"},
+        {"repaintabc", QStringLiteral("ID=35;PARAMS=abc/|\\;CHECKED=True"), "Шаг 2 («Эффект перерисовки»): "},
+        {"width0", resize("600", "0"), "значение «0» параметра 8 (допустимо от 1 до 15000)"},
+        {"height-5", resize("-5", "800"), "значение «-5» параметра 7"},
+        {"widthnan", resize("600", "nan"), "значение «nan» параметра 8"},
+        {"heightinf", resize("inf", "800"), "значение «inf» параметра 7"},
+        {"width1e9", resize("600", "1e9"), "значение «1e9» параметра 8"},
+        {"balance1e9", QStringLiteral("ID=3;PARAMS=1e9/|\\0/|\\0/|\\;CHECKED=True"), "значение «1e9» параметра 1"},
+        {"cropinf", QStringLiteral("ID=19;PARAMS=True/|\\False/|\\False/|\\0/|\\False/|\\/|\\/|\\0/|\\0/|\\-inf/|\\10/|\\30/|\\40/|\\;CHECKED=True"),
+         "значение «-inf» параметра 10."},
+    };
+    QDir().mkpath(UserFolder());
+    for (const Case& c : cases)
+        ASSERT_TRUE(WriteFileAtomic(UserFolder() + QLatin1Char('/') + QString::fromUtf8(c.name) + QStringLiteral(".txt"),
+                                    EncodeCp1251(QStringLiteral("0\r\nID=12;PARAMS=;CHECKED=True\r\n") + c.line +
+                                                 QStringLiteral("\r\n"))));
+    RecreateStoreForTest();
+    SelectUserCategory();
+    OpenPicture(40, 30, 90);
+    const TBitmap32 before = form->ImgView->Bitmap();
+    const int points = form->HList->count();
+    QString report;
+    ShowErrorFormHook = [&report](TErrorForm& f) { report = f.ErrMemo->toPlainText(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<QListWidgetItem*> rows = panel->MacrosListBox->findItems(QString::fromUtf8(c.name), Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        panel->MacrosListBox->setCurrentItem(rows[0]);
+        qvtest::ScriptedDialogs answers;
+        answers.Message(IDOK);
+        panel->PlayMacrosBitBtn->click();
+        EXPECT_EQ(answers.Pending(), 0u);
+        const QString said = answers.LastText();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Сценарий «%1» не выполнен.\n").arg(QString::fromUtf8(c.name))))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.says))) << said.toStdString();
+        EXPECT_EQ(form->ImgView->Bitmap(), before);
+        EXPECT_EQ(form->HList->count(), points);
+        EXPECT_TRUE(report.isEmpty()) << report.toStdString();
+        EXPECT_FALSE(MacrosManager->Processing);
+    }
+    ShowErrorFormHook = {};
+
+    // A resize step whose pixel sizes are not stored keeps the picture's size.
+    ASSERT_TRUE(WriteFileAtomic(UserFolder() + QStringLiteral("/sizes.txt"),
+                                QByteArray("0\r\nID=18;PARAMS=0/|\\1/|\\0/|\\300/|\\4/|\\3/|\\;CHECKED=True\r\n")));
+    RecreateStoreForTest();
+    SelectUserCategory();
+    panel->MacrosListBox->setCurrentItem(
+        panel->MacrosListBox->findItems(QStringLiteral("sizes"), Qt::MatchExactly).value(0));
+    panel->PlayMacrosBitBtn->click();
+    EXPECT_EQ(form->ImgView->Bitmap().Width(), 40);
+    EXPECT_EQ(form->ImgView->Bitmap().Height(), 30);
+    EXPECT_EQ(form->HList->count(), points + 1);
 }
 
 // The editor keeps the window open for a taken, empty or escaping name, and

@@ -176,6 +176,8 @@ TEST_F(MacroReplay, CancelRestoresAndKeepsEarlierHistory)
     }
 }
 
+// A player that declines its step refuses the replay (the reason names the
+// macro and the step); one that raises an error fails it. Both restore.
 TEST_F(MacroReplay, FailingPlayerRestoresAndReports)
 {
     for (const char* how : {"fail", "throw"}) {
@@ -185,8 +187,10 @@ TEST_F(MacroReplay, FailingPlayerRestoresAndReports)
         macros.AddOperation(3, QString(how) + "/|\\", true);
         macros.AddOperation(6, "9/|\\", true);
         QString error;
-        EXPECT_EQ(macros.Play(manager, host, &error), playmaNone);
-        EXPECT_FALSE(error.isEmpty());
+        const bool declined = QString(how) == "fail";
+        EXPECT_EQ(macros.Play(manager, host, &error), declined ? playmaRefused : playmaNone);
+        EXPECT_EQ(error, declined ? QStringLiteral("Сценарий «Тест» не выполнен.\nШаг 2 («Цветовой баланc»): player failed")
+                                  : QStringLiteral("player threw"));
         EXPECT_EQ(doc.pixel, 100u) << how;
         EXPECT_EQ(doc.history.size(), 2u);
         EXPECT_EQ(host.eventValues.value(4), "НеУспешно");

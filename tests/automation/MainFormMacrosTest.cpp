@@ -145,7 +145,7 @@ TEST_F(MainFormMacrosTest, AFailingPlayerRestoresThePicture)
     const TBitmap32 before = form->ImgView->Bitmap();
     QString error;
     EXPECT_FALSE(form->PlayMacros(macros, &error));
-    EXPECT_EQ(error, QStringLiteral("нет панели"));
+    EXPECT_EQ(error, QStringLiteral("Сценарий «Сбой» не выполнен.\nШаг 2 («Негатив»): нет панели"));
     EXPECT_EQ(form->ImgView->Bitmap(), before);
     EXPECT_EQ(form->HList->count(), 1);
 }

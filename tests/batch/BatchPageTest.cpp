@@ -16,6 +16,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include "automation/MacrosManager.h"
 #include "automation/batch/TBatchPage.h"
 #include "automation/panel/TMacrosPanel.h"
@@ -35,6 +37,7 @@
 #include "shell/userdata/FirstCopyData.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -390,4 +393,112 @@ TEST_F(BatchPageTest, CancelInTheProgressWindowStopsAfterTheCurrentFile)
     EXPECT_TRUE(page->LastResult().Cancelled);
     EXPECT_EQ(page->LastResult().Written, 2);
     EXPECT_TRUE(finished.contains(QStringLiteral("прервана"))) << finished.toStdString();
+}
+
+namespace {
+
+QByteArray Bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Opens "Пакетная обработка" through its menu item and works the page.
+void ThroughTheMenu(TMainForm& form, TForm1* browser, const std::function<void()>& work)
+{
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(form, QStringLiteral("N189")); },
+                           [&](QWidget& window) {
+                               ASSERT_EQ(&window, browser);
+                               ASSERT_EQ(browser->MTabs->currentWidget(), browser->BatchPage);
+                               work();
+                           });
+}
+
+// Presses " Начать обработку" and returns what the finished window says.
+QString StartAndRead(TBatchPage* page)
+{
+    QString finished;
+    ShowHook fina([&](QDialog& d) {
+        if (auto* f = qobject_cast<TFinaBatch*>(&d)) {
+            finished = f->Label1->text();
+            f->ButtonClose->click();
+        }
+    });
+    qvtest::Click(page->BitBtn1);
+    return finished;
+}
+
+}  // namespace
+
+// Twenty photos of mixed formats, written as PNG "name копия" into their own
+// folder: two pairs of sources map to one name and one source has the name
+// another's output would take. Every file is processed, no file is
+// replaced, and the finished window says which outputs were renamed.
+TEST_F(BatchPageTest, CollidingNamesAreRenamedAndNoSourceIsOverwritten)
+{
+    QDir(in.path()).mkpath(QStringLiteral("more"));
+    QStringList photos;
+    // First the source whose name another output would take, then the two pairs.
+    photos << Photo(QStringLiteral("cake.jpg"), 30, 20, 1) << Photo(QStringLiteral("cake копия.png"), 30, 20, 2)
+           << Photo(QStringLiteral("coffee.jpg"), 30, 20, 3) << Photo(QStringLiteral("coffee.bmp"), 30, 20, 4)
+           << Photo(QStringLiteral("tea.png"), 30, 20, 5) << Photo(QStringLiteral("more/tea.tif"), 30, 20, 6);
+    const char* kinds[] = {"jpg", "png", "bmp", "tif", "gif"};
+    for (int i = 0; photos.size() < 20; ++i)
+        photos << Photo(QStringLiteral("photo%1.%2").arg(i).arg(QString::fromLatin1(kinds[i % 5])), 24, 18, 10 + i);
+    QList<QByteArray> sources;
+    for (const QString& p : photos)
+        sources << Bytes(p);
+    const int filesBefore = int(QDir(in.path()).entryList(QDir::Files).size());
+
+    QString finished;
+    ThroughTheMenu(*form, browser, [&] {
+        page->AddFiles(photos);
+        qvtest::TypeKeys(page->BaDir, in.path());
+        qvtest::Click(page->NameAdd, QPoint(8, page->NameAdd->height() / 2));  // on its round button
+        ASSERT_TRUE(page->NameAdd->isChecked());
+        ASSERT_EQ(page->AddWord->currentText(), QStringLiteral("копия"));
+        qvtest::TypeKeys(page->BatchFormat, QStringLiteral("P"), false);
+        ASSERT_EQ(page->BatchFormat->currentText(), QStringLiteral("PNG"));
+        finished = StartAndRead(page);
+    });
+    const TBatchResult& r = page->LastResult();
+    ASSERT_FALSE(r.Failed) << r.Reason.toStdString();
+    EXPECT_EQ(r.Written, 20);
+    for (int i = 0; i < photos.size(); ++i)
+        EXPECT_EQ(Bytes(photos[i]), sources[i]) << photos[i].toStdString();
+    // Every output lands in the folder (one source lies in "more").
+    EXPECT_EQ(int(QDir(in.path()).entryList(QDir::Files).size()), filesBefore + 20);
+    for (const char* name : {"cake копия (2).png", "cake копия копия.png", "coffee копия.png", "coffee копия (2).png",
+                             "tea копия.png", "tea копия (2).png"})
+        EXPECT_TRUE(QFileInfo::exists(in.filePath(QString::fromUtf8(name)))) << name;
+    EXPECT_TRUE(finished.startsWith(QStringLiteral("Фотографии сохранены.\n"))) << finished.toStdString();
+    for (const char* line : {"«cake.jpg» → «cake копия (2).png»", "«coffee.bmp» → «coffee копия (2).png»",
+                             "«tea.tif» → «tea копия (2).png»"})
+        EXPECT_TRUE(finished.contains(QString::fromUtf8(line))) << line << "\n" << finished.toStdString();
+    EXPECT_EQ(r.Renamed.size(), 3);
+}
+
+// The default output folder (the Pictures folder) is made when a new
+// account has none; a folder the user typed that does not exist still
+// ends the run before the first file.
+TEST_F(BatchPageTest, TheDefaultFolderIsMadeAndAChosenMissingOneRefused)
+{
+    const QString pictures = BatchDefaultOutputDir();
+    ASSERT_FALSE(pictures.isEmpty());
+    ASSERT_TRUE(pictures.startsWith(QDir::homePath()));  // the test's own home
+    QDir(pictures).removeRecursively();
+    const QStringList photos = {Photo(QStringLiteral("a.png"), 20, 10, 1), Photo(QStringLiteral("b.png"), 20, 10, 2)};
+    QString first, second;
+    const QString typed = out.filePath(QStringLiteral("no-such-folder"));
+    ThroughTheMenu(*form, browser, [&] {
+        EXPECT_EQ(QDir::fromNativeSeparators(page->BaDir->text()), pictures);
+        page->AddFiles(photos);
+        first = StartAndRead(page);
+        qvtest::TypeKeys(page->BaDir, typed);
+        second = StartAndRead(page);
+    });
+    EXPECT_EQ(first, QStringLiteral("Фотографии сохранены.")) << first.toStdString();
+    EXPECT_EQ(QDir(pictures).entryList(QDir::Files).size(), 2);
+    EXPECT_TRUE(second.contains(QStringLiteral("не существует"))) << second.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(typed));
 }

@@ -339,7 +339,8 @@ TEST_F(BatchRunTest, AnOutputFolderThatCannotTakeFilesStopsBeforeTheFirst)
 
 TEST_F(BatchRunTest, TheSourceIsNeverItsOwnTarget)
 {
-    // Output into the source's own folder under the same name and format.
+    // Output into the source's own folder under the same name and format:
+    // the output takes a free name and the source keeps its bytes.
     const QString src = Png(QStringLiteral("same.png"));
     QFile f(src);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -351,10 +352,13 @@ TEST_F(BatchRunTest, TheSourceIsNeverItsOwnTarget)
     s.Format = TBatchFormat::Png;
     for (bool onlyName : {false, true}) {
         s.OnlyName = onlyName;
+        QFile::remove(in.filePath(QStringLiteral("same (2).png")));
         TestHost host;
         const TBatchResult r = TBatchRun({src}, s, host).Run();
-        EXPECT_TRUE(r.Failed) << onlyName;
-        EXPECT_EQ(r.Written, 0);
+        ASSERT_FALSE(r.Failed) << onlyName << r.Reason.toStdString();
+        EXPECT_EQ(r.Outputs, QStringList{in.filePath(QStringLiteral("same (2).png"))});
+        ASSERT_EQ(r.Renamed.size(), 1);
+        EXPECT_EQ(r.Renamed[0].first, src);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), before);
         f.close();
@@ -367,7 +371,83 @@ TEST_F(BatchRunTest, TheSourceIsNeverItsOwnTarget)
     TestHost host;
     const TBatchResult r = TBatchRun({src}, s, host).Run();
     ASSERT_FALSE(r.Failed) << r.Reason.toStdString();
+    EXPECT_TRUE(r.Renamed.isEmpty());
     EXPECT_EQ(Load(out.filePath(QStringLiteral("same.png"))).Width(), 40);
+}
+
+// Output names are planned before the first file: sources that map to one
+// name, and outputs that would land on a source still to be read (or one
+// read before), get "name (2)"... in list order, whatever folders the
+// sources come from.
+TEST_F(BatchRunTest, CollidingOutputsTakeFreeNamesAndNoSourceIsReplaced)
+{
+    QDir(in.path()).mkpath(QStringLiteral("b"));
+    const QString a1 = in.filePath(QStringLiteral("a.png"));
+    const QString a2 = in.filePath(QStringLiteral("a.jpg"));
+    const QString a3 = in.filePath(QStringLiteral("b/a.png"));
+    const QString a4 = in.filePath(QStringLiteral("a (2).jpg"));
+    TBatchSettings s = Settings();
+    s.OutputDir = in.path();
+    s.Naming = TBatchNaming::Same;
+    s.Format = TBatchFormat::Jpeg;
+    const std::vector<TBatchTarget> t = PlanBatchTargets({a1, a2, a3, a4}, s);
+    ASSERT_EQ(t.size(), 4u);
+    // a.jpg is a source of the list: a.png's output may not take it, nor may
+    // the second file take its own name or the third the name now taken.
+    EXPECT_EQ(t[0].Path, in.filePath(QStringLiteral("a (3).jpg")));
+    EXPECT_EQ(t[1].Path, in.filePath(QStringLiteral("a (4).jpg")));
+    EXPECT_EQ(t[2].Path, in.filePath(QStringLiteral("a (5).jpg")));
+    EXPECT_EQ(t[3].Path, in.filePath(QStringLiteral("a (2) (2).jpg")));
+    for (const TBatchTarget& target : t)
+        EXPECT_TRUE(target.Renamed) << target.Path.toStdString();
+    // Different names stay as they are.
+    s.Naming = TBatchNaming::AddWord;
+    s.OutputDir = out.path();
+    const std::vector<TBatchTarget> free = PlanBatchTargets({a1, in.filePath(QStringLiteral("c.png"))}, s);
+    EXPECT_EQ(free[0].Path, out.filePath(QStringLiteral("a копия.jpg")));
+    EXPECT_FALSE(free[0].Renamed);
+    EXPECT_FALSE(free[1].Renamed);
+}
+
+// Formats without transparency get the picture flattened on white: the
+// colours under transparent pixels never show.
+TEST_F(BatchRunTest, TransparencyIsFlattenedOnWhiteWhereTheFormatHasNone)
+{
+    // Blocks of 8 x 8, so that JPEG keeps each colour: hidden green fully
+    // transparent, half-transparent red, opaque blue.
+    TBitmap32 picture(16, 16);
+    picture.Clear(Color32(0, 200, 0, 0));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            picture.SetPixel(x + 8, y, Color32(200, 0, 0, 128));
+            picture.SetPixel(x, y + 8, Color32(0, 0, 255));
+        }
+    struct Case {
+        TBatchFormat format;
+        bool flattened;
+    };
+    for (const Case c : {Case{TBatchFormat::Jpeg, true}, Case{TBatchFormat::Bmp, true}, Case{TBatchFormat::Gif, true},
+                         Case{TBatchFormat::Png, false}}) {
+        TBatchSettings s = Settings();
+        s.Format = c.format;
+        s.JpegQuality = 100;
+        const QString path = out.filePath(QStringLiteral("t") + BatchFormatExtension(c.format));
+        QString error;
+        ASSERT_TRUE(TBatchRun::WritePicture(path, picture, s, TImageIOParams(), &error)) << error.toStdString();
+        const TBitmap32 back = Load(path);
+        SCOPED_TRACE(path.toStdString());
+        if (!c.flattened) {
+            EXPECT_EQ(AlphaComponent(back.Pixel(3, 3)), 0);
+            continue;
+        }
+        auto near = [](TColor32 got, int r, int g, int b) {
+            return std::abs(int(RedComponent(got)) - r) <= 6 && std::abs(int(GreenComponent(got)) - g) <= 6 &&
+                   std::abs(int(BlueComponent(got)) - b) <= 6;
+        };
+        EXPECT_TRUE(near(back.Pixel(3, 3), 255, 255, 255)) << std::hex << back.Pixel(3, 3);
+        EXPECT_TRUE(near(back.Pixel(11, 3), 227, 127, 127)) << std::hex << back.Pixel(11, 3);
+        EXPECT_TRUE(near(back.Pixel(3, 11), 0, 0, 255)) << std::hex << back.Pixel(3, 11);
+    }
 }
 
 TEST_F(BatchRunTest, CancelStopsAfterTheCurrentFile)

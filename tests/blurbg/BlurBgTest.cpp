@@ -30,6 +30,7 @@
 #include "shell/mainform/TMainForm.h"
 #include "shell/userdata/UserDataPath.h"
 #include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -45,6 +46,20 @@ TBitmap32 Photo(int w, int h, int seed = 0)
 }
 
 const std::vector<QPoint> kSquare = {{60, 40}, {140, 40}, {140, 110}, {60, 110}};
+
+// The box of the pixels of a grab of the view that differ from its
+// background (the colour of its top-left corner): where the picture shows.
+QRect ShownPictureBox(QWidget* view)
+{
+    const QImage shot = qvtest::GrabScreen(view);
+    const QRgb background = shot.pixel(0, 0);
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != background)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
 
 bool IsGrey(TColor32 c) { return RedComponent(c) == GreenComponent(c) && GreenComponent(c) == BlueComponent(c); }
 
@@ -257,6 +272,36 @@ TEST_F(BlurBgCommand, TiltShiftRedrawsAfterTheSlidersStopAndReplaysWithoutTheDia
     TiltShiftDialogShowHook() = {};
     EXPECT_EQ(shown, 0);
     EXPECT_TRUE(form->ImgView->Bitmap() == handMade);
+}
+
+// Opened from its menu item, the tilt-shift window shows the photo at 0.98 of
+// the size that fits its view, and again after the window is resized.
+TEST_F(BlurBgCommand, TiltShiftShowsThePictureFittedToItsViewAndRefitsOnResize)
+{
+    OpenPhoto(Photo(1600, 1200));
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    bool inspected = false;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("TShiftMI")); },
+                           [&](QWidget& w) {
+                               auto* d = qobject_cast<TFormBlurBg0*>(&w);
+                               ASSERT_NE(d, nullptr);
+                               auto expectFitted = [&] {
+                                   const QRect box = ShownPictureBox(d->Imaga);
+                                   const QSize view = d->Imaga->size();
+                                   const double share = std::max(double(box.width()) / view.width(),
+                                                                 double(box.height()) / view.height());
+                                   EXPECT_NEAR(share, 0.98, 0.015) << box.width() << "x" << box.height() << " in "
+                                                                   << view.width() << "x" << view.height();
+                               };
+                               expectFitted();
+                               const QSize before = d->Imaga->size();
+                               w.resize(w.width() + 150, w.height() + 80);
+                               EXPECT_TRUE(QTest::qWaitFor([&] { return d->Imaga->size() != before; }, 3000));
+                               qvtest::Settle(100);
+                               expectFitted();
+                               inspected = true;
+                           });
+    EXPECT_TRUE(inspected);
 }
 
 // A step written before the boost was stored (six pieces) replays with it.

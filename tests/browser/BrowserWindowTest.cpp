@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +31,7 @@
 #include "shell/settings/ConfygIni.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -169,6 +171,42 @@ TEST_F(BrowserWindowTest, FolderOfPhotosInEveryLookAndSize)
     });
     browser->ShowModal(TForm1::kViewerPage);
     EXPECT_TRUE(TrackingAPI().Messages().join('\n').contains(QStringLiteral("Просмотр и слайд-шоу")));
+}
+
+// Opened from its menu item, the photo data grid gives its labels 40 % of
+// its width as soon as the window shows, after a folder is chosen and after
+// the window is resized; every label fits.
+TEST_F(BrowserWindowTest, PhotoDataLabelsTakeTwoFifthsOfTheGridFromTheFirstShowing)
+{
+    const QString folder = Folder(3);
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    bool inspected = false;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N75")); },
+                           [&](QWidget& w) {
+                               auto* browser = qobject_cast<TForm1*>(&w);
+                               ASSERT_NE(browser, nullptr);
+                               QTableWidget* grid = browser->PhotoData;
+                               auto expectTwoFifths = [&](const char* when) {
+                                   SCOPED_TRACE(when);
+                                   EXPECT_NEAR(grid->columnWidth(0), grid->viewport()->width() * 0.4, 2.0);
+                                   for (int r = 0; r < grid->rowCount(); ++r) {
+                                       const QString label = grid->item(r, 0)->text();
+                                       EXPECT_LE(grid->fontMetrics().horizontalAdvance(label), grid->columnWidth(0))
+                                           << label.toStdString();
+                                   }
+                               };
+                               expectTwoFifths("shown");
+                               browser->OpenFolder(folder);
+                               ASSERT_TRUE(WaitForData(*browser));
+                               expectTwoFifths("folder chosen");
+                               const int before = grid->viewport()->width();
+                               w.resize(w.width() + 200, w.height());
+                               EXPECT_TRUE(QTest::qWaitFor([&] { return grid->viewport()->width() != before; }, 3000));
+                               qvtest::Settle(50);
+                               expectTwoFifths("resized");
+                               inspected = true;
+                           });
+    EXPECT_TRUE(inspected);
 }
 
 TEST_F(BrowserWindowTest, FavouritesListOnlyExistingFoldersAndAreRewrittenOnClose)

@@ -270,7 +270,7 @@ TEST_F(CardTest, AngleEditArrowsAndResize)
     EXPECT_EQ(p->TrackBarRoteteCard->Position(), -45);
     EXPECT_EQ(p->Turn.OldAngle, -45);
     p->EditRoteteCard->setText(QStringLiteral("-"));
-    p->EditRoteteCardKeyUp();
+    p->EditRoteteCardExit();
     EXPECT_EQ(p->EditRoteteCard->text(), QStringLiteral("-45"));
     p->SpeedButtonRoteteCardClear->click();
     EXPECT_EQ(p->TrackBarRoteteCard->Position(), 0);

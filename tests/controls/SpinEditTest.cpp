@@ -8,9 +8,11 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
+#include "shell/controls/DecimalSpinBox.h"
 #include "shell/controls/VqSpinEdit.h"
 
 namespace {
@@ -129,6 +131,45 @@ TEST(IntegerSpinEdit, TypingKeepsSuffixAndLeavingClamps)
     host.Leave();
     EXPECT_EQ(host.edit->text(), "100%");
     EXPECT_EQ(host.edit->Value(), 100);
+}
+
+// What is typed stays until the user leaves or presses Enter: a lone minus
+// previews nothing, a slider following the edit does not rewrite it, and
+// the arrows step from the clamped value.
+TEST(IntegerSpinEdit, TypingStaysUntilLeavingOrEnter)
+{
+    Host<TsVqSpinEdit> host;
+    TsVqSpinEdit* edit = host.edit;
+    edit->setText("30%");
+    edit->SetAddChar("%");
+    edit->SetMinValue(-100);
+    edit->SetMaxValue(100);
+    QObject::connect(edit, &TsBaseSpinEdit::OnChange, [edit] { edit->SetValue(std::clamp(edit->Value(), -100, 100)); });
+    host.Focus();
+    host.changes = 0;
+    edit->selectAll();
+    QTest::keyClicks(edit, "-");
+    EXPECT_EQ(edit->text(), "-%");
+    EXPECT_EQ(edit->Value(), 30);  // the last value; the text stays
+    EXPECT_EQ(host.changes, 0);
+    QTest::keyClicks(edit, "250");
+    EXPECT_EQ(edit->text(), "-250%");
+    EXPECT_EQ(host.changes, 3);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(edit->text(), "-100%");
+    EXPECT_TRUE(edit->hasFocus());
+
+    edit->selectAll();
+    QTest::keyClicks(edit, "250");
+    QTest::keyClick(edit, Qt::Key_Down);  // from 100, not from 250
+    EXPECT_EQ(edit->text(), "99%");
+
+    edit->selectAll();
+    QTest::keyClicks(edit, "-");
+    host.Leave();
+    EXPECT_EQ(edit->text(), "99%");
+    edit->SetValue(5);  // not typing: set as always
+    EXPECT_EQ(edit->text(), "5%");
 }
 
 TEST(IntegerSpinEdit, TextWithoutSuffixIsTidiedWhileFocused)
@@ -356,6 +397,34 @@ TEST(DecimalSpinEdit, ChangeAddsSuffixAndKeepsCaret)
     EXPECT_EQ(edit->text(), QStringLiteral("10,0 см"));
 }
 
+TEST(DecimalSpinEdit, TypingStaysUntilLeavingOrEnter)
+{
+    LocaleScope scope(QLocale(QLocale::Russian, QLocale::Russia));
+    Host<TsVqDecimalSpinEdit> host;
+    TsVqDecimalSpinEdit* edit = host.edit;
+    edit->SetMinValue(-10);
+    edit->SetMaxValue(10);
+    edit->SetDecimalPlaces(1);
+    edit->SetAddChar(" см");
+    edit->SetValue(2);
+    QObject::connect(edit, &TsBaseSpinEdit::OnChange, [edit] { edit->SetValue(edit->Value()); });
+    host.Focus();
+    host.changes = 0;
+    edit->selectAll();
+    QTest::keyClicks(edit, "-");
+    EXPECT_EQ(edit->text(), "- см");
+    EXPECT_EQ(host.changes, 0);
+    EXPECT_DOUBLE_EQ(edit->Value(), 2);
+    QTest::keyClicks(edit, "12.5");
+    EXPECT_EQ(edit->text(), "-12,5 см");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(edit->text(), "-10,0 см");
+    edit->selectAll();
+    QTest::keyClicks(edit, "-");
+    host.Leave();
+    EXPECT_EQ(edit->text(), "-10,0 см");
+}
+
 TEST(DecimalSpinEdit, WheelAndReadOnly)
 {
     Host<TsVqDecimalSpinEdit> host;
@@ -368,4 +437,28 @@ TEST(DecimalSpinEdit, WheelAndReadOnly)
     edit->UpClick();
     host.Wheel(120);
     EXPECT_DOUBLE_EQ(edit->Value(), 0);
+}
+
+// ---------------------------------------------------------------- decimal spin box
+
+TEST(DecimalSpinBox, TakesAPointOrACommaOnAnyLocale)
+{
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia)}) {
+        LocaleScope scope(locale);
+        QWidget window;
+        auto* box = new TDecimalSpinBox(&window);
+        box->setDecimals(2);
+        box->setRange(0.01, 15000);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        box->setFocus();
+        for (const char* typed : {"3.5", "3,5"}) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + typed);
+            box->selectAll();
+            QTest::keyClicks(box, typed);
+            EXPECT_DOUBLE_EQ(box->value(), 3.5);
+            EXPECT_EQ(box->text(), QStringLiteral("3") + locale.decimalPoint() + QStringLiteral("5"));
+        }
+    }
 }

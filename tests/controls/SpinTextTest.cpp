@@ -84,3 +84,22 @@ TEST(SpinText, ParseAndFormatDecimal)
     EXPECT_EQ(FormatSpinDecimal(12.7, 0, ','), "13");
     EXPECT_EQ(FormatSpinDecimal(12.7, -3, ','), "13");
 }
+
+TEST(SpinText, TypedWholeNumbers)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+    } cases[] = {
+        {"3.5", true, 4}, {"3,5", true, 4},  {"-3,5", true, -4}, {"-2.4", true, -2}, {"45", true, 45},
+        {"3.", true, 3},  {",5", true, 1},   {"-", false, 0},    {"", false, 0},     {"1.2.3", false, 0},
+        {"1,2.3", false, 0},
+    };
+    for (const Case& c : cases) {
+        int v = 0;
+        EXPECT_EQ(ParseTypedWholeNumber(QString::fromLatin1(c.text), v), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(v, c.value) << c.text;
+    }
+}

@@ -123,8 +123,6 @@ TEST(RasmModelTest, ReplayedStepFollowsTheCurrentPicture)
     EXPECT_EQ(ReplayResizeSize(s, 4000, 3000, 72), QSize(800, 600));
     s.saveProp = false;
     EXPECT_EQ(ReplayResizeSize(s, 60, 40, 72), QSize(800, 600));
-    TResizeStep d;  // pixel sizes missing: the picture's own
-    EXPECT_EQ(ReplayResizeSize(d, 640, 480, 0), QSize(640, 480));
 }
 
 TEST(RasmModelTest, ResizeUsesTheChosenFilterAndScalesLayers)

@@ -272,16 +272,18 @@ TEST_F(OneClickCommandsTest, MacroOfThreeEffectsReplaysOnAnotherPhoto)
     EXPECT_FALSE(form->BlockProcess());
 }
 
-TEST_F(OneClickCommandsTest, NonNumericStepPlaysEffectMinusOneAndFails)
+// A damaged effect number is refused before anything runs: no step, no change.
+TEST_F(OneClickCommandsTest, NonNumericStepIsRefusedBeforeAnythingRuns)
 {
     OpenPhoto(40, 30);
     const TBitmap32 original = Picture();
     const int before = Steps();
+    const int number = EffectCommandState(form.get()).EffectNumber;
     QString error;
     EXPECT_FALSE(PlayEffectDraw(form.get(), {QStringLiteral("abc")}, &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(EffectCommandState(form.get()).EffectNumber, -1);
-    EXPECT_EQ(Steps(), before + 1);
+    EXPECT_EQ(error, QStringLiteral("Номер эффекта «abc» не является числом."));
+    EXPECT_EQ(EffectCommandState(form.get()).EffectNumber, number);
+    EXPECT_EQ(Steps(), before);
     EXPECT_EQ(Picture(), original);
 }
 

@@ -244,8 +244,10 @@ TEST_F(EffectCatalogueTest, RecordedColourPreviewWritesTheExampleAndReplays)
     ASSERT_TRUE(recorded);
     ASSERT_EQ(recorded->OperationsCount(), 1);
     EXPECT_EQ(recorded->Operation(0)->ID, int(TMacroOperationId::Effect));
-    EXPECT_EQ(recorded->Operation(0)->ParamPieces(),
-              (QStringList{"2", "0", "1", "5", "0", "False", "0", "0", "0", "0", "0"}));
+    // The entry, then the seed of the chain's random choices.
+    const QStringList pieces = recorded->Operation(0)->ParamPieces();
+    ASSERT_EQ(pieces.size(), 12);
+    EXPECT_EQ(pieces.mid(0, 11), (QStringList{"2", "0", "1", "5", "0", "False", "0", "0", "0", "0", "0"}));
     const TBitmap32 byHand = Picture();
 
     form->HListClick(0);
@@ -301,6 +303,56 @@ TEST_F(EffectCatalogueTest, TwoEntryChainReplaysOnAnotherPhoto)
     QString error;
     ASSERT_TRUE(Play(line, &error)) << error.toStdString();
     EXPECT_EQ(Picture(), hand);
+}
+
+// Noise, cubism and the old photo's grain draw random numbers: the step
+// keeps the seed they drew from, so the replay gives the pixels the window
+// gave. A step stored without a seed replays the same way every time.
+TEST_F(EffectCatalogueTest, RandomEffectsReplayWhatTheWindowDrew)
+{
+    OpenPhoto(90, 70);
+    const TBitmap32 original = Picture();
+    form->StartMacroRecording();
+    OpenThrough("N104", [](TFormEffect& w) {
+        const std::pair<int, int> random[] = {{ecBasic, 4}, {ecComposite, 1}, {ecStylize, 0}};
+        for (const auto& [category, mode] : random) {
+            w.SelectCategory(category);
+            w.StartPreviewOne();
+            Choose(w, mode, 5);
+            ASSERT_TRUE(w.OkFilterClick()) << category;
+            w.sSpeedButton4->click();
+        }
+        EXPECT_EQ(w.efnum(), 4);
+        w.OkButa->click();
+    });
+    std::unique_ptr<TMacros> recorded = form->StopMacroRecording();
+    ASSERT_TRUE(recorded);
+    ASSERT_EQ(recorded->OperationsCount(), 1);
+    const TBitmap32 byHand = Picture();
+    ASSERT_FALSE(byHand == original);
+    const QStringList pieces = recorded->Operation(0)->ParamPieces();
+    bool seeded = false;
+    pieces.last().toUInt(&seeded);
+    EXPECT_TRUE(seeded) << pieces.last().toStdString();
+
+    SetModalShowHook([](QDialog&) { ADD_FAILURE() << "the window was shown during a replay"; });
+    QString error;
+    for (int run = 0; run < 2; ++run) {
+        form->HListClick(0);
+        ASSERT_EQ(Picture(), original);
+        ASSERT_TRUE(Play(recorded->Operation(0)->Parametrs, &error)) << error.toStdString();
+        EXPECT_EQ(Picture(), byHand) << run;
+    }
+
+    // Without its seed (as older copies of the program stored it).
+    const QString unseeded = JoinMacroPieces(pieces.mid(0, pieces.size() - 1));
+    form->HListClick(0);
+    ASSERT_TRUE(Play(unseeded, &error)) << error.toStdString();
+    const TBitmap32 first = Picture();
+    EXPECT_FALSE(first == original);
+    form->HListClick(0);
+    ASSERT_TRUE(Play(unseeded, &error)) << error.toStdString();
+    EXPECT_EQ(Picture(), first);
 }
 
 TEST_F(EffectCatalogueTest, DamagedStepFailsAndRestoresThePicture)

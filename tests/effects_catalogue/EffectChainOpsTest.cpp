@@ -157,8 +157,11 @@ TEST(EffectChain, OneColourPreviewWritesTheElevenTexts)
 {
     TEffectChain chain;
     chain.Entries.push_back({TArtos{0, 1, 5, 0, false, 0, 0, 0, 0}, AddParametrsById(0, TEffectControls{})});
+    chain.Seed = 12345;
     const QString text = WriteEffectChainParams(chain);
-    EXPECT_EQ(Pieces(text), (QStringList{"2", "0", "1", "5", "0", "False", "0", "0", "0", "0", "0"}));
+    // The eleven texts, then the seed; an empty chain has none.
+    EXPECT_EQ(Pieces(text), (QStringList{"2", "0", "1", "5", "0", "False", "0", "0", "0", "0", "0", "12345"}));
+    EXPECT_EQ(Pieces(WriteEffectChainParams(TEffectChain{})), QStringList{"1"});
 }
 
 TEST(EffectChain, ParameterCountsAndRoundTrip)
@@ -180,11 +183,13 @@ TEST(EffectChain, ParameterCountsAndRoundTrip)
     chain.Entries.push_back({TArtos{1, 2, 3, 5, true, 77, 4, 5, 6}, AddParametrsById(1, c)});
     chain.Entries.push_back({TArtos{4, 0, 11, 0, true, 10, 0, 0, 0}, AddParametrsById(4, c)});
     chain.Entries.push_back({TArtos{5, 1, 2, 6, false, 0, 0, 0, 0}, AddParametrsById(5, c)});
+    chain.Seed = 4000000000u;
     TEffectControls read;
     TEffectChain back;
     QString error;
     ASSERT_TRUE(ReadEffectChainParams(Pieces(WriteEffectChainParams(chain)), read, back, &error)) << error.toStdString();
     EXPECT_EQ(back.Entries, chain.Entries);
+    EXPECT_EQ(back.Seed, 4000000000u);
     EXPECT_EQ(read.Setup.DarkBrid, 55);
     EXPECT_FALSE(read.Mosaic.MosAA);
     EXPECT_TRUE(read.Mosaic.MosR);
@@ -252,8 +257,7 @@ TEST(EffectChain, ReplayEqualsTheOperationsByHand)
     chain.Entries.push_back({TArtos{0, 0, 3, 0, true, 128, 0, 0, 0}, {}});
     chain.Entries.push_back({TArtos{3, 1, 4, eaBorders, false, 0, 0, 0, 0}, AddParametrsById(3, controls)});
     TBitmap32 replayed = photo;
-    TNoiseRandom rng(5);
-    ASSERT_TRUE(ReplayEffectChain(replayed, chain, controls, {}, rng));
+    ASSERT_TRUE(ReplayEffectChain(replayed, chain, controls, {}));
 
     TBitmap32 hand = photo;
     AdjustTint(hand, 3 * 30 - 195);

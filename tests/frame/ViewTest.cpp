@@ -9,6 +9,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +19,7 @@
 
 #include "document/view/TFull.h"
 #include "platform/gr32/TImgView32.h"
+#include "platform/gr32/TLayers.h"
 #include "platform/win/TIniFile.h"
 #include "shell/Globals.h"
 #include "shell/controls/ImageButton.h"
@@ -26,6 +29,7 @@
 #include "shell/mainform/TOtherMainForm.h"
 #include "shell/userdata/UserDataPath.h"
 #include "support/TestEnv.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -189,50 +193,79 @@ TEST_F(ViewTest, HandDragsAndZoomToolClicks)
     EXPECT_TRUE(form->mtArrow->Down());
 }
 
-TEST_F(ViewTest, FullScreenShowsThePictureUntilEscape)
+// The full-screen picture fills its widget keeping its proportions, enlarged
+// as well as reduced, centred.
+TEST(FullScreenPicture, FitsCentredKeepingItsProportions)
 {
-    LoadPicture(64, 48);
-    form->UpdateComponents();
-    bool seen = false;
-    bool keptOpen = false;
-    // Answers the full-screen window once it shows; gives up after a while
-    // so that a failure never leaves the test waiting.
-    QTimer poll;
-    int tries = 0;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        TFull* full = nullptr;
-        for (TFull* f : form->findChildren<TFull*>())
-            if (f->isVisible())
-                full = f;
-        if (!full) {
-            if (++tries > 200)
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
-                        d->reject();
-            return;
-        }
-        poll.stop();
-        seen = full->Image321->Bitmap().Width() == 64 && (CurrentCommandOrigin() == TCommandOrigin::MainToolBar);
-        QTest::keyClick(full, Qt::Key_A);
-        keptOpen = full->isVisible();
-        QTest::keyClick(full, Qt::Key_Escape);
-    });
-    poll.start(10);
-    form->Command(QStringLiteral("ToolButton55"))->trigger();
-    EXPECT_TRUE(seen);
-    EXPECT_TRUE(keptOpen);
-    EXPECT_FALSE(CurrentCommandOrigin() == TCommandOrigin::MainToolBar);
+    struct Case {
+        QSize widget, picture;
+        QRect expected;
+    };
+    for (const Case& c : {Case{{400, 300}, {200, 100}, {0, 50, 400, 200}}, Case{{400, 300}, {1000, 1500}, {100, 0, 200, 300}},
+                          Case{{400, 300}, {40, 30}, {0, 0, 400, 300}}}) {
+        TImage32 image;
+        image.resize(c.widget);
+        image.Bitmap().SetSize(c.picture.width(), c.picture.height());
+        EXPECT_EQ(image.PictureRect(), c.expected);
+    }
+}
 
-    TFull full;
-    full.resize(400, 300);
-    full.Image321->Bitmap().SetSize(200, 100);
-    full.show();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(full.Image321->PictureRect(), QRect(0, 50, 400, 200));
-    QTest::mouseClick(full.Image321, Qt::LeftButton, Qt::NoModifier, QPoint(5, 10));  // black border
-    EXPECT_TRUE(full.isVisible());
-    QTest::mouseClick(full.Image321, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
-    EXPECT_FALSE(full.isVisible());
+// The full-screen view opened from its menu item and its tool-bar button,
+// three times over: it covers
+// the screen, shows the picture with its layers fitted and centred on black,
+// and Escape, or a click on the picture, closes it.
+TEST_F(ViewTest, FullScreenCoversTheScreenWithThePictureAndItsLayers)
+{
+    TBitmap32& bmp = form->ImgView->Bitmap();
+    bmp.SetSize(400, 300);
+    bmp.Clear(Color32(0, 160, 0));
+    form->ImgView->Changed();
+    auto* layer = new TBitmapLayer(&form->ImgView->Layers());
+    layer->Bitmap().SetSize(100, 100);
+    layer->Bitmap().Clear(Color32(220, 0, 0));
+    layer->SetLocation({100, 100, 200, 200});
+    form->UpdateComponents();
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+
+    for (int use = 0; use < 3; ++use) {
+        SCOPED_TRACE(use);
+        bool closed = false;
+        // The last time from the tool bar's button.
+        const QString command = use == 2 ? QStringLiteral("ToolButton55") : QStringLiteral("N11");
+        qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, command); },
+                               [&](QWidget& w) {
+                                   EXPECT_EQ(w.objectName(), QStringLiteral("Full"));
+                                   EXPECT_EQ(CurrentCommandOrigin() == TCommandOrigin::MainToolBar, use == 2);
+                                   const QRect screen = w.screen()->geometry();
+                                   EXPECT_EQ(w.frameGeometry(), screen);
+                                   const QImage shot = qvtest::GrabScreen(&w);
+                                   ASSERT_EQ(shot.size(), screen.size());
+                                   // 400 x 300 fitted to the screen and centred.
+                                   const double k = std::min(screen.width() / 400.0, screen.height() / 300.0);
+                                   const QPointF origin((screen.width() - 400 * k) / 2, (screen.height() - 300 * k) / 2);
+                                   auto at = [&](double x, double y) {
+                                       return QColor(shot.pixel((origin + QPointF(x, y) * k).toPoint()));
+                                   };
+                                   EXPECT_EQ(at(50, 50), QColor(0, 160, 0));
+                                   EXPECT_EQ(at(350, 250), QColor(0, 160, 0));
+                                   EXPECT_EQ(at(150, 150), QColor(220, 0, 0));  // the layer
+                                   if (origin.x() >= 2) {
+                                       EXPECT_EQ(QColor(shot.pixel(1, screen.height() / 2)), QColor(Qt::black));
+                                   }
+                                   // Other keys leave it open.
+                                   qvtest::PressKey(&w, Qt::Key_Space);
+                                   EXPECT_TRUE(w.isVisible());
+                                   if (use == 1) {
+                                       const QPoint middle = (origin + QPointF(200, 150) * k).toPoint();
+                                       QWidget* under = w.childAt(middle);
+                                       ASSERT_NE(under, nullptr);
+                                       qvtest::Click(under, under->mapFrom(&w, middle));
+                                   } else
+                                       qvtest::PressKey(&w, Qt::Key_Escape);
+                                   closed = !w.isVisible();
+                               });
+        EXPECT_TRUE(closed);
+    }
 }
 
 TEST(ViewSmoothDisplay, IsKeptInConfygIniAcrossRuns)

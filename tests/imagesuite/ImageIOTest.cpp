@@ -1,6 +1,7 @@
 #include "ImageTestUtil.h"
 
 #include "platform/imagesuite/ImageIO.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 
 #include <exiv2/exiv2.hpp>
 #include <tiffio.h>
-#include <zlib.h>
 
 using namespace imgtest;
 
@@ -333,24 +333,6 @@ TEST_F(ImageIOTest, JpegSaveWritesSoftwareKeepsCameraDataAndResetsOrientation)
     EXPECT_EQ(again.Width(), picture.Width());
 }
 
-namespace {
-
-QByteArray PngChunk(const char* type, const QByteArray& data)
-{
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    s << quint32(data.size());
-    out.append(type, 4).append(data);
-    const QByteArray crcBytes = QByteArray(type, 4) + data;
-    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(crcBytes.constData()), uInt(crcBytes.size())));
-    QByteArray tail;
-    QDataStream t(&tail, QIODevice::WriteOnly);
-    t << crc;
-    return out + tail;
-}
-
-}  // namespace
-
 // Damaged, empty and oversized files fail with a message and no picture.
 TEST_F(ImageIOTest, BadFilesFailCleanly)
 {
@@ -369,8 +351,8 @@ TEST_F(ImageIOTest, BadFilesFailCleanly)
     QByteArray ihdr;
     QDataStream s(&ihdr, QIODevice::WriteOnly);
     s << quint32(40000) << quint32(40000) << quint8(8) << quint8(2) << quint8(0) << quint8(0) << quint8(0);
-    const QByteArray bombPng = QByteArray::fromHex("89504e470d0a1a0a") + PngChunk("IHDR", ihdr) +
-                               PngChunk("IDAT", QByteArray::fromHex("789c030000000001")) + PngChunk("IEND", {});
+    const QByteArray bombPng = QByteArray::fromHex("89504e470d0a1a0a") + qvtest::PngChunk("IHDR", ihdr) +
+                               qvtest::PngChunk("IDAT", QByteArray::fromHex("789c030000000001")) + qvtest::PngChunk("IEND", {});
 
     QByteArray bigTga(18, '\0');
     bigTga[2] = 2;

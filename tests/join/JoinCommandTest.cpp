@@ -7,13 +7,16 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "compositions/join/MainFormJoin.h"
 #include "compositions/join/TFormJoinImages.h"
 #include "document/history/BmpManager.h"
 #include "platform/gr32/TImgView32.h"
 #include "support/MainFormFixture.h"
+#include "platform/thumbs/ThumbnailGrid.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 #include "JoinTestPhotos.h"
 
@@ -90,6 +93,45 @@ TEST_F(JoinCommand, WithAPhotoOpenTheResultIsOneStepAndCancelChangesNothing)
     EXPECT_EQ(form->BmpManager->GetCaption(before), QStringLiteral("Соединение фотографий"));
     EXPECT_TRUE(form->CurrentFileName.isEmpty());
     EXPECT_EQ(form->StatusPanels[0]->text(), QStringLiteral("Новый проект"));
+}
+
+// Opened from its menu item, the first page shows the photos just added as a
+// 2 x 2 grid of thumbnails of 0.45 of the list's smaller side, without the
+// window being resized first.
+TEST_F(JoinCommand, FirstPageShowsTheAddedPhotosAsLargeThumbnails)
+{
+    const QStringList files = {jointest::WritePhoto(dir, "a.jpg", 600, 400, Qt::red),
+                               jointest::WritePhoto(dir, "b.jpg", 600, 400, Qt::blue)};
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    bool inspected = false;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("JoinImagesMI")); },
+                           [&](QWidget& w) {
+                               auto* join = qobject_cast<TFormJoinImages*>(&w);
+                               ASSERT_NE(join, nullptr);
+                               qvtest::ScriptedDialogs dialogs;
+                               TDialogAnswer a;
+                               a.result = mrOk;
+                               a.files = files;
+                               dialogs.Answer(a);
+                               qvtest::Click(join->BtnAddImage);
+                               ASSERT_TRUE(QTest::qWaitFor([&] { return !join->IENM->Model()->IsBusy(); }, 5000));
+                               qvtest::Settle(100);
+                               QWidget* list = join->IENM->viewport();
+                               const int side = int(0.45 * std::min(list->width(), list->height()));
+                               const QImage shot = qvtest::GrabScreen(list);
+                               // Each photo's box on screen: 600 x 400 shrunk into side x side.
+                               for (QColor colour : {QColor(Qt::red), QColor(Qt::blue)}) {
+                                   QRect box;
+                                   for (int y = 0; y < shot.height(); ++y)
+                                       for (int x = 0; x < shot.width(); ++x)
+                                           if (jointest::Near(QColor(shot.pixel(x, y)), colour, 40))
+                                               box |= QRect(x, y, 1, 1);
+                                   EXPECT_NEAR(box.width(), side, 4) << colour.name().toStdString();
+                                   EXPECT_NEAR(box.height(), side * 2 / 3, 4) << colour.name().toStdString();
+                               }
+                               inspected = true;
+                           });
+    EXPECT_TRUE(inspected);
 }
 
 }  // namespace

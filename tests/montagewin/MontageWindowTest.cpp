@@ -16,6 +16,7 @@
 #include "compositions/backgrounds/TAlbum.h"
 #include "compositions/backgrounds/TFormSelectImage.h"
 #include "compositions/montage/MontageHistory.h"
+#include "compositions/montage/mask/TFormMontageMask.h"
 #include "compositions/montage/window/TFormMontage.h"
 #include "compositions/montage/window/TMontageView.h"
 #include "online/tracking/TTrackingAPI.h"
@@ -27,6 +28,7 @@
 #include "shell/controls/ZoomSteps.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -496,6 +498,52 @@ TEST_F(MontageCommand, ApplyOnALargePhotoGivesItsFullSizeAndOneStep)
     EXPECT_TRUE(event.contains(QStringLiteral("Value1=Главное меню")));
     EXPECT_TRUE(event.contains(QStringLiteral("Value2=OK")));
     EXPECT_TRUE(event.contains(QStringLiteral("Value3=НеСохранён")));
+}
+
+// The mask dialog opened from the montage window's button shows the layer
+// fitted to its view as it is on screen, not to the size the view had
+// before the window was laid out; and it stays fitted when the window grows.
+TEST_F(MontageCommand, MaskDialogShowsTheLayerFittedToItsView)
+{
+    OpenPhoto(1600, 1200);
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    bool inspected = false;
+    auto expectFitted = [](TFormMontageMask& mask) {
+        // A picture larger than the view less 50 pixels is shown at the
+        // view's size divided by 1.1 along its tighter side.
+        const QSize client = mask.ImgView->viewport()->size();
+        const TBitmap32& b = mask.ImgView->Bitmap();
+        const bool wider = double(b.Width()) / b.Height() > double(client.width()) / client.height();
+        const double fitted = (wider ? double(client.width()) / b.Width() : double(client.height()) / b.Height()) / 1.1;
+        const double expected = b.Width() > client.width() - 50 || b.Height() > client.height() - 50 ? fitted : 1.0;
+        const QImage shot = qvtest::GrabScreen(mask.ImgView->viewport());
+        const QRgb background = shot.pixel(0, 0);
+        int shownWidth = 0;
+        for (int x = 0; x < shot.width(); ++x)
+            shownWidth += shot.pixel(x, shot.height() / 2) != background;
+        EXPECT_NEAR(shownWidth, b.Width() * expected, 2.0) << "view " << client.width() << "x" << client.height();
+        EXPECT_GT(shownWidth, client.width() / 2);
+    };
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("PhotomontageMI")); },
+                           [&](QWidget& w) {
+                               auto* montage = qobject_cast<TFormMontage*>(&w);
+                               ASSERT_NE(montage, nullptr);
+                               ASSERT_TRUE(montage->BtnMask->isEnabled());
+                               qvtest::WithNextWindow([&] { qvtest::Click(montage->BtnMask); },
+                                                      [&](QWidget& m) {
+                                                          auto* mask = qobject_cast<TFormMontageMask*>(&m);
+                                                          ASSERT_NE(mask, nullptr);
+                                                          expectFitted(*mask);
+                                                          const QSize before = mask->ImgView->size();
+                                                          m.resize(m.width() + 200, m.height() + 60);
+                                                          EXPECT_TRUE(QTest::qWaitFor(
+                                                              [&] { return mask->ImgView->size() != before; }, 3000));
+                                                          qvtest::Settle(100);
+                                                          expectFitted(*mask);
+                                                          inspected = true;
+                                                      });
+                           });
+    EXPECT_TRUE(inspected);
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include "platform/thumbs/ThumbDecode.h"
 #include "platform/thumbs/ThumbnailCache.h"
+#include "platform/thumbs/ThumbnailDiskCache.h"
 #include "platform/thumbs/ThumbnailGrid.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -65,6 +70,29 @@ TEST_F(ThumbsTest, UnreadableAndMissingFilesGiveNoPicture)
     EXPECT_FALSE(ReadPictureSize(dir.path()).has_value());
 }
 
+// A picture that would be decoded whole is refused from its declared size:
+// the header alone decides (a file that ends after it is refused the same
+// way), so the full picture is never allocated.
+TEST_F(ThumbsTest, HugePictureIsRefusedFromItsHeader)
+{
+    const struct {
+        const char* name;
+        bool withPixels;
+    } cases[] = {{"huge.png", true}, {"header-only.png", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        qvtest::WriteFile(path, qvtest::BlankPng(16000, 16000, c.withPixels));
+        QString error;
+        EXPECT_TRUE(DecodeThumbnail(path, 50, nullptr, &error).isNull());
+        EXPECT_TRUE(error.contains(QStringLiteral("16000 x 16000"))) << error.toStdString();
+    }
+    // The same kind of file at a size that opens gives its thumbnail.
+    const QString small = dir.filePath("small.png");
+    qvtest::WriteFile(small, qvtest::BlankPng(400, 200));
+    EXPECT_EQ(DecodeThumbnail(small, 50).size(), QSize(50, 25));
+}
+
 TEST_F(ThumbsTest, ModelShowsThePlaceholderUntilReadyAndForUnreadableFiles)
 {
     TThumbnailModel model(64);
@@ -108,6 +136,93 @@ TEST_F(ThumbsTest, ChangedFileIsDecodedAgain)
     ASSERT_TRUE(done.count() > 0 || done.wait(10000));
     const QImage shown = model.data(model.index(0), Qt::DecorationRole).value<QPixmap>().toImage();
     EXPECT_GT(QColor(shown.pixel(32, 32)).blue(), 200);
+}
+
+TEST_F(ThumbsTest, DiskCacheKeepsThumbnailsUntilTheFileChanges)
+{
+    const TThumbnailDiskCache cache(dir.filePath("cache/Thumbnails"));
+    const QString photo = Picture("p.jpg", 200, 100, Qt::red);
+    QImage thumb(50, 25, QImage::Format_RGB32);
+    thumb.fill(Qt::green);
+    EXPECT_TRUE(cache.Find(photo, 50).isNull());
+    ASSERT_TRUE(cache.Store(photo, 50, thumb));
+    EXPECT_EQ(QFile::permissions(cache.Folder()) & 0x0077, 0);  // the user's alone
+    const QImage found = cache.Find(photo, 50);
+    ASSERT_EQ(found.size(), thumb.size());
+    EXPECT_EQ(QColor(found.pixel(10, 10)), QColor(Qt::green));
+    EXPECT_TRUE(cache.Find(photo, 64).isNull());  // another side is another entry
+
+    // What makes an entry unusable: the file changed, or the entry is damaged.
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"file touched", [&] {
+             QFile f(photo);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime);
+         }},
+        {"file grown", [&] {
+             QFile f(photo);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("x");
+         }},
+        {"entry cut short", [&] {
+             QFile f(cache.EntryPath(photo, 50));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.resize(f.size() / 2);
+         }},
+        {"entry scribbled", [&] {
+             QFile f(cache.EntryPath(photo, 50));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(f.size() - 20);
+             f.write("scribbled");
+         }},
+        {"entry is a folder", [&] {
+             QFile::remove(cache.EntryPath(photo, 50));
+             QDir().mkpath(cache.EntryPath(photo, 50));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(cache.EntryPath(photo, 50)).removeRecursively();
+        ASSERT_TRUE(cache.Store(photo, 50, thumb));
+        ASSERT_FALSE(cache.Find(photo, 50).isNull());
+        c.spoil();
+        EXPECT_TRUE(cache.Find(photo, 50).isNull());
+    }
+}
+
+TEST_F(ThumbsTest, DiskCacheStaysWithinItsBoundDroppingTheLeastRecentlyUsed)
+{
+    // Noise packs badly: each entry is about 7 KB.
+    QImage noise(48, 48, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, seed >> 8);
+        }
+    const TThumbnailDiskCache cache(dir.filePath("cache"), 40 * 1024);
+    const QDateTime past = QDateTime::currentDateTime().addSecs(-3600);
+    QStringList files;
+    for (int i = 0; i < 12; ++i) {
+        files << Picture(QStringLiteral("f%1.png").arg(i), 8, 8, Qt::red);
+        ASSERT_TRUE(cache.Store(files.last(), 48, noise));
+        // Entries made one second apart; the first file is used all along.
+        QFile entry(cache.EntryPath(files.last(), 48));
+        ASSERT_TRUE(entry.open(QIODevice::ReadWrite));
+        entry.setFileTime(past.addSecs(i), QFileDevice::FileModificationTime);
+        ASSERT_FALSE(cache.Find(files.first(), 48).isNull()) << i;
+    }
+    qint64 total = 0;
+    for (const QFileInfo& e : QDir(cache.Folder()).entryInfoList(QDir::Files))
+        total += e.size();
+    EXPECT_LE(total, 40 * 1024);
+    EXPECT_GT(total, 20 * 1024);
+    EXPECT_FALSE(cache.Find(files.first(), 48).isNull());
+    EXPECT_FALSE(cache.Find(files.last(), 48).isNull());
+    EXPECT_TRUE(cache.Find(files[1], 48).isNull());
 }
 
 TEST(ThumbnailCacheTest, LeastRecentlyUsedEntriesGoFirst)

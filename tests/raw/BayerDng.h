@@ -64,6 +64,10 @@ inline bool WriteBayerDng(const QString& path, const TDngSpec& s = {})
     TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, colorMatrix);
     TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
     TIFFSetField(tif, TIFFTAG_WHITELEVEL, 1, &white);
+    if (s.black > 0) {
+        const float black = s.black;
+        TIFFSetField(tif, TIFFTAG_BLACKLEVEL, uint16_t(1), &black);
+    }
     std::vector<uint16_t> row(size_t(s.width));
     bool ok = true;
     for (int y = 0; y < s.height && ok; ++y) {

@@ -98,6 +98,7 @@ TEST_F(RecentWindowsTest, OpenedFilesFillTheStartPanelAndTheWindow)
     }
     ASSERT_EQ(RecentFilesList().Count, 7);
     SetFirstSixPreview(form.get(), false);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !StartPanelThumbnailsPending(); }, 10000));
     for (int k = 0; k < 6; ++k) {
         EXPECT_EQ(form->Recent[k]->toolTip(), QStringLiteral("IMG_%1.png").arg(6 - k)) << k;
         EXPECT_FALSE(form->Recent[k]->pixmap().isNull()) << k;

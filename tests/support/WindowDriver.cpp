@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -130,7 +131,9 @@ void Click(QWidget* widget, QPoint pos, Qt::MouseButton button, Qt::KeyboardModi
 void TypeKeys(QWidget* control, const QString& text, bool replace)
 {
     ASSERT_NE(control, nullptr);
-    control->window()->activateWindow();
+    QWidget* window = control->window();
+    window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window, 2000);
     // A click gives the focus as a user's would; spin boxes take it on
     // their line edit.
     QWidget* target = control;
@@ -138,8 +141,17 @@ void TypeKeys(QWidget* control, const QString& text, bool replace)
         target = edit;
     target->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
-    if (replace)
-        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    // The keys go where the X server sends them, to the focus widget: a spin
+    // box or combo box handles them before its inner edit does.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == control || control->isAncestorOf(focus)))
+        target = focus;
+    if (replace) {
+        // Ctrl+A as the X server sends it: the key carries the control
+        // character, not the letter.
+        QTest::sendKeyEvent(QTest::Press, target, Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+        QTest::sendKeyEvent(QTest::Release, target, Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+    }
     QTest::keyClicks(target, text);
 }
 
@@ -212,11 +224,22 @@ bool WithNextWindow(const std::function<void()>& action, const std::function<voi
         before.insert(w);
     bool seen = false;
     bool busy = false;
+    QElapsedTimer clock;
+    clock.start();
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (seen || busy)
             return;
+        if (clock.elapsed() > timeoutMs) {
+            // A modal window that never maps would hold the action's event
+            // loop for ever: cancel what appeared so the test fails instead.
+            poll.stop();
+            for (QWidget* w : VisibleWindows())
+                if (!before.contains(w))
+                    CloseWindow(w);
+            return;
+        }
         for (QWidget* w : VisibleWindows()) {
             if (before.contains(w) || !w->windowHandle() || !w->windowHandle()->isExposed())
                 continue;

@@ -542,3 +542,39 @@ TEST_F(StickerBackingTest, ReviewSheet)
 }
 
 }  // namespace
+
+// A colour backing has no definition file: the step keeps its colour in a
+// piece after the backing's place, and the replay paints it again.
+TEST_F(StickerBackingTest, RecordedColourBackingReplaysWithTheSamePixels)
+{
+    OpenPhoto(640, 480, 5);
+    form->StartMacroRecording();
+    Start();
+    p->Rtf->setPlainText(QStringLiteral("Скидки"));
+    Settle();
+    TickWith(QString(), QColor(20, 120, 220));
+    ASSERT_TRUE(p->BaseLayerChbox->isChecked());
+    p->Button18->click();
+    const TBitmap32 byHand = form->ImgView->Bitmap();
+    std::unique_ptr<TMacros> macros = form->StopMacroRecording();
+    ASSERT_TRUE(macros);
+    const QStringList pieces = SplitMacroParams(macros->Operation(0)->Parametrs);
+    ASSERT_EQ(pieces.size(), 37);
+    EXPECT_EQ(pieces[30], QStringLiteral("-1"));
+    EXPECT_TRUE(pieces[31].isEmpty());
+    EXPECT_EQ(pieces[36], QString::number(0xFF1478DCu));
+
+    OpenPhoto(640, 480, 5);
+    QString error;
+    ASSERT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();
+    const TBitmap32& replayed = form->ImgView->Bitmap();
+    ASSERT_EQ(replayed.Width(), byHand.Width());
+    int differing = 0, blue = 0;
+    for (int y = 0; y < byHand.Height(); ++y)
+        for (int x = 0; x < byHand.Width(); ++x) {
+            differing += replayed.Pixel(x, y) != byHand.Pixel(x, y);
+            blue += BlueComponent(replayed.Pixel(x, y)) >= 210;  // the photo's blue stays below 200
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(blue, 1000);  // the backing is there, not only the letters
+}

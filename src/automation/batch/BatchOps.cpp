@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +84,49 @@ QString BatchOutputBase(const TBatchSettings& s, const QString& sourceFile, int 
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     return folder + QLatin1Char('/') + name;
+}
+
+QString BatchDefaultOutputDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+}
+
+namespace {
+
+// One spelling per file: an existing file by its real path (links
+// followed), a file still to be written by its folder's real path and name.
+QString FileKey(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + QLatin1Char('/') + info.fileName();
+}
+
+}  // namespace
+
+std::vector<TBatchTarget> PlanBatchTargets(const QStringList& files, const TBatchSettings& s)
+{
+    QSet<QString> taken;  // the sources, then every planned output
+    for (const QString& f : files)
+        taken.insert(FileKey(f));
+    std::vector<TBatchTarget> targets;
+    targets.reserve(size_t(files.size()));
+    for (int i = 0; i < files.size(); ++i) {
+        const QString base = BatchOutputBase(s, files[i], i);
+        QString extension = BatchFormatExtension(s.Format);
+        if (s.OnlyName) {
+            const QString suffix = QFileInfo(files[i]).suffix();
+            extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+        }
+        TBatchTarget t{base + extension, false};
+        for (int n = 2; taken.contains(FileKey(t.Path)); ++n)
+            t = {base + QStringLiteral(" (%1)").arg(n) + extension, true};
+        taken.insert(FileKey(t.Path));
+        targets.push_back(t);
+    }
+    return targets;
 }
 
 bool IsForbiddenNameChar(QChar c)

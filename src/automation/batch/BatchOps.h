@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class TBitmap32;
 class TCustomResampler;
@@ -39,7 +40,13 @@ struct TBatchSettings {
     int Filter = kBatchDefaultFilter;
     bool Sharpen = false;
     bool UseMacro = false;
+    // The output folder is the page's default (the user's Pictures folder):
+    // the run makes it when it is missing. A folder the user chose is never made.
+    bool CreateMissingOutputDir = false;
 };
+
+// The page's output folder on every activation: the user's Pictures folder.
+QString BatchDefaultOutputDir();
 
 // The entries of the name boxes and the filter box, as the page lists them.
 QStringList BatchAddWordEntries();
@@ -57,6 +64,17 @@ QString BatchNumberText(int n);
 // name, a blank and the word, or the prefix (none for "Только номер") and
 // the number index + 1.
 QString BatchOutputBase(const TBatchSettings& s, const QString& sourceFile, int index);
+
+// Every output of a run, planned before the first file: the file each
+// source of the list is written to (with its extension). An output never
+// lands on a source of the list (a file still to be read, or one read
+// before) nor on an earlier output: it becomes "name (2).ext", "name (3)..."
+// instead, and Renamed says so.
+struct TBatchTarget {
+    QString Path;
+    bool Renamed = false;
+};
+std::vector<TBatchTarget> PlanBatchTargets(const QStringList& files, const TBatchSettings& s);
 
 // The characters a file name cannot hold, refused in the name boxes.
 bool IsForbiddenNameChar(QChar c);

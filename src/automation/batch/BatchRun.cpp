@@ -99,6 +99,25 @@ bool TBatchRawDialogs::Develop(QWidget* parent, const QString& file, const DlgOp
 
 // ---- results -------------------------------------------------------------------------
 
+namespace {
+
+// The lines of the renamed outputs; a long list ends with how many more there were.
+QString RenamedText(const TBatchResult& r)
+{
+    if (r.Renamed.isEmpty())
+        return QString();
+    constexpr int kShown = 8;
+    QString text = QStringLiteral("\nСохранены под другим именем, чтобы не заменить другие файлы:");
+    for (int i = 0; i < r.Renamed.size() && i < kShown; ++i)
+        text += QStringLiteral("\n«%1» → «%2»")
+                    .arg(QFileInfo(r.Renamed[i].first).fileName(), QFileInfo(r.Renamed[i].second).fileName());
+    if (r.Renamed.size() > kShown)
+        text += QStringLiteral("\n…и ещё %1.").arg(r.Renamed.size() - kShown);
+    return text;
+}
+
+}  // namespace
+
 QString BatchResultText(const TBatchResult& r)
 {
     QString text;
@@ -107,11 +126,11 @@ QString BatchResultText(const TBatchResult& r)
                    ? QStringLiteral("Обработка не начата: %1").arg(r.Reason)
                    : QStringLiteral("Обработка остановлена на файле \"%1\": %2")
                          .arg(QDir::toNativeSeparators(r.FailedFile), r.Reason);
-        return text + QStringLiteral("\nСохранено файлов: %1.").arg(r.Written);
+        return text + QStringLiteral("\nСохранено файлов: %1.").arg(r.Written) + RenamedText(r);
     }
     if (r.Cancelled)
-        return QStringLiteral("Обработка прервана. Сохранено файлов: %1.").arg(r.Written);
-    return QStringLiteral("Фотографии сохранены.");
+        return QStringLiteral("Обработка прервана. Сохранено файлов: %1.").arg(r.Written) + RenamedText(r);
+    return QStringLiteral("Фотографии сохранены.") + RenamedText(r);
 }
 
 // ---- the run ---------------------------------------------------------------------------
@@ -157,14 +176,6 @@ bool TBatchRun::CheckOutputDir(const QString& folder, QString* error)
     return false;
 }
 
-bool TBatchRun::SameFile(const QString& a, const QString& b)
-{
-    const QFileInfo ia(a), ib(b);
-    if (ia.exists() && ib.exists())
-        return ia.canonicalFilePath() == ib.canonicalFilePath();
-    return QDir::cleanPath(ia.absoluteFilePath()) == QDir::cleanPath(ib.absoluteFilePath());
-}
-
 bool TBatchRun::LoadPicture(const QString& file, TBitmap32& picture, TImageIOParams* params, QString* error)
 {
     TImageIOParams local;
@@ -189,14 +200,24 @@ bool TBatchRun::WritePicture(const QString& path, const TBitmap32& picture, cons
     params.FileType = ImageFormatFromName(path);
     params.EXIF_Orientation = 0;  // the pixels are upright
     try {
+        // A format without transparency gets the picture flattened on white,
+        // as the main window shows and saves it: the colours under
+        // transparent pixels are no part of the photo.
+        TBitmap32 flat;
+        const bool keepsAlpha = s.Format == TBatchFormat::Png || s.Format == TBatchFormat::Tiff;
+        if (!keepsAlpha && !IsOpaque(picture)) {
+            flat = picture;
+            FlattenOnto(flat, clWhite32);
+        }
+        const TBitmap32& out = flat.Empty() ? picture : flat;
         if (s.Format == TBatchFormat::Jpeg) {
             params.JPEG_Quality = std::clamp(s.JpegQuality, 10, 100);
             params.EXIF_Software = SoftwareText();
-            return SaveBitmap32AsJpeg(path, picture, params, error);
+            return SaveBitmap32AsJpeg(path, out, params, error);
         }
         if (s.Format == TBatchFormat::Gif)
-            return SaveInterlacedGif(path, Bitmap32ToNewIEBitmap(picture), error);
-        return SaveImageFile(path, Bitmap32ToNewIEBitmap(picture), params, error);
+            return SaveInterlacedGif(path, Bitmap32ToNewIEBitmap(out), error);
+        return SaveImageFile(path, Bitmap32ToNewIEBitmap(out), params, error);
     } catch (const std::bad_alloc&) {
         if (error)
             *error = QStringLiteral("Недостаточно памяти для изображения");
@@ -242,11 +263,16 @@ TBatchResult TBatchRun::Run()
     m_skipRaw = false;
     m_havePreset = false;
     QString error;
+    // The default folder may not exist yet on a new account; a folder the
+    // user chose is never made (a typing slip would scatter the photos).
+    if (m_s.CreateMissingOutputDir && !m_s.OutputDir.isEmpty() && !QFileInfo::exists(m_s.OutputDir))
+        QDir().mkpath(m_s.OutputDir);
     if (!CheckOutputDir(m_s.OutputDir, &error)) {
         result.Failed = true;
         result.Reason = error;
         return result;
     }
+    const std::vector<TBatchTarget> targets = PlanBatchTargets(m_files, m_s);
     for (int i = 0; i < m_files.size(); ++i) {
         if (i > 0 && m_host.CancelRequested()) {
             result.Cancelled = true;
@@ -254,7 +280,7 @@ TBatchResult TBatchRun::Run()
         }
         TStep step = TStep::Failed;
         try {
-            step = ProcessFile(i, m_files[i], result);
+            step = ProcessFile(i, m_files[i], targets[size_t(i)], result);
         } catch (const std::exception& e) {
             // Whatever a step raised ends the run like any failure of the file.
             result.Reason = QString::fromLocal8Bit(e.what());
@@ -273,26 +299,26 @@ TBatchResult TBatchRun::Run()
     return result;
 }
 
-TBatchRun::TStep TBatchRun::ProcessFile(int index, const QString& file, TBatchResult& result)
+TBatchRun::TStep TBatchRun::ProcessFile(int index, const QString& file, const TBatchTarget& planned,
+                                        TBatchResult& result)
 {
     QString error;
     auto failed = [&] {
         result.Reason = error.isEmpty() ? QStringLiteral("неизвестная ошибка") : error;
         return TStep::Failed;
     };
-    const QString base = BatchOutputBase(m_s, file, index);
-    if (m_s.OnlyName) {
-        const QString suffix = QFileInfo(file).suffix();
-        const QString target = suffix.isEmpty() ? base : base + QLatin1Char('.') + suffix;
-        if (SameFile(file, target)) {
-            error = QStringLiteral("Имя нового файла совпадает с исходным, исходный файл не может быть заменён.");
-            return failed();
-        }
-        if (!CopyFile(file, target, &error))
-            return failed();
+    const QString& target = planned.Path;
+    auto written = [&] {
         result.Outputs.append(target);
+        if (planned.Renamed)
+            result.Renamed.append({file, target});
         ++result.Written;
         return TStep::Done;
+    };
+    if (m_s.OnlyName) {
+        if (!CopyFile(file, target, &error))
+            return failed();
+        return written();
     }
 
     TBitmap32 picture;
@@ -332,14 +358,7 @@ TBatchRun::TStep TBatchRun::ProcessFile(int index, const QString& file, TBatchRe
     if (m_s.UseMacro && !m_host.PlayMacro(picture, &error))
         return failed();
 
-    const QString target = base + BatchFormatExtension(m_s.Format);
-    if (SameFile(file, target)) {
-        error = QStringLiteral("Имя нового файла совпадает с исходным, исходный файл не может быть заменён.");
-        return failed();
-    }
     if (!WritePicture(target, picture, m_s, params, &error))
         return failed();
-    result.Outputs.append(target);
-    ++result.Written;
-    return TStep::Done;
+    return written();
 }

@@ -8,10 +8,15 @@
 //
 // A failing file stops the run at that file: the result names it, says why
 // and how many files were written before it. Cancel stops after the current
-// file. A target that is its own source is refused; other existing targets
-// are replaced through a temporary file.
+// file. Every output name is planned before the first file
+// (PlanBatchTargets): one that would land on a source of the list or on an
+// earlier output is made unique and reported; other existing files are
+// replaced through a temporary file. The default output folder is made when
+// it is missing; a folder the user chose must exist.
 
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 #include <memory>
@@ -63,6 +68,9 @@ struct TBatchResult {
     QString FailedFile;     // the source the run stopped at (empty: before the first)
     QString Reason;
     QStringList Outputs;    // the files written, in order
+    // Sources written under a unique name instead of their planned one: the
+    // source and the file written.
+    QList<QPair<QString, QString>> Renamed;
 };
 
 // The text of the finished window's first line for a result.
@@ -86,14 +94,12 @@ public:
                              const struct TImageIOParams& sourceParams, QString* error);
     // Copies a file byte for byte through a temporary file in the target's folder.
     static bool CopyFile(const QString& from, const QString& to, QString* error);
-    // True when both names reach the same file (or the same place).
-    static bool SameFile(const QString& a, const QString& b);
     // False with a message when the folder is missing or cannot be written.
     static bool CheckOutputDir(const QString& folder, QString* error);
 
 private:
     enum class TStep { Done, Skipped, Failed };
-    TStep ProcessFile(int index, const QString& file, TBatchResult& result);
+    TStep ProcessFile(int index, const QString& file, const TBatchTarget& target, TBatchResult& result);
     bool IsRaw(const QString& file) const;
     bool LaterRaw(int index) const;
 

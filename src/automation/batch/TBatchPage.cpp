@@ -24,7 +24,6 @@
 #include <QScrollArea>
 #include <QScopeGuard>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
@@ -614,6 +613,9 @@ TBatchSettings TBatchPage::Settings() const
     s.Format = TBatchFormat(std::clamp(BatchFormat->currentIndex(), 0, 4));
     s.JpegQuality = JQ->value();
     s.OutputDir = BaDir->text().trimmed();
+    const QString defaultDir = BatchDefaultOutputDir();
+    s.CreateMissingOutputDir = !defaultDir.isEmpty() && QDir::cleanPath(QDir::fromNativeSeparators(s.OutputDir)) ==
+                                                            QDir::cleanPath(defaultDir);
     s.Naming = NameSame->isChecked() ? TBatchNaming::Same
                : NameAdd->isChecked() ? TBatchNaming::AddWord
                                       : TBatchNaming::Sequence;
@@ -663,8 +665,7 @@ void TBatchPage::FormActivate()
 {
     BatchFormat->setCurrentIndex(int(TBatchFormat::Jpeg));
     BatchFilter->setCurrentIndex(kBatchDefaultFilter);
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    BaDir->setText(QDir::toNativeSeparators(pictures));
+    BaDir->setText(QDir::toNativeSeparators(BatchDefaultOutputDir()));
     if (TMacrosPanel* panel = TMacrosPanel::Of(m_main)) {
         int category = 0;
         TRegistry reg;
@@ -963,7 +964,9 @@ bool TBatchPage::BitBtn1Click()
         fina->ResultDir = settings.OutputDir;
         fina->Label1->setWordWrap(true);
         fina->Label1->setText(BatchResultText(result));
-        fina->setFixedSize(result.Failed ? QSize(520, 170) : QSize(407, 122));
+        // Each renamed file has a line of its own.
+        const int renamedLines = result.Renamed.isEmpty() ? 0 : int(std::min<qsizetype>(result.Renamed.size(), 9)) + 1;
+        fina->setFixedSize(result.Failed || renamedLines ? QSize(520, 170 + 18 * renamedLines) : QSize(407, 122));
         fina->Execute();
     } else if (result.Failed) {
         MessageBox(window(), BatchResultText(result), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);

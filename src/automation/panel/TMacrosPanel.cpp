@@ -386,11 +386,17 @@ void TMacrosPanel::PlayMacrosBitBtnClick()
     const double zoom = m_form->ImgView->Scale() * 100.0;
     OldZoom = std::isfinite(zoom) && zoom > 0 ? int(std::lround(zoom)) : 100;
     QString error;
-    const bool played = m_form->PlayMacros(*macros, &error);
+    const TPlayMacrosResult played = PlayMacrosInMainForm(m_form, *macros, &error);
     // A cancelled replay also gives the view its zoom back.
     if (MacrosManager && MacrosManager->CancelPressed)
         m_form->SetImageScale(OldZoom);
-    if (!played && !error.isEmpty())
+    // A macro that cannot be played as stored is the file's fault, not the
+    // program's: a plain message says which step; an error goes to the report.
+    if (played == playmaRefused) {
+        Attention(m_form, error);
+        return;
+    }
+    if (played != playmaOK && !error.isEmpty())
         throw std::runtime_error(error.toStdString());
 }
 

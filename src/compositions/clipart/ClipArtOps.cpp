@@ -76,10 +76,13 @@ QString ResolveClipArtName(const QString& stored, const QString& programDir)
         return QString();
     if (stored.startsWith(QLatin1Char('/')))
         return ClimbsOut(stored) ? QString() : stored;
-    // Older steps wrote their folders with backslashes.
+    // Older steps wrote their folders with backslashes, after the separator
+    // that ended the program folder's path: "\\Images\\Clipart\\1.png".
     QString relative = stored;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (ClimbsOut(relative) || programDir.isEmpty())
+    while (relative.startsWith(QLatin1Char('/')))
+        relative.remove(0, 1);
+    if (relative.isEmpty() || ClimbsOut(relative) || programDir.isEmpty())
         return QString();
     return WithSlash(programDir) + relative;
 }
@@ -88,16 +91,17 @@ QString WriteClipArtStep(int pictureWidth, const std::vector<TRecClipArt>& clips
 {
     QString out;
     auto put = [&out](const TMacroValue& v) {
-        // A piece never carries the terminator or a line break: the line would fall apart.
-        QString piece = FormatMacroValue(v);
-        piece.replace(kMacroParamTerminator, QString()).replace(QLatin1Char('\r'), QLatin1Char(' '))
-            .replace(QLatin1Char('\n'), QLatin1Char(' '));
-        out += piece + kMacroParamTerminator;
+        // A line break would split the line: it becomes a space.
+        QString piece = std::holds_alternative<QString>(v) ? std::get<QString>(v) : FormatMacroValue(v);
+        piece.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        AppendMacroPiece(out, piece);
     };
     put(pictureWidth);
     put(int(clips.size()));
     for (const TRecClipArt& c : clips) {
-        put(ClipArtStoredName(c.FileName, programDir));
+        const bool keepStored =
+            !c.StoredName.isEmpty() && ResolveClipArtName(c.StoredName, programDir) == c.FileName;
+        put(keepStored ? c.StoredName : ClipArtStoredName(c.FileName, programDir));
         put(c.RLeft);
         put(c.RTop);
         put(c.RRight);
@@ -132,6 +136,7 @@ bool ReadClipArtStep(const QStringList& pieces, int W, int H, const QString& pro
             return std::isnan(v) ? fallback : std::clamp(v * k, -kFarAway, kFarAway);
         };
         item.Record.FileName = item.FileName;
+        item.Record.StoredName = item.Stored;
         item.Record.RLeft = coordinate(p + 1, 0);
         item.Record.RTop = coordinate(p + 2, 0);
         item.Record.RRight = coordinate(p + 3, W / 3);

@@ -19,6 +19,9 @@ struct TRecClipArt {
     double RRight = 0;
     double RTop = 0;
     double RBottom = 0;
+    // The name a replayed step stored for the clip (empty for a clip the
+    // user placed): written back as it was read while it names the same file.
+    QString StoredName = QString();
 
     TLayerRect Rect() const { return {RLeft, RTop, RRight, RBottom}; }
 };
@@ -43,8 +46,9 @@ TLayerRect ClipArtDropBox(const QPointF& at, int W, int H, int clipW, int clipH,
 QString ClipArtStoredName(const QString& fileName, const QString& programDir);
 
 // The file a stored name stands for: a relative name inside the program
-// folder (either slash), or an absolute path. A name that climbs with ".."
-// or is empty gives an empty result.
+// folder (either slash; older steps begin with a backslash, as the folder's
+// path without its last separator was cut from the front), or an absolute
+// path. A name that climbs with ".." or is empty gives an empty result.
 QString ResolveClipArtName(const QString& stored, const QString& programDir);
 
 // The parameter text of the clip-art step: the picture's width, the count,

@@ -1,4 +1,5 @@
-// Joining photos: the main menu's "Соединить фотографии" and function 5160.
+// Joining photos: the main menu's "Соединить фотографии" under "Оформление"
+// (after the collage) and function 5160.
 #include "automation/dispatch/FunctionDispatcher.h"
 #include "compositions/join/MainFormJoin.h"
 #include "corrections/filters/PictureCommand.h"
@@ -19,5 +20,7 @@ void AttachJoin(TMainForm* form)
 
 void QvRegister_compositions_join(TSubsystemRegistry& r)
 {
+    r.AddMenuItem({QStringLiteral("JoinImagesMI"), QStringLiteral("N24"), QStringLiteral("Соединить фотографии"),
+                   QStringLiteral("N191"), QString()});
     r.Attach(QStringLiteral("compositions: join"), 905, AttachJoin);
 }

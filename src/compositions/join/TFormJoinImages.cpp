@@ -14,9 +14,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -63,6 +66,25 @@ protected:
 };
 
 namespace {
+
+// Draws each photo of the list no larger than the list's icon size, which
+// follows the window; the thumbnails are decoded larger than that.
+class TJoinThumbDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto* view = qobject_cast<const QAbstractItemView*>(option->widget);
+        if (!view)
+            return;
+        const QSize box = view->iconSize();
+        if (option->decorationSize.width() > box.width() || option->decorationSize.height() > box.height())
+            option->decorationSize = option->decorationSize.scaled(box, Qt::KeepAspectRatio);
+    }
+};
 
 const QString kLessonPage = QStringLiteral("kak-soedinit-dva-foto-v-odno.php");
 constexpr int kRelayoutMs = 400;
@@ -179,7 +201,12 @@ QWidget* TFormJoinImages::BuildSelectPage()
     IENM->setSelectionMode(QAbstractItemView::ExtendedSelection);
     IENM->setStyleSheet(QStringLiteral("QListView { background: silver; } "
                                        "QListView::item:selected { border: 2px solid red; }"));
+    IENM->setItemDelegate(new TJoinThumbDelegate(IENM));
     IENM->installEventFilter(this);
+    // The grid follows the list's visible area, which has its new size only
+    // once the list has laid out its scroll bars: watch that area itself.
+    m_listArea = IENM->viewport();
+    m_listArea->installEventFilter(this);
     row->addWidget(IENM, 1);
 
     PanelAddOneLayer = new QWidget(IENM);
@@ -403,12 +430,17 @@ bool TFormJoinImages::eventFilter(QObject* watched, QEvent* event)
         SColMouseUp();
         return true;
     }
-    if (watched == IENM && event->type() == QEvent::Resize) {
+    if (watched == m_listArea) {
+        if (event->type() != QEvent::Resize)
+            return QDialog::eventFilter(watched, event);
         // Thumbnails of 0.45 of the list's smaller side: a 2 x 2 grid.
-        const QSize s = IENM->viewport()->size();
+        const QSize s = m_listArea->size();
         const int side = std::max(16, int(0.45 * std::min(s.width(), s.height())));
         IENM->setIconSize(QSize(side, side));
-        IENM->setGridSize(QSize(std::max(side + 4, s.width() / 2 - 2),
+        // The list lays its items out leaving room for a vertical scroll bar
+        // even while none shows: two cells must fit beside it.
+        const int barRoom = IENM->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, IENM->verticalScrollBar());
+        IENM->setGridSize(QSize(std::max(side + 4, (s.width() - barRoom) / 2 - 1),
                                 std::max(side + IENM->fontMetrics().height() + 8, s.height() / 2 - 2)));
         PanelAddOneLayer->move((IENM->width() - PanelAddOneLayer->width()) / 2,
                                (IENM->height() - PanelAddOneLayer->height()) / 2);

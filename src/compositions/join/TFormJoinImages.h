@@ -168,6 +168,7 @@ private:
     std::unique_ptr<TImageLayerManager> m_manager;
     int m_page = 0;
     QColor m_background = Qt::white;
+    QWidget* m_listArea = nullptr;  // IENM's viewport
     QWidget* m_layersSlot = nullptr;   // where MainPanel sits on page 1
     QWidget* m_bordersSlot = nullptr;  // and on page 2
 };

@@ -61,7 +61,9 @@ public:
     void CardAfterRotate(const TLayerRect& before);
     void TrackBarRoteteCardChange();
     void EditRoteteCardChange();
-    void EditRoteteCardKeyUp();
+    // Enter or leaving the angle edit: the typed angle, limited to the
+    // slider's range, is shown as the whole number in use.
+    void EditRoteteCardExit();
     void SpeedButtonRoteteCardClearClick();
     void ArrowMouseDown(int tag);
     void ArrowMouseUp();

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "automation/MacroOperationTable.h"
@@ -30,6 +30,7 @@
 #include "platform/gr32/Resamplers.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/controls/ImageButton.h"
+#include "shell/controls/SpinText.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/lang/QovLocalization.h"
@@ -40,21 +41,6 @@
 namespace {
 
 using Id = TMacroOperationId;
-
-// A key release in the angle edit rewrites its text.
-class TKeyUpFilter : public QObject {
-public:
-    TKeyUpFilter(QObject* parent, std::function<void()> onKeyUp) : QObject(parent), m_onKeyUp(std::move(onKeyUp)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyRelease)
-            m_onKeyUp();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_onKeyUp;
-};
 
 }  // namespace
 
@@ -86,9 +72,9 @@ void TCardPanel::BuildPanel()
     EditRoteteCard->setObjectName(QStringLiteral("EditRoteteCard"));
     EditRoteteCard->setMaxLength(4);
     EditRoteteCard->setFixedWidth(48);
-    // Only the minus sign, the full stop and digits get through.
+    // Only the minus sign, a point or a comma and digits get through.
     EditRoteteCard->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-.0-9]*")), EditRoteteCard));
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-.,0-9]*")), EditRoteteCard));
     row->addWidget(EditRoteteCard);
     row->addStretch(1);
     v->addLayout(row);
@@ -127,7 +113,7 @@ void TCardPanel::BuildPanel()
     auto guarded = [f](std::function<void()> h) { return [f, h] { RunGuarded(f, h); }; };
     connect(TrackBarRoteteCard, &TSlimTrackBar::OnChange, this, guarded([this] { TrackBarRoteteCardChange(); }));
     connect(EditRoteteCard, &QLineEdit::textEdited, this, guarded([this] { EditRoteteCardChange(); }));
-    EditRoteteCard->installEventFilter(new TKeyUpFilter(this, guarded([this] { EditRoteteCardKeyUp(); })));
+    connect(EditRoteteCard, &QLineEdit::editingFinished, this, guarded([this] { EditRoteteCardExit(); }));
     connect(SpeedButtonRoteteCardMinus, &QToolButton::pressed, this, guarded([this] { ArrowMouseDown(-1); }));
     connect(SpeedButton1, &QToolButton::pressed, this, guarded([this] { ArrowMouseDown(1); }));
     for (QToolButton* b : {SpeedButtonRoteteCardMinus, SpeedButton1})
@@ -344,7 +330,11 @@ void TCardPanel::CardAfterRotate(const TLayerRect& before)
 
 void TCardPanel::TrackBarRoteteCardChange()
 {
-    EditRoteteCard->setText(QString::number(TrackBarRoteteCard->Position()));
+    // The angle being typed keeps its text while it stands for the slider.
+    int typed = 0;
+    if (!(EditRoteteCard->hasFocus() && ParseTypedWholeNumber(EditRoteteCard->text(), typed) &&
+          typed == TrackBarRoteteCard->Position()))
+        EditRoteteCard->setText(QString::number(TrackBarRoteteCard->Position()));
     if (!Holding() || !m_photo)
         return;
     TMainFormLayers* layers = TMainFormLayers::Of(m_form);
@@ -355,18 +345,26 @@ void TCardPanel::TrackBarRoteteCardChange()
 
 void TCardPanel::EditRoteteCardChange()
 {
-    bool ok = false;
-    const int v = EditRoteteCard->text().toInt(&ok);
-    // Only a number of the slider's range that differs from it moves it.
-    if (ok && v >= -180 && v <= 180 && v != TrackBarRoteteCard->Position())
+    // Only a number of the slider's range (whole degrees, a point or a comma
+    // before a fraction) that differs from it moves it; the text stays as
+    // typed.
+    int v = 0;
+    if (ParseTypedWholeNumber(EditRoteteCard->text(), v) && v >= -180 && v <= 180 &&
+        v != TrackBarRoteteCard->Position())
         TrackBarRoteteCard->SetPosition(v);
 }
 
-void TCardPanel::EditRoteteCardKeyUp()
+void TCardPanel::EditRoteteCardExit()
 {
-    bool ok = false;
-    const int v = EditRoteteCard->text().toInt(&ok);
-    const QString text = QString::number(ok ? v : TrackBarRoteteCard->Position());
+    // A number beyond the range turns the photo by the nearest limit; a
+    // text with no number falls back to the slider's angle.
+    int v = 0;
+    if (ParseTypedWholeNumber(EditRoteteCard->text(), v)) {
+        v = std::clamp(v, TrackBarRoteteCard->Min(), TrackBarRoteteCard->Max());
+        if (v != TrackBarRoteteCard->Position())
+            TrackBarRoteteCard->SetPosition(v);
+    }
+    const QString text = QString::number(TrackBarRoteteCard->Position());
     if (text != EditRoteteCard->text())
         EditRoteteCard->setText(text);
 }

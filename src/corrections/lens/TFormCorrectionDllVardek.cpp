@@ -140,10 +140,16 @@ TFormCorrectionDllVardek::TFormCorrectionDllVardek(const TBitmap32& photo, QWidg
     ButtonOK->setDefault(true);
     ButtonOK->setEnabled(false);  // until a correction succeeded
     ButtonCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    connect(ButtonOK, &QPushButton::clicked, this, [this] {
+    connect(ButtonOK, &QPushButton::clicked, this, ReportingErrors([this] {
+        // A change still waiting for its preview (a value just typed, then
+        // Enter) is applied as it stands, not the preview before it.
+        if (TimerCorrect->isActive()) {
+            TimerCorrect->stop();
+            CorrectNow();
+        }
         if (m_valid)
             accept();
-    });
+    }));
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     TimerCorrect = new QTimer(this);
@@ -254,6 +260,10 @@ void TFormCorrectionDllVardek::CorrectNow()
 void TFormCorrectionDllVardek::UpdateEdits()
 {
     for (TsVqSpinEdit* e : SpinEdits) {
+        // The edit being typed in keeps its text and caret; it is tidied
+        // when the user leaves it.
+        if (e->hasFocus())
+            continue;
         const int v = std::clamp(e->Value(), e->MinValue(), e->MaxValue());
         const QSignalBlocker quiet(e);
         e->setText(QString::number(v) + e->AddChar());

@@ -35,8 +35,7 @@ TLayerRect ScaleLayerLocation(const TLayerRect& r, double rx, double ry)
 void FillRasmForReplay(TRasmModel& m, const TResizeStep& s, int W, int H, double fileDpi)
 {
     m.Prepare(W, H, fileDpi);
-    m.FillQuietly(s.presetIndex, s.unit, s.dpi, s.smH, s.smW, s.pxH > 0 ? s.pxH : H, s.pxW > 0 ? s.pxW : W,
-                  s.saveProp);
+    m.FillQuietly(s.presetIndex, s.unit, s.dpi, s.smH, s.smW, s.pxH, s.pxW, s.saveProp);
     if (s.saveProp)
         m.ProportionalBack();
     else

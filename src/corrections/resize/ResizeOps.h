@@ -30,8 +30,8 @@ struct TResizeStep {
     int dpi = 300;
     double smH = 4;
     double smW = 3;
-    int pxH = 0;
-    int pxW = 0;
+    int pxH = 1;  // 1..15000
+    int pxW = 1;
     bool saveProp = true;
 };
 

@@ -16,8 +16,10 @@ bool PlayResizeStep(TBitmap32& picture, const TOperationValues& v, bool, QString
     s.dpi = v.Int("SmDP");
     s.smH = v.Real("SmH");
     s.smW = v.Real("SmW");
-    s.pxH = v.Int("PxH");  // 0 when missing: the picture's own
-    s.pxW = v.Int("PxW");
+    // A pixel size the line does not hold is the picture's own; one out of
+    // range never gets here (the replay refuses the step).
+    s.pxH = v.Has("PxH") ? v.Int("PxH") : picture.Height();
+    s.pxW = v.Has("PxW") ? v.Int("PxW") : picture.Width();
     s.saveProp = v.Bool("SaveProp");
     // The pixel result does not depend on the file's resolution.
     const QSize size = ReplayResizeSize(s, picture.Width(), picture.Height(), 72);

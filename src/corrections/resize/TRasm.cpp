@@ -16,6 +16,7 @@
 
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
+#include "shell/controls/DecimalSpinBox.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/settings/ProgramRegistry.h"
 
@@ -101,8 +102,8 @@ TRasm::TRasm(QWidget* parent) : QDialog(parent)
 
     auto* print = new QGroupBox(QStringLiteral("Печатный размер"), this);
     auto* sg = new QGridLayout(print);
-    SmW = new QDoubleSpinBox(print);
-    SmH = new QDoubleSpinBox(print);
+    SmW = new TDecimalSpinBox(print);
+    SmH = new TDecimalSpinBox(print);
     SmW->setObjectName(QStringLiteral("SmW"));
     SmH->setObjectName(QStringLiteral("SmH"));
     for (QDoubleSpinBox* s : {SmW, SmH}) {
@@ -161,6 +162,8 @@ TRasm::TRasm(QWidget* parent) : QDialog(parent)
     connect(SmW, &QDoubleSpinBox::valueChanged, this, [this](double v) { FieldsChanged([&] { m_model.SetSmW(v); }); });
     connect(SmH, &QDoubleSpinBox::valueChanged, this, [this](double v) { FieldsChanged([&] { m_model.SetSmH(v); }); });
     connect(SmDP, &QSpinBox::valueChanged, this, [this](int v) { FieldsChanged([&] { m_model.SetDpi(v); }); });
+    for (QAbstractSpinBox* field : std::initializer_list<QAbstractSpinBox*>{PxW, PxH, SmW, SmH, SmDP})
+        connect(field, &QAbstractSpinBox::editingFinished, this, [this] { ShowModel(); });
     for (QComboBox* c : {EdKind, EdKind2})
         connect(c, &QComboBox::currentIndexChanged, this,
                 [this](int i) { FieldsChanged([&] { m_model.SetUnit(i); }); });
@@ -176,18 +179,30 @@ TRasm::TRasm(QWidget* parent) : QDialog(parent)
 void TRasm::FieldsChanged(const std::function<void()>& apply)
 {
     apply();
-    ShowModel();
+    // The field being typed in keeps what is typed; it shows the model's
+    // value once the user leaves it or presses Enter.
+    QWidget* typing = nullptr;
+    for (QAbstractSpinBox* field : std::initializer_list<QAbstractSpinBox*>{PxW, PxH, SmW, SmH, SmDP})
+        if (field->hasFocus())
+            typing = field;
+    ShowModel(typing);
 }
 
-void TRasm::ShowModel()
+void TRasm::ShowModel() { ShowModel(nullptr); }
+
+void TRasm::ShowModel(const QWidget* typing)
 {
     const QSignalBlocker b1(PxW), b2(PxH), b3(SmW), b4(SmH), b5(SmDP), b6(EdKind), b7(EdKind2), b8(SizePresets),
         b9(SaveProp);
-    PxW->setValue(m_model.PxW());
-    PxH->setValue(m_model.PxH());
-    SmW->setValue(m_model.SmW());
-    SmH->setValue(m_model.SmH());
-    SmDP->setValue(m_model.Dpi());
+    auto show = [typing](auto* field, auto value) {
+        if (field != typing)
+            field->setValue(value);
+    };
+    show(PxW, m_model.PxW());
+    show(PxH, m_model.PxH());
+    show(SmW, m_model.SmW());
+    show(SmH, m_model.SmH());
+    show(SmDP, m_model.Dpi());
     EdKind->setCurrentIndex(m_model.Unit());
     EdKind2->setCurrentIndex(m_model.Unit());
     SizePresets->setCurrentIndex(m_model.PresetIndex());

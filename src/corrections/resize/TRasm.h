@@ -51,6 +51,8 @@ public:
     QPushButton* Button3 = nullptr;
 
 private:
+    // As ShowModel, leaving alone the field being typed in.
+    void ShowModel(const QWidget* typing);
     void SetPropControls(bool value);
     void FieldsChanged(const std::function<void()>& apply);
 

@@ -10,7 +10,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QThreadPool>
+
+#include <atomic>
+#include <vector>
 
 #include "document/open/FileMessages.h"
 #include "document/recent/ListForms.h"
@@ -18,8 +23,8 @@
 #include "document/recent/TRecents.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
-#include "platform/thumbs/ThumbDecode.h"
 #include "platform/thumbs/ThumbnailCache.h"
+#include "platform/thumbs/ThumbnailDiskCache.h"
 #include "shell/Globals.h"
 #include "shell/mainform/CommandOrigin.h"
 #include "shell/errors/ApplicationErrors.h"
@@ -27,6 +32,7 @@
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/settings/FotosList.h"
+#include "shell/userdata/UserDataPath.h"
 
 namespace {
 
@@ -75,6 +81,95 @@ private:
     TMainForm* m_form;
 };
 
+// A thumbnail of the start panel shows the picture of its file, or the
+// placeholder and a tooltip saying the file could not be read.
+void ShowThumbnail(QLabel* thumb, const QString& file, const QImage& image)
+{
+    if (image.isNull()) {
+        thumb->setPixmap(Placeholder());
+        thumb->setToolTip(QFileInfo(file).fileName() + QStringLiteral("\n") +
+                          QStringLiteral("Не удалось прочитать изображение"));
+    } else {
+        thumb->setPixmap(QPixmap::fromImage(image));
+        thumb->setToolTip(QFileInfo(file).fileName());
+    }
+    thumb->update();
+}
+
+// Reads the start panel's thumbnails on one worker thread (one picture in
+// memory at a time), through the memory and disk caches, and shows each
+// one as it arrives. A new load or a cancel drops what an older one still
+// brings.
+class TStartThumbnails : public QObject {
+public:
+    struct Job {
+        int index;
+        QString file;
+        int side;
+    };
+
+    explicit TStartThumbnails(TMainForm* form)
+        : QObject(form), m_form(form), m_disk(GetUserCachePath(QStringLiteral("Thumbnails")))
+    {
+        m_pool.setMaxThreadCount(1);
+    }
+    ~TStartThumbnails() override
+    {
+        // The workers post to this object: none may outlive it.
+        Cancel();
+        m_pool.waitForDone();
+    }
+
+    void Cancel()
+    {
+        ++m_generation;
+        m_pool.clear();
+        m_pending = 0;
+    }
+
+    void Load(std::vector<Job> jobs)
+    {
+        const quint64 generation = m_generation;
+        m_pending = int(jobs.size());
+        for (Job& job : jobs)
+            m_pool.start([this, generation, job = std::move(job)] {
+                if (generation != m_generation)
+                    return;
+                if (const auto& hook = StartPanelThumbnailHook())
+                    hook();
+                QImage image;
+                try {
+                    image = CachedThumbnail(job.file, job.side, &m_disk);
+                } catch (...) {
+                    // Shown as a file that cannot be read.
+                }
+                QMetaObject::invokeMethod(
+                    this, [this, generation, job, image] { Arrived(generation, job, image); },
+                    Qt::QueuedConnection);
+            });
+    }
+
+    bool Pending() const { return m_pending > 0; }
+
+private:
+    void Arrived(quint64 generation, const Job& job, const QImage& image)
+    {
+        if (generation != m_generation)
+            return;
+        --m_pending;
+        if (QLabel* thumb = m_form->Recent[job.index])
+            ShowThumbnail(thumb, job.file, image);
+    }
+
+    TMainForm* m_form;
+    const TThumbnailDiskCache m_disk;
+    QThreadPool m_pool;
+    std::atomic<quint64> m_generation{0};
+    int m_pending = 0;
+};
+
+QPointer<TStartThumbnails> g_startThumbnails;
+
 void LoadAndRewriteList(TMainForm* form)
 {
     // Optional work at start-up: a list that cannot be read is set aside
@@ -114,6 +209,9 @@ void AddSavedAsToRecientLst(TMainForm* form, const QString& fileName)
 void SetFirstSixPreview(TMainForm* form, bool afterClean)
 {
     auto attach = qScopeGuard([] { g_handlersAttached = true; });
+    TStartThumbnails* loader = g_startThumbnails;
+    if (loader)
+        loader->Cancel();
     if (afterClean) {
         const QPixmap placeholder = Placeholder();
         for (QLabel* thumb : form->Recent) {
@@ -128,35 +226,40 @@ void SetFirstSixPreview(TMainForm* form, bool afterClean)
         }
         return;
     }
+    // The pictures are read on a worker thread and fill their places as
+    // they arrive; until then a thumbnail keeps what it showed.
     const TRecentList& list = RecentFilesList();
     const int n = std::min(6, list.Count);
+    std::vector<TStartThumbnails::Job> jobs;
     for (int k = 0; k < n; ++k) {
         QLabel* thumb = form->Recent[k];
         const QString file = list.Newest(k).FileName;
         if (!thumb || !QFileInfo(file).isFile())
             continue;
-        const int side = std::min(thumb->width(), thumb->height());
-        const QString key = TThumbnailCache::KeyOf(file, side);
-        QImage image;
-        if (!TThumbnailCache::Shared().Find(key, image)) {
-            image = DecodeThumbnail(file, side);
-            if (!image.isNull())
-                TThumbnailCache::Shared().Insert(key, image);
-        }
         thumb->setAlignment(Qt::AlignCenter);
-        if (image.isNull()) {
-            thumb->setPixmap(Placeholder());
-            thumb->setToolTip(QFileInfo(file).fileName() + QStringLiteral("\n") +
-                              QStringLiteral("Не удалось прочитать изображение"));
-        } else {
-            thumb->setPixmap(QPixmap::fromImage(image));
-            thumb->setToolTip(QFileInfo(file).fileName());
-        }
         thumb->setEnabled(true);
         thumb->setCursor(Qt::PointingHandCursor);
-        thumb->update();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        thumb->setToolTip(QFileInfo(file).fileName());
+        const int side = std::min(thumb->width(), thumb->height());
+        QImage image;
+        if (TThumbnailCache::Shared().Find(TThumbnailCache::KeyOf(file, side), image))
+            ShowThumbnail(thumb, file, image);
+        else
+            jobs.push_back({k, file, side});
     }
+    if (loader)
+        loader->Load(std::move(jobs));
+}
+
+bool StartPanelThumbnailsPending()
+{
+    return g_startThumbnails && g_startThumbnails->Pending();
+}
+
+std::function<void()>& StartPanelThumbnailHook()
+{
+    static std::function<void()> hook;
+    return hook;
 }
 
 void Recent1Click(TMainForm* form, int tag)
@@ -230,6 +333,8 @@ void AttachRecentFiles(TMainForm* form)
             thumb->installEventFilter(clicks);
     if (form->OldProjectLabel4)
         form->OldProjectLabel4->installEventFilter(clicks);
+
+    g_startThumbnails = new TStartThumbnails(form);
 
     form->AddHook(TMainFormStage::StartupRecents, [form] { LoadAndRewriteList(form); });
     form->AddHook(TMainFormStage::RecentPreviews, [form] {

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "document/view/TFull.h"
+#include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/controls/ImageButton.h"
 #include "shell/controls/TImageList.h"
@@ -236,8 +237,6 @@ void TMainForm::N11Click()
         return;
     if (BlockProcess() && BlockAnotherFunction(BlockText))
         return;
-    SendFrameEvent(QStringLiteral("Полноэкранный просмотр"));
-
     // The application's full-screen form when it exists, else one for now.
     std::unique_ptr<TFull> own;
     auto* full = dynamic_cast<TFull*>(ApplicationForm(QStringLiteral("TFull")));
@@ -245,12 +244,14 @@ void TMainForm::N11Click()
         own = std::make_unique<TFull>(this);
         full = own.get();
     }
+    if (full->isVisible())
+        return;  // already showing: its own modal loop runs
+    SendFrameEvent(QStringLiteral("Полноэкранный просмотр"));
     FlattenSave();
     full->Image321->Bitmap() = FlattenBitmap;
     full->Image321->SetSmooth(true);
     auto release = qScopeGuard([full] { full->Image321->Bitmap().Delete(); });
-    full->setWindowState(Qt::WindowFullScreen);
-    full->exec();
+    ExecDialog(*full);
     ImgView->viewport()->update();
 }
 

@@ -1,8 +1,11 @@
 #include "document/view/TFull.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +51,24 @@ TFull::TFull(QWidget* parent) : QDialog(parent)
     Image321->setPalette(pal);
     layout->addWidget(Image321);
     Image321->installEventFilter(this);
+}
+
+void TFull::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        // The window has no content size of its own: without a geometry the
+        // window system would never map it. Give it the screen first, then
+        // let the window manager make it full screen.
+        const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        QScreen* target = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+        if (target) {
+            if (windowHandle())
+                windowHandle()->setScreen(target);
+            setGeometry(target->geometry());
+        }
+        setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | Qt::WindowFullScreen);
+    }
+    QDialog::setVisible(visible);
 }
 
 void TFull::keyPressEvent(QKeyEvent* event)

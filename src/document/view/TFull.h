@@ -34,6 +34,9 @@ public:
 
     TImage32* Image321 = nullptr;
 
+    // Showing covers the whole screen the main window is on.
+    void setVisible(bool visible) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

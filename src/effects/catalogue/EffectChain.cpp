@@ -156,11 +156,10 @@ QString WriteEffectChainParams(const TEffectChain& chain)
 {
     QString out;
     auto put = [&out](const QString& piece) {
-        // A piece never carries the terminator or a line break: the line would fall apart.
+        // A line break would split the line: it becomes a space.
         QString safe = piece;
-        safe.replace(kMacroParamTerminator, QString()).replace(QLatin1Char('\r'), QLatin1Char(' '))
-            .replace(QLatin1Char('\n'), QLatin1Char(' '));
-        out += safe + kMacroParamTerminator;
+        safe.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        AppendMacroPiece(out, safe);
     };
     auto num = [](int v) { return QString::number(v); };
     put(num(chain.efnum()));
@@ -175,7 +174,21 @@ QString WriteEffectChainParams(const TEffectChain& chain)
         for (const TEffectParam& v : e.Params)
             put(GetParamAsString(v));
     }
+    if (!chain.Entries.empty())
+        put(QString::number(chain.Seed));
     return out;
+}
+
+TNoiseRandom EffectEntryRandom(uint32_t seed, int index)
+{
+    // A 32-bit finalizer over seed and index: neighbouring entries start far apart.
+    uint32_t x = seed ^ (uint32_t(index) * 0x9E3779B9u);
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return TNoiseRandom(x);
 }
 
 bool ReadEffectChainParams(const QStringList& pieces, TEffectControls& controls, TEffectChain& chain,
@@ -224,6 +237,10 @@ bool ReadEffectChainParams(const QStringList& pieces, TEffectControls& controls,
         chain.Entries.push_back(std::move(e));
         p += 10 + count;
     }
+    // The seed follows the entries; older steps have none and replay with 0.
+    bool seeded = false;
+    const uint seed = p < pieces.size() ? pieces[p].trimmed().toUInt(&seeded) : 0;
+    chain.Seed = seeded ? uint32_t(seed) : 0;
     return true;
 }
 
@@ -248,10 +265,10 @@ TEffectResult ApplyChainEntry(TBitmap32& picture, const TArtos& entry, const TEf
 }
 
 TEffectResult ReplayEffectChain(TBitmap32& picture, const TEffectChain& chain, TEffectControls& controls,
-                                const TEffectContext& context, TNoiseRandom& rng,
-                                const std::function<void()>& betweenEntries)
+                                const TEffectContext& context, const std::function<void()>& betweenEntries)
 {
-    for (const TEffectChainEntry& e : chain.Entries) {
+    for (size_t index = 0; index < chain.Entries.size(); ++index) {
+        const TEffectChainEntry& e = chain.Entries[index];
         if (!e.Params.empty()) {
             QStringList texts;
             for (const TEffectParam& v : e.Params)
@@ -260,6 +277,7 @@ TEffectResult ReplayEffectChain(TBitmap32& picture, const TEffectChain& chain, T
         }
         if (betweenEntries)
             betweenEntries();
+        TNoiseRandom rng = EffectEntryRandom(chain.Seed, int(index));
         const TEffectResult r = ApplyChainEntry(picture, e.Record, controls, context, rng);
         if (!r)
             return r;

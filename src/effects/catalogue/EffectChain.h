@@ -42,6 +42,10 @@ struct TEffectChainEntry {
 
 struct TEffectChain {
     std::vector<TEffectChainEntry> Entries;
+    // Every random choice of the chain's effects (noise, mosaics, the old
+    // photo's grain) comes from this seed, so a replay draws what the window
+    // drew. Stored after the entries; a step without it replays with 0.
+    uint32_t Seed = 0;
     // The next free index: entries are 1 .. efnum - 1.
     int efnum() const { return int(Entries.size()) + 1; }
     bool Full() const { return int(Entries.size()) >= kMaxEffectChain; }
@@ -60,9 +64,13 @@ void ParseParametrs(int category, const QStringList& texts, TEffectControls& con
 // "True"/"False", decimal, or the text itself.
 QString GetParamAsString(const TEffectParam& value);
 
+// The generator of entry `index` (0-based) of a chain with that seed: the
+// window's preview and the replay of an entry draw the same numbers.
+TNoiseRandom EffectEntryRandom(uint32_t seed, int index);
+
 // The parameter text of operation 36: efnum, then per entry the nine record
-// fields, the parameter count and the parameters (each piece followed by the
-// macro terminator).
+// fields, the parameter count and the parameters, then the seed (each piece
+// followed by the macro terminator; an empty chain has no seed).
 QString WriteEffectChainParams(const TEffectChain& chain);
 
 // Rebuilds a chain from the pieces of an operation 36 step: each entry's
@@ -75,12 +83,12 @@ bool ReadEffectChainParams(const QStringList& pieces, TEffectControls& controls,
                            QString* error);
 
 // Runs the chain on the picture at full size: each entry's parameters set
-// the controls, its operation runs, then its area or transparency against
-// the picture from before it. Stops at the first failure (the picture is
-// then partly processed: callers work on a copy).
+// the controls, its operation runs with its own generator from the chain's
+// seed, then its area or transparency against the picture from before it.
+// Stops at the first failure (the picture is then partly processed: callers
+// work on a copy).
 TEffectResult ReplayEffectChain(TBitmap32& picture, const TEffectChain& chain, TEffectControls& controls,
-                                const TEffectContext& context, TNoiseRandom& rng,
-                                const std::function<void()>& betweenEntries = {});
+                                const TEffectContext& context, const std::function<void()>& betweenEntries = {});
 
 // One entry's full step on the picture: the operation, then the area or
 // transparency against base (the picture before the operation). The

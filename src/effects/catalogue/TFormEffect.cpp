@@ -541,6 +541,9 @@ void TFormEffect::PrepareForOpening()
     StartPreviewOne();
     StatusPanels[0]->setText(MSG_THIS_EFFECT_USE);
     Chain.Entries.clear();
+    // A new seed for this session's random effects; the recorded step keeps it.
+    Rng.Random(1);
+    Chain.Seed = Rng.Seed;
     sSpeedButton4->setEnabled(true);
 }
 
@@ -709,7 +712,10 @@ bool TFormEffect::OkFilterClick()
         WAIT->setRange(0, 0);
         WAIT->show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        r = ApplyChainEntry(picture, entry, Controls, FullSizeContext(), Rng);
+        // The generator of the place the entry takes in the chain, as its replay uses.
+        const bool replaces = (!efnew || Chain.Full()) && !Chain.Entries.empty();
+        TNoiseRandom rng = EffectEntryRandom(Chain.Seed, int(Chain.Entries.size()) - (replaces ? 1 : 0));
+        r = ApplyChainEntry(picture, entry, Controls, FullSizeContext(), rng);
         QApplication::restoreOverrideCursor();
     }
     WAIT->setValue(0);
@@ -767,7 +773,7 @@ bool TFormEffect::ProcessFull(QString* error)
     MakeOpaque(picture);
     WaitPan->show();
     TEffectControls controls = ReadControls();
-    const TEffectResult r = ReplayEffectChain(picture, Chain, controls, FullSizeContext(), Rng,
+    const TEffectResult r = ReplayEffectChain(picture, Chain, controls, FullSizeContext(),
                                               [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     WaitPan->hide();
     WAIT->hide();

@@ -172,7 +172,8 @@ public:
     QAction* PickerM = nullptr;
     std::array<QAction*, kEffectCategoryCount> CategoryM{};
 
-    // The seed of the random effects (noise, old photo, cubism); tests fix it.
+    // Draws the thumbnails' random effects and each session's chain seed
+    // (Chain.Seed, from which the previews and the replay draw).
     TNoiseRandom Rng;
 
 protected:

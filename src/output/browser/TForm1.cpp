@@ -168,6 +168,10 @@ TForm1::TForm1(QWidget* mainWindow) : QDialog(mainWindow), m_main(qobject_cast<T
         PhotoData->setItem(r, 1, new QTableWidgetItem(QString()));
     }
     PhotoData->horizontalHeader()->setStretchLastSection(true);
+    // The columns follow the grid's visible width, which is known only once
+    // the window is laid out, and again whenever it changes.
+    m_dataArea = PhotoData->viewport();
+    m_dataArea->installEventFilter(this);
     rl->addWidget(PhotoData, 1);
     rl->addWidget(new QLabel(QStringLiteral("Описание:"), right));
     ComPhoto = new QPlainTextEdit(right);
@@ -502,7 +506,15 @@ void TForm1::SetPhotoData(const QStringList& values)
 {
     for (int r = 0; r < kPhotoDataRows && r < values.size(); ++r)
         PhotoData->item(r, 1)->setText(values[r]);
-    PhotoData->setColumnWidth(0, PhotoData->viewport()->width() * 40 / 100);
+}
+
+void TForm1::FitPhotoDataColumns() { PhotoData->setColumnWidth(0, m_dataArea->width() * 40 / 100); }
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_dataArea && event->type() == QEvent::Resize)
+        FitPhotoDataColumns();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm1::SetDescriptionEnabled(bool on)

@@ -109,9 +109,12 @@ protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SetPhotoData(const QStringList& values);
+    // The labels take 40 % of the grid's width, the values the rest.
+    void FitPhotoDataColumns();
     void SetDescriptionEnabled(bool on);
     void SetButtonsEnabled(bool on);
     void StoreDescription(const QString& text);
@@ -119,6 +122,7 @@ private:
     void LoadFrames();
 
     TMainForm* m_main = nullptr;
+    QWidget* m_dataArea = nullptr;  // PhotoData's viewport
     QFileSystemModel* m_folders = nullptr;
     TBrowserThumbDelegate* m_delegate = nullptr;
     QImage m_frame;

@@ -22,8 +22,14 @@ QImage DecodeThumbnail(const QString& path, int maxSide, QSize* sourceSize, QStr
     options.RequestedHeight = maxSide;
     options.ApplyOrientation = true;
     options.RawPreview = true;
-    if (ImageFormatFromName(path) == TImageFileFormat::Pdf)
+    const TImageFileFormat format = ImageFormatFromName(path);
+    if (format == TImageFileFormat::Pdf)
         options.ForceFormat = TImageFileFormat::Tiff;
+    // The other formats decode at full size before they are shrunk: the
+    // readers refuse a larger picture from its declared size, before any
+    // pixel is decoded.
+    if (format != TImageFileFormat::Jpeg && format != TImageFileFormat::CameraRaw)
+        options.MaxPixels = kThumbnailMaxFullDecodePixels;
     TIEBitmap bitmap;
     TImageIOParams params;
     QString reason;

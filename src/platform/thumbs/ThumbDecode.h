@@ -10,6 +10,12 @@
 // size, camera RAW gives its embedded preview; the result is upright by the
 // file's EXIF orientation. Safe to call from worker threads.
 
+// Formats that cannot decode at a reduced size are decoded whole and then
+// shrunk; a picture of more pixels than this is refused from its declared
+// size, so a small file declaring a huge picture never takes gigabytes. What
+// opening the file would refuse is refused as well.
+constexpr qint64 kThumbnailMaxFullDecodePixels = 50LL * 1000 * 1000;
+
 // The picture of a file fitted into maxSide x maxSide (never enlarged).
 // A null image with *error set when the file cannot be read.
 QImage DecodeThumbnail(const QString& path, int maxSide, QSize* sourceSize = nullptr, QString* error = nullptr);

@@ -216,7 +216,19 @@ void TFormBlurBg0::Show(const TBitmap32& picture)
 {
     m_shown = picture;
     Imaga->SetPicture(picture);
-    Imaga->SetZoom(Imaga->FitZoom() * 0.98);
+    FitShown();
+}
+
+void TFormBlurBg0::FitShown() { Imaga->SetZoom(Imaga->FitZoom() * 0.98); }
+
+void TFormBlurBg0::resizeEvent(QResizeEvent* e)
+{
+    // The view has its new size already (the layout goes first); the first
+    // of these comes when the window is shown, which is when the view has
+    // its real size at all.
+    TBgDialogFrame::resizeEvent(e);
+    if (result() == 0)
+        FitShown();
 }
 
 bool TFormBlurBg0::SetBackground()
@@ -249,7 +261,7 @@ void TFormBlurBg0::DeselectBtnClick()
     // The untouched photo; the guides stay until the next change.
     m_shown = m_work;
     Imaga->SetPicture(m_work);
-    Imaga->SetZoom(Imaga->FitZoom() * 0.98);
+    FitShown();
 }
 
 void TFormBlurBg0::ButtonApplyClick()

@@ -62,9 +62,12 @@ public:
 
 protected:
     void done(int r) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void Show(const TBitmap32& picture);
+    // The picture a little smaller than the view fits it.
+    void FitShown();
 
     TBitmap32 m_full;
     TBitmap32 m_work;

@@ -29,6 +29,7 @@ TsBaseSpinEdit::TsBaseSpinEdit(QWidget* parent) : QLineEdit(parent)
     setTextMargins(0, 0, ArrowWidth, 0);
     connect(m_up, &QToolButton::clicked, this, [this] { UpClick(); });
     connect(m_down, &QToolButton::clicked, this, [this] { DownClick(); });
+    connect(this, &QLineEdit::textEdited, this, [this] { m_edited = true; });
     connect(this, &QLineEdit::textChanged, this, [this] { Change(); });
     PlaceButtons();
 }
@@ -77,7 +78,23 @@ void TsBaseSpinEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // The typed value is tidied first; the key then goes on to the
+        // window (its default button).
+        DoExit();
+        m_edited = false;
+    } else if (IsEditingKey(event) && !isReadOnly()) {
+        // Known before the change it makes is reported.
+        m_edited = true;
+    }
     QLineEdit::keyPressEvent(event);
+}
+
+void TsBaseSpinEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        m_edited = false;
 }
 
 void TsBaseSpinEdit::focusOutEvent(QFocusEvent* event)
@@ -88,6 +105,7 @@ void TsBaseSpinEdit::focusOutEvent(QFocusEvent* event)
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
     DoExit();
+    m_edited = false;
     emit OnExit();
 }
 

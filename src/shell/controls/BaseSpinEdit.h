@@ -11,6 +11,10 @@ class QToolButton;
 // Events: OnChange (every text change), OnUpClick / OnDownClick (when
 // connected, they replace the built-in step), OnExit (after the control has
 // tidied its text on losing the focus).
+//
+// What the user types stays as typed while the control has the focus; it is
+// tidied (clamped, written in full) when the focus leaves or Enter is
+// pressed.
 class TsBaseSpinEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -40,10 +44,15 @@ protected:
 
     // Runs after every text change; the default fires OnChange.
     virtual void Change();
-    // Runs when the control loses the focus, before OnExit.
+    // Tidies what was typed: when the control loses the focus (before
+    // OnExit) and when Enter is pressed.
     virtual void DoExit() {}
+    // Whether the user has changed the text since the focus came in or the
+    // text was last tidied.
+    bool IsEdited() const { return m_edited; }
 
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -58,4 +67,5 @@ private:
     QToolButton* m_up = nullptr;
     QToolButton* m_down = nullptr;
     bool m_editorEnabled = true;
+    bool m_edited = false;
 };

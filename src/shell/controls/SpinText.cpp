@@ -127,3 +127,15 @@ QString FormatSpinDecimal(double value, int places, QChar separator)
     text.replace('.', separator);
     return text;
 }
+
+bool ParseTypedWholeNumber(const QString& text, int& out)
+{
+    double value = 0;
+    if (!ParseSpinDecimal(text.trimmed(), value))
+        return false;
+    const double rounded = std::round(value);
+    if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max())
+        return false;
+    out = static_cast<int>(rounded);
+    return true;
+}

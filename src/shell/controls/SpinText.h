@@ -45,3 +45,8 @@ bool ParseSpinDecimal(const QString& text, double& out);
 
 // Fixed notation with `places` decimals and `separator`; never "-0,00".
 QString FormatSpinDecimal(double value, int places, QChar separator);
+
+// A number typed into a value box kept in whole units ("3.5" and "3,5" turn
+// into 4, half away from zero). False while no digit has been typed ("",
+// "-") and for anything else that is no number.
+bool ParseTypedWholeNumber(const QString& text, int& out);

@@ -31,6 +31,19 @@ void WriteText(QLineEdit* edit, const QString& text)
         edit->setText(text);
 }
 
+// A text that holds no digit yet ("", "-", "-%"): a number the user has
+// only begun to type. It is kept as it stands and stands for nothing.
+bool HoldsNoNumber(const QString& text)
+{
+    return std::none_of(text.begin(), text.end(), [](QChar c) { return c >= '0' && c <= '9'; });
+}
+
+// Control-key chords (Ctrl+A, Ctrl+C...) are commands, not characters typed.
+bool IsCommandChord(const QKeyEvent* event)
+{
+    return (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- integer
@@ -38,6 +51,11 @@ void WriteText(QLineEdit* edit, const QString& text)
 TsVqSpinEdit::TsVqSpinEdit(QWidget* parent) : TsBaseSpinEdit(parent)
 {
     FLastGoodValue = 0;  // the value of the empty initial text
+}
+
+bool TsVqSpinEdit::Typing() const
+{
+    return hasFocus() && IsEdited();
 }
 
 bool TsVqSpinEdit::EndsWithAddChar(const QString& text) const
@@ -63,7 +81,9 @@ int TsVqSpinEdit::Value()
             return parsed;
         }
         const int good = ClampSpinValue(FLastGoodValue, FMinValue, FMaxValue);
-        WriteText(this, QString::number(good) + FAddChar);
+        // A lone sign is a number being typed: it keeps its text.
+        if (!HoldsNoNumber(number))
+            WriteText(this, QString::number(good) + FAddChar);
         return good;
     }
     if (current.isEmpty() || !FNilAddChar)
@@ -74,8 +94,19 @@ int TsVqSpinEdit::Value()
 
 void TsVqSpinEdit::SetValue(int value)
 {
-    if (value == Value())
+    const int current = Value();
+    if (value == current)
         return;
+    // A slider following what is being typed sets the value the text
+    // already stands for: the typing stays as it is.
+    if (Typing() && (HoldsNoNumber(text()) || ClampSpinValue(current, FMinValue, FMaxValue) ==
+                                                  ClampSpinValue(value, FMinValue, FMaxValue)))
+        return;
+    WriteValue(value);
+}
+
+void TsVqSpinEdit::WriteValue(int value)
+{
     FLastGoodValue = ClampSpinValue(value, FMinValue, FMaxValue);
     WriteText(this, QString::number(FLastGoodValue) + FAddChar);
 }
@@ -92,9 +123,14 @@ void TsVqSpinEdit::SetAddChar(const QString& value)
 
 void TsVqSpinEdit::StepBy(long long steps)
 {
-    long long target = static_cast<long long>(Value()) + steps * FIncrement;
+    // An arrow steps from what the text stands for within the range, also
+    // while a value beyond it is being typed.
+    const int current = Value();
+    const int from = Typing() ? ClampSpinValue(current, FMinValue, FMaxValue) : current;
+    long long target = static_cast<long long>(from) + steps * FIncrement;
     target = std::clamp<long long>(target, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-    SetValue(static_cast<int>(target));
+    if (target != current)
+        WriteValue(static_cast<int>(target));
 }
 
 void TsVqSpinEdit::UpClick()
@@ -128,7 +164,8 @@ void TsVqSpinEdit::wheelEvent(QWheelEvent* event)
 void TsVqSpinEdit::keyPressEvent(QKeyEvent* event)
 {
     const QString typed = event->text();
-    if (event->key() != Qt::Key_Up && event->key() != Qt::Key_Down && !typed.isEmpty() && typed.at(0).isPrint()) {
+    if (event->key() != Qt::Key_Up && event->key() != Qt::Key_Down && !IsCommandChord(event) && !typed.isEmpty() &&
+        typed.at(0).isPrint()) {
         const bool allowed = std::all_of(typed.begin(), typed.end(),
                                          [](QChar c) { return c == '-' || (c >= '0' && c <= '9'); });
         if (!allowed) {
@@ -141,7 +178,9 @@ void TsVqSpinEdit::keyPressEvent(QKeyEvent* event)
 
 void TsVqSpinEdit::Change()
 {
-    TsBaseSpinEdit::Change();
+    // Nothing to show for a number not begun yet ("", "-"): no change event.
+    if (!(Typing() && HoldsNoNumber(text())))
+        TsBaseSpinEdit::Change();
     const QString current = text();
     if (!hasFocus() || (FAddChar.isEmpty() && !FNilAddChar) || current.isEmpty() || EndsWithAddChar(current))
         return;
@@ -158,8 +197,10 @@ void TsVqSpinEdit::DoExit()
 {
     const int current = Value();
     const int clamped = ClampSpinValue(current, FMinValue, FMaxValue);
-    if (clamped != current)
-        SetValue(clamped);
+    // What was typed is tidied now: clamped, and a text with no number yet
+    // back to the last value.
+    if (clamped != current || (IsEdited() && HoldsNoNumber(text())))
+        WriteValue(clamped);
 }
 
 // ---------------------------------------------------------------- decimal
@@ -194,14 +235,27 @@ double TsVqDecimalSpinEdit::Value()
         return parsed;
     }
     const double good = Clamp(FOldValue);
-    WriteText(this, FormatSpinDecimal(good, fDecimalPlaces, separator) + FAddChar);
+    // A lone sign or separator is a number being typed: it keeps its text.
+    if (!HoldsNoNumber(cut))
+        WriteText(this, FormatSpinDecimal(good, fDecimalPlaces, separator) + FAddChar);
     return good;
 }
 
 void TsVqDecimalSpinEdit::SetValue(double value)
 {
     NextUpExists = false;
-    WriteText(this, FormatSpinDecimal(Clamp(value), fDecimalPlaces, SpinDecimalSeparator()) + FAddChar);
+    // A slider following what is being typed sets the value the text
+    // already stands for: the typing stays as it is.
+    if (hasFocus() && IsEdited() && (HoldsNoNumber(text()) || Clamp(Value()) == Clamp(value)))
+        return;
+    WriteValue(value);
+}
+
+void TsVqDecimalSpinEdit::WriteValue(double value)
+{
+    // The value shown is the one a text being typed falls back to.
+    FOldValue = Clamp(value);
+    WriteText(this, FormatSpinDecimal(FOldValue, fDecimalPlaces, SpinDecimalSeparator()) + FAddChar);
 }
 
 void TsVqDecimalSpinEdit::SetDecimalPlaces(int value)
@@ -233,9 +287,9 @@ void TsVqDecimalSpinEdit::UpClick()
         return;
     }
     if (NextUpExists)
-        SetValue(NextUpValue);
+        WriteValue(NextUpValue);
     else
-        SetValue(Value() + FIncrement);
+        WriteValue(Clamp(Value()) + FIncrement);
     NextUpExists = false;
 }
 
@@ -255,25 +309,27 @@ void TsVqDecimalSpinEdit::DownClick()
     // the floor (typed or set) has no place to return to.
     const bool wasPending = NextUpExists;
     NextUpExists = false;
-    const double current = Value();
+    const double current = Clamp(Value());
     if (HasRange() && FMinValue > current - FIncrement) {
         bool pending = wasPending;
         if (current != FMinValue) {
             NextUpValue = current;
             pending = true;
         }
-        SetValue(current - FIncrement);
+        WriteValue(current - FIncrement);
         NextUpExists = pending;
     } else {
-        SetValue(current - FIncrement);
+        WriteValue(current - FIncrement);
     }
 }
 
 void TsVqDecimalSpinEdit::wheelEvent(QWheelEvent* event)
 {
     event->accept();
-    if (!isReadOnly())
-        SetValue(Value() + WheelSteps(event) * FIncrement);
+    if (!isReadOnly()) {
+        NextUpExists = false;
+        WriteValue(Clamp(Value()) + WheelSteps(event) * FIncrement);
+    }
 }
 
 bool TsVqDecimalSpinEdit::AcceptsChar(QChar c) const
@@ -302,7 +358,8 @@ bool TsVqDecimalSpinEdit::AcceptsChar(QChar c) const
 void TsVqDecimalSpinEdit::keyPressEvent(QKeyEvent* event)
 {
     const QString typed = event->text();
-    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down || typed.isEmpty() || !typed.at(0).isPrint()) {
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down || IsCommandChord(event) || typed.isEmpty() ||
+        !typed.at(0).isPrint()) {
         TsBaseSpinEdit::keyPressEvent(event);
         return;
     }
@@ -326,7 +383,10 @@ void TsVqDecimalSpinEdit::Change()
     const QString current = text();
     if (current.isEmpty())
         return;
-    TsBaseSpinEdit::Change();
+    // Nothing to show for a number not begun yet ("-", ","): no change
+    // event, but the suffix follows as for any text.
+    if (!(hasFocus() && IsEdited() && HoldsNoNumber(current)))
+        TsBaseSpinEdit::Change();
     NextUpExists = false;
     const QString now = text();
     if (!hasFocus() || FAddChar.isEmpty() || now.endsWith(FAddChar, Qt::CaseSensitive))
@@ -344,6 +404,8 @@ void TsVqDecimalSpinEdit::DoExit()
 {
     const double current = Value();
     const double clamped = Clamp(current);
-    if (clamped != current)
-        SetValue(clamped);
+    if (clamped != current || (IsEdited() && HoldsNoNumber(text()))) {
+        NextUpExists = false;
+        WriteValue(clamped);
+    }
 }

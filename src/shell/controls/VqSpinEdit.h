@@ -18,8 +18,13 @@ public:
     explicit TsVqSpinEdit(QWidget* parent = nullptr);
 
     // The number in the text. Text that fails to convert is replaced by the
-    // last good value (clamped); a parsed value is returned unclamped.
+    // last good value (clamped); a parsed value is returned unclamped. A text
+    // with no digit yet (a lone "-" being typed) reads as the last good value
+    // and keeps its text.
     int Value();
+    // Clamps and shows the value. While the user types, a value the typed
+    // text already stands for (after clamping) leaves the text alone, so a
+    // slider that follows the edit does not rewrite it.
     void SetValue(int value);
 
     int MinValue() const { return FMinValue; }
@@ -48,6 +53,10 @@ protected:
 private:
     // Value + steps × Increment without overflowing 32 bits.
     void StepBy(long long steps);
+    // Clamps and writes the value, typing or not.
+    void WriteValue(int value);
+    // The user is typing into the control.
+    bool Typing() const;
     bool EndsWithAddChar(const QString& text) const;
 
     QString FAddChar;
@@ -72,9 +81,11 @@ public:
     explicit TsVqDecimalSpinEdit(QWidget* parent = nullptr);
 
     // The number in the text; MinValue for an empty text. Text that fails to
-    // convert is replaced by the last good value (clamped).
+    // convert is replaced by the last good value (clamped); a text with no
+    // digit yet reads as that value and keeps its text.
     double Value();
-    // Clamps and always rewrites the text (no equality short cut).
+    // Clamps and always rewrites the text (no equality short cut), except
+    // while the user types a text that already stands for the value.
     void SetValue(double value);
 
     double MinValue() const { return FMinValue; }
@@ -102,6 +113,8 @@ protected:
 private:
     bool HasRange() const { return FMinValue != FMaxValue; }
     double Clamp(double value) const;
+    // Clamps and writes the value, typing or not.
+    void WriteValue(double value);
     // Whether typing `c` at the caret is allowed (signs, digits, one separator).
     bool AcceptsChar(QChar c) const;
 

@@ -161,10 +161,16 @@ void TMainForm::TimaTimer()
     const bool openFile = !CommandLineFile.isEmpty() && commandLineInfo.exists() &&
                           (!commandLineInfo.isFile() || IsImageExt(CommandLineFile));
 
-    setUpdatesEnabled(false);
+    // The window is drawn before the rest of start-up runs, and drawing is
+    // never switched off meanwhile: nothing here paints half-done states
+    // unless it lets events through, and then (a message, a slow folder) the
+    // user must see the window, not a black rectangle that stays black
+    // until something makes it draw again. The recent thumbnails load on a
+    // worker thread and fill in later.
+    if (isVisible())
+        repaint();
     {
         auto closing = qScopeGuard([&] {
-            setUpdatesEnabled(true);
             SetVisibleActionPanel(!HasPicture());
             if (openFile) {
                 OpenWithoutDialog = true;

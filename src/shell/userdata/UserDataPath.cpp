@@ -100,6 +100,18 @@ QString GetUserDataPath(const QString& subPath)
     return CollapseSeparators(result);
 }
 
+QString GetUserCachePath(const QString& subFolder)
+{
+    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
+    if ((xdg.isEmpty() || !QDir::isAbsolutePath(xdg)) && qEnvironmentVariable("HOME").isEmpty())
+        return {};
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        return {};
+    return CollapseSeparators(base + QLatin1Char('/') + MakerName + QLatin1Char('/') + ProductName + QLatin1Char('/') +
+                              subFolder);
+}
+
 QString UsersMacrosFolderName()
 {
     return CAPTION_USERS_MACROSES;

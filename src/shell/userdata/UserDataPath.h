@@ -20,6 +20,12 @@ QString GetAppDataFolder();
 // application-data folder.
 QString GetUserDataPath(const QString& subPath);
 
+// The program's folder in the user's cache ($XDG_CACHE_HOME/Qov
+// Software/Quarvelink/SubFolder), not created here; empty when the user has
+// no cache folder of their own (no HOME and no absolute XDG_CACHE_HOME).
+// What is kept there can be made again from the user's files.
+QString GetUserCachePath(const QString& subFolder);
+
 // The folder name of the user's own macro category (a language text).
 QString UsersMacrosFolderName();
 // The base name of the numbered function-list files (ListFunction<N>.txt).

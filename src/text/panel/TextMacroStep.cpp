@@ -54,20 +54,27 @@ TColor32 ReadColour(const QStringList& pieces, int n, TColorWin def)
 
 }  // namespace
 
-uint32_t ParseTextStepColor(const QString& piece, uint32_t defaultValue)
+bool ReadColourPiece(const QString& piece, uint32_t& out)
 {
     QStringView s(piece);
     if (s.startsWith(QLatin1Char('-')))
         s = s.mid(1);
     if (s.isEmpty())
-        return defaultValue;
+        return false;
     uint32_t v = 0;
     for (const QChar ch : s) {
         if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
-            return defaultValue;
+            return false;
         v = v * 10u + uint32_t(ch.unicode() - u'0');
     }
-    return v;
+    out = v;
+    return true;
+}
+
+uint32_t ParseTextStepColor(const QString& piece, uint32_t defaultValue)
+{
+    uint32_t v = defaultValue;
+    return ReadColourPiece(piece, v) ? v : defaultValue;
 }
 
 TTextStep TextStepFromLayer(const TTextLayer& layer, int pictureWidth, int pictureHeight,
@@ -106,6 +113,8 @@ TTextStep TextStepFromLayer(const TTextLayer& layer, int pictureWidth, int pictu
     s.Backing = backing.Checked && backing.HasSticker;
     s.StickerFile = backing.StickerFile;
     s.BackingLocation = backing.Location;
+    s.HasBackingColour = s.Backing && backing.Colour;
+    s.BackingColour = backing.ColourValue;
     return s;
 }
 
@@ -134,12 +143,11 @@ QString WriteTextStep(const TTextStep& s)
             p << s.StickerFile;
             p << Real(s.BackingLocation.Left) << Real(s.BackingLocation.Top) << Real(s.BackingLocation.Right)
               << Real(s.BackingLocation.Bottom);
+            if (s.HasBackingColour)
+                p << Colour(s.BackingColour);
         }
     }
-    QString out;
-    for (const QString& piece : p)
-        out += piece + kMacroParamTerminator;
-    return out;
+    return JoinMacroPieces(p);
 }
 
 TTextStep ReadTextStep(const QStringList& pieces, int currentPictureWidth)
@@ -193,6 +201,8 @@ TTextStep ReadTextStep(const QStringList& pieces, int currentPictureWidth)
     s.StickerFile = Piece(pieces, 32);
     s.BackingLocation = {ReadReal(pieces, 33, 1), ReadReal(pieces, 34, 1), ReadReal(pieces, 35, 1),
                          ReadReal(pieces, 36, 1)};
+    // Only a colour the colour parser takes: a damaged piece means no colour.
+    s.HasBackingColour = s.Backing && pieces.size() >= 37 && ReadColourPiece(pieces[36], s.BackingColour);
     return s;
 }
 

@@ -44,12 +44,19 @@ struct TTextStep {
     bool Backing = false;
     QString StickerFile;
     TLayerRect BackingLocation{1, 1, 1, 1};
+    // A colour backing (a sticker of one colour has no definition file):
+    // its ARGB colour, written after the backing's place. Older readers stop
+    // at the place and ignore it.
+    bool HasBackingColour = false;
+    uint32_t BackingColour = 0xFFFFFFFFu;
 };
 
 // The colour pieces' own reading: a leading minus is dropped, then every
 // character must be a decimal digit, accumulated in 32 bits (wrapping);
 // anything else, or an empty piece, gives the default.
 uint32_t ParseTextStepColor(const QString& piece, uint32_t defaultValue);
+// The same reading; false (out untouched) for a piece it does not take.
+bool ReadColourPiece(const QString& piece, uint32_t& out);
 
 // The step of a committed text layer on a picture of that size. The backing
 // is written only when the box was checked; checked without a sticker
@@ -59,6 +66,8 @@ struct TTextStepBacking {
     bool HasSticker = false;
     QString StickerFile;
     TLayerRect Location;
+    bool Colour = false;  // a colour backing: no file, this ARGB colour
+    uint32_t ColourValue = 0xFFFFFFFFu;
 };
 TTextStep TextStepFromLayer(const TTextLayer& layer, int pictureWidth, int pictureHeight,
                             const TTextStepBacking& backing = {});

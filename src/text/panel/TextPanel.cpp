@@ -1168,6 +1168,10 @@ QString TTextPanel::AddSeveralParametrForText() const
         // replay another sticker, so none is written.
         if (Backing->StickerCreator->StickerType != sttyColorSolid)
             backing.StickerFile = Backing->StickerCreator->StickerFileName;
+        else {
+            backing.Colour = true;
+            backing.ColourValue = uint32_t(Backing->StickerCreator->ColorSolidValue);
+        }
     }
     if (Backing->BaseLayerForMacros)
         backing.Location = Backing->BaseLayerForMacros->Location();
@@ -1282,8 +1286,17 @@ bool TTextPanel::PlayText(const QStringList& pieces, QString* error)
     if (step.Backing) {
         if (!Backing->StickerCreator)
             Backing->StickerCreator = std::make_unique<TStickerCreator>();
-        Backing->StickerCreator->StickerFileName = step.StickerFile;
-        withBacking = Backing->StickerCreator->LoadXMLSticker(Backing->StickerCreator->StickerFullFileName(), f);
+        TStickerCreator& sticker = *Backing->StickerCreator;
+        sticker.StickerFileName = step.StickerFile;
+        if (step.StickerFile.isEmpty() && step.HasBackingColour) {
+            // A colour backing has no definition file: the step holds its colour.
+            sticker.StickerType = sttyColorSolid;
+            sticker.ColorSolidValue = int(step.BackingColour);
+            sticker.Loaded = true;
+            withBacking = true;
+        } else {
+            withBacking = sticker.LoadXMLSticker(sticker.StickerFullFileName(), f);
+        }
     }
     {
         const QSignalBlocker block(BaseLayerChbox);

@@ -1022,7 +1022,7 @@ void TFormWatermark::LayerOpacityChange()
             TextLayer->Changed();
         }
         const QSignalBlocker block(EditOpacityTxtSq);
-        EditOpacityTxtSq->setText(QString::number(LayerOpacity->Position()) + QStringLiteral("%"));
+        EditOpacityTxtSq->SetValue(LayerOpacity->Position());
     }
     SetVisibleTxt();
 }
@@ -1033,7 +1033,7 @@ void TFormWatermark::GaugeBarTextAngleChange()
         TimerAngelImg.stop();
         {
             const QSignalBlocker block(EditAngle);
-            EditAngle->setText(QString::number(GaugeBarTextAngle->Position()) + QStringLiteral("°"));
+            EditAngle->SetValue(GaugeBarTextAngle->Position());
         }
         if (FinalStep || AngelAfterText)
             TimerAngelImgTimer();
@@ -1046,12 +1046,8 @@ void TFormWatermark::GaugeBarTextAngleChange()
 void TFormWatermark::EditAngleChange()
 {
     if (IsNotNilTxt()) {
-        const int v = std::clamp(EditAngle->Value(), -180, 180);
-        if (v != EditAngle->Value()) {
-            const QSignalBlocker block(EditAngle);
-            EditAngle->setText(QString::number(v) + QStringLiteral("°"));
-        }
-        GaugeBarTextAngle->SetPosition(v);
+        // What is typed stays; the edit clamps it when the user leaves it.
+        GaugeBarTextAngle->SetPosition(std::clamp(EditAngle->Value(), -180, 180));
     }
     SetVisibleTxt();
 }

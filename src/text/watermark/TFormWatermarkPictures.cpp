@@ -555,14 +555,14 @@ void TFormWatermark::BuildImgSqPage()
     });
     connect(LayerOpacityImgSq, &TSlimTrackBar::OnChange, this, [this] {
         const QSignalBlocker b(EditOpacityImgSq);
-        EditOpacityImgSq->setText(QString::number(LayerOpacityImgSq->Position()) + QStringLiteral("%"));
+        EditOpacityImgSq->SetValue(LayerOpacityImgSq->Position());
         TimerDensityImg.start();
     });
     connect(EditOpacityImgSq, &QLineEdit::textEdited, this,
             [this] { LayerOpacityImgSq->SetPosition(std::clamp(EditOpacityImgSq->Value(), 0, 100)); });
     connect(TrackBarAngleImgSq, &TSlimTrackBar::OnChange, this, [this] {
         const QSignalBlocker b(EditAngleImgSq);
-        EditAngleImgSq->setText(QString::number(TrackBarAngleImgSq->Position()) + QStringLiteral("°"));
+        EditAngleImgSq->SetValue(TrackBarAngleImgSq->Position());
         Layer_Angle = TrackBarAngleImgSq->Position();
         TimerDensityImg.start();
     });
@@ -981,7 +981,7 @@ void TFormWatermark::TrackBarOnceChange()
 {
     {
         const QSignalBlocker b(EditOnce);
-        EditOnce->setText(QString::number(TrackBarOnce->Position()) + QStringLiteral("°"));
+        EditOnce->SetValue(TrackBarOnce->Position());
     }
     if (!FSelection)
         return;
@@ -1040,7 +1040,7 @@ void TFormWatermark::LayerOpacityImgOnceChange()
 {
     {
         const QSignalBlocker b(EditOpacityImgOnce);
-        EditOpacityImgOnce->setText(QString::number(LayerOpacityImgOnce->Position()) + QStringLiteral("%"));
+        EditOpacityImgOnce->SetValue(LayerOpacityImgOnce->Position());
     }
     if (!FSelection)
         return;

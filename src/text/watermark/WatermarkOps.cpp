@@ -336,18 +336,13 @@ bool ApplyTiledTextWatermark(TBitmap32& photo, const TTiledTextParams& p, double
 
 QString WriteWtmTxtSqStep(const TWtmTxtSqStep& s)
 {
-    QString text = s.Text;
-    text.replace(kMacroParamTerminator, QStringLiteral(" "));
     QStringList p;
-    p << text << s.FontName << s.FontSize;
+    p << s.Text << s.FontName << s.FontSize;
     p << (s.Bold ? QStringLiteral("1") : QStringLiteral("0")) << (s.Italic ? QStringLiteral("1") : QStringLiteral("0"));
     p << QString::number(s.Color & 0xFFFFFFu);
     p << FormatDecimalComma(s.Density) << FormatDecimalComma(s.Opacity) << FormatDecimalComma(s.Angle);
     p << QString::number(s.PictureWidth) << FormatDecimalComma(s.FinTxtSize);
-    QString out;
-    for (const QString& piece : p)
-        out += piece + kMacroParamTerminator;
-    return out;
+    return JoinMacroPieces(p);
 }
 
 namespace {

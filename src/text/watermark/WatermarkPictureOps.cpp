@@ -94,14 +94,6 @@ int ReadInt(const QStringList& pieces, int n, int def, int lo, int hi)
     return int(std::clamp(RoundEven(v), double(lo), double(hi)));
 }
 
-QString Joined(const QStringList& p)
-{
-    QString out;
-    for (const QString& piece : p)
-        out += piece + kMacroParamTerminator;
-    return out;
-}
-
 }  // namespace
 
 // ---- Clip lists ------------------------------------------------------------------------------
@@ -497,13 +489,11 @@ QString WriteWtmImgOnceStep(int width, int height, const std::vector<DlgWatermar
     QStringList p;
     p << QString::number(width) << QString::number(height) << QString::number(records.size());
     for (const DlgWatermark::TRecClipArt& r : records) {
-        QString name = r.FileName;
-        name.replace(kMacroParamTerminator, QStringLiteral(" "));
-        p << name << FormatDecimalComma(r.RLeft) << FormatDecimalComma(r.RTop) << FormatDecimalComma(r.RRight)
+        p << r.FileName << FormatDecimalComma(r.RLeft) << FormatDecimalComma(r.RTop) << FormatDecimalComma(r.RRight)
           << FormatDecimalComma(r.RBottom) << FormatDecimalComma(r.RAngle)
           << FormatDecimalComma(std::clamp(r.RTransparency, 0, 100));
     }
-    return Joined(p);
+    return JoinMacroPieces(p);
 }
 
 bool ReadWtmImgOnceStep(const QStringList& pieces, int W, int H, TWtmImgOnceReplay& out, QString* error)
@@ -558,9 +548,7 @@ bool ReadWtmImgOnceStep(const QStringList& pieces, int W, int H, TWtmImgOnceRepl
 QString WriteWtmImgSqStep(const TTiledImageParams& params)
 {
     const TTiledImageParams p = ClampTiledImageParams(params);
-    QString name = p.FileName;
-    name.replace(kMacroParamTerminator, QStringLiteral(" "));
-    return Joined({name, FormatDecimalComma(p.Size), FormatDecimalComma(p.Density), FormatDecimalComma(p.Opacity),
+    return JoinMacroPieces({p.FileName, FormatDecimalComma(p.Size), FormatDecimalComma(p.Density), FormatDecimalComma(p.Opacity),
                    FormatDecimalComma(p.Angle)});
 }
 

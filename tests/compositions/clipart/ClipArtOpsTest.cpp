@@ -74,6 +74,10 @@ TEST(ClipArtOps, StoredNamesAndWhatTheyResolveTo)
     const Case cases[] = {
         {"Images/Clipart/Auto/car.png", "/opt/qv/Images/Clipart/Auto/car.png"},
         {"Images\\Clipart\\Auto\\car.png", "/opt/qv/Images/Clipart/Auto/car.png"},
+        // Older steps: the program folder's path was cut without its last separator.
+        {"\\Images\\Clipart\\Auto\\car.png", "/opt/qv/Images/Clipart/Auto/car.png"},
+        {"\\640", "/opt/qv/640"},
+        {"\\", ""},
         {"/home/u/my clip.png", "/home/u/my clip.png"},
         {"../../etc/passwd", ""},
         {"Images/../../secret.png", ""},
@@ -113,6 +117,26 @@ TEST(ClipArtOps, StepRoundTripScalesByTheWidthRatio)
     EXPECT_EQ(items[1].FileName, QStringLiteral("/home/u/Pictures/star.png"));
     ExpectRect(items[1].Record.Rect(), 600.25, 150, 900, 450);
     EXPECT_EQ(items[1].Index, 1);
+}
+
+// A replayed step written again keeps the names as it read them, the older
+// backslash form too, while they still name the same files.
+TEST(ClipArtOps, StoredNamesAreWrittenBackAsTheyWereRead)
+{
+    const QStringList stored = {"900", "3", "\\640", "1", "2", "3", "4", "\\Images\\Clipart\\1.png", "5", "6", "7", "8",
+                                "Images/Clipart/2.png", "9", "10", "11", "12"};
+    std::vector<TClipArtReplayItem> items;
+    ASSERT_TRUE(ReadClipArtStep(stored, 900, 600, kProgram, items));
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].FileName, QStringLiteral("/opt/qv/640"));
+    std::vector<TRecClipArt> records;
+    for (const TClipArtReplayItem& item : items)
+        records.push_back(item.Record);
+    EXPECT_EQ(SplitMacroParams(WriteClipArtStep(900, records, kProgram)), stored);
+    // A clip moved to another file is written under its new name.
+    records[0].FileName = QStringLiteral("/opt/qv/Images/Clipart/3.png");
+    EXPECT_EQ(SplitMacroParams(WriteClipArtStep(900, records, kProgram)).value(2),
+              QStringLiteral("Images/Clipart/3.png"));
 }
 
 // Damaged steps: no width does nothing, a count past the pieces stops at

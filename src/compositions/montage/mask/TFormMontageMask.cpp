@@ -162,10 +162,17 @@ void TFormMontageMask::BuildControls()
     connect(ButtonApply, &QPushButton::clicked, this, Guarded(this, [this] { ButtonApplyClick(); }));
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ImgView, &TImgView32::MouseWheel, this, [this](bool up, const QPoint&) { ImgViewMouseWheel(up); });
+    connect(ImgView, &TImgView32::Resized, this, [this] {
+        if (m_fitted)
+            ScaleFitImg();
+    });
     connect(ScaleTrackBar, &QSlider::valueChanged, this, [this] { SetImageScale(); });
     connect(ScaleEdit, &QLineEdit::editingFinished, this, [this] { SetImageScaleStr(ScaleEdit->text()); });
     connect(FitButton, &QToolButton::clicked, this, [this] { ScaleFitImg(); });
-    connect(Scale100Button, &QToolButton::clicked, this, [this] { ShowScale(1.0); });
+    connect(Scale100Button, &QToolButton::clicked, this, [this] {
+        m_fitted = false;
+        ShowScale(1.0);
+    });
     connect(ScaleUpButton, &QToolButton::clicked, this, [this] { ScaleUpButtonClick(); });
     connect(ScaleDownButton, &QToolButton::clicked, this, [this] { ScaleDownButtonClick(); });
 }
@@ -313,6 +320,7 @@ void TFormMontageMask::ScaleFitImg()
         scale = Round3(ratio / 1.1);
     }
     ShowScale(std::max(scale, 0.001));
+    m_fitted = true;
 }
 
 void TFormMontageMask::SetImageScale()
@@ -320,6 +328,7 @@ void TFormMontageMask::SetImageScale()
     const int percent = ScaleTrackBar->value();
     if (percent < 1 || percent > 2000)
         return;
+    m_fitted = false;
     ImgView->SetScale(Round3(percent / 100.0));
     ScaleEdit->setText(QString::number(percent) + QLatin1Char('%'));
 }
@@ -340,6 +349,7 @@ void TFormMontageMask::SetImageScaleStr(const QString& text)
 
 void TFormMontageMask::ImgViewMouseWheel(bool up)
 {
+    m_fitted = false;
     double scale = ImgView->Scale();
     scale = up ? std::min(scale * 1.1, 8.0) : std::max(scale / 1.1, 0.01);
     ImgView->SetScale(scale);
@@ -348,12 +358,14 @@ void TFormMontageMask::ImgViewMouseWheel(bool up)
 
 void TFormMontageMask::ScaleUpButtonClick()
 {
+    m_fitted = false;
     ImgView->SetScale(ImgView->Scale() * 1.08);
     SetImageScaleStr(QString::number(std::lround(ImgView->Scale() * 100.0)) + QLatin1Char('%'));
 }
 
 void TFormMontageMask::ScaleDownButtonClick()
 {
+    m_fitted = false;
     ImgView->SetScale(ImgView->Scale() / 1.08);
     SetImageScaleStr(QString::number(std::lround(ImgView->Scale() * 100.0)) + QLatin1Char('%'));
 }

@@ -79,6 +79,10 @@ private:
     void SaveToRegistry();
     void ShowScale(double scale);
     bool m_quiet = false;
+    // The picture is shown fitted: a new size of the view (the window laid
+    // out when shown, maximised or resized) fits it again. A zoom by hand
+    // ends it until the next fit.
+    bool m_fitted = false;
 };
 
 // The montage's mask dialog: shown for one layer with its record's mask

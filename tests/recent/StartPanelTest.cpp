@@ -1,0 +1,226 @@
+// The start as a user sees it: the main window paints at once, whatever the
+// recent list holds; the start panel's thumbnails arrive afterwards and are
+// kept in the user's cache folder for the next start.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "document/recent/RecentCommands.h"
+#include "document/recent/TRecents.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "shell/forms/ApplicationForms.h"
+#include "platform/thumbs/ThumbnailCache.h"
+#include "platform/thumbs/ThumbnailDiskCache.h"
+#include "shell/Globals.h"
+#include "shell/mainform/TMainForm.h"
+#include "shell/userdata/UserDataPath.h"
+#include "support/TestEnv.h"
+#include "support/TestFiles.h"
+#include "support/WindowDriver.h"
+
+namespace {
+
+const QString kCannotRead = QStringLiteral("Не удалось прочитать изображение");
+
+// Photos of a camera's size, one colour each, written once for the program.
+const QStringList& LargePhotos()
+{
+    static QTemporaryDir dir;
+    static const QStringList photos = [] {
+        QStringList out;
+        const uint8_t colours[3][3] = {{220, 30, 30}, {30, 200, 40}, {30, 40, 210}};
+        for (int i = 0; i < 3; ++i) {
+            TIEBitmap bmp(6000, 4000);
+            bmp.Fill(colours[i][0], colours[i][1], colours[i][2]);
+            out << dir.filePath(QStringLiteral("photo%1.jpg").arg(i));
+            QString error;
+            EXPECT_TRUE(SaveImageFile(out.last(), bmp, TImageIOParams{}, &error)) << error.toStdString();
+        }
+        return out;
+    }();
+    return photos;
+}
+
+class StartPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qvtest::PrepareProgramRun();
+        QFile::remove(GetUserDataPath(QStringLiteral("RecientLst.xml")));
+        ResetRecentFilesList();
+        TThumbnailCache::Shared().Clear();
+        QDir(CacheFolder()).removeRecursively();
+    }
+    void TearDown() override
+    {
+        gate.release(100);
+        Stop();  // no worker runs past this
+        StartPanelThumbnailHook() = {};
+    }
+
+    static QString CacheFolder() { return GetUserCachePath(QStringLiteral("Thumbnails")); }
+
+    static void Remember(const QStringList& files)
+    {
+        for (const QString& file : files)
+            ASSERT_TRUE(RecentFilesList().AddToRecientLst(file));
+    }
+
+    // Starts the program's main window as the program does (the window, its
+    // application forms, then the show), and waits until it is on screen and
+    // start-up has finished. The forms take longer than the start-up timer's
+    // 100 ms on a slow machine: the timer then runs before the window is first
+    // exposed, as it does here.
+    void Start()
+    {
+        StartupFinished = false;
+        form = std::make_unique<TMainForm>();
+        CreateApplicationForms(form.get());
+        QTest::qSleep(150);
+        form->show();
+        ASSERT_TRUE(qvtest::WaitShown(form.get()));
+        ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 20000));
+    }
+    void Stop()
+    {
+        ImageModified = false;
+        ForgetApplicationForms();
+        form.reset();
+        // What the next process would have in memory: nothing.
+        TThumbnailCache::Shared().Clear();
+    }
+    static bool ThumbnailsArrived()
+    {
+        return QTest::qWaitFor([] { return !StartPanelThumbnailsPending(); }, 20000);
+    }
+    QColor Centre(int k) const
+    {
+        const QImage shown = form->Recent[k]->pixmap().toImage();
+        return shown.isNull() ? QColor() : QColor(shown.pixel(shown.width() / 2, shown.height() / 2));
+    }
+
+    std::unique_ptr<TMainForm> form;
+    QSemaphore gate;
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(StartPanelTest, WindowPaintsAtOnceAndTheThumbnailsFillInLater)
+{
+    const QString huge = dir.filePath(QStringLiteral("huge.png"));
+    qvtest::WriteFile(huge, qvtest::BlankPng(16000, 16000));
+    Remember({huge});
+    Remember(LargePhotos());
+    // The pictures are held back until the window has been looked at.
+    StartPanelThumbnailHook() = [this] { gate.acquire(); };
+    Start();
+    qvtest::Settle(100);
+
+    EXPECT_FALSE(qvtest::AllBlack(qvtest::GrabScreen(form.get())));
+    EXPECT_FALSE(qvtest::AllBlack(qvtest::GrabScreen(form->menuBar())));
+    EXPECT_FALSE(qvtest::AllBlack(qvtest::GrabScreen(form->ActionPanel)));
+    EXPECT_TRUE(StartPanelThumbnailsPending());
+    // Start-up has finished: the thumbnails already name their files.
+    EXPECT_EQ(form->Recent[0]->toolTip(), QStringLiteral("photo2.jpg"));
+    EXPECT_FALSE(Centre(0).isValid());
+
+    gate.release(100);
+    ASSERT_TRUE(ThumbnailsArrived());
+    const QColor expected[3] = {QColor(30, 40, 210), QColor(30, 200, 40), QColor(220, 30, 30)};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const QColor c = Centre(k);
+        EXPECT_NEAR(c.red(), expected[k].red(), 12);
+        EXPECT_NEAR(c.green(), expected[k].green(), 12);
+        EXPECT_NEAR(c.blue(), expected[k].blue(), 12);
+        EXPECT_EQ(form->Recent[k]->toolTip(), QStringLiteral("photo%1.jpg").arg(2 - k));
+    }
+    // The picture too large to open shows the placeholder and says so.
+    EXPECT_EQ(form->Recent[3]->toolTip(), QStringLiteral("huge.png\n") + kCannotRead);
+    EXPECT_FALSE(form->Recent[3]->pixmap().isNull());
+    // And the screen shows them.
+    qvtest::Settle(100);
+    const QImage onScreen = qvtest::GrabScreen(form->Recent[0]);
+    const QColor shown(onScreen.pixel(onScreen.width() / 2, onScreen.height() / 2));
+    EXPECT_GT(shown.blue(), 180);
+    EXPECT_LT(shown.red(), 80);
+}
+
+TEST_F(StartPanelTest, NextStartTakesTheThumbnailFromTheCacheAndIgnoresADamagedEntry)
+{
+    const QString photo = dir.filePath(QStringLiteral("red.jpg"));
+    {
+        TIEBitmap bmp(600, 400);
+        bmp.Fill(220, 30, 30);
+        ASSERT_TRUE(SaveImageFile(photo, bmp, TImageIOParams{}, nullptr));
+    }
+    Remember({photo});
+    Start();
+    ASSERT_TRUE(ThumbnailsArrived());
+    EXPECT_GT(Centre(0).red(), 200);
+    Stop();
+    const TThumbnailDiskCache cache(CacheFolder());
+    const QString entry = cache.EntryPath(photo, 50);
+    ASSERT_TRUE(QFileInfo(entry).isFile());
+
+    // The photo's bytes are wiped behind the program's back, its size and
+    // time kept: only the kept thumbnail can still show the red picture.
+    const QDateTime time = QFileInfo(photo).lastModified();
+    {
+        QFile f(photo);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        f.write(QByteArray(size, '\0'));
+        f.flush();
+        f.setFileTime(time, QFileDevice::FileModificationTime);
+    }
+    Start();
+    ASSERT_TRUE(ThumbnailsArrived());
+    EXPECT_GT(Centre(0).red(), 200);
+    EXPECT_EQ(form->Recent[0]->toolTip(), QStringLiteral("red.jpg"));
+    Stop();
+
+    // A damaged entry is passed over: the file is read again (and now
+    // cannot be).
+    {
+        QFile f(entry);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() - 20);  // inside the picture's data
+        f.write("damaged");
+    }
+    Start();
+    ASSERT_TRUE(ThumbnailsArrived());
+    EXPECT_EQ(form->Recent[0]->toolTip(), QStringLiteral("red.jpg\n") + kCannotRead);
+}
+
+TEST_F(StartPanelTest, MaximisedWindowRestoredAtStartPaintsAllOfItself)
+{
+    Remember(LargePhotos());
+    Start();
+    form->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isMaximized(); }, 3000));
+    QTest::qWait(100);
+    ASSERT_TRUE(form->close());
+    Stop();
+
+    StartPanelThumbnailHook() = [this] { gate.acquire(); };
+    Start();
+    ASSERT_TRUE(form->isMaximized());
+    qvtest::Settle(100);
+    const QImage screen = qvtest::GrabScreen(form.get());
+    ASSERT_GT(screen.width(), 1100);
+    EXPECT_FALSE(qvtest::AllBlack(screen));
+    EXPECT_FALSE(qvtest::AllBlack(qvtest::GrabScreen(form->menuBar())));
+    // The part beyond the designed 1024 x 700 is drawn too.
+    EXPECT_FALSE(qvtest::AllBlack(screen.copy(1030, 0, screen.width() - 1030, screen.height())));
+    EXPECT_FALSE(qvtest::AllBlack(screen.copy(0, 705, screen.width(), screen.height() - 705)));
+}

@@ -1,0 +1,1123 @@
+// Typing into the numeric controls of the program, key by key, as a user
+// does: every spin edit, spin box and value box of every window is reached
+// through the menu item and buttons a user presses, given a value one key at
+// a time and then left with Tab. What was typed stays on screen while typing
+// (a control may refuse a key that can never give a value in its range), and
+// once left the control reports the typed value, clamped into its range, and
+// shows it; a lone "-" changes nothing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "calendar/panel/TCalendarPanel.h"
+#include "calendar/panel/TTemplas.h"
+#include "calendar/photo/TCalendarPhotoPage.h"
+#include "compositions/collage/TAddSome.h"
+#include "compositions/collage/TSetupCollage.h"
+#include "compositions/decor/DecorPanels.h"
+#include "compositions/join/TFormJoinImages.h"
+#include "compositions/montage/window/TFormMontage.h"
+#include "compositions/postcards/CardPanel.h"
+#include "compositions/postcards/TSelectCard.h"
+#include "automation/batch/TBatchPage.h"
+#include "automation/dispatch/TFormPhotoEffects.h"
+#include "corrections/TEditPanel.h"
+#include "corrections/crop/CropTool.h"
+#include "corrections/levels/TLevelsMod.h"
+#include "corrections/lens/TFormCorrectionDllVardek.h"
+#include "corrections/resize/TRasm.h"
+#include "corrections/toning/TFormToning.h"
+#include "corrections/vignette/TFormVignette.h"
+#include "document/history/TFormUndoSetting.h"
+#include "document/newproject/TTemplates.h"
+#include "document/raw/TFormOpenRAW.h"
+#include "effects/catalogue/EffectTable.h"
+#include "effects/catalogue/TFormEffect.h"
+#include "effects/pickers/THolderForms.h"
+#include "output/browser/TForm1.h"
+#include "output/browser/TSlideFormNew.h"
+#include "output/jpeg/TJpegSimple.h"
+#include "output/print/PrintPageWindow.h"
+#include "output/print/wizard/TFieldsOffsetsDlg.h"
+#include "output/print/wizard/TPrintDlg.h"
+#include "output/web/TFormWebSaver.h"
+#include "platform/dialogs/FormQovColorDialog.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "retouch/blurbg/TFormBlurBg0.h"
+#include "raw/BayerDng.h"
+#include "shell/controls/TrackBar.h"
+#include "shell/controls/VqSpinEdit.h"
+#include "shell/userdata/FirstCopyData.h"
+#include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
+#include "text/panel/TextPanel.h"
+#include "text/styles/GalleryCategory.h"
+#include "text/watermark/TFormWatermark.h"
+
+namespace {
+
+// What a control accepts besides positive whole numbers.
+enum Trait : unsigned {
+    Negative = 1,  // values below zero: "-", "-4", "-40" are typed
+    Fraction = 2,  // a decimal part, typed with a point or a comma
+    Whole = 4,     // with Fraction: the value is kept in whole units (rounded)
+    ReadOnly = 8,  // shows a value that only its arrows or a slider change
+};
+
+class TypingTable;
+
+using Finder = std::function<QWidget*(QWidget& window)>;
+using Reader = std::function<double(QWidget* control)>;
+
+struct ControlRow {
+    const char* name;
+    Finder find;
+    double lo, hi;
+    QString unit;  // shown after the number ("%", "°", " КБ"), or empty
+    unsigned traits = 0;
+    Reader read = {};  // the value a value box stands for; spin edits and spin boxes report their own
+};
+
+// Opens the window the user's way, calls `body` with it (the main window for
+// a side panel) and closes it again.
+using Opener = std::function<void(TypingTable& t, const std::function<void(QWidget&)>& body)>;
+
+struct WindowRow {
+    const char* name;
+    Opener open;
+    std::vector<ControlRow> controls;
+};
+
+template <typename T>
+T* As(QWidget& w)
+{
+    return dynamic_cast<T*>(&w);
+}
+
+template <typename T>
+QWidget* W(T* control)
+{
+    return control;
+}
+
+// Picks the combo box's item with the keyboard, as a user may.
+void ChooseItem(QComboBox* box, int index)
+{
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(box, Qt::Key_Down);
+    qvtest::Settle();
+}
+
+void ClickTab(QTabWidget* tabs, int index)
+{
+    if (tabs->currentIndex() != index)
+        qvtest::Click(tabs->tabBar(), tabs->tabBar()->tabRect(index).center());
+    qvtest::Settle();
+}
+
+// Double-clicks the list's item in `row`, as a user picks a template.
+void DoubleClickRow(QAbstractItemView* view, int row)
+{
+    const QModelIndex index = view->model()->index(row, 0);
+    ASSERT_TRUE(index.isValid()) << "the list is empty";
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    qvtest::Settle(200);
+}
+
+// "Далее" through the calendar wizard's pages, then "Создать".
+void FinishCalendarWizard(QWidget& w)
+{
+    for (int i = 0; i < 5 && w.isVisible(); ++i) {
+        qvtest::Click(As<TTemplas>(w)->CreateCnd);
+        qvtest::Settle(200);
+    }
+}
+
+// Runs `action` and calls `inspect` with the first window of class T that
+// shows meanwhile, from inside the event loop that shows it; the window is
+// closed afterwards unless `inspect` closed it.
+template <typename T>
+void WithWindowOf(const std::function<void()>& action, const std::function<void(QWidget&)>& inspect)
+{
+    bool seen = false, busy = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (seen || busy)
+            return;
+        for (QWidget* w : qvtest::VisibleWindows()) {
+            if (!dynamic_cast<T*>(w) || !w->windowHandle() || !w->windowHandle()->isExposed())
+                continue;
+            busy = true;
+            poll.stop();
+            QPointer<QWidget> guard(w);
+            qvtest::WaitShown(w);
+            if (guard)
+                inspect(*guard);
+            if (guard)
+                qvtest::CloseWindow(guard);
+            seen = true;
+            return;
+        }
+    });
+    poll.start();
+    action();
+    if (!seen)
+        (void)QTest::qWaitFor([&] { return seen; }, 10000);
+    EXPECT_TRUE(seen) << "the window did not show";
+}
+
+// Scrolls the widget into sight when it sits in a scroll area, as a user
+// scrolls to it.
+void ScrollTo(QWidget* widget)
+{
+    for (QWidget* p = widget->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) {
+            area->ensureWidgetVisible(widget);
+            qvtest::Settle();
+            return;
+        }
+}
+
+// Checks the box with a click unless it is checked.
+void Check(QAbstractButton* box)
+{
+    ScrollTo(box);
+    if (!box->isChecked()) {
+        // On its box or circle: a check box takes clicks on that and its
+        // text only, not on the rest of its width.
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const bool radio = qobject_cast<QRadioButton*>(box) != nullptr;
+        const QRect mark = box->style()->subElementRect(
+            radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, box);
+        qvtest::Click(box, mark.isValid() ? mark.center() : QPoint(-1, -1));
+    }
+    qvtest::Settle();
+}
+
+QString ShownText(QWidget* control)
+{
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(control))
+        return spin->findChild<QLineEdit*>()->text();
+    if (auto* box = qobject_cast<QComboBox*>(control))
+        return box->currentText();
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit->text();
+    ADD_FAILURE() << "not a numeric control";
+    return {};
+}
+
+// The number part of what the control shows: without its unit, blanks, and
+// with a point for the decimal separator.
+QString NumberPart(const ControlRow& row, QString text)
+{
+    if (!row.unit.isEmpty() && text.endsWith(row.unit))
+        text.chop(row.unit.size());
+    text = text.trimmed();
+    text.replace(',', '.');
+    return text;
+}
+
+double ReportedValue(const ControlRow& row, QWidget* control)
+{
+    if (row.read)
+        return row.read(control);
+    if (auto* e = dynamic_cast<TsVqSpinEdit*>(control))
+        return e->Value();
+    if (auto* e = dynamic_cast<TsVqDecimalSpinEdit*>(control))
+        return e->Value();
+    if (auto* s = qobject_cast<QDoubleSpinBox*>(control))
+        return s->value();
+    if (auto* s = qobject_cast<QSpinBox*>(control))
+        return s->value();
+    if (auto* c = qobject_cast<QComboBox*>(control))
+        return c->currentText().toDouble();
+    if (auto* e = qobject_cast<QLineEdit*>(control))  // a value box that shows the value in use
+        return NumberPart(row, e->text()).toDouble();
+    ADD_FAILURE() << row.name << ": no reader for this control";
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+QStringList Inputs(const ControlRow& row)
+{
+    if (row.traits & ReadOnly)
+        return {QStringLiteral("45")};
+    QStringList inputs{QStringLiteral("45")};
+    if (!row.unit.isEmpty())
+        inputs << QStringLiteral("50");
+    if (row.traits & Negative)
+        inputs << QStringLiteral("-") << QStringLiteral("-4") << QStringLiteral("-40");
+    if (row.traits & Fraction)
+        inputs << QStringLiteral("3.5") << QStringLiteral("3,5");
+    return inputs;
+}
+
+class TypingTable : public qvtest::MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        // The Russian interface writes decimals with a comma; people type
+        // either.
+        m_locale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        qvtest::PrepareProgramRun();
+        // The data a first start copies into the user's folder (an earlier
+        // main window of this process may have left the folders empty).
+        for (const char* folder : {"Cards", "Composition"}) {
+            const QString target = GetUserDataPath(QString::fromLatin1(folder));
+            if (QDir(target).isEmpty())
+                TFirstCopyData::CopyDir(ProgramDir + QString::fromLatin1(folder), target);
+        }
+        qvtest::MainFormFixture::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        TIEBitmap bmp(400, 300);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x)
+                bmp.SetPixel(x, y, uint8_t(x), uint8_t(y), uint8_t(x + y));
+        photo = dir.filePath(QStringLiteral("photo.png"));
+        ASSERT_TRUE(SaveImageFile(photo, bmp, TImageIOParams{}, nullptr));
+        form->OpenNewFile(photo);
+        ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    }
+    void TearDown() override
+    {
+        qvtest::MainFormFixture::TearDown();
+        QLocale::setDefault(m_locale);
+    }
+
+public:
+    TMainForm& Main() { return *form; }
+
+    // Types every input of the row into its control and checks what it shows
+    // and reports.
+    void Check(QWidget& window, const ControlRow& row)
+    {
+        SCOPED_TRACE(row.name);
+        QWidget* control = row.find(window);
+        ASSERT_NE(control, nullptr) << "control not found";
+        ASSERT_TRUE(control->isVisible()) << "control not shown";
+        ASSERT_TRUE(control->isEnabled()) << "control disabled";
+        ++checked;
+        for (const QString& input : Inputs(row)) {
+            SCOPED_TRACE(("typed \"" + input + "\"").toStdString());
+            const double before = ReportedValue(row, control);
+            const QString textBefore = ShownText(control);
+            qvtest::TypeKeys(control, input);
+            const QString typed = NumberPart(row, ShownText(control));
+            QString wanted = input;
+            wanted.replace(',', '.');
+            if (row.traits & ReadOnly) {
+                EXPECT_EQ(ShownText(control), textBefore);
+            } else {
+                bool ok = false;
+                const double n = wanted.toDouble(&ok);
+                const bool inRange = !ok || (n >= row.lo && n <= row.hi);
+                if (inRange)
+                    EXPECT_EQ(typed, wanted) << "shown while typing: " << ShownText(control).toStdString();
+                else
+                    EXPECT_TRUE(!typed.isEmpty() && wanted.startsWith(typed))
+                        << "shown while typing: " << ShownText(control).toStdString();
+            }
+            // Leave the control as a user does, with Tab.
+            qvtest::PressKey(control, Qt::Key_Tab);
+            qvtest::Settle(20);
+            const double value = ReportedValue(row, control);
+            double expected = before;
+            bool number = false;
+            const double shown = typed.toDouble(&number);
+            if (!(row.traits & ReadOnly) && number) {
+                expected = (row.traits & Whole) ? std::round(shown) : shown;
+                expected = std::clamp(expected, row.lo, row.hi);
+            }
+            EXPECT_DOUBLE_EQ(value, expected);
+            const QString left = NumberPart(row, ShownText(control));
+            EXPECT_DOUBLE_EQ(left.toDouble(), value) << "shown after leaving: " << ShownText(control).toStdString();
+            if (!row.unit.isEmpty())
+                EXPECT_TRUE(ShownText(control).endsWith(row.unit)) << ShownText(control).toStdString();
+        }
+    }
+
+    void CheckAll(QWidget& window, const WindowRow& w)
+    {
+        for (const ControlRow& row : w.controls)
+            Check(window, row);
+    }
+
+    // A dialog a menu item opens; `prepare` does what the user does in it
+    // before the controls can be typed into.
+    static Opener MenuDialog(const char* item, std::function<void(TypingTable&, QWidget&)> prepare = {})
+    {
+        return [item, prepare](TypingTable& t, const std::function<void(QWidget&)>& body) {
+            qvtest::ScriptedDialogs dialogs;
+            t.dialogs = &dialogs;
+            qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QString::fromLatin1(item)); },
+                                   [&](QWidget& w) {
+                                       // Some windows fill their controls a
+                                       // moment after they show.
+                                       qvtest::Settle(500);
+                                       if (prepare)
+                                           prepare(t, w);
+                                       body(w);
+                                   });
+            t.dialogs = nullptr;
+        };
+    }
+    // A side panel of the main window a menu item opens, left with its
+    // cancel button.
+    static Opener MenuPanel(const char* item, std::function<QAbstractButton*(TMainForm&)> cancel)
+    {
+        return [item, cancel](TypingTable& t, const std::function<void(QWidget&)>& body) {
+            qvtest::ScriptedDialogs dialogs;
+            t.dialogs = &dialogs;
+            qvtest::ClickMenuItem(t.Main(), QString::fromLatin1(item));
+            qvtest::Settle(100);
+            body(t.Main());
+            if (QAbstractButton* b = cancel(t.Main()); b && b->isVisible())
+                qvtest::Click(b);
+            t.dialogs = nullptr;
+        };
+    }
+    // A dialog a button of an open window opens.
+    static void ByButton(QAbstractButton* button, const std::function<void(QWidget&)>& body)
+    {
+        ASSERT_TRUE(button && button->isVisible() && button->isEnabled()) << "button not reachable";
+        qvtest::WithNextWindow([&] { qvtest::Click(button); }, body);
+    }
+
+    // A second photo of the test folder.
+    QString OtherPhoto()
+    {
+        const QString path = dir.filePath(QStringLiteral("other.png"));
+        if (!QFileInfo::exists(path)) {
+            TIEBitmap bmp(300, 200);
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 300; ++x)
+                    bmp.SetPixel(x, y, uint8_t(255 - x), uint8_t(y), 90);
+            EXPECT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, nullptr));
+        }
+        return path;
+    }
+
+    qvtest::ScriptedDialogs* dialogs = nullptr;  // of the window being checked
+
+    QTemporaryDir dir;
+    QString photo;
+    int checked = 0;
+
+private:
+    QLocale m_locale;
+};
+
+// ---- the windows ----------------------------------------------------------------------
+
+// The control in a member of the window's form.
+template <typename Form, auto Field>
+Finder Member()
+{
+    return [](QWidget& w) -> QWidget* { return As<Form>(w)->*Field; };
+}
+
+// The same, once the user has checked the box that makes it take values.
+template <typename Form, auto Box, auto Field>
+Finder CheckedMember()
+{
+    return [](QWidget& w) -> QWidget* {
+        Check(As<Form>(w)->*Box);
+        return As<Form>(w)->*Field;
+    };
+}
+
+// The control in a member of a side panel of the main window.
+template <typename Panel, auto Field>
+Finder PanelMember()
+{
+    return [](QWidget& w) -> QWidget* { return Panel::Of(As<TMainForm>(w))->*Field; };
+}
+
+// A parameter of the effects window, shown once the category's mode is
+// chosen in its list.
+template <int Category, int Mode, auto Field>
+Finder EffectPanelMember()
+{
+    return [](QWidget& w) -> QWidget* {
+        ChooseItem(As<TFormEffect>(w)->Modes[Category], Mode);
+        return As<TFormEffect>(w)->*Field;
+    };
+}
+
+void JoinToMargins(TypingTable& t, QWidget& w)
+{
+    TFormJoinImages* f = As<TFormJoinImages>(w);
+    TDialogAnswer two;
+    two.result = mrOk;
+    two.files = {t.photo, t.OtherPhoto()};
+    t.dialogs->Answer(two);
+    qvtest::Click(f->BtnAddImage);
+    qvtest::Settle(300);
+    // On through the wizard to the margins.
+    for (int i = 0; i < 4 && !f->FieldTop->isVisible(); ++i) {
+        qvtest::Click(f->NextButton);
+        qvtest::Settle(300);
+    }
+}
+
+TsVqSpinEdit* LensEdit(QWidget& w, int i) { return As<TFormCorrectionDllVardek>(w)->SpinEdits[size_t(i)]; }
+
+TFormOpenRAW* Raw(QWidget& w) { return As<TFormOpenRAW>(w); }
+
+TFormWatermark* Watermark(QWidget& w) { return As<TFormWatermark>(w); }
+
+TEditPanel* EditPanelOf(QWidget& w) { return TEditPanel::Of(dynamic_cast<TMainForm*>(&w)); }
+
+TCardPanel* CardPanelOf(QWidget& w) { return TCardPanel::Of(dynamic_cast<TMainForm*>(&w)); }
+
+const std::vector<WindowRow>& Windows()
+{
+    static const std::vector<WindowRow> windows = {
+        {"Коррекция дисторсии",
+         TypingTable::MenuDialog("LensCorrectionMI"),
+         {
+             {"SpinEditDistortion", [](QWidget& w) { return LensEdit(w, 0); }, -100, 100, "%", Negative},
+             {"SpinEditVertical", [](QWidget& w) { return LensEdit(w, 1); }, -100, 100, "%", Negative},
+             {"SpinEditHorizontal", [](QWidget& w) { return LensEdit(w, 2); }, -100, 100, "%", Negative},
+             {"SpinEditAspect", [](QWidget& w) { return LensEdit(w, 3); }, -100, 100, "%", Negative},
+             {"SpinEditAngle", [](QWidget& w) { return LensEdit(w, 4); }, -10, 10, "°", Negative},
+         }},
+        {"RAW",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             const QString dng = t.dir.filePath(QStringLiteral("shot.dng"));
+             // A black level above 99 lets the black-level offset go below zero.
+             rawtest::TDngSpec spec;
+             spec.black = 128;
+             ASSERT_TRUE(rawtest::WriteBayerDng(dng, spec));
+             qvtest::ScriptedDialogs dialogs;
+             dialogs.File(dng);
+             qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("N68")); },
+                                    [&](QWidget& w) {
+                                        // The colour edits take values with the manual balance only.
+                                        qvtest::Click(Raw(w)->RadioButtonWhiteBalanceManual);
+                                        body(w);
+                                    });
+         },
+         {
+             {"SpinEditRed", Member<TFormOpenRAW, &TFormOpenRAW::SpinEditRed>(), 1, 300, ""},
+             {"SpinEditGreen", Member<TFormOpenRAW, &TFormOpenRAW::SpinEditGreen>(), 1, 300, ""},
+             {"SpinEditBlue", Member<TFormOpenRAW, &TFormOpenRAW::SpinEditBlue>(), 1, 300, ""},
+             {"SpinEditGamma", Member<TFormOpenRAW, &TFormOpenRAW::SpinEditGamma>(), 1, 400, ""},
+             {"SpinEditExpoShift", Member<TFormOpenRAW, &TFormOpenRAW::SpinEditExpoShift>(), -8, 12, "",
+              Negative},
+             {"SpinEditExpoPreserve", Member<TFormOpenRAW, &TFormOpenRAW::SpinEditExpoPreserve>(), 0, 100, ""},
+             {"SpinEditBlackCommon (Другое)",
+              [](QWidget& w) {
+                  TFormOpenRAW* raw = Raw(w);
+                  qvtest::Click(raw->SettingPageCtrl->tabBar(),
+                                raw->SettingPageCtrl->tabBar()->tabRect(1).center());
+                  return (QWidget*)raw->SpinEditBlackCommon;
+              },
+              -100, 100, "", Negative},
+         }},
+        {"Шаблоны открыток",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             qvtest::ScriptedDialogs dialogs;
+             qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("N25")); },
+                                    [](QWidget& select) { qvtest::Click(As<TSelectCard>(select)->btbtnOK); });
+             TCardPanel* panel = CardPanelOf(t.Main());
+             ASSERT_TRUE(panel && panel->SetCard->isVisible());
+             body(t.Main());
+             qvtest::Click(panel->Button33);
+         },
+         {
+             {"EditRoteteCard", PanelMember<TCardPanel, &TCardPanel::EditRoteteCard>(), -180, 180, "",
+              Negative | Fraction | Whole,
+              [](QWidget* c) {
+                  return double(CardPanelOf(*c->window())->TrackBarRoteteCard->Position());
+              }},
+         }},
+        {"Другой угол",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             qvtest::ClickMenuItem(t.Main(), QStringLiteral("N96"));
+             TEditPanel* panel = EditPanelOf(t.Main());
+             ASSERT_TRUE(panel && panel->Angle->isVisible());
+             body(t.Main());
+             qvtest::Click(panel->Button12);
+         },
+         {
+             {"Angle", PanelMember<TEditPanel, &TEditPanel::Angle>(), -180, 180, "",
+              Negative | Fraction | Whole,
+              [](QWidget* c) { return double(EditPanelOf(*c->window())->ALV->Position()); }},
+             {"AngleUpDown", PanelMember<TEditPanel, &TEditPanel::AngleUpDown>(), -180, 180, "",
+              Negative},
+         }},
+        {"Изменение размера",
+         TypingTable::MenuDialog("N89"),
+         {
+             {"PxW", Member<TRasm, &TRasm::PxW>(), 1, 15000, ""},
+             {"PxH", Member<TRasm, &TRasm::PxH>(), 1, 15000, ""},
+             {"SmW", Member<TRasm, &TRasm::SmW>(), 0.01, 15000, "", Fraction},
+             {"SmH", Member<TRasm, &TRasm::SmH>(), 0.01, 15000, "", Fraction},
+             {"SmDP", Member<TRasm, &TRasm::SmDP>(), 1, 1200, ""},
+         }},
+        {"Водяной знак: текст",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("WaterMakeMI")); },
+                                    [&](QWidget& w) {
+                                        qvtest::Click(Watermark(w)->BtnTextSquare);
+                                        qvtest::Settle();
+                                        body(w);
+                                    });
+         },
+         {
+             {"EditDensityTxtSq", Member<TFormWatermark, &TFormWatermark::EditDensityTxtSq>(), 10, 100, "%",
+              ReadOnly},
+             {"EditOpacityTxtSq", Member<TFormWatermark, &TFormWatermark::EditOpacityTxtSq>(), 0, 100, "%"},
+             {"EditAngle", Member<TFormWatermark, &TFormWatermark::EditAngle>(), -180, 180, "°", Negative},
+             {"FoSize", Member<TFormWatermark, &TFormWatermark::FoSize>(), 0, 999, ""},
+         }},
+        {"Виньетирование",
+         TypingTable::MenuDialog("VignetteMI"),
+         {
+             {"SpinEditTransp", Member<TFormVignette, &TFormVignette::SpinEditTransp>(), 0, 100, "%"},
+             {"SpinEditDepth", Member<TFormVignette, &TFormVignette::SpinEditDepth>(), 1, 20, "%"},
+             {"SpinEditBlur",
+              CheckedMember<TFormVignette, &TFormVignette::CheckBoxBlurUse, &TFormVignette::SpinEditBlur>(),
+              0, 100, "%"},
+         }},
+        {"Тонирование",
+         TypingTable::MenuDialog("ToningMI"),
+         {
+             {"SpinEditOpaque", Member<TFormToning, &TFormToning::SpinEditOpaque>(), 0, 30, "%"},
+             {"SpinEditSaturation",
+              [](QWidget& w) {
+                  TFormToning* f = As<TFormToning>(w);
+                  if (f->PageCrtlSettings->currentIndex() != 1)
+                      qvtest::Click(f->BitBtnOtherSettings);
+                  qvtest::Settle();
+                  return W(f->SpinEditSaturation);
+              },
+              -100, 100, "%", Negative},
+             {"SpinEditContrast",
+              [](QWidget& w) {
+                  TFormToning* f = As<TFormToning>(w);
+                  if (f->CheckBoxContrastAuto->isChecked())
+                      qvtest::Click(f->CheckBoxContrastAuto);
+                  return W(f->SpinEditContrast);
+              },
+              -100, 100, "%", Negative},
+             {"SpinEditOpaque2", Member<TFormToning, &TFormToning::SpinEditOpaque2>(), 0, 30, "%"},
+         }},
+        {"Эффект миниатюры",
+         TypingTable::MenuDialog("TShiftMI"),
+         {
+             {"FocusSEdit", Member<TFormBlurBg0, &TFormBlurBg0::FocusSEdit>(), 1, 100, "%"},
+             {"AngleSedit", Member<TFormBlurBg0, &TFormBlurBg0::AngleSedit>(), -180, 180, "°", Negative},
+             {"XSEdit", Member<TFormBlurBg0, &TFormBlurBg0::XSEdit>(), 0, 100, "%"},
+             {"YSEdit", Member<TFormBlurBg0, &TFormBlurBg0::YSEdit>(), 0, 100, "%"},
+         }},
+        {"Сохранить для Интернет",
+         TypingTable::MenuDialog("WebSaverMI"),
+         {
+             {"SpinEditPxWidth", Member<TFormWebSaver, &TFormWebSaver::SpinEditPxWidth>(), 1, 30000, ""},
+             {"SpinEditPxHeight", Member<TFormWebSaver, &TFormWebSaver::SpinEditPxHeight>(), 1, 30000, ""},
+             {"SpinEditPercent", Member<TFormWebSaver, &TFormWebSaver::SpinEditPercent>(), 1, 1000, "%"},
+             {"SpinEditQuality",
+              CheckedMember<TFormWebSaver, &TFormWebSaver::RBSettingsManual, &TFormWebSaver::SpinEditQuality>(),
+              1, 100, "%"},
+             {"SpinEditManualSmooth", Member<TFormWebSaver, &TFormWebSaver::SpinEditManualSmooth>(), 0, 100,
+              "%"},
+             {"SpinEditSizesKb",
+              CheckedMember<TFormWebSaver, &TFormWebSaver::RBSettingsLimitSizes, &TFormWebSaver::SpinEditSizesKb>(),
+              1, 9999, " КБ"},
+         }},
+        {"Качество JPEG",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             qvtest::ScriptedDialogs dialogs;
+             dialogs.File(t.dir.filePath(QStringLiteral("saved.jpg")));
+             qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("mnSaveAs")); }, body);
+         },
+         {
+             {"JComp", Member<TJpegSimple, &TJpegSimple::JComp>(), 5, 100, ""},
+         }},
+        {"Новый проект",
+         TypingTable::MenuDialog("mnFileNew"),
+         {
+             {"WI", Member<TTemplates, &TTemplates::WI>(), 20, 32000, ""},
+             {"HE", Member<TTemplates, &TTemplates::HE>(), 20, 32000, ""},
+             {"Resol", Member<TTemplates, &TTemplates::Resol>(), 1, 1600, ""},
+         }},
+        {"Уровни",
+         TypingTable::MenuDialog("N140"),
+         {
+             {"updwnLevelsLowInput", Member<TLevelsMod, &TLevelsMod::updwnLevelsLowInput>(), 0, 255, "",
+              ReadOnly},
+             {"updwnLevelsGamma", Member<TLevelsMod, &TLevelsMod::updwnLevelsGamma>(), 1, 100, "",
+              ReadOnly},
+             {"edtLevelsGamma", Member<TLevelsMod, &TLevelsMod::edtLevelsGamma>(), 0.1, 9.99, "",
+              ReadOnly},
+             {"updwnLevelsHighInput", Member<TLevelsMod, &TLevelsMod::updwnLevelsHighInput>(), 0, 255,
+              "", ReadOnly},
+             {"updwnLevelsLowOutput", Member<TLevelsMod, &TLevelsMod::updwnLevelsLowOutput>(), 0, 255,
+              "", ReadOnly},
+             {"updwnLevelsHighOutput", Member<TLevelsMod, &TLevelsMod::updwnLevelsHighOutput>(), 0,
+              255, "", ReadOnly},
+         }},
+        {"Добавить границы",
+         TypingTable::MenuPanel("N113", [](TMainForm& f) { return (QAbstractButton*)TDecorPanels::Of(&f)->Button15; }),
+         {
+             {"Bord_up", PanelMember<TDecorPanels, &TDecorPanels::Bord_up>(), 0, 1000, ""},
+             {"Bord_down", PanelMember<TDecorPanels, &TDecorPanels::Bord_down>(), 0, 1000, ""},
+             {"Bord_left", PanelMember<TDecorPanels, &TDecorPanels::Bord_left>(), 0, 1000, ""},
+             {"Bord_right", PanelMember<TDecorPanels, &TDecorPanels::Bord_right>(), 0, 1000,
+              ""},
+             {"Cont", PanelMember<TDecorPanels, &TDecorPanels::Cont>(), 0, 1000, ""},
+         }},
+        {"Кадрирование",
+         TypingTable::MenuPanel("N87", [](TMainForm& f) { return (QAbstractButton*)TCropTool::Of(&f)->CropCancel; }),
+         {
+             {"CropWidthEdit", Member<TMainForm, &TMainForm::CropWidthEdit>(), 0, 400, ""},
+             {"CropHeightEdit", Member<TMainForm, &TMainForm::CropHeightEdit>(), 0, 300, ""},
+         }},
+        {"Фотомонтаж",
+         TypingTable::MenuDialog("PhotomontageMI",
+                                 [](TypingTable& t, QWidget& w) {
+                                     // "Добавить слой" pops up its menu: a photo from a file.
+                                     TFormMontage* f = As<TFormMontage>(w);
+                                     t.dialogs->File(t.OtherPhoto());
+                                     qvtest::Click(f->ButtonAddLayer1);
+                                     ASSERT_TRUE(QTest::qWaitFor([f] { return f->OpenPopupMenu->isVisible(); }, 3000));
+                                     QMenu* menu = f->OpenPopupMenu;
+                                     qvtest::Click(menu, menu->actionGeometry(menu->actions().first()).center());
+                                     qvtest::Settle(300);
+                                 }),
+         {
+             {"SpinEditTransparency", Member<TFormMontage, &TFormMontage::SpinEditTransparency>(), 0, 100,
+              "%"},
+             {"SpinEditAngle",
+              [](QWidget& w) {
+                  // The angle is shown for a layer above the background: the
+                  // one added is chosen in the list.
+                  TFormMontage* f = As<TFormMontage>(w);
+                  for (int row = 0; row < f->LBlLayersList->count() && !f->SpinEditAngle->isVisible(); ++row) {
+                      QListWidget* list = f->LBlLayersList;
+                      qvtest::Click(list->viewport(), list->visualItemRect(list->item(row)).center());
+                      qvtest::Settle();
+                  }
+                  return W(f->SpinEditAngle);
+              },
+              -180, 180, "°", Negative},
+         }},
+        {"Печать",
+         TypingTable::MenuDialog("mnPrint"),
+         {
+             {"CountPageEdit", Member<TPrintDlg, &TPrintDlg::CountPageEdit>(), 1, 99, ""},
+             {"FieldLeft", Member<TPrintDlg, &TPrintDlg::FieldLeft>(), 0, 99999, ""},
+             {"FieldTop", Member<TPrintDlg, &TPrintDlg::FieldTop>(), 0, 99999, ""},
+             {"FieldRight", Member<TPrintDlg, &TPrintDlg::FieldRight>(), 0, 99999, ""},
+             {"FieldBottom", Member<TPrintDlg, &TPrintDlg::FieldBottom>(), 0, 99999, ""},
+             {"FieldOffsetH",
+              [](QWidget& w) {
+                  // The gaps between photos apply to a layout template.
+                  TPrintDlg* f = As<TPrintDlg>(w);
+                  ClickTab(f->FilesPageControl, f->FilesPageControl->count() - 1);
+                  DoubleClickRow(f->CompEnMView, 1);  // the first is the empty page
+                  return W(f->FieldOffsetH);
+              },
+              0, 999, ""},
+             {"FieldOffsetV", Member<TPrintDlg, &TPrintDlg::FieldOffsetV>(), 0, 999, ""},
+         }},
+        {"Настройки менеджера отмены",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             TMainForm& f = t.Main();
+             ClickTab(f.NavigationMacrosPC, f.NavigationMacrosPC->indexOf(f.Imagos));
+             TypingTable::ByButton(f.findChild<QPushButton*>(QStringLiteral("BitBtnUndoSetting")), body);
+         },
+         {
+             {"MaxSizeInMemoryMb", Member<TFormUndoSetting, &TFormUndoSetting::MaxSizeInMemoryMb>(), 0,
+              2147483647, ""},
+             {"MinFreePhisicalSizeInMemoryMb",
+              Member<TFormUndoSetting, &TFormUndoSetting::MinFreePhisicalSizeInMemoryMb>(), 0, 2147483647, ""},
+             {"MaxPercentOfSizeInMemory",
+              Member<TFormUndoSetting, &TFormUndoSetting::MaxPercentOfSizeInMemory>(), 0, 100, ""},
+             {"MinFreeSpaceOnDiskMb", Member<TFormUndoSetting, &TFormUndoSetting::MinFreeSpaceOnDiskMb>(), 0,
+              2147483647, ""},
+         }},
+        {"Настройки коллажа",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("N191")); },
+                                    [&](QWidget& w) {
+                                        qvtest::Click(As<TAddSome>(w)->Button7);  // "Далее >>"
+                                        qvtest::Settle();
+                                        TypingTable::ByButton(As<TAddSome>(w)->Button5, body);
+                                    });
+         },
+         {
+             {"CanvasPole", Member<TSetupCollage, &TSetupCollage::CanvasPole>(), 1, 150, ""},
+             {"PhotoPole", Member<TSetupCollage, &TSetupCollage::PhotoPole>(), 1, 150, ""},
+             {"PosAmp",
+              CheckedMember<TSetupCollage, &TSetupCollage::RandPos, &TSetupCollage::PosAmp>(),
+              1, 150, ""},
+             {"AngleAmp",
+              CheckedMember<TSetupCollage, &TSetupCollage::RandAngle, &TSetupCollage::AngleAmp>(),
+              1, 100, ""},
+         }},
+        {"Базовые эффекты",
+         TypingTable::MenuDialog("N104"),
+         {
+             {"BlurVal",
+              EffectPanelMember<ecBasic, 3, &TFormEffect::BlurVal>(),
+              2, 25, ""},
+             {"NoiseLev",
+              EffectPanelMember<ecBasic, 4, &TFormEffect::NoiseLev>(),
+              2, 225, ""},
+         }},
+        {"Составные эффекты",
+         TypingTable::MenuDialog("N168"),
+         {
+             {"MosEl",
+              EffectPanelMember<ecComposite, 0, &TFormEffect::MosEl>(),
+              1, 50, ""},
+             {"MosCont", Member<TFormEffect, &TFormEffect::MosCont>(), 0, 10, ""},
+         }},
+        {"Настройки слайд-шоу",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             // The browser starts in the user's pictures folder: a photo there.
+             const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+             QDir().mkpath(pictures);
+             QFile::copy(t.photo, pictures + QStringLiteral("/photo.png"));
+             qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("N75")); },
+                                    [&](QWidget& w) {
+                                        // The browser lists the open photo's folder first.
+                                        QTest::qWaitFor([&] { return As<TForm1>(w)->ShowOpt->isEnabled(); }, 5000);
+                                        TypingTable::ByButton(As<TForm1>(w)->ShowOpt, body);
+                                    });
+         },
+         {
+             {"SeTime", Member<TSlideOpt, &TSlideOpt::SeTime>(), 1, 100, ""},
+         }},
+        {"Добавить надпись",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             // The style gallery shows first; its OK goes on to the panel.
+             qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("N76")); },
+                                    [](QWidget& gallery) {
+                                        qvtest::Click(As<TFormGalleryCategory>(gallery)->ButtonOK);
+                                    });
+             qvtest::Settle(200);
+             body(t.Main());
+         },
+         {
+             {"FoSize", PanelMember<TTextPanel, &TTextPanel::FoSize>(), 0, 999, ""},
+         }},
+        {"Цвет надписи водяного знака",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("WaterMakeMI")); },
+                                    [&](QWidget& w) {
+                                        qvtest::Click(Watermark(w)->BtnTextSquare);
+                                        qvtest::Settle();
+                                        TypingTable::ByButton(Watermark(w)->FoColo, body);
+                                    });
+         },
+         {
+             {"EditH", Member<TFormQovColorDialog, &TFormQovColorDialog::EditH>(), 0, 359, ""},
+             {"EditS", Member<TFormQovColorDialog, &TFormQovColorDialog::EditS>(), 0, 100, ""},
+             {"EditB", Member<TFormQovColorDialog, &TFormQovColorDialog::EditB>(), 0, 100, ""},
+             {"EditRed", Member<TFormQovColorDialog, &TFormQovColorDialog::EditRed>(), 0, 255, "", 0,
+              [](QWidget* c) { return double(As<TFormQovColorDialog>(*c->window())->CurrentColor().red()); }},
+             {"EditGreen", Member<TFormQovColorDialog, &TFormQovColorDialog::EditGreen>(), 0, 255, "", 0,
+              [](QWidget* c) { return double(As<TFormQovColorDialog>(*c->window())->CurrentColor().green()); }},
+             {"EditBlue", Member<TFormQovColorDialog, &TFormQovColorDialog::EditBlue>(), 0, 255, "", 0,
+              [](QWidget* c) { return double(As<TFormQovColorDialog>(*c->window())->CurrentColor().blue()); }},
+         }},
+        {"Водяной знак: картинка на всю площадь",
+         TypingTable::MenuDialog("WaterMakeMI",
+                                 [](TypingTable& t, QWidget& w) {
+                                     TFormWatermark* f = Watermark(w);
+                                     t.dialogs->File(t.OtherPhoto()).File(t.OtherPhoto());
+                                     qvtest::Click(f->BtnImgSquare);
+                                     qvtest::Settle(300);
+                                     // A picture of the list makes the tiles.
+                                     if (!f->EditOpacityImgSq->isEnabled() && f->ClipartListImgSq->count() > 1)
+                                         DoubleClickRow(f->ClipartListImgSq, 1);
+                                     qvtest::Settle(300);
+                                 }),
+         {
+             {"EditSizeImg", Member<TFormWatermark, &TFormWatermark::EditSizeImg>(), 10, 100, "%", ReadOnly},
+             {"EditDensityImg", Member<TFormWatermark, &TFormWatermark::EditDensityImg>(), 10, 100, "%", ReadOnly},
+             {"EditOpacityImgSq", Member<TFormWatermark, &TFormWatermark::EditOpacityImgSq>(), 0, 100, "%"},
+             {"EditAngleImgSq", Member<TFormWatermark, &TFormWatermark::EditAngleImgSq>(), -180, 180, "°", Negative},
+         }},
+        {"Водяной знак: картинка на фото",
+         TypingTable::MenuDialog("WaterMakeMI",
+                                 [](TypingTable& t, QWidget& w) {
+                                     TFormWatermark* f = Watermark(w);
+                                     qvtest::Click(f->BtnImgOne);
+                                     qvtest::Settle(300);
+                                     // The list's first row adds a picture from a file;
+                                     // the picture's row puts it on the photo.
+                                     t.dialogs->File(t.OtherPhoto());
+                                     DoubleClickRow(f->ClipartList, 0);
+                                     DoubleClickRow(f->ClipartList, f->ClipartList->count() - 1);
+                                 }),
+         {
+             {"EditOpacityImgOnce", Member<TFormWatermark, &TFormWatermark::EditOpacityImgOnce>(), 0, 100, "%"},
+             {"EditOnce", Member<TFormWatermark, &TFormWatermark::EditOnce>(), -180, 180, "°", Negative},
+         }},
+        {"Пакетная обработка",
+         TypingTable::MenuDialog("N189"),
+         {
+             {"JQ", [](QWidget& w) { return W(w.findChild<TBatchPage*>()->JQ); }, 10, 100, ""},
+             {"BWD",
+              [](QWidget& w) {
+                  TBatchPage* b = w.findChild<TBatchPage*>();
+                  Check(b->ResEn);
+                  Check(b->ALW);
+                  return W(b->BWD);
+              },
+              1, 15000, ""},
+             {"BHT",
+              [](QWidget& w) {
+                  TBatchPage* b = w.findChild<TBatchPage*>();
+                  Check(b->ALH);
+                  return W(b->BHT);
+              },
+              1, 15000, ""},
+         }},
+        {"Соединение фотографий: поля",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             // The main menu has no item for joining (the Part's
+             // "Соединить фотографии"): the function catalogue's button
+             // "Соединить фото" opens it.
+             qvtest::ScriptedDialogs dialogs;
+             t.dialogs = &dialogs;
+             WithWindowOf<TFormJoinImages>(
+                 [&] {
+                     qvtest::WithNextWindow(
+                         [&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("CatalogOfFunctionsMI")); },
+                         [](QWidget& catalogue) {
+                             auto* f = As<TFormPhotoEffects>(catalogue);
+                             qvtest::Click(f->findChild<QPushButton*>(QStringLiteral("ButtonNext1")));
+                             qvtest::Settle();
+                             qvtest::Click(f->ButtonOfTag(36));
+                         });
+                 },
+                 [&](QWidget& w) {
+                     JoinToMargins(t, w);
+                     body(w);
+                 });
+             t.dialogs = nullptr;
+         },
+         {
+             {"FieldTop", Member<TFormJoinImages, &TFormJoinImages::FieldTop>(), 0, 10, "%"},
+             {"FieldBottom", Member<TFormJoinImages, &TFormJoinImages::FieldBottom>(), 0, 10, "%"},
+             {"FieldLeft", Member<TFormJoinImages, &TFormJoinImages::FieldLeft>(), 0, 10, "%"},
+             {"FieldRight", Member<TFormJoinImages, &TFormJoinImages::FieldRight>(), 0, 10, "%"},
+             {"FieldOffsetAll", Member<TFormJoinImages, &TFormJoinImages::FieldOffsetAll>(), 0, 10, "%"},
+             {"FieldOffsetSoftAll",
+              CheckedMember<TFormJoinImages, &TFormJoinImages::OffsetSoftUse, &TFormJoinImages::FieldOffsetSoftAll>(),
+              1, 50, "%"},
+         }},
+        {"Печать: поля и отступы",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             TypingTable::MenuDialog("mnPrint", [&](TypingTable&, QWidget& w) {
+                 TPrintDlg* f = As<TPrintDlg>(w);
+                 ClickTab(f->FilesPageControl, f->FilesPageControl->count() - 1);
+                 DoubleClickRow(f->CompEnMView, 1);
+                 // In a narrow window the margins move to a dialog of their
+                 // own, behind a button; the user narrows the window.
+                 w.resize(w.minimumSizeHint().width(), w.height());
+                 qvtest::Settle(300);
+                 TypingTable::ByButton(f->FieldsShowBtn, body);
+             })(t, [](QWidget&) {});
+         },
+         {
+             {"FieldLeft", Member<TFieldsOffsetsDlg, &TFieldsOffsetsDlg::FieldLeft>(), 0, 99999, ""},
+             {"FieldTop", Member<TFieldsOffsetsDlg, &TFieldsOffsetsDlg::FieldTop>(), 0, 99999, ""},
+             {"FieldRight", Member<TFieldsOffsetsDlg, &TFieldsOffsetsDlg::FieldRight>(), 0, 99999, ""},
+             {"FieldBottom", Member<TFieldsOffsetsDlg, &TFieldsOffsetsDlg::FieldBottom>(), 0, 99999, ""},
+             {"FieldOffsetH", Member<TFieldsOffsetsDlg, &TFieldsOffsetsDlg::FieldOffsetH>(), 0, 999, ""},
+             {"FieldOffsetV", Member<TFieldsOffsetsDlg, &TFieldsOffsetsDlg::FieldOffsetV>(), 0, 999, ""},
+         }},
+        {"Календарь: мастер",
+         TypingTable::MenuDialog("N188",
+                                 [](TypingTable&, QWidget& w) { ClickTab(As<TTemplas>(w)->TeTabs, 1); }),
+         {
+             {"YearBase", Member<TTemplas, &TTemplas::YearBase>(), 0, 9999, ""},
+         }},
+        {"Календарь: панель",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             qvtest::ScriptedDialogs dialogs;
+             qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("N188")); },
+                                    [](QWidget& w) { FinishCalendarWizard(w); });
+             TCalendarPanel* panel = TCalendarPanel::Of(&t.Main());
+             ASSERT_TRUE(panel && QTest::qWaitFor([panel] { return panel->CalendarPan->isVisible(); }, 10000));
+             qvtest::Settle(300);
+             body(t.Main());
+             qvtest::Click(panel->Button41);
+         },
+         {
+             {"YearBase",
+              [](QWidget& w) {
+                  TCalendarPanel* p = TCalendarPanel::Of(As<TMainForm>(w));
+                  ClickTab(p->PageControl1, 0);
+                  return W(p->YearBase);
+              },
+              0, 9999, ""},
+             {"BetweenMonthHor",
+              [](QWidget& w) {
+                  TCalendarPanel* p = TCalendarPanel::Of(As<TMainForm>(w));
+                  ClickTab(p->PageControl1, 2);
+                  return W(p->BetweenMonthHor);
+              },
+              0, 20, ""},
+             {"OtstupCalendar", PanelMember<TCalendarPanel, &TCalendarPanel::OtstupCalendar>(), 0,
+              20, ""},
+         }},
+        {"Календарь: выбор рамки",
+         [](TypingTable& t, const std::function<void(QWidget&)>& body) {
+             qvtest::ScriptedDialogs dialogs;
+             qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("N188")); },
+                                    [](QWidget& w) { FinishCalendarWizard(w); });
+             TCalendarPanel* panel = TCalendarPanel::Of(&t.Main());
+             ASSERT_TRUE(panel && QTest::qWaitFor([panel] { return panel->CalendarPan->isVisible(); }, 10000));
+             ClickTab(panel->PageControl1, panel->PageControl1->indexOf(panel->PhotoPage));
+             Check(panel->PhotoPage->AutoPhoto);
+             Check(panel->PhotoPage->DFrame);
+             TypingTable::ByButton(panel->PhotoPage->AddDFrame, body);
+             qvtest::Click(panel->Button41);
+         },
+         {
+             {"Dal", Member<TFrama, &TFrama::Dal>(), 2, 35, ""},
+         }},
+    };
+    return windows;
+}
+
+class TypingTableWindows : public TypingTable, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TypingTableWindows, TypedValuesStayAndAreClampedOnLeaving)
+{
+    const WindowRow& w = Windows()[size_t(GetParam())];
+    SCOPED_TRACE(w.name);
+    w.open(*this, [&](QWidget& window) { CheckAll(window, w); });
+    EXPECT_EQ(checked, int(w.controls.size())) << "controls of the window not reached";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, TypingTableWindows, ::testing::Range(0, int(Windows().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string name = "W" + std::to_string(info.param);
+                             return name;
+                         });
+
+// The table itself: every numeric control it covers, window by window.
+TEST(TypingTableList, PrintsTheControlsCovered)
+{
+    int count = 0;
+    for (const WindowRow& w : Windows())
+        for (const ControlRow& c : w.controls) {
+            std::printf("%s %s\n", qPrintable(QString::fromUtf8(w.name).leftJustified(40)), c.name);
+            ++count;
+        }
+    std::printf("%d numeric controls in %d windows\n", count, int(Windows().size()));
+}
+
+// The lens dialog previews a typed number at once and nothing for a lone
+// "-"; the preview leaves the digits being typed in place; Enter applies the
+// typed angle, clamped into its range, not the preview before it.
+TEST_F(TypingTable, LensPreviewsTypedNumbersAndEnterAppliesThem)
+{
+    std::vector<float> angles;
+    const TFormCorrectionDllVardek::TGeometryFunction geometry = TFormCorrectionDllVardek::GeometryFunction();
+    TFormCorrectionDllVardek::GeometryFunction() = [&](int w, int h, const uint32_t* bits, int* nw, int* nh, int d,
+                                                       int v, int hz, int a, float angle, bool fh, bool fv, bool crop) {
+        angles.push_back(angle);
+        return geometry(w, h, bits, nw, nh, d, v, hz, a, angle, fh, fv, crop);
+    };
+    auto restore = qScopeGuard([&] { TFormCorrectionDllVardek::GeometryFunction() = geometry; });
+
+    bool closed = false;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(Main(), QStringLiteral("LensCorrectionMI")); },
+                           [&](QWidget& w) {
+                               TsVqSpinEdit* angle = LensEdit(w, TFormCorrectionDllVardek::kAngle);
+                               ASSERT_TRUE(QTest::qWaitFor([&] { return !angles.empty(); }, 3000));
+                               const size_t opened = angles.size();
+                               qvtest::TypeKeys(angle, QStringLiteral("-"));
+                               QTest::qWait(600);
+                               EXPECT_EQ(angles.size(), opened) << "a lone minus previewed";
+                               EXPECT_EQ(angle->text(), QStringLiteral("-°"));
+                               qvtest::TypeKeys(angle, QStringLiteral("4"), false);
+                               ASSERT_TRUE(QTest::qWaitFor([&] { return angles.size() > opened; }, 3000));
+                               EXPECT_EQ(angles.back(), -4.0f);
+                               EXPECT_EQ(angle->text(), QStringLiteral("-4°"));
+                               qvtest::TypeKeys(angle, QStringLiteral("0"), false);
+                               EXPECT_EQ(angle->text(), QStringLiteral("-40°"));
+                               QPointer<QWidget> window(&w);
+                               qvtest::PressKey(angle, Qt::Key_Return);
+                               closed = QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 3000);
+                           });
+    EXPECT_TRUE(closed) << "Enter did not apply the correction";
+    ASSERT_FALSE(angles.empty());
+    EXPECT_EQ(angles.back(), -10.0f);
+}
+
+// The rotation angle keeps what is typed, turns by whole degrees, and shows
+// the angle in use once Enter is pressed.
+TEST_F(TypingTable, RotationAngleIsTidiedByEnter)
+{
+    qvtest::ClickMenuItem(Main(), QStringLiteral("N96"));
+    TEditPanel* panel = EditPanelOf(Main());
+    ASSERT_TRUE(panel && panel->Angle->isVisible());
+    struct Case {
+        const char* typed;
+        int angle;
+        const char* shown;
+    };
+    const Case cases[] = {{"3,5", 4, "4"}, {"-2.4", -2, "-2"}, {"200", 180, "180"}, {"-", 180, "180"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        qvtest::TypeKeys(panel->Angle, QString::fromLatin1(c.typed));
+        EXPECT_EQ(panel->Angle->text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(panel->ALV->Position(), c.angle);
+        qvtest::PressKey(panel->Angle, Qt::Key_Return);
+        EXPECT_EQ(panel->Angle->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(panel->AngleUpDown->value(), c.angle);
+    }
+    qvtest::Click(panel->Button12);
+}
+
+}  // namespace
