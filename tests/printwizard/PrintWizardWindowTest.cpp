@@ -324,7 +324,7 @@ TEST_F(PrintWizardTest, TheRecentTabFiltersByNameFormatAndDate)
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(IDOK);
     w->sBitBtn1->click();
-    EXPECT_EQ(dialogs.LastText(), MSG_FILE_NOT_OPEN);
+    EXPECT_EQ(dialogs.LastText(), MSG_FILE_NOT_OPEN + QLatin1Char('\n') + pdf.fileName());
     EXPECT_EQ(w->Page()->PhotoLayers().size(), 1u);
 }
 
