@@ -79,8 +79,12 @@ protected:
         if (holdsPicture)
             dialogs.Message(IDNO);  // "Принять текущие изменения?": the tool gives the picture back
         dialogs.File(path, sfPng - 1);
+        // The shortcut reaches only the active window; under load the window
+        // manager may hand the activation back late.
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get(), 5000));
         qvtest::PressKey(form->ImgView->viewport(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-        EXPECT_EQ(dialogs.Pending(), 0u);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.Pending() == 0; }, 5000)) << "the save dialog never opened";
         return QImage(path).convertToFormat(QImage::Format_RGB32);
     }
 
@@ -149,13 +153,26 @@ TEST_F(SaveWithToolsTest, CopyFullScreenAndWebTakeThePictureWithoutTheRing)
     poll.stop();
     EXPECT_EQ(fullScreen, expected);
 
+    // The original page of save for the web shows the photo as a quality-100
+    // JPEG once its timer ran, a few levels off the photo at sharp edges; the
+    // picture it shows with the ring on the photo is the one it shows with
+    // the arrow tool.
+    const auto webPicture = [&] {
+        QImage shown;
+        EXPECT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("WebSaverMI")); },
+                                           [&](QWidget& window) {
+                                               auto* web = qobject_cast<TFormWebSaver*>(&window);
+                                               ASSERT_NE(web, nullptr);
+                                               ASSERT_TRUE(QTest::qWaitFor([web] { return web->Encodings() > 0; }, 10000));
+                                               shown = web->OriginalImg->Bitmap().ToQImage().convertToFormat(
+                                                   QImage::Format_RGB32);
+                                           }));
+        return shown;
+    };
+    Pick(form->mtArrow);
+    const QImage webArrow = webPicture();
+    ASSERT_EQ(webArrow.size(), expected.size());
     Pick(form->BtBrush);
-    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("WebSaverMI")); },
-                                       [&](QWidget& window) {
-                                           auto* web = qobject_cast<TFormWebSaver*>(&window);
-                                           ASSERT_NE(web, nullptr);
-                                           // The page shows the photo as a quality-100 JPEG once its
-                                           // timer ran: a level or two off, never a ring.
-                                           EXPECT_LE(MaxDifference(web->OriginalImg->Bitmap().ToQImage(), expected), 6);
-                                       }));
+    const QImage webBrush = webPicture();
+    EXPECT_EQ(MaxDifference(webBrush, webArrow), 0) << "the ring reached the web saver's picture";
 }
