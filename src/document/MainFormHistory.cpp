@@ -156,6 +156,7 @@ void TMainForm::HListClick(int clickedRow)
         if (QListWidgetItem* item = HList->currentItem())
             HList->scrollToItem(item, QAbstractItemView::EnsureVisible);
     });
+    const int standing = HList->currentRow();
     // While the holder question is asked, the list stands on the latest
     // commit, after which the holder's own commit would go.
     const int latest = HList->property("Tag").toInt();
@@ -192,7 +193,10 @@ void TMainForm::HListClick(int clickedRow)
     ImgView->Bitmap() = *point;
     BaseBitmap = *point;
     UpdateUndoRedoCommands();
-    ImageModified = true;
+    // Going back to the point the history stands on (a window dropping a
+    // preview) changes nothing the user made: the flag stays as it was.
+    if (clickedRow != standing)
+        ImageModified = true;
     BmpManager->StackUpdate(clickedRow, false);
     BmpManager->OptimizeSizeInMemory(true);
     BmpManager->OptimizeSizeOnDisk();

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QListWidget>
@@ -12,7 +13,11 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
+
 #include "automation/MacroOperationTable.h"
+#include "automation/batch/BatchRun.h"
+#include "platform/thumbs/ThumbDecode.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/Globals.h"
@@ -85,29 +90,121 @@ TEST_F(OpenRoadsTest, TransparencyOfEveryFormatShowsOnWhite)
     EXPECT_EQ(form->ImgView->Bitmap().Pixel(0, 0), Color32(255, 127, 135));
 }
 
-// A damaged file is named as such in the program's words; the decoder's own
-// words follow on the next line.
+// Collects what the program writes to the log while it lives.
+class LogCapture {
+public:
+    LogCapture() { Current() = this, m_previous = qInstallMessageHandler(Handle); }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        Current() = nullptr;
+    }
+    QStringList Lines;
+
+private:
+    static LogCapture*& Current()
+    {
+        static LogCapture* current = nullptr;
+        return current;
+    }
+    static void Handle(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        if (Current())
+            Current()->Lines << message;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+// Library words are English sentences; the program's own may name a format
+// ("PNG") but never in lower-case Latin.
+bool HasEnglishWords(const QString& text)
+{
+    for (const QChar ch : text)
+        if (ch.isLower() && ch.script() == QChar::Script_Latin)
+            return true;
+    return false;
+}
+
+// A damaged file of each kind is told in the program's words: the message,
+// the file's name on the second line, the cause in Russian; the decoder's
+// own (English) words go to the log only.
 TEST_F(OpenRoadsTest, ADamagedFileIsToldInTheProgramsWords)
 {
-    QByteArray jpeg;
-    {
-        const QString good = WritePicture(QStringLiteral("good.jpg"), 64, 64);
+    const auto cut = [&](const char* from, int keep) {
+        const QString good = WritePicture(QStringLiteral("good.") + QString::fromLatin1(from), 64, 64);
         QFile f(good);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        jpeg = f.readAll();
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll().left(keep) + QByteArray(40, 'x');
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"cut.jpg", cut("jpg", 200)},
+        {"cut.png", cut("png", 60)},
+        {"cut.tif", cut("tif", 300)},
+        {"cut.gif", cut("gif", 40)},
+        {"cut.bmp", cut("bmp", 80)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        WriteBytes(path, c.bytes);
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDOK);
+        LogCapture log;
+        form->OpenNewFile(path);
+        const QStringList lines = dialogs.LastText().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 3) << dialogs.LastText().toStdString();
+        EXPECT_EQ(lines[0], MSG_FILE_NOT_OPEN);
+        EXPECT_EQ(lines[1], QDir::toNativeSeparators(path));
+        EXPECT_FALSE(HasEnglishWords(lines[2])) << lines[2].toStdString();
+        EXPECT_FALSE(form->HasPicture());
+        if (QLatin1String(c.name) == QLatin1String("cut.png")) {
+            // The library's words are kept where a developer finds them.
+            EXPECT_TRUE(log.Lines.join(QLatin1Char('\n')).contains(QStringLiteral("PNG"))) << log.Lines.join(' ').toStdString();
+            EXPECT_TRUE(std::any_of(log.Lines.begin(), log.Lines.end(), HasEnglishWords));
+        }
     }
-    WriteBytes(dir.filePath(QStringLiteral("cut.jpg")), jpeg.left(200) + QByteArray(40, 'x'));
-    qvtest::ScriptedDialogs dialogs;
-    dialogs.Message(IDOK);
-    form->OpenNewFile(dir.filePath(QStringLiteral("cut.jpg")));
-    const QStringList lines = dialogs.LastText().split(QLatin1Char('\n'));
-    ASSERT_GE(lines.size(), 2) << dialogs.LastText().toStdString();
-    EXPECT_EQ(lines[0], MSG_FILE_NOT_OPEN);
-    EXPECT_TRUE(lines[1].contains(QStringLiteral("повреждён"))) << lines[1].toStdString();
-    // Whatever follows is the library's own wording, never a second Russian cause.
-    for (int i = 2; i < lines.size(); ++i)
-        EXPECT_FALSE(lines[i].contains(QStringLiteral("повреждён"))) << lines[i].toStdString();
-    EXPECT_FALSE(form->HasPicture());
+}
+
+// A picture under another format's extension opens by what its bytes are:
+// through the open road, the browser's thumbnails and the batch reader.
+TEST_F(OpenRoadsTest, APictureUnderAWrongExtensionOpensByItsContent)
+{
+    struct Case {
+        const char* writtenAs;
+        const char* namedAs;
+    };
+    const Case cases[] = {
+        {"png", "photo.jpg"}, {"jpg", "photo.png"}, {"bmp", "photo.jpg"}, {"tif", "photo.png"},
+        {"gif", "photo.bmp"}, {"psd", "photo.tif"}, {"ppm", "photo.gif"}, {"png", "photo.nef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.writtenAs) + " as " + c.namedAs);
+        const QString written = WritePicture(QStringLiteral("src.") + QString::fromLatin1(c.writtenAs), 24, 16);
+        const QString path = dir.filePath(QString::fromLatin1(c.namedAs));
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::rename(written, path));
+        {
+            qvtest::ScriptedDialogs dialogs;  // any message fails the test
+            form->OpenNewFile(path);
+        }
+        ASSERT_TRUE(form->HasPicture());
+        EXPECT_EQ(form->CurrentFileName, path);
+        EXPECT_EQ(form->ImgView->Bitmap().Width(), 24);
+        EXPECT_EQ(form->ImgView->Bitmap().Height(), 16);
+        const uint32_t p = form->ImgView->Bitmap().Pixel(3, 2);
+        EXPECT_NEAR(int((p >> 16) & 0xFF), 21, 6);  // x * 7
+        EXPECT_NEAR(int((p >> 8) & 0xFF), 10, 6);   // y * 5
+        EXPECT_EQ(DecodeThumbnail(path, 64).size(), QSize(24, 16));
+        TBitmap32 batch;
+        QString error;
+        EXPECT_TRUE(TBatchRun::LoadPicture(path, batch, nullptr, &error)) << error.toStdString();
+        EXPECT_EQ(batch.Width(), 24);
+        QFile::remove(path);
+    }
 }
 
 // Paste asks about unsaved changes first; the pasted picture is a new,

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include "NoticesTestUtil.h"
 #include "online/notices/QovEvents.h"
+#include "platform/imagesuite/ImageIO.h"
 
 using namespace noticestest;
 
@@ -202,6 +204,34 @@ TEST_F(QovEventsModel, PicturesTravelWithTheirNotices)
     list.SaveToAppData();
     EXPECT_EQ(QImage(Folder() + "p.png").size(), QSize(40, 30));
     EXPECT_FALSE(QFile::exists(Folder() + "bad.png"));
+}
+
+// Reading a notice picture leaves every other reader of the process as it
+// was: a 20 MP photo still opens afterwards (as it did before).
+TEST_F(QovEventsModel, ANoticePictureLeavesLargePhotosReadable)
+{
+    const auto bmp = [&](const QString& name, int w, int h) {
+        TIEBitmap picture(w, h);
+        picture.Fill(0x33, 0x66, 0x99);
+        const QString path = dir.filePath(name);
+        QString error;
+        EXPECT_TRUE(SaveImageFile(path, picture, TImageIOParams(), &error)) << error.toStdString();
+        return path;
+    };
+    const QString small = bmp("small.bmp", 8, 8);
+    const QString large = bmp("large.bmp", 5000, 4000);
+    TIEBitmap read;
+    QString error;
+    ASSERT_TRUE(LoadImageFile(small, read, nullptr, &error)) << error.toStdString();
+    const int limit = QImageReader::allocationLimit();
+
+    ASSERT_TRUE(WriteBytes(dir.filePath("notice.png"), PngBytes(40, 30)));
+    ASSERT_EQ(LoadEventPicture(dir.filePath("notice.png")).size(), QSize(40, 30));
+
+    EXPECT_EQ(QImageReader::allocationLimit(), limit);
+    ASSERT_TRUE(LoadImageFile(large, read, nullptr, &error)) << error.toStdString();
+    EXPECT_EQ(read.Width(), 5000);
+    EXPECT_EQ(read.Height(), 4000);
 }
 
 TEST_F(QovEventsModel, DamagedFilesGiveTheirValidNotices)

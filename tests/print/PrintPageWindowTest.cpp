@@ -159,7 +159,7 @@ TEST_F(PrintPageWindowTest, MissingAndUnreadableFiles)
     page->AddDroppedFiles({dir.filePath(QStringLiteral("gone.jpg")), text.fileName(), bad.fileName(),
                            Jpeg("ok.jpg", 200, 100)});
     ASSERT_EQ(dialogs.Seen().size(), 1u);
-    EXPECT_EQ(dialogs.Seen()[0].text, MSG_FILE_NOT_OPEN);
+    EXPECT_EQ(dialogs.Seen()[0].text, MSG_FILE_NOT_OPEN + QLatin1Char('\n') + bad.fileName());
     EXPECT_EQ(dialogs.Seen()[0].caption, QStringLiteral("Внимание!"));
     ASSERT_EQ(Photos().size(), 1u);
     EXPECT_TRUE(Photos()[0]->FileName().endsWith(QStringLiteral("ok.jpg")));
@@ -335,7 +335,7 @@ TEST_F(PrintPageWindowTest, TheMainPhotoComesFromMemoryAndPrintingReloadsAtFullS
     ASSERT_TRUE(QFile::remove(file));
     page->ReloadForPrint();
     EXPECT_EQ(Photos().size(), 1u);
-    EXPECT_EQ(dialogs.LastText(), MSG_FILE_NOT_OPEN);
+    EXPECT_EQ(dialogs.LastText(), MSG_FILE_NOT_OPEN + QLatin1Char('\n') + file);
 }
 
 TEST_F(PrintPageWindowTest, CancelledRawAsksAboutTheRemainingFiles)

@@ -43,6 +43,7 @@
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -186,6 +187,32 @@ TEST_F(PrintWizardTest, PrintFromTheMainWindowOpensTheWizardWithThePhotoFitted)
     ImageModified = false;
 }
 
+// Without any printer the print button is off and the window says why.
+TEST_F(PrintWizardTest, WithoutPrintersTheWizardSaysWhyPrintingIsOff)
+{
+    printers->Printers.clear();
+    printers->Default.clear();
+    TPrintDlg::PrinterBackendFactory() = [this] { return std::shared_ptr<TPrinterBackend>(printers); };
+    const auto reset = qScopeGuard([] { TPrintDlg::PrinterBackendFactory() = {}; });
+    qvtest::PrepareProgramRun();
+    TMainForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
+    form.OpenNewFile(Jpeg(dir, QStringLiteral("photo.jpg"), 300, 200));
+    ASSERT_TRUE(form.HasPicture());
+    EXPECT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(form, QStringLiteral("mnPrint")); },
+                                       [&](QWidget& window) {
+                                           auto* wizard = qobject_cast<TPrintDlg*>(&window);
+                                           ASSERT_NE(wizard, nullptr);
+                                           EXPECT_FALSE(wizard->PrintBtn->isEnabled());
+                                           QLabel* why = wizard->PageArea->NoPaperLbl;
+                                           EXPECT_TRUE(why->isVisible());
+                                           EXPECT_FALSE(why->visibleRegion().isEmpty());
+                                           EXPECT_EQ(why->text(), MSG_NO_PRINTERS);
+                                       }));
+    ImageModified = false;
+}
+
 TEST_F(PrintWizardTest, TheFolderTreeAndFiltersFillTheThumbnailsAfterAPause)
 {
     Jpeg(dir, QStringLiteral("wide.jpg"), 300, 200);
@@ -297,7 +324,7 @@ TEST_F(PrintWizardTest, TheRecentTabFiltersByNameFormatAndDate)
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(IDOK);
     w->sBitBtn1->click();
-    EXPECT_EQ(dialogs.LastText(), MSG_FILE_NOT_OPEN);
+    EXPECT_EQ(dialogs.LastText(), MSG_FILE_NOT_OPEN + QLatin1Char('\n') + pdf.fileName());
     EXPECT_EQ(w->Page()->PhotoLayers().size(), 1u);
 }
 

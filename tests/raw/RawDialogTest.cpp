@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -20,6 +22,7 @@
 
 #include "corrections/common/ToningPresetNameDlg.h"
 #include "document/raw/RawDecoder.h"
+#include "document/raw/RawPresets.h"
 #include "document/raw/TFormOpenRAW.h"
 #include "platform/gr32/TBitmap32.h"
 #include "platform/gr32/TImgView32.h"
@@ -27,10 +30,12 @@
 #include "raw/BayerDng.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/controls/VqSpinEdit.h"
+#include "shell/lang/QovLocalization.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "shell/userdata/UserDataPath.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -271,26 +276,55 @@ TEST_F(RawDialogTest, PresetsSaveListApplyDeleteAndPersist)
     EXPECT_TRUE(next->PresetManager.List[0].BlackLevelAuto);
 }
 
-TEST_F(RawDialogTest, ALibraryThatFailedToLoadIsLeftAlone)
+// A library that cannot be read is named once the window is up (not before,
+// where it would read as a broken photo), set aside, and an empty one takes
+// its place: a preset saved with "+" is then kept.
+TEST_F(RawDialogTest, ADamagedLibraryIsSetAsideAndNamedOnceTheWindowShows)
 {
-    const QString path = GetUserDataPath(DlgOpenRAW::ProjectFileNameXML());
+    const QString library = GetUserDataPath(DlgOpenRAW::ProjectFileNameXML());
     {
-        QFile f(path);
+        QFile f(library);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("damaged library");
     }
-    qvtest::ScriptedDialogs dialogs;
-    dialogs.Message(IDOK);
+    QTemporaryDir dir;
+    const QString shot = dir.filePath(QStringLiteral("shot.dng"));
+    ASSERT_TRUE(rawtest::WriteBayerDng(shot));
+    QStringList told;
+    bool windowWasUp = false;
+    SetDialogHandler([&](const TDialogRequest& r) {
+        TDialogAnswer a;
+        if (r.kind == TDialogRequest::OpenFile) {
+            a.result = mrOk;
+            a.files = {shot};
+        } else if (r.kind == TDialogRequest::Message) {
+            told << r.text;
+            windowWasUp = FormOpenRAW && FormOpenRAW->isVisible();
+            a.result = IDOK;
+        }
+        return a;
+    });
+    auto restore = qScopeGuard([] { SetDialogHandler({}); });
     TToningPresetNameDlg::SetShowHook([](TToningPresetNameDlg*) { return int(mrOk); });
-    auto dlg = std::make_unique<TFormOpenRAW>(form.get());
-    EXPECT_TRUE(dialogs.LastText().startsWith(QStringLiteral("Невозможно открыть файл.")));
-    dlg->show();
-    dialogs.Message(IDOK);  // the second attempt to read it, at the save
-    dlg->PresetSave();
-    dlg->reject();
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("damaged library"));
+    EXPECT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N68")); },
+                                       [&](QWidget& window) {
+                                           auto* raw = qobject_cast<TFormOpenRAW*>(&window);
+                                           ASSERT_NE(raw, nullptr);
+                                           ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 3000));
+                                           EXPECT_TRUE(windowWasUp);
+                                           EXPECT_EQ(told, QStringList{MSG_FILE_NOT_OPEN + QLatin1Char('\n') + library});
+                                           qvtest::Click(raw->PresetSaveBtn);
+                                           EXPECT_EQ(raw->PresetSetCB->count(), 3);
+                                           qvtest::CloseWindow(raw);
+                                       }));
+    EXPECT_EQ(told.size(), 1);
+    QFile aside(library + QStringLiteral(".damaged"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray("damaged library"));
+    DlgOpenRAW::TPresetManager kept;
+    ASSERT_EQ(DlgOpenRAW::LoadRawPresetLibrary(library, kept, nullptr), DlgOpenRAW::TRawPresetLoad::Loaded);
+    ASSERT_EQ(kept.length(), 1);
+    EXPECT_EQ(kept.List[0].NamePreset, QStringLiteral("Новый пресет"));
 }
 
 TEST_F(RawDialogTest, ResetOpensTheFileAgainWithTheDecoderDefaults)

@@ -247,7 +247,7 @@ TEST_F(RecentWindowsTest, OpeningGuardsAgainstReentryAndVanishedFiles)
         qvtest::ScriptedDialogs dialogs;
         dialogs.Message(IDOK);
         w.ButtonOpenClick();
-        EXPECT_EQ(dialogs.LastText(), MSG_FILE_NOT_OPEN);
+        EXPECT_EQ(dialogs.LastText(), MSG_FILE_NOT_OPEN + QLatin1Char('\n') + a);
         EXPECT_TRUE(w.isVisible());
         EXPECT_FALSE(w.OpenStarted);
     });
@@ -281,6 +281,35 @@ TEST_F(RecentWindowsTest, ListWindowsTakeThePlaceOfTheirPlaceholders)
     EXPECT_NE(qobject_cast<TOpenDir*>(ApplicationForm("TOpenDir")), nullptr);
     EXPECT_NE(qobject_cast<TBatList*>(ApplicationForm("TBatList")), nullptr);
     ForgetApplicationForms();
+}
+
+// A recent list that cannot be read is named at start-up, as the favourites
+// are, and set aside; the start panel goes on with an empty list.
+TEST(RecentListStartTest, ADamagedListIsNamedAtStartUp)
+{
+    qvtest::PrepareProgramRun();
+    const QString path = GetUserDataPath(QStringLiteral("RecientLst.xml"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("not a list");
+    }
+    ResetRecentFilesList();
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK);
+    auto form = std::make_unique<TMainForm>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.LastText(), MSG_FILE_NOT_OPEN + QLatin1Char('\n') + path);
+    EXPECT_EQ(dialogs.Seen()[0].flags & MB_ICONERROR, unsigned(MB_ICONERROR));
+    EXPECT_EQ(RecentFilesList().Count, 0);
+    QFile aside(path + QStringLiteral(".damaged"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray("not a list"));
+    form.reset();
+    aside.remove();
+    QFile::remove(path);
 }
 
 TEST(ListWindowsTest, FavouritesRefuseToCloseWithoutASelection)

@@ -6,11 +6,13 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <exiv2/exiv2.hpp>
+#include <png.h>
 
 #include "automation/MacroOperationTable.h"
 #include "document/save/SaveFormats.h"
@@ -80,18 +82,69 @@ protected:
     QTemporaryDir dir;
 };
 
-// A colour profile of the given size whose header states that size.
+// An RGB display profile of the given size (a multiple of 4) whose header
+// passes libpng's checks: its size, "mntr", "RGB ", "XYZ ", "acsp", the D50
+// illuminant and an empty tag table; the rest is filler.
 QByteArray FakeIccProfile(int size)
 {
     QByteArray icc(size, '\0');
-    for (int i = 0; i < size; ++i)
+    for (int i = 132; i < size; ++i)
         icc[i] = char(i * 13);
-    icc[0] = char(size >> 24);
-    icc[1] = char(size >> 16);
-    icc[2] = char(size >> 8);
-    icc[3] = char(size);
+    const auto be32 = [&](int at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            icc[at + k] = char(v >> (24 - 8 * k));
+    };
+    be32(0, uint32_t(size));
+    icc.replace(12, 12, "mntrRGB XYZ ");
     icc.replace(36, 4, "acsp");
+    be32(68, 0xF6D6);  // D50: X 0.9642, Y 1.0, Z 0.8249 in s15.16
+    be32(72, 0x10000);
+    be32(76, 0xD32D);
     return icc;
+}
+
+// What libpng's own reader makes of a PNG file's colour profile, with every
+// warning and error it reports on the way.
+struct TPngProfile {
+    QByteArray Name;
+    QByteArray Profile;
+    QStringList Complaints;
+};
+
+TPngProfile ReadPngProfileWithLibpng(const QString& path)
+{
+    TPngProfile result;
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!f) {
+        result.Complaints << QStringLiteral("cannot open");
+        return result;
+    }
+    const auto complain = [](png_structp png, png_const_charp msg) {
+        static_cast<QStringList*>(png_get_error_ptr(png))->append(QString::fromLatin1(msg));
+    };
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &result.Complaints,
+                                             [](png_structp png, png_const_charp msg) {
+                                                 static_cast<QStringList*>(png_get_error_ptr(png))
+                                                     ->append(QString::fromLatin1(msg));
+                                                 png_longjmp(png, 1);
+                                             },
+                                             complain);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_read_info(png, info);
+        png_charp name = nullptr;
+        int compression = 0;
+        png_bytep profile = nullptr;
+        png_uint_32 length = 0;
+        if (png_get_iCCP(png, info, &name, &compression, &profile, &length)) {
+            result.Name = QByteArray(name);
+            result.Profile = QByteArray(reinterpret_cast<const char*>(profile), qsizetype(length));
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return result;
 }
 
 }  // namespace
@@ -239,10 +292,40 @@ TEST_F(SaveKeepsDataTest, AJpegSaveKeepsItsProfileXmpAndIptc)
         ASSERT_TRUE(LoadImageFile(dir.filePath(QString::fromLatin1(name)), back, &params, nullptr));
         EXPECT_EQ(params.IccProfile, icc);
     }
+    // A profile without a name of its own is stored under a valid one, and
+    // libpng's reader takes it without a complaint.
+    const TPngProfile png = ReadPngProfileWithLibpng(dir.filePath(QStringLiteral("wide.png")));
+    EXPECT_TRUE(png.Complaints.isEmpty()) << png.Complaints.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(png.Name, QByteArray("ICC Profile"));
+    EXPECT_EQ(png.Profile, icc);
 }
 
-// The common causes of a failed save are told in the program's words, with
-// the system's own words kept on the next line.
+// A PNG's profile keeps the name it was read with through an edit and a save.
+TEST_F(SaveKeepsDataTest, APngSaveKeepsItsProfileUnderItsName)
+{
+    const QByteArray icc = FakeIccProfile(700);
+    TIEBitmap bmp(40, 30);
+    bmp.Fill(30, 60, 90);
+    TImageIOParams params;
+    params.IccProfile = icc;
+    params.IccProfileName = "Adobe RGB (1998)";
+    const QString path = dir.filePath(QStringLiteral("wide.png"));
+    QString error;
+    ASSERT_TRUE(SaveImageFile(path, bmp, params, &error)) << error.toStdString();
+    form->OpenNewFile(path);
+    Change();
+    form->SavaModa = QStringLiteral("1");
+    form->mnSaveClick();
+    ASSERT_FALSE(ImageModified);
+    ASSERT_TRUE(IsRed(path));
+    const TPngProfile png = ReadPngProfileWithLibpng(path);
+    EXPECT_TRUE(png.Complaints.isEmpty()) << png.Complaints.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(png.Name, QByteArray("Adobe RGB (1998)"));
+    EXPECT_EQ(png.Profile, icc);
+}
+
+// The common causes of a failed save are told in the program's words; the
+// system's own (English) words are kept for the log only.
 TEST_F(SaveKeepsDataTest, AFullDiskIsToldInTheProgramsWords)
 {
     const QString path = WritePicture(QStringLiteral("big.png"), 200, 150);
@@ -261,8 +344,8 @@ TEST_F(SaveKeepsDataTest, AFullDiskIsToldInTheProgramsWords)
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     const QStringList lines = dialogs.LastText().split(QLatin1Char('\n'));
-    const int cause = int(lines.indexOf(QStringLiteral("На диске недостаточно места для файла такого размера.")));
-    ASSERT_GE(cause, 0) << dialogs.LastText().toStdString();
-    EXPECT_EQ(lines.value(cause + 1), QString::fromLocal8Bit(strerror(EFBIG)));
+    EXPECT_TRUE(lines.contains(QStringLiteral("На диске недостаточно места для файла такого размера.")))
+        << dialogs.LastText().toStdString();
+    EXPECT_FALSE(dialogs.LastText().contains(QString::fromLocal8Bit(strerror(EFBIG))));
     EXPECT_TRUE(ImageModified);
 }

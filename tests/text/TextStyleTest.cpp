@@ -414,7 +414,7 @@ TEST_F(TextStyleLoadTest, DamagedDocumentShowsTheMessageAndChangesNothing)
     dialogs.Message(mrOk);
     styles->GalleryFile = Style(QStringLiteral("bad"), Container(QStringLiteral("<Other><SC>6</SC></Other>")));
     styles->ApplyPreset();
-    EXPECT_EQ(dialogs.LastText(), QStringLiteral("Невозможно открыть файл."));
+    EXPECT_EQ(dialogs.LastText(), QStringLiteral("Невозможно открыть файл.\n") + dir.filePath(QStringLiteral("bad.xml")));
     EXPECT_EQ(p->SC->Position(), 2);
 
     // No document beside the preview: nothing happens, no message.

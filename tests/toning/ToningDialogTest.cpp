@@ -2,13 +2,16 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "corrections/common/ToningPresetNameDlg.h"
 #include "corrections/toning/TFormToning.h"
@@ -20,6 +23,7 @@
 #include "shell/settings/ProgramRegistry.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -237,11 +241,58 @@ TEST_F(ToningDialogTest, DamagedLibraryIsSetAsideAndStockUsed)
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(mrOk);
     Run([&](TFormToning* dlg) {
-        EXPECT_TRUE(dialogs.LastText().startsWith(MSG_FILE_NOT_OPEN));
+        // The message names the library, never the reader's own words.
+        EXPECT_EQ(dialogs.LastText(), MSG_FILE_NOT_OPEN + QLatin1Char('\n') + path);
         EXPECT_GE(dlg->IENM0->count(), 10);
         return int(mrCancel);
     });
     EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".damaged")));
+}
+
+// "Сохранить в файл..." proposes a new name beside the photo: accepting the
+// proposal as it stands leaves the original as it was.
+TEST_F(ToningDialogTest, SaveToFileProposesANewNameBesideThePhoto)
+{
+    TIEBitmap bmp(60, 40);
+    bmp.Fill(40, 90, 160);
+    const QString photo = dir.filePath(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(SaveImageFile(photo, bmp, TImageIOParams{}, nullptr));
+    QFile original(photo);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+    form->OpenNewFile(photo);
+    ASSERT_EQ(form->CurrentFileName, photo);
+    QString proposed;
+    SetDialogHandler([&](const TDialogRequest& r) {
+        TDialogAnswer a;
+        if (r.kind == TDialogRequest::SaveFile) {
+            proposed = QDir(r.directory).filePath(r.fileName);
+            a.result = mrOk;
+            a.files = {proposed};  // Enter on the proposal
+        } else {
+            ADD_FAILURE() << r.text.toStdString();
+        }
+        return a;
+    });
+    auto restore = qScopeGuard([] { SetDialogHandler({}); });
+    EXPECT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("ToningMI")); },
+                                       [&](QWidget& window) {
+                                           auto* dlg = qobject_cast<TFormToning*>(&window);
+                                           ASSERT_NE(dlg, nullptr);
+                                           ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->IENM0->count() > 2; }, 5000));
+                                           QListWidget* strip = dlg->IENM0;
+                                           qvtest::Click(strip->viewport(),
+                                                         strip->visualItemRect(strip->item(2)).center());
+                                           ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->ButtonSave->isEnabled(); }, 5000));
+                                           qvtest::Click(dlg->ButtonSave);
+                                           ASSERT_TRUE(QTest::qWaitFor([&] { return !proposed.isEmpty(); }, 5000));
+                                           ASSERT_TRUE(QTest::qWaitFor(
+                                               [&] { return QFileInfo::exists(proposed); }, 5000));
+                                       }));
+    EXPECT_EQ(proposed, dir.filePath(QStringLiteral("photo (2).jpg")));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), bytes);
 }
 
 TEST_F(ToningDialogTest, StoredValuesOutOfRangeAndUnknownBlend)

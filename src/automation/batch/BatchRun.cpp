@@ -150,8 +150,7 @@ QString TBatchRun::SoftwareText()
 
 bool TBatchRun::IsRaw(const QString& file) const
 {
-    const QString suffix = QFileInfo(file).suffix();
-    return !suffix.isEmpty() && TMainForm::GetTypeRAW(QLatin1Char('.') + suffix) != 0;
+    return ImageFormatOfFile(file) == TImageFileFormat::CameraRaw;
 }
 
 bool TBatchRun::LaterRaw(int index) const

@@ -13,6 +13,7 @@
 #include "compositions/collage/CollageOps.h"
 #include "compositions/collage/TAddSome.h"
 #include "compositions/collage/TSetupCollage.h"
+#include "document/open/FileMessages.h"
 #include "document/navigator/MainFormNavigatorHost.h"
 #include "online/notices/QovEventsStart.h"
 #include "online/tracking/TTrackingAPI.h"
@@ -86,7 +87,7 @@ bool MakeCollage(TMainForm* form, TAddSome& window, TBitmap32& sheet, QStringLis
             Breathe();
         });
     for (int i = 0; i < result.Failed.size(); ++i)
-        problems << MSG_FILE_NOT_OPEN + QLatin1Char(' ') + QFileInfo(result.Failed[i]).fileName();
+        problems << CannotOpenFileMessage(result.Failed[i]);
     if (result.Layers.empty()) {
         *error = problems.join(QLatin1Char('\n'));
         return false;

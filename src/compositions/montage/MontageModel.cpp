@@ -13,6 +13,7 @@
 #include "compositions/montage/MontageHistory.h"
 #include "compositions/montage/MontageRender.h"
 #include "compositions/montage/MontageWorkFiles.h"
+#include "document/open/FileMessages.h"
 #include "document/raw/TFormOpenRAW.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/Resamplers.h"
@@ -41,14 +42,6 @@ TBitmap32 OverColour(const TBitmap32& picture, TColor32 colour)
 }
 
 }  // namespace
-
-QString CannotOpenFileMessage(const QString& path, const QString& reason)
-{
-    QString text = QStringLiteral("Невозможно открыть файл.\n") + QDir::toNativeSeparators(path);
-    if (!reason.isEmpty())
-        text += QLatin1Char('\n') + reason;
-    return text;
-}
 
 bool TWholePictureCutOut::Run(const TTagBitmap&, const TBitmap32& source, bool, TCutOutResult& result)
 {

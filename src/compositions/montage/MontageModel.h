@@ -190,6 +190,3 @@ private:
     std::unique_ptr<TMontageState> m_backup;
 };
 
-// The message for a file that could not be added: "Невозможно открыть
-// файл." with the path and the reason.
-QString CannotOpenFileMessage(const QString& path, const QString& reason);

@@ -10,6 +10,7 @@
 #include "compositions/montage/LayerGeometry.h"
 #include "compositions/montage/MontageModel.h"
 #include "compositions/montage/MontageWorkFiles.h"
+#include "document/open/FileMessages.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/LayerBlend.h"

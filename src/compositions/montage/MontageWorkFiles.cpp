@@ -33,38 +33,11 @@ QString FirstFreeWorkName(const QString& folder, const QString& base, const QStr
     }
 }
 
-namespace {
-
-TImageFileFormat FormatByContent(const QString& path)
-{
-    QFile f(path);
-    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
-        return TImageFileFormat::Unknown;
-    const QByteArray h = f.read(8);
-    if (h.startsWith("\xFF\xD8\xFF"))
-        return TImageFileFormat::Jpeg;
-    if (h.startsWith("\x89PNG"))
-        return TImageFileFormat::Png;
-    if (h.startsWith("BM"))
-        return TImageFileFormat::Bmp;
-    if (h.startsWith("II*") || h.startsWith("MM\0*"))
-        return TImageFileFormat::Tiff;
-    if (h.startsWith("GIF8"))
-        return TImageFileFormat::Gif;
-    if (h.startsWith("8BPS"))
-        return TImageFileFormat::Psd;
-    return TImageFileFormat::Unknown;
-}
-
-}  // namespace
-
 bool LoadMontagePicture(const QString& path, TBitmap32& out, QString* error)
 {
-    TImageLoadOptions options;
-    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
-        options.ForceFormat = FormatByContent(path);
+    // The suite reads by content, so a work file's name never misleads it.
     TBitmap32 loaded;
-    if (!LoadImageFile32(path, loaded, nullptr, error, options))
+    if (!LoadImageFile32(path, loaded, nullptr, error, TImageLoadOptions{}))
         return false;
     loaded.SetDrawMode(TDrawMode::dmBlend);
     out = std::move(loaded);

@@ -227,6 +227,7 @@ void TCropTool::CreateFrame()
         return;
     frame->SetLocation(InitialCropFrame(picture.Width(), picture.Height()));
     frame->Tag = kFrameTag;
+    frame->ScreenOnly = true;
     TImgView32* view = m_form->ImgView;
     frame->OnPaint = [view](TCustomLayer* layer, TBitmap32& buffer, const TLayerMapping& mapping) {
         auto* p = dynamic_cast<TPositionedLayer*>(layer);

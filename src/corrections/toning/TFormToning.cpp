@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -28,8 +29,10 @@
 #include <cmath>
 
 #include "corrections/common/ToningPresetNameDlg.h"
+#include "document/open/FileMessages.h"
 #include "document/save/SaveFormats.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fs/SafeFile.h"
 #include "platform/gr32/Resamplers.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/BitmapConversions.h"
@@ -407,8 +410,13 @@ void TFormToning::MakeToning(TToningProcess process, int)
         UpdateCommandButtons();
     });
     if (process & toprMakeSave) {
-        const QString name = GetSaveFileName(this, QString(), QFileInfo(SavedFileName).absolutePath(),
-                                             SavedFileName, WritableFormatsFilter(TImageFileFormat::Jpeg));
+        // A name of its own beside the photo: one Enter must never write
+        // over the original.
+        const QFileInfo photo(SavedFileName);
+        const QString proposed =
+            SavedFileName.isEmpty() ? QString() : FreeFileName(photo.absolutePath(), photo.completeBaseName() + QStringLiteral(".jpg"));
+        const QString name = GetSaveFileName(this, QString(), photo.absolutePath(), proposed,
+                                             WritableFormatsFilter(TImageFileFormat::Jpeg));
         if (name.isEmpty())
             return;
         SavedFileName = QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".jpg") : name;
@@ -552,10 +560,8 @@ void TFormToning::CreatePresetProject()
     const DlgToning::TPresetLoadResult r = LoadPresetLibraryFile(LibraryPath(), stock, PresetManager, &error);
     SelectIndex(-1);
     if (r == DlgToning::TPresetLoadResult::Failed || r == DlgToning::TPresetLoadResult::Replaced) {
-        QString text = MSG_FILE_NOT_OPEN;
-        if (!error.isEmpty())
-            text += QLatin1Char('\n') + error;
-        MessageBox(this, text, CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+        qWarning().noquote() << LibraryPath() << error;
+        MessageBox(this, CannotOpenFileMessage(LibraryPath()), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
     }
     if (r == DlgToning::TPresetLoadResult::Failed) {
         ProjectLoadFailed = true;
@@ -663,7 +669,8 @@ bool TFormToning::SavePreset()
         return false;  // never replace a library that could not be read
     QString error;
     if (!SavePresetLibraryFile(LibraryPath(), PresetManager, &error)) {
-        MessageBox(this, MSG_FILE_NOT_OPEN + QLatin1Char('\n') + error, CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+        qWarning().noquote() << LibraryPath() << error;
+        MessageBox(this, CannotOpenFileMessage(LibraryPath()), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/fs/SafeFile.h"
 #include "shell/project/ProjectFile.h"
 
 namespace DlgToning {
@@ -178,9 +179,7 @@ TPresetLoadResult LoadPresetLibraryFile(const QString& path, const QString& stoc
     if (ReadFile(path, manager, error))
         return TPresetLoadResult::Loaded;
     // Damaged: keep the user's file aside and start again from the stock copy.
-    const QString aside = path + QStringLiteral(".damaged");
-    QFile::remove(aside);
-    if (!info.isFile() || stockPath.isEmpty() || !QFile::rename(path, aside))
+    if (!info.isFile() || stockPath.isEmpty() || !SetFileAside(path))
         return TPresetLoadResult::Failed;
     QString stockError;
     if (QFileInfo(stockPath).isFile() && ReadFile(stockPath, manager, &stockError))

@@ -28,7 +28,7 @@ void FlattenLayers(const TBitmap32& picture, TLayerCollection& layers, TBitmap32
         std::memcpy(out.ScanLine(y0), picture.ScanLine(y0), w * size_t(y1 - y0) * sizeof(TColor32));
     });
     out.SetDrawMode(picture.DrawMode());
-    layers.PaintTo(out, TLayerMapping{});
+    layers.PaintContentTo(out, TLayerMapping{});
 }
 
 TMainFormLayers::TMainFormLayers(TMainForm* form) : QObject(form), m_form(form), m_view(form->ImgView)

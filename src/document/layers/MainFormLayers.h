@@ -19,9 +19,12 @@ class TMainForm;
 class TVqRubberbandLayer;
 struct TResizeContext;
 
-// Paints the picture with every visible layer at scale 1 into out (the
-// picture's size). The picture is copied row-parallel and the layers drawn
-// over it, bit-identical for any thread count.
+// Paints the picture with the content of every visible layer at scale 1
+// into out (the picture's size): the user's layers, never a tool's helper
+// (brush ring, selection frame and handles, crop frame). The one routine
+// by which the picture and its layers become one bitmap (merge, save, full
+// screen, print, copy). The picture is copied row-parallel and the layers
+// drawn over it, bit-identical for any thread count.
 void FlattenLayers(const TBitmap32& picture, TLayerCollection& layers, TBitmap32& out);
 
 // Work that the frame resizing handler leaves to the functions that own

@@ -39,6 +39,8 @@ public:
     double Sx = 1.0, Sy = 1.0;
 
     void Paint(TBitmap32& buffer, const TLayerMapping& mapping) override;
+    // The bitmap without the selection's frame and corner marks.
+    void PaintContent(TBitmap32& buffer, const TLayerMapping& mapping) override { TBitmapLayer::Paint(buffer, mapping); }
     // Turns the bitmap by Angle when Kostil is set and re-places the
     // location around its centre at the bitmap's size times (Sx, Sy).
     virtual void RepaintBitmap(bool reload);

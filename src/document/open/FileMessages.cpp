@@ -1,5 +1,10 @@
 #include "document/open/FileMessages.h"
 
+#include "shell/lang/QovLocalization.h"
+
+#include <QDebug>
+#include <QDir>
+
 #include <cerrno>
 #include <cstring>
 
@@ -22,6 +27,11 @@ QString CommonCause(const QString& reason)
     for (const auto& c : causes)
         if (reason.contains(QString::fromLocal8Bit(strerror(c.code)), Qt::CaseInsensitive))
             return QString::fromUtf8(c.text);
+    // The safe file layer's own words.
+    if (reason.contains(QLatin1String("file too large"), Qt::CaseInsensitive))
+        return QStringLiteral("Файл слишком велик.");
+    if (reason.contains(QLatin1String("not a regular file"), Qt::CaseInsensitive))
+        return QStringLiteral("Это не обычный файл.");
     return {};
 }
 
@@ -33,9 +43,9 @@ bool StartsWithLatin(const QString& text)
     return false;
 }
 
-// A reason split into the program's words and the library's: "Файл JPEG
-// повреждён: Premature end of JPEG file" gives both, a bare library text
-// only the second.
+// A reason split into the program's words and the library's: "Не удалось
+// создать файл: Permission denied" gives both, a bare library text only the
+// second.
 struct TSplitReason {
     QString own;
     QString library;
@@ -53,14 +63,14 @@ TSplitReason Split(const QString& reason)
 
 QString Explain(const QString& reason, const QString& unknownCause)
 {
+    // The library's or the system's own words (English) are kept for the log.
     const TSplitReason parts = Split(reason);
-    QString first = CommonCause(reason);
-    if (first.isEmpty())
-        first = parts.own.isEmpty() ? unknownCause : parts.own;
-    const QString second = parts.library.isEmpty() && first != reason ? reason : parts.library;
-    if (first.isEmpty())
-        return second;
-    return second.isEmpty() || second == first ? first : first + QLatin1Char('\n') + second;
+    if (!parts.library.isEmpty())
+        qWarning().noquote() << "File access failed:" << reason;
+    const QString cause = CommonCause(reason);
+    if (!cause.isEmpty())
+        return cause;
+    return parts.own.isEmpty() ? unknownCause : parts.own;
 }
 
 }  // namespace
@@ -72,4 +82,12 @@ QString ExplainReadFailure(const QString& reason)
     return Explain(reason, QStringLiteral("Файл повреждён или не является изображением."));
 }
 
-QString ExplainWriteFailure(const QString& reason) { return Explain(reason, QString()); }
+QString ExplainWriteFailure(const QString& reason) { return Explain(reason, QStringLiteral("Не удалось записать файл.")); }
+
+QString CannotOpenFileMessage(const QString& path, const QString& reason)
+{
+    QString text = MSG_FILE_NOT_OPEN + QLatin1Char('\n') + QDir::toNativeSeparators(path);
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + ExplainReadFailure(reason);
+    return text;
+}

@@ -4,8 +4,12 @@
 
 // The reason a file could not be read or written, as the user reads it: the
 // common causes (no space left, no permission, a read-only disk, a damaged
-// file) in the program's own words on the first line, the library's own
-// words kept on the second. A reason already in the program's words comes
-// back as it is.
+// file) in the program's own words. The library's or the system's own words
+// (English) go to the log, never to the user. A reason already in the
+// program's words comes back as it is.
 QString ExplainReadFailure(const QString& reason);
 QString ExplainWriteFailure(const QString& reason);
+
+// "Невозможно открыть файл.", the file's name on the second line and, when
+// a reason is given, the reason in the program's words on the third.
+QString CannotOpenFileMessage(const QString& path, const QString& reason = {});

@@ -153,7 +153,10 @@ void TMainForm::N68Click()
 
 bool TMainForm::OpenDifferentTypes(QString& curFileName, bool showRAWDlg, bool, bool isPreview, QString* error)
 {
-    if (RawOpener() && GetTypeRAW(QLatin1Char('.') + QFileInfo(curFileName).suffix()) != 0) {
+    // The file's first bytes choose the reader, so a photo under a wrong
+    // name still opens; a RAW name on a TIFF container stays RAW.
+    const TImageFileFormat format = ImageFormatOfFile(curFileName);
+    if (RawOpener() && format == TImageFileFormat::CameraRaw) {
         // The RAW dialog develops the file; a cancel or a failure it has
         // shown leaves no name, so the current picture stays.
         TBitmap32 developed;
@@ -178,7 +181,7 @@ bool TMainForm::OpenDifferentTypes(QString& curFileName, bool showRAWDlg, bool, 
     if (!LoadImageFile32(curFileName, IEN->Picture, &params, error, options))
         return false;
     IEN->Params = params;
-    if (GetTypeRAW(QLatin1Char('.') + ext) == 0)
+    if (params.FileType != TImageFileFormat::CameraRaw)
         dpiCurImg = params.DpiX > 0 ? params.DpiX : DefaultPictureDpi;
     return true;
 }
@@ -204,8 +207,7 @@ void TMainForm::OpenNewFile(const QString& fileName)
     QString error;
     if (!OpenDifferentTypes(name, true, false, false, &error)) {
         // The picture on show stays as it was.
-        MessageBox(this, MSG_FILE_NOT_OPEN + QStringLiteral("\n") + ExplainReadFailure(error), ProgramDisplayName,
-                   MB_OK | MB_ICONERROR);
+        MessageBox(this, CannotOpenFileMessage(fileName, error), ProgramDisplayName, MB_OK | MB_ICONERROR);
         return;
     }
     if (name.isEmpty() || !QFileInfo(name).isFile())
@@ -213,7 +215,7 @@ void TMainForm::OpenNewFile(const QString& fileName)
     // Transparent parts show on white, whichever format carried the alpha
     // (PNG, TIFF, PSD, TGA...): the picture of the history is opaque. A JPEG
     // has no alpha, so its picture skips the pass.
-    if (ImageFormatFromName(name) != TImageFileFormat::Jpeg)
+    if (IEN->Params.FileType != TImageFileFormat::Jpeg)
         FlattenOnto(IEN->Picture, clWhite32);
     // The decoded memory becomes the picture; the as-opened copy, the base
     // copy and the first history point share it until an edit.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -27,8 +28,10 @@
 #include <cmath>
 
 #include "corrections/common/ToningPresetNameDlg.h"
+#include "document/open/FileMessages.h"
 #include "document/raw/RawDecoder.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fs/SafeFile.h"
 #include "platform/gr32/TBitmap32.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/win/TRegistry.h"
@@ -708,11 +711,14 @@ void TFormOpenRAW::CreatePresetProject()
     if (FProjectLoaded)
         return;
     QString error;
-    const DlgOpenRAW::TRawPresetLoad r =
-        DlgOpenRAW::LoadRawPresetLibrary(GetUserDataPath(DlgOpenRAW::ProjectFileNameXML()), PresetManager, &error);
+    const QString path = GetUserDataPath(DlgOpenRAW::ProjectFileNameXML());
+    const DlgOpenRAW::TRawPresetLoad r = DlgOpenRAW::LoadRawPresetLibrary(path, PresetManager, &error);
     if (r == DlgOpenRAW::TRawPresetLoad::Failed) {
+        // Told once the window shows (SetDamagedLibraryAside): a message
+        // before it would read as if the photo were broken, and a window
+        // that is never shown (batch, montage) leaves the file alone.
         FProjectLoadFailed = true;
-        MessageBox(this, MSG_FILE_NOT_OPEN + QStringLiteral("\n") + error, CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+        qWarning().noquote() << path << error;
         QGuiApplication::restoreOverrideCursor();
         return;
     }
@@ -726,6 +732,18 @@ void TFormOpenRAW::CreatePresetProject()
     UpdateControls();
 }
 
+void TFormOpenRAW::SetDamagedLibraryAside()
+{
+    if (!FProjectLoadFailed)
+        return;
+    const QString path = GetUserDataPath(DlgOpenRAW::ProjectFileNameXML());
+    const bool aside = QFileInfo(path).isFile() && SetFileAside(path);
+    MessageBox(this, CannotOpenFileMessage(path), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+    if (aside)
+        CreatePresetProject();  // an empty library, written at once
+    UpdateControls();
+}
+
 void TFormOpenRAW::SavePreset2()
 {
     // A library that could not be read is left as it is: writing the empty
@@ -733,8 +751,11 @@ void TFormOpenRAW::SavePreset2()
     if (!FProjectLoaded || FProjectLoadFailed)
         return;
     QString error;
-    if (!DlgOpenRAW::SaveRawPresetLibrary(GetUserDataPath(DlgOpenRAW::ProjectFileNameXML()), PresetManager, &error))
-        MessageBox(this, MSG_FILE_NOT_OPEN + QStringLiteral("\n") + error, CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+    const QString path = GetUserDataPath(DlgOpenRAW::ProjectFileNameXML());
+    if (!DlgOpenRAW::SaveRawPresetLibrary(path, PresetManager, &error)) {
+        qWarning().noquote() << path << error;
+        MessageBox(this, CannotOpenFileMessage(path), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+    }
 }
 
 void TFormOpenRAW::FillPreset2(DlgOpenRAW::TPresetRecord& r) const
@@ -797,6 +818,12 @@ void TFormOpenRAW::PresetSave()
     if (dlg.Execute() != mrOk)
         return;
     CreatePresetProject();
+    if (FProjectLoadFailed) {
+        // A preset the library cannot keep is not offered as kept.
+        MessageBox(this, CannotOpenFileMessage(GetUserDataPath(DlgOpenRAW::ProjectFileNameXML())), CAPTION_ATTENTION,
+                   MB_OK | MB_ICONERROR);
+        return;
+    }
     DlgOpenRAW::TPresetRecord r(dlg.EditPresetName->text());
     FillPreset2(r);
     PresetManager.AddPreset(r);
@@ -968,6 +995,14 @@ void TFormOpenRAW::showEvent(QShowEvent* event)
     CheckBoxForAll->setVisible(RAWOpening == TRAWOpeningFor::rawofPocket);
     SettingPageCtrl->setCurrentIndex(0);
     TimerShow->start();
+    if (FProjectLoadFailed)
+        QTimer::singleShot(0, this, [this] {
+            try {
+                SetDamagedLibraryAside();
+            } catch (...) {
+                ReportCurrentException();
+            }
+        });
 }
 
 void TFormOpenRAW::FinishShown()

@@ -75,6 +75,9 @@ public:
     bool FProjectLoaded = false;
     bool FProjectLoadFailed = false;  // the library file is then never written over
     void CreatePresetProject();
+    // Once the window is on the screen: a library that could not be read is
+    // set aside, named to the user, and an empty one takes its place.
+    void SetDamagedLibraryAside();
     void SavePreset2();
     void FillPreset2(DlgOpenRAW::TPresetRecord& PresetRecord) const;
     void SetParamsFromPresetLoad2(const DlgOpenRAW::TPresetRecord& PresetRecord);

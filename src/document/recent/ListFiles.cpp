@@ -55,9 +55,7 @@ TListFileRead LoadFavorites(QStringList& folders, QString* error)
     const QString path = FavoritesFileName();
     const TListFileRead result = ReadListFile(path, folders, error);
     if (result == TListFileRead::Damaged) {
-        const QString aside = path + QStringLiteral(".damaged");
-        QFile::remove(aside);
-        if (QFileInfo(path).isFile() && !QFile::rename(path, aside))
+        if (QFileInfo(path).isFile() && !SetFileAside(path))
             QFile::remove(path);
         folders.clear();
     }

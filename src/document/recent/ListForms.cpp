@@ -1,5 +1,6 @@
 #include "document/recent/ListForms.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 
+#include "document/open/FileMessages.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/FolderTree.h"
 #include "platform/imagesuite/ImageIO.h"
@@ -63,8 +65,7 @@ void TFavor::LoadList()
     QStringList folders;
     QString error;
     if (LoadFavorites(folders, &error) == TListFileRead::Damaged)
-        MessageBox(this, MSG_FILE_NOT_OPEN + QStringLiteral("\n") + FavoritesFileName(), CAPTION_ATTENTION,
-                   MB_OK | MB_ICONERROR);
+        MessageBox(this, CannotOpenFileMessage(FavoritesFileName()), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
     FVL->clear();
     FVL->addItems(folders);
 }
@@ -194,7 +195,8 @@ bool TBatList::SOKClick()
     QList<TPackageEntry> entries;
     QString error;
     if (!ReadBatchPackage(package, entries, &error)) {
-        MessageBox(this, MSG_FILE_NOT_OPEN + QStringLiteral("\n") + error, CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+        qWarning().noquote() << package << error;
+        MessageBox(this, CannotOpenFileMessage(package), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
         CloseCan = false;
         return false;
     }

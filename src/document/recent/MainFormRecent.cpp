@@ -3,6 +3,7 @@
 // forms.
 #include <QAction>
 #include <QApplication>
+#include <QDebug>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <vector>
 
+#include "document/open/FileMessages.h"
 #include "document/recent/ListForms.h"
 #include "document/recent/RecentCommands.h"
 #include "document/recent/TRecents.h"
@@ -168,13 +170,18 @@ private:
 
 QPointer<TStartThumbnails> g_startThumbnails;
 
-void LoadAndRewriteList()
+void LoadAndRewriteList(TMainForm* form)
 {
-    // Optional work at start-up: a list that cannot be read starts empty,
-    // and nothing here may keep start-up from finishing.
+    // Optional work at start-up: a list that cannot be read is set aside
+    // and starts empty, the user is told which file it was, and nothing
+    // here may keep start-up from finishing.
     try {
         TRecentList& list = RecentFilesList();
-        list.LoadXML();
+        QString error;
+        if (!list.LoadXML(&error)) {
+            qWarning().noquote() << list.FileName() << error;
+            MessageBox(form, CannotOpenFileMessage(list.FileName()), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+        }
         list.SaveXML();
     } catch (...) {
     }
@@ -263,7 +270,7 @@ void Recent1Click(TMainForm* form, int tag)
         return;
     const QString file = list.Newest(tag).FileName;
     if (!QFileInfo(file).isFile()) {
-        MessageBox(form, MSG_FILE_NOT_OPEN, CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+        MessageBox(form, CannotOpenFileMessage(file), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
         return;
     }
     // No second click while this one opens.
@@ -329,7 +336,7 @@ void AttachRecentFiles(TMainForm* form)
 
     g_startThumbnails = new TStartThumbnails(form);
 
-    form->AddHook(TMainFormStage::StartupRecents, [] { LoadAndRewriteList(); });
+    form->AddHook(TMainFormStage::StartupRecents, [form] { LoadAndRewriteList(form); });
     form->AddHook(TMainFormStage::RecentPreviews, [form] {
         // Start-up finishes after this whatever happens to the thumbnails.
         try {

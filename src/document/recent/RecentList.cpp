@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/fs/SafeFile.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/project/ProjectFile.h"
 
@@ -16,13 +17,11 @@ const QString kCount = QStringLiteral("FCount");
 const QString kName = QStringLiteral("FName");
 const QString kDate = QStringLiteral("FDate");
 
-// Renames a damaged file out of the way so the next write starts afresh and
-// the user's old file can still be looked at.
+// A damaged list goes out of the way (or, when it cannot, away) so the
+// next write starts afresh.
 void SetAside(const QString& fileName)
 {
-    const QString aside = fileName + QStringLiteral(".damaged");
-    QFile::remove(aside);
-    if (!QFile::rename(fileName, aside))
+    if (!SetFileAside(fileName))
         QFile::remove(fileName);
 }
 

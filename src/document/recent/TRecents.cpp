@@ -1,6 +1,7 @@
 #include "document/recent/TRecents.h"
 
 #include <QComboBox>
+#include <QDebug>
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 
 #include <memory>
 
+#include "document/open/FileMessages.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/thumbs/ThumbDecode.h"
@@ -229,7 +231,7 @@ void TRecents::ButtonOpenClick()
         }
         if (!QFileInfo(file).isFile()) {
             // The file went away after the list was read.
-            MessageBox(this, MSG_FILE_NOT_OPEN, CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+            MessageBox(this, CannotOpenFileMessage(file), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
             return;
         }
         accept();
@@ -245,8 +247,10 @@ void TRecents::ButtonClearClick()
     if (MessageBox(this, MSG_CLEAR_ALL_LATEST_PHOTOS, CAPTION_ATTENTION, MB_YESNO | MB_ICONINFORMATION) != IDYES)
         return;
     QString error;
-    if (!List().ClearAll(&error))
-        MessageBox(this, MSG_FILE_NOT_OPEN, CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+    if (!List().ClearAll(&error)) {
+        qWarning().noquote() << List().FileName() << error;
+        MessageBox(this, CannotOpenFileMessage(List().FileName()), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+    }
     if (OnCleared)
         OnCleared();
     RecentPhoto->SetFiles({});

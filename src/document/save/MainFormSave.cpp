@@ -121,11 +121,11 @@ void TMainForm::FlattenSave()
 {
     if (!HasPicture())
         return;
-    // The one place the picture and its visible layers become one bitmap.
-    // The selection frame is dropped first so it never lands in the file.
+    // The picture and the user's visible layers become one bitmap; a tool's
+    // helpers (the brush ring, frames, handles) stay on the screen.
     if (TMainFormLayers* layers = TMainFormLayers::Of(this))
         layers->SetSelection(nullptr);
-    if (ImgView->Layers().HasVisibleLayers())
+    if (ImgView->Layers().HasVisibleContent())
         FlattenLayers(ImgView->Bitmap(), ImgView->Layers(), FlattenBitmap);
     else
         FlattenBitmap = ImgView->Bitmap();  // shares the picture's memory

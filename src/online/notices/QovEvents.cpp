@@ -114,13 +114,17 @@ QString ToFileText(QString text)
     return text.replace(QLatin1String("\n"), QLatin1String("||"));
 }
 
+// The picture is bounded by its bytes and by the size its header declares,
+// both before anything is decoded. Qt's allocation limit is left alone: it
+// is one setting for every reader of the process, not for this one.
 QImage DecodeEventPicture(const QByteArray& bytes)
 {
+    if (bytes.isEmpty() || bytes.size() > kMaxEventPictureBytes)
+        return {};
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
-    reader.setAllocationLimit(16);  // megabytes; a 1024 x 1024 picture needs 4
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > kMaxEventPictureSide || size.height() > kMaxEventPictureSide)
         return {};

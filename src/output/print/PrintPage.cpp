@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "document/layers/ImageLayer.h"
+#include "document/open/FileMessages.h"
 #include "document/raw/TFormOpenRAW.h"
 #include "output/print/PhotoCopies.h"
 #include "platform/dialogs/Dialogs.h"
@@ -344,9 +345,9 @@ TPrintInterfaceState TPrintPage::UpdateInterface()
 
 // ---- photos ----------------------------------------------------------------
 
-void TPrintPage::ShowCannotOpen()
+void TPrintPage::ShowCannotOpen(const QString& fileName)
 {
-    MessageBox(DialogParent, MSG_FILE_NOT_OPEN, QStringLiteral("Внимание!"), MB_OK | MB_ICONERROR);
+    MessageBox(DialogParent, CannotOpenFileMessage(fileName), QStringLiteral("Внимание!"), MB_OK | MB_ICONERROR);
 }
 
 QString TPrintPage::DevelopRaw(const QString& fileName, bool& cancelled)
@@ -528,8 +529,9 @@ TImageLayer* TPrintPage::AddImgToPrintImg(bool dublicate, int x, int y)
             // The first rectangle: the picture's proportions, longest side 1024.
             layer->SetLocation({0, 0, 1024, 1024});
             if (!LoadPhoto(layer, fromMemory)) {
+                const QString name = layer->FileName();
                 PrintImg->Layers().Delete(layer);
-                ShowCannotOpen();
+                ShowCannotOpen(name);
                 continue;
             }
             if (fromMemory)
@@ -554,9 +556,10 @@ TImageLayer* TPrintPage::AddImgToPrintImg(bool dublicate, int x, int y)
                 m_fited.erase(layer);
                 if (m_selection == layer)
                     SetSelection(nullptr);
+                const QString name = layer->FileName();
                 PrintImg->Layers().Delete(layer);
                 hover = nullptr;
-                ShowCannotOpen();
+                ShowCannotOpen(name);
                 continue;
             }
             layer->SetLocation(kept);
@@ -589,7 +592,7 @@ TImageLayer* TPrintPage::AddPlaceholderLayer()
     layer->SetLocation({0, 0, 1024, 1024});
     if (ZaglushkaFN.isEmpty() || !LoadPhoto(layer, false)) {
         PrintImg->Layers().Delete(layer);
-        ShowCannotOpen();
+        ShowCannotOpen(ZaglushkaFN);
         return nullptr;
     }
     layer->AutoCrop = true;
@@ -644,8 +647,9 @@ void TPrintPage::ReloadForPrint()
             m_resized.erase(layer);
             if (m_selection == layer)
                 SetSelection(nullptr);
+            const QString name = layer->FileName();
             layers.Delete(layer);
-            ShowCannotOpen();
+            ShowCannotOpen(name);
             continue;
         }
         layer->SetLocation(kept);

@@ -173,7 +173,7 @@ private:
     bool LoadPhoto(TImageLayer* layer, bool fromMemory);
     QString DevelopRaw(const QString& fileName, bool& cancelled);
     void ClearRawTempFolder() const;
-    void ShowCannotOpen();
+    void ShowCannotOpen(const QString& fileName);
     TImageLayer* FirstPlaceholder() const;
 
     TPositionedLayer* m_selection = nullptr;

@@ -432,6 +432,11 @@ void TPrintPageWindow::FillPrinters()
     PrintersBox->addItems(names);
     const int def = names.indexOf(m_printers->DefaultPrinter());
     PrintersBox->setCurrentIndex(def >= 0 ? def : (names.isEmpty() ? -1 : 0));
+    // Printing off says why: no paper format, or no printer at all (the
+    // print button is disabled then, so its own message could never show).
+    NoPaperLbl->setText(PaperFormats.empty() ? QStringLiteral("Не найдено ни одного формата бумаги: печать недоступна.")
+                                             : MSG_NO_PRINTERS);
+    NoPaperLbl->setVisible(PaperFormats.empty() || names.isEmpty());
     PrintersBoxChange();
 }
 

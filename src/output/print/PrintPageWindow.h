@@ -93,7 +93,7 @@ public:
     QWidget* ToolBar = nullptr;
     QLabel* WarningPanel = nullptr;
     QLabel* ListLbl = nullptr;
-    QLabel* NoPaperLbl = nullptr;
+    QLabel* NoPaperLbl = nullptr;  // why printing is off: no paper format, or no printer
     QMenu* LayerPopupMenu = nullptr;
     QAction* FitMI = nullptr;
     QAction* DublicateMI = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/fs/SafeFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -263,4 +264,31 @@ bool IsRegularFile(const QString& path)
 {
     struct stat st {};
     return stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+QString FreeFileName(const QString& folder, const QString& name)
+{
+    const auto taken = [](const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); };
+    const QString plain = QDir(folder).filePath(name);
+    if (!taken(plain))
+        return plain;
+    const QFileInfo info(name);
+    QString base = info.completeBaseName();
+    QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    if (base.isEmpty()) {  // ".hidden": keep the whole name as the base
+        base = name;
+        suffix.clear();
+    }
+    for (int n = 2;; ++n) {
+        const QString candidate = QDir(folder).filePath(base + QStringLiteral(" (%1)").arg(n) + suffix);
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
+bool SetFileAside(const QString& path)
+{
+    const QString aside = path + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    return QFile::rename(path, aside);
 }

@@ -62,3 +62,12 @@ bool ReadWholeFile(const QString& path, QByteArray& out, qint64 maxBytes = 64 * 
 
 // True when path (after following links) is a regular file.
 bool IsRegularFile(const QString& path);
+
+// folder/name when nothing is there yet, else the first of "name (2).ext",
+// "name (3).ext"... that is not taken.
+QString FreeFileName(const QString& folder, const QString& name);
+
+// Moves a damaged file out of the way, renamed "<path>.damaged" (replacing
+// an older one), so the next write starts afresh and the user's old file
+// can still be looked at. False when it could not be renamed.
+bool SetFileAside(const QString& path);

@@ -279,6 +279,7 @@ void DrawMarkerCentred(TBitmap32& buffer, const TBitmap32& marker, int cx, int c
 
 TRubberbandLayer::TRubberbandLayer(TLayerCollection* owner) : TPositionedLayer(owner)
 {
+    ScreenOnly = true;
     SetLayerOptions(LOB_VISIBLE | LOB_MOUSE_EVENTS);
 }
 
@@ -527,6 +528,20 @@ void TLayerCollection::PaintTo(TBitmap32& buffer, const TLayerMapping& mapping)
 bool TLayerCollection::HasVisibleLayers() const
 {
     return std::any_of(m_layers.begin(), m_layers.end(), [](const TCustomLayer* l) { return l->Visible(); });
+}
+
+void TLayerCollection::PaintContentTo(TBitmap32& buffer, const TLayerMapping& mapping)
+{
+    const std::vector<TCustomLayer*> layers = m_layers;
+    for (TCustomLayer* layer : layers)
+        if (layer->Visible() && !layer->ScreenOnly)
+            layer->PaintContent(buffer, mapping);
+}
+
+bool TLayerCollection::HasVisibleContent() const
+{
+    return std::any_of(m_layers.begin(), m_layers.end(),
+                       [](const TCustomLayer* l) { return l->Visible() && !l->ScreenOnly; });
 }
 
 TCustomLayer* TLayerCollection::FindLayerAt(double x, double y) const

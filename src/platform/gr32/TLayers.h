@@ -61,6 +61,9 @@ public:
 
     int Tag = 0;
     QCursor Cursor;
+    // A tool's helper (the brush ring, a frame and its handles, a crop
+    // frame): painted on the screen only, never into a flattened picture.
+    bool ScreenOnly = false;
 
     // Tells the view to repaint.
     void Changed();
@@ -69,6 +72,9 @@ public:
     virtual bool HitTest(double x, double y) const;
     // Paints the layer into a buffer that shows the picture through mapping.
     virtual void Paint(TBitmap32& buffer, const TLayerMapping& mapping);
+    // Paints what the layer adds to the picture, without the marks it shows
+    // on the screen only (a selection's frame); Paint by default.
+    virtual void PaintContent(TBitmap32& buffer, const TLayerMapping& mapping) { Paint(buffer, mapping); }
 
     // Pointer events in picture coordinates, sent to the layer that took the
     // press until the release. A layer that returns true from MouseDown keeps
@@ -227,9 +233,13 @@ public:
     void Clear();
     void Move(int from, int to);
 
-    // Paints every visible layer, bottom first.
+    // Paints every visible layer, bottom first (what the screen shows).
     void PaintTo(TBitmap32& buffer, const TLayerMapping& mapping);
     bool HasVisibleLayers() const;
+    // Paints the content of every visible layer that is not ScreenOnly,
+    // bottom first: what the picture holds.
+    void PaintContentTo(TBitmap32& buffer, const TLayerMapping& mapping);
+    bool HasVisibleContent() const;
     // The topmost visible layer with mouse events that the point hits.
     TCustomLayer* FindLayerAt(double x, double y) const;
 

@@ -216,7 +216,7 @@ bool LoadImageFile32(const QString& path, TBitmap32& out, TImageIOParams* params
     TImageIOParams local;
     TImageIOParams& p = params ? *params : local;
     const TImageFileFormat format =
-        options.ForceFormat != TImageFileFormat::Unknown ? options.ForceFormat : ImageFormatFromName(path);
+        options.ForceFormat != TImageFileFormat::Unknown ? options.ForceFormat : ImageFormatOfFile(path);
     QString err;
     bool ok = false;
     try {
@@ -276,7 +276,7 @@ void LoadPictureToBitmap32(TBitmap32* dst, const QString& fileName, int width, i
     if (fileName.endsWith(QStringLiteral(".mask"), Qt::CaseInsensitive))
         options.ForceFormat = TImageFileFormat::Jpeg;
     const TImageFileFormat format =
-        options.ForceFormat != TImageFileFormat::Unknown ? options.ForceFormat : ImageFormatFromName(fileName);
+        options.ForceFormat != TImageFileFormat::Unknown ? options.ForceFormat : ImageFormatOfFile(fileName);
     QString error;
     if (format == TImageFileFormat::Jpeg) {
         TBitmap32 decoded;

@@ -189,10 +189,10 @@ void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params)
 
 QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, const TImageIOParams& params)
 {
+    // A PNG's profile is written by the PNG writer itself, with its name.
     const bool jpeg = format == TImageFileFormat::Jpeg;
-    const bool png = format == TImageFileFormat::Png;
-    const bool anything = !params.IccProfile.isEmpty() || (jpeg && (!params.XmpPacket.isEmpty() || !params.IptcData.isEmpty()));
-    if (!(jpeg || png) || !anything)
+    const bool anything = !params.IccProfile.isEmpty() || !params.XmpPacket.isEmpty() || !params.IptcData.isEmpty();
+    if (!jpeg || !anything)
         return bytes;
     QuietExiv2();
     try {
@@ -210,12 +210,12 @@ QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, co
                 // A profile whose header disagrees with its size is not written.
             }
         }
-        if (jpeg && !params.XmpPacket.isEmpty()) {
+        if (!params.XmpPacket.isEmpty()) {
             image->setXmpPacket(params.XmpPacket.toStdString());
             // The packet goes out as read; it is not rebuilt from parsed values.
             image->writeXmpFromPacket(true);
         }
-        if (jpeg && !params.IptcData.isEmpty()) {
+        if (!params.IptcData.isEmpty()) {
             Exiv2::IptcData iptc;
             if (Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(params.IptcData.constData()),
                                           uint32_t(params.IptcData.size())) == 0)

@@ -56,7 +56,7 @@ constexpr qint64 kMaxBlankScreenPixels = 4096LL * 4096;
 QString GifFailure(int code)
 {
     const char* text = GifErrorString(code);
-    return QStringLiteral("Файл GIF повреждён: %1").arg(QString::fromLatin1(text ? text : "unknown error"));
+    return LibraryFailure(QStringLiteral("Файл GIF повреждён."), text ? text : "unknown error");
 }
 
 }  // namespace
@@ -277,7 +277,7 @@ bool WriteGifRows(const TIEBitmap& bmp, bool interlaced, QByteArray& out, QStrin
     GifFreeMapObject(map);
     (void)used;
     if (!ok) {
-        error = QStringLiteral("Ошибка записи GIF: %1").arg(QString::fromLatin1(GifErrorString(code ? code : err)));
+        error = LibraryFailure(QStringLiteral("Ошибка записи GIF."), GifErrorString(code ? code : err));
         return false;
     }
     return true;

@@ -3,11 +3,14 @@
 #include "platform/fs/SafeFile.h"
 #include "platform/imagesuite/ImageIOInternal.h"
 
+#include <QFile>
+#include <QDebug>
 #include <QFileInfo>
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include <sys/resource.h>
@@ -82,6 +85,13 @@ const QString kNotAnImage = QStringLiteral("Выбранный файл не я�
 
 }  // namespace
 
+QString imageio::LibraryFailure(const QString& ownWords, const QString& libraryWords)
+{
+    if (!libraryWords.isEmpty())
+        qWarning().noquote() << ownWords << libraryWords;
+    return ownWords;
+}
+
 imageio::TLoadLimitScope::TLoadLimitScope(qint64 maxPixels) : m_saved(t_maxPixels)
 {
     t_maxPixels = std::min(maxPixels, kMaxImagePixels);
@@ -95,6 +105,53 @@ TImageFileFormat ImageFormatFromName(const QString& nameOrExt)
 {
     const TImageExtEntry* e = FindExt(nameOrExt);
     return e ? e->Format : F::Unknown;
+}
+
+TImageFileFormat ImageFormatFromContent(const QByteArray& head)
+{
+    const auto at = [&](qsizetype i) { return i < head.size() ? uint8_t(head[i]) : 0; };
+    const auto starts = [&](const char* sig, qsizetype n) { return head.size() >= n && std::memcmp(head.constData(), sig, size_t(n)) == 0; };
+    if (starts("\xFF\xD8\xFF", 3))
+        return F::Jpeg;
+    if (starts("\x89PNG\r\n\x1A\n", 8))
+        return F::Png;
+    if (starts("GIF87a", 6) || starts("GIF89a", 6))
+        return F::Gif;
+    if (starts("8BPS", 4))
+        return F::Psd;
+    if (starts("%PDF", 4))
+        return F::Pdf;
+    // Camera formats with a signature of their own (before TIFF: some of
+    // them begin with a TIFF byte-order mark).
+    if (starts("FUJIFILMCCD-RAW", 15) || starts("FOVb", 4) || starts("\0MRM", 4) || starts("IIRO", 4) ||
+        starts("IIRS", 4) || starts("MMOR", 4) || starts("IIU\0", 4) ||
+        (head.size() >= 14 && std::memcmp(head.constData() + 6, "HEAPCCDR", 8) == 0))
+        return F::CameraRaw;
+    if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4))
+        return F::Tiff;
+    // "BM", then the size of the header that follows the file header.
+    if (starts("BM", 2) && head.size() >= 18) {
+        const uint32_t dib = at(14) | (at(15) << 8) | (at(16) << 16) | (uint32_t(at(17)) << 24);
+        if (dib == 12 || dib == 16 || dib == 40 || dib == 52 || dib == 56 || dib == 64 || dib == 108 || dib == 124)
+            return F::Bmp;
+    }
+    // "P1".."P6" and white space.
+    if (head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6' &&
+        (head[2] == ' ' || head[2] == '\n' || head[2] == '\r' || head[2] == '\t'))
+        return F::Pnm;
+    return F::Unknown;
+}
+
+TImageFileFormat ImageFormatOfFile(const QString& path)
+{
+    const TImageFileFormat byName = ImageFormatFromName(path);
+    QFile file(path);
+    if (!IsRegularFile(path) || !file.open(QIODevice::ReadOnly))
+        return byName;
+    const TImageFileFormat byContent = ImageFormatFromContent(file.read(32));
+    if (byContent == F::Unknown || (byName == F::CameraRaw && byContent == F::Tiff))
+        return byName;
+    return byContent;
 }
 
 bool IsOpenableImageName(const QString& name)
@@ -203,8 +260,7 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
         return false;
     };
 
-    const TImageFileFormat format =
-        options.ForceFormat != F::Unknown ? options.ForceFormat : ImageFormatFromName(path);
+    const TImageFileFormat format = options.ForceFormat != F::Unknown ? options.ForceFormat : ImageFormatOfFile(path);
     p.FileType = format;
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
@@ -258,7 +314,7 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
     } catch (const std::bad_alloc&) {
         return fail(QStringLiteral("Недостаточно памяти для изображения"));
     } catch (const std::exception& e) {
-        return fail(QString::fromLocal8Bit(e.what()));
+        return fail(imageio::LibraryFailure(DamagedImageMessage(), QString::fromLocal8Bit(e.what())));
     } catch (...) {
         return fail(kNotAnImage);
     }
@@ -302,7 +358,8 @@ bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOPara
     } catch (const std::bad_alloc&) {
         return fail(QStringLiteral("Недостаточно памяти для записи изображения"));
     } catch (const std::exception& e) {
-        return fail(QString::fromLocal8Bit(e.what()));
+        return fail(imageio::LibraryFailure(QStringLiteral("Не удалось записать изображение"),
+                                            QString::fromLocal8Bit(e.what())));
     }
     bytes = imageio::WithKeptMetadata(format, bytes, params);
     if (!WriteFileAtomic(path, bytes, &err))

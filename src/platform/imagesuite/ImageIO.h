@@ -44,6 +44,8 @@ struct TImageIOParams {
     // The colour profile, the XMP packet and the IPTC records (IIM) of the
     // source, kept so a save does not lose them; empty when absent.
     QByteArray IccProfile;
+    // The profile's name where the file names it (PNG), Latin-1.
+    QByteArray IccProfileName;
     QByteArray XmpPacket;
     QByteArray IptcData;
     int SourceWidth = 0;             // the stored picture size before any reduction
@@ -59,7 +61,7 @@ struct TImageLoadOptions {
     bool ApplyOrientation = true;
     // Camera RAW: use the embedded preview instead of developing the picture.
     bool RawPreview = false;
-    // Read as this format whatever the extension says (Unknown: by extension).
+    // Read as this format whatever the file says (Unknown: ImageFormatOfFile).
     TImageFileFormat ForceFormat = TImageFileFormat::Unknown;
     // Pixel-count ceiling for this load; lower than the suite's own limit
     // where a caller must stay small (at most kMaxImagePixels is enforced).
@@ -77,6 +79,13 @@ struct TImageExtEntry {
 std::span<const TImageExtEntry> ImageExtTable();
 // The format of a file name or bare extension (with or without dot), by the table.
 TImageFileFormat ImageFormatFromName(const QString& nameOrExt);
+// The format a file's first bytes declare (Unknown when they declare none
+// the suite knows: Targa and ICO files carry no signature).
+TImageFileFormat ImageFormatFromContent(const QByteArray& head);
+// The reader a file takes: the one its first bytes declare; its name
+// chooses only where the bytes say nothing, and where a camera RAW name
+// stands on a TIFF container (most RAW formats are TIFF inside).
+TImageFileFormat ImageFormatOfFile(const QString& path);
 // True when the open road accepts the file's extension.
 bool IsOpenableImageName(const QString& name);
 bool CanReadFormat(TImageFileFormat format);
@@ -103,7 +112,7 @@ qint64 AvailableMemoryBytes();
 // The message for a picture file cut short or damaged inside.
 QString DamagedImageMessage();
 
-// Reads a picture file by its extension (or options.ForceFormat) into out.
+// Reads a picture file by its content (ImageFormatOfFile, or options.ForceFormat) into out.
 // On failure answers false, sets *error and leaves out empty; never throws.
 bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, QString* error,
                    const TImageLoadOptions& options = {});

@@ -11,6 +11,14 @@
 
 namespace imageio {
 
+// A reader's or writer's failure as the user reads it: the program's own
+// words; the library's words (English) go to the log only.
+QString LibraryFailure(const QString& ownWords, const QString& libraryWords);
+inline QString LibraryFailure(const QString& ownWords, const char* libraryWords)
+{
+    return LibraryFailure(ownWords, QString::fromLatin1(libraryWords ? libraryWords : ""));
+}
+
 // Sets the pixel ceiling of loads on this thread (at most kMaxImagePixels)
 // while it lives, for readers called outside LoadImageFile.
 class TLoadLimitScope {
@@ -82,8 +90,8 @@ QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params)
 // file's bytes into params (the TIFF reader reads its own tags); a damaged block costs only that block.
 void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params);
 // A written file's bytes with the params' colour profile, XMP packet and IPTC
-// records added where the format holds them (JPEG all three, PNG the
-// profile); the bytes as they are when there is nothing to add or the
+// records added to a JPEG (the PNG and TIFF writers store the profile
+// themselves); the bytes as they are when there is nothing to add or the
 // format takes none of it.
 QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, const TImageIOParams& params);
 

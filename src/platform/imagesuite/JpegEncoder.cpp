@@ -55,7 +55,7 @@ bool EncodeRows(const TJpegRows& src, const TJpegEncodeParams& s, SetDest setDes
     if (setjmp(jerr.jump)) {
         jpeg_destroy_compress(&cinfo);
         if (error)
-            *error = QStringLiteral("Ошибка записи JPEG: %1").arg(QString::fromLatin1(jerr.message));
+            *error = imageio::LibraryFailure(QStringLiteral("Ошибка записи JPEG."), jerr.message);
         return false;
     }
     jpeg_create_compress(&cinfo);

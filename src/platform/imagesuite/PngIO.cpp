@@ -49,6 +49,20 @@ void PngWrite(png_structp png, png_bytep src, png_size_t n)
 
 void PngFlush(png_structp) {}
 
+// A PNG keyword: 1 to 79 printable Latin-1 characters, no space at either
+// end and no two spaces together. The name as read when it is one, else
+// "ICC Profile".
+QByteArray IccProfileKeyword(const QByteArray& name)
+{
+    bool ok = !name.isEmpty() && name.size() <= 79 && name.front() != ' ' && name.back() != ' ' &&
+              !name.contains("  ");
+    for (const char c : name) {
+        const uint8_t u = uint8_t(c);
+        ok = ok && ((u >= 32 && u <= 126) || u >= 161);
+    }
+    return ok ? name : QByteArray("ICC Profile");
+}
+
 }  // namespace
 
 bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error)
@@ -69,7 +83,7 @@ bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QSt
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         out.Clear();
-        error = QStringLiteral("Файл PNG повреждён: %1").arg(QString::fromLatin1(state.message));
+        error = LibraryFailure(QStringLiteral("Файл PNG повреждён."), state.message);
         return false;
     }
     png_set_read_fn(png, &state, PngRead);
@@ -142,6 +156,12 @@ bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QSt
         }
     }
     png_read_end(png, nullptr);
+    png_charp iccName = nullptr;
+    int iccCompression = 0;
+    png_bytep iccProfile = nullptr;
+    png_uint_32 iccLength = 0;
+    if (png_get_iCCP(png, info, &iccName, &iccCompression, &iccProfile, &iccLength) && iccName)
+        params.IccProfileName = QByteArray(iccName);
     png_uint_32 resX = 0, resY = 0;
     int unit = 0;
     if (png_get_pHYs(png, info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER) {
@@ -166,7 +186,7 @@ bool WritePng(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& ou
     std::vector<uint8_t> row(alpha ? size_t(bmp.Width()) * 4 : 0);
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        error = QStringLiteral("Ошибка записи PNG: %1").arg(QString::fromLatin1(state.message));
+        error = LibraryFailure(QStringLiteral("Ошибка записи PNG."), state.message);
         return false;
     }
     png_set_write_fn(png, &state, PngWrite, PngFlush);
@@ -176,6 +196,16 @@ bool WritePng(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& ou
     if (params.DpiX > 0 && params.DpiY > 0)
         png_set_pHYs(png, info, png_uint_32(params.DpiX / 0.0254 + 0.5), png_uint_32(params.DpiY / 0.0254 + 0.5),
                      PNG_RESOLUTION_METER);
+    if (!params.IccProfile.isEmpty()) {
+        // The chunk needs a name (readers refuse an empty one); a profile
+        // libpng finds unfit for an RGB picture is left out with a warning
+        // instead of failing the save.
+        const QByteArray name = IccProfileKeyword(params.IccProfileName);
+        png_set_benign_errors(png, 1);
+        png_set_iCCP(png, info, name.constData(), PNG_COMPRESSION_TYPE_BASE,
+                     reinterpret_cast<png_const_bytep>(params.IccProfile.constData()),
+                     png_uint_32(params.IccProfile.size()));
+    }
     png_write_info(png, info);
     for (int y = 0; y < bmp.Height(); ++y) {
         if (!alpha) {

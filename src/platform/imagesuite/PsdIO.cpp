@@ -115,12 +115,12 @@ bool ReadPsd(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QSt
     Cursor c(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
     const auto broken = [&](const char* why) {
         out.Clear();
-        error = QStringLiteral("Файл PSD повреждён: %1").arg(QString::fromLatin1(why));
+        error = LibraryFailure(QStringLiteral("Файл PSD повреждён."), why);
         return false;
     };
     const auto unsupported = [&](const char* why) {
         out.Clear();
-        error = QStringLiteral("Неподдерживаемый вид PSD: %1").arg(QString::fromLatin1(why));
+        error = LibraryFailure(QStringLiteral("Этот вид файлов PSD не поддерживается."), why);
         return false;
     };
     if (!c.Has(26) || std::memcmp(c.At(0), "8BPS", 4) != 0)

@@ -253,7 +253,7 @@ bool ReadWithQt(const QByteArray& data, const char* format, TIEBitmap& out, TIma
             again.jumpToImage(best);
         const QImage img = again.read();
         if (img.isNull()) {
-            error = QStringLiteral("Файл повреждён: %1").arg(again.errorString());
+            error = LibraryFailure(DamagedImageMessage(), again.errorString());
             return false;
         }
         out.FromQImage(img);
@@ -263,7 +263,7 @@ bool ReadWithQt(const QByteArray& data, const char* format, TIEBitmap& out, TIma
         single.setAutoTransform(false);
         const QImage img = single.read();
         if (img.isNull()) {
-            error = QStringLiteral("Файл повреждён: %1").arg(single.errorString());
+            error = LibraryFailure(DamagedImageMessage(), single.errorString());
             return false;
         }
         if (!CheckImageSize(img.width(), img.height(), &error))
@@ -290,7 +290,7 @@ bool WriteWithQt(const TIEBitmap& bmp, const char* format, const TImageIOParams&
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     if (!writer.write(img)) {
-        error = QStringLiteral("Ошибка записи: %1").arg(writer.errorString());
+        error = LibraryFailure(QStringLiteral("Не удалось записать изображение."), writer.errorString());
         return false;
     }
     return true;

@@ -24,7 +24,7 @@ void SilentDataError(void*, const char*, const int) {}
 
 QString RawFailure(int code)
 {
-    return QStringLiteral("Не удалось прочитать файл RAW: %1").arg(QString::fromLatin1(libraw_strerror(code)));
+    return LibraryFailure(QStringLiteral("Не удалось прочитать файл RAW."), libraw_strerror(code));
 }
 
 // The camera's flip code as an EXIF orientation value.

@@ -33,7 +33,7 @@ bool ReadTarga(const QByteArray& data, TIEBitmap& out, TImageIOParams&, QString&
     const size_t size = size_t(data.size());
     const auto broken = [&](const char* why) {
         out.Clear();
-        error = QStringLiteral("Файл TGA повреждён: %1").arg(QString::fromLatin1(why));
+        error = LibraryFailure(QStringLiteral("Файл TGA повреждён."), why);
         return false;
     };
     if (size < 18)

@@ -98,7 +98,7 @@ TiffPtr OpenMemory(TiffMemory& mem, const char* mode)
 
 QString TiffFailure(const TiffMemory& mem)
 {
-    return QStringLiteral("Файл TIFF повреждён: %1").arg(QString::fromLatin1(mem.message));
+    return LibraryFailure(QStringLiteral("Файл TIFF повреждён."), mem.message);
 }
 
 void Unpremultiply(uint8_t* rgb, uint8_t a)
@@ -296,12 +296,12 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
     // stored orientation so the common upright step handles every file alike.
     char emsg[1024] = {};
     if (!TIFFRGBAImageOK(tif.get(), emsg)) {
-        error = QStringLiteral("Неподдерживаемый вид TIFF: %1").arg(QString::fromLatin1(emsg));
+        error = LibraryFailure(QStringLiteral("Этот вид файлов TIFF не поддерживается."), emsg);
         return false;
     }
     TIFFRGBAImage img;
     if (!TIFFRGBAImageBegin(&img, tif.get(), 0, emsg)) {
-        error = QStringLiteral("Неподдерживаемый вид TIFF: %1").arg(QString::fromLatin1(emsg));
+        error = LibraryFailure(QStringLiteral("Этот вид файлов TIFF не поддерживается."), emsg);
         return false;
     }
     img.req_orientation = img.orientation;

@@ -10,6 +10,7 @@
 TBrushLayer::TBrushLayer(TImgView32* view) : TPositionedLayer(&view->Layers()), FView(view)
 {
     Scaled = false;
+    ScreenOnly = true;  // it stands in for the mouse cursor
 }
 
 void TBrushLayer::Invalidate(const QPoint& centre, int radius)

@@ -48,23 +48,6 @@ bool ReadFirstLineNumber(const QString& fileName, int& out)
     return ok;
 }
 
-// "name.ext" -> "name (2).ext", "name (3).ext"... the first name not taken.
-QString FreeNameFor(const QString& folder, const QString& name)
-{
-    const QFileInfo info(name);
-    QString base = info.completeBaseName();
-    QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    if (base.isEmpty()) {  // ".hidden": keep the whole name as the base
-        base = name;
-        suffix.clear();
-    }
-    for (int n = 2;; ++n) {
-        const QString candidate = Join(folder, base + QStringLiteral(" (%1)").arg(n) + suffix);
-        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
-            return candidate;
-    }
-}
-
 // Replaces (or adds) in dirTo every file the program ships in dirFrom, at
 // the same relative place; nothing else in dirTo is touched.
 void ReplaceShippedFiles(const QString& dirFrom, const QString& dirTo)
@@ -281,12 +264,12 @@ void TFirstCopyData::CopyDir(const QString& dirFrom, const QString& dirTo)
                 continue;  // never follow a link into another tree (or round in a loop)
             const QFileInfo existing(target);
             if (existing.exists() && !existing.isDir())
-                target = FreeNameFor(dirTo, entry.fileName());
+                target = FreeFileName(WithoutTrailingSlash(dirTo), entry.fileName());
             CopyDir(entry.filePath(), target);
         } else {
             const QFileInfo existing(target);
             if (existing.exists() || existing.isSymLink())
-                target = FreeNameFor(dirTo, entry.fileName());
+                target = FreeFileName(WithoutTrailingSlash(dirTo), entry.fileName());
             QFile::copy(entry.filePath(), target);
         }
     }

@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "document/layers/MainFormLayers.h"
+#include "document/open/FileMessages.h"
 #include "document/recent/ListForms.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
@@ -108,7 +109,7 @@ bool TTextStyles::LoadXMLTxtStyle(const QString& imgFileName)
     if (!ReadTextStyleFile(xml, style)) {
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
-        MessageBox(m_panel->TextPanel, MSG_FILE_NOT_OPEN, CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+        MessageBox(m_panel->TextPanel, CannotOpenFileMessage(xml), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
         return false;
     }
     ApplyStyle(style);

@@ -39,7 +39,9 @@ void NewPrintIMClick(TMainForm* form)
     SendUsageEvent(QStringLiteral("Печать"), PrintOriginText(CurrentCommandOrigin()));
     if (form->HList && form->HList->currentRow() >= 0 && !form->HList->selectedItems().isEmpty())
         form->HListClick(form->HList->currentRow());
-    TPrintDlg dialog(ProgramDir, form, {}, &form->ImgView->Bitmap(), form->CurrentFileName);
+    // The picture with the user's layers, as a save writes it.
+    form->FlattenSave();
+    TPrintDlg dialog(ProgramDir, form, {}, &form->FlattenBitmap, form->CurrentFileName);
     ExecDialog(dialog);
 }
 
