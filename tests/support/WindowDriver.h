@@ -59,6 +59,26 @@ bool AllBlack(const QImage& picture);
 // Visible top-level windows other than menus and tool tips.
 QList<QWidget*> VisibleWindows();
 
+// How a click that should open a window ended.
+enum class TWindowOpening {
+    Shown,       // a new window was mapped, laid out and inspected
+    NeverMapped, // a new window was shown but the window manager never mapped
+                 // or exposed it; it was closed so nothing waits on it
+    NoWindow,    // no new window appeared
+};
+
+// Runs `action` (a click that opens a window, possibly modal) and calls
+// `inspect` with the first new top-level window once it is shown and laid
+// out, from inside whatever event loop shows it; a window still open after
+// `inspect` is cancelled. A window that stays unmapped for `timeoutMs` is
+// closed (its own modal loop then returns) and reported, never waited for
+// without end. Fails no test by itself.
+// With `which`, only a window it accepts counts (windows passed on the way,
+// such as a chooser that closes before the window sought opens, are left to
+// the action).
+TWindowOpening OpenNextWindow(const std::function<void()>& action, const std::function<void(QWidget&)>& inspect,
+                              int timeoutMs = 10000, const std::function<bool(QWidget&)>& which = {});
+
 // Runs `action` (a click that opens a window, possibly modal) and calls
 // `inspect` with the first top-level window that appears, once it is shown
 // and laid out, from inside whatever event loop shows it. A window still
@@ -66,6 +86,11 @@ QList<QWidget*> VisibleWindows();
 // failing the test, when no window appears within the time.
 bool WithNextWindow(const std::function<void()>& action, const std::function<void(QWidget&)>& inspect,
                     int timeoutMs = 10000);
+
+// Runs `action` (a click that shows a panel inside `container`) and returns
+// the direct child of `container` that was hidden before and is shown and
+// laid out now, or nullptr when none appears within the time.
+QWidget* NextShownChild(QWidget* container, const std::function<void()>& action, int timeoutMs = 5000);
 
 // Closes a window as its Cancel would: reject() for a dialog, close() else.
 void CloseWindow(QWidget* window);
