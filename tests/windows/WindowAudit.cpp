@@ -31,7 +31,12 @@
 #include <cstdio>
 
 #include "platform/dialogs/Dialogs.h"
+#include "shell/Globals.h"
+#include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/TMainForm.h"
+#include "shell/startup/ProgramStart.h"
+#include "shell/startup/StartupSteps.h"
+#include "shell/userdata/TFirstCopyDataForm.h"
 #include "support/TestEnv.h"
 #include "support/WindowDriver.h"
 
@@ -133,6 +138,63 @@ QString AuditPhoto()
 }
 
 QSize AuditPhotoSize() { return QSize(kPhotoWidth, kPhotoHeight); }
+
+std::unique_ptr<TMainForm> StartProgram()
+{
+    for (const char* folder : {"/config", "/data"}) {
+        QDir dir(qvtest::TestHome() + QLatin1String(folder));
+        if (!dir.removeRecursively() || !dir.mkpath(QStringLiteral("."))) {
+            ADD_FAILURE() << "cannot empty " << folder;
+            return nullptr;
+        }
+    }
+    qvtest::PrepareProgramRun();
+    // The user's pictures folder holds the photo before the program starts.
+    if (AuditPhoto().isEmpty())
+        return nullptr;
+    static const bool fonts = [] {
+        RegisterFolderFonts(ProgramDir + QStringLiteral("Resources/Fonts/"), false);
+        return true;
+    }();
+    (void)fonts;
+    if (!EnsureUserDataFolder()) {
+        ADD_FAILURE() << "no user data folder";
+        return nullptr;
+    }
+    LoadStartupLanguage();
+    RunFirstCopyData();
+    auto form = std::make_unique<TMainForm>();
+    CreateApplicationForms(form.get());
+    form->show();
+    const bool started = QTest::qWaitFor([] { return StartupFinished; }, 5000);
+    if (started)
+        form->showMaximized();
+    if (!started || !QTest::qWaitFor([&form] { return form->isMaximized(); }, 5000) ||
+        !qvtest::WaitShown(form.get())) {
+        ADD_FAILURE() << "the main window did not start maximised";
+        StopProgram(form);
+        return nullptr;
+    }
+    qvtest::Settle(100);
+    return form;
+}
+
+void StopProgram(std::unique_ptr<TMainForm>& form)
+{
+    ImageModified = false;  // nothing to ask about on the way out
+    form.reset();
+    ForgetApplicationForms();
+}
+
+bool OpenPhoto(TAudit& audit)
+{
+    audit.AnswerNextFileDialog(AuditPhoto());
+    Press(audit.Form(), QStringLiteral("N68"));
+    if (!QTest::qWaitFor([&audit] { return audit.Form().HasPicture(); }, 10000) || !qvtest::WaitShown(&audit.Form()))
+        return false;
+    qvtest::Settle(100);
+    return true;
+}
 
 QString MenuPath(TMainForm& form, const QString& command)
 {

@@ -17,6 +17,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 
 #include "support/WindowChecks.h"
 
@@ -40,6 +41,20 @@ extern const QList<qvtest::TIntendedElide> kIntendedElides;
 // The photo the audit opens: 3000 x 2000, with detail everywhere.
 QString AuditPhoto();
 QSize AuditPhotoSize();
+
+class TAudit;
+
+// The program as it starts for a user, as on a fresh installation whatever
+// ran before in this process (no settings, no remembered window sizes, no
+// recent files): the fonts of its folder, the per-user data laid out by the
+// first-use copy, the interface language, the main window with its
+// application forms, maximised as a user keeps it on a small screen.
+// nullptr (and a test failure) when it does not start.
+std::unique_ptr<TMainForm> StartProgram();
+// Closes the main window and its application forms, asking nothing.
+void StopProgram(std::unique_ptr<TMainForm>& form);
+// Opens the audit photo as a user does: "Открыть фото" and its file dialog.
+bool OpenPhoto(TAudit& audit);
 
 class TAudit {
 public:

@@ -262,59 +262,22 @@ void InsideTextPanel(TAudit& audit, QWidget& panel)
 
 // ---- The fixture ------------------------------------------------------------------
 
-// The program as it starts for a user: the fonts of its folder, the
-// per-user data laid out by the first-use copy, the interface language, the
-// main window with its application forms, maximised as a user keeps it on a
-// small screen. Each test starts as on a fresh installation, whatever ran
-// before in this process: no settings, no remembered window sizes, no
-// recent files.
+// Each test starts the program as on a fresh installation (StartProgram).
 class WindowAudit : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* folder : {"/config", "/data"}) {
-            QDir dir(qvtest::TestHome() + QLatin1String(folder));
-            ASSERT_TRUE(dir.removeRecursively());
-            ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-        }
-        qvtest::PrepareProgramRun();
-        // The user's pictures folder holds the photo before the program starts.
-        ASSERT_FALSE(qvaudit::AuditPhoto().isEmpty());
-        static const bool fonts = [] {
-            RegisterFolderFonts(ProgramDir + QStringLiteral("Resources/Fonts/"), false);
-            return true;
-        }();
-        (void)fonts;
-        ASSERT_TRUE(EnsureUserDataFolder());
-        LoadStartupLanguage();
-        RunFirstCopyData();
-        form = std::make_unique<TMainForm>();
-        CreateApplicationForms(form.get());
-        form->show();
-        ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
-        form->showMaximized();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return form->isMaximized(); }, 5000));
-        ASSERT_TRUE(qvtest::WaitShown(form.get()));
-        qvtest::Settle(100);
+        form = qvaudit::StartProgram();
+        ASSERT_TRUE(form);
         audit = std::make_unique<TAudit>(*form);
     }
     void TearDown() override
     {
         audit.reset();
-        ImageModified = false;  // nothing to ask about on the way out
-        form.reset();
-        ForgetApplicationForms();
+        qvaudit::StopProgram(form);
     }
 
-    // Opens the photo as a user does: "Открыть фото" and its file dialog.
-    void OpenPhoto()
-    {
-        audit->AnswerNextFileDialog(qvaudit::AuditPhoto());
-        qvaudit::Press(*form, QStringLiteral("N68"));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return form->HasPicture(); }, 10000));
-        ASSERT_TRUE(qvtest::WaitShown(form.get()));
-        qvtest::Settle(100);
-    }
+    void OpenPhoto() { ASSERT_TRUE(qvaudit::OpenPhoto(*audit)); }
 
     void Open(const TEntry& e)
     {
