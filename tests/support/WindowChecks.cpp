@@ -167,6 +167,18 @@ bool Shown(const QWidget* w, const QWidget* root)
     return w == root || root->isAncestorOf(w);
 }
 
+// `root` and its descendants that the user sees.
+QList<QWidget*> ShownWidgets(QWidget* root)
+{
+    QList<QWidget*> out;
+    QList<QWidget*> all = root->findChildren<QWidget*>();
+    all.prepend(root);
+    for (QWidget* w : all)
+        if (Shown(w, root))
+            out.append(w);
+    return out;
+}
+
 // The part of `w` (in its own coordinates) its parents leave in sight. A
 // scroll area's content counts as seen: the user scrolls to it.
 QRect VisiblePart(const QWidget* w)
@@ -641,11 +653,7 @@ QList<TShownText> ShownTexts(QWidget* root)
     QList<TShownText> out;
     if (root->isWindow())
         AddText(out, root, QStringLiteral("window title"), root->windowTitle());
-    QList<QWidget*> widgets = root->findChildren<QWidget*>();
-    widgets.prepend(root);
-    for (QWidget* w : widgets) {
-        if (!Shown(w, root))
-            continue;
+    for (QWidget* w : ShownWidgets(root)) {
         AddText(out, w, QStringLiteral("tool tip of"), PlainOf(w->toolTip()));
         if (auto* label = qobject_cast<QLabel*>(w))
             AddText(out, w, QString(), PlainOf(label->text()));
@@ -838,11 +846,7 @@ QList<TWindowFinding> CheckCaptions(const TCheckContext& c, QWidget* root)
 {
     QList<TWindowFinding> out;
     TCollector col{c, out};
-    QList<QWidget*> widgets = root->findChildren<QWidget*>();
-    widgets.prepend(root);
-    for (QWidget* w : widgets) {
-        if (!Shown(w, root))
-            continue;
+    for (QWidget* w : ShownWidgets(root)) {
         if (auto* label = qobject_cast<QLabel*>(w))
             CheckLabel(col, label);
         else if (auto* pb = qobject_cast<QPushButton*>(w))
@@ -888,11 +892,8 @@ QList<TWindowFinding> CheckPictureFit(const TCheckContext& c, QWidget* root)
 {
     QList<TWindowFinding> out;
     TCollector col{c, out};
-    QList<QWidget*> widgets = root->findChildren<QWidget*>();
-    widgets.prepend(root);
-    for (QWidget* w : widgets)
-        if (Shown(w, root))
-            CheckPictureOf(col, w);
+    for (QWidget* w : ShownWidgets(root))
+        CheckPictureOf(col, w);
     return out;
 }
 

@@ -458,9 +458,19 @@ void TAudit::Window(const QString& name, const QString& openedBy, const std::fun
                     const TInside& inside, const char* windowClass, const std::function<bool(QWidget&)>& ready)
 {
     Trace("open", name);
-    std::function<bool(QWidget&)> which;
-    if (windowClass)
-        which = [windowClass](QWidget& w) { return w.inherits(windowClass); };
+    // A window taken for this opening is known from the moment it is seen:
+    // on a loaded machine it may take long to lay out, and the watch must not
+    // take it for one that opened by itself.
+    QList<QPointer<QWidget>> candidates;
+    const std::function<bool(QWidget&)> which = [&](QWidget& w) {
+        if (windowClass && !w.inherits(windowClass))
+            return false;
+        if (!candidates.contains(&w)) {
+            candidates.append(&w);
+            m_known.append(&w);
+        }
+        return true;
+    };
     // Windows of the run are shown again and again (the application forms):
     // what the watch saw before counts no more.
     m_firstSeen.clear();
@@ -480,6 +490,8 @@ void TAudit::Window(const QString& name, const QString& openedBy, const std::fun
             m_known.removeAll(QPointer<QWidget>(&w));
         },
         10000, which);
+    for (const QPointer<QWidget>& c : candidates)
+        m_known.removeAll(c);
     if (result == qvtest::TWindowOpening::NeverMapped)
         Failed(name, openedBy, qvtest::kind::NotMapped, QStringLiteral("shown but never mapped by the window manager"));
     else if (result == qvtest::TWindowOpening::NoWindow)
