@@ -20,9 +20,15 @@ class TMainForm;
 
 namespace qvtest {
 
+// How long a window or panel may take to open, map and lay out. Generous:
+// CI and a developer's machine under a full test run are slow, and a wait
+// that ends early fails a test for nothing; a window that really never
+// comes costs this once.
+inline constexpr int kWindowWaitMs = 30000;
+
 // Waits until the window is mapped by the window manager, exposed and laid
 // out (no layout request pending): what a user could look at.
-bool WaitShown(QWidget* window, int timeoutMs = 5000);
+bool WaitShown(QWidget* window, int timeoutMs = kWindowWaitMs);
 
 // Lets queued work and a few paints happen (timers of up to `ms` run).
 void Settle(int ms = 50);
@@ -77,7 +83,7 @@ enum class TWindowOpening {
 // such as a chooser that closes before the window sought opens, are left to
 // the action).
 TWindowOpening OpenNextWindow(const std::function<void()>& action, const std::function<void(QWidget&)>& inspect,
-                              int timeoutMs = 10000, const std::function<bool(QWidget&)>& which = {});
+                              int timeoutMs = kWindowWaitMs, const std::function<bool(QWidget&)>& which = {});
 
 // Runs `action` (a click that opens a window, possibly modal) and calls
 // `inspect` with the first top-level window that appears, once it is shown
@@ -85,12 +91,12 @@ TWindowOpening OpenNextWindow(const std::function<void()>& action, const std::fu
 // open after `inspect` is cancelled (rejected or closed). Returns false,
 // failing the test, when no window appears within the time.
 bool WithNextWindow(const std::function<void()>& action, const std::function<void(QWidget&)>& inspect,
-                    int timeoutMs = 10000);
+                    int timeoutMs = kWindowWaitMs);
 
 // Runs `action` (a click that shows a panel inside `container`) and returns
 // the direct child of `container` that was hidden before and is shown and
 // laid out now, or nullptr when none appears within the time.
-QWidget* NextShownChild(QWidget* container, const std::function<void()>& action, int timeoutMs = 5000);
+QWidget* NextShownChild(QWidget* container, const std::function<void()>& action, int timeoutMs = kWindowWaitMs);
 
 // Closes a window as its Cancel would: reject() for a dialog, close() else.
 void CloseWindow(QWidget* window);

@@ -166,10 +166,10 @@ std::unique_ptr<TMainForm> StartProgram()
     auto form = std::make_unique<TMainForm>();
     CreateApplicationForms(form.get());
     form->show();
-    const bool started = QTest::qWaitFor([] { return StartupFinished; }, 5000);
+    const bool started = QTest::qWaitFor([] { return StartupFinished; }, qvtest::kWindowWaitMs);
     if (started)
         form->showMaximized();
-    if (!started || !QTest::qWaitFor([&form] { return form->isMaximized(); }, 5000) ||
+    if (!started || !QTest::qWaitFor([&form] { return form->isMaximized(); }, qvtest::kWindowWaitMs) ||
         !qvtest::WaitShown(form.get())) {
         ADD_FAILURE() << "the main window did not start maximised";
         StopProgram(form);
@@ -190,7 +190,8 @@ bool OpenPhoto(TAudit& audit)
 {
     audit.AnswerNextFileDialog(AuditPhoto());
     Press(audit.Form(), QStringLiteral("N68"));
-    if (!QTest::qWaitFor([&audit] { return audit.Form().HasPicture(); }, 10000) || !qvtest::WaitShown(&audit.Form()))
+    if (!QTest::qWaitFor([&audit] { return audit.Form().HasPicture(); }, qvtest::kWindowWaitMs) ||
+        !qvtest::WaitShown(&audit.Form()))
         return false;
     qvtest::Settle(100);
     return true;
@@ -359,6 +360,9 @@ void TAudit::Check(const QString& name, const QString& openedBy, QWidget* root)
     // 300 ms); a user looks at what stays.
     QPointer<QWidget> guard(root);
     qvtest::Settle(400);
+    // On a loaded machine the window may still be taking its final size.
+    if (guard)
+        (void)qvtest::WaitShown(root);
     if (!guard) {
         Failed(name, openedBy, qvtest::kind::CannotOpen, QStringLiteral("the window closed by itself"));
         return;
@@ -480,7 +484,7 @@ void TAudit::Window(const QString& name, const QString& openedBy, const std::fun
             m_firstSeen.remove(&w);
             m_known.append(&w);
             QPointer<QWidget> guard(&w);
-            if (ready && !QTest::qWaitFor([&] { return !guard || ready(w); }, 15000))
+            if (ready && !QTest::qWaitFor([&] { return !guard || ready(w); }, qvtest::kWindowWaitMs))
                 Failed(name, openedBy, qvtest::kind::CannotOpen, QStringLiteral("the window never finished its work"));
             if (!guard)
                 return;
@@ -489,7 +493,7 @@ void TAudit::Window(const QString& name, const QString& openedBy, const std::fun
                 inside(w);
             m_known.removeAll(QPointer<QWidget>(&w));
         },
-        10000, which);
+        qvtest::kWindowWaitMs, which);
     for (const QPointer<QWidget>& c : candidates)
         m_known.removeAll(c);
     if (result == qvtest::TWindowOpening::NeverMapped)
@@ -497,6 +501,32 @@ void TAudit::Window(const QString& name, const QString& openedBy, const std::fun
     else if (result == qvtest::TWindowOpening::NoWindow)
         Failed(name, openedBy, qvtest::kind::CannotOpen, QStringLiteral("no window appeared"));
     qvtest::Settle(20);
+}
+
+void TAudit::OnTheWay(const std::function<void()>& click, const TInside& inside)
+{
+    Trace("on the way", QString());
+    // Known from the moment it is seen, as the window the step is after.
+    QList<QPointer<QWidget>> passed;
+    const auto which = [&](QWidget& w) {
+        if (!passed.contains(&w)) {
+            passed.append(&w);
+            m_known.append(&w);
+            m_firstSeen.remove(&w);
+        }
+        return true;
+    };
+    const qvtest::TWindowOpening result = qvtest::OpenNextWindow(
+        click,
+        [&](QWidget& w) {
+            if (inside)
+                inside(w);
+        },
+        qvtest::kWindowWaitMs, which);
+    for (const QPointer<QWidget>& w : passed)
+        m_known.removeAll(w);
+    if (result != qvtest::TWindowOpening::Shown)
+        ADD_FAILURE() << "the window on the way did not open";
 }
 
 void TAudit::WindowFrom(QWidget& host, const QString& hostName, const QString& button, const QString& name,
@@ -511,7 +541,7 @@ void TAudit::WindowFrom(QWidget& host, const QString& hostName, const QString& b
             b = ButtonByText(host, button);
             return b && b->isEnabled();
         },
-        3000);
+        qvtest::kWindowWaitMs);
     if (!b || !b->isEnabled()) {
         Failed(name, openedBy, qvtest::kind::CannotOpen,
                b ? QStringLiteral("the button is disabled") : QStringLiteral("no button shows this caption"));

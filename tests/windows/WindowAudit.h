@@ -74,6 +74,10 @@ public:
     void Window(const QString& name, const QString& openedBy, const std::function<void()>& click,
                 const TInside& inside = {}, const char* windowClass = nullptr,
                 const std::function<bool(QWidget&)>& ready = {});
+    // Opens a window passed on the way to the one a step checks (a chooser
+    // whose button opens it) and runs `inside` in it: the window is the
+    // step's own, never one that opened by itself.
+    void OnTheWay(const std::function<void()>& click, const TInside& inside);
     // A window opened from inside `host` by its button showing `button`.
     void WindowFrom(QWidget& host, const QString& hostName, const QString& button, const QString& name,
                     const TInside& inside = {});

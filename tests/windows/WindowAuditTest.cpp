@@ -457,6 +457,15 @@ TEST_F(WindowAudit, DecorationMenu)
         {"Трёхмерное отражение", "N217", TShows::Panel},
         {"Старинный свиток", "N181"},
         {"Украшение фото", "ClipArtMI", TShows::Panel},
+    });
+    audit->Report();
+}
+
+// The decoration menu's windows that make something of the photo.
+TEST_F(WindowAudit, DecorationMenuMakers)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenPhoto());
+    OpenAll({
         {"Водяной знак", "WaterMakeMI", TShows::Window, InsideWatermark},
         {"Создание открытки", "N25"},
         {"Создание календаря", "N188"},
@@ -471,12 +480,18 @@ TEST_F(WindowAudit, DecorationMenu)
 
 // The panels the main window shows once a window of the decoration menu
 // made its choice: the text tool, the postcard and the calendar.
-TEST_F(WindowAudit, PanelsAfterAChoice)
+TEST_F(WindowAudit, TextPanelAfterAChoice)
 {
     ASSERT_NO_FATAL_FAILURE(OpenPhoto());
     PanelAfterWindow(*audit, *form, QStringLiteral("Надпись"), QStringLiteral("Выбор стиля надписи"),
                      QStringLiteral("N76"), [](QWidget& w) { ClickButton(w, QStringLiteral("Добавить")); },
                      [this](QWidget& panel) { InsideTextPanel(*audit, panel); });
+    audit->Report();
+}
+
+TEST_F(WindowAudit, PostcardAndCalendarPanelsAfterAChoice)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenPhoto());
     PanelAfterWindow(*audit, *form, QStringLiteral("Открытка"), QStringLiteral("Создание открытки"),
                      QStringLiteral("N25"), [](QWidget& w) {
                          ChooseAnItem(w);
@@ -540,17 +555,17 @@ TEST_F(WindowAudit, ViewServiceAndHelpMenus)
     // The join window has no menu item; the function catalogue reaches it.
     audit->Window(QStringLiteral("Соединить фотографии"), QStringLiteral("Каталог функций › Соединить фото"),
                   [this] {
-                      qvtest::OpenNextWindow([this] { qvaudit::Press(*form, QStringLiteral("FunctionCatBtn")); },
-                                             [](QWidget& catalogue) {
-                                                 qvtest::Click(catalogue.findChild<QWidget*>(QStringLiteral("ButtonNext1")));
-                                                 qvtest::Click(catalogue.findChild<QWidget*>(QStringLiteral("ButtonJoin")));
-                                             });
+                      audit->OnTheWay([this] { qvaudit::Press(*form, QStringLiteral("FunctionCatBtn")); },
+                                      [](QWidget& catalogue) {
+                                          qvtest::Click(catalogue.findChild<QWidget*>(QStringLiteral("ButtonNext1")));
+                                          qvtest::Click(catalogue.findChild<QWidget*>(QStringLiteral("ButtonJoin")));
+                                      });
                   },
                   {}, "TFormJoinImages");
     audit->Report();
 }
 
-TEST_F(WindowAudit, ToolBarAndToolPanel)
+TEST_F(WindowAudit, ToolBar)
 {
     ASSERT_NO_FATAL_FAILURE(OpenPhoto());
     OpenAll({
@@ -564,6 +579,12 @@ TEST_F(WindowAudit, ToolBarAndToolPanel)
         {"Просмотр фотографий", "ToolButton17"},
         {"Каталог функций", "FunctionCatBtn"},
     });
+    audit->Report();
+}
+
+TEST_F(WindowAudit, ToolPanelAndNotices)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenPhoto());
     const std::pair<const char*, TImageButton*> tools[] = {
         {"Кисти: Кисть", form->BtBrush},       {"Кисти: Размытие", form->btBluren},
         {"Кисти: Резкость", form->btSharpen},  {"Кисти: Штамп", form->btStamp},
@@ -583,7 +604,7 @@ TEST_F(WindowAudit, ToolBarAndToolPanel)
         qvtest::Click(more);
     }
     QWidget* bell = form->CoolBar2->findChild<QWidget*>(QStringLiteral("QovEventsButton"));
-    (void)QTest::qWaitFor([bell] { return bell && bell->isVisible(); }, 3000);
+    (void)QTest::qWaitFor([bell] { return bell && bell->isVisible(); }, qvtest::kWindowWaitMs);
     qvtest::Settle(100);
     if (!bell || !bell->isVisible()) {
         audit->Failed(QStringLiteral("Уведомления"), bellPath, qvtest::kind::CannotOpen,
@@ -596,7 +617,7 @@ TEST_F(WindowAudit, ToolBarAndToolPanel)
                 if (w->objectName() == QStringLiteral("FormEventsList") && w->isVisible())
                     list = w;
             return list != nullptr;
-        }, 3000);
+        }, qvtest::kWindowWaitMs);
         if (list && qvtest::WaitShown(list)) {
             audit->Check(QStringLiteral("Уведомления"), bellPath, list);
             list->close();
