@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -360,9 +361,29 @@ void TAudit::Check(const QString& name, const QString& openedBy, QWidget* root)
     // 300 ms); a user looks at what stays.
     QPointer<QWidget> guard(root);
     qvtest::Settle(400);
-    // On a loaded machine the window may still be taking its final size.
+    // On a loaded machine the window may still be taking its final size,
+    // and the window manager may place it late after it resizes itself (its
+    // frame first reported at 0,0 of the screen): a window is checked where
+    // it stays.
     if (guard)
         (void)qvtest::WaitShown(root);
+    if (guard && root->isWindow()) {
+        const QRect screen = root->screen() ? root->screen()->availableGeometry() : QRect();
+        QRect last = root->frameGeometry();
+        QElapsedTimer still;
+        still.start();
+        (void)QTest::qWaitFor(
+            [&] {
+                if (!guard || guard->isMaximized() || guard->isFullScreen())
+                    return true;
+                if (guard->frameGeometry() != last) {
+                    last = guard->frameGeometry();
+                    still.restart();
+                }
+                return screen.contains(last) || still.elapsed() > 2000;
+            },
+            qvtest::kWindowWaitMs);
+    }
     if (!guard) {
         Failed(name, openedBy, qvtest::kind::CannotOpen, QStringLiteral("the window closed by itself"));
         return;
