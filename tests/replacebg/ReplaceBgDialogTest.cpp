@@ -349,7 +349,8 @@ TEST(ReplaceBgTip, ShownOnEveryOpeningUntilTheBoxIsTicked)
     };
     TFormReplaceBg d;
     d.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown == 1; }, 2000));  // first opening
+    // The tip follows the window on a short timer; a loaded machine runs it late.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown == 1; }, 30000));  // first opening
     d.HelpDailogReplace();
     EXPECT_EQ(shown, 2);  // not ticked: again
     tick = true;

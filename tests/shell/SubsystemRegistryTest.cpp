@@ -130,9 +130,13 @@ TEST(ProgramRun, PhotoOnTheCommandLineIsOpenedFromExplorer)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(env);
     program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quarvelink"), {photo});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(30000));
     const QString expected = QStringLiteral("EventName=Открыть фото\r\nValue1=Проводник");
-    const bool logged = QTest::qWaitFor([&] { return ReadLogs().contains(expected); }, 30000);
+    // A whole program starts and opens the photo: on a loaded machine that
+    // takes long, so the wait ends on the log line (or the program's end).
+    (void)QTest::qWaitFor(
+        [&] { return ReadLogs().contains(expected) || program.state() == QProcess::NotRunning; }, 120000);
+    const bool logged = ReadLogs().contains(expected);
     program.kill();
     program.waitForFinished(5000);
     EXPECT_TRUE(logged) << qPrintable(ReadLogs());

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <optional>
 #include <vector>
 
 #include "shell/mainform/TMainForm.h"
@@ -217,19 +218,20 @@ void CloseWindow(QWidget* window)
         window->close();
 }
 
-bool WithNextWindow(const std::function<void()>& action, const std::function<void(QWidget&)>& inspect, int timeoutMs)
+TWindowOpening OpenNextWindow(const std::function<void()>& action, const std::function<void(QWidget&)>& inspect,
+                              int timeoutMs, const std::function<bool(QWidget&)>& which)
 {
     QSet<QWidget*> before;
     for (QWidget* w : VisibleWindows())
         before.insert(w);
-    bool seen = false;
+    std::optional<TWindowOpening> outcome;
     bool busy = false;
     QElapsedTimer clock;
     clock.start();
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (seen || busy)
+        if (outcome || busy)
             return;
         if (clock.elapsed() > timeoutMs) {
             // A modal window that never maps would hold the action's event
@@ -241,28 +243,76 @@ bool WithNextWindow(const std::function<void()>& action, const std::function<voi
             return;
         }
         for (QWidget* w : VisibleWindows()) {
-            if (before.contains(w) || !w->windowHandle() || !w->windowHandle()->isExposed())
+            if (before.contains(w) || (which && !which(*w)))
                 continue;
+            if (!w->windowHandle() || !w->windowHandle()->isExposed()) {
+                if (clock.elapsed() < timeoutMs)
+                    continue;
+                // Shown but never mapped: a modal loop of its own would wait
+                // for it for ever.
+                outcome = TWindowOpening::NeverMapped;
+                poll.stop();
+                CloseWindow(w);
+                return;
+            }
             busy = true;
             poll.stop();
             QPointer<QWidget> guard(w);
             WaitShown(w);
             if (guard)
                 inspect(*guard);
+            // A window that opened over it on its own (a tip on a timer)
+            // holds its modal loop: it goes first.
+            for (QWidget* other : VisibleWindows())
+                if (other != guard && !before.contains(other))
+                    CloseWindow(other);
             if (guard)
                 CloseWindow(guard);
-            seen = true;
+            outcome = TWindowOpening::Shown;
             busy = false;
             return;
         }
     });
     poll.start();
     action();
-    if (!seen)
-        (void)QTest::qWaitFor([&] { return seen; }, timeoutMs);
+    if (!outcome)
+        (void)QTest::qWaitFor([&] { return outcome.has_value() || (!busy && clock.elapsed() > timeoutMs + 200); },
+                              timeoutMs + 1000);
     poll.stop();
-    EXPECT_TRUE(seen) << "no window appeared";
-    return seen;
+    return outcome.value_or(TWindowOpening::NoWindow);
+}
+
+bool WithNextWindow(const std::function<void()>& action, const std::function<void(QWidget&)>& inspect, int timeoutMs)
+{
+    const TWindowOpening result = OpenNextWindow(action, inspect, timeoutMs);
+    EXPECT_NE(result, TWindowOpening::NeverMapped) << "a window was shown but never mapped";
+    EXPECT_NE(result, TWindowOpening::NoWindow) << "no window appeared";
+    return result == TWindowOpening::Shown;
+}
+
+QWidget* NextShownChild(QWidget* container, const std::function<void()>& action, int timeoutMs)
+{
+    if (!container)
+        return nullptr;
+    QSet<QWidget*> before;
+    for (QWidget* w : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            before.insert(w);
+    action();
+    QWidget* shown = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget* w : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (w->isVisible() && !before.contains(w)) {
+                    shown = w;
+                    return true;
+                }
+            return false;
+        },
+        timeoutMs);
+    if (shown)
+        WaitShown(shown);
+    return shown;
 }
 
 }  // namespace qvtest

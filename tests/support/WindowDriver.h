@@ -20,9 +20,15 @@ class TMainForm;
 
 namespace qvtest {
 
+// How long a window or panel may take to open, map and lay out. Generous:
+// CI and a developer's machine under a full test run are slow, and a wait
+// that ends early fails a test for nothing; a window that really never
+// comes costs this once.
+inline constexpr int kWindowWaitMs = 30000;
+
 // Waits until the window is mapped by the window manager, exposed and laid
 // out (no layout request pending): what a user could look at.
-bool WaitShown(QWidget* window, int timeoutMs = 5000);
+bool WaitShown(QWidget* window, int timeoutMs = kWindowWaitMs);
 
 // Lets queued work and a few paints happen (timers of up to `ms` run).
 void Settle(int ms = 50);
@@ -59,13 +65,38 @@ bool AllBlack(const QImage& picture);
 // Visible top-level windows other than menus and tool tips.
 QList<QWidget*> VisibleWindows();
 
+// How a click that should open a window ended.
+enum class TWindowOpening {
+    Shown,       // a new window was mapped, laid out and inspected
+    NeverMapped, // a new window was shown but the window manager never mapped
+                 // or exposed it; it was closed so nothing waits on it
+    NoWindow,    // no new window appeared
+};
+
+// Runs `action` (a click that opens a window, possibly modal) and calls
+// `inspect` with the first new top-level window once it is shown and laid
+// out, from inside whatever event loop shows it; a window still open after
+// `inspect` is cancelled. A window that stays unmapped for `timeoutMs` is
+// closed (its own modal loop then returns) and reported, never waited for
+// without end. Fails no test by itself.
+// With `which`, only a window it accepts counts (windows passed on the way,
+// such as a chooser that closes before the window sought opens, are left to
+// the action).
+TWindowOpening OpenNextWindow(const std::function<void()>& action, const std::function<void(QWidget&)>& inspect,
+                              int timeoutMs = kWindowWaitMs, const std::function<bool(QWidget&)>& which = {});
+
 // Runs `action` (a click that opens a window, possibly modal) and calls
 // `inspect` with the first top-level window that appears, once it is shown
 // and laid out, from inside whatever event loop shows it. A window still
 // open after `inspect` is cancelled (rejected or closed). Returns false,
 // failing the test, when no window appears within the time.
 bool WithNextWindow(const std::function<void()>& action, const std::function<void(QWidget&)>& inspect,
-                    int timeoutMs = 10000);
+                    int timeoutMs = kWindowWaitMs);
+
+// Runs `action` (a click that shows a panel inside `container`) and returns
+// the direct child of `container` that was hidden before and is shown and
+// laid out now, or nullptr when none appears within the time.
+QWidget* NextShownChild(QWidget* container, const std::function<void()>& action, int timeoutMs = kWindowWaitMs);
 
 // Closes a window as its Cancel would: reject() for a dialog, close() else.
 void CloseWindow(QWidget* window);

@@ -1,0 +1,77 @@
+#pragma once
+
+// Checks of what a user sees in a window on the real screen: the window is
+// painted, every caption fits its control, the Russian interface shows no
+// Latin words but the few it quotes as they stand, picture views show the
+// picture fitted to their size, and the window lies on the screen.
+//
+// Each check returns its findings as lines a person reads:
+//   "Уровни: cut off: QLabel 'Геометрические' #TabLbl (needs 98 px, has 80)"
+
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace qvtest {
+
+struct TWindowFinding {
+    QString window;   // the window's name in the audit
+    QString kind;     // one of the kinds below
+    QString subject;  // the control and what it shows
+    QString detail;   // the measurements, which may move a little
+    // What identifies the finding from run to run (without the measurements).
+    QString Key() const { return window + QStringLiteral(": ") + kind + QStringLiteral(": ") + subject; }
+    QString Text() const { return detail.isEmpty() ? Key() : Key() + QStringLiteral(" (") + detail + QLatin1Char(')'); }
+};
+
+namespace kind {
+inline const QString CannotOpen = QStringLiteral("cannot open");
+inline const QString NotMapped = QStringLiteral("not mapped");
+inline const QString Black = QStringLiteral("black");
+inline const QString CutOff = QStringLiteral("cut off");
+inline const QString Latin = QStringLiteral("Latin word");
+inline const QString PictureFit = QStringLiteral("picture fit");
+inline const QString OffScreen = QStringLiteral("off screen");
+}  // namespace kind
+
+// A caption meant to be shortened ("…" at its end or cut by its control):
+// the window's name and the start of the text.
+struct TIntendedElide {
+    const char* window;
+    const char* textStart;
+    const char* reason;
+};
+
+struct TCheckContext {
+    QString window;          // name for the findings
+    QSize photo;             // the size of the photo the program has open
+    QList<TIntendedElide> intendedElides;
+};
+
+// What the X server shows of `area` is not all black.
+QList<TWindowFinding> CheckPainted(const TCheckContext& c, QWidget* area);
+// Labels, buttons, check boxes, radio buttons, group titles, tabs, combo
+// boxes, list and tree items, tool-bar buttons: each text fits the room its
+// control (within its visible part) gives it, by the style's own margins.
+QList<TWindowFinding> CheckCaptions(const TCheckContext& c, QWidget* root);
+// Words of Latin letters in the texts shown (captions, titles, tool tips,
+// list and combo items), but those of the one allow list.
+QList<TWindowFinding> CheckLatinWords(const TCheckContext& c, QWidget* root);
+// The picture views (TImgView32, TLayerStackView, TFitImage, TImage32, the
+// horizon and montage views, labels showing the photo) show their picture
+// within their size and filling it where the picture is larger.
+QList<TWindowFinding> CheckPictureFit(const TCheckContext& c, QWidget* root);
+// The window's frame (or a panel's area) lies inside the screen's available
+// geometry.
+QList<TWindowFinding> CheckOnScreen(const TCheckContext& c, QWidget* area);
+
+// Every check above.
+QList<TWindowFinding> CheckWindow(const TCheckContext& c, QWidget* root);
+
+// The Latin words of `text` that the allow list does not take.
+QStringList DisallowedLatinWords(const QString& text);
+
+}  // namespace qvtest

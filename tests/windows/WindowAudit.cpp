@@ -1,0 +1,649 @@
+#include "windows/WindowAudit.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QDir>
+#include <QImage>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadialGradient>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/dialogs/Dialogs.h"
+#include "shell/Globals.h"
+#include "shell/forms/ApplicationForms.h"
+#include "shell/mainform/TMainForm.h"
+#include "shell/startup/ProgramStart.h"
+#include "shell/startup/StartupSteps.h"
+#include "shell/userdata/TFirstCopyDataForm.h"
+#include "support/TestEnv.h"
+#include "support/WindowDriver.h"
+
+namespace qvaudit {
+
+namespace {
+
+constexpr int kPhotoWidth = 3000;
+constexpr int kPhotoHeight = 2000;
+
+// A landscape of gradients, shapes, fine stripes and grain: a thumbnail,
+// a cut edge or a stretched copy shows at once.
+QImage PaintPhoto()
+{
+    QImage img(kPhotoWidth, kPhotoHeight, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient sky(0, 0, 0, kPhotoHeight * 0.6);
+    sky.setColorAt(0, QColor(40, 90, 170));
+    sky.setColorAt(1, QColor(230, 200, 160));
+    p.fillRect(img.rect(), sky);
+    QRadialGradient sun(2300, 500, 260);
+    sun.setColorAt(0, QColor(255, 250, 220));
+    sun.setColorAt(1, QColor(255, 180, 80, 0));
+    p.setBrush(sun);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPoint(2300, 500), 260, 260);
+    QPainterPath hills;
+    hills.moveTo(0, 1300);
+    for (int x = 0; x <= kPhotoWidth; x += 50)
+        hills.lineTo(x, 1250 + 120 * std::sin(x / 310.0) + 60 * std::sin(x / 97.0));
+    hills.lineTo(kPhotoWidth, kPhotoHeight);
+    hills.lineTo(0, kPhotoHeight);
+    QLinearGradient grass(0, 1200, 0, kPhotoHeight);
+    grass.setColorAt(0, QColor(70, 130, 50));
+    grass.setColorAt(1, QColor(20, 60, 20));
+    p.setBrush(grass);
+    p.drawPath(hills);
+    // A fence of fine stripes and a few houses.
+    p.setPen(QPen(QColor(90, 60, 30), 3));
+    for (int x = 100; x < kPhotoWidth; x += 14)
+        p.drawLine(x, 1600, x, 1700);
+    for (int i = 0; i < 6; ++i) {
+        const int x = 300 + i * 430;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(180 + i * 10, 70 + i * 20, 50));
+        p.drawRect(x, 1350, 220, 180);
+        p.setBrush(QColor(90, 40, 30));
+        p.drawPolygon(QPolygon({QPoint(x - 20, 1350), QPoint(x + 110, 1250), QPoint(x + 240, 1350)}));
+        p.setBrush(QColor(250, 240, 150));
+        p.drawRect(x + 30, 1400, 50, 50);
+        p.drawRect(x + 140, 1400, 50, 50);
+    }
+    p.end();
+    QRandomGenerator grain(72);
+    for (int y = 0; y < kPhotoHeight; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < kPhotoWidth; ++x) {
+            const int n = int(grain.bounded(17)) - 8;
+            const QRgb c = row[x];
+            row[x] = qRgb(std::clamp(qRed(c) + n, 0, 255), std::clamp(qGreen(c) + n, 0, 255),
+                          std::clamp(qBlue(c) + n, 0, 255));
+        }
+    }
+    return img;
+}
+
+QWidget* SidePanelColumn(TMainForm& form) { return form.ScrollBoxContent; }
+
+QString Describe(QWidget* w)
+{
+    return QStringLiteral("%1 '%2' %3x%4")
+        .arg(QString::fromLatin1(w->metaObject()->className()), w->isWindow() ? w->windowTitle() : w->objectName())
+        .arg(w->width())
+        .arg(w->height());
+}
+
+// Clicks a tab as a user does and lets its page lay out.
+void ClickTab(QTabBar* bar, int index)
+{
+    qvtest::Click(bar, bar->tabRect(index).center());
+    qvtest::Settle(30);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    qvtest::Settle(20);
+}
+
+}  // namespace
+
+QString AuditPhoto()
+{
+    // In the user's pictures folder, where the photo browser starts.
+    static const QString path = [] {
+        const QString folder = qvtest::TestHome() + QStringLiteral("/Pictures");
+        QDir().mkpath(folder);
+        const QString file = folder + QStringLiteral("/Пейзаж.jpg");
+        PaintPhoto().save(file, "JPEG", 90);
+        return file;
+    }();
+    return path;
+}
+
+QSize AuditPhotoSize() { return QSize(kPhotoWidth, kPhotoHeight); }
+
+std::unique_ptr<TMainForm> StartProgram()
+{
+    for (const char* folder : {"/config", "/data"}) {
+        QDir dir(qvtest::TestHome() + QLatin1String(folder));
+        if (!dir.removeRecursively() || !dir.mkpath(QStringLiteral("."))) {
+            ADD_FAILURE() << "cannot empty " << folder;
+            return nullptr;
+        }
+    }
+    qvtest::PrepareProgramRun();
+    // The user's pictures folder holds the photo before the program starts.
+    if (AuditPhoto().isEmpty())
+        return nullptr;
+    static const bool fonts = [] {
+        RegisterFolderFonts(ProgramDir + QStringLiteral("Resources/Fonts/"), false);
+        return true;
+    }();
+    (void)fonts;
+    if (!EnsureUserDataFolder()) {
+        ADD_FAILURE() << "no user data folder";
+        return nullptr;
+    }
+    LoadStartupLanguage();
+    RunFirstCopyData();
+    auto form = std::make_unique<TMainForm>();
+    CreateApplicationForms(form.get());
+    form->show();
+    const bool started = QTest::qWaitFor([] { return StartupFinished; }, qvtest::kWindowWaitMs);
+    if (started)
+        form->showMaximized();
+    if (!started || !QTest::qWaitFor([&form] { return form->isMaximized(); }, qvtest::kWindowWaitMs) ||
+        !qvtest::WaitShown(form.get())) {
+        ADD_FAILURE() << "the main window did not start maximised";
+        StopProgram(form);
+        return nullptr;
+    }
+    qvtest::Settle(100);
+    return form;
+}
+
+void StopProgram(std::unique_ptr<TMainForm>& form)
+{
+    ImageModified = false;  // nothing to ask about on the way out
+    form.reset();
+    ForgetApplicationForms();
+}
+
+bool OpenPhoto(TAudit& audit)
+{
+    audit.AnswerNextFileDialog(AuditPhoto());
+    Press(audit.Form(), QStringLiteral("N68"));
+    if (!QTest::qWaitFor([&audit] { return audit.Form().HasPicture(); }, qvtest::kWindowWaitMs) ||
+        !qvtest::WaitShown(&audit.Form()))
+        return false;
+    qvtest::Settle(100);
+    return true;
+}
+
+QString MenuPath(TMainForm& form, const QString& command)
+{
+    QAction* action = qvtest::FindCommand(form, command);
+    if (!action)
+        return command;
+    QStringList path{action->text().trimmed()};
+    QAction* step = action;
+    for (int guard = 0; guard < 8; ++guard) {
+        QMenu* owner = nullptr;
+        for (QObject* o : step->associatedObjects())
+            if (auto* m = qobject_cast<QMenu*>(o); m && !m->title().isEmpty())
+                owner = m;
+        if (!owner)
+            break;
+        path.prepend(owner->title());
+        step = owner->menuAction();
+    }
+    if (path.size() == 1)
+        path.prepend(QStringLiteral("Панель инструментов"));
+    return path.join(QStringLiteral(" › "));
+}
+
+void Press(TMainForm& form, const QString& command)
+{
+    QAction* action = qvtest::FindCommand(form, command);
+    ASSERT_NE(action, nullptr) << command.toStdString();
+    bool inMenu = false;
+    for (QObject* o : action->associatedObjects())
+        inMenu = inMenu || qobject_cast<QMenu*>(o);
+    if (!inMenu && form.CoolBar2) {
+        if (QWidget* button = form.CoolBar2->widgetForAction(action); button && button->isVisible()) {
+            ASSERT_TRUE(action->isEnabled()) << command.toStdString() << " is disabled";
+            qvtest::Click(button);
+            return;
+        }
+    }
+    qvtest::ClickMenuItem(form, command);
+}
+
+namespace {
+// With QV_AUDIT_TRACE set, prints the windows on screen whenever they change.
+void TraceWindows()
+{
+    static QTimer* timer = nullptr;
+    if (timer || qgetenv("QV_AUDIT_TRACE").isEmpty())
+        return;
+    timer = new QTimer(qApp);
+    static QStringList last;
+    QObject::connect(timer, &QTimer::timeout, [] {
+        QStringList now;
+        for (QWidget* w : qvtest::VisibleWindows())
+            now.append(Describe(w));
+        if (now != last)
+            fprintf(stderr, "audit: windows now: %s\n", qPrintable(now.join(QStringLiteral(" | "))));
+        last = now;
+    });
+    timer->start(250);
+}
+}  // namespace
+
+TAudit::TAudit(TMainForm& form) : m_form(form)
+{
+    TraceWindows();
+    m_known.append(&form);
+    m_clock.start();
+    m_watch.setInterval(250);
+    QObject::connect(&m_watch, &QTimer::timeout, [this] { Watch(); });
+    m_watch.start();
+    InstallDialogHandler();
+}
+
+TAudit::~TAudit() { SetDialogHandler({}); }
+
+void TAudit::Watch()
+{
+    // Forget windows gone (a new one may come at the same address).
+    const QList<QWidget*> visible = qvtest::VisibleWindows();
+    for (auto it = m_firstSeen.begin(); it != m_firstSeen.end();)
+        it = visible.contains(it.key()) ? std::next(it) : m_firstSeen.erase(it);
+    for (QWidget* w : visible) {
+        if (!w->windowHandle() || !w->windowHandle()->isExposed())
+            continue;
+        bool known = false;
+        for (const QPointer<QWidget>& k : m_known)
+            known = known || k == w;
+        if (known)
+            continue;
+        const qint64 now = m_clock.elapsed();
+        const qint64 first = m_firstSeen.value(w, -1);
+        if (first < 0) {
+            m_firstSeen.insert(w, now);
+            continue;
+        }
+        // No opener waits for it: a window that opens by itself (on a
+        // timer, or on a click that was not expected to open one). It is
+        // checked as any other and closed, so its modal loop never holds the
+        // audit.
+        if (now - first > 1500) {
+            m_firstSeen.remove(w);
+            const QString name = w->windowTitle().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                            : w->windowTitle();
+            QPointer<QWidget> guard(w);
+            m_known.append(guard);
+            Check(name, QStringLiteral("opened by itself"), w);
+            m_known.removeAll(guard);
+            if (guard)
+                qvtest::CloseWindow(guard);
+        }
+    }
+}
+
+void TAudit::RealDialogs(const std::function<void()>& work)
+{
+    SetDialogHandler({});
+    work();
+    InstallDialogHandler();
+}
+
+void TAudit::InstallDialogHandler()
+{
+    SetDialogHandler([this](const TDialogRequest& r) {
+        TDialogAnswer a;
+        if (r.kind == TDialogRequest::Message) {
+            m_messages.append(r.caption + QStringLiteral(" / ") + r.text);
+            const unsigned buttons = r.flags & 0xF;
+            // Keep what is open: no to "save?" and to "accept the changes?".
+            a.result = buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? mrNo : buttons == MB_OK ? mrOk : mrCancel;
+        } else if ((r.kind == TDialogRequest::SaveFile || r.kind == TDialogRequest::OpenFile) && !m_files.empty()) {
+            a.result = mrOk;
+            a.files = {m_files.front()};
+            a.filterIndex = r.filterIndex;
+            m_files.pop_front();
+        }
+        return a;
+    });
+}
+
+void TAudit::Failed(const QString& name, const QString& openedBy, const QString& kind, const QString& detail)
+{
+    m_names.append(name);
+    m_audited.append(name + QStringLiteral(" ← ") + openedBy + QStringLiteral(": ") + kind);
+    m_findings.append({name, kind, QStringLiteral("window"), openedBy + QStringLiteral(": ") + detail});
+}
+
+namespace {
+// QV_AUDIT_TRACE=1 prints each step as it starts (to find a window that hangs).
+void Trace(const char* step, const QString& name)
+{
+    static const bool on = !qgetenv("QV_AUDIT_TRACE").isEmpty();
+    if (on) {
+        fprintf(stderr, "audit: %s %s\n", step, qPrintable(name));
+        fflush(stderr);
+    }
+}
+}  // namespace
+
+void TAudit::Check(const QString& name, const QString& openedBy, QWidget* root)
+{
+    Trace("check", name);
+    // Windows finish their set-up on short timers after they show (up to
+    // 300 ms); a user looks at what stays.
+    QPointer<QWidget> guard(root);
+    qvtest::Settle(400);
+    // On a loaded machine the window may still be taking its final size,
+    // and the window manager may place it late after it resizes itself (its
+    // frame first reported at 0,0 of the screen): a window is checked where
+    // it stays.
+    if (guard)
+        (void)qvtest::WaitShown(root);
+    if (guard && root->isWindow()) {
+        const QRect screen = root->screen() ? root->screen()->availableGeometry() : QRect();
+        QRect last = root->frameGeometry();
+        QElapsedTimer still;
+        still.start();
+        (void)QTest::qWaitFor(
+            [&] {
+                if (!guard || guard->isMaximized() || guard->isFullScreen())
+                    return true;
+                if (guard->frameGeometry() != last) {
+                    last = guard->frameGeometry();
+                    still.restart();
+                }
+                return screen.contains(last) || still.elapsed() > 2000;
+            },
+            qvtest::kWindowWaitMs);
+    }
+    if (!guard) {
+        Failed(name, openedBy, qvtest::kind::CannotOpen, QStringLiteral("the window closed by itself"));
+        return;
+    }
+    m_names.append(name);
+    m_audited.append(name + QStringLiteral(" ← ") + openedBy + QStringLiteral(": ") + Describe(root));
+    qvtest::TCheckContext context{name, AuditPhotoSize(), kIntendedElides};
+    // QV_AUDIT_SHOTS=<folder> keeps what the screen showed of each window.
+    if (const QByteArray shots = qgetenv("QV_AUDIT_SHOTS"); !shots.isEmpty()) {
+        QString file = name;
+        file.replace(QRegularExpression(QStringLiteral("[^\\w]+"), QRegularExpression::UseUnicodePropertiesOption),
+                     QStringLiteral("_"));
+        // A panel shows in its window: the whole window, as a user sees it.
+        qvtest::GrabScreen(root->window()).save(QString::fromLocal8Bit(shots) + QLatin1Char('/') + file + QStringLiteral(".png"));
+    }
+    auto add = [this](const QList<qvtest::TWindowFinding>& found) {
+        for (const qvtest::TWindowFinding& f : found) {
+            bool known = false;
+            for (const qvtest::TWindowFinding& o : m_findings)
+                known = known || o.Key() == f.Key();
+            if (!known)
+                m_findings.append(f);
+        }
+    };
+    add(qvtest::CheckWindow(context, root));
+    // Every page of its tabs, as a click on the tab shows it.
+    QList<QPointer<QTabBar>> bars;
+    for (QTabBar* bar : root->findChildren<QTabBar*>())
+        if (bar->isVisible() && bar->window() == root->window())
+            bars.append(bar);
+    for (const QPointer<QTabBar>& bar : bars) {
+        if (!bar || !bar->isVisible())
+            continue;
+        const int start = bar->currentIndex();
+        for (int i = 0; i < bar->count() && bar; ++i) {
+            if (i == start || !bar->isTabEnabled(i) || !bar->isTabVisible(i))
+                continue;
+            ClickTab(bar, i);
+            add(qvtest::CheckCaptions(context, root));
+            add(qvtest::CheckLatinWords(context, root));
+            add(qvtest::CheckPictureFit(context, root));
+        }
+        if (bar && start >= 0 && bar->currentIndex() != start)
+            ClickTab(bar, start);
+    }
+}
+
+namespace {
+QString ShownCaption(const QAbstractButton* b)
+{
+    QString shown = b->text();
+    shown.remove(QLatin1Char('&')).replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return shown.simplified();
+}
+
+// A button on a page of a tab widget that is not shown: the user clicks the
+// page's tab first. Returns whether a tab was clicked.
+bool RevealOnItsTab(QWidget& w, const QString& text)
+{
+    for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
+        if (ShownCaption(b) != text)
+            continue;
+        for (QWidget* page = b; page && page != &w; page = page->parentWidget()) {
+            QWidget* stack = page->parentWidget();
+            auto* tabs = qobject_cast<QTabWidget*>(stack ? stack->parentWidget() : nullptr);
+            if (tabs && tabs->indexOf(page) >= 0 && tabs->isVisible()) {
+                ClickTab(tabs->tabBar(), tabs->indexOf(page));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+}  // namespace
+
+QAbstractButton* ButtonByText(QWidget& w, const QString& text)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (QAbstractButton* b : w.findChildren<QAbstractButton*>())
+            if (b->isVisible() && ShownCaption(b) == text)
+                return b;
+        if (!RevealOnItsTab(w, text))
+            break;
+    }
+    return nullptr;
+}
+
+void PressButton(QAbstractButton* b)
+{
+    if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b))
+        qvtest::Click(b, QPoint(8, b->height() / 2));
+    else
+        qvtest::Click(b);
+}
+
+void TAudit::Window(const QString& name, const QString& openedBy, const std::function<void()>& click,
+                    const TInside& inside, const char* windowClass, const std::function<bool(QWidget&)>& ready)
+{
+    Trace("open", name);
+    // A window taken for this opening is known from the moment it is seen:
+    // on a loaded machine it may take long to lay out, and the watch must not
+    // take it for one that opened by itself.
+    QList<QPointer<QWidget>> candidates;
+    const std::function<bool(QWidget&)> which = [&](QWidget& w) {
+        if (windowClass && !w.inherits(windowClass))
+            return false;
+        if (!candidates.contains(&w)) {
+            candidates.append(&w);
+            m_known.append(&w);
+        }
+        return true;
+    };
+    // Windows of the run are shown again and again (the application forms):
+    // what the watch saw before counts no more.
+    m_firstSeen.clear();
+    const qvtest::TWindowOpening result = qvtest::OpenNextWindow(
+        click,
+        [&](QWidget& w) {
+            m_firstSeen.remove(&w);
+            m_known.append(&w);
+            QPointer<QWidget> guard(&w);
+            if (ready && !QTest::qWaitFor([&] { return !guard || ready(w); }, qvtest::kWindowWaitMs))
+                Failed(name, openedBy, qvtest::kind::CannotOpen, QStringLiteral("the window never finished its work"));
+            if (!guard)
+                return;
+            Check(name, openedBy, &w);
+            if (inside)
+                inside(w);
+            m_known.removeAll(QPointer<QWidget>(&w));
+        },
+        qvtest::kWindowWaitMs, which);
+    for (const QPointer<QWidget>& c : candidates)
+        m_known.removeAll(c);
+    if (result == qvtest::TWindowOpening::NeverMapped)
+        Failed(name, openedBy, qvtest::kind::NotMapped, QStringLiteral("shown but never mapped by the window manager"));
+    else if (result == qvtest::TWindowOpening::NoWindow)
+        Failed(name, openedBy, qvtest::kind::CannotOpen, QStringLiteral("no window appeared"));
+    qvtest::Settle(20);
+}
+
+void TAudit::OnTheWay(const std::function<void()>& click, const TInside& inside)
+{
+    Trace("on the way", QString());
+    // Known from the moment it is seen, as the window the step is after.
+    QList<QPointer<QWidget>> passed;
+    const auto which = [&](QWidget& w) {
+        if (!passed.contains(&w)) {
+            passed.append(&w);
+            m_known.append(&w);
+            m_firstSeen.remove(&w);
+        }
+        return true;
+    };
+    const qvtest::TWindowOpening result = qvtest::OpenNextWindow(
+        click,
+        [&](QWidget& w) {
+            if (inside)
+                inside(w);
+        },
+        qvtest::kWindowWaitMs, which);
+    for (const QPointer<QWidget>& w : passed)
+        m_known.removeAll(w);
+    if (result != qvtest::TWindowOpening::Shown)
+        ADD_FAILURE() << "the window on the way did not open";
+}
+
+void TAudit::WindowFrom(QWidget& host, const QString& hostName, const QString& button, const QString& name,
+                        const TInside& inside)
+{
+    const QString openedBy = hostName + QStringLiteral(" › ") + button;
+    // A button may show or enable itself on a short timer after the click
+    // before (the text panel refreshes its controls so).
+    QAbstractButton* b = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            b = ButtonByText(host, button);
+            return b && b->isEnabled();
+        },
+        qvtest::kWindowWaitMs);
+    if (!b || !b->isEnabled()) {
+        Failed(name, openedBy, qvtest::kind::CannotOpen,
+               b ? QStringLiteral("the button is disabled") : QStringLiteral("no button shows this caption"));
+        return;
+    }
+    Window(name, openedBy, [b] { PressButton(b); }, inside);
+}
+
+void TAudit::Panel(const QString& name, const QString& openedBy, const std::function<void()>& click,
+                   const TInside& inside)
+{
+    Trace("open panel", name);
+    QWidget* panel = qvtest::NextShownChild(SidePanelColumn(m_form), click);
+    if (!panel) {
+        Failed(name, openedBy, qvtest::kind::CannotOpen, QStringLiteral("no side panel appeared"));
+        return;
+    }
+    qvtest::Settle(30);
+    Check(name, openedBy, panel);
+    if (inside)
+        inside(*panel);
+    // Its Cancel closes it and gives the picture back.
+    for (QPushButton* b : panel->findChildren<QPushButton*>())
+        if (b->isVisible() && b->text().remove(QLatin1Char('&')) == QStringLiteral("Отмена")) {
+            qvtest::Click(b);
+            break;
+        }
+    qvtest::Settle(30);
+    if (panel->isVisible()) {
+        // A panel without a Cancel of its own closes when the next command
+        // asks for the picture; do it now, so the next panel shows anew.
+        m_form.CloseOtherPanels();
+        m_form.SetBlockProcess(false);
+        qvtest::Settle(20);
+    }
+}
+
+void TAudit::Report()
+{
+    printf("Audited %d windows:\n", int(m_audited.size()));
+    for (const QString& line : m_audited)
+        printf("  %s\n", qPrintable(line));
+    if (!m_messages.isEmpty()) {
+        printf("Messages asked on the way:\n");
+        for (const QString& m : m_messages)
+            printf("  %s\n", qPrintable(m));
+    }
+    auto keyOf = [](const TExpectedFinding& e) {
+        return QString::fromUtf8(e.window) + QStringLiteral(": ") + QString::fromUtf8(e.kind) + QStringLiteral(": ") +
+               QString::fromUtf8(e.subject);
+    };
+    int expected = 0;
+    for (const qvtest::TWindowFinding& f : m_findings) {
+        const TExpectedFinding* known = nullptr;
+        for (const TExpectedFinding& e : kExpectedFindings)
+            if (keyOf(e) == f.Key())
+                known = &e;
+        if (known) {
+            printf("  expected: %s [%s]\n", qPrintable(f.Text()), known->reason);
+            ++expected;
+        } else {
+            ADD_FAILURE() << "window audit: " << f.Text().toStdString();
+        }
+    }
+    // A fault mended elsewhere leaves its row behind: it is named, so the
+    // table shrinks, but fails nothing (the mend and the table may land apart).
+    int gone = 0;
+    for (const TExpectedFinding& e : kExpectedFindings) {
+        if (!m_names.contains(QString::fromUtf8(e.window)))
+            continue;
+        bool seen = false;
+        for (const qvtest::TWindowFinding& f : m_findings)
+            seen = seen || f.Key() == keyOf(e);
+        if (!seen) {
+            printf("  no longer occurs (take it out of WindowAuditExpected.cpp): %s\n", qPrintable(keyOf(e)));
+            ++gone;
+        }
+    }
+    printf("%d windows audited, %d findings expected, %d not, %d expected no longer occur\n", int(m_audited.size()),
+           expected, int(m_findings.size()) - expected, gone);
+    fflush(stdout);
+}
+
+}  // namespace qvaudit
