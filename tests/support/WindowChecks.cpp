@@ -77,6 +77,7 @@ const TLatinAllowed kLatinAllowed[] = {
     {"Tilt-Shift", "", "the tilt-shift effect's own name in its caption"},
     {"DV", "", "the size preset \"720 x 576 DV\""},
     {R"(Ctrl\+[A-Z])", "", "the key hints of undo and redo (\"(Ctrl+Z)\")"},
+    {"Ctrl|Alt", "", "the key names of the stamp's hint (\"Ctrl+щелчок или Alt+щелчок\")"},
     {"ESC", "", "the background dialogs' hint \"Для отмены - нажмите клавишу ESC.\""},
     {"3D", "", "\"3D-композиция\""},
     {"ISO", "", "the photo data row \"ISO\""},

@@ -11,9 +11,10 @@ const QList<qvtest::TIntendedElide> kIntendedElides = {
 };
 
 const QList<TExpectedFinding> kExpectedFindings = {
-    {"Главное окно", "cut off",
-     "tool-bar button ' ' #CoolBar2",
-     "the notices bell waits behind the tool bar's » at 1366 px"},
+    {"Календарь", "cut off", "tab 'Фотография'",
+     "the side panel's scroll bar narrows the expanded calendar panel's tabs"},
+    {"Календарь", "cut off", "tab 'Основное'",
+     "the side panel's scroll bar narrows the expanded calendar panel's tabs"},
     {"Главное окно", "cut off",
      "tool-bar button 'Каталог функций' #CoolBar2",
      "the tool bar is wider than a 1366 px screen"},

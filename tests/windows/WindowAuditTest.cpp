@@ -596,14 +596,10 @@ TEST_F(WindowAudit, ToolPanelAndNotices)
         OpenTool(QString::fromUtf8(name), tool);
     audit->Panel(QStringLiteral("Кадрирование"), QStringLiteral("Панель инструментов слева › Кадрирование"),
                  [this] { qvtest::Click(form->BtCrop); });
-    // The notices bell, behind the tool bar's "»" on this screen; its list
-    // drops down under it.
-    const QString bellPath = QStringLiteral("Панель инструментов › » › уведомления");
-    if (auto* more = form->CoolBar2->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
-        more && more->isVisible()) {
-        qvtest::Click(more);
-    }
-    QWidget* bell = form->CoolBar2->findChild<QWidget*>(QStringLiteral("QovEventsButton"));
+    // The notices bell, on its own bar beside the tool bar; its list drops
+    // down under it.
+    const QString bellPath = QStringLiteral("Панель инструментов › уведомления");
+    QWidget* bell = form->findChild<QWidget*>(QStringLiteral("QovEventsButton"));
     (void)QTest::qWaitFor([bell] { return bell && bell->isVisible(); }, qvtest::kWindowWaitMs);
     qvtest::Settle(100);
     if (!bell || !bell->isVisible()) {
