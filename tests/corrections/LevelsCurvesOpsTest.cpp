@@ -147,6 +147,17 @@ TEST(GimpLut, MapsColoursKeepsAlphaAndSizesTheDestination)
     EXPECT_EQ(dst.Pixel(2, 1), Color32(245, 50, 9, 33));
     map_through_lut(lut, src, src);  // in place
     EXPECT_EQ(src, dst);
+    // Every pixel of a row (the unrolled body and its tail) against the plain lookup.
+    const TBitmap32 noise = NoisePicture(37, 5, 11);
+    TBitmap32 mapped;
+    map_through_lut(lut, noise, mapped);
+    for (int y = 0; y < noise.Height(); ++y)
+        for (int x = 0; x < noise.Width(); ++x) {
+            const TColor32 c = noise.Pixel(x, y);
+            const TColor32 expected = (c & 0xFF000000u) | TColor32(lut.luts[0][(c >> 16) & 0xFF]) << 16 |
+                                      TColor32(lut.luts[1][(c >> 8) & 0xFF]) << 8 | lut.luts[2][c & 0xFF];
+            ASSERT_EQ(mapped.Pixel(x, y), expected) << x << "," << y;
+        }
 }
 
 TEST(GimpLut, SamePixelsOnAnyNumberOfThreads)

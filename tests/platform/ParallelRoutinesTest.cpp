@@ -6,6 +6,7 @@
 #include <string>
 
 #include "compositions/montage/LayerGeometry.h"
+#include "corrections/levels/GimpHistogram.h"
 #include "corrections/ops/GeometryOps.h"
 #include "corrections/ops/ToneOps.h"
 #include "effects/filters/BlurPasses.h"
@@ -85,6 +86,16 @@ std::vector<RoutineCase> Routines()
         {"ReduceBox", [](const TBitmap32& s) { TBitmap32 d; ReduceBitmapBox(s, 3, d); return d; }},
         {"TileShrunk", inPlace([](TBitmap32& b) { TileShrunkCopy(b, 37); })},
         {"RotateBitmapAA", [](const TBitmap32& s) { return RotateBitmapAA(s, 23.5); }},
+        {"HistogramCounts", [](const TBitmap32& s) {
+             // The counts of the four channels, one row each.
+             TGimpHistogram32 h;
+             h.gimp_histogram_calculate(s);
+             TBitmap32 d(256, 4);
+             for (int ch = 0; ch < 4; ++ch)
+                 for (int i = 0; i < 256; ++i)
+                     d.SetPixel(i, ch, TColor32(h.gimp_histogram_get_value(ch, i)));
+             return d;
+         }},
         {"DisplaceByMap", [](const TBitmap32& s) {
              TBitmap32 d(s.Width(), s.Height());
              DisplaceByMap(s, Noise(s.Width(), s.Height(), 5), d, 12, 30);

@@ -160,3 +160,50 @@ TEST(Transform, BlendModeDrawsOverTheDestination)
     Transform(dst, src, TAffineTransformation(), TNearestResampler());
     EXPECT_EQ(dst.Pixel(0, 0), Color32(0, 255, 0, 0));
 }
+
+namespace {
+
+uint64_t Fnv(const TBitmap32& b)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < b.PixelCount(); ++i) {
+        h ^= b.ConstBits()[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+}  // namespace
+
+// The bilinear turn keeps the exact bits it had as a plain per-pixel loop
+// (figures taken from that loop): opaque pixels, translucent ones blended
+// over a canvas, and the border taps.
+TEST(Transform, BilinearTurnKeepsItsBits)
+{
+    TBitmap32 translucent = Pattern(97, 61);
+    for (int y = 0; y < translucent.Height(); ++y)
+        for (int x = 0; x < translucent.Width(); ++x)
+            translucent.SetPixel(x, y, translucent.Pixel(x, y) & (((x * 7 + y * 3) % 256) << 24 | 0xFFFFFFu));
+    const struct {
+        TBitmap32 source;
+        TDrawMode mode;
+        uint64_t expected;
+    } cases[] = {
+        {Pattern(97, 61), TDrawMode::dmOpaque, 14014336300386471161ull},
+        {Pattern(97, 61), TDrawMode::dmBlend, 14014336300386471161ull},
+        {translucent, TDrawMode::dmBlend, 4640805016271692043ull},
+    };
+    for (const auto& c : cases) {
+        TBitmap32 src = c.source;
+        src.SetDrawMode(c.mode);
+        TBitmap32 dst(130, 110);
+        dst.Clear(0xFF808080u);
+        TAffineTransformation t;
+        t.Translate(-48.5, -30.5);
+        t.Rotate(-17);
+        t.Scale(1.13, 0.91);
+        t.Translate(65, 55);
+        Transform(dst, src, t, TLinearResampler());
+        EXPECT_EQ(Fnv(dst), c.expected) << int(c.mode);
+    }
+}

@@ -11,41 +11,40 @@ TGimpHistogram32::TGimpHistogram32() : f_HistogramMap(256, 256) { f_HistogramMap
 
 namespace {
 
-// Counts of one band. Two pixels at a time go to two separate sets, so
-// neighbours that share a level (common in flat areas) do not wait on one
-// counter; the luminance is computed in the same pass, which measured faster
-// than a separate pass over the row.
-constexpr int kSets = 2;
+// Counts of one band. Four neighbouring pixels go to four separate sets, so
+// pixels that share a level (common in flat areas) never wait on one counter
+// (each increment would otherwise wait for the store of the one before); the
+// luminance is computed in the same pass, which measured faster than a
+// separate pass over the row.
+constexpr int kSets = 4;
 struct TBandCounts {
     uint32_t c[kSets][4][256];
 };
 
 inline uint32_t Luminance(uint32_t r, uint32_t g, uint32_t b) { return (306 * r + 601 * g + 117 * b + 512) >> 10; }
 
+template <int S>
+inline void CountPixel(TColor32 c, TBandCounts& k)
+{
+    const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    ++k.c[S][1][r];
+    ++k.c[S][2][g];
+    ++k.c[S][3][b];
+    ++k.c[S][0][Luminance(r, g, b)];
+}
+
 void CountRow(const TColor32* __restrict p, int width, TBandCounts& k)
 {
     int x = 0;
-    for (; x + 2 <= width; x += 2) {
-        const TColor32 c = p[x], d = p[x + 1];
-        const uint32_t r0 = (c >> 16) & 0xFF, g0 = (c >> 8) & 0xFF, b0 = c & 0xFF;
-        const uint32_t r1 = (d >> 16) & 0xFF, g1 = (d >> 8) & 0xFF, b1 = d & 0xFF;
-        ++k.c[0][1][r0];
-        ++k.c[1][1][r1];
-        ++k.c[0][2][g0];
-        ++k.c[1][2][g1];
-        ++k.c[0][3][b0];
-        ++k.c[1][3][b1];
-        ++k.c[0][0][Luminance(r0, g0, b0)];
-        ++k.c[1][0][Luminance(r1, g1, b1)];
+    for (; x + 4 <= width; x += 4) {
+        const TColor32 c0 = p[x], c1 = p[x + 1], c2 = p[x + 2], c3 = p[x + 3];
+        CountPixel<0>(c0, k);
+        CountPixel<1>(c1, k);
+        CountPixel<2>(c2, k);
+        CountPixel<3>(c3, k);
     }
-    for (; x < width; ++x) {
-        const TColor32 c = p[x];
-        const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-        ++k.c[0][1][r];
-        ++k.c[0][2][g];
-        ++k.c[0][3][b];
-        ++k.c[0][0][Luminance(r, g, b)];
-    }
+    for (; x < width; ++x)
+        CountPixel<0>(p[x], k);
 }
 
 }  // namespace

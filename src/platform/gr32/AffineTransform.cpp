@@ -157,6 +157,31 @@ inline TColor32 SampleLinear(const TColor32* bits, int sw, int sh, int64_t u, in
     const int ix = int(u >> 32), iy = int(v >> 32);
     const uint32_t fx = uint32_t(u >> (32 - kFracBits)) & (kFracSteps - 1);
     const uint32_t fy = uint32_t(v >> (32 - kFracBits)) & (kFracSteps - 1);
+#ifdef __SSE2__
+    // Inside the picture the two taps of a row are neighbours: both rows are
+    // interpolated at once, one 16-bit lane per channel. a * (256 - f) + b * f
+    // + 128 stays below 2^16, so every lane gives the bits of the scalar form.
+    if (uint32_t(ix) < uint32_t(sw - 1) && uint32_t(iy) < uint32_t(sh - 1)) {
+        const TColor32* p0 = bits + size_t(iy) * size_t(sw) + size_t(ix);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + sw)), zero);
+        // Left taps of both rows in the low half, right taps in the high half.
+        const __m128i left = _mm_unpacklo_epi64(a, b), right = _mm_unpackhi_epi64(a, b);
+        const __m128i round = _mm_set1_epi16(0x80);
+        const __m128i h = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(short(kFracSteps - fx))),
+                                        _mm_mullo_epi16(right, _mm_set1_epi16(short(fx)))),
+                          round),
+            kFracBits);
+        const __m128i v = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(h, _mm_set1_epi16(short(kFracSteps - fy))),
+                                        _mm_mullo_epi16(_mm_unpackhi_epi64(h, h), _mm_set1_epi16(short(fy)))),
+                          round),
+            kFracBits);
+        return TColor32(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+    }
+#endif
     const int x0 = std::clamp(ix, 0, sw - 1), x1 = std::clamp(ix + 1, 0, sw - 1);
     const int y0 = std::clamp(iy, 0, sh - 1), y1 = std::clamp(iy + 1, 0, sh - 1);
     const TColor32* r0 = bits + size_t(y0) * size_t(sw);
@@ -313,8 +338,13 @@ void TransformRows(TColor32* dstBits, int dstWidth, const TBitmap32& src, const 
                         c = cubic->Sample(bits, sw, sh, u - half, v - half);
                     else
                         c = SampleLinear(bits, sw, sh, u - half, v - half);
-                    if constexpr (Blend)
-                        out[x] = BlendOver(c, out[x], master);
+                    if constexpr (Blend) {
+                        // An opaque pixel at full master alpha covers what is below.
+                        if ((c >> 24) == 0xFF && master == 0xFF)
+                            out[x] = c;
+                        else
+                            out[x] = BlendOver(c, out[x], master);
+                    }
                     else
                         out[x] = c;
                 }
