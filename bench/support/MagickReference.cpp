@@ -36,11 +36,31 @@ void Check(MagickBooleanType ok, MagickWand* wand, const char* what)
     std::exit(2);
 }
 
-MagickWand* Blank(int width, int height, const std::string& pseudo)
+// Antialiased text in one font and fill colour.
+struct TextPen {
+    TextPen(const QByteArray& font, const char* colour) : draw(NewDrawingWand()), fill(NewPixelWand())
+    {
+        PixelSetColor(fill, colour);
+        DrawSetFillColor(draw, fill);
+        DrawSetFont(draw, font.constData());
+        DrawSetTextAntialias(draw, MagickTrue);
+    }
+    ~TextPen()
+    {
+        DestroyPixelWand(fill);
+        DestroyDrawingWand(draw);
+    }
+    TextPen(const TextPen&) = delete;
+    TextPen& operator=(const TextPen&) = delete;
+    DrawingWand* draw;
+    PixelWand* fill;
+};
+
+MagickWand* Blank(int width, int height, const std::string& pattern)
 {
     MagickWand* wand = NewMagickWand();
     Check(MagickSetSize(wand, size_t(width), size_t(height)), wand, "size");
-    Check(MagickReadImage(wand, pseudo.c_str()), wand, pseudo.c_str());
+    Check(MagickReadImage(wand, pattern.c_str()), wand, pattern.c_str());
     return wand;
 }
 
@@ -61,10 +81,10 @@ MagickPicture::MagickPicture(const TBitmap32& bmp)
     m_wand = wand;
 }
 
-MagickPicture::MagickPicture(int width, int height, const std::string& pseudo)
+MagickPicture::MagickPicture(int width, int height, const std::string& pattern)
 {
     Start();
-    m_wand = Blank(width, height, pseudo);
+    m_wand = Blank(width, height, pattern);
 }
 
 MagickPicture::~MagickPicture() { DestroyMagickWand(W(m_wand)); }
@@ -74,10 +94,10 @@ void MagickModulate(MagickPicture& picture, double brightness, double saturation
     Check(MagickModulateImage(W(picture.Wand()), brightness, saturation, hue), W(picture.Wand()), "modulate");
 }
 
-void MagickMake(int width, int height, const std::string& pseudo)
+void MagickMake(int width, int height, const std::string& pattern)
 {
     Start();
-    DestroyMagickWand(Blank(width, height, pseudo));
+    DestroyMagickWand(Blank(width, height, pattern));
 }
 
 void MagickTextureText(const QString& text, const QString& fontFile, double pixelHeight, const QString& texture,
@@ -93,14 +113,9 @@ void MagickTextureText(const QString& text, const QString& fontFile, double pixe
     MagickWand* filled = MagickTextureImage(canvas, tile);
     // The glyphs as a mask that keeps the texture inside them.
     MagickWand* mask = Blank(width, height, "xc:none");
-    DrawingWand* draw = NewDrawingWand();
-    PixelWand* white = NewPixelWand();
-    PixelSetColor(white, "white");
-    DrawSetFillColor(draw, white);
-    DrawSetFont(draw, font.constData());
-    DrawSetFontSize(draw, pixelHeight);  // at 72 dpi a point is a pixel
-    DrawSetTextAntialias(draw, MagickTrue);
-    Check(MagickAnnotateImage(mask, draw, 0, pixelHeight * 0.8, 0, utf8.constData()), mask, "annotate");
+    const TextPen pen(font, "white");
+    DrawSetFontSize(pen.draw, pixelHeight);  // at 72 dpi a point is a pixel
+    Check(MagickAnnotateImage(mask, pen.draw, 0, pixelHeight * 0.8, 0, utf8.constData()), mask, "annotate");
     Check(MagickCompositeImage(filled, mask, DstInCompositeOp, 0, 0), filled, "mask");
     // The shadow under it.
     MagickWand* shadow = CloneMagickWand(filled);
@@ -110,8 +125,6 @@ void MagickTextureText(const QString& text, const QString& fontFile, double pixe
     Check(MagickShadowImage(shadow, 100, radius / 2.0, offset, offset), shadow, "shadow");
     Check(MagickCompositeImage(shadow, filled, OverCompositeOp, 0, 0), shadow, "over");
     DestroyPixelWand(black);
-    DestroyPixelWand(white);
-    DestroyDrawingWand(draw);
     for (MagickWand* w : {tile, canvas, filled, mask, shadow})
         DestroyMagickWand(w);
 }
@@ -121,19 +134,14 @@ void MagickLabels(const std::vector<MagickLabel>& labels, const QString& fontFil
     Start();
     const QByteArray font = QFile::encodeName(fontFile);
     MagickWand* canvas = Blank(width, height, "xc:white");
-    DrawingWand* draw = NewDrawingWand();
-    PixelWand* black = NewPixelWand();
-    PixelSetColor(black, "black");
-    DrawSetFillColor(draw, black);
-    DrawSetFont(draw, font.constData());
-    DrawSetTextAntialias(draw, MagickTrue);
-    for (const MagickLabel& label : labels) {
-        DrawSetFontSize(draw, label.pixelHeight);
-        Check(MagickAnnotateImage(canvas, draw, label.x, label.y, 0, label.text.toUtf8().constData()), canvas,
-              "annotate");
+    {
+        const TextPen pen(font, "black");
+        for (const MagickLabel& label : labels) {
+            DrawSetFontSize(pen.draw, label.pixelHeight);
+            Check(MagickAnnotateImage(canvas, pen.draw, label.x, label.y, 0, label.text.toUtf8().constData()), canvas,
+                  "annotate");
+        }
     }
-    DestroyPixelWand(black);
-    DestroyDrawingWand(draw);
     DestroyMagickWand(canvas);
 }
 

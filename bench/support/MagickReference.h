@@ -24,7 +24,7 @@ class MagickPicture {
 public:
     explicit MagickPicture(const TBitmap32& bmp);
     // A picture ImageMagick makes itself: "xc:#1428C8", "gradient:#a-#b"...
-    MagickPicture(int width, int height, const std::string& pseudo);
+    MagickPicture(int width, int height, const std::string& pattern);
     ~MagickPicture();
     MagickPicture(const MagickPicture&) = delete;
     MagickPicture& operator=(const MagickPicture&) = delete;
@@ -37,8 +37,9 @@ private:
 // Modulates the picture in place (brightness, saturation, hue in percent).
 void MagickModulate(MagickPicture& picture, double brightness, double saturation, double hue);
 
-// Makes a picture of the given size from a pseudo-image specification.
-void MagickMake(int width, int height, const std::string& pseudo);
+// Makes a picture of the given size from a built-in pattern such as
+// "gradient:#1428C8-#FAE60A" (the reference side of the background benchmarks).
+void MagickMake(int width, int height, const std::string& pattern);
 
 // Draws `text` `pixelHeight` high in the font file, filled with the
 // texture picture tiled at `tileSide` pixels, over a soft black shadow

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -478,12 +479,21 @@ TEST_F(TemplateImportOnScreen, FolderTreeOpensAtTheUsersFolder)
                                auto* d = qobject_cast<TImportNew*>(&w);
                                ASSERT_NE(d, nullptr);
                                // The folders load in the background: wait for them, not a fixed time.
-                               QTest::qWaitFor([d] { return d->DLB->indexAt(QPoint(4, 4)) == d->DLB->currentIndex(); }, 5000);
+                               // At the top of the view, unless the rows below it are too few to
+                               // scroll that far (then the view is scrolled to its end).
+                               const auto atTop = [d] {
+                                   const QScrollBar* bar = d->DLB->verticalScrollBar();
+                                   const QModelIndex current = d->DLB->currentIndex();
+                                   return current.isValid() &&
+                                          (d->DLB->indexAt(QPoint(4, 4)) == current ||
+                                           (bar->value() == bar->maximum() && bar->maximum() > 0 &&
+                                            d->DLB->viewport()->rect().contains(d->DLB->visualRect(current))));
+                               };
+                               EXPECT_TRUE(QTest::qWaitFor(atTop, 10000));
+                               // Nothing runs yet: an empty range would draw Qt's busy bar.
+                               EXPECT_LT(d->CHS->minimum(), d->CHS->maximum());
                                const QString current = d->DLB->FolderModel()->filePath(d->DLB->currentIndex());
                                EXPECT_TRUE(current == QDir::homePath() || current.startsWith(QDir::homePath() + QLatin1Char('/')))
                                    << current.toStdString();
-                               const QModelIndex top = d->DLB->indexAt(QPoint(4, 4));
-                               ASSERT_TRUE(top.isValid());
-                               EXPECT_EQ(d->DLB->FolderModel()->filePath(top), current) << "the tree's first row";
                            });
 }

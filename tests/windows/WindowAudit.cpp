@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLinearGradient>
 #include <QMenu>
@@ -127,15 +128,13 @@ void ClickTab(QTabBar* bar, int index)
 
 QString AuditPhoto()
 {
-    // In the user's pictures folder, where the photo browser starts.
-    static const QString path = [] {
-        const QString folder = qvtest::TestHome() + QStringLiteral("/Pictures");
-        QDir().mkpath(folder);
-        const QString file = folder + QStringLiteral("/Пейзаж.jpg");
-        PaintPhoto().save(file, "JPEG", 90);
-        return file;
-    }();
-    return path;
+    // In the user's pictures folder, where the photo browser starts; made
+    // again when missing, since every test starts in an empty HOME.
+    const QString folder = qvtest::TestHome() + QStringLiteral("/Pictures");
+    const QString file = folder + QStringLiteral("/Пейзаж.jpg");
+    if (!QFileInfo::exists(file) && !(QDir().mkpath(folder) && PaintPhoto().save(file, "JPEG", 90)))
+        return QString();
+    return file;
 }
 
 QSize AuditPhotoSize() { return QSize(kPhotoWidth, kPhotoHeight); }

@@ -274,11 +274,6 @@ TAddSome::TAddSome(QWidget* parent) : QDialog(parent), m_mainForm(qobject_cast<T
     StatusPanels[2]->setText(QStringLiteral("Добавление..."));
     CompReadyClick();
 
-    // The tree's folders load in the background: keep the current one in view.
-    connect(Directa, &TFolderTree::FolderLoaded, this, [this] {
-        if (Directa->currentIndex().isValid())
-            Directa->scrollTo(Directa->currentIndex(), QAbstractItemView::PositionAtCenter);
-    });
     // The home folder is listed when the window is first shown, not at start-up.
     Directa->SetCurrentFolder(QDir::homePath());
     connect(Directa, &TFolderTree::CurrentFolderChanged, this, [this] { DirectaChange(); });

@@ -1,6 +1,9 @@
 #include "online/notices/QovEventsStart.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
+#include <QStyle>
 #include <QToolBar>
 
 #include "online/notices/QovEvents.h"
@@ -217,10 +220,6 @@ void AttachQovEvents(TMainForm* form)
         bar->setMovable(false);
         bar->setFloatable(false);
         bar->toggleViewAction()->setVisible(false);
-        auto* spacer = new QWidget(bar);
-        spacer->setObjectName(QStringLiteral("QovEventsSpacer"));
-        spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        bar->addWidget(spacer);
         auto* button = new TQovEventsButton(bar);
         button->PictureNormal = EventsPicture(QStringLiteral("ButtonNormal.png"));
         button->PictureWithEvents = EventsPicture(QStringLiteral("ButtonWithEvents.png"));
@@ -229,7 +228,18 @@ void AttachQovEvents(TMainForm* form)
         for (int i = 0; i < 6; ++i)
             button->TypePictures[i] = EventsPicture(QString::fromLatin1(types[i]));
         bar->addWidget(button);
-        form->addToolBar(Qt::TopToolBarArea, bar);
+        // Never folded itself: the tool bar beside it gives way instead.
+        // The tool bar's layout spends these around and between its items.
+        const QStyle* style = bar->style();
+        const int margin = style->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, bar) +
+                           style->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, bar);
+        bar->setMinimumWidth(std::max(button->sizeHint().width(), button->minimumWidth()) + 2 * margin +
+                             2 * style->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, bar) +
+                             style->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, bar));
+        // On the tool bar's own line, after it (other bars may have opened
+        // lines of their own below it by now).
+        form->insertToolBar(form->CoolBar2, bar);
+        form->insertToolBar(bar, form->CoolBar2);
         bar->setVisible(form->CoolBar2->isVisible());
         QObject::connect(form->CoolBar2, &QToolBar::visibilityChanged, bar, &QWidget::setVisible);
         host->Button = button;

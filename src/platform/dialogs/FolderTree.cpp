@@ -25,6 +25,7 @@ bool TFolderTree::SetCurrentFolder(const QString& folder)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return false;
+    m_keepInView = true;
     if (!m_model) {
         m_folder = QFileInfo(folder).absoluteFilePath();
         return true;
@@ -35,8 +36,23 @@ bool TFolderTree::SetCurrentFolder(const QString& folder)
     m_quiet = true;
     setCurrentIndex(index);
     m_quiet = false;
-    scrollTo(index);
+    ShowSetFolder();
     return true;
+}
+
+void TFolderTree::ShowSetFolder()
+{
+    if (!m_keepInView || !m_model || !currentIndex().isValid() || m_showing)
+        return;
+    m_showing = true;
+    scrollTo(currentIndex(), QAbstractItemView::PositionAtTop);
+    m_showing = false;
+}
+
+void TFolderTree::updateGeometries()
+{
+    QTreeView::updateGeometries();
+    ShowSetFolder();
 }
 
 void TFolderTree::showEvent(QShowEvent* event)
@@ -44,6 +60,7 @@ void TFolderTree::showEvent(QShowEvent* event)
     if (!m_model)
         MakeModel();
     QTreeView::showEvent(event);
+    ShowSetFolder();
 }
 
 void TFolderTree::hideEvent(QHideEvent* event)
@@ -63,9 +80,14 @@ void TFolderTree::MakeModel()
     setModel(m_model);
     for (int c = 1; c < m_model->columnCount(); ++c)
         hideColumn(c);
-    connect(m_model, &QFileSystemModel::directoryLoaded, this, &TFolderTree::FolderLoaded);
+    // The folders load in the background: rows added above the current
+    // folder would push it out of sight.
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, &TFolderTree::ShowSetFolder);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (!m_quiet && current.isValid() && m_model)
+        if (m_quiet)
+            return;
+        m_keepInView = false;
+        if (current.isValid() && m_model)
             Q_EMIT CurrentFolderChanged(m_model->filePath(current));
     });
     const QString folder = std::exchange(m_folder, QString());

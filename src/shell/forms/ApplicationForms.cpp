@@ -1,6 +1,8 @@
 #include "shell/forms/ApplicationForms.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
@@ -95,6 +97,10 @@ TPlaceholderForm::TPlaceholderForm(const TApplicationFormInfo& info, QWidget* pa
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    // Wide enough for the window manager to show the whole title (the
+    // program's name follows it) beside its icon and buttons.
+    const QString title = windowTitle() + QStringLiteral(" — ") + QGuiApplication::applicationDisplayName();
+    setMinimumWidth(QFontMetrics(font()).horizontalAdvance(title) + 120);
 }
 
 void CreateApplicationForms(QWidget* mainWindow)

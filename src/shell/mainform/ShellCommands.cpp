@@ -1,6 +1,5 @@
 // The shell's own commands of the main menu.
 #include <QDialog>
-#include <QPointer>
 
 #include "platform/dialogs/ExecDialog.h"
 #include "shell/Globals.h"
@@ -19,17 +18,16 @@ void AttachShellCommands(TMainForm* mainForm)
     // "Настройка шрифтов" shows the calendar font window modally and reads
     // nothing back.
     mainForm->BindCommand(QStringLiteral("N38"), [mainForm] {
-        static QPointer<QDialog> own;  // where the start made no forms
-        auto* fonts = qobject_cast<QDialog*>(ApplicationForm(QStringLiteral("TGenFonta")));
-        if (!fonts) {
-            if (!own || own->parentWidget() != mainForm)
-                for (const TApplicationFormInfo& info : ApplicationFormTable())
-                    if (qstrcmp(info.className, "TGenFonta") == 0)
-                        own = new TPlaceholderForm(info, mainForm);
-            fonts = own;
-        }
-        if (fonts)
+        if (auto* fonts = qobject_cast<QDialog*>(ApplicationForm(QStringLiteral("TGenFonta")))) {
             ExecDialog(*fonts);
+            return;
+        }
+        // A start that made no forms: a window of its own for this showing.
+        for (const TApplicationFormInfo& info : ApplicationFormTable())
+            if (qstrcmp(info.className, "TGenFonta") == 0) {
+                TPlaceholderForm fonts(info, mainForm);
+                ExecDialog(fonts);
+            }
     });
     // The language submenu stays hidden; its items switch the language file
     // for the rest of the run.

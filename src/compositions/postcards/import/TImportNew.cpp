@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,7 +89,8 @@ void TImportNew::BuildForm()
 
     CHS = new QProgressBar(this);
     CHS->setObjectName(QStringLiteral("CHS"));
-    CHS->setRange(0, 0);
+    // An empty range would make Qt draw a busy bar while nothing runs.
+    CHS->setRange(0, 1);
     CHS->setValue(0);
     CHS->setTextVisible(false);
     root->addWidget(CHS);
@@ -111,39 +111,14 @@ void TImportNew::BuildForm()
     QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (!QFileInfo(start).isDir())
         start = QDir::homePath();
-    m_start = QFileInfo(start).absoluteFilePath();
-    DLB->SetCurrentFolder(m_start);
-
-    connect(DLB, &TFolderTree::CurrentFolderChanged, this, [this](const QString& folder) {
-        m_atStart = folder == m_start;
-        DLBChange();
-    });
-    // The folders load in the background: rows added above the starting
-    // folder would push it out of sight.
-    connect(DLB, &TFolderTree::FolderLoaded, this, [this](const QString& path) {
-        if (m_atStart && (m_start == path || m_start.startsWith(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'))))
-            ShowStartFolder();
-    });
+    DLB->SetCurrentFolder(start);
+    connect(DLB, &TFolderTree::CurrentFolderChanged, this, [this] { DLBChange(); });
     connect(TempName, &QLineEdit::textChanged, this, [this] { TempNameChange(); });
     connect(JPEGComp, &TSlimTrackBar::OnChange, this,
             [this] { JPEGCompLabel->setText(QString::number(JPEGComp->Position())); });
     connect(ImportBtn, &QPushButton::clicked, this, [this] { ImportBtnClick(); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     resize(900, 560);
-}
-
-void TImportNew::ShowStartFolder()
-{
-    const QFileSystemModel* model = DLB->FolderModel();
-    const QModelIndex index = model ? model->index(m_start) : QModelIndex();
-    if (m_atStart && index.isValid())
-        DLB->scrollTo(index, QAbstractItemView::PositionAtTop);
-}
-
-void TImportNew::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    ShowStartFolder();
 }
 
 void TImportNew::DLBChange()
@@ -168,7 +143,7 @@ void TImportNew::SetFolder(const QString& path)
     if (!name.isEmpty())
         TempName->setText(name);
     if (!m_files.isEmpty()) {
-        CHS->setRange(0, int(m_files.size()) - 1);
+        CHS->setRange(0, std::max(1, int(m_files.size()) - 1));
         CHS->setValue(0);
     }
     ImportBtn->setEnabled(!m_files.isEmpty());

@@ -49,16 +49,8 @@ public:
     bool ImportBtnClick();
     int Execute();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void BuildForm();
-    // Puts the starting folder at the top of the tree's view; again as the
-    // tree loads the folders above it, until the user chooses another.
-    void ShowStartFolder();
-    QString m_start;
-    bool m_atStart = true;
     QString m_folder;
     QStringList m_files;
 };
