@@ -311,6 +311,7 @@ void TEditPanel::PreviewEditPage(int page)
                            std::max(1, int(std::lround(m_form->BaseBitmap.Height() * k))), TDraftResampler());
             s.reducedPreview = true;
             s.viewScaleBefore = m_form->ImgView->Scale();
+            m_form->PreviewReduction = double(s.reducedBase.Width()) / m_form->BaseBitmap.Width();
         }
         picture = s.reducedBase;
         ApplyEditPage(page, s, m_form->GetImageInterpolateCheck(), picture);
@@ -358,6 +359,7 @@ void TEditPanel::EndReducedPreview()
         return;
     s.reducedPreview = false;
     s.reducedBase.Delete();
+    m_form->PreviewReduction = 1.0;
     if (m_form->FitButton && m_form->FitButton->isChecked())
         m_form->ScaleFitImg();
     else

@@ -42,7 +42,7 @@ enum class ViewTool { Arrow, Hand, Zoom };
 void TMainForm::ApplyZoom(double zoom)
 {
     CurrentZoom = zoom;
-    ImgView->SetScale(zoom / 100.0);
+    ImgView->SetScale(zoom / 100.0 / PreviewReduction);
     FitButton->setChecked(false);
     Scale100Button->setChecked(zoom == 100.0);
     ScaleLabel->setText(PercentText(zoom));
@@ -114,6 +114,7 @@ void TMainForm::ScaleFitImg()
         zoom = RoundTo3(f / 1.1) * 100.0;
     }
     ImgView->SetScale(zoom / 100.0);
+    zoom *= PreviewReduction;  // what the picture itself is drawn at
     CanZoom = false;
     Scale100Button->setChecked(false);
     FitButton->setChecked(true);
@@ -131,7 +132,7 @@ void TMainForm::N1001Click()
     {
         setUpdatesEnabled(false);
         auto thaw = qScopeGuard([this] { setUpdatesEnabled(true); });
-        ImgView->SetScale(1.0);
+        ImgView->SetScale(1.0 / PreviewReduction);
         ImgView->viewport()->update();
     }
     CanZoom = false;

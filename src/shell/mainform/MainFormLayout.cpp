@@ -488,6 +488,12 @@ void TMainForm::BuildSideColumn()
     panels->addWidget(pnlBitmapLayer);
     Waita = new QProgressBar(ScrollBoxContent);
     Waita->setObjectName(QStringLiteral("Waita"));
+    // Shown under the panels between operations with nothing to report: it
+    // then draws no box of its own, only the chunk of a running task.
+    Waita->setTextVisible(false);
+    Waita->setFixedHeight(8);
+    Waita->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: transparent; }"
+                                        "QProgressBar::chunk { background: palette(highlight); }"));
     Waita->hide();
     panels->addWidget(Waita);
     ScrollBox1->setWidget(ScrollBoxContent);

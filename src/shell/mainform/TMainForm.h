@@ -331,6 +331,10 @@ public:
     // moves the slider itself); a wheel notch is being handled.
     bool CanZoom = true;
     bool WheelZoom = false;
+    // While a preview is drawn on a copy smaller than the picture: the copy's
+    // width over the picture's (1 when the picture itself is shown). The zoom
+    // the user reads and sets always refers to the picture.
+    double PreviewReduction = 1.0;
     // A tool switch was refused at the holder question.
     bool CoolToolBarFinished = false;
     // Where the last press on the view was, in view coordinates.
