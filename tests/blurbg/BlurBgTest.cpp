@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -302,6 +303,44 @@ TEST_F(BlurBgCommand, TiltShiftShowsThePictureFittedToItsViewAndRefitsOnResize)
                                inspected = true;
                            });
     EXPECT_TRUE(inspected);
+}
+
+// The long check-box captions wrap in the narrow side column; a click on the
+// caption toggles its box as a check box's own text would.
+TEST_F(BlurBgCommand, ClickOnAWrappedCaptionTogglesItsBox)
+{
+    OpenPhoto(Photo(400, 300));
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    const struct {
+        const char* command;
+        QString caption;
+    } cases[] = {
+        {"BlurBackgroundMI", QStringLiteral("Размывать перед применением эффекта")},
+        {"TShiftMI", QStringLiteral("Повысить контраст и насыщенность")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        bool inspected = false;
+        qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(c.command)); },
+                               [&](QWidget& w) {
+                                   QLabel* caption = nullptr;
+                                   for (QLabel* l : w.findChildren<QLabel*>())
+                                       if (l->text() == c.caption)
+                                           caption = l;
+                                   QCheckBox* box = nullptr;
+                                   for (QCheckBox* b : w.findChildren<QCheckBox*>())
+                                       if (b->accessibleName() == c.caption)
+                                           box = b;
+                                   ASSERT_TRUE(caption && box);
+                                   const bool was = box->isChecked();
+                                   qvtest::Click(caption);
+                                   EXPECT_NE(box->isChecked(), was);
+                                   qvtest::Click(caption);
+                                   EXPECT_EQ(box->isChecked(), was);
+                                   inspected = true;
+                               });
+        EXPECT_TRUE(inspected);
+    }
 }
 
 // A step written before the boost was stored (six pieces) replays with it.

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -111,7 +113,8 @@ TEST_F(ColourModuleWindowTest, OkAppliesTheSettingsToTheWholePictureAndCancelAdd
         w.Saturation->setValue(40);
         w.Temperature->setValue(-30);
         w.UpdatePreview();
-        EXPECT_LE(std::max(w.PreviewBitmap().Width(), w.PreviewBitmap().Height()), TColorMagicWindow::kPreviewSide);
+        EXPECT_LE(w.PreviewBitmap().Width(), w.Preview->contentsRect().width());
+        EXPECT_LE(w.PreviewBitmap().Height(), w.Preview->contentsRect().height());
         used = w.Params();
         w.OkButton->click();
     });
@@ -121,6 +124,35 @@ TEST_F(ColourModuleWindowTest, OkAppliesTheSettingsToTheWholePictureAndCancelAdd
     EXPECT_EQ(Picture(), want);
     form->N2_UndoMClick();
     EXPECT_EQ(Picture(), original);
+}
+
+TEST_F(ColourModuleWindowTest, PreviewIsMadeForTheRoomTheWindowGivesIt)
+{
+    OpenPhoto(1200, 900);
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    bool inspected = false;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("ColorMagicMI")); }, [&](QWidget& win) {
+        auto* w = qobject_cast<TColorMagicWindow*>(&win);
+        ASSERT_NE(w, nullptr);
+        // The picture fits the label and fills it one way (the photo is larger).
+        auto expectFitted = [&] {
+            const QSize room = w->Preview->contentsRect().size();
+            const QSize shown = w->Preview->pixmap().size();
+            EXPECT_LE(shown.width(), room.width()) << room.width() << "x" << room.height();
+            EXPECT_LE(shown.height(), room.height()) << room.width() << "x" << room.height();
+            EXPECT_TRUE(shown.width() >= room.width() - 2 || shown.height() >= room.height() - 2)
+                << shown.width() << "x" << shown.height() << " in " << room.width() << "x" << room.height();
+            EXPECT_EQ(shown, QSize(w->PreviewBitmap().Width(), w->PreviewBitmap().Height()));
+        };
+        expectFitted();
+        const QSize before = w->Preview->size();
+        w->resize(w->minimumSizeHint());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->Preview->size() != before; }, 3000));
+        qvtest::Settle(100);
+        expectFitted();
+        inspected = true;
+    });
+    EXPECT_TRUE(inspected);
 }
 
 TEST_F(ColourModuleWindowTest, SavedPresetSurvivesARestart)

@@ -26,6 +26,7 @@
 #include "retouch/liquify/TMainWarpos.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -373,4 +374,37 @@ TEST_F(LiquifyCommand, ZoomButtonsAndTheBrushSizeMoveTheRing)
         d.SizeBar->setSliderDown(false);  // released: the brush is made
         EXPECT_EQ(d.Engine().BrushMap(TBrushToolMode::btmLeft).Width(), 200);
     });
+}
+
+TEST_F(LiquifyCommand, TheFittedViewFollowsTheWindowSizeUntilTheUserZooms)
+{
+    const QSize photo(2400, 1600);
+    OpenPhoto(photo.width(), photo.height());
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    bool inspected = false;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N143")); }, [&](QWidget& w) {
+        auto* d = qobject_cast<TMainWarpos*>(&w);
+        ASSERT_NE(d, nullptr);
+        QWidget* view = d->DstImg->viewport();
+        auto fitScale = [&] { return LiquifyFitScale(photo, view->size()); };
+        auto resizeTo = [&](auto change) {
+            const QSize before = view->size();
+            change();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return view->size() != before; }, 3000));
+            qvtest::Settle(200);
+        };
+        // Fitted to the maximised size, which the window manager gives after the show.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d->isMaximized(); }, 3000));
+        qvtest::Settle(200);
+        EXPECT_DOUBLE_EQ(d->DstImg->Scale(), fitScale()) << view->width() << "x" << view->height();
+        resizeTo([&] { d->showNormal(); });
+        EXPECT_DOUBLE_EQ(d->DstImg->Scale(), fitScale()) << view->width() << "x" << view->height();
+        // A zoom of the user's own stays when the window changes size.
+        qvtest::Click(d->SpeedButton1);
+        const double zoomed = d->DstImg->Scale();
+        resizeTo([&] { d->showMaximized(); });
+        EXPECT_DOUBLE_EQ(d->DstImg->Scale(), zoomed);
+        inspected = true;
+    });
+    EXPECT_TRUE(inspected);
 }

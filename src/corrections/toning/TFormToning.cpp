@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -184,11 +185,14 @@ void TFormToning::BuildControls()
     IENM0->setObjectName(QStringLiteral("IENM0"));
     IENM0->setViewMode(QListView::IconMode);
     IENM0->setIconSize(QSize(88, 88));
-    IENM0->setGridSize(QSize(88 + 2 * 10, 88 + 2 * 7 + 20));
+    // A caption may take two lines under its thumbnail (the first preset's is bold).
+    QFont captionFont = IENM0->font();
+    captionFont.setBold(true);
+    IENM0->setGridSize(QSize(88 + 2 * 10, 88 + 2 * 7 + 2 * QFontMetrics(captionFont).lineSpacing() + 4));
     IENM0->setResizeMode(QListView::Adjust);
     IENM0->setMovement(QListView::Static);
     IENM0->setTextElideMode(Qt::ElideLeft);
-    IENM0->setWordWrap(false);
+    IENM0->setWordWrap(true);
     IENM0->setContextMenuPolicy(Qt::CustomContextMenu);
     IENM0->setStyleSheet(QStringLiteral("QListWidget { background: white; }"));
     TFramedSelectionDelegate::Install(IENM0);

@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -384,10 +383,16 @@ void TFormEffect::BuildEffectsPage(QWidget* page)
     MegaTabs->setCurrentIndex(ecBasic);
     connect(MegaTabs, &QTabWidget::currentChanged, this, [this] { StartPreviewOne(); });
     // Seven tabs do not fit one row of the narrow column: the tabs are laid
-    // out on two rows of buttons that follow the page control.
+    // out as rows of buttons that follow the page control, each row taking
+    // as many buttons, in order, as fit the column with their whole captions.
     MegaTabs->tabBar()->hide();
-    auto* tabRows = new QGridLayout;
-    tabRows->setSpacing(2);
+    constexpr int kTabSpacing = 2;
+    auto* tabRows = new QVBoxLayout;
+    tabRows->setSpacing(kTabSpacing);
+    const QMargins margins = v->contentsMargins();
+    const int room = MegaTab->maximumWidth() - margins.left() - margins.right();
+    QHBoxLayout* row = nullptr;
+    int rowWidth = 0;
     auto* tabGroup = CategoryButtons = new QButtonGroup(page);
     for (int cat = 0; cat < kEffectCategoryCount; ++cat) {
         auto* b = new QToolButton(page);
@@ -396,7 +401,16 @@ void TFormEffect::BuildEffectsPage(QWidget* page)
         b->setAutoRaise(false);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         tabGroup->addButton(b, cat);
-        tabRows->addWidget(b, cat / 4, cat % 4);
+        const int width = b->sizeHint().width();
+        if (!row || rowWidth + kTabSpacing + width > room) {
+            row = new QHBoxLayout;
+            row->setSpacing(kTabSpacing);
+            tabRows->addLayout(row);
+            rowWidth = width;
+        } else {
+            rowWidth += kTabSpacing + width;
+        }
+        row->addWidget(b);
     }
     tabGroup->button(MegaTabs->currentIndex())->setChecked(true);
     connect(tabGroup, &QButtonGroup::idClicked, MegaTabs, &QTabWidget::setCurrentIndex);

@@ -115,7 +115,7 @@ public:
     QComboBox* AreaBox = nullptr;
     QCheckBox* OpasCheck = nullptr;
     QSlider* OpasBar = nullptr;
-    QTabWidget* MegaTabs = nullptr;       // its tab row is the two rows of CategoryButtons
+    QTabWidget* MegaTabs = nullptr;       // its tab row is the rows of CategoryButtons
     QButtonGroup* CategoryButtons = nullptr;
     std::array<QComboBox*, kEffectCategoryCount> Modes{};       // ColorModa .. NaturModa
     std::array<QListWidget*, kEffectCategoryCount> Presets{};   // ColorPR .. NaturPR

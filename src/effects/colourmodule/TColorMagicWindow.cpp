@@ -1,6 +1,7 @@
 #include "effects/colourmodule/TColorMagicWindow.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -40,21 +41,17 @@ TColorMagicWindow::TColorMagicWindow(QWidget* parent, const TBitmap32& picture, 
     setWindowTitle(QStringLiteral("Магия цвета"));
     setModal(true);
 
-    // The preview works on a copy no larger than the preview area.
-    const int w = picture.Width(), h = picture.Height();
-    const double scale = std::min(1.0, double(kPreviewSide) / std::max({w, h, 1}));
-    if (scale < 1.0) {
-        ResizeBitmap32(picture, m_small, std::max(1, int(w * scale + 0.5)), std::max(1, int(h * scale + 0.5)),
-                       TDraftResampler());
-    } else {
-        m_small = picture;
-    }
+    // The preview works on a copy no larger than the preview area: a first
+    // one before the window is laid out, remade for the area it really gets.
+    m_picture = picture;
+    MakeWorkingCopy(QSize(kPreviewSide, kPreviewSide));
 
     auto* root = new QHBoxLayout(this);
     Preview = new QLabel(this);
     Preview->setObjectName(QStringLiteral("Preview"));
     Preview->setMinimumSize(320, 240);
     Preview->setAlignment(Qt::AlignCenter);
+    Preview->installEventFilter(this);
     root->addWidget(Preview, 1);
 
     auto* side = new QVBoxLayout;
@@ -250,6 +247,29 @@ void TColorMagicWindow::ResetButtonClick()
     PresetBox->setCurrentIndex(0);
     PresetName->clear();
     SetParams(kNeutral);
+}
+
+void TColorMagicWindow::MakeWorkingCopy(QSize room)
+{
+    const int w = m_picture.Width(), h = m_picture.Height();
+    const double scale = std::min({1.0, double(std::max(1, room.width())) / std::max(w, 1),
+                                   double(std::max(1, room.height())) / std::max(h, 1)});
+    const int sw = std::max(1, int(w * scale)), sh = std::max(1, int(h * scale));
+    if (scale >= 1.0)
+        m_small = m_picture;
+    else if (m_small.Width() != sw || m_small.Height() != sh)
+        ResizeBitmap32(m_picture, m_small, sw, sh, TDraftResampler());
+}
+
+bool TColorMagicWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Preview && event->type() == QEvent::Resize && !m_picture.Empty()) {
+        const QSize before(m_small.Width(), m_small.Height());
+        MakeWorkingCopy(Preview->contentsRect().size());
+        if (QSize(m_small.Width(), m_small.Height()) != before)
+            UpdatePreview();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TColorMagicWindow::UpdatePreview()

@@ -30,7 +30,8 @@ public:
     const std::vector<TColourPreset>& Presets() const { return m_presets; }
     // The preview as shown (the reduced copy with the current settings).
     const TBitmap32& PreviewBitmap() const { return m_preview; }
-    // The longest side of the preview copy.
+    // The longest side of the preview copy until the window is laid out;
+    // then the copy fits the preview area.
     static constexpr int kPreviewSide = 640;
 
     QComboBox* PresetBox = nullptr;
@@ -63,7 +64,12 @@ public:
     // Runs the pending preview at once (tests; the timer does it otherwise).
     void UpdatePreview();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // m_small := the picture scaled down to fit room (never enlarged).
+    void MakeWorkingCopy(QSize room);
     void SliderChange();
     void CurveSliderChange();
     void ShowBalanceRange();
@@ -71,6 +77,7 @@ private:
     void FillPresetBox(const QString& select);
     void SchedulePreview();
 
+    TBitmap32 m_picture;  // the whole picture (its memory shared)
     TBitmap32 m_small;
     TBitmap32 m_preview;
     QString m_presetPath;

@@ -22,6 +22,7 @@
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/TIEBitmap.h"
 #include "platform/imagesuite/TLayerStackView.h"
+#include "platform/widgets/TWrappedCheckBox.h"
 #include "platform/win/TRegistry.h"
 #include "retouch/background/ReplaceBgOps.h"
 #include "shell/settings/ProgramRegistry.h"
@@ -83,9 +84,10 @@ TFormBlurBg::TFormBlurBg(QWidget* parent) : TBgDialogFrame(parent, kForm, QStrin
     for (QRadioButton* rb : {EffectBGRB, EffectSelRB, EffectAllRB})
         fl->addWidget(rb);
     v->addWidget(fx);
-    BlurBeforeCB = new QCheckBox(QStringLiteral("Размывать перед применением эффекта"), PanelRight);
-    BlurBeforeCB->setToolTip(QStringLiteral("Не влияет на эффекты «Монохромное фото», «Сепия» и «Негатив»"));
-    v->addWidget(BlurBeforeCB);
+    auto* blurBefore = new TWrappedCheckBox(QStringLiteral("Размывать перед применением эффекта"), PanelRight);
+    blurBefore->setToolTip(QStringLiteral("Не влияет на эффекты «Монохромное фото», «Сепия» и «Негатив»"));
+    BlurBeforeCB = blurBefore->Box();
+    v->addWidget(blurBefore);
     v->addStretch(1);
 
     RedrawTimer = new QTimer(this);

@@ -18,6 +18,7 @@
 
 #include "platform/gr32/Resamplers.h"
 #include "platform/imagesuite/TLayerStackView.h"
+#include "platform/widgets/TWrappedCheckBox.h"
 #include "platform/win/TRegistry.h"
 #include "shell/settings/ProgramRegistry.h"
 
@@ -72,9 +73,10 @@ TFormBlurBg0::TFormBlurBg0(QWidget* parent, bool replaying)
     auto* pg = new QGridLayout(params);
     paired(params, pg, 0, QStringLiteral("Ширина фокуса:"), QStringLiteral("%"), 1, 100, 35, FocusBar, FocusSEdit);
     paired(params, pg, 2, QStringLiteral("Угол поворота:"), QStringLiteral("°"), -180, 180, 0, AngleBar, AngleSedit);
-    SatContrCB = new QCheckBox(QStringLiteral("Повысить контраст и насыщенность"), params);
+    auto* satContr = new TWrappedCheckBox(QStringLiteral("Повысить контраст и насыщенность"), params);
+    SatContrCB = satContr->Box();
     SatContrCB->setChecked(true);
-    pg->addWidget(SatContrCB, 4, 0, 1, 2);
+    pg->addWidget(satContr, 4, 0, 1, 2);
     v->addWidget(params);
     auto* centre = new QGroupBox(QStringLiteral("Центр фокуса:"), PanelRight);
     auto* cg = new QGridLayout(centre);

@@ -79,6 +79,8 @@ void TMainWarpos::BuildControls()
     DstImg->viewport()->setMouseTracking(true);
     // The ring shows where the brush is; the arrow would hide its middle.
     DstImg->viewport()->setCursor(Qt::BlankCursor);
+    DstImg->viewport()->installEventFilter(this);
+    connect(DstImg, &TImgView32::ScaleChanged, this, [this] { m_fitted = false; });
     root->addWidget(DstImg, 1);
 
     auto* side = new QVBoxLayout;
@@ -216,8 +218,15 @@ void TMainWarpos::showEvent(QShowEvent* e)
         return;
     m_shown = true;
     setWindowState(windowState() | Qt::WindowMaximized);
-    // Fitted once the maximised size has reached the view.
-    QTimer::singleShot(0, this, [this] { FitoClick(); });
+    FitoClick();
+}
+
+bool TMainWarpos::eventFilter(QObject* watched, QEvent* event)
+{
+    // Scroll bars coming or going while the fit sets the scale resize the view too.
+    if (watched == DstImg->viewport() && event->type() == QEvent::Resize && m_fitted && !m_fitting)
+        FitoClick();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TMainWarpos::SetScaleBarSilently(int value)
@@ -331,7 +340,10 @@ void TMainWarpos::FitoClick()
     const TBitmap32& b = DstImg->Bitmap();
     if (b.Empty())
         return;
+    m_fitting = true;
     DstImg->SetScale(LiquifyFitScale(QSize(b.Width(), b.Height()), DstImg->viewport()->size()));
+    m_fitting = false;
+    m_fitted = true;  // after SetScale, whose change ends the fitted state
     UpdateRingRadius();
 }
 

@@ -79,6 +79,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
@@ -93,4 +94,9 @@ private:
     bool m_prepared = false;
     bool m_shown = false;
     bool m_mouseDown = false;
+    // The view was last fitted and not zoomed since (any other scale ends
+    // it): it is fitted again whenever its size changes, as the maximised
+    // size arrives after the show.
+    bool m_fitted = false;
+    bool m_fitting = false;
 };
