@@ -69,15 +69,6 @@ const QList<TExpectedFinding> kExpectedFindings = {
     {"Выбор цвета", "cut off",
      "QLabel 'Для применения - кликните левой кнопкой мыши.'",
      "the colour pick window is narrower than its hint"},
-    {"Настройки программы", "cut off",
-     "QCheckBox 'Добавлять файлы, \"Сохранённые как...\" в Недавние'",
-     "the options do not fit the window's fixed 393x282"},
-    {"Настройки программы", "cut off",
-     "QRadioButton 'Запрашивать подтверждение на перезапись файла'",
-     "the options do not fit the window's fixed 393x282"},
-    {"Настройки программы", "cut off",
-     "QRadioButton 'Сразу перезаписывать файл (исходный будет изменён)'",
-     "the options do not fit the window's fixed 393x282"},
 };
 // clang-format on
 
