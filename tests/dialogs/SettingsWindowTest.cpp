@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -19,6 +20,7 @@
 #include "shell/settings/FotosList.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -96,6 +98,38 @@ TEST_F(SettingsWindowTest, CancelAndDefaultsThenCancelStoreNothing)
         EXPECT_EQ(s.RecentAs->isChecked(), fotos.SaveAsToRecent());
     });
     EXPECT_EQ(form->SavaModa, QStringLiteral("2"));
+}
+
+// Each option's caption lies beside its box so that it can wrap inside the
+// fixed window; a click on the caption chooses the option as a click on the
+// box does, and the box keeps the caption as its spoken name.
+TEST_F(SettingsWindowTest, AClickOnACaptionChoosesItsOption)
+{
+    form->SavaModa = QStringLiteral("0");
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N110")); },
+                                       [](QWidget& w) {
+                                           auto* s = qobject_cast<TSetta*>(&w);
+                                           ASSERT_NE(s, nullptr);
+                                           auto captionOf = [s](QAbstractButton* box) -> QLabel* {
+                                               for (QLabel* l : s->findChildren<QLabel*>())
+                                                   if (l->buddy() == box && l->isVisible())
+                                                       return l;
+                                               return nullptr;
+                                           };
+                                           QLabel* now = captionOf(s->chNow);
+                                           QLabel* recent = captionOf(s->RecentAs);
+                                           ASSERT_TRUE(now && recent);
+                                           EXPECT_EQ(now->text(), QStringLiteral("Сразу перезаписывать файл (исходный будет изменён)"));
+                                           EXPECT_EQ(s->chNow->accessibleName(), now->text());
+                                           qvtest::Click(now);
+                                           EXPECT_TRUE(s->chNow->isChecked());
+                                           EXPECT_FALSE(s->chAs->isChecked());
+                                           const bool before = s->RecentAs->isChecked();
+                                           qvtest::Click(recent);
+                                           EXPECT_NE(s->RecentAs->isChecked(), before);
+                                           qvtest::Click(s->ButtonCancel);
+                                       }));
+    EXPECT_EQ(form->SavaModa, QStringLiteral("0"));
 }
 
 // Save As follows what OK stored, never a box left ticked by Cancel.

@@ -11,12 +11,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -366,8 +368,12 @@ TEST_F(RawDialogTest, PreviewModeOnlyTakesTheThumbnail)
 TEST_F(RawDialogTest, ZoomAndPlacement)
 {
     auto dlg = Opened();
+    // The designed 900x750 at least, yet on a 768-pixel screen low enough to
+    // leave room for the window's title bar.
+    const QRect area = dlg->screen()->availableGeometry();
     EXPECT_GE(dlg->width(), 900);
-    EXPECT_GE(dlg->height(), 750);
+    EXPECT_GE(dlg->height(), std::min(750, area.height() - 48));
+    EXPECT_LE(dlg->height() + 40, area.height());
     dlg->FitButton->setChecked(false);
     dlg->SetZoom(100);
     dlg->ScaleTrackBar->SetPosition(13);

@@ -20,9 +20,11 @@ struct Paper {
 };
 
 // Photo papers first, then the office sizes; index 2 (15x21) is the default.
+// The American office paper has no Russian name of its own: it is named by
+// its size, as the photo papers are (the printer matches papers by size).
 constexpr Paper kPapers[] = {
     {"10x15 см", 100, 150}, {"13x18 см", 130, 180}, {"15x21 см", 150, 210}, {"A5", 148, 210},
-    {"A4", 210, 297},       {"A3", 297, 420},       {"Letter", 216, 279},
+    {"A4", 210, 297},       {"A3", 297, 420},       {"21,6x27,9 см", 216, 279},
 };
 
 bool WriteFormats(const QString& programDir)

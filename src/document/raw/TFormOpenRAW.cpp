@@ -58,6 +58,8 @@ TFormOpenRAW::TShowHook& ShowHook()
 }
 
 const QString kFormName = QStringLiteral("FormOpenRAW");
+// The window's designed minimum size.
+const QSize kDesignedMinimum(900, 750);
 const QString kHalfSizeValue = QStringLiteral("RAW_HalfSize");
 const QString kNotInDecoder = QStringLiteral("Установленный декодер RAW не поддерживает эту настройку");
 
@@ -111,7 +113,6 @@ TFormOpenRAW::TFormOpenRAW(QWidget* owner) : QDialog(owner)
 {
     setObjectName(kFormName);
     setWindowTitle(QStringLiteral("Параметры RAW"));
-    setMinimumSize(900, 750);
     BuildControls();
     ConnectControls();
     Quiet(PresetSetCB, [&] {
@@ -399,6 +400,12 @@ void TFormOpenRAW::ConnectControls()
     connect(VideoLessonBnt, &QPushButton::clicked, this,
             [this] { OpenSitePage(this, QStringLiteral("open-raw-video.php")); });
     connect(FitButton, &QToolButton::clicked, this, guarded(&TFormOpenRAW::ScaleFitImg));
+    // The picture is fitted to the size the view really has, which the
+    // layout gives it only after the window's own resize.
+    connect(Img32, &TImgView32::Resized, this, [this] {
+        if (FitButton->isChecked() && !Img32->Bitmap().Empty())
+            ScaleFitImg();
+    });
     connect(Scale100Button, &QToolButton::clicked, this, [this] {
         FitButton->setChecked(false);
         SetZoom(100);
@@ -946,6 +953,12 @@ void TFormOpenRAW::LoadPlacement()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
+    // The designed minimum is taller than a 768-pixel screen once the window
+    // manager adds its title bar: on a small screen the window stays inside
+    // it, frame included (the frame is not known before the window shows).
+    const QSize frame(16, 48);
+    const QSize room = (area.size() - frame).expandedTo(QSize(1, 1));
+    setMinimumSize(kDesignedMinimum.boundedTo(room));
     const QSize def(int(area.width() * 0.75), int(area.height() * 0.75));
     TRegistry reg;
     bool firstOpen = false, maximized = false;
@@ -964,15 +977,15 @@ void TFormOpenRAW::LoadPlacement()
     } catch (const std::exception&) {
         // Unreadable placement values: the default size.
     }
-    resize(QSize(std::max(1, w), std::max(1, h)).expandedTo(minimumSize()));
+    resize(QSize(std::max(1, w), std::max(1, h)).expandedTo(minimumSize()).boundedTo(room));
     if (!firstOpen)
         return;
     if (maximized || w > area.width() || h > area.height()) {
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
-    move(std::clamp(x(), area.left(), area.left() + area.width() - width()),
-         std::clamp(y(), area.top(), area.top() + area.height() - height()));
+    move(std::clamp(x(), area.left(), std::max(area.left(), area.left() + room.width() - width())),
+         std::clamp(y(), area.top(), std::max(area.top(), area.top() + room.height() - height())));
 }
 
 int TFormOpenRAW::ShowModal()
@@ -1032,11 +1045,4 @@ void TFormOpenRAW::done(int result)
 void TFormOpenRAW::closeEvent(QCloseEvent* event)
 {
     QDialog::closeEvent(event);
-}
-
-void TFormOpenRAW::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    if (FitButton && FitButton->isChecked() && !Img32->Bitmap().Empty())
-        ScaleFitImg();
 }

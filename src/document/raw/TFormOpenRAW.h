@@ -158,7 +158,6 @@ protected:
     void done(int result) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildControls();

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -13,6 +14,52 @@
 #include "platform/dialogs/ExecDialog.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/settings/FotosList.h"
+
+namespace {
+
+// The caption of a radio or check box laid out beside it, so that it can wrap
+// onto a second line inside the window's fixed width (a button's own text
+// never wraps). A click on it presses the box, as a click on the box's own
+// text would.
+class TOptionCaption : public QLabel {
+public:
+    TOptionCaption(const QString& text, QAbstractButton* box, QWidget* parent) : QLabel(text, parent), m_box(box)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setBuddy(box);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QLabel::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_box->isEnabled()) {
+            m_box->setFocus(Qt::MouseFocusReason);
+            m_box->click();
+        }
+    }
+
+private:
+    QAbstractButton* m_box;
+};
+
+// A box with its caption beside it; the box keeps the caption as the name a
+// screen reader says.
+template <class TBox>
+TBox* AddOption(QVBoxLayout* layout, QWidget* parent, const QString& caption)
+{
+    auto* box = new TBox(parent);
+    box->setAccessibleName(caption);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addWidget(box, 0, Qt::AlignTop);
+    row->addWidget(new TOptionCaption(caption, box, parent), 1);
+    layout->addLayout(row);
+    return box;
+}
+
+}  // namespace
 
 TSetta::TSetta(QWidget* parent) : QDialog(parent)
 {
@@ -24,24 +71,25 @@ TSetta::TSetta(QWidget* parent) : QDialog(parent)
     auto* page = new QWidget(SetTabs);
     SetTabs->addTab(page, QStringLiteral("Общие"));
     auto* group = new QGroupBox(QStringLiteral("Сохранение файлов"), page);
+    // The window keeps its designed 393x282: narrow margins leave the
+    // options the width and height they need.
     auto* g = new QVBoxLayout(group);
+    g->setContentsMargins(6, 4, 6, 4);
+    g->setSpacing(4);
     auto* intro = new QLabel(QStringLiteral("После обработки открытого файла по команде \"Сохранить\":"), group);
     intro->setWordWrap(true);
     g->addWidget(intro);
-    chAs = new QRadioButton(QStringLiteral("Сохранять файл как ..., то есть делать копию"), group);
-    chNow = new QRadioButton(QStringLiteral("Сразу перезаписывать файл (исходный будет изменён)"), group);
-    chReq = new QRadioButton(QStringLiteral("Запрашивать подтверждение на перезапись файла"), group);
+    chAs = AddOption<QRadioButton>(g, group, QStringLiteral("Сохранять файл как ..., то есть делать копию"));
+    chNow = AddOption<QRadioButton>(g, group, QStringLiteral("Сразу перезаписывать файл (исходный будет изменён)"));
+    chReq = AddOption<QRadioButton>(g, group, QStringLiteral("Запрашивать подтверждение на перезапись файла"));
     chAs->setChecked(true);
-    g->addWidget(chAs);
-    g->addWidget(chNow);
-    g->addWidget(chReq);
     auto* line = new QFrame(group);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     g->addWidget(line);
-    RecentAs = new QCheckBox(QStringLiteral("Добавлять файлы, \"Сохранённые как...\" в Недавние"), group);
-    g->addWidget(RecentAs);
+    RecentAs = AddOption<QCheckBox>(g, group, QStringLiteral("Добавлять файлы, \"Сохранённые как...\" в Недавние"));
     auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(4, 4, 4, 4);
     pageLayout->addWidget(group);
     pageLayout->addStretch(1);
 
@@ -56,6 +104,7 @@ TSetta::TSetta(QWidget* parent) : QDialog(parent)
     buttons->addWidget(ButtonCancel);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(SetTabs, 1);
     layout->addLayout(buttons);
 

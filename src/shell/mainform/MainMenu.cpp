@@ -2,6 +2,7 @@
 // name the rest of the program reaches it by. Items stay disabled until a
 // command is bound to them.
 #include <QAction>
+#include <QFontMetrics>
 #include <QMenuBar>
 #include <QSet>
 #include <QToolBar>
@@ -172,6 +173,24 @@ const ToolEntry kToolBar[] = {
 };
 // clang-format on
 
+// A caption of several words on two lines, broken at the blank that leaves
+// the wider line narrowest: the bar then holds every button on a 1366-pixel
+// screen. The caption's words stay as they are.
+QString TwoLineCaption(const QString& caption, const QFontMetrics& fm)
+{
+    QString best = caption;
+    int bestWidth = fm.horizontalAdvance(caption);
+    for (qsizetype at = caption.indexOf(QLatin1Char(' ')); at > 0; at = caption.indexOf(QLatin1Char(' '), at + 1)) {
+        const QString first = caption.left(at), second = caption.mid(at + 1);
+        const int width = std::max(fm.horizontalAdvance(first), fm.horizontalAdvance(second));
+        if (width < bestWidth) {
+            bestWidth = width;
+            best = first + QLatin1Char('\n') + second;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 void TMainForm::BuildMenus()
@@ -261,6 +280,18 @@ void TMainForm::BuildToolBar()
         action->setToolTip(QString::fromUtf8(e.hint));
         action->setEnabled(false);
         m_commands.insert(name, action);
+        // The button shows the caption on two lines (its icon text) and
+        // keeps following the caption, which may change; a screen reader
+        // says it on one line.
+        auto layOut = [this, action] {
+            const QString shown = TwoLineCaption(action->text(), CoolBar2->fontMetrics());
+            if (action->iconText() != shown)
+                action->setIconText(shown);
+            if (QWidget* button = CoolBar2->widgetForAction(action))
+                button->setAccessibleName(action->text());
+        };
+        connect(action, &QAction::changed, CoolBar2, layOut);
+        layOut();
     }
     Command(QStringLiteral("ToolButton12"))->setVisible(false);
     Command(QStringLiteral("ToolButton14"))->setVisible(false);

@@ -89,15 +89,21 @@ W* Take(W* w)
     return w;
 }
 
+// A filter list; with a drop-down width it may be narrower than its items
+// (the format names are long and drop down wide), without one it is never
+// narrower than its longest item.
 QComboBox* FilterBox(QWidget* parent, const QStringList& items, int dropWidth)
 {
     auto* box = new QComboBox(parent);
     box->addItems(items);
     box->setCurrentIndex(0);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    box->setMinimumContentsLength(8);
-    if (dropWidth > 0)
+    if (dropWidth > 0) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(8);
         box->view()->setMinimumWidth(dropWidth);
+    } else {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    }
     return box;
 }
 
@@ -277,7 +283,7 @@ void TPrintDlg::BuildSourcePanel()
     ExComboBox0 = FilterBox(formats0, PrintFormatCaptions(false), kFormatBoxDropWidth);
     OrientationComboBox0 = FilterBox(formats0, PrintOrientationCaptions(), 0);
     f0->addWidget(ExComboBox0, 1);
-    f0->addWidget(OrientationComboBox0, 1);
+    f0->addWidget(OrientationComboBox0);
     all->addWidget(formats0);
     auto* dates = new QGroupBox(QStringLiteral("Фильтрация по дате:"), AllFilesTS);
     auto* d0 = new QHBoxLayout(dates);
@@ -312,7 +318,7 @@ void TPrintDlg::BuildSourcePanel()
     ExComboBox = FilterBox(formats, PrintFormatCaptions(true), kFormatBoxDropWidth);
     OrientationComboBox = FilterBox(formats, PrintOrientationCaptions(), 0);
     f->addWidget(ExComboBox, 1);
-    f->addWidget(OrientationComboBox, 1);
+    f->addWidget(OrientationComboBox);
     rec->addWidget(formats);
     sBitBtn1 = new QPushButton(QStringLiteral("Добавить фото на печать"), RecentsFilesTS);
     rec->addWidget(sBitBtn1);
