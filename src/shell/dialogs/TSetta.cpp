@@ -5,44 +5,17 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "platform/dialogs/ExecDialog.h"
+#include "platform/widgets/TWrappedCheckBox.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/settings/FotosList.h"
 
 namespace {
-
-// The caption of a radio or check box laid out beside it, so that it can wrap
-// onto a second line inside the window's fixed width (a button's own text
-// never wraps). A click on it presses the box, as a click on the box's own
-// text would.
-class TOptionCaption : public QLabel {
-public:
-    TOptionCaption(const QString& text, QAbstractButton* box, QWidget* parent) : QLabel(text, parent), m_box(box)
-    {
-        setTextFormat(Qt::PlainText);
-        setWordWrap(true);
-        setBuddy(box);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        QLabel::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_box->isEnabled()) {
-            m_box->setFocus(Qt::MouseFocusReason);
-            m_box->click();
-        }
-    }
-
-private:
-    QAbstractButton* m_box;
-};
 
 // A box with its caption beside it; the box keeps the caption as the name a
 // screen reader says.
@@ -50,11 +23,10 @@ template <class TBox>
 TBox* AddOption(QVBoxLayout* layout, QWidget* parent, const QString& caption)
 {
     auto* box = new TBox(parent);
-    box->setAccessibleName(caption);
     auto* row = new QHBoxLayout;
     row->setSpacing(4);
     row->addWidget(box, 0, Qt::AlignTop);
-    row->addWidget(new TOptionCaption(caption, box, parent), 1);
+    row->addWidget(new TWrappedCaption(caption, box, parent), 1);
     layout->addLayout(row);
     return box;
 }
