@@ -4,11 +4,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -21,6 +24,7 @@
 #include "shell/controls/ImageButton.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/lang/QovLocalization.h"
+#include "shell/mainform/PictureHold.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/mainform/TOtherMainForm.h"
 #include "shell/userdata/UserDataPath.h"
@@ -295,4 +299,34 @@ TEST_F(FrameTest, LauncherOriginIsClearedWhenTheCommandFails)
     form->SetBlockProcess(false);
     form->ImgView->Bitmap().Delete();
     form->ImgView->Changed();
+}
+
+// The side column has no horizontal scroll bar: whatever a panel would like,
+// it is laid out in the width beside the vertical one, and every panel of
+// the program fits that width without being squeezed.
+TEST_F(FrameTest, SidePanelsFitTheWidthBesideTheScrollBar)
+{
+    form->SetVisibleActionPanel(false);
+    QCoreApplication::processEvents();
+    QScrollArea* box = form->ScrollBox1;
+    const int room = box->width() - 2 * box->frameWidth() - box->verticalScrollBar()->sizeHint().width();
+    for (QFrame* panel : form->ScrollBoxContent->findChildren<QFrame*>(Qt::FindDirectChildrenOnly)) {
+        if (!panel->layout())
+            continue;
+        SCOPED_TRACE(panel->objectName().toStdString());
+        EXPECT_LE(panel->minimumSizeHint().width(), room);
+    }
+
+    QFrame* wide = NewSidePanel(form.get(), "WideTestPanel", 2000);
+    auto* row = new QHBoxLayout(wide);
+    auto* filler = new QWidget(wide);
+    filler->setMinimumWidth(600);
+    row->addWidget(filler);
+    wide->show();
+    form->ScrollBox1Rangering(wide);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(box->verticalScrollBar()->isVisible());
+    EXPECT_EQ(wide->mapTo(box->viewport(), QPoint(0, 0)).x(), 0);
+    EXPECT_EQ(wide->width(), box->viewport()->width());
+    EXPECT_EQ(box->viewport()->width(), room);
 }

@@ -28,7 +28,7 @@ protected:
     // its middle lies over the main window.
     void ExpectFramedOverTheMainWindow(QWidget& w)
     {
-        QTest::qWaitFor([&] { return w.geometry().top() > w.frameGeometry().top(); }, 2000);
+        QTest::qWaitFor([&] { return w.geometry().top() > w.frameGeometry().top(); }, qvtest::kWindowWaitMs);
         const QRect frame = w.frameGeometry();
         const QRect client = w.geometry();
         EXPECT_GE(client.top() - frame.top(), 10) << "no title bar";

@@ -1,5 +1,6 @@
 #include "calendar/panel/TCalendarPanel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -11,10 +12,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QStyleFactory>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -88,6 +92,21 @@ QSpinBox* NumberEdit(QWidget* parent, const char* name, int min, int max, int va
     return e;
 }
 
+// Tabs with half the style's side padding: the four page names then fit the
+// side column's width even beside its scroll bar, instead of hiding behind
+// the tab bar's scroll arrows.
+class TTightTabStyle : public QProxyStyle
+{
+public:
+    TTightTabStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? value / 2 : value;
+    }
+};
+
 // A file the presets name in the per-user folder is copied there from the
 // program folder when the user does not have it yet.
 void EnsureUserFile(const QString& path)
@@ -151,7 +170,8 @@ void TCalendarPanel::BuildPanel()
     TMainForm* f = m_form;
     CalendarPan = NewSidePanel(f, "CalendarPan", kExpandedHeight);
     auto* v = new QVBoxLayout(CalendarPan);
-    v->setContentsMargins(4, 2, 4, 4);
+    // Narrow side margins: the pages need nearly all of the side column.
+    v->setContentsMargins(2, 2, 2, 4);
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Создание календаря"), CalendarPan);
     title->setStyleSheet(QStringLiteral("font-weight: bold"));
@@ -183,6 +203,9 @@ void TCalendarPanel::BuildPanel()
     host.flatten = [] {};
     PhotoPage = new TCalendarPhotoPage(host, PageControl1);
     PageControl1->addTab(PhotoPage, QStringLiteral("Фотография"));
+    auto* tabStyle = new TTightTabStyle;
+    tabStyle->setParent(PageControl1->tabBar());
+    PageControl1->tabBar()->setStyle(tabStyle);
     v->addWidget(PageControl1, 1);
     Waita = Named(new QProgressBar(CalendarPan), "Waita");
     Waita->setRange(0, 100);

@@ -206,9 +206,11 @@ void TCompos3dPanels::BuildPersPanel()
     grid->addWidget(CompSK, 1, 0);
     grid->addWidget(Comp3DColor, 1, 1);
     grid->addWidget(CompGK, 2, 0);
-    grid->addWidget(Grad3D, 2, 1, 1, 2);
-    grid->addWidget(Grad3d1, 3, 1);
-    grid->addWidget(Grad3d2, 3, 2);
+    grid->addWidget(Grad3d1, 2, 1);
+    grid->addWidget(Grad3d2, 2, 2);
+    // The gradient list gets a row of its own: beside the radio buttons its
+    // longest style would make the panel wider than the side column.
+    grid->addWidget(Grad3D, 3, 0, 1, 3);
     v->addLayout(grid);
     auto* buttons = new QHBoxLayout;
     Button37 = Button("Button37", QStringLiteral("Просмотр"), PersPanel);

@@ -39,6 +39,9 @@ TSTC::TSTC(QWidget* parent) : QDialog(parent)
 
     auto* line1 = new QLabel(QStringLiteral("Укажите желаемый цвет на изображении."), this);
     auto* line2 = new QLabel(QStringLiteral("Для применения - кликните левой кнопкой мыши."), this);
+    // The window keeps its small fixed size: a hint wider than it wraps.
+    for (QLabel* line : {line1, line2})
+        line->setWordWrap(true);
     auto* separator = new QFrame(this);
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);

@@ -415,6 +415,10 @@ void TMainForm::BuildSideColumn()
     ScrollBoxContent = new QWidget(ScrollBox1);
     ScrollBoxContent->setObjectName(QStringLiteral("ScrollBoxContent"));
     auto* panels = new QVBoxLayout(ScrollBoxContent);
+    // The column has no horizontal scroll bar: the panels get the width
+    // left beside the vertical one and lay out for it, never wider.
+    ScrollBoxContent->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    panels->setSizeConstraint(QLayout::SetNoConstraint);
     panels->setContentsMargins(0, 0, 0, 0);
     panels->setSpacing(0);
     StartPanel = MakePanel(ScrollBoxContent, QStringLiteral("StartPanel"));

@@ -228,7 +228,6 @@ void TFormMontage::BuildControls()
 
     auto* right = new QWidget(this);
     right->setObjectName(QStringLiteral("PanelRight"));
-    right->setFixedWidth(250);
     auto* rl = new QVBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
     root->addWidget(right);
@@ -332,6 +331,9 @@ void TFormMontage::BuildControls()
     trRow->addWidget(SpinEditTransparency);
     pt->addLayout(trRow);
     rl->addWidget(PanelTransparency);
+    // As wide as its widest row needs (the layer buttons' captions in three
+    // columns with the font in use), never narrower than designed.
+    right->setFixedWidth(std::max(250, right->minimumSizeHint().width()));
 
     LayerPopupMenu = new QMenu(this);
     LayerPopupMenu->setObjectName(QStringLiteral("LayerPopupMenu"));
