@@ -457,6 +457,17 @@ TEST_F(HistoryStore, FailedBackgroundWriteReachesTheHandlerAndKeepsThePoint)
     ExpectPoint(*store, 0, first);
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(QV_UNDER_ASAN)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 long long ResidentBytes()
 {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -470,6 +481,8 @@ long long ResidentBytes()
 
 TEST_F(HistoryStore, ResidentMemoryStaysWithinTheLimitPlusOnePicture)
 {
+    if (kUnderAddressSanitizer)
+        GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine: the resident size says nothing";
     // Pictures above the allocator's largest mapping threshold (32 MB), so
     // memory let go goes back to the system at once and the figure is exact.
     constexpr int kW = 4096, kH = 2304;

@@ -50,7 +50,7 @@ TEST(ListFilesTest, FavouritesPersistAndADamagedListIsSetAside)
     EXPECT_EQ(LoadFavorites(folders), TListFileRead::Ok);
     EXPECT_EQ(folders, saved);
 
-    WriteBytes(FavoritesFileName(), QByteArray("/ok\n\0\0\x01\x02binary", 16));
+    WriteBytes(FavoritesFileName(), QByteArray("/ok\n\0\0\x01\x02" "binary", 14));
     QString error;
     EXPECT_EQ(LoadFavorites(folders, &error), TListFileRead::Damaged);
     EXPECT_TRUE(folders.isEmpty());
