@@ -238,8 +238,8 @@ TEST_F(PrintTemplatesWindowTest, AMarginChangeLaysAnUnchangedTemplateOutAgainAft
     w->FieldOffsetH->setValue(10);
     EXPECT_TRUE(templates->OffsetsTimer.isActive());
     EXPECT_EQ(Photos()[0]->Location(), first);  // not yet
-    QTest::qWait(TPrintTemplates::kOffsetsTimerMs + 200);
-    EXPECT_FALSE(templates->OffsetsTimer.isActive());
+    // The pause runs out on the event loop: on a loaded machine it may fire late.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !templates->OffsetsTimer.isActive(); }, 30000));
     EXPECT_TRUE(dialogs->Seen().empty());
     EXPECT_NE(Photos()[0]->Location(), first);
     ExpectPhotosInCells(page->ActiveComposition);

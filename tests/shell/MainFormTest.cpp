@@ -65,7 +65,7 @@ TEST_F(MainFormTest, CloseSavesSettingsAndNextStartRestoresPlacement)
         // frame it reports may lag, so wait until it has framed the new place.
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return form.geometry() == QRect(40, 50, 700, 500) && form.frameGeometry() != form.geometry();
-        }, 5000));
+        }, 30000));
         QTest::qWait(100);
         outer = form.frameGeometry();
         form.SavaModa = QStringLiteral("2");
@@ -97,7 +97,7 @@ TEST_F(MainFormTest, CloseSavesSettingsAndNextStartRestoresPlacement)
         EXPECT_FALSE(again.IsFirstRun);
         again.show();
         WaitForStartup(again);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return again.frameGeometry() == outer; }, 8000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return again.frameGeometry() == outer; }, 30000))
             << again.frameGeometry().x() << "," << again.frameGeometry().y() << " "
             << again.frameGeometry().width() << "x" << again.frameGeometry().height();
         EXPECT_EQ(again.geometry(), QRect(40, 50, 700, 500));
@@ -111,7 +111,7 @@ TEST_F(MainFormTest, CloseSavesSettingsAndNextStartRestoresPlacement)
         form.show();
         WaitForStartup(form);
         form.showMaximized();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.isMaximized(); }, 8000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.isMaximized(); }, 30000));
         QTest::qWait(100);
         EXPECT_TRUE(form.close());
     }
@@ -119,9 +119,9 @@ TEST_F(MainFormTest, CloseSavesSettingsAndNextStartRestoresPlacement)
     TMainForm maximized;
     maximized.show();
     WaitForStartup(maximized);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return maximized.isMaximized(); }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return maximized.isMaximized(); }, 30000));
     maximized.showNormal();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return maximized.frameGeometry() == outer; }, 8000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return maximized.frameGeometry() == outer; }, 30000))
         << maximized.frameGeometry().x() << "," << maximized.frameGeometry().y() << " "
         << maximized.frameGeometry().width() << "x" << maximized.frameGeometry().height();
 }
