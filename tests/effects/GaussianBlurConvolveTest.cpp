@@ -142,6 +142,48 @@ TEST(Convolve, DivisorTruncatesTowardsZeroAndBiasApplies)
     EXPECT_EQ(ClampByte(17), 17);
 }
 
+// The sharpening as its definition gives it: the picture filtered by the
+// 3 x 3 convolution (outer pixels kept), then each channel moved by the
+// rounded amount.
+TBitmap32 SharpenedByDefinition(const TBitmap32& src, int mode, float amount)
+{
+    TBitmap32 filtered = src;
+    static const int blur[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
+    static const int edge[9] = {0, -1, 0, -1, 4, -1, 0, -1, 0};
+    Convolve3x3(mode == 0 ? blur : edge, mode == 0 ? 16 : 1, 0, filtered);
+    TBitmap32 out = src;
+    for (int y = 0; y < src.Height(); ++y)
+        for (int x = 0; x < src.Width(); ++x) {
+            const TColor32 sp = src.Pixel(x, y), fp = filtered.Pixel(x, y);
+            TColor32 o = sp & 0xFF000000u;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const int sv = int((sp >> shift) & 0xFF), fv = int((fp >> shift) & 0xFF);
+                const int delta = int(std::nearbyint(double(amount) * (mode == 0 ? sv - fv : fv)));
+                o |= TColor32(ClampByte(sv + delta)) << shift;
+            }
+            out.SetPixel(x, y, o);
+        }
+    return out;
+}
+
+TEST(Convolve, SharpenGivesItsDefinitionBitForBit)
+{
+    struct Case { int w, h, mode; float amount; };
+    const Case cases[] = {{37, 23, 0, 3.0f}, {37, 23, 0, 2.5f}, {64, 5, 0, 0.7f},
+                          {37, 23, 1, 0.5f}, {19, 31, 1, 2.0f}, {2, 9, 1, 1.0f}, {9, 2, 0, 3.0f}, {3, 3, 0, 4.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " mode " << c.mode << " amount " << c.amount);
+        const TBitmap32 src = Noisy(c.w, c.h, uint32_t(c.w * 31 + c.h));
+        const TBitmap32 expected = SharpenedByDefinition(src, c.mode, c.amount);
+        TBitmap32 out;
+        SharpenBitmap32(&out, &src, c.mode, c.amount);
+        EXPECT_TRUE(out == expected);
+        TBitmap32 inPlace = src;
+        SharpenBitmap32(&inPlace, &inPlace, c.mode, c.amount);
+        EXPECT_TRUE(inPlace == expected);
+    }
+}
+
 TEST(Convolve, SameResultForAnyThreadCount)
 {
     ExpectThreadIndependent(Noisy(50, 77), [](TBitmap32& b) {

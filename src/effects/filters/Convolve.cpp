@@ -46,21 +46,41 @@ void Convolve3x3(const int (&Kernel)[9], int Divisor, int Bias, TBitmap32& Bitma
     });
 }
 
+namespace {
+
+// The sharpening's filtered value of channel byte i of a row that has rows
+// above and below: the 1-2-1 blur over 16 (mode 0) or the four-neighbour
+// edge filter, clamped (mode 1), as the 3 x 3 convolution gives them.
+inline int BlurredByte(const uint8_t* a, const uint8_t* r, const uint8_t* b, int i)
+{
+    const int sum = a[i - 4] + 2 * a[i] + a[i + 4] + 2 * (r[i - 4] + 2 * r[i] + r[i + 4]) + b[i - 4] + 2 * b[i] + b[i + 4];
+    return sum >> 4;  // never negative
+}
+
+inline int EdgeByte(const uint8_t* a, const uint8_t* r, const uint8_t* b, int i)
+{
+    return ClampByte(4 * r[i] - r[i - 4] - r[i + 4] - a[i] - b[i]);
+}
+
+}  // namespace
+
+// The filtered picture is never made: each output pixel takes its filtered
+// value from the source rows around it, in one pass. The picture's outer
+// pixels keep their own value as the filtered one.
 void SharpenBitmap32(TBitmap32* Dest, const TBitmap32* Src, int Mode, float Amount)
 {
     if (!Dest || !Src || (Mode != 0 && Mode != 1))
         return;
-    TBitmap32 work;
-    CopyBitmap32(&work, Src, true);
-    if (Mode == 0) {
-        static const int blur[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
-        Convolve3x3(blur, 16, 0, work);
-    } else {
-        static const int edge[9] = {0, -1, 0, -1, 4, -1, 0, -1, 0};
-        Convolve3x3(edge, 1, 0, work);
-    }
-    if (Dest != Src)
-        Dest->SetSize(Src->Width(), Src->Height());
+    // A shared snapshot to read from: when Dest is Src, writing gives Dest
+    // pixels of its own and the snapshot keeps the original.
+    const TBitmap32 source = *Src;
+    const int W = source.Width();
+    const int H = source.Height();
+    const bool inPlace = Dest == Src;
+    if (!inPlace)
+        Dest->SetSizeUninitialized(W, H);
+    if (W == 0 || H == 0)
+        return;
     // round() of Amount times a byte difference: only 511 differences, so a
     // table holds every rounded product (halves to even, as nearbyint does).
     int table[511];
@@ -69,24 +89,46 @@ void SharpenBitmap32(TBitmap32* Dest, const TBitmap32* Src, int Mode, float Amou
     int edgeTable[256];
     for (int v = 0; v < 256; ++v)
         edgeTable[v] = int(std::nearbyint(double(Amount) * v));
-    const int W = Src->Width();
-    qv::ParallelFor(Src->Height(), [&](int y0, int y1) {
+    const auto sharpen = [&](int sv, int fv) {
+        return uint8_t(ClampByte((Mode == 0 ? table[sv - fv + 255] : edgeTable[fv]) + sv));
+    };
+    const bool filtered = W >= 3 && H >= 3;
+    // Unique before the threads start; every alpha is kept.
+    TColor32* out = inPlace ? Dest->BitsKeepingAlpha() : Dest->Bits();
+    qv::ParallelFor(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            const TColor32* s = Src->ScanLine(y);
-            const TColor32* f = work.ScanLine(y);
-            TColor32* d = Dest->ScanLine(y);
-            for (int x = 0; x < W; ++x) {
-                const TColor32 sp = s[x];
-                const TColor32 fp = f[x];
-                TColor32 out = sp & 0xFF000000u;
-                for (int shift = 0; shift <= 16; shift += 8) {
-                    const int sv = int((sp >> shift) & 0xFF);
-                    const int fv = int((fp >> shift) & 0xFF);
-                    const int delta = Mode == 0 ? table[sv - fv + 255] : edgeTable[fv];
-                    out |= TColor32(ClampByte(delta + sv)) << shift;
-                }
-                d[x] = out;
+            const auto* r = reinterpret_cast<const uint8_t*>(source.ScanLine(y));
+            auto* d = reinterpret_cast<uint8_t*>(out + size_t(y) * size_t(W));
+            // Pixels whose filtered value is their own.
+            const auto keep = [&](int x) {
+                const int i = 4 * x;
+                for (int c = 0; c < 3; ++c)
+                    d[i + c] = sharpen(r[i + c], r[i + c]);
+                d[i + 3] = r[i + 3];
+            };
+            if (!filtered || y == 0 || y == H - 1) {
+                for (int x = 0; x < W; ++x)
+                    keep(x);
+                continue;
             }
+            const auto* a = reinterpret_cast<const uint8_t*>(source.ScanLine(y - 1));
+            const auto* b = reinterpret_cast<const uint8_t*>(source.ScanLine(y + 1));
+            keep(0);
+            const int end = 4 * (W - 1);
+            if (Mode == 0) {
+                for (int i = 4; i < end; i += 4) {
+                    for (int c = 0; c < 3; ++c)
+                        d[i + c] = uint8_t(ClampByte(table[r[i + c] - BlurredByte(a, r, b, i + c) + 255] + r[i + c]));
+                    d[i + 3] = r[i + 3];
+                }
+            } else {
+                for (int i = 4; i < end; i += 4) {
+                    for (int c = 0; c < 3; ++c)
+                        d[i + c] = uint8_t(ClampByte(edgeTable[EdgeByte(a, r, b, i + c)] + r[i + c]));
+                    d[i + 3] = r[i + 3];
+                }
+            }
+            keep(W - 1);
         }
     });
 }
