@@ -316,7 +316,7 @@ void TEditPanel::PreviewEditPage(int page)
         picture = s.reducedBase;
         ApplyEditPage(page, s, m_form->GetImageInterpolateCheck(), picture);
         if (!fit)
-            m_form->ImgView->SetScale(s.viewScaleBefore * double(m_form->BaseBitmap.Width()) / s.reducedBase.Width());
+            m_form->ImgView->SetScale(s.viewScaleBefore / m_form->PreviewReduction);
     }
     m_form->ImgView->Changed();
     if (fit && (page == pgRotate || s.reducedPreview))

@@ -14,6 +14,3 @@ class QWidget;
 QToolButton* NewBigFunctionButton(QWidget* parent, const char* name, const QString& caption, int tag,
                                   const QString& pictureFolder);
 
-// The caption as it fits `width`: on one line when it can, else broken at
-// the blank, slash or hyphen that leaves the longer of the two lines shortest.
-QString TwoLineCaption(const QString& caption, const QFontMetrics& metrics, int width);

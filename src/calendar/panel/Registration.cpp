@@ -1,10 +1,12 @@
 // The calendar command: the wizard, the calendar panel with its style
-// dialog, and the Help menu's social-network page.
+// dialog, the calendar font window, and the Help menu's social-network page.
 #include <QComboBox>
+#include <QDialog>
 
 #include "calendar/panel/TCalendarPanel.h"
 #include "calendar/panel/TTemplas.h"
 #include "corrections/filters/PictureCommand.h"
+#include "platform/dialogs/ExecDialog.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/Subsystems.h"
 #include "shell/mainform/TMainForm.h"
@@ -23,6 +25,20 @@ void AttachCalendarPanel(TMainForm* f)
     bind("N188", TCommandOrigin::MainMenu, [p] { p->N188Click(); });
     bind("ToolButton2", TCommandOrigin::MainToolBar, [p] { p->N188Click(); });
     bind("VkMI", TCommandOrigin::MainMenu, [p] { p->VkMIClick(); });
+    // "Настройка шрифтов" shows the calendar font window modally and reads
+    // nothing back.
+    f->BindCommand(QStringLiteral("N38"), [f] {
+        if (auto* fonts = qobject_cast<QDialog*>(ApplicationForm(QStringLiteral("TGenFonta")))) {
+            ExecDialog(*fonts);
+            return;
+        }
+        // A start that made no forms: a window of its own for this showing.
+        for (const TApplicationFormInfo& info : ApplicationFormTable())
+            if (qstrcmp(info.className, "TGenFonta") == 0) {
+                TPlaceholderForm fonts(info, f);
+                ExecDialog(fonts);
+            }
+    });
     f->RegisterHolderHandlers(QStringLiteral("CAPTION_SM_CALEND"), [p] { p->Button40Click(); },
                               [p] { p->Button41Click(); });
     f->RegisterSidePanel(p->CalendarPan, [p] { p->Cndmake.stop(); });

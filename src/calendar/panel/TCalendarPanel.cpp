@@ -38,6 +38,7 @@
 #include "document/history/BmpManager.h"
 #include "document/layers/MainFormLayers.h"
 #include "effects/pickers/THolderForms.h"
+#include "online/notices/QovEventsButton.h"
 #include "online/prompts/PromptSettings.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
@@ -596,8 +597,7 @@ void TCalendarPanel::VkMIClick()
 {
     const QString page = SitePage(QStringLiteral("add-vk.php"));
     if (page.isEmpty()) {
-        MessageBox(m_form, QStringLiteral("Адрес сайта программы не задан в настройках."), QString(),
-                   MB_OK | MB_ICONINFORMATION);
+        ShowNoSiteAddress(m_form);
         return;
     }
     // Only a web address (http or https) goes to the desktop's browser.

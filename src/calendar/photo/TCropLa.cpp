@@ -62,7 +62,7 @@ TCropLa::TCropLa(QWidget* parent, const QString& photoFile, double templateRatio
     side->addWidget(Button4);
     root->addLayout(side);
 
-    Cropos->viewport()->installEventFilter(this);
+    connect(Cropos, &TImgView32::Resized, this, [this] { FitPhoto(); });
     connect(CMSK, &QCheckBox::toggled, DAVIS, &QWidget::setVisible);
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
@@ -158,13 +158,6 @@ void TCropLa::FitPhoto()
     const QSize vp = Cropos->viewport()->size();
     Cropos->SetScale(CropViewScale(m_display.Width(), m_display.Height(), std::max(1, vp.width()),
                                    std::max(1, vp.height())));
-}
-
-bool TCropLa::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Cropos->viewport() && event->type() == QEvent::Resize)
-        FitPhoto();
-    return QDialog::eventFilter(watched, event);
 }
 
 void TCropLa::RBResizing(TLayerRect& r)

@@ -53,9 +53,6 @@ public:
     // The display copy's size (tests, the crop window's scale).
     QSize DisplaySize() const { return QSize(m_display.Width(), m_display.Height()); }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     // Fits the photo to the view's present size.
     void FitPhoto();

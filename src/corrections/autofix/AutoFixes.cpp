@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/gr32/TBitmap32.h"
+#include "platform/imagesuite/ImageProcOps.h"
 #include "platform/parallel/ParallelFor.h"
 
 namespace {
@@ -51,16 +52,7 @@ TTable StretchTable(int low, int high)
 
 void ApplyTables(TBitmap32& bmp, const TTable& r, const TTable& g, const TTable& b)
 {
-    qv::ParallelFor(bmp.Height(), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            TColor32* row = bmp.ScanLine(y);
-            for (int x = 0; x < bmp.Width(); ++x) {
-                const TColor32 c = row[x];
-                row[x] = (c & 0xFF000000u) | (TColor32(r[RedComponent(c)]) << 16) |
-                         (TColor32(g[GreenComponent(c)]) << 8) | TColor32(b[BlueComponent(c)]);
-            }
-        }
-    });
+    MapChannels(bmp, bmp, r.data(), g.data(), b.data());
 }
 
 }  // namespace

@@ -40,10 +40,7 @@ void LensCorrectionDllVardekMIClick(TMainForm* form)
         return;
     form->ImgView->Bitmap() = dlg->Result();
     form->ImgView->Changed();
-    const TBitmap32& picture = form->ImgView->Bitmap();
-    if (form->StatusPanels[1])
-        form->StatusPanels[1]->setText(QStringLiteral("%1x%2").arg(picture.Width()).arg(picture.Height()));
-    form->SaveTemp(form->BlockText, TMacroOperationId::None);
+    form->SaveTemp(form->BlockText, TMacroOperationId::None);  // also shows the new size
 }
 
 void AttachLens(TMainForm* form)

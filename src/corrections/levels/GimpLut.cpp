@@ -1,7 +1,7 @@
 #include "corrections/levels/GimpLut.h"
 
-#include "corrections/ops/ToneOps.h"
 #include "platform/gr32/TBitmap32.h"
+#include "platform/imagesuite/ImageProcOps.h"
 
 void TGimpLut::Setup(int channels)
 {

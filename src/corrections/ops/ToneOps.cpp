@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "effects/filters/HueSatLight.h"
+#include "platform/imagesuite/ImageProcOps.h"
 #include "platform/parallel/ParallelFor.h"
 
 namespace {
@@ -29,60 +30,11 @@ void IdentityLut(TLut lut)
         lut[v] = uint8_t(v);
 }
 
-// The three tables widened to whole words already at their channel's place:
-// a pixel is then three independent loads joined by OR, with no shift or
-// mask after the lookup.
-struct TPlacedTables {
-    uint32_t r[256], g[256], b[256];
-};
-
-inline TColor32 MapPixel(TColor32 c, const TPlacedTables& t)
-{
-    return (c & 0xFF000000u) | t.r[(c >> 16) & 0xFF] | t.g[(c >> 8) & 0xFF] | t.b[c & 0xFF];
-}
-
-// src and dst may be the same row: each pixel is read before it is written.
-void MapRow(const TColor32* src, TColor32* dst, int width, const TPlacedTables& t)
-{
-    int x = 0;
-    for (; x + 4 <= width; x += 4) {
-        const TColor32 c0 = src[x], c1 = src[x + 1], c2 = src[x + 2], c3 = src[x + 3];
-        dst[x] = MapPixel(c0, t);
-        dst[x + 1] = MapPixel(c1, t);
-        dst[x + 2] = MapPixel(c2, t);
-        dst[x + 3] = MapPixel(c3, t);
-    }
-    for (; x < width; ++x)
-        dst[x] = MapPixel(src[x], t);
-}
-
 void ApplyLuts(TBitmap32& bitmap, const TLut r, const TLut g, const TLut b) { MapChannels(bitmap, bitmap, r, g, b); }
 
 }  // namespace
 
 uint8_t ClampToByte(int value) { return uint8_t(value < 0 ? 0 : (value > 255 ? 255 : value)); }
-
-void MapChannels(const TBitmap32& source, TBitmap32& dest, const uint8_t* r, const uint8_t* g, const uint8_t* b)
-{
-    if (source.Empty())
-        return;
-    TPlacedTables t;
-    for (int i = 0; i < 256; ++i) {
-        t.r[i] = uint32_t(r[i]) << 16;
-        t.g[i] = uint32_t(g[i]) << 8;
-        t.b[i] = uint32_t(b[i]);
-    }
-    const int w = source.Width();
-    const bool inPlace = &source == &dest;
-    // Made unique before the threads start; in place every alpha stays, so a
-    // picture known to be opaque stays known to be.
-    TColor32* out = inPlace ? dest.BitsKeepingAlpha() : dest.Bits();
-    const TColor32* in = inPlace ? out : source.ConstBits();
-    qv::ParallelFor(source.Height(), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            MapRow(in + size_t(y) * size_t(w), out + size_t(y) * size_t(w), w, t);
-    });
-}
 
 void ApplyBrightness(TBitmap32& bitmap, int amount)
 {

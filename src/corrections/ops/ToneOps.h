@@ -9,11 +9,6 @@
 
 uint8_t ClampToByte(int value);
 
-// Maps red, green and blue of every pixel of `source` through the three
-// tables into `dest` (the same bitmap for in place, otherwise sized like
-// `source` by the caller); alpha is kept. Rows run on the worker threads.
-void MapChannels(const TBitmap32& source, TBitmap32& dest, const uint8_t* r, const uint8_t* g, const uint8_t* b);
-
 // v' = v + (v * Amount) div 255, clamped. Amount 0 changes nothing.
 void ApplyBrightness(TBitmap32& bitmap, int amount);
 // Pushes channels away from 127 (positive amounts) or towards it:

@@ -169,6 +169,7 @@ bool TMainForm::OpenDifferentTypes(QString& curFileName, bool showRAWDlg, bool, 
         return true;
     }
     TImageLoadOptions options;
+    options.ForceFormat = format;  // read once above
     options.ApplyOrientation = true;
     options.RawPreview = isPreview;
     const QString ext = QFileInfo(curFileName).suffix().toLower();

@@ -144,7 +144,7 @@ void TMainForm::N1001Click()
 void TMainForm::SetImageScale(double percent)
 {
     if (percent >= 1.0 && percent <= 2000.0)
-        ImgView->SetScale(RoundTo3(percent / 100.0));
+        ImgView->SetScale(RoundTo3(percent / 100.0) / PreviewReduction);
 }
 
 // ---- Smooth display ---------------------------------------------------------------

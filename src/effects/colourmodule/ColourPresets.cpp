@@ -187,8 +187,7 @@ std::vector<TColourPreset> LoadColourPresets(const QString& path, QString* notic
     std::vector<TColourPreset> presets;
     if (!ReadWholeFile(path, bytes, kPresetFileCap, &why) || !ParseColourPresets(bytes, presets, &why)) {
         const QString aside = path + QStringLiteral(".damaged");
-        QFile::remove(aside);
-        const bool moved = QFile::rename(path, aside);
+        const bool moved = SetFileAside(path);
         if (notice)
             *notice = moved ? QStringLiteral("Файл предустановок повреждён (%1). Он сохранён как «%2», "
                                              "загружены исходные предустановки.")

@@ -228,7 +228,9 @@ bool LoadImageFile32(const QString& path, TBitmap32& out, TImageIOParams* params
             // The other readers give 24-bit rows (and alpha); they are widened
             // row by row on the worker threads, then the 24-bit copy goes.
             TIEBitmap picture;
-            ok = LoadImageFile(path, picture, &p, &err, options);
+            TImageLoadOptions known = options;  // the first bytes are not read again
+            known.ForceFormat = format;
+            ok = LoadImageFile(path, picture, &p, &err, known);
             if (ok) {
                 TBitmap32 wide;
                 wide.SetSizeUninitialized(picture.Width(), picture.Height());
@@ -291,6 +293,7 @@ void LoadPictureToBitmap32(TBitmap32* dst, const QString& fileName, int width, i
         return;
     }
     TIEBitmap picture;
+    options.ForceFormat = format;  // the first bytes are not read again
     if (!CanReadFormat(format) || (!LoadImageFile(fileName, picture, nullptr, &error, options) && error.isEmpty())) {
         errorText = QStringLiteral("Invalid image format for LoadPictureToBitmap32");
         dst->SetDrawMode(TDrawMode::dmBlend);

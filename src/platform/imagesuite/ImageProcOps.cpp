@@ -14,23 +14,34 @@ constexpr double kPi = 3.14159265358979323846;
 inline uint8_t Clamp8(int v) { return uint8_t(std::clamp(v, 0, 255)); }
 inline int Lum(TColor32 c) { return (RedComponent(c) * 61 + GreenComponent(c) * 174 + BlueComponent(c) * 21) >> 8; }
 
-// Applies one table per channel.
-void ApplyTables(TBitmap32& bmp, const uint8_t* r, const uint8_t* g, const uint8_t* b)
+// The three tables widened to whole words already at their channel's place:
+// a pixel is then three independent loads joined by OR, with no shift or
+// mask after the lookup.
+struct TPlacedTables {
+    uint32_t r[256], g[256], b[256];
+};
+
+inline TColor32 MapPixel(TColor32 c, const TPlacedTables& t)
 {
-    if (bmp.Empty())
-        return;
-    TColor32* const bits = bmp.BitsKeepingAlpha();
-    const size_t w = size_t(bmp.Width());
-    qv::ParallelFor(bmp.Height(), [&](int y0, int y1) {
-        TColor32* p = bits + size_t(y0) * w;
-        const size_t n = size_t(y1 - y0) * w;
-        for (size_t i = 0; i < n; ++i) {
-            const TColor32 c = p[i];
-            p[i] = (c & 0xFF000000u) | (TColor32(r[(c >> 16) & 0xFF]) << 16) | (TColor32(g[(c >> 8) & 0xFF]) << 8) |
-                   b[c & 0xFF];
-        }
-    });
+    return (c & 0xFF000000u) | t.r[(c >> 16) & 0xFF] | t.g[(c >> 8) & 0xFF] | t.b[c & 0xFF];
 }
+
+// src and dst may be the same row: each pixel is read before it is written.
+void MapRow(const TColor32* src, TColor32* dst, int width, const TPlacedTables& t)
+{
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const TColor32 c0 = src[x], c1 = src[x + 1], c2 = src[x + 2], c3 = src[x + 3];
+        dst[x] = MapPixel(c0, t);
+        dst[x + 1] = MapPixel(c1, t);
+        dst[x + 2] = MapPixel(c2, t);
+        dst[x + 3] = MapPixel(c3, t);
+    }
+    for (; x < width; ++x)
+        dst[x] = MapPixel(src[x], t);
+}
+
+void ApplyTables(TBitmap32& bmp, const uint8_t* r, const uint8_t* g, const uint8_t* b) { MapChannels(bmp, bmp, r, g, b); }
 
 // Runs a 3 x 3 neighbourhood filter from a copy; f(rows[3], x-1, x, x+1) -> pixel.
 template <class F>
@@ -247,5 +258,27 @@ void BoxFilter3x3(TBitmap32& bmp)
             out |= TColor32((s * 2 + 9) / 18) << shift;
         }
         return out;
+    });
+}
+
+void MapChannels(const TBitmap32& source, TBitmap32& dest, const uint8_t* r, const uint8_t* g, const uint8_t* b)
+{
+    if (source.Empty())
+        return;
+    TPlacedTables t;
+    for (int i = 0; i < 256; ++i) {
+        t.r[i] = uint32_t(r[i]) << 16;
+        t.g[i] = uint32_t(g[i]) << 8;
+        t.b[i] = uint32_t(b[i]);
+    }
+    const int w = source.Width();
+    const bool inPlace = &source == &dest;
+    // Made unique before the threads start; in place every alpha stays, so a
+    // picture known to be opaque stays known to be.
+    TColor32* out = inPlace ? dest.BitsKeepingAlpha() : dest.Bits();
+    const TColor32* in = inPlace ? out : source.ConstBits();
+    qv::ParallelFor(source.Height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            MapRow(in + size_t(y) * size_t(w), out + size_t(y) * size_t(w), w, t);
     });
 }

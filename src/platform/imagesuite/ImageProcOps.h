@@ -10,6 +10,11 @@
 
 class TBitmap32;
 
+// Maps red, green and blue of every pixel of `source` through the three
+// 256-entry tables into `dest` (the same bitmap for in place, otherwise sized
+// like `source` by the caller); alpha is kept. Rows run on the worker threads.
+void MapChannels(const TBitmap32& source, TBitmap32& dest, const uint8_t* r, const uint8_t* g, const uint8_t* b);
+
 // Hue rotation by Degrees about the grey axis: RGB' = M RGB with
 // M = cos(a) I + (1 - cos(a)) J / 3 + sin(a) K / sqrt(3), J all ones and K
 // the cross-product matrix of (1, 1, 1); greys stay, results clamped.

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/widgets/TwoLineCaption.h"
 #include "shell/errors/ApplicationErrors.h"
 #include "shell/mainform/Subsystems.h"
 #include "shell/mainform/TMainForm.h"
@@ -173,24 +174,6 @@ const ToolEntry kToolBar[] = {
 };
 // clang-format on
 
-// A caption of several words on two lines, broken at the blank that leaves
-// the wider line narrowest: the bar then holds every button on a 1366-pixel
-// screen. The caption's words stay as they are.
-QString TwoLineCaption(const QString& caption, const QFontMetrics& fm)
-{
-    QString best = caption;
-    int bestWidth = fm.horizontalAdvance(caption);
-    for (qsizetype at = caption.indexOf(QLatin1Char(' ')); at > 0; at = caption.indexOf(QLatin1Char(' '), at + 1)) {
-        const QString first = caption.left(at), second = caption.mid(at + 1);
-        const int width = std::max(fm.horizontalAdvance(first), fm.horizontalAdvance(second));
-        if (width < bestWidth) {
-            bestWidth = width;
-            best = first + QLatin1Char('\n') + second;
-        }
-    }
-    return best;
-}
-
 }  // namespace
 
 void TMainForm::BuildMenus()
@@ -284,7 +267,7 @@ void TMainForm::BuildToolBar()
         // keeps following the caption, which may change; a screen reader
         // says it on one line.
         auto layOut = [this, action] {
-            const QString shown = TwoLineCaption(action->text(), CoolBar2->fontMetrics());
+            const QString shown = TwoLineCaption(action->text(), CoolBar2->fontMetrics(), 0);
             if (action->iconText() != shown)
                 action->setIconText(shown);
             if (QWidget* button = CoolBar2->widgetForAction(action))

@@ -1,9 +1,5 @@
 // The shell's own commands of the main menu.
-#include <QDialog>
-
-#include "platform/dialogs/ExecDialog.h"
 #include "shell/Globals.h"
-#include "shell/forms/ApplicationForms.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
 
@@ -14,20 +10,6 @@ void AttachShellCommands(TMainForm* mainForm)
     mainForm->BindCommand(QStringLiteral("N16"), [mainForm] {
         if (StartupFinished)
             mainForm->close();
-    });
-    // "Настройка шрифтов" shows the calendar font window modally and reads
-    // nothing back.
-    mainForm->BindCommand(QStringLiteral("N38"), [mainForm] {
-        if (auto* fonts = qobject_cast<QDialog*>(ApplicationForm(QStringLiteral("TGenFonta")))) {
-            ExecDialog(*fonts);
-            return;
-        }
-        // A start that made no forms: a window of its own for this showing.
-        for (const TApplicationFormInfo& info : ApplicationFormTable())
-            if (qstrcmp(info.className, "TGenFonta") == 0) {
-                TPlaceholderForm fonts(info, mainForm);
-                ExecDialog(fonts);
-            }
     });
     // The language submenu stays hidden; its items switch the language file
     // for the rest of the run.

@@ -1,6 +1,7 @@
 // The text tool's panel and the life of its text layer: start, live
 // update, placement, OK and Cancel, the panel's controls and the text edit.
 #include "text/panel/TextPanel.h"
+#include "text/render/TextRenderer.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QContextMenuEvent>
 #include <QFontComboBox>
 #include <QFileInfo>
-#include <QFontInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -737,9 +737,7 @@ bool TTextPanel::AddTextClick()
     {
         const QSignalBlocker block(Fontos);
         // "Arial" itself, or the face that stands in for it here.
-        int arial = Fontos->findText(QStringLiteral("Arial"));
-        if (arial < 0)
-            arial = Fontos->findText(QFontInfo(QFont(QStringLiteral("Arial"))).family());
+        const int arial = Fontos->findText(InstalledFontFamily(QStringLiteral("Arial")));
         if (arial >= 0)
             Fontos->setCurrentIndex(arial);
         SetParams();

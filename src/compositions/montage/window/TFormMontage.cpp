@@ -33,6 +33,7 @@
 #include "compositions/montage/mask/TFormMontageMask.h"
 #include "compositions/montage/window/TMontageView.h"
 #include "online/notices/QovEventsStart.h"
+#include "online/prompts/PromptSettings.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/LayerBlend.h"
@@ -924,13 +925,4 @@ bool TFormMontage::ButtonSaveClick()
     return true;
 }
 
-void TFormMontage::VideoLessonBntClick()
-{
-    const QString site = EventsSiteAddress();
-    if (site.isEmpty()) {
-        MessageBox(this, QStringLiteral("Адрес сайта программы не задан в настройках программы."),
-                   QStringLiteral("Внимание!"), MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    ShellOpen(site + VideoLessonPage());
-}
+void TFormMontage::VideoLessonBntClick() { OpenSitePage(this, VideoLessonPage()); }

@@ -790,13 +790,7 @@ void TPrintDlg::FieldsShowBtnClick()
 
 void TPrintDlg::InfoLinkClick()
 {
-    const QString url = SitePage(QStringLiteral("udobnaya-pechat-foto.php"));
-    if (url.isEmpty()) {
-        MessageBox(this, QStringLiteral("Адрес сайта программы не задан в настройках."), CAPTION_ATTENTION,
-                   MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    OpenPromptLink(url);
+    OpenSitePage(this, QStringLiteral("udobnaya-pechat-foto.php"));
 }
 
 void TPrintDlg::InfoCloseClick()
