@@ -1,13 +1,15 @@
 // One file of a batch run on a 24 MP JPEG: decode, Lanczos 3 resize to 1600
 // pixels wide, JPEG at quality 80 (TBatchRun::Run on a one-file list, what
-// the batch button calls per file), with the program's threads and on one
-// thread, against vips doing the same on one thread (vips resize with the
-// lanczos3 kernel after a full decode, written as JPEG at Q=80), less vips's
-// start on a tiny picture. Prints both ratios; without vips the comparison is
-// skipped.
+// the batch button calls per file), against libvips doing the same in this
+// process (the file read, vips_resize with the lanczos3 kernel, written as
+// JPEG at Q=80); one thread against one thread, then all cores against all
+// cores.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
+#include "bench/support/VipsReference.h"
+
+#include <QDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,7 +67,7 @@ TBatchSettings Settings()
 void RunOneFile(benchmark::State& state, int threads)
 {
     const QString source = QString::fromStdString(SourceJpeg());
-    std::system(("mkdir -p '" + Files().File("out") + "'").c_str());
+    QDir().mkpath(QString::fromStdString(Files().File("out")));
     qv::SetParallelThreadCount(threads);
     NoHost host;
     for (auto _ : state) {
@@ -89,36 +91,29 @@ BENCHMARK(BM_BatchFileLanczosOneThread)->MinTime(3.0)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
+    PinOneThread();
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
-
-    bool compared = false;
-    const std::string vips = OneThreadVips();
-    if (!vips.empty()) {
-        const Workspace& w = Files();
-        const std::string in = "'" + vips + "' ";
-        const std::string tiny = w.File("tiny.jpg");
-        const std::string scale = std::to_string(1600.0 / kWidth);
-        if (std::system((in + "black '" + tiny + "' 16 16 --bands 3").c_str()) == 0) {
-            RegisterToolRuns("vips_resize_lanczos3_jpeg",
-                             in + "resize '" + tiny + "' '" + w.File("o_tiny.jpg") + "[Q=80]' 0.5",
-                             in + "resize '" + SourceJpeg() + "' '" + w.File("o_batch.jpg") + "[Q=80]' " + scale +
-                                 " --kernel lanczos3",
-                             5);
-            compared = true;
-        } else {
-            std::fprintf(stderr, "vips could not prepare its pictures: comparison skipped\n");
-        }
-    }
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (compared) {
-        PrintToolRatio(reporter, "BM_BatchFileLanczos", "vips_resize_lanczos3_jpeg",
-                       "batch file (decode, Lanczos 3 to 1600, JPEG 80) / vips one thread");
-        PrintToolRatio(reporter, "BM_BatchFileLanczosOneThread", "vips_resize_lanczos3_jpeg",
-                       "the same on one thread / vips one thread");
-    }
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    const QString source = QString::fromStdString(SourceJpeg());
+    QDir().mkpath(QString::fromStdString(Files().File("out")));
+    NoHost host;
+    const std::string written = Files().File("o_batch.jpg");
+    StartVips();
+    Compare("batch, one 24 MP JPEG: decode, Lanczos 3 to 1600 px, JPEG 80 (TBatchRun)", [&] {
+        TBatchRun run({source}, Settings(), host);
+        const TBatchResult r = run.Run();
+        if (r.Failed || r.Written != 1) {
+            std::fprintf(stderr, "the batch run failed: %s\n", qPrintable(r.Reason));
+            std::exit(2);
+        }
+    }, "vips read + vips_resize lanczos3 + jpegsave Q 80", [&] {
+        VipsRef in(vips_image_new_from_file(SourceJpeg().c_str(), nullptr)), small;
+        VipsCheck(in.get() ? 0 : -1, "read");
+        VipsCheck(vips_resize(in, small.out(), 1600.0 / kWidth, "kernel", VIPS_KERNEL_LANCZOS3, nullptr), "resize");
+        VipsCheck(vips_jpegsave(small, written.c_str(), "Q", 80, nullptr), "jpegsave");
+    }, kNoTarget, kVipsThreads, 3);
     return 0;
 }

@@ -1,14 +1,12 @@
 // Generating a year calendar on a 6000 x 4000 page and flattening it, as the
-// calendar panel does, against ImageMagick (one thread) writing the same day
-// numbers, month names and weekday labels at the same places with -annotate
-// on a white canvas of the same size. Prints our time over ImageMagick's time
-// less its run that only makes the blank canvas.
+// calendar panel does, against ImageMagick (called in this process) writing
+// the same day numbers, month names and weekday labels at the same places on
+// a white canvas of the same size (made before the timing); one thread
+// against one thread, then all cores against all cores.
 #include <benchmark/benchmark.h>
 
-#include "bench/support/Compare.h"
-
-#include "bench/support/BenchTiming.h"
 #include "bench/support/CalendarReference.h"
+#include "bench/support/Compare.h"
 
 #include "calendar/generator/GeneratorCalendar.h"
 #include "calendar/layout/TextMeasure.h"
@@ -16,17 +14,11 @@
 #include "document/layers/MainFormLayers.h"
 #include "platform/gr32/TLayers.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
-
-#include <cstdio>
-#include <string>
 
 namespace {
 
 using namespace benchsupport;
-
-constexpr const char* kConvert = "/usr/bin/convert-im6.q16";
 
 TInfoOfGen YearInfo()
 {
@@ -57,22 +49,6 @@ void Ours(TBitmap32& flat)
     FlattenLayers(page, layers, flat);
 }
 
-// The reference's commands: the same texts at the same places (baseline at
-// the cell's top plus the ascent), in black and red, on a white canvas.
-std::string ReferenceCommand(bool withText)
-{
-    std::string cmd = std::string(kConvert) + " -limit thread 1 -size 6000x4000 xc:white";
-    if (withText) {
-        TBitmap32 page;
-        TLayerCollection layers;
-        GeneratorCalendar gen(&page, &layers);
-        gen.Generate(YearInfo());
-        cmd += CalendarAnnotations(*gen.source1(), QStringLiteral("Arial Cyr"));
-    }
-    // Both runs discard the picture: the difference is the drawing alone.
-    return cmd + " null:";
-}
-
 void BM_CalendarYearGenerateAndFlatten(benchmark::State& state)
 {
     TBitmap32 flat;
@@ -97,18 +73,15 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     TBitmap32 flat;
-    const double ours = BestSeconds([&] { Ours(flat); }, 3);
-    std::printf("year calendar 6000 x 4000, generate and flatten: %.1f ms\n", ours * 1e3);
-    if (!QFileInfo(QString::fromLatin1(kConvert)).isExecutable()) {
-        std::printf("ImageMagick (%s) is not installed: no comparison\n", kConvert);
-        return 0;
-    }
-    const std::string blank = ReferenceCommand(false), text = ReferenceCommand(true);
-    const double blankTime = BestSeconds([&] { (void)std::system(blank.c_str()); }, 5);
-    const double textTime = BestSeconds([&] { (void)std::system(text.c_str()); }, 5);
-    std::printf("ImageMagick one thread: canvas with texts %.1f ms, canvas only %.1f ms\n", textTime * 1e3,
-                blankTime * 1e3);
-    if (textTime - blankTime > 0)
-        std::printf("ratio ours / (ImageMagick texts - canvas) %.2f (needs <= 1)\n", ours / (textTime - blankTime));
+    TBitmap32 page;
+    TLayerCollection layers;
+    GeneratorCalendar gen(&page, &layers);
+    gen.Generate(YearInfo());
+    const std::vector<MagickLabel> labels = CalendarLabels(*gen.source1(), QStringLiteral("Arial Cyr"));
+    MagickPicture canvas(6000, 4000, "xc:white");
+    Compare("year calendar 6000 x 4000, generate and flatten", [&] { Ours(flat); },
+            "ImageMagick MagickAnnotateImage, the same texts", [&] {
+                MagickLabels(canvas, labels, CalendarLabelFont());
+            }, 1.0, kMagickThreads, 5);
     return 0;
 }

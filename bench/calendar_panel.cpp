@@ -2,22 +2,20 @@
 // a portrait year calendar with a gradient background, the months' backing
 // and a 24 MP photo shaped by a mask (and, second, framed), one thread; the
 // very function the panel calls (MakeCalendarPreview). The reference does
-// the same page's work with the tools, one thread each: ImageMagick paints
-// the gradient and writes the calendar's texts at the same places (timed
-// less its run that only makes a blank canvas), vips fits the photo to the
-// area and joins the mask as its alpha (timed less a plain copy).
+// the same page's work through libraries called in this process:
+// ImageMagick paints the gradient and writes the calendar's texts at the
+// same places, libvips fits the photo to the area and joins the mask as its
+// alpha. One thread against one thread, then all cores against all cores.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
-#include "bench/support/BenchTiming.h"
 #include "bench/support/CalendarReference.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "calendar/generator/GeneratorCalendar.h"
 #include "calendar/layout/TextMeasure.h"
@@ -25,13 +23,11 @@
 #include "calendar/panel/CalendarPanelState.h"
 #include "calendar/panel/CalendarPreview.h"
 #include "platform/gr32/TLayers.h"
-#include "platform/parallel/ParallelFor.h"
 
 namespace {
 
 using namespace benchsupport;
 
-constexpr const char* kConvert = "/usr/bin/convert-im6.q16";
 constexpr int kPageW = 3508, kPageH = 4961;
 
 CalendarPanelState PanelState(TCalDecor decor)
@@ -86,23 +82,16 @@ void BM_CalendarPreviewFrame(benchmark::State& state)
 BENCHMARK(BM_CalendarPreviewMask)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalendarPreviewFrame)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// ImageMagick: the gradient page with the calendar's texts at their places.
-std::string TextCommand(bool withWork)
+// The calendar's texts as ImageMagick labels.
+std::vector<MagickLabel> Labels()
 {
-    std::string cmd = std::string(kConvert) + " -limit thread 1 -size " + std::to_string(kPageW) + "x" +
-                      std::to_string(kPageH);
-    if (!withWork)
-        return cmd + " xc:white null:";
-    cmd += " gradient:navy-blue";
     const CalendarPanelState s = PanelState(TCalDecor::Mask);
     TBitmap32 page;
     TLayerCollection layers;
     GeneratorCalendar gen(&page, &layers);
     gen.Generate(MakeInfoOfGen(s, s.headK));
-    cmd += CalendarAnnotations(*gen.source1(), QStringLiteral("Arial"));
-    return cmd + " null:";
+    return CalendarLabels(*gen.source1(), QStringLiteral("Arial"));
 }
-
 
 }  // namespace
 
@@ -111,32 +100,32 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    qv::SetParallelThreadCount(1);
+    PinOneThread();  // the targets are set for one thread
     CalendarFiles();
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    TCalRect area;
-    const double mask = BestSeconds([&] { area = Preview(TCalDecor::Mask); }, 3);
-    const double frame = BestSeconds([] { Preview(TCalDecor::Frame); }, 3);
-    std::printf("calendar preview A3 300 dpi, one thread: with mask %.0f ms, with frame %.0f ms\n", mask * 1e3,
-                frame * 1e3);
-    if (!QFileInfo(QString::fromLatin1(kConvert)).isExecutable()) {
-        std::printf("ImageMagick (%s) is not installed: no comparison\n", kConvert);
-        return 0;
-    }
-    const double blank = BestCommandSeconds(TextCommand(false));
-    const double texts = BestCommandSeconds(TextCommand(true));
-    const double photo = VipsMaskedPhotoSeconds(area.Width(), area.Height());
-    if (photo < 0) {
-        std::printf("vips not found: calendar preview comparison skipped\n");
-        return 0;
-    }
-    const double ref = (texts - blank) + photo;
-    std::printf("reference: ImageMagick gradient and texts %.0f ms (less canvas %.0f ms), vips photo and mask %.0f ms\n",
-                texts * 1e3, blank * 1e3, photo * 1e3);
-    std::printf("ratio ours / reference: mask %.2f, frame %.2f; target at most 2\n", mask / ref, frame / ref);
+    const TCalRect area = Preview(TCalDecor::Mask);
+    const VipsMaskedPhoto photo(area.Width(), area.Height());
+    const Work photoWork = photo.Run();
+    const std::vector<MagickLabel> labels = Labels();
+    const QString font = CalendarLabelFont();
+    const Work reference = [&] {
+        MagickPicture page(kPageW, kPageH, "gradient:navy-blue");
+        MagickLabels(page, labels, font);
+        photoWork();
+    };
+    // The reference's two libraries each follow the thread count.
+    const ThreadSetter threads = [](int n) {
+        SetMagickThreads(n);
+        SetVipsThreads(n);
+    };
+    const std::string referenceName = "ImageMagick gradient + texts, vips_thumbnail + bandjoin of the mask";
+    Compare("calendar preview A3 300 dpi, photo with a mask (MakeCalendarPreview)", [] { Preview(TCalDecor::Mask); },
+            referenceName, reference, 2.0, threads, 3);
+    Compare("calendar preview A3 300 dpi, photo with a frame (MakeCalendarPreview)", [] { Preview(TCalDecor::Frame); },
+            referenceName, reference, 2.0, threads, 3);
     return 0;
 }

@@ -1,7 +1,8 @@
 // The calendar photo on an A3 300 dpi page: a 24 MP JPEG photo fitted into
-// the photo area, shaped by a mask and framed, one thread. vips (one thread)
-// does the reference's share: a thumbnail of the photo cut to the area plus
-// joining the area-sized mask as its alpha (timed minus a plain copy).
+// the photo area, shaped by a mask and framed. libvips in this process does
+// the reference's share: a thumbnail of the photo cut to the area plus
+// joining the area-sized mask as its alpha. One thread against one thread,
+// then all cores against all cores.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
@@ -11,7 +12,6 @@
 
 #include "calendar/photo/CalendarPhoto.h"
 #include "platform/gr32/TLayers.h"
-#include "platform/parallel/ParallelFor.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,26 +47,20 @@ void BM_AddAutoPhoto(benchmark::State& state)
         PlaceOnce();
 }
 
-double VipsSeconds() { return VipsMaskedPhotoSeconds(kArea.Width(), kArea.Height()); }
-
 BENCHMARK(BM_AddAutoPhoto)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    qv::SetParallelThreadCount(1);
+    PinOneThread();  // the targets are set for one thread
     CalendarFiles();
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double ours = BestSeconds([] { PlaceOnce(); }, 3);
-    const double ref = VipsSeconds();
-    if (ref > 0)
-        std::printf("calendar photo: ours %.0f ms, vips thumbnail + mask join %.0f ms, ratio %.2f; target at most 2\n",
-                    ours * 1e3, ref * 1e3, ours / ref);
-    else
-        std::printf("vips not found: calendar photo comparison skipped (ours %.0f ms)\n", ours * 1e3);
+    const VipsMaskedPhoto photo(kArea.Width(), kArea.Height());
+    Compare("calendar photo with mask and frame, A3 300 dpi (AddAutoPhoto)", PlaceOnce,
+            "vips_thumbnail cut to the area + bandjoin of the mask", photo.Run(), 2.0, kVipsThreads, 3);
     return 0;
 }

@@ -1,10 +1,13 @@
-// The projective warp of the 3D composition on a 24 MP picture (preset 5,
-// one thread and all threads), against ImageMagick's perspective distortion
-// of the same picture onto the same corners with the point filter on one
-// thread, timed minus its run that only reads and writes the picture.
+// The projective warp of the 3D composition on a 24 MP picture (preset 5),
+// against ImageMagick's perspective distortion (called in this process) of
+// the same picture onto the same corners with the point filter; one thread
+// against one thread, then all cores against all cores.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
+#include "bench/support/MagickReference.h"
+
+#include <optional>
 
 #include "compositions/compos3d/Compos3dOps.h"
 #include "platform/parallel/ParallelFor.h"
@@ -49,30 +52,29 @@ BENCHMARK(BM_ProjectiveWarp)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    PinOneThread();
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
-    bool compared = false;
-    const std::string convert = FindTool("convert-im6.q16");
-    if (convert.empty()) {
-        std::fprintf(stderr, "ImageMagick (convert-im6.q16) not found: comparison skipped\n");
-    } else {
-        const Workspace& w = Files();
-        const TQuadCorners c = Corners();
-        const double src[4][2] = {{0, 0}, {double(kWidth), 0}, {double(kWidth), double(kHeight)}, {0, double(kHeight)}};
-        std::string points;
-        for (int i = 0; i < 4; ++i) {
-            char buf[128];
-            std::snprintf(buf, sizeof buf, "%s%g,%g %g,%g", i ? " " : "", src[i][0], src[i][1], c[i].x(), c[i].y());
-            points += buf;
-        }
-        const std::string in = "'" + convert + "' -limit thread 1 '" + w.ppm + "' ";
-        RegisterToolRuns("im_distort_perspective", in + "'" + w.File("o_copy.ppm") + "'",
-                         in + "-filter point -virtual-pixel transparent -distort Perspective '" + points + "' '" +
-                             w.File("o_distort.ppm") + "'",
-                         3);
-        compared = true;
-    }
-    return RunAndPrintToolRatio(compared, "BM_ProjectiveWarp1", "im_distort_perspective",
-                                "projective warp, one thread / (ImageMagick perspective distortion, point filter, "
-                                "one thread - copy)");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    TBitmap32 src = Picture();
+    src.SetDrawMode(TDrawMode::dmBlend);
+    MakeBorderTransparent(src);
+    const TQuadCorners c = Corners();
+    const double w = kWidth, h = kHeight;
+    const double points[16] = {0, 0, c[0].x(), c[0].y(), w, 0, c[1].x(), c[1].y(),
+                               w, h, c[2].x(), c[2].y(), 0, h, c[3].x(), c[3].y()};
+    std::optional<MagickPicture> magick;
+    // Our side makes its output picture as the command does; ImageMagick's
+    // distortion makes its own.
+    Compare("projective warp, preset 5 (ProjectiveWarp)", [&] {
+        TBitmap32 dst(kWidth, kHeight);
+        dst.Clear(0x00FFFFFFu);
+        ProjectiveWarp(src, dst, c);
+        benchmark::DoNotOptimize(dst.Bits());
+    }, "ImageMagick MagickDistortImage perspective, point filter",
+            Task([&] { magick.emplace(Picture(), false); }, [&] { MagickDistortPerspective(*magick, points); }),
+            kNoTarget, kMagickThreads, 3);
+    return 0;
 }

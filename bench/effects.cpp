@@ -1,14 +1,17 @@
-// Effect routines on the 24 MP picture, one thread, against the reference
-// tools on the same picture in the same run (one thread each): ImageMagick's
-// shade and spread, vips mapim with a map of the picture's size, and vips
-// resize plus composite2 for the light overlay and the old-scroll mix, vips
-// labelregions on the default mosaic's cell picture, and vips copy of as many
-// bytes as the watercolour grid holds. Each ratio printed at the end is our
-// time over the tool's run minus its plain read (or copy); the watercolour
-// iteration is set against the whole copy, which is the work it compares to.
+// Effect routines on the 24 MP picture against references called in this
+// process on the same picture: ImageMagick's shade, spread and modulate,
+// vips_mapim through an index image of the picture's size, vips_resize plus
+// vips_composite2 for the light overlay and the old-scroll mix,
+// vips_composite2 "over" for the area merge, vips_labelregions on the
+// default mosaic's cell picture, and memcpy of as many bytes as the
+// watercolour grid holds (the work one iteration compares to). One thread
+// against one thread, then all cores against all cores where the reference
+// has threads.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
+#include "bench/support/MagickReference.h"
+#include "bench/support/VipsReference.h"
 
 #include "effects/catalogue/EffectArea.h"
 #include "effects/catalogue/EffectChain.h"
@@ -20,14 +23,15 @@
 #include "effects/filters/PictureMix.h"
 #include "effects/filters/Watercolor.h"
 #include "shell/Globals.h"
-#include "platform/parallel/ParallelFor.h"
 
 #include <QCoreApplication>
 
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -163,7 +167,7 @@ void BM_CatalogueHuePreset(benchmark::State& state)
 {
     TBitmap32 bmp = Picture();
     bmp.Bits();
-    const TEffectControls controls;
+    TEffectControls controls;
     TNoiseRandom rng(1);
     for (auto _ : state) {
         TEffectRun run{controls, {}, rng};
@@ -233,131 +237,169 @@ BENCHMARK(BM_CatalogueAreaMerge)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CatalogueChainReplay1)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CatalogueDirectOp)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
+namespace {
+
+// Ends the program when an effect cannot find its program data.
+void Require(const TEffectResult& r, const char* what)
+{
+    if (!r) {
+        std::fprintf(stderr, "%s failed: the program data is missing (run the data generator)\n", what);
+        std::exit(2);
+    }
+}
+
+// The mosaic's cell picture as one band: 255 inside the pieces, 0 on the lines.
+VipsRef MosaicCellImage()
+{
+    const TBinaryMask& mask = DefaultMosaicCells();
+    std::vector<uint8_t> cells(size_t(mask.Width()) * size_t(mask.Height()));
+    for (int y = 0; y < mask.Height(); ++y)
+        for (int x = 0; x < mask.Width(); ++x)
+            cells[size_t(y) * size_t(mask.Width()) + size_t(x)] = mask.ReadCell(x, y) ? 255 : 0;
+    VipsRef image(vips_image_new_from_memory_copy(cells.data(), cells.size(), mask.Width(), mask.Height(), 1,
+                                                  VIPS_FORMAT_UCHAR));
+    VipsCheck(image.get() ? 0 : -1, "cells");
+    return image;
+}
+
+// A picture file read by libvips once, into memory.
+VipsRef VipsFile(const QString& path)
+{
+    const VipsRef file(vips_image_new_from_file(path.toUtf8().constData(), nullptr));
+    VipsCheck(file.get() ? 0 : -1, "read");
+    return VipsMaterialize(file);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);  // the program folder, where the overlays lie
-    qv::SetParallelThreadCount(1);
+    QCoreApplication app(argc, argv);
+    PinOneThread();  // the targets are set for one thread
+    UseProgramFolder();  // the overlays, papers and area masks
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
-    const Workspace& w = Files();
-
-    const std::string convert = FindTool("convert-im6.q16").empty() ? FindTool("convert") : FindTool("convert-im6.q16");
-    bool haveIm = false;
-    if (convert.empty()) {
-        std::fprintf(stderr, "ImageMagick convert not found: comparison skipped\n");
-    } else {
-        const std::string mpc = w.File("picture.mpc");
-        if (std::system(("'" + convert + "' '" + w.ppm + "' '" + mpc + "'").c_str()) == 0) {
-            const std::string base = "'" + convert + "' -limit thread 1 '" + mpc + "' ";
-            RegisterCommand("IM_read_baseline", base + "null:");
-            RegisterCommand("IM_shade", base + "-shade 30x45 null:");
-            RegisterCommand("IM_spread", base + "-spread 30 null:");
-            RegisterCommand("IM_modulate_hue", base + "-modulate 100,100,150 null:");
-            haveIm = true;
-        } else {
-            std::fprintf(stderr, "ImageMagick could not prepare the picture: comparison skipped\n");
-        }
-    }
-
-    const std::string vips = OneThreadVips();
-    bool haveVips = false;
-    if (!vips.empty()) {
-        const std::string v = w.File("picture.v"), map = w.File("map.v"), light = w.File("light.v");
-        const std::string q = "'" + vips + "' ";
-        // The map: every pixel's own position turned about the centre a little,
-        // as a two-band float image; the light: the 1600 x 1200 overlay.
-        const std::string overlay = OverlayPath(QString(), TOverlaySet::Lights, 2, false).toStdString();
-        const bool ok = std::system((q + "copy '" + w.ppm + "' '" + v + "'").c_str()) == 0 &&
-                        std::system((q + "xyz '" + w.File("xyz.v") + "' 6000 4000").c_str()) == 0 &&
-                        std::system((q + "cast '" + w.File("xyz.v") + "' '" + map + "' float").c_str()) == 0 &&
-                        std::system((q + "copy '" + overlay + "' '" + light + "'").c_str()) == 0;
-        if (ok) {
-            RegisterCommand("vips_copy_baseline", q + "copy '" + v + "' '" + w.File("o_copy.v") + "'");
-            // The area merge's reference: an RGBA picture of the same size laid over.
-            if (std::system((q + "bandjoin_const '" + v + "' '" + w.File("rgba.v") + "' 128").c_str()) == 0)
-                RegisterCommand("vips_composite2_over", q + "composite2 '" + v + "' '" + w.File("rgba.v") + "' '" +
-                                                            w.File("o_over.v") + "' over");
-            RegisterCommand("vips_mapim", q + "mapim '" + v + "' '" + w.File("o_map.v") + "' '" + map + "'");
-            RegisterCommand("vips_resize_composite2",
-                            q + "resize '" + light + "' '" + w.File("o_big.v") + "' 3.75 --kernel linear && " + q +
-                                "composite2 '" + v + "' '" + w.File("o_big.v") + "' '" + w.File("o_comp.v") + "' add");
-            haveVips = true;
-            // The mosaic's cell picture (255 inside pieces, 0 on the lines),
-            // the paper of the old scroll, and a grid of the watercolour's bytes.
-            const std::string cells = w.File("cells.pgm"), grid = w.File("grid.v");
-            const TBinaryMask& mask = DefaultMosaicCells();
-            if (FILE* f = std::fopen(cells.c_str(), "wb")) {
-                std::fprintf(f, "P5\n%d %d\n255\n", mask.Width(), mask.Height());
-                std::string row(size_t(mask.Width()), '\0');
-                for (int y = 0; y < mask.Height(); ++y) {
-                    for (int x = 0; x < mask.Width(); ++x)
-                        row[size_t(x)] = mask.ReadCell(x, y) ? char(255) : char(0);
-                    std::fwrite(row.data(), 1, row.size(), f);
-                }
-                std::fclose(f);
-            }
-            const std::string paper = (DetectProgramDir() + QStringLiteral("/Data/Canvas/1.jpg")).toStdString();
-            const int gridBands = int(TMainWater().GridBytes(1, 1));
-            const bool more =
-                std::system((q + "copy '" + cells + "' '" + w.File("cells.v") + "'").c_str()) == 0 &&
-                std::system((q + "copy '" + paper + "' '" + w.File("paper.v") + "'").c_str()) == 0 &&
-                std::system((q + "black '" + grid + "' " + std::to_string(kWidth) + " " + std::to_string(kHeight) +
-                             " --bands " + std::to_string(gridBands))
-                                .c_str()) == 0;
-            if (more) {
-                RegisterCommand("vips_copy_cells", q + "copy '" + w.File("cells.v") + "' '" + w.File("o_cells.v") + "'");
-                RegisterCommand("vips_labelregions",
-                                q + "labelregions '" + w.File("cells.v") + "' '" + w.File("o_labels.v") + "'");
-                RegisterCommand("vips_copy_grid", q + "copy '" + grid + "' '" + w.File("o_grid.v") + "'");
-                RegisterCommand("vips_resize_composite2_paper",
-                                q + "resize '" + w.File("paper.v") + "' '" + w.File("o_pbig.v") +
-                                    "' 4 --kernel linear && " + q + "extract_area '" + w.File("o_pbig.v") + "' '" +
-                                    w.File("o_pcut.v") + "' 0 0 6000 4000 && " + q + "composite2 '" + w.File("o_pcut.v") +
-                                    "' '" + v + "' '" + w.File("o_pcomp.v") + "' add");
-            } else {
-                std::fprintf(stderr, "vips could not prepare the mosaic, paper or grid pictures: comparison skipped\n");
-            }
-        } else {
-            std::fprintf(stderr, "vips could not prepare its pictures: comparison skipped\n");
-        }
-    }
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (haveIm) {
-        PrintRatio(reporter, "BM_Emboss", "IM_shade", "IM_read_baseline", "TEmbossFilter vs -shade 30x45 (want <= 0.5)");
-        PrintRatio(reporter, "BM_SpreadPixels30", "IM_spread", "IM_read_baseline", "SpreadPixels vs -spread 30 (want <= 0.33)");
-        PrintRatio(reporter, "BM_CatalogueHuePreset", "IM_modulate_hue", "IM_read_baseline",
-                   "Catalogue hue preset vs -modulate 100,100,150 (want <= 1)");
-    }
-    if (haveVips) {
-        PrintRatio(reporter, "BM_MyTwist", "vips_mapim", "vips_copy_baseline", "MyTwist vs mapim (want <= 2)");
-        PrintRatio(reporter, "BM_Fisha", "vips_mapim", "vips_copy_baseline", "Fisha vs mapim (want <= 2)");
-        PrintRatio(reporter, "BM_DreamLight0", "vips_resize_composite2", "vips_copy_baseline",
-                   "DreamLight 0 vs resize + composite2 (want <= 2)");
-        PrintRatio(reporter, "BM_MosaicLabelPaint", "vips_labelregions", "vips_copy_cells",
-                   "LabelRegions + PaintRegionAverages vs labelregions (want <= 2)");
-        PrintRatio(reporter, "BM_CatalogueAreaMerge", "vips_composite2_over", "vips_copy_baseline",
-                   "Catalogue area merge vs composite2 over (want <= 1.5)");
-        PrintRatio(reporter, "BM_BlendMix", "vips_resize_composite2_paper", "vips_copy_baseline",
-                   "BlendMix vs resize + composite2 (want <= 2)");
-        const double iteration = reporter.seconds["BM_Watercolor1"] - reporter.seconds["BM_Watercolor0"];
-        const double copy = reporter.seconds["vips_copy_grid"];
-        if (iteration > 0 && copy > 0)
-            std::printf("One watercolour iteration vs copy of the grid's bytes: ours / reference = %.2f (want <= 2)\n",
-                        iteration / copy);
-    }
-    {
-        const double replay = reporter.seconds["BM_CatalogueChainReplay1"], direct = reporter.seconds["BM_CatalogueDirectOp"];
-        if (replay > 0 && direct > 0)
-            std::printf("One-entry chain replay vs its operation called directly: %.2f (want <= 1.2)\n", replay / direct);
-    }
-    {
-        struct rusage usage {};
-        getrusage(RUSAGE_SELF, &usage);
-        std::printf("Watercolour grid: %.0f MB for 24 MP; peak memory of this program: %.0f MB\n",
-                    TMainWater().GridBytes(kWidth, kHeight) / 1048576.0, usage.ru_maxrss / 1024.0);
-    }
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    // ImageMagick works on its own copy of the picture (its colours, as read
+    // from a file without alpha), changed in place run after run.
+    MagickPicture magick(Picture(), false);
+    TBitmap32 bmp;
+    const Work fresh = [&] {
+        bmp = Picture();
+        bmp.Bits();  // a picture of its own, as the command's copy is
+    };
+    Compare("emboss (TEmbossFilter)", Task(fresh, [&] { TEmbossFilter().Emboss(bmp); }),
+            "ImageMagick MagickShadeImage 30x45", [&] { MagickShade(magick, 30, 45); }, 0.5, kMagickThreads, 3);
+    TNoiseRandom rng(1);
+    Compare("spread pixels 30 (SpreadPixels)", Task(fresh, [&] { SpreadPixels(bmp, 30, rng); }),
+            "ImageMagick MagickSpreadImage 30", [&] { MagickSpread(magick, 30); }, 0.33, kMagickThreads, 3);
+    TEffectControls controls;
+    Compare("catalogue hue preset (colour mode 0)", Task(fresh, [&] {
+        TEffectRun run{controls, {}, rng};
+        ApplyEffectOperation(bmp, ecColour, 0, 10, run);
+    }), "ImageMagick MagickModulateImage 100,100,150", [&] { MagickModulate(magick, 100, 100, 150); }, 1.0,
+            kMagickThreads, 3);
+
+    // libvips: the picture's own pixels, no copy.
+    const VipsRef picture = VipsWrap(Picture());
+    const VipsRef coordinates = VipsCoordinates(kWidth, kHeight, 0.3, 0.6);
+    const Work mapim = VipsWork(VipsMapimBilinear(picture, coordinates));
+    Compare("twist (MyTwist)", Task(fresh, [&] { MyTwist(bmp, {3, 33}); }), "vips_mapim bilinear, same size", mapim,
+            2.0, kVipsThreads, 3);
+    Compare("fish-eye (Fisha)", Task(fresh, [&] { Fisha(bmp, {3, 33}); }), "vips_mapim bilinear, same size", mapim,
+            2.0, kVipsThreads, 3);
+
+    // The light: the 1600 x 1200 overlay stretched to the picture and added.
+    const VipsRef light = VipsFile(OverlayPath(ProgramDir, TOverlaySet::Lights, 2, false));
+    Compare("dream light 0 (DreamLight)",
+            Task(fresh, [&] { Require(DreamLight(bmp, {0, 2, 40, 1, false}), "DreamLight"); }),
+            "vips_resize 3.75 linear + vips_composite2 add", VipsWork([&](VipsImage** out) {
+                VipsRef big;
+                if (vips_resize(light, big.out(), 3.75, "kernel", VIPS_KERNEL_LINEAR, nullptr) != 0)
+                    return -1;
+                return vips_composite2(picture, big, out, VIPS_BLEND_MODE_ADD, nullptr);
+            }),
+            2.0, kVipsThreads, 3);
+
+    // The old scroll: the paper stretched to the picture and mixed with it.
+    TEffectEngineSettings paperSettings;
+    paperSettings.CanvasFileName = ProgramDir + QStringLiteral("Data/Canvas/1.jpg");
+    TEffectContext ctx;
+    ctx.ProgramDir = ProgramDir;
+    const VipsRef paper = VipsFile(paperSettings.CanvasFileName);
+    Compare("old scroll, paper 1 (BlendMix)",
+            Task(fresh, [&] { Require(BlendMix(bmp, 5, 100, 0, paperSettings, ctx), "BlendMix"); }),
+            "vips_resize 4 linear + extract_area + vips_composite2 add", VipsWork([&](VipsImage** out) {
+                VipsRef big, cut;
+                if (vips_resize(paper, big.out(), 4, "kernel", VIPS_KERNEL_LINEAR, nullptr) != 0 ||
+                    vips_extract_area(big, cut.out(), 0, 0, kWidth, kHeight, nullptr) != 0)
+                    return -1;
+                return vips_composite2(cut, picture, out, VIPS_BLEND_MODE_ADD, nullptr);
+            }),
+            2.0, kVipsThreads, 3);
+
+    // The oval area laid over the processed picture, against an RGBA picture
+    // of the same size (half transparent) laid over the photo.
+    TBitmap32 effect = Picture();
+    AdjustTint(effect, 90);
+    VipsRef colours, halfAlpha;
+    VipsCheck(vips_extract_band(picture, colours.out(), 0, "n", 3, nullptr), "extract_band");
+    VipsCheck(vips_bandjoin_const1(colours, halfAlpha.out(), 128, nullptr), "bandjoin_const");
+    const VipsRef translucent = VipsMaterialize(halfAlpha);
+    Compare("catalogue oval area merge (ApplyEffectArea)", Task([&] {
+        bmp = effect;
+        bmp.Bits();
+    }, [&] {
+        if (!ApplyEffectArea(bmp, Picture(), eaOval, QString())) {
+            std::fprintf(stderr, "the area mask is missing (run the data generator)\n");
+            std::exit(2);
+        }
+    }), "vips_composite2 over, same size", VipsWork([&](VipsImage** out) {
+        return vips_composite2(picture, translucent, out, VIPS_BLEND_MODE_OVER, nullptr);
+    }), 1.5, kVipsThreads, 3);
+
+    // The mosaic after its lines are drawn: the pieces labelled and painted
+    // with their averages.
+    TPixels source;
+    source.LoadBMP(Picture(), 1);
+    TPixels output;
+    TIndexMask labels;
+    TBinaryMask mask;
+    const VipsRef cells = MosaicCellImage();
+    Compare("mosaic pieces (LabelRegions + PaintRegionAverages)", Task([&] {
+        mask = DefaultMosaicCells();
+        output.CreateEmpty(kWidth, kHeight, 255, 2);
+    }, [&] {
+        const int n = LabelRegions(mask, labels);
+        PaintRegionAverages(n, labels, source, output);
+    }), "vips_labelregions of the cell picture", VipsWork([&](VipsImage** out) {
+        return vips_labelregions(cells, out, nullptr);
+    }), 2.0, kVipsThreads, 3);
+
+    // One watercolour iteration (a run with one less a run with none)
+    // against a copy of as many bytes as its grid holds.
+    TMainWater water;
+    auto watercolour = [&](int iterations) {
+        return Task(fresh, [&, iterations] {
+            TNoiseRandom seeded(1);
+            water.RunClick(bmp, iterations, seeded);
+        });
+    };
+    const auto [one, none] = TimeAlternately(watercolour(1), watercolour(0), 3);
+    const double copy = BestSeconds(MemcpyOfPicture(water.GridBytes(kWidth, kHeight)), 3);
+    PrintResult("one watercolour iteration (TMainWater)", 1, one - none, "memcpy of the grid's bytes", copy, 2.0);
+
+    TEffectChain chain;
+    chain.Entries.push_back({TArtos{ecColour, 0, 10, 0, false, 0, 0, 0, 0}, {}});
+    CompareOneThread("one-entry effect chain replay", Task(fresh, [&] { ReplayEffectChain(bmp, chain, controls, {}); }),
+                     "its operation called directly (AdjustTint)", Task(fresh, [&] { AdjustTint(bmp, 10 * 30 - 195); }),
+                     1.2, {}, 5);
+
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("Watercolour grid: %.0f MB for 24 MP; peak memory of this program: %.0f MB\n",
+                water.GridBytes(kWidth, kHeight) / 1048576.0, usage.ru_maxrss / 1024.0);
     return 0;
 }

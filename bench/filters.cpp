@@ -1,6 +1,7 @@
 // Filter library on a 24 MP picture: hue/saturation/lightness against memcpy
-// of the picture and ImageMagick's modulate (called in this process), one
-// thread against one thread, then all cores against all cores.
+// of the picture (on each vector path the machine has) and ImageMagick's
+// modulate (called in this process), one thread against one thread, then all
+// cores against all cores.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
@@ -95,8 +96,19 @@ int main(int argc, char** argv)
 
     const TBitmap32& src = Picture();
     TBitmap32 dst(kWidth, kHeight);
-    Compare("hue/saturation/lightness", [&] { AdjustHueSatLight32(src, dst, 20, 50, 10); }, "memcpy of the picture",
-            MemcpyOfPicture(src.ByteSize()), 10.0);
+    // Each vector path this machine has: sixteen lanes where it has AVX-512,
+    // and the eight an AVX2 machine runs (the target holds on both).
+    const int machineLanes = HueSatLightLanes();
+    for (const int lanes : {16, 8}) {
+        if (lanes > machineLanes)
+            continue;
+        SetHueSatLightLanes(lanes);
+        Compare("hue/saturation/lightness, " + std::to_string(lanes) + " lanes (" +
+                    (lanes == 16 ? "AVX-512" : "AVX2") + " path)",
+                [&] { AdjustHueSatLight32(src, dst, 20, 50, 10); }, "memcpy of the picture",
+                MemcpyOfPicture(src.ByteSize()), 10.0);
+    }
+    SetHueSatLightLanes(machineLanes);
     // ImageMagick's modulate does the same kind of work (HSL round trip of
     // every pixel); it works in place on its own copy of the picture.
     MagickPicture magick(src);

@@ -1,30 +1,32 @@
 // The montage's merge of a 24 MP background with four full-size upper
-// layers (overlay, soft light, normal, normal; partly transparent), one
-// thread, against vips composite with the matching modes (one thread) on the
-// same pictures in the same run. The ratio printed at the end is our time
-// over vips' run minus its plain copy of the background.
+// layers (overlay, soft light, normal, normal; partly transparent), against
+// vips_composite with the matching modes on the same pictures, libvips
+// called in this process; one thread against one thread, then all cores
+// against all cores.
 //
 // And "Применить" itself: the 24 MP main photo with four upper layers read
 // from 3 MP JPEG files, grown 1.5 times, one turned 30 degrees, one at 40 %
 // opacity in overlay, rendered at full size and flattened over white
 // (RenderMontageForApply), against vips reading the same files, adding
 // alpha, scaling and turning them (similarity) and compositing them over the
-// background at the same places.
+// background at the same places, one pipeline from the files.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
+#include "bench/support/VipsReference.h"
 
 #include "compositions/montage/LayeredCanvas.h"
 #include "compositions/montage/MontageModel.h"
 #include "compositions/montage/MontageRender.h"
 #include "platform/imagesuite/BitmapConversions.h"
-#include "platform/parallel/ParallelFor.h"
 
 #include <QDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -151,65 +153,76 @@ void BM_MontageApply(benchmark::State& state)
 BENCHMARK(BM_MontageMerge)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MontageApply)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+namespace {
+
+// vips_composite of the layers, `in` first the background, through the
+// blend modes and at the places given (none: all at 0, 0).
+int VipsLayers(std::vector<VipsImage*> in, std::vector<int> modes, std::vector<int> xs, std::vector<int> ys,
+               VipsImage** out)
+{
+    if (xs.empty())
+        return vips_composite(in.data(), out, int(in.size()), modes.data(), nullptr);
+    VipsArrayInt* x = vips_array_int_new(xs.data(), int(xs.size()));
+    VipsArrayInt* y = vips_array_int_new(ys.data(), int(ys.size()));
+    const int rc = vips_composite(in.data(), out, int(in.size()), modes.data(), "x", x, "y", y, nullptr);
+    vips_area_unref(VIPS_AREA(x));
+    vips_area_unref(VIPS_AREA(y));
+    return rc;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    qv::SetParallelThreadCount(1);
+    PinOneThread();  // the targets are set for one thread
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
     Canvas();  // made before timing
     Apply();
-
-    const std::string vips = OneThreadVips();
-    bool haveVips = false;
-    if (!vips.empty()) {
-        const Workspace& w = Files();
-        const std::string q = "'" + vips + "' ";
-        const std::string bg = w.File("bg.v");
-        bool ok = std::system((q + "copy '" + w.ppm + "' '" + bg + "'").c_str()) == 0;
-        std::string layers = bg;
-        for (int i = 0; ok && i < 4; ++i) {
-            const std::string ppm = w.File(("layer" + std::to_string(i) + ".ppm").c_str());
-            const std::string v = w.File(("layer" + std::to_string(i) + ".v").c_str());
-            const std::string rgb = w.File(("rgb" + std::to_string(i) + ".v").c_str());
-            ok = WritePpm(UpperLayer(i), ppm) &&
-                 std::system((q + "copy '" + ppm + "' '" + rgb + "'").c_str()) == 0 &&
-                 std::system((q + "bandjoin_const '" + rgb + "' '" + v + "' " + std::to_string(kLayerAlpha)).c_str()) == 0;
-            layers += " " + v;
-        }
-        if (ok) {
-            // vips' blend modes: 16 overlay, 22 soft light, 2 over.
-            RegisterCommand("vips_copy_baseline", q + "copy '" + bg + "' '" + w.File("o_copy.v") + "'");
-            RegisterCommand("vips_composite", q + "composite '" + layers + "' '" + w.File("o_comp.v") + "' '16 22 2 2'");
-            // Apply: alpha added to each layer file, grown (and turned), then
-            // composited at the render's places.
-            std::string chain, inputs = bg, xs, ys;
-            for (int i = 0; i < 4; ++i) {
-                const std::string n = std::to_string(i);
-                const std::string alpha = w.File(("apply_a" + n + ".v").c_str());
-                const std::string shaped = w.File(("apply_s" + n + ".v").c_str());
-                chain += q + "bandjoin_const '" + LayerFile(i) + "' '" + alpha + "' " + (i == 2 ? "102" : "255") + " && ";
-                chain += q + "similarity '" + alpha + "' '" + shaped + "' --scale 1.5" + (i == 1 ? " --angle 30" : "") + " && ";
-                inputs += " " + shaped;
-                xs += (i ? " " : "") + std::to_string(Apply().places[size_t(i)].x());
-                ys += (i ? " " : "") + std::to_string(Apply().places[size_t(i)].y());
-            }
-            chain += q + "composite '" + inputs + "' '" + w.File("o_apply.v") + "' '2 2 16 2' --x '" + xs + "' --y '" + ys + "'";
-            RegisterCommand("vips_apply", chain);
-            haveVips = true;
-        } else {
-            std::fprintf(stderr, "vips could not prepare its pictures: comparison skipped\n");
-        }
-    }
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (haveVips)
-    {
-        PrintToolRatio(reporter, "BM_MontageMerge", "vips_composite",
-                       "Montage merge vs vips composite (want <= 2): ours / reference");
-        PrintToolRatio(reporter, "BM_MontageApply", "vips_apply",
-                       "Montage apply vs vips similarity + composite (want <= 2): ours / reference");
-    }
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    // The merge: the canvas's own pictures, no copy.
+    std::vector<VipsRef> layers;
+    for (const TMontageLayer& l : Canvas().Layers)
+        layers.push_back(VipsWrap(l.Bitmap));
+    Compare("montage merge of four full-size layers (MergeWithAlpha)", [] {
+        TBitmap32 merged = Canvas().MergeWithAlpha();
+        benchmark::DoNotOptimize(merged.ConstBits());
+    }, "vips_composite overlay, soft light, over, over", VipsWork([&](VipsImage** out) {
+        return VipsLayers({layers[0], layers[1], layers[2], layers[3], layers[4]},
+                          {VIPS_BLEND_MODE_OVERLAY, VIPS_BLEND_MODE_SOFT_LIGHT, VIPS_BLEND_MODE_OVER,
+                           VIPS_BLEND_MODE_OVER},
+                          {}, {}, out);
+    }), 2.0, kVipsThreads, 3);
+
+    // Apply: each layer file read, given its alpha, grown (and turned), and
+    // composited over the background at the render's places.
+    ApplyMontage& a = Apply();
+    const VipsRef background = VipsWrap(Picture());
+    Compare("montage apply, four layers from files (RenderMontageForApply)", Task([&] { a.start->RestoreTo(*a.model); }, [&] {
+        TBitmap32 out;
+        QString error;
+        if (!RenderMontageForApply(*a.model, out, &error)) {
+            std::fprintf(stderr, "montage apply failed: %s\n", qPrintable(error));
+            std::exit(2);
+        }
+        benchmark::DoNotOptimize(out.ConstBits());
+    }), "vips read + bandjoin_const + similarity + composite", VipsWork([&](VipsImage** out) {
+        std::vector<VipsRef> shaped(4);
+        std::vector<VipsImage*> in{background};
+        std::vector<int> xs, ys;
+        for (int i = 0; i < 4; ++i) {
+            VipsRef file(vips_image_new_from_file(LayerFile(i).c_str(), nullptr)), alpha;
+            if (!file.get() || vips_bandjoin_const1(file, alpha.out(), i == 2 ? 102 : 255, nullptr) != 0 ||
+                vips_similarity(alpha, shaped[size_t(i)].out(), "scale", 1.5, "angle", i == 1 ? 30.0 : 0.0, nullptr) != 0)
+                return -1;
+            in.push_back(shaped[size_t(i)]);
+            xs.push_back(a.places[size_t(i)].x());
+            ys.push_back(a.places[size_t(i)].y());
+        }
+        return VipsLayers(in, {VIPS_BLEND_MODE_OVER, VIPS_BLEND_MODE_OVER, VIPS_BLEND_MODE_OVERLAY, VIPS_BLEND_MODE_OVER},
+                          xs, ys, out);
+    }), 2.0, kVipsThreads, 3);
     return 0;
 }

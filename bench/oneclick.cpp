@@ -1,16 +1,18 @@
 // The one-click effects of the Effects menu and the colour module's OK on
-// the 24 MP picture, one thread, each timed through the function the command
-// calls, against the reference tools in the same run (one thread each):
+// the 24 MP picture, each timed through the function the command calls,
+// against references called in this process:
 // - the displacement effects (map read, tiled, displaced) and the optical
-//   distortions against vips mapim with a map of the picture's size;
-// - the HDR looks against one vips gaussblur at the lighting mask's radius;
+//   distortions against vips_mapim through an index image of the picture's
+//   size;
+// - the HDR looks against one vips_gaussblur at the lighting mask's radius;
 // - the colour module's OK (saturation +20) against ImageMagick's
-//   -modulate 100,120,100.
-// Each ratio printed at the end is our time over the tool's run minus its
-// plain read (or copy) of the same picture.
+//   modulate 100,120,100.
+// One thread against one thread, then all cores against all cores.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
+#include "bench/support/MagickReference.h"
+#include "bench/support/VipsReference.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -23,7 +25,6 @@
 #include "effects/colourmodule/ColourModule.h"
 #include "effects/colourmodule/ColourOps.h"
 #include "effects/oneclick/OneClickEffects.h"
-#include "platform/parallel/ParallelFor.h"
 #include "shell/Globals.h"
 
 namespace {
@@ -90,69 +91,60 @@ BENCHMARK(BM_ColourModuleOk)->Iterations(5)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    qv::SetParallelThreadCount(1);
+    PinOneThread();  // the targets are set for one thread
     // The maps are read as the command reads them: from a per-user copy,
     // here in a folder of the run's own.
     QTemporaryDir userData;
     setenv("XDG_DATA_HOME", userData.path().toUtf8().constData(), 1);
-    ProgramDir = DetectProgramDir();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    UseProgramFolder();
+    if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
-    const Workspace& w = Files();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
 
-    const std::string convert = FindTool("convert-im6.q16");
-    bool haveIm = false;
-    if (convert.empty()) {
-        std::fprintf(stderr, "ImageMagick (convert-im6.q16) not found: comparison skipped\n");
-    } else {
-        const std::string mpc = w.File("picture.mpc");
-        if (std::system(("'" + convert + "' '" + w.ppm + "' '" + mpc + "'").c_str()) == 0) {
-            const std::string base = "'" + convert + "' -limit thread 1 '" + mpc + "' ";
-            RegisterCommand("IM_read_baseline", base + "null:");
-            RegisterCommand("IM_modulate_saturation", base + "-modulate 100,120,100 null:");
-            haveIm = true;
-        } else {
-            std::fprintf(stderr, "ImageMagick could not prepare the picture: comparison skipped\n");
-        }
-    }
+    TBitmap32 bmp;
+    auto effect = [&](int number) {
+        return Task([&] {
+            bmp = Picture();
+            bmp.Bits();  // a picture of its own, as the command's working copy is
+        }, [&bmp, number] {
+            TOneClickRun run;
+            if (!ApplyOneClickEffect(number, bmp, LibraryOneClickOps(), run)) {
+                std::fprintf(stderr, "one-click effect %d failed: is the program data there?\n", number);
+                std::exit(2);
+            }
+        });
+    };
+    const VipsRef picture = VipsWrap(Picture());
+    const Work mapim = VipsWork(VipsMapimBilinear(picture, VipsCoordinates(kWidth, kHeight, 0.3, 0.6)));
+    const struct {
+        int number;
+        const char* name;
+    } displacements[] = {{174, "wet glass"},         {176, "ripples"},         {180, "frost"},
+                         {193, "zoom out"},          {194, "zoom in"},         {195, "lens"},
+                         {197, "strong zoom out"},   {199, "strong zoom in"}};
+    for (const auto& d : displacements)
+        Compare("one-click " + std::to_string(d.number) + " " + d.name, effect(d.number),
+                "vips_mapim bilinear, same size", mapim, 2.0, kVipsThreads, 3);
 
-    const std::string vips = OneThreadVips();
-    bool haveVips = false;
     TParams hdr;
     hdr.Radius = 100;
-    const std::string sigma = std::to_string(LightingMaskRadius(hdr));
-    if (!vips.empty()) {
-        const std::string v = w.File("picture.v"), map = w.File("map.v");
-        const std::string q = "'" + vips + "' ";
-        const bool ok = std::system((q + "copy '" + w.ppm + "' '" + v + "'").c_str()) == 0 &&
-                        std::system((q + "xyz '" + w.File("xyz.v") + "' 6000 4000").c_str()) == 0 &&
-                        std::system((q + "cast '" + w.File("xyz.v") + "' '" + map + "' float").c_str()) == 0;
-        if (ok) {
-            RegisterCommand("vips_copy_baseline", q + "copy '" + v + "' '" + w.File("o_copy.v") + "'");
-            RegisterCommand("vips_mapim", q + "mapim '" + v + "' '" + w.File("o_map.v") + "' '" + map + "'");
-            RegisterCommand("vips_gaussblur",
-                            q + "gaussblur '" + v + "' '" + w.File("o_blur.v") + "' " + sigma);
-            haveVips = true;
-        } else {
-            std::fprintf(stderr, "vips could not prepare the picture: comparison skipped\n");
-        }
-    }
+    const double sigma = LightingMaskRadius(hdr);
+    char blurName[64];
+    std::snprintf(blurName, sizeof blurName, "vips_gaussblur sigma %.1f", sigma);
+    const Work blur = VipsWork(VipsGaussBlur(picture, sigma));
+    for (const int number : {1002, 1003, 216})
+        Compare("one-click " + std::to_string(number) + " HDR look", effect(number), blurName, blur, 3.0,
+                kVipsThreads, 3);
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (haveVips) {
-        for (const char* name : {"BM_WetGlass174", "BM_Ripples176", "BM_Frost180", "BM_ZoomOut193", "BM_ZoomIn194",
-                                 "BM_Lens195", "BM_ZoomOutStrong197", "BM_ZoomInStrong199"})
-            PrintRatio(reporter, name, "vips_mapim", "vips_copy_baseline",
-                       (std::string(name) + " / vips mapim (target 2)").c_str());
-        for (const char* name : {"BM_Hdr1002", "BM_Hdr1003", "BM_Hdr216"})
-            PrintRatio(reporter, name, "vips_gaussblur", "vips_copy_baseline",
-                       (std::string(name) + " / vips gaussblur " + sigma + " (target 3)").c_str());
-    }
-    if (haveIm)
-        PrintRatio(reporter, "BM_ColourModuleOk", "IM_modulate_saturation", "IM_read_baseline",
-                   "colour module OK / ImageMagick -modulate 100,120,100 (target 1)");
-    benchmark::Shutdown();
+    TBitmap32 buffer = Picture();
+    buffer.Bits();
+    TColorMagicParams p;
+    p.saturation.saturation = 20;
+    MagickPicture magick(Picture(), false);
+    Compare("colour module OK, saturation +20 (ApplyColorMagicToBuffer)", [&] {
+        ApplyColorMagicToBuffer(reinterpret_cast<uint8_t*>(buffer.Bits()), buffer.Width(), buffer.Height(), p);
+    }, "ImageMagick MagickModulateImage 100,120,100", [&] { MagickModulate(magick, 100, 120, 100); }, 1.0,
+            kMagickThreads, 3);
     return 0;
 }

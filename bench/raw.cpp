@@ -1,20 +1,20 @@
 // Camera RAW development of a 24 MP Bayer DNG (6000 x 4000, written here):
 // our decoder wrapper (open, unpack, develop with the dialog's default
-// settings, the 32-bit picture) against dcraw_emu of the same LibRaw with the
-// same settings in the same run, less its reading of the file.
+// settings, the 32-bit picture) against LibRaw called directly in this
+// process with the same settings (open, unpack, develop, the image in
+// memory), one thread against one thread (LibRaw has no thread count).
 #include <benchmark/benchmark.h>
 
 #include "bench/support/Compare.h"
 
 #include <QTemporaryDir>
 
-#include <algorithm>
+#include <libraw/libraw.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "bench/support/BenchPicture.h"
-#include "bench/support/BenchTiming.h"
 #include "document/raw/RawDecoder.h"
 #include "platform/gr32/TBitmap32.h"
 #include "tests/raw/BayerDng.h"
@@ -65,37 +65,35 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not write the test DNG\n");
         return 1;
     }
-    const std::string file = DngPath().toStdString();
-    const std::string tool = FindTool("dcraw_emu");
-    if (!tool.empty()) {
-        // The dialog's defaults: automatic white balance, no auto brightening,
-        // linear interpolation (quality 0), no turn, exposure shift 1.
-        benchmark::RegisterBenchmark("dcraw_emu_read_baseline", RunCommand, "cat '" + file + "' > /dev/null")
-            ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("dcraw_emu_develop", RunCommand,
-                                     tool + " -a -W -q 0 -t 0 -aexpo 1 0 -Z - '" + file + "' > /dev/null")
-            ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-    } else {
-        std::printf("dcraw_emu not installed: no comparison\n");
-    }
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The machine may be shared: the best of interleaved runs of both sides
-    // is the steadier figure.
-    if (!tool.empty()) {
-        const std::string develop = tool + " -a -W -q 0 -t 0 -aexpo 1 0 -Z - '" + file + "' > /dev/null";
-        const std::string read = "cat '" + file + "' > /dev/null";
-        double mine = 1e9, theirs = 1e9, reading = 1e9;
-        for (int i = 0; i < 5; ++i) {
-            mine = std::min(mine, BestSeconds(DevelopOnce, 1));
-            theirs = std::min(theirs, BestSeconds([&] { (void)std::system(develop.c_str()); }, 1));
-            reading = std::min(reading, BestSeconds([&] { (void)std::system(read.c_str()); }, 1));
-        }
-        if (theirs - reading > 0)
-            std::printf("RAW development, ours / dcraw_emu (best of 5): %.2f\n", mine / (theirs - reading));
-    }
+
+    // The dialog's defaults: automatic white balance, no auto brightening,
+    // linear interpolation (quality 0), no turn, exposure shift 1.
+    const std::string file = DngPath().toStdString();
+    Compare("RAW development of a 24 MP DNG (the decoder wrapper)", DevelopOnce,
+            "LibRaw open + unpack + dcraw_process + dcraw_make_mem_image", [&] {
+                LibRaw raw;
+                libraw_output_params_t& p = raw.imgdata.params;
+                p.use_auto_wb = 1;
+                p.no_auto_bright = 1;
+                p.user_qual = 0;
+                p.user_flip = 0;
+                p.exp_correc = 1;
+                p.exp_shift = 1;
+                p.exp_preser = 0;
+                int error = LIBRAW_SUCCESS;
+                if (raw.open_file(file.c_str()) != LIBRAW_SUCCESS || raw.unpack() != LIBRAW_SUCCESS ||
+                    raw.dcraw_process() != LIBRAW_SUCCESS) {
+                    std::fprintf(stderr, "LibRaw could not develop the test DNG\n");
+                    std::exit(2);
+                }
+                libraw_processed_image_t* image = raw.dcraw_make_mem_image(&error);
+                benchmark::DoNotOptimize(image);
+                LibRaw::dcraw_clear_mem(image);
+            },
+            kNoTarget, {}, 5);
     return 0;
 }

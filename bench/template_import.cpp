@@ -1,19 +1,18 @@
 // The template import of one 24 MP PNG with alpha, exactly what the import
 // window calls per file (PNG decoded, painted on white, template JPEG at
-// quality 80, grey mask JPEG at 70, both put in place), against vips on one
-// thread: flatten of the same PNG on white, then two jpegsave runs of the
-// flattened picture (three vipsheader runs of the PNG subtracted: the
-// start-ups of the three commands). Each side counts its fastest run: on a
-// shared machine the slower runs measure the neighbours' load.
+// quality 80, grey mask JPEG at 70, both put in place), against libvips in
+// this process: the same PNG read and flattened on white into memory, then
+// written twice with jpegsave. One thread against one thread, then all cores
+// against all cores.
 #include "bench/support/BenchPicture.h"
 #include "bench/support/Compare.h"
+#include "bench/support/VipsReference.h"
 
 #include <QApplication>
 #include <QDir>
 
-#include <chrono>
+#include <cstdlib>
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "compositions/postcards/import/TemplateImportOps.h"
@@ -56,79 +55,21 @@ TPngFixture& Fixture()
     return f;
 }
 
-// The fastest run of each side, by key ("ours", "tool", "base").
-std::map<std::string, double>& Best()
-{
-    static std::map<std::string, double> best;
-    return best;
-}
-
-void Keep(const std::string& key, double seconds)
-{
-    auto [it, fresh] = Best().emplace(key, seconds);
-    if (!fresh)
-        it->second = std::min(it->second, seconds);
-}
-
 void BM_TemplateImportPng24MP(benchmark::State& state)
 {
     const TPngFixture& f = Fixture();
     for (auto _ : state) {
         QString error;
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = ImportTemplateFile(f.png, f.out, 80, &error) == TTemplateImportOutcome::Imported;
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (!ok) {
+        if (ImportTemplateFile(f.png, f.out, 80, &error) != TTemplateImportOutcome::Imported) {
             state.SkipWithError(error.toLocal8Bit().constData());
             return;
         }
-        state.SetIterationTime(t);
-        Keep("ours", t);
     }
-}
-
-void RunCommandKeepBest(benchmark::State& state, const std::string& command, const std::string& key)
-{
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const int rc = std::system(command.c_str());
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (rc != 0) {
-            state.SkipWithError(("command failed: " + command).c_str());
-            return;
-        }
-        state.SetIterationTime(t);
-        Keep(key, t);
-    }
-}
-
-bool RegisterReference()
-{
-    const std::string vips = FindTool("vips");
-    const std::string header = FindTool("vipsheader");
-    if (vips.empty() || header.empty()) {
-        std::fprintf(stderr, "vips not found: no reference run\n");
-        return false;
-    }
-    setenv("VIPS_CONCURRENCY", "1", 1);
-    const TPngFixture& f = Fixture();
-    const std::string png = "'" + f.png.toStdString() + "'";
-    const std::string flat = "'" + f.Out("flat.v") + "'";
-    const std::string one = "'" + header + "' " + png + " > /dev/null";
-    const std::string base = one + " && " + one + " && " + one;
-    const std::string work = "'" + vips + "' flatten " + png + " " + flat + " --background 255 && '" + vips +
-                             "' jpegsave " + flat + " '" + f.Out("t.jpg") + "' --Q 80 && '" + vips + "' jpegsave " +
-                             flat + " '" + f.Out("m.jpg") + "' --Q 70";
-    benchmark::RegisterBenchmark("vipsheader_baseline_3", [base](benchmark::State& s) { RunCommandKeepBest(s, base, "base"); })
-        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("vips_flatten_2_jpegsave", [work](benchmark::State& s) { RunCommandKeepBest(s, work, "tool"); })
-        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-    return true;
 }
 
 }  // namespace
 
-BENCHMARK(BM_TemplateImportPng24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_TemplateImportPng24MP)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
@@ -138,16 +79,29 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (!StartBenchmarks(argc, argv))
         return 1;
-    Fixture();
-    RegisterReference();
+    const TPngFixture& f = Fixture();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const auto& b = Best();
-    if (b.count("ours") && b.count("tool") && b.count("base")) {
-        const double reference = std::max(1e-6, b.at("tool") - b.at("base"));
-        std::printf("template import of a 24 MP PNG with alpha: ours %.0f ms, reference work %.0f ms, ratio %.2f\n",
-                    b.at("ours") * 1000, reference * 1000, b.at("ours") / reference);
-    }
-    std::printf("(the goal: at most 1.5)\n");
+
+    const std::string png = f.png.toStdString(), templ = f.Out("t.jpg"), mask = f.Out("m.jpg");
+    StartVips();
+    Compare("template import of a 24 MP PNG with alpha (ImportTemplateFile)", [&] {
+        QString error;
+        if (ImportTemplateFile(f.png, f.out, 80, &error) != TTemplateImportOutcome::Imported) {
+            std::fprintf(stderr, "the import failed: %s\n", qPrintable(error));
+            std::exit(2);
+        }
+    }, "vips read + flatten on white + jpegsave Q 80 and Q 70", [&] {
+        VipsRef in(vips_image_new_from_file(png.c_str(), nullptr)), flat;
+        VipsCheck(in.get() ? 0 : -1, "read");
+        const double white[] = {255};
+        VipsArrayDouble* background = vips_array_double_new(white, 1);
+        const int rc = vips_flatten(in, flat.out(), "background", background, nullptr);
+        vips_area_unref(VIPS_AREA(background));
+        VipsCheck(rc, "flatten");
+        const VipsRef flattened = VipsMaterialize(flat);
+        VipsCheck(vips_jpegsave(flattened, templ.c_str(), "Q", 80, nullptr), "jpegsave");
+        VipsCheck(vips_jpegsave(flattened, mask.c_str(), "Q", 70, nullptr), "jpegsave");
+    }, 1.5, kVipsThreads, 5);
     return 0;
 }

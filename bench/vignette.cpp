@@ -101,18 +101,9 @@ int main(int argc, char** argv)
     // a map giving every output pixel its source point, shifted by a
     // fraction so that every sample is a true bilinear one.
     const VipsRef picture = VipsWrap(Picture());
-    VipsRef xy, shifted;
-    VipsCheck(vips_xyz(xy.out(), kWidth, kHeight, nullptr), "xyz");
-    const double a[] = {1, 1}, b[] = {0.3, 0.6};
-    VipsCheck(vips_linear(xy, shifted.out(), a, b, 2, nullptr), "linear");
-    const VipsRef map = VipsMaterialize(shifted);
+    const VipsRef map = VipsCoordinates(kWidth, kHeight, 0.3, 0.6);
     Compare("lens correction (geometry)", LensCorrection, "vips_mapim bilinear, same size",
-            VipsWork([&](VipsImage** out) {
-                VipsInterpolate* bilinear = vips_interpolate_new("bilinear");
-                const int rc = vips_mapim(picture, out, map, "interpolate", bilinear, nullptr);
-                g_object_unref(bilinear);
-                return rc;
-            }),
+            VipsWork(VipsMapimBilinear(picture, map)),
             1.0, kVipsThreads, 3);
 
     // The vignette with blur is built on one blur of the same radius: its

@@ -1,37 +1,23 @@
 #pragma once
 
 // What the calendar benchmarks share: the photo, mask and frame tile files,
-// the ImageMagick text of a generated year calendar (the same texts at the
-// same places) and the vips reference for a photo shaped by a mask.
+// the ImageMagick labels of a generated year calendar (the same texts at the
+// same places) and the libvips reference for a photo shaped by a mask.
 
 #include <QFileInfo>
 #include <QString>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench/support/BenchPicture.h"
-#include "bench/support/BenchTiming.h"
+#include "bench/support/MagickReference.h"
+#include "bench/support/VipsReference.h"
 #include "calendar/layout/TextMeasure.h"
 #include "calendar/layout/TypeCalendar.h"
 #include "platform/gr32/TBitmap32.h"
 
 namespace benchsupport {
-
-inline std::string ShellQuote(const std::string& s)
-{
-    std::string quoted;
-    quoted.reserve(s.size() + 2);
-    quoted.append(1, '\'').append(s).append(1, '\'');
-    return quoted;
-}
-inline std::string ShellQuote(const QString& s)
-{
-    QString q = s;
-    q.replace(QLatin1Char('\''), QLatin1String("'\\''"));
-    return ShellQuote(q.toStdString());
-}
 
 // The 24 MP photo as a JPEG, an oval mask and a small frame tile.
 struct CalendarInputs {
@@ -65,74 +51,67 @@ inline const CalendarInputs& CalendarFiles()
     return in;
 }
 
-// The -font and -annotate arguments writing the calendar's month names, day
-// numbers (weekends in red) and weekday labels where the generator put them
-// (baseline at the cell's top plus the ascent).
-inline std::string CalendarAnnotations(const TYearCalendar& c, const QString& fontName)
+// The face the labels are drawn in.
+inline QString CalendarLabelFont()
 {
     const QString face = QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
-    std::string cmd = " -font " + (QFileInfo::exists(face) ? ShellQuote(face) : std::string("Liberation-Sans"));
+    return QFileInfo::exists(face) ? face : QStringLiteral("Liberation-Sans");
+}
+
+// The calendar's month names, day numbers (weekends in red) and weekday
+// labels where the generator put them (baseline at the cell's top plus the
+// ascent).
+inline std::vector<MagickLabel> CalendarLabels(const TYearCalendar& c, const QString& fontName)
+{
+    std::vector<MagickLabel> labels;
     const int dayEm = CalendarFontEmPixels({fontName, 0, c.SizeFontElementMonth, false}, 1.149);
     const int ascent = dayEm * 905 / 1000;
     for (int m = 0; m < 12; ++m) {
         const TMonthCalendar& month = c.data()->GetMonth(m);
         const int x0 = month.Rect().Left, y0 = month.Rect().Top;
         const int headEm = CalendarFontEmPixels({fontName, 0, month.HeadMonth.SizeText, true}, 1.149);
-        cmd += " -fill black -pointsize " + std::to_string(headEm) + " -annotate +" +
-               std::to_string(x0 + month.HeadMonth.pointName.x()) + "+" +
-               std::to_string(y0 + month.HeadMonth.pointName.y() + headEm * 905 / 1000) + " " +
-               ShellQuote(month.HeadMonth.Text);
-        cmd += " -pointsize " + std::to_string(dayEm);
-        for (int fill = 0; fill < 2; ++fill) {
-            cmd += fill ? " -fill red" : " -fill black";
-            for (int i = 0; i < month.GetCountDays(); ++i) {
-                const TDayCalendar& d = month.GetDay(i);
-                if (d.IsWeekendOrHoliday() != bool(fill))
-                    continue;
-                cmd += " -annotate +" + std::to_string(x0 + d.pointText.x()) + "+" +
-                       std::to_string(y0 + d.pointText.y() + ascent) + " " + std::to_string(d.Number);
-            }
-            if (month.IsOwnDayWeek)
-                for (int i = fill ? 5 : 0; i < (fill ? 7 : 5); ++i)
-                    cmd += " -annotate +" + std::to_string(x0 + month.GetDayWeekPoint(i).x()) + "+" +
-                           std::to_string(y0 + month.GetDayWeekPoint(i).y() + ascent) + " " +
-                           ShellQuote(c.data()->dispatcherLocationNames().GetShortDayName(i));
+        labels.push_back({month.HeadMonth.Text, double(x0 + month.HeadMonth.pointName.x()),
+                          double(y0 + month.HeadMonth.pointName.y() + headEm * 905 / 1000), double(headEm), false});
+        for (int i = 0; i < month.GetCountDays(); ++i) {
+            const TDayCalendar& d = month.GetDay(i);
+            labels.push_back({QString::number(d.Number), double(x0 + d.pointText.x()),
+                              double(y0 + d.pointText.y() + ascent), double(dayEm), d.IsWeekendOrHoliday()});
         }
+        if (month.IsOwnDayWeek)
+            for (int i = 0; i < 7; ++i)
+                labels.push_back({c.data()->dispatcherLocationNames().GetShortDayName(i),
+                                  double(x0 + month.GetDayWeekPoint(i).x()),
+                                  double(y0 + month.GetDayWeekPoint(i).y() + ascent), double(dayEm), i >= 5});
     }
-    return cmd;
+    return labels;
 }
 
-// The best of three runs of a shell command, in seconds.
-inline double BestCommandSeconds(const std::string& command)
-{
-    return BestSeconds([&] {
-        if (std::system(command.c_str()) != 0)
-            std::fprintf(stderr, "failed: %s\n", command.c_str());
-    }, 3);
-}
-
-// vips (one thread): the photo cut to the area's size and the mask joined as
-// its alpha, less a plain copy of the cut photo. Negative without vips.
-inline double VipsMaskedPhotoSeconds(int aw, int ah)
-{
-    const std::string vips = OneThreadVips();
-    if (vips.empty() || aw <= 0 || ah <= 0)
-        return -1;
-    const Workspace& w = Files();
-    const CalendarInputs& in = CalendarFiles();
-    const std::string q = ShellQuote(vips);
-    const std::string thumb = w.File("thumb.v"), maskv = w.File("maskv.v");
-    if (std::system((q + " thumbnail " + ShellQuote(in.mask) + " " + ShellQuote(maskv) + " " + std::to_string(aw) +
-                     " --height " + std::to_string(ah) + " --size force")
-                        .c_str()) != 0 ||
-        std::system((q + " extract_band " + ShellQuote(maskv) + " " + ShellQuote(w.File("mask1.v")) + " 0").c_str()) != 0)
-        return -1;
-    const double thumbnail = BestCommandSeconds(q + " thumbnail " + ShellQuote(in.photo) + " " + ShellQuote(thumb) + " " +
-                                                std::to_string(aw) + " --height " + std::to_string(ah) + " --crop centre");
-    const double join = BestCommandSeconds(q + " bandjoin " + ShellQuote(thumb + " " + w.File("mask1.v")) + " " +
-                                           ShellQuote(w.File("o_join.v")));
-    const double copy = BestCommandSeconds(q + " copy " + ShellQuote(thumb) + " " + ShellQuote(w.File("o_copy.v")));
-    return thumbnail + (join - copy);
-}
+// libvips: the photo file fitted to the area's size (cut at the centre) and
+// the area-sized mask joined as its alpha. The mask is read and sized once.
+struct VipsMaskedPhoto {
+    VipsRef mask;
+    std::string photo;
+    int width, height;
+    VipsMaskedPhoto(int aw, int ah) : photo(CalendarFiles().photo), width(aw), height(ah)
+    {
+        StartVips();
+        VipsRef sized, band;
+        VipsCheck(vips_thumbnail(CalendarFiles().mask.c_str(), sized.out(), aw, "height", ah, "size", VIPS_SIZE_FORCE,
+                                 nullptr),
+                  "thumbnail");
+        VipsCheck(vips_extract_band(sized, band.out(), 0, nullptr), "extract_band");
+        mask = VipsMaterialize(band);
+    }
+    Work Run() const
+    {
+        return VipsWork([this](VipsImage** out) {
+            VipsRef thumb;
+            if (vips_thumbnail(photo.c_str(), thumb.out(), width, "height", height, "crop", VIPS_INTERESTING_CENTRE,
+                               nullptr) != 0)
+                return -1;
+            return vips_bandjoin2(thumb, mask, out, nullptr);
+        });
+    }
+};
 
 }  // namespace benchsupport

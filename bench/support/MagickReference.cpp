@@ -72,11 +72,12 @@ void SetMagickThreads(int threads)
     SetMagickResourceLimit(ThreadResource, MagickSizeType(threads));
 }
 
-MagickPicture::MagickPicture(const TBitmap32& bmp)
+MagickPicture::MagickPicture(const TBitmap32& bmp, bool withAlpha)
 {
     Start();
     MagickWand* wand = NewMagickWand();
-    Check(MagickConstituteImage(wand, size_t(bmp.Width()), size_t(bmp.Height()), "BGRA", CharPixel, bmp.Bits()),
+    Check(MagickConstituteImage(wand, size_t(bmp.Width()), size_t(bmp.Height()), withAlpha ? "BGRA" : "BGRP",
+                                CharPixel, bmp.Bits()),
           wand, "constitute");
     m_wand = wand;
 }
@@ -92,6 +93,24 @@ MagickPicture::~MagickPicture() { DestroyMagickWand(W(m_wand)); }
 void MagickModulate(MagickPicture& picture, double brightness, double saturation, double hue)
 {
     Check(MagickModulateImage(W(picture.Wand()), brightness, saturation, hue), W(picture.Wand()), "modulate");
+}
+
+void MagickShade(MagickPicture& picture, double azimuth, double elevation)
+{
+    Check(MagickShadeImage(W(picture.Wand()), MagickTrue, azimuth, elevation), W(picture.Wand()), "shade");
+}
+
+void MagickSpread(MagickPicture& picture, double radius)
+{
+    Check(MagickSpreadImage(W(picture.Wand()), radius), W(picture.Wand()), "spread");
+}
+
+void MagickDistortPerspective(MagickPicture& picture, const double (&points)[16])
+{
+    MagickWand* wand = W(picture.Wand());
+    GetImageFromMagickWand(wand)->filter = PointFilter;
+    MagickSetImageVirtualPixelMethod(wand, TransparentVirtualPixelMethod);  // returns the previous method
+    Check(MagickDistortImage(wand, PerspectiveDistortion, 16, points, MagickFalse), wand, "distort");
 }
 
 void MagickMake(int width, int height, const std::string& pattern)
@@ -129,20 +148,17 @@ void MagickTextureText(const QString& text, const QString& fontFile, double pixe
         DestroyMagickWand(w);
 }
 
-void MagickLabels(const std::vector<MagickLabel>& labels, const QString& fontFile, int width, int height)
+void MagickLabels(MagickPicture& canvas, const std::vector<MagickLabel>& labels, const QString& fontFile)
 {
-    Start();
     const QByteArray font = QFile::encodeName(fontFile);
-    MagickWand* canvas = Blank(width, height, "xc:white");
-    {
-        const TextPen pen(font, "black");
-        for (const MagickLabel& label : labels) {
-            DrawSetFontSize(pen.draw, label.pixelHeight);
-            Check(MagickAnnotateImage(canvas, pen.draw, label.x, label.y, 0, label.text.toUtf8().constData()), canvas,
-                  "annotate");
-        }
+    MagickWand* wand = W(canvas.Wand());
+    const TextPen black(font, "black"), red(font, "red");
+    for (const MagickLabel& label : labels) {
+        const TextPen& pen = label.red ? red : black;
+        DrawSetFontSize(pen.draw, label.pixelHeight);
+        Check(MagickAnnotateImage(wand, pen.draw, label.x, label.y, 0, label.text.toUtf8().constData()), wand,
+              "annotate");
     }
-    DestroyMagickWand(canvas);
 }
 
 }  // namespace benchsupport

@@ -22,7 +22,9 @@ inline const ThreadSetter kMagickThreads = SetMagickThreads;
 // A picture held by ImageMagick (8-bit BGRA input; 16-bit inside).
 class MagickPicture {
 public:
-    explicit MagickPicture(const TBitmap32& bmp);
+    // The bitmap's colours with its alpha, or only its colours (as a
+    // picture read from a file without alpha).
+    explicit MagickPicture(const TBitmap32& bmp, bool withAlpha = true);
     // A picture ImageMagick makes itself: "xc:#1428C8", "gradient:#a-#b"...
     MagickPicture(int width, int height, const std::string& pattern);
     ~MagickPicture();
@@ -37,6 +39,17 @@ private:
 // Modulates the picture in place (brightness, saturation, hue in percent).
 void MagickModulate(MagickPicture& picture, double brightness, double saturation, double hue);
 
+// Shades the picture in place as "-shade azimuthxelevation" does (grey).
+void MagickShade(MagickPicture& picture, double azimuth, double elevation);
+
+// Moves every pixel to a random place within `radius`, as "-spread" does.
+void MagickSpread(MagickPicture& picture, double radius);
+
+// Distorts the picture in place as "-filter point -virtual-pixel transparent
+// -distort Perspective" does: `points` holds four pairs of a source corner
+// and its place (x, y, x', y' each).
+void MagickDistortPerspective(MagickPicture& picture, const double (&points)[16]);
+
 // Makes a picture of the given size from a built-in pattern such as
 // "gradient:#1428C8-#FAE60A" (the reference side of the background benchmarks).
 void MagickMake(int width, int height, const std::string& pattern);
@@ -49,12 +62,13 @@ void MagickTextureText(const QString& text, const QString& fontFile, double pixe
                        int tileSide, int offset, int radius, int width, int height);
 
 // Draws each text at its place (x, y of the baseline) in the font file,
-// `pixelHeight` high, in black on a white width x height canvas.
+// `pixelHeight` high, in black (or red) on the picture.
 struct MagickLabel {
     QString text;
     double x = 0, y = 0;
     double pixelHeight = 0;
+    bool red = false;
 };
-void MagickLabels(const std::vector<MagickLabel>& labels, const QString& fontFile, int width, int height);
+void MagickLabels(MagickPicture& canvas, const std::vector<MagickLabel>& labels, const QString& fontFile);
 
 }  // namespace benchsupport

@@ -148,4 +148,24 @@ VipsBuild VipsGaussBlur(VipsImage* in, double sigma)
     return [in, sigma](VipsImage** out) { return vips_gaussblur(in, out, sigma, nullptr); };
 }
 
+VipsRef VipsCoordinates(int width, int height, double dx, double dy)
+{
+    StartVips();
+    VipsRef xy, shifted;
+    VipsCheck(vips_xyz(xy.out(), width, height, nullptr), "xyz");
+    const double a[] = {1, 1}, b[] = {dx, dy};
+    VipsCheck(vips_linear(xy, shifted.out(), a, b, 2, nullptr), "linear");
+    return VipsMaterialize(shifted);
+}
+
+VipsBuild VipsMapimBilinear(VipsImage* in, VipsImage* index)
+{
+    return [in, index](VipsImage** out) {
+        VipsInterpolate* bilinear = vips_interpolate_new("bilinear");
+        const int rc = vips_mapim(in, out, index, "interpolate", bilinear, nullptr);
+        g_object_unref(bilinear);
+        return rc;
+    };
+}
+
 }  // namespace benchsupport

@@ -74,6 +74,13 @@ Work VipsSteps(std::vector<VipsBuild> steps);
 // default cut makes it).
 VipsBuild VipsGaussBlur(VipsImage* in, double sigma);
 
+// A two-band float image of every pixel's own position shifted by (dx, dy),
+// evaluated into memory: the index image of vips_mapim (a fractional shift
+// makes every sample a true interpolated one).
+VipsRef VipsCoordinates(int width, int height, double dx, double dy);
+// vips_mapim of `in` through `index`, bilinear, as a step.
+VipsBuild VipsMapimBilinear(VipsImage* in, VipsImage* index);
+
 // Ends the program with libvips's message when `status` is not 0.
 void VipsCheck(int status, const char* what);
 
