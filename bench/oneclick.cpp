@@ -116,7 +116,8 @@ int main(int argc, char** argv)
         });
     };
     const VipsRef picture = VipsWrap(Picture());
-    const Work mapim = VipsWork(VipsMapimBilinear(picture, VipsCoordinates(kWidth, kHeight, 0.3, 0.6)));
+    const VipsRef coordinates = VipsCoordinates(kWidth, kHeight, 0.3, 0.6);
+    const Work mapim = VipsWork(VipsMapimBilinear(picture, coordinates));
     const struct {
         int number;
         const char* name;

@@ -243,9 +243,9 @@ int main(int argc, char** argv)
     // of fractional positions, the whole picture and a crop of the brush's
     // size at the place the brush works.
     LiquifyRender render;
+    const VipsRef coordinates = VipsCoordinates(kWidth, kHeight, 0.3, 0.6);
     Compare("liquify render of the whole view through a 24 MP mesh", [&] { render(); },
-            "vips_mapim bilinear, same size", VipsWork(VipsMapimBilinear(picture, VipsCoordinates(kWidth, kHeight, 0.3, 0.6))),
-            2.0, kVipsThreads, 3);
+            "vips_mapim bilinear, same size", VipsWork(VipsMapimBilinear(picture, coordinates)), 2.0, kVipsThreads, 3);
     VipsRef square;
     VipsCheck(vips_crop(picture, square.out(), 1000, 1000, kLiquifyBrush, kLiquifyBrush, nullptr), "crop");
     const VipsRef crop = VipsMaterialize(square);
