@@ -20,6 +20,8 @@
 #include <mutex>
 #include <csignal>
 #include <memory>
+#include <string>
+#include <utility>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -715,6 +717,72 @@ TEST(HistoryFiles, WriteAndReadRoundTripAndRefuseAnotherPicture)
         error.clear();
         EXPECT_FALSE(ReadHistoryFile(stand, info, back, &error));
         EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+
+// The checksum a backup is read against, by plain scalar arithmetic: sixteen
+// lanes of running sums modulo 2^32 over 32-bit words, the words past the
+// last whole group of sixteen in the first lane, folded into 64 bits.
+uint64_t ScalarChecksum(const TBitmap32& bmp)
+{
+    const size_t n = size_t(bmp.Width()) * size_t(bmp.Height());
+    uint32_t a[16], b[16] = {};
+    for (uint32_t j = 0; j < 16; ++j)
+        a[j] = j + 1;
+    const TColor32* p = bmp.Bits();
+    const size_t whole = n / 16 * 16;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t lane = i < whole ? i % 16 : 0;
+        a[lane] += p[i];
+        b[lane] += a[lane];
+    }
+    uint64_t h = n;
+    for (int j = 0; j < 16; ++j)
+        h = (h ^ ((uint64_t(a[j]) << 32) | b[j])) * 0x9E3779B185EBCA87ull;
+    return h;
+}
+
+TEST(HistoryFiles, ChecksumIsStableAndEveryChangedOrMovedWordIsRefused)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("p.bmp"));
+    // Sizes with and without a partial group of sixteen words, and one past
+    // the first megabyte the file is read in.
+    for (const auto& size : {std::pair{1, 1}, {16, 1}, {13, 5}, {601, 449}}) {
+        SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
+        const TBitmap32 picture = Pattern(size.first, size.second, 7);
+        THistoryFileInfo info;
+        QString error;
+        ASSERT_TRUE(WriteHistoryFile(name, picture, &info, &error)) << error.toStdString();
+        EXPECT_EQ(info.checksum, ScalarChecksum(picture));
+        TBitmap32 back;
+        ASSERT_TRUE(ReadHistoryFile(name, info, back, &error)) << error.toStdString();
+        EXPECT_TRUE(back == picture);
+
+        // One word changed (first, in a later lane, at the megabyte seam, the
+        // last), or two neighbours swapped.
+        const qint64 words = qint64(size.first) * size.second;
+        for (const qint64 at : {qint64(0), qint64(17), qint64(262144), words - 1, qint64(-2)}) {
+            const bool swap = at == -2;
+            const qint64 word = swap ? words / 2 - 1 : at;
+            if (word < 0 || word >= words || (swap && words < 2))
+                continue;
+            SCOPED_TRACE(swap ? "swap" : std::to_string(word));
+            ASSERT_TRUE(WriteHistoryFile(name, picture, &info, &error));
+            QFile f(name);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek(54 + word * 4);
+            QByteArray bytes = f.read(swap ? 8 : 4);
+            if (swap)
+                bytes = bytes.mid(4) + bytes.left(4);
+            else
+                bytes[1] = char(bytes[1] ^ 0x40);
+            f.seek(54 + word * 4);
+            f.write(bytes);
+            f.close();
+            EXPECT_FALSE(ReadHistoryFile(name, info, back, &error));
+        }
     }
 }
 

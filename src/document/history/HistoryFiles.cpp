@@ -47,27 +47,37 @@ struct TChecksum {
         for (size_t j = 0; j < kLanes; ++j)
             a[j] = uint32_t(j + 1);
     }
-    // Blocks come whole (a multiple of the lanes) except the last.
+    // Blocks come whole (a multiple of the lanes) except the last. The lanes
+    // are held in eight named vectors of four, which stay in registers: left
+    // to itself the compiler split them into pairs, and an array of vectors
+    // went through memory on every step, both at half the speed of the read.
     void Add(const TColor32* __restrict p, size_t n)
     {
-        uint32_t A[kLanes], B[kLanes];
-        for (size_t j = 0; j < kLanes; ++j) {
-            A[j] = a[j];
-            B[j] = b[j];
-        }
+        typedef uint32_t V4 __attribute__((vector_size(16)));
+        const auto load = [](const uint32_t* q) {
+            V4 v;
+            std::memcpy(&v, q, sizeof v);
+            return v;
+        };
+        V4 a0 = load(a), a1 = load(a + 4), a2 = load(a + 8), a3 = load(a + 12);
+        V4 b0 = load(b), b1 = load(b + 4), b2 = load(b + 8), b3 = load(b + 12);
         size_t i = 0;
-        for (; i + kLanes <= n; i += kLanes)
-            for (size_t j = 0; j < kLanes; ++j) {
-                A[j] += p[i + j];
-                B[j] += A[j];
-            }
-        for (; i < n; ++i) {
-            A[0] += p[i];
-            B[0] += A[0];
+        for (; i + kLanes <= n; i += kLanes) {
+            a0 += load(p + i);
+            a1 += load(p + i + 4);
+            a2 += load(p + i + 8);
+            a3 += load(p + i + 12);
+            b0 += a0;
+            b1 += a1;
+            b2 += a2;
+            b3 += a3;
         }
-        for (size_t j = 0; j < kLanes; ++j) {
-            a[j] = A[j];
-            b[j] = B[j];
+        const V4 out[8] = {a0, a1, a2, a3, b0, b1, b2, b3};
+        std::memcpy(a, out, sizeof a);
+        std::memcpy(b, out + 4, sizeof b);
+        for (; i < n; ++i) {
+            a[0] += p[i];
+            b[0] += a[0];
         }
         words += n;
     }
