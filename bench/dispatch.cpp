@@ -2,19 +2,19 @@
 // letters or more of a set of typed words) against the shipped function list
 // with 200 macros added, through TSearchFunctionManager::StartSearch, the
 // call the search box makes when its 100 ms debounce ends. No picture work
-// here, so no reference tool: the ratio printed is the time of one query to
-// that 100 ms.
+// here, so no reference library: the row sets the time of one query against
+// that 100 ms, which a query must stay within.
 #include "automation/SearchFunctionManager.h"
 
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchTiming.h"
+#include "bench/support/Compare.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStringList>
 
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -85,15 +85,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    QElapsedTimer t;
-    t.start();
-    int rounds = 0;
-    do {
-        RunQueries();
-        ++rounds;
-    } while (t.elapsed() < 1000);
-    const double perQuery = t.nsecsElapsed() / 1e9 / (double(rounds) * g_queries.size());
-    std::printf("Function search: %d functions, %.1f us per query, ratio to the 100 ms debounce %.4f\n",
-                g_manager.GetFunctionsCount(), perQuery * 1e6, perQuery / 0.1);
+    // Each run is the 1,000 queries; the row is one query's share of the best.
+    benchsupport::PinOneThread();
+    const double perQuery = benchsupport::BestSeconds(RunQueries, 10) / double(g_queries.size());
+    benchsupport::PrintResult("function search, one query among " + std::to_string(g_manager.GetFunctionsCount()) +
+                                  " functions (StartSearch)",
+                              1, perQuery, "the search box's 100 ms debounce", 0.1, 1.0);
     return 0;
 }

@@ -1,8 +1,9 @@
-// Loading a 1 MB INI file (a language file's shape: 100,000 keys in a few
-// dozen sections) the way the program does, through TIniFile::LoadFromFile,
+// Loading a 1 MB INI file (a language file's shape: 35,000 keys in 14
+// sections) the way the program does, through TIniFile::LoadFromFile,
 // next to the floor under any such reader: reading the same file, decoding
-// its text and splitting it into lines.
-// The load must stay linear in the number of keys: well under a second.
+// its text and splitting it into lines (printed only).
+// The load must stay linear in the number of keys: well under a second, the
+// row with the target.
 #include "platform/fs/SafeFile.h"
 #include "platform/text/Encoding.h"
 #include "platform/win/TIniFile.h"
@@ -10,15 +11,13 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchTiming.h"
+#include "bench/support/Compare.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <cstdio>
 #include <cstdlib>
-#include <functional>
 
 namespace {
 
@@ -41,12 +40,16 @@ QString MakeFile(const QString& folder)
     return path;
 }
 
+void LoadOnce()
+{
+    TIniFile ini;
+    benchmark::DoNotOptimize(ini.LoadFromFile(g_path));
+}
+
 void BM_IniLoadFromFile1MB(benchmark::State& state)
 {
-    for (auto _ : state) {
-        TIniFile ini;
-        benchmark::DoNotOptimize(ini.LoadFromFile(g_path));
-    }
+    for (auto _ : state)
+        LoadOnce();
 }
 BENCHMARK(BM_IniLoadFromFile1MB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -65,18 +68,6 @@ void BM_ReadDecodeSplitSameFile(benchmark::State& state)
 }
 BENCHMARK(BM_ReadDecodeSplitSameFile)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-double SecondsPerLoad(const std::function<void()>& load)
-{
-    QElapsedTimer t;
-    t.start();
-    int n = 0;
-    do {
-        load();
-        ++n;
-    } while (t.elapsed() < 1000);
-    return t.nsecsElapsed() / 1e9 / n;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -91,12 +82,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double ours = SecondsPerLoad([] {
-        TIniFile ini;
-        ini.LoadFromFile(g_path);
-    });
-    const double floor = SecondsPerLoad(ReadDecodeSplit);
-    std::printf("1 MB INI: TIniFile::LoadFromFile %.1f ms, read + decode + split %.1f ms, ratio %.2f\n",
-                ours * 1e3, floor * 1e3, ours / floor);
+    using namespace benchsupport;
+    PinOneThread();
+    const auto [ours, floor] = TimeAlternately(LoadOnce, ReadDecodeSplit, 20);
+    PrintResult("1 MB INI, 35,000 keys (TIniFile::LoadFromFile)", 1, ours, "read + decode + split into lines", floor,
+                kNoTarget);
+    PrintResult("1 MB INI, 35,000 keys (TIniFile::LoadFromFile)", 1, ours, "one second", 1.0, 1.0);
     return 0;
 }

@@ -1,19 +1,16 @@
-// The pixel routines on one thread and on every core, 24 MP, with the
-// ratios printed at the end: hue/saturation/lightness against a memcpy of
-// the picture (one thread), and the speed-up of all cores over one thread
-// for brightness/contrast, hue/saturation/lightness, free rotation and the
-// half-size resize. Each routine is the function its command calls.
+// The pixel routines on one thread and on every usable core, 24 MP, each the
+// function its command calls: hue/saturation/lightness against a memcpy of
+// the picture on one thread (target 10x), and the speed-up of all cores over
+// one thread for brightness/contrast, hue/saturation/lightness, free
+// rotation and the half-size resize. A speed-up of at least 3 is the target
+// (with 4 free cores): the row's ratio is the all-cores time over the
+// one-thread time, so its target is at most 1/3.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <map>
-#include <memory>
 #include <string>
-#include <thread>
 
 #include "bench/support/BenchPicture.h"
+#include "bench/support/Compare.h"
 #include "corrections/ops/GeometryOps.h"
 #include "corrections/ops/ToneOps.h"
 #include "effects/filters/HueSatLight.h"
@@ -22,103 +19,102 @@
 
 namespace {
 
-std::map<std::string, double> g_seconds;
+using namespace benchsupport;
 
-// Times body() per iteration (setup() untimed) and keeps the mean under name.
-template <typename Setup, typename Body>
-void Timed(benchmark::State& state, const std::string& name, Setup setup, Body body)
+// A routine: `setup` (untimed) before every run of `body`.
+struct Routine {
+    std::string name;
+    Work setup;
+    Work body;
+};
+
+// Each routine's own pictures, kept from run to run.
+TBitmap32 g_toned, g_hsl, g_turned, g_half;
+
+Routine BrightnessContrast()
 {
-    const int threads = int(state.range(0));
-    qv::SetParallelThreadCount(threads);
-    double total = 0;
-    long count = 0;
+    return {"brightness/contrast (ApplyBrightnessContrast)", 
+            [] {
+                g_toned = Picture();
+                g_toned.MakeUnique();
+            },
+            [] { ApplyBrightnessContrast(g_toned, {15, 20}); }};
+}
+
+Routine HueSatLight()
+{
+    return {"hue/saturation/lightness (ApplyHueSatLight)", [] { g_hsl.SetSizeUninitialized(kWidth, kHeight); },
+            [] { ApplyHueSatLight(Picture(), g_hsl, {30, 40, -10}); }};
+}
+
+Routine Rotate()
+{
+    return {"free rotation 7 degrees, smooth (RotateFree)", [] { g_turned = Picture(); },
+            [] { RotateFree(g_turned, 7, true); }};
+}
+
+Routine ResizeHalf()
+{
+    return {"half-size resize, draft (ResizeBitmap32)", [] {},
+            [] { ResizeBitmap32(Picture(), g_half, kWidth / 2, kHeight / 2, TDraftResampler()); }};
+}
+
+void Run(benchmark::State& state, const Routine& routine)
+{
+    qv::SetParallelThreadCount(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        setup();
+        routine.setup();
         state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        body();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        ++count;
+        routine.body();
+        benchmark::ClobberMemory();
     }
     state.counters["threads"] = qv::ParallelThreadCount();
-    if (count)
-        g_seconds[name + (threads == 1 ? "@1" : "@all")] = total / double(count);
-    qv::SetParallelThreadCount(1);
+    PinOneThread();
 }
 
-void BM_Memcpy(benchmark::State& state)
-{
-    const TBitmap32& src = benchsupport::Picture();
-    TBitmap32 dst;
-    dst.SetSizeUninitialized(src.Width(), src.Height());
-    TColor32* d = dst.Bits();
-    Timed(state, "memcpy", [] {}, [&] {
-        std::memcpy(d, src.ConstBits(), src.ByteSize());
-        benchmark::ClobberMemory();
-    });
-}
+void BM_BrightnessContrast(benchmark::State& state) { Run(state, BrightnessContrast()); }
+void BM_HueSatLight(benchmark::State& state) { Run(state, HueSatLight()); }
+void BM_RotateFree(benchmark::State& state) { Run(state, Rotate()); }
+void BM_ResizeHalf(benchmark::State& state) { Run(state, ResizeHalf()); }
 
-void BM_BrightnessContrast(benchmark::State& state)
-{
-    TBitmap32 work = benchsupport::Picture();
-    work.MakeUnique();
-    Timed(state, "brightness/contrast", [] {}, [&] { ApplyBrightnessContrast(work, {15, 20}); });
-}
+const int kAll = AllCores();
 
-void BM_HueSatLight(benchmark::State& state)
-{
-    const TBitmap32& src = benchsupport::Picture();
-    TBitmap32 dst;
-    dst.SetSizeUninitialized(src.Width(), src.Height());
-    dst.Bits();
-    Timed(state, "hue/saturation/lightness", [] {}, [&] { ApplyHueSatLight(src, dst, {30, 40, -10}); });
-}
-
-void BM_RotateFree(benchmark::State& state)
-{
-    TBitmap32 work;
-    Timed(state, "free rotation (smooth)", [&] { work = benchsupport::Picture(); },
-          [&] { RotateFree(work, 7, true); });
-}
-
-void BM_ResizeHalf(benchmark::State& state)
-{
-    const TBitmap32& src = benchsupport::Picture();
-    TBitmap32 dst;
-    Timed(state, "half-size resize", [] {}, [&] {
-        ResizeBitmap32(src, dst, src.Width() / 2, src.Height() / 2, TDraftResampler());
-    });
-}
-
-const int kAll = int(std::max(1u, std::thread::hardware_concurrency()));
-
-BENCHMARK(BM_Memcpy)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_BrightnessContrast)->Arg(1)->Arg(kAll)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_HueSatLight)->Arg(1)->Arg(kAll)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_RotateFree)->Arg(1)->Arg(kAll)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ResizeHalf)->Arg(1)->Arg(kAll)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
+// The routine on `threads` threads, the count set before every run.
+Task On(const Routine& routine, int threads)
+{
+    return Task(
+        [routine, threads] {
+            qv::SetParallelThreadCount(threads);
+            routine.setup();
+        },
+        routine.body);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchsupport::Picture();
-    if (!benchsupport::StartBenchmarks(argc, argv))
+    Picture();
+    PinOneThread();
+    if (!StartBenchmarks(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nRatios, 24 MP (all cores = %d threads):\n", kAll);
-    if (g_seconds.count("hue/saturation/lightness@1") && g_seconds.count("memcpy@1"))
-        std::printf("%-44s %6.2fx   (target <= 10)\n", "hue/saturation/lightness, 1 thread / memcpy",
-                    g_seconds["hue/saturation/lightness@1"] / g_seconds["memcpy@1"]);
-    for (const char* name : {"brightness/contrast", "hue/saturation/lightness", "free rotation (smooth)",
-                             "half-size resize"}) {
-        const std::string one = std::string(name) + "@1", all = std::string(name) + "@all";
-        if (g_seconds.count(one) && g_seconds.count(all) && g_seconds[all] > 0)
-            std::printf("%-44s %6.2fx   (target >= 3 with 4 free cores)\n",
-                        (std::string(name) + ": 1 thread / all cores").c_str(), g_seconds[one] / g_seconds[all]);
+    const Routine hsl = HueSatLight();
+    Compare(hsl.name, On(hsl, 1), "memcpy of the picture", MemcpyOfPicture(Picture().ByteSize()), 10.0);
+    if (kAll < 2)
+        return 0;
+    for (const Routine& routine : {BrightnessContrast(), hsl, Rotate(), ResizeHalf()}) {
+        const auto [all, one] = TimeAlternately(On(routine, kAll), On(routine, 1), 5);
+        PrintResult(routine.name + ", all cores against one", kAll, all, "the same on 1 thread", one, 1.0 / 3);
     }
+    PinOneThread();
     return 0;
 }
