@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -86,6 +87,84 @@ TEST(GaussianBlur, SpreadsAPointSymmetricallyAndKeepsItsMass)
 TEST(GaussianBlur, SameResultForAnyThreadCount)
 {
     ExpectThreadIndependent(Noisy(97, 203), [](TBitmap32& b) { GaussianBlurBitmap32(b, 20.01); });
+    ExpectThreadIndependent(Noisy(131, 67, 3), [](TBitmap32& b) { GaussianBlurBitmap32(b, 2); });
+}
+
+// The blur as its arithmetic defines it, one pixel at a time: per channel,
+// in single precision, w0 * centre first, then w[k] * (left + right) for
+// k = 1..n in that order, edge pixels repeated; each pass truncates its sum
+// (plus 0.005) to 0..255.
+TBitmap32 BlurredByDefinition(const TBitmap32& src, double radius)
+{
+    const std::vector<double> kernel = GaussianKernel(radius);
+    const int n = int(kernel.size() / 2);
+    std::vector<float> w(size_t(n) + 1);
+    for (int k = 0; k <= n; ++k)
+        w[size_t(k)] = float(kernel[size_t(n + k)]);
+    const int W = src.Width(), H = src.Height();
+    auto truncate = [](float v) {
+        const float s = v + 0.005f;
+        return s >= 255.f ? 255 : s <= 0.f ? 0 : int(s);
+    };
+    auto channel = [](TColor32 c, int ch) { return int((c >> (8 * ch)) & 0xFF); };
+    std::vector<int> mid(size_t(W) * size_t(H) * 3);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int ch = 0; ch < 3; ++ch) {
+                auto at = [&](int i) { return channel(src.Pixel(std::clamp(i, 0, W - 1), y), ch); };
+                float t = w[0] * float(at(x));
+                for (int k = 1; k <= n; ++k)
+                    t += w[size_t(k)] * float(at(x - k) + at(x + k));
+                mid[(size_t(y) * size_t(W) + size_t(x)) * 3 + size_t(ch)] = truncate(t);
+            }
+    TBitmap32 out(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            TColor32 c = 0xFF000000u;
+            for (int ch = 0; ch < 3; ++ch) {
+                auto at = [&](int r) { return mid[(size_t(std::clamp(r, 0, H - 1)) * size_t(W) + size_t(x)) * 3 + size_t(ch)]; };
+                float t = w[0] * float(at(y));
+                for (int k = 1; k <= n; ++k)
+                    t += w[size_t(k)] * float(at(y - k) + at(y + k));
+                c |= TColor32(truncate(t)) << (8 * ch);
+            }
+            out.SetPixel(x, y, c);
+        }
+    return out;
+}
+
+TEST(GaussianBlur, GivesItsDefinitionBitForBit)
+{
+    // Widths around the vector widths and block sizes, one row and many,
+    // pictures narrower and shorter than the kernel, the radii the tools use.
+    struct Case { int w, h; double radius; };
+    const Case cases[] = {{1, 1, 2},     {1, 9, 5},      {7, 1, 2},     {8, 3, 10},   {9, 5, 2},
+                          {15, 17, 5},   {16, 16, 2},    {17, 4, 10},   {31, 2, 5},   {33, 33, 2},
+                          {63, 7, 10},   {64, 3, 2},     {65, 11, 5},   {100, 1, 10}, {129, 21, 2},
+                          {200, 13, 20.01}, {41, 90, 0.11}, {37, 29, 3.7}, {250, 6, 10}, {301, 257, 2}, {301, 257, 5}, {301, 257, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " radius " << c.radius);
+        const TBitmap32 src = Noisy(c.w, c.h, uint32_t(c.w * 131 + c.h));
+        TBitmap32 b = src;
+        GaussianBlurBitmap32(b, c.radius);
+        EXPECT_TRUE(b == BlurredByDefinition(src, c.radius));
+    }
+}
+
+TEST(GaussianBlur, SmoothPicturesKeepTheirLevelsThroughTheTruncation)
+{
+    // Gradients and flat runs put sums a hair under a whole level, where
+    // the truncation's allowance decides the byte.
+    for (const double radius : {2.0, 5.0, 10.0}) {
+        SCOPED_TRACE(radius);
+        TBitmap32 src(83, 45);
+        for (int y = 0; y < 45; ++y)
+            for (int x = 0; x < 83; ++x)
+                src.SetPixel(x, y, Color32(uint8_t(x * 3), uint8_t(255 - y * 5), uint8_t((x / 9) * 28), 3));
+        TBitmap32 b = src;
+        GaussianBlurBitmap32(b, radius);
+        EXPECT_TRUE(b == BlurredByDefinition(src, radius));
+    }
 }
 
 TEST(Convolve, SharpenMode0KeepsFlatAreasBordersAndAlpha)

@@ -11,6 +11,7 @@
 #include "corrections/ops/ToneOps.h"
 #include "effects/filters/BlurPasses.h"
 #include "effects/filters/DisplaceMap.h"
+#include "effects/filters/GaussianBlur.h"
 #include "effects/filters/HueSatLight.h"
 #include "effects/filters/TileShrunk.h"
 #include "platform/gr32/AffineTransform.h"
@@ -55,6 +56,8 @@ std::vector<RoutineCase> Routines()
         {"HueSatLightInPlace", inPlace([](TBitmap32& b) { AdjustHueSatLight32(b, b, -90, -70, 60); })},
         {"BlurPasses", inPlace([](TBitmap32& b) { BlurBitmapPasses(b, 2); })},
         {"BlurPassOffset7", inPlace([](TBitmap32& b) { BlurBitmapPass(b, 7); })},
+        {"GaussianBlurRadius2", inPlace([](TBitmap32& b) { GaussianBlurBitmap32(b, 2); })},
+        {"GaussianBlurRadius10", inPlace([](TBitmap32& b) { GaussianBlurBitmap32(b, 10); })},
         {"ResizeDraftHalf", [](const TBitmap32& s) { TBitmap32 d; ResizeBitmap32(s, d, s.Width() / 2, s.Height() / 2, TDraftResampler()); return d; }},
         {"ResizeKernelGrow", [](const TBitmap32& s) { TBitmap32 d; ResizeBitmap32(s, d, s.Width() * 3 / 2, s.Height() + 41, TKernelResampler()); return d; }},
         {"ResizeLinear", [](const TBitmap32& s) { TBitmap32 d; ResizeBitmap32(s, d, 120, 333, TLinearResampler()); return d; }},

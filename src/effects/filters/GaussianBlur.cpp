@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/gr32/TBitmap32.h"
 #include "platform/parallel/ParallelFor.h"
@@ -35,62 +37,164 @@ std::vector<double> GaussianKernel(double Radius)
 
 namespace {
 
-// Sums are made in blocks of kBlock values kept in a small local array
-// while every tap is added, so the block stays in registers or L1; the
-// buffers carry kBlock values of slack so every block is whole.
+// Eight floats or ints: GCC's generic vectors, lowered to whatever the
+// clone's instruction set offers (two SSE registers on the default path).
+using F8 = float __attribute__((vector_size(32)));
+using I8 = int32_t __attribute__((vector_size(32)));
+using U8 = uint32_t __attribute__((vector_size(32)));
+constexpr int kLanes = 8;
+
+// Positions summed together: eight vectors of accumulators, enough
+// independent additions to hide their latency.
 constexpr int kBlock = 64;
+constexpr int kVectors = kBlock / kLanes;
 
-// out[j] = w0 * c[j] + sum over k of w[k] * (lo_k[j] + hi_k[j]): the
-// symmetric kernel folded, every element summed in the same order whatever
-// the instruction set, so all builds and thread counts agree.
-__attribute__((target_clones("avx2", "default"))) void FoldedSumF(float* out, const float* centre,
-                                                                   const float* const* lo, const float* const* hi,
-                                                                   const float* w, int n, int len)
+// The vertical pass walks the picture in strips this many pixels wide, so
+// the 2n + 1 rows it sums stay in the core's cache.
+constexpr int kStrip = 128;
+
+// For kBlock positions from `at`: w0 * centre + w[k] * (lo[k] + hi[k]) for
+// k = 1..n in that order (each position's sum in the same order whatever the
+// instruction set or thread count; there is no fused multiply-add), then
+// truncated to a byte: 255 at or above 255, 0 at or below 0. The sums carry
+// float rounding of a few thousandths; without the 0.005 allowance a flat
+// area would come out one level darker (89.9999 truncating to 89).
+[[gnu::always_inline]] inline void SumBlock(int32_t* out, const float* centre, const float* const* lo,
+                                            const float* const* hi, const float* w, int n, size_t at)
 {
-    for (int j0 = 0; j0 < len; j0 += kBlock) {
-        float t[kBlock];
-        for (int j = 0; j < kBlock; ++j)
-            t[j] = w[0] * centre[j0 + j];
-        for (int k = 1; k <= n; ++k) {
-            const float wk = w[k];
-            const float* a = lo[k] + j0;
-            const float* b = hi[k] + j0;
-            for (int j = 0; j < kBlock; ++j)
-                t[j] += wk * (a[j] + b[j]);
+    F8 acc[kVectors];
+    for (int v = 0; v < kVectors; ++v) {
+        F8 c;
+        std::memcpy(&c, centre + at + size_t(v) * kLanes, sizeof c);
+        acc[v] = w[0] * c;
+    }
+    for (int k = 1; k <= n; ++k) {
+        const float wk = w[k];
+        const float* a = lo[k] + at;
+        const float* b = hi[k] + at;
+        for (int v = 0; v < kVectors; ++v) {
+            F8 x, y;
+            std::memcpy(&x, a + v * kLanes, sizeof x);
+            std::memcpy(&y, b + v * kLanes, sizeof y);
+            acc[v] += wk * (x + y);
         }
-        for (int j = 0; j < kBlock; ++j)
-            out[j0 + j] = t[j];
+    }
+    for (int v = 0; v < kVectors; ++v) {
+        F8 s = acc[v] + 0.005f;
+        s = s >= 255.f ? F8{} + 255.f : s;
+        s = s <= 0.f ? F8{} : s;
+        const I8 t = __builtin_convertvector(s, I8);
+        std::memcpy(out + v * kLanes, &t, sizeof t);
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void FoldedSumU8(float* out, const uint8_t* centre,
-                                                                    const uint8_t* const* lo,
-                                                                    const uint8_t* const* hi, const float* w, int n,
-                                                                    int len)
+// Blue, green and red of `count` pixels as floats in three arrays.
+[[gnu::always_inline]] inline void Spread(const TColor32* src, int count, float* b, float* g, float* r)
 {
-    for (int j0 = 0; j0 < len; j0 += kBlock) {
-        float t[kBlock];
-        for (int j = 0; j < kBlock; ++j)
-            t[j] = w[0] * float(centre[j0 + j]);
-        for (int k = 1; k <= n; ++k) {
-            const float wk = w[k];
-            const uint8_t* a = lo[k] + j0;
-            const uint8_t* b = hi[k] + j0;
-            for (int j = 0; j < kBlock; ++j)
-                t[j] += wk * float(int(a[j]) + int(b[j]));
-        }
-        for (int j = 0; j < kBlock; ++j)
-            out[j0 + j] = t[j];
+    int x = 0;
+    for (; x + kLanes <= count; x += kLanes) {
+        U8 p;
+        std::memcpy(&p, src + x, sizeof p);
+        const F8 fb = __builtin_convertvector(I8(p & 0xFF), F8);
+        const F8 fg = __builtin_convertvector(I8((p >> 8) & 0xFF), F8);
+        const F8 fr = __builtin_convertvector(I8((p >> 16) & 0xFF), F8);
+        std::memcpy(b + x, &fb, sizeof fb);
+        std::memcpy(g + x, &fg, sizeof fg);
+        std::memcpy(r + x, &fr, sizeof fr);
+    }
+    for (; x < count; ++x) {
+        b[x] = float(BlueComponent(src[x]));
+        g[x] = float(GreenComponent(src[x]));
+        r[x] = float(RedComponent(src[x]));
     }
 }
 
-// A sum truncated to a byte (255 at or above 255, 0 at or below 0). The
-// sums carry float rounding of a few thousandths; without the allowance a
-// flat area would come out one level darker (89.9999 truncating to 89).
-inline uint8_t Truncate(float v)
+// Opaque pixels from three channel blocks; `count` of them are stored.
+[[gnu::always_inline]] inline void Pack(TColor32* dst, int count, const int32_t* b, const int32_t* g,
+                                        const int32_t* r)
 {
-    const float s = v + 0.005f;
-    return s >= 255.f ? uint8_t(255) : s <= 0.f ? uint8_t(0) : uint8_t(s);
+    TColor32 px[kBlock];
+    for (int j = 0; j < kBlock; ++j)
+        px[j] = 0xFF000000u | (TColor32(r[j]) << 16) | (TColor32(g[j]) << 8) | TColor32(b[j]);
+    std::memcpy(dst, px, sizeof(TColor32) * size_t(count));
+}
+
+struct Pass {
+    TColor32* bits;
+    int W, H, n;
+    const float* w;
+};
+
+// Horizontal pass over rows [y0, y1), each row in place: spread into floats
+// with n edge pixels repeated on each side, summed, truncated, packed.
+__attribute__((target_clones("avx2", "default"))) void BlurRows(const Pass& p, int y0, int y1)
+{
+    const int W = p.W, n = p.n;
+    const size_t span = size_t(W) + 2 * size_t(n) + kBlock;
+    std::vector<float> padded(span * 3);  // the slack past each row stays zero
+    std::vector<const float*> lo(size_t(n) + 1), hi(size_t(n) + 1);
+    const float* base = padded.data() + n;
+    for (int k = 1; k <= n; ++k) {
+        lo[size_t(k)] = base - k;
+        hi[size_t(k)] = base + k;
+    }
+    int32_t sums[3][kBlock];
+    for (int y = y0; y < y1; ++y) {
+        TColor32* row = p.bits + size_t(y) * size_t(W);
+        for (int c = 0; c < 3; ++c) {
+            // Spread fills the three channels at once; only the edges differ.
+            float* centre = padded.data() + size_t(c) * span + size_t(n);
+            if (c == 0)
+                Spread(row, W, centre, centre + span, centre + 2 * span);
+            std::fill(centre - n, centre, centre[0]);
+            std::fill(centre + W, centre + W + n, centre[W - 1]);
+        }
+        for (int x0 = 0; x0 < W; x0 += kBlock) {
+            for (int c = 0; c < 3; ++c)
+                SumBlock(sums[c], base, lo.data(), hi.data(), p.w, n, size_t(c) * span + size_t(x0));
+            Pack(row + x0, std::min(kBlock, W - x0), sums[0], sums[1], sums[2]);
+        }
+    }
+}
+
+// Vertical pass over the strips [s0, s1), each top to bottom in place: the
+// rows within n of the current one are kept as floats in a ring of 2n + 1
+// entries (three channels of kStrip floats each), a row entering the ring
+// before the output overwrites it.
+__attribute__((target_clones("avx2", "default"))) void BlurColumns(const Pass& p, int s0, int s1)
+{
+    const int W = p.W, H = p.H, n = p.n;
+    const int depth = 2 * n + 1;
+    const size_t slotSize = 3 * size_t(kStrip);
+    std::vector<float> ring(slotSize * size_t(depth));
+    std::vector<const float*> lo(size_t(n) + 1), hi(size_t(n) + 1);
+    auto slot = [&](int r) { return ring.data() + size_t(r % depth) * slotSize; };
+    int32_t sums[3][kBlock];
+    for (int s = s0; s < s1; ++s) {
+        const int x0 = s * kStrip;
+        const int len = std::min(kStrip, W - x0);
+        auto load = [&](int r) {
+            float* d = slot(r);
+            Spread(p.bits + size_t(r) * size_t(W) + size_t(x0), len, d, d + kStrip, d + 2 * kStrip);
+        };
+        for (int r = 0; r <= std::min(n, H - 1); ++r)
+            load(r);
+        for (int y = 0; y < H; ++y) {
+            if (y > 0 && y + n < H)
+                load(y + n);
+            for (int k = 1; k <= n; ++k) {
+                lo[size_t(k)] = slot(std::max(y - k, 0));
+                hi[size_t(k)] = slot(std::min(y + k, H - 1));
+            }
+            const float* centre = slot(y);
+            TColor32* row = p.bits + size_t(y) * size_t(W) + size_t(x0);
+            for (int b0 = 0; b0 < len; b0 += kBlock) {
+                for (int c = 0; c < 3; ++c)
+                    SumBlock(sums[c], centre, lo.data(), hi.data(), p.w, n, size_t(c) * kStrip + size_t(b0));
+                Pack(row + b0, std::min(kBlock, len - b0), sums[0], sums[1], sums[2]);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -106,61 +210,9 @@ void GaussianBlurBitmap32(TBitmap32& Bitmap, double Radius)
     std::vector<float> w(size_t(n) + 1);
     for (int k = 0; k <= n; ++k)
         w[size_t(k)] = float(kernel[size_t(n + k)]);
-    const size_t planeSize = size_t(W) * size_t(H);
-    const int rounded = (W + kBlock - 1) / kBlock * kBlock;
-
-    // Horizontal pass into three byte planes (blue, green, red): each row is
-    // spread into floats with n edge pixels repeated on each side.
-    std::vector<uint8_t> planes(planeSize * 3 + kBlock);
-    uint8_t* plane[3] = {planes.data(), planes.data() + planeSize, planes.data() + 2 * planeSize};
-    qv::ParallelFor(H, [&](int y0, int y1) {
-        const size_t span = size_t(rounded + 2 * n);
-        std::vector<float> padded(span * 3);
-        std::vector<float> out(static_cast<size_t>(rounded));
-        std::vector<const float*> lo(size_t(n) + 1), hi(size_t(n) + 1);
-        for (int y = y0; y < y1; ++y) {
-            const TColor32* row = Bitmap.ScanLine(y);
-            for (int i = -n; i < W + n; ++i) {
-                const TColor32 c = row[std::clamp(i, 0, W - 1)];
-                padded[size_t(i + n)] = float(BlueComponent(c));
-                padded[span + size_t(i + n)] = float(GreenComponent(c));
-                padded[2 * span + size_t(i + n)] = float(RedComponent(c));
-            }
-            for (int c = 0; c < 3; ++c) {
-                const float* centre = padded.data() + size_t(c) * span + size_t(n);
-                for (int k = 1; k <= n; ++k) {
-                    lo[size_t(k)] = centre - k;
-                    hi[size_t(k)] = centre + k;
-                }
-                FoldedSumF(out.data(), centre, lo.data(), hi.data(), w.data(), n, W);
-                uint8_t* dst = plane[c] + size_t(y) * size_t(W);
-                for (int x = 0; x < W; ++x)
-                    dst[x] = Truncate(out[size_t(x)]);
-            }
-        }
-    });
-
-    // Vertical pass from the planes back into the bitmap, opaque.
-    qv::ParallelFor(H, [&](int y0, int y1) {
-        std::vector<float> out(static_cast<size_t>(rounded) * 3);
-        std::vector<const uint8_t*> lo(size_t(n) + 1), hi(size_t(n) + 1);
-        for (int y = y0; y < y1; ++y) {
-            for (int c = 0; c < 3; ++c) {
-                auto rowOf = [&](int r) { return plane[c] + size_t(std::clamp(r, 0, H - 1)) * size_t(W); };
-                for (int k = 1; k <= n; ++k) {
-                    lo[size_t(k)] = rowOf(y - k);
-                    hi[size_t(k)] = rowOf(y + k);
-                }
-                FoldedSumU8(out.data() + size_t(c) * size_t(rounded), rowOf(y), lo.data(), hi.data(), w.data(), n,
-                            W);
-            }
-            TColor32* row = Bitmap.ScanLine(y);
-            const float* b = out.data();
-            const float* g = b + rounded;
-            const float* r = g + rounded;
-            for (int x = 0; x < W; ++x)
-                row[x] = 0xFF000000u | (TColor32(Truncate(r[x])) << 16) | (TColor32(Truncate(g[x])) << 8) |
-                         TColor32(Truncate(b[x]));
-        }
-    }, 4);
+    const Pass pass{Bitmap.Bits(), W, H, n, w.data()};
+    // Rows are independent in the first pass, columns in the second, so
+    // each runs in place, split across threads with the same bits.
+    qv::ParallelFor(H, [&](int y0, int y1) { BlurRows(pass, y0, y1); }, 4);
+    qv::ParallelFor((W + kStrip - 1) / kStrip, [&](int s0, int s1) { BlurColumns(pass, s0, s1); }, 1);
 }
