@@ -41,6 +41,47 @@ void MapRow(const TColor32* src, TColor32* dst, int width, const TPlacedTables& 
         dst[x] = MapPixel(src[x], t);
 }
 
+// A large picture maps through two 65536-entry tables instead: one takes a
+// pixel's high half (alpha and red) to its output high half, alpha kept, the
+// other its low half (green and blue) to the output low half. A pixel is then
+// two lookups and one OR, which measured about a third faster than three on a
+// 24 MP picture; building the tables (384 KB) costs about what mapping a few
+// hundred thousand pixels does, so smaller pictures keep the short tables.
+constexpr size_t kPairTablesFrom = size_t(1) << 20;
+
+struct TPairTables {
+    std::vector<uint32_t> high;  // (a << 8 | r) -> a << 24 | R[r] << 16
+    std::vector<uint16_t> low;   // (g << 8 | b) -> G[g] << 8 | B[b]
+    TPairTables(const uint8_t* r, const uint8_t* g, const uint8_t* b) : high(65536), low(65536)
+    {
+        for (uint32_t hi = 0; hi < 256; ++hi) {
+            uint32_t* h = high.data() + hi * 256;
+            uint16_t* l = low.data() + hi * 256;
+            const uint32_t alpha = hi << 24;
+            const uint16_t green = uint16_t(g[hi] << 8);
+            for (int lo = 0; lo < 256; ++lo) {
+                h[lo] = alpha | uint32_t(r[lo]) << 16;
+                l[lo] = uint16_t(green | b[lo]);
+            }
+        }
+    }
+};
+
+// src and dst may be the same row: each pixel is read before it is written.
+void MapRowPairs(const TColor32* src, TColor32* dst, int width, const uint32_t* high, const uint16_t* low)
+{
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const TColor32 c0 = src[x], c1 = src[x + 1], c2 = src[x + 2], c3 = src[x + 3];
+        dst[x] = high[c0 >> 16] | low[c0 & 0xFFFF];
+        dst[x + 1] = high[c1 >> 16] | low[c1 & 0xFFFF];
+        dst[x + 2] = high[c2 >> 16] | low[c2 & 0xFFFF];
+        dst[x + 3] = high[c3 >> 16] | low[c3 & 0xFFFF];
+    }
+    for (; x < width; ++x)
+        dst[x] = high[src[x] >> 16] | low[src[x] & 0xFFFF];
+}
+
 void ApplyTables(TBitmap32& bmp, const uint8_t* r, const uint8_t* g, const uint8_t* b) { MapChannels(bmp, bmp, r, g, b); }
 
 // Runs a 3 x 3 neighbourhood filter from a copy; f(rows[3], x-1, x, x+1) -> pixel.
@@ -265,18 +306,27 @@ void MapChannels(const TBitmap32& source, TBitmap32& dest, const uint8_t* r, con
 {
     if (source.Empty())
         return;
-    TPlacedTables t;
-    for (int i = 0; i < 256; ++i) {
-        t.r[i] = uint32_t(r[i]) << 16;
-        t.g[i] = uint32_t(g[i]) << 8;
-        t.b[i] = uint32_t(b[i]);
-    }
     const int w = source.Width();
     const bool inPlace = &source == &dest;
     // Made unique before the threads start; in place every alpha stays, so a
     // picture known to be opaque stays known to be.
     TColor32* out = inPlace ? dest.BitsKeepingAlpha() : dest.Bits();
     const TColor32* in = inPlace ? out : source.ConstBits();
+    if (source.PixelCount() >= kPairTablesFrom) {
+        const TPairTables pairs(r, g, b);
+        qv::ParallelFor(source.Height(), [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                MapRowPairs(in + size_t(y) * size_t(w), out + size_t(y) * size_t(w), w, pairs.high.data(),
+                            pairs.low.data());
+        });
+        return;
+    }
+    TPlacedTables t;
+    for (int i = 0; i < 256; ++i) {
+        t.r[i] = uint32_t(r[i]) << 16;
+        t.g[i] = uint32_t(g[i]) << 8;
+        t.b[i] = uint32_t(b[i]);
+    }
     qv::ParallelFor(source.Height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             MapRow(in + size_t(y) * size_t(w), out + size_t(y) * size_t(w), w, t);
