@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "platform/gr32/TBitmap32.h"
@@ -45,18 +46,19 @@ void MapRow(const TColor32* src, TColor32* dst, int width, const TPlacedTables& 
 // pixel's high half (alpha and red) to its output high half, alpha kept, the
 // other its low half (green and blue) to the output low half. A pixel is then
 // two lookups and one OR, which measured about a third faster than three on a
-// 24 MP picture; building the tables (384 KB) costs about what mapping a few
-// hundred thousand pixels does, so smaller pictures keep the short tables.
+// 24 MP picture. Filling the tables (384 KB, fresh memory) costs about what
+// mapping a million pixels on eight threads does, so smaller pictures (the
+// previews) keep the short tables.
 constexpr size_t kPairTablesFrom = size_t(1) << 20;
 
 struct TPairTables {
-    std::vector<uint32_t> high;  // (a << 8 | r) -> a << 24 | R[r] << 16
-    std::vector<uint16_t> low;   // (g << 8 | b) -> G[g] << 8 | B[b]
-    TPairTables(const uint8_t* r, const uint8_t* g, const uint8_t* b) : high(65536), low(65536)
+    std::unique_ptr<uint32_t[]> high{new uint32_t[65536]};  // (a << 8 | r) -> a << 24 | R[r] << 16
+    std::unique_ptr<uint16_t[]> low{new uint16_t[65536]};   // (g << 8 | b) -> G[g] << 8 | B[b]
+    TPairTables(const uint8_t* r, const uint8_t* g, const uint8_t* b)
     {
         for (uint32_t hi = 0; hi < 256; ++hi) {
-            uint32_t* h = high.data() + hi * 256;
-            uint16_t* l = low.data() + hi * 256;
+            uint32_t* h = high.get() + hi * 256;
+            uint16_t* l = low.get() + hi * 256;
             const uint32_t alpha = hi << 24;
             const uint16_t green = uint16_t(g[hi] << 8);
             for (int lo = 0; lo < 256; ++lo) {
@@ -316,8 +318,8 @@ void MapChannels(const TBitmap32& source, TBitmap32& dest, const uint8_t* r, con
         const TPairTables pairs(r, g, b);
         qv::ParallelFor(source.Height(), [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y)
-                MapRowPairs(in + size_t(y) * size_t(w), out + size_t(y) * size_t(w), w, pairs.high.data(),
-                            pairs.low.data());
+                MapRowPairs(in + size_t(y) * size_t(w), out + size_t(y) * size_t(w), w, pairs.high.get(),
+                            pairs.low.get());
         });
         return;
     }
