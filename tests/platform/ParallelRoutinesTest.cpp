@@ -52,6 +52,15 @@ std::vector<RoutineCase> Routines()
     return {
         {"BrightnessContrast", inPlace([](TBitmap32& b) { ApplyBrightnessContrast(b, {40, -60}); })},
         {"ColorBalance", inPlace([](TBitmap32& b) { ApplyColorBalance(b, {20, -30, 50}); })},
+        {"ColorBalanceLarge", [](const TBitmap32& s) {
+             // Past a million pixels the tone tables take another path.
+             TBitmap32 big(s.Width() * 4, s.Height() * 4);
+             for (int y = 0; y < big.Height(); ++y)
+                 for (int x = 0; x < big.Width(); ++x)
+                     big.SetPixel(x, y, s.Pixel(x % s.Width(), y % s.Height()));
+             ApplyColorBalance(big, {20, -30, 50});
+             return big;
+         }},
         {"HueSatLight", [](const TBitmap32& s) { TBitmap32 d; AdjustHueSatLight32(s, d, 37, 120, -40); return d; }},
         {"HueSatLightInPlace", inPlace([](TBitmap32& b) { AdjustHueSatLight32(b, b, -90, -70, 60); })},
         {"BlurPasses", inPlace([](TBitmap32& b) { BlurBitmapPasses(b, 2); })},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "platform/gr32/TBitmap32.h"
@@ -39,6 +40,48 @@ void MapRow(const TColor32* src, TColor32* dst, int width, const TPlacedTables& 
     }
     for (; x < width; ++x)
         dst[x] = MapPixel(src[x], t);
+}
+
+// A large picture maps through two 65536-entry tables instead: one takes a
+// pixel's high half (alpha and red) to its output high half, alpha kept, the
+// other its low half (green and blue) to the output low half. A pixel is then
+// two lookups and one OR, which measured about a third faster than three on a
+// 24 MP picture. Filling the tables (384 KB, fresh memory) costs about what
+// mapping a million pixels on eight threads does, so smaller pictures (the
+// previews) keep the short tables.
+constexpr size_t kPairTablesFrom = size_t(1) << 20;
+
+struct TPairTables {
+    std::unique_ptr<uint32_t[]> high{new uint32_t[65536]};  // (a << 8 | r) -> a << 24 | R[r] << 16
+    std::unique_ptr<uint16_t[]> low{new uint16_t[65536]};   // (g << 8 | b) -> G[g] << 8 | B[b]
+    TPairTables(const uint8_t* r, const uint8_t* g, const uint8_t* b)
+    {
+        for (uint32_t hi = 0; hi < 256; ++hi) {
+            uint32_t* h = high.get() + hi * 256;
+            uint16_t* l = low.get() + hi * 256;
+            const uint32_t alpha = hi << 24;
+            const uint16_t green = uint16_t(g[hi] << 8);
+            for (int lo = 0; lo < 256; ++lo) {
+                h[lo] = alpha | uint32_t(r[lo]) << 16;
+                l[lo] = uint16_t(green | b[lo]);
+            }
+        }
+    }
+};
+
+// src and dst may be the same row: each pixel is read before it is written.
+void MapRowPairs(const TColor32* src, TColor32* dst, int width, const uint32_t* high, const uint16_t* low)
+{
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const TColor32 c0 = src[x], c1 = src[x + 1], c2 = src[x + 2], c3 = src[x + 3];
+        dst[x] = high[c0 >> 16] | low[c0 & 0xFFFF];
+        dst[x + 1] = high[c1 >> 16] | low[c1 & 0xFFFF];
+        dst[x + 2] = high[c2 >> 16] | low[c2 & 0xFFFF];
+        dst[x + 3] = high[c3 >> 16] | low[c3 & 0xFFFF];
+    }
+    for (; x < width; ++x)
+        dst[x] = high[src[x] >> 16] | low[src[x] & 0xFFFF];
 }
 
 void ApplyTables(TBitmap32& bmp, const uint8_t* r, const uint8_t* g, const uint8_t* b) { MapChannels(bmp, bmp, r, g, b); }
@@ -265,18 +308,27 @@ void MapChannels(const TBitmap32& source, TBitmap32& dest, const uint8_t* r, con
 {
     if (source.Empty())
         return;
-    TPlacedTables t;
-    for (int i = 0; i < 256; ++i) {
-        t.r[i] = uint32_t(r[i]) << 16;
-        t.g[i] = uint32_t(g[i]) << 8;
-        t.b[i] = uint32_t(b[i]);
-    }
     const int w = source.Width();
     const bool inPlace = &source == &dest;
     // Made unique before the threads start; in place every alpha stays, so a
     // picture known to be opaque stays known to be.
     TColor32* out = inPlace ? dest.BitsKeepingAlpha() : dest.Bits();
     const TColor32* in = inPlace ? out : source.ConstBits();
+    if (source.PixelCount() >= kPairTablesFrom) {
+        const TPairTables pairs(r, g, b);
+        qv::ParallelFor(source.Height(), [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                MapRowPairs(in + size_t(y) * size_t(w), out + size_t(y) * size_t(w), w, pairs.high.get(),
+                            pairs.low.get());
+        });
+        return;
+    }
+    TPlacedTables t;
+    for (int i = 0; i < 256; ++i) {
+        t.r[i] = uint32_t(r[i]) << 16;
+        t.g[i] = uint32_t(g[i]) << 8;
+        t.b[i] = uint32_t(b[i]);
+    }
     qv::ParallelFor(source.Height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             MapRow(in + size_t(y) * size_t(w), out + size_t(y) * size_t(w), w, t);
