@@ -18,6 +18,7 @@
 #include "platform/gr32/Resamplers.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/BitmapConversions.h"
+#include "platform/imagesuite/LayerFinishing.h"
 #include "platform/parallel/ParallelFor.h"
 
 namespace {
@@ -96,6 +97,7 @@ std::vector<RoutineCase> Routines()
                      d.SetPixel(i, ch, TColor32(h.gimp_histogram_get_value(ch, i)));
              return d;
          }},
+        {"SoftShadow", inPlace([](TBitmap32& b) { AddSoftShadow32(b, 0xFF204060u, 9, 23); })},
         {"DisplaceByMap", [](const TBitmap32& s) {
              TBitmap32 d(s.Width(), s.Height());
              DisplaceByMap(s, Noise(s.Width(), s.Height(), 5), d, 12, 30);
