@@ -13,6 +13,7 @@
 #include "effects/filters/DisplaceMap.h"
 #include "effects/filters/HueSatLight.h"
 #include "effects/filters/TileShrunk.h"
+#include "effects/geometry/Geometry.h"
 #include "platform/gr32/AffineTransform.h"
 #include "platform/gr32/QuarterTurns.h"
 #include "platform/gr32/Resamplers.h"
@@ -95,6 +96,13 @@ std::vector<RoutineCase> Routines()
              for (int ch = 0; ch < 4; ++ch)
                  for (int i = 0; i < 256; ++i)
                      d.SetPixel(i, ch, TColor32(h.gimp_histogram_get_value(ch, i)));
+             return d;
+         }},
+        {"LensGeometry", [](const TBitmap32& s) {
+             int w = 0, h = 0;
+             const auto px = geometry(s.Width(), s.Height(), s.ConstBits(), &w, &h, 35, -25, 15, 20, 4.0f, true, false, true);
+             TBitmap32 d(w, h);
+             std::copy(px.begin(), px.end(), d.Bits());
              return d;
          }},
         {"SoftShadow", inPlace([](TBitmap32& b) { AddSoftShadow32(b, 0xFF204060u, 9, 23); })},
