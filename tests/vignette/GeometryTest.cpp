@@ -32,7 +32,8 @@ TRun Correct(int W, int H, const std::vector<uint32_t>& src, int dist, int vert,
          bool fh, bool fv, bool crop)
 {
     TRun r;
-    r.px = geometry(W, H, src.data(), &r.w, &r.h, dist, vert, horiz, aspect, angle, fh, fv, crop);
+    const TGeometryPixels px = geometry(W, H, src.data(), &r.w, &r.h, dist, vert, horiz, aspect, angle, fh, fv, crop);
+    r.px.assign(px.begin(), px.end());
     return r;
 }
 
@@ -155,7 +156,7 @@ TEST(Geometry, TinyPicturesAndBadInput)
     const TRun a = Correct(20, 10, src, 500, 0, 0, 0, 99, false, false, false);
     const TRun b = Correct(20, 10, src, 100, 0, 0, 0, 10, false, false, false);
     EXPECT_EQ(a.px, b.px);
-    std::vector<uint32_t> res = b.px;
+    TGeometryPixels res(b.px.begin(), b.px.end());
     deleteArray(res);
     EXPECT_TRUE(res.empty());
     EXPECT_EQ(res.capacity(), 0u);

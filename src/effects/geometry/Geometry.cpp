@@ -124,9 +124,9 @@ TGeometryMap MakeGeometryMap(int W, int H, int distortion, int vertical, int hor
     return m;
 }
 
-std::vector<uint32_t> geometry(int imageW, int imageH, const uint32_t* bitsData, int* newW, int* newH,
-                               int distortion, int vertical, int horizontal, int aspect, float angle, bool flipH,
-                               bool flipV, bool constrainCrop)
+TGeometryPixels geometry(int imageW, int imageH, const uint32_t* bitsData, int* newW, int* newH, int distortion,
+                         int vertical, int horizontal, int aspect, float angle, bool flipH, bool flipV,
+                         bool constrainCrop)
 {
     if (!bitsData || !newW || !newH || imageW <= 0 || imageH <= 0)
         throw std::invalid_argument("geometry: no picture");
@@ -149,7 +149,7 @@ std::vector<uint32_t> geometry(int imageW, int imageH, const uint32_t* bitsData,
         nh = std::max(1, int(std::floor(lo * H)));
     }
 
-    std::vector<uint32_t> out(size_t(nw) * size_t(nh));
+    TGeometryPixels out(size_t(nw) * size_t(nh));  // every pixel is written below
     const double hu = (nw - 1) / 2.0, hv = (nh - 1) / 2.0;
     uint32_t* const dst = out.data();
     const double sh = flipH ? -1.0 : 1.0, sv = flipV ? -1.0 : 1.0;
@@ -188,4 +188,4 @@ std::vector<uint32_t> geometry(int imageW, int imageH, const uint32_t* bitsData,
     return out;
 }
 
-void deleteArray(std::vector<uint32_t>& res) { std::vector<uint32_t>().swap(res); }
+void deleteArray(TGeometryPixels& res) { TGeometryPixels().swap(res); }
