@@ -32,7 +32,7 @@ void LensCorrection()
 {
     const TBitmap32& src = Picture();
     int w = 0, h = 0;
-    std::vector<uint32_t> out = geometry(src.Width(), src.Height(), src.ConstBits(), &w, &h, 40, 20, -10, 0, 3.0f,
+    TGeometryPixels out = geometry(src.Width(), src.Height(), src.ConstBits(), &w, &h, 40, 20, -10, 0, 3.0f,
                                          false, false, false);
     benchmark::DoNotOptimize(out.data());
     deleteArray(out);

@@ -3,6 +3,11 @@
 #include "platform/imagesuite/LayerFinishing.h"
 #include "platform/parallel/ParallelFor.h"
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
 namespace {
 
 constexpr TColor32 kRed = 0xFFFF0000u;
@@ -14,6 +19,69 @@ TBitmap32 Solid(int w, int h, TColor32 c)
     TBitmap32 b(w, h);
     b.Clear(c);
     return b;
+}
+
+// Random colours and alpha with transparent and opaque runs, so the shadow
+// has flat, empty and ragged parts.
+TBitmap32 Ragged(int w, int h, uint32_t seed)
+{
+    TBitmap32 b(w, h);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t v = rng();
+            const uint32_t kind = (x / 5 + y / 3 + (v >> 30)) % 4;
+            const uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : (v >> 24);
+            b.SetPixel(x, y, (a << 24) | (v & 0x00FFFFFFu));
+        }
+    return b;
+}
+
+// The soft shadow written out plainly: the alpha moved by the offset onto a
+// grown canvas, blurred across and then down by 16-bit fixed-point Gaussian
+// weights (sigma radius / 2, taps past the canvas left out), rounded to a
+// byte after each pass, and the picture laid over it.
+TBitmap32 PlainSoftShadow(const TBitmap32& bmp, TColor32 colour, int offset, int r)
+{
+    const int w = bmp.Width(), h = bmp.Height();
+    const int lead = std::max(0, r - std::abs(offset)), trail = std::abs(offset) + r;
+    const int before = offset > 0 ? lead : trail, after = offset > 0 ? trail : lead;
+    const int gw = w + before + after, gh = h + before + after;
+    std::vector<double> g(size_t(2 * r + 1));
+    const double sigma = std::max(0.5, r / 2.0);
+    double total = 0;
+    for (int i = -r; i <= r; ++i)
+        total += g[size_t(i + r)] = std::exp(-(i * i) / (2 * sigma * sigma));
+    std::vector<uint32_t> k(g.size());
+    for (size_t i = 0; i < g.size(); ++i)
+        k[i] = uint32_t(std::lround(g[i] / total * 65536.0));
+    std::vector<uint32_t> mask(size_t(gw) * gh, 0), across(mask.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            mask[size_t(y + before + offset) * gw + size_t(x + before + offset)] = bmp.Pixel(x, y) >> 24;
+    auto at = [&](const std::vector<uint32_t>& m, int x, int y) { return m[size_t(y) * gw + size_t(x)]; };
+    for (int y = 0; y < gh; ++y)
+        for (int x = 0; x < gw; ++x) {
+            uint32_t sum = 0;
+            for (int i = -r; i <= r; ++i)
+                if (x + i >= 0 && x + i < gw)
+                    sum += k[size_t(i + r)] * at(mask, x + i, y);
+            across[size_t(y) * gw + size_t(x)] = std::min<uint32_t>(255, (sum + 32768) >> 16);
+        }
+    TBitmap32 out(gw, gh);
+    for (int y = 0; y < gh; ++y)
+        for (int x = 0; x < gw; ++x) {
+            uint32_t sum = 0;
+            for (int i = -r; i <= r; ++i)
+                if (y + i >= 0 && y + i < gh)
+                    sum += k[size_t(i + r)] * at(across, x, y + i);
+            const uint32_t a = std::min<uint32_t>(255, (sum + 32768) >> 16);
+            out.SetPixel(x, y, a ? (a << 24) | (colour & 0x00FFFFFFu) : 0);
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out.SetPixel(x + before, y + before, BlendOver(bmp.Pixel(x, y), out.Pixel(x + before, y + before)));
+    return out;
 }
 
 bool Reddish(TColor32 c) { return RedComponent(c) > 200 && BlueComponent(c) < 60 && AlphaComponent(c) == 255; }
@@ -100,4 +168,30 @@ TEST(LayerFinishing, SoftShadowFallsByTheOffsetAndGrowsThePicture)
     TBitmap32 same = Solid(10, 10, kRed);
     AddSoftShadow32(same, 0xFF000000u, 0, 7);
     EXPECT_EQ(same, Solid(10, 10, kRed));
+}
+
+// The shadow's pixels are those of the plain arithmetic above, on one thread
+// and on many, for odd sizes (rows shorter and longer than a vector, one
+// row, one column), shadows cast either way, and blurs wider than the
+// picture.
+TEST(LayerFinishing, SoftShadowMatchesThePlainArithmeticOnAnyThreadCount)
+{
+    const struct {
+        int w, h, offset, radius;
+    } cases[] = {
+        {1, 1, 1, 1},   {37, 1, 3, 2},   {1, 29, -2, 3},   {67, 41, 5, 2},    {131, 23, -7, 9},
+        {17, 13, 2, 11}, {203, 57, 13, 40}, {45, 70, -40, 1}, {300, 9, 67, 40}, {5, 200, 4, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " offset " << c.offset << " radius " << c.radius);
+        const TBitmap32 src = Ragged(c.w, c.h, uint32_t(c.w * 31 + c.h));
+        const TBitmap32 expected = PlainSoftShadow(src, 0xFF3050A0u, c.offset, c.radius);
+        for (int threads : {1, 3, 8}) {
+            qv::SetParallelThreadCount(threads);
+            TBitmap32 bmp = src;
+            AddSoftShadow32(bmp, 0xFF3050A0u, c.offset, c.radius);
+            EXPECT_TRUE(bmp == expected) << threads << " threads";
+        }
+    }
+    qv::SetParallelThreadCount(0);
 }

@@ -14,11 +14,13 @@
 #include "effects/filters/GaussianBlur.h"
 #include "effects/filters/HueSatLight.h"
 #include "effects/filters/TileShrunk.h"
+#include "effects/geometry/Geometry.h"
 #include "platform/gr32/AffineTransform.h"
 #include "platform/gr32/QuarterTurns.h"
 #include "platform/gr32/Resamplers.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/BitmapConversions.h"
+#include "platform/imagesuite/LayerFinishing.h"
 #include "platform/parallel/ParallelFor.h"
 
 namespace {
@@ -108,6 +110,14 @@ std::vector<RoutineCase> Routines()
                      d.SetPixel(i, ch, TColor32(h.gimp_histogram_get_value(ch, i)));
              return d;
          }},
+        {"LensGeometry", [](const TBitmap32& s) {
+             int w = 0, h = 0;
+             const auto px = geometry(s.Width(), s.Height(), s.ConstBits(), &w, &h, 35, -25, 15, 20, 4.0f, true, false, true);
+             TBitmap32 d(w, h);
+             std::copy(px.begin(), px.end(), d.Bits());
+             return d;
+         }},
+        {"SoftShadow", inPlace([](TBitmap32& b) { AddSoftShadow32(b, 0xFF204060u, 9, 23); })},
         {"DisplaceByMap", [](const TBitmap32& s) {
              TBitmap32 d(s.Width(), s.Height());
              DisplaceByMap(s, Noise(s.Width(), s.Height(), 5), d, 12, 30);

@@ -2,6 +2,7 @@
 // straightened, automatic crop without empty corners, and its bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -31,7 +32,8 @@ TRun Correct(int W, int H, const std::vector<uint32_t>& src, int dist, int vert,
          bool fh, bool fv, bool crop)
 {
     TRun r;
-    r.px = geometry(W, H, src.data(), &r.w, &r.h, dist, vert, horiz, aspect, angle, fh, fv, crop);
+    const TGeometryPixels px = geometry(W, H, src.data(), &r.w, &r.h, dist, vert, horiz, aspect, angle, fh, fv, crop);
+    r.px.assign(px.begin(), px.end());
     return r;
 }
 
@@ -154,10 +156,83 @@ TEST(Geometry, TinyPicturesAndBadInput)
     const TRun a = Correct(20, 10, src, 500, 0, 0, 0, 99, false, false, false);
     const TRun b = Correct(20, 10, src, 100, 0, 0, 0, 10, false, false, false);
     EXPECT_EQ(a.px, b.px);
-    std::vector<uint32_t> res = b.px;
+    TGeometryPixels res(b.px.begin(), b.px.end());
     deleteArray(res);
     EXPECT_TRUE(res.empty());
     EXPECT_EQ(res.capacity(), 0u);
+}
+
+// The correction written out plainly: each output pixel's source point from
+// the map, in 1/256 pixel steps, sampled channel by channel (rows first,
+// then between them, each rounded) with edge pixels repeated; a point the
+// photo does not cover is opaque black.
+std::vector<uint32_t> PlainCorrection(int W, int H, const std::vector<uint32_t>& src, int nw, int nh,
+                                      const TGeometryMap& map)
+{
+    auto pixel = [&](int x, int y) { return src[size_t(std::clamp(y, 0, H - 1)) * W + size_t(std::clamp(x, 0, W - 1))]; };
+    auto lerp = [](uint32_t a, uint32_t b, uint32_t t) {
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const uint32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+            out |= ((ca * (256 - t) + cb * t + 128) >> 8) << shift;
+        }
+        return out;
+    };
+    std::vector<uint32_t> out(size_t(nw) * nh);
+    for (int j = 0; j < nh; ++j)
+        for (int i = 0; i < nw; ++i) {
+            double x, y;
+            map.Map(i - (nw - 1) / 2.0, j - (nh - 1) / 2.0, &x, &y);
+            uint32_t& o = out[size_t(j) * nw + i];
+            if (!(x >= -0.5 && x <= W - 0.5 && y >= -0.5 && y <= H - 0.5)) {  // NaN too
+                o = 0xFF000000u;
+                continue;
+            }
+            const int xi = int((x + 1.0) * 256.0 + 0.5) - 256, yi = int((y + 1.0) * 256.0 + 0.5) - 256;
+            const int x0 = xi >> 8, y0 = yi >> 8;
+            const uint32_t tx = uint32_t(xi & 255), ty = uint32_t(yi & 255);
+            o = lerp(lerp(pixel(x0, y0), pixel(x0 + 1, y0), tx), lerp(pixel(x0, y0 + 1), pixel(x0 + 1, y0 + 1), tx), ty);
+        }
+    return out;
+}
+
+// Every pixel is the plain arithmetic's, on one thread and on many: odd
+// sizes (rows shorter and longer than a vector, one row, one column), every
+// setting alone and together, mirrors, crop, and keystones strong enough
+// to leave parts of the frame uncovered.
+TEST(Geometry, PixelsMatchThePlainArithmeticOnAnyThreadCount)
+{
+    const struct {
+        int w, h;
+    } sizes[] = {{1, 1}, {37, 1}, {1, 29}, {67, 41}, {131, 23}, {203, 57}};
+    const struct {
+        int dist, vert, horiz, aspect;
+        float angle;
+        bool fh, fv, crop;
+    } settings[] = {
+        {40, 20, -10, 0, 3, false, false, false},  {-100, 0, 0, 0, 0, false, false, false},
+        {0, 0, 0, 0, -7.5f, true, false, false},   {0, 100, 0, -100, 0, false, true, false},
+        {100, -100, 100, -100, 10, true, true, false}, {-50, 40, 30, -60, -7, false, false, true},
+        {25, 0, 0, 80, 0, true, true, true},
+    };
+    for (const auto& size : sizes) {
+        const auto src = Pattern(size.w, size.h);
+        for (const auto& c : settings) {
+            SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << ": " << c.dist << " " << c.vert << " "
+                                            << c.horiz << " " << c.aspect << " " << c.angle << " " << c.fh << c.fv
+                                            << c.crop);
+            const TGeometryMap map =
+                MakeGeometryMap(size.w, size.h, c.dist, c.vert, c.horiz, c.aspect, c.angle, c.fh, c.fv);
+            for (int threads : {1, 3, 8}) {
+                qv::SetParallelThreadCount(threads);
+                const TRun r = Correct(size.w, size.h, src, c.dist, c.vert, c.horiz, c.aspect, c.angle, c.fh, c.fv,
+                                       c.crop);
+                ASSERT_EQ(r.px.size(), size_t(r.w) * r.h);
+                EXPECT_EQ(r.px, PlainCorrection(size.w, size.h, src, r.w, r.h, map)) << threads << " threads";
+            }
+        }
+    }
+    qv::SetParallelThreadCount(0);
 }
 
 TEST(Geometry, SameBitsOnAnyThreadCount)

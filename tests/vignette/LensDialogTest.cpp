@@ -159,13 +159,13 @@ TEST_F(LensDialogTest, FailedFirstCorrectionLeavesApplyDisabledWithAMessage)
 {
     // Every kind of failure is told in Russian.
     struct Failure {
-        std::function<std::vector<uint32_t>(int*)> run;
+        std::function<TGeometryPixels(int*)> run;
         const char* reason;
     };
     const Failure failures[] = {
-        {[](int*) -> std::vector<uint32_t> { throw std::bad_alloc(); }, "недостаточно памяти"},
-        {[](int* h) -> std::vector<uint32_t> { *h = 0; return {}; }, "коррекция не вернула изображение"},
-        {[](int*) -> std::vector<uint32_t> { throw 7; }, "неизвестная ошибка"},
+        {[](int*) -> TGeometryPixels { throw std::bad_alloc(); }, "недостаточно памяти"},
+        {[](int* h) -> TGeometryPixels { *h = 0; return {}; }, "коррекция не вернула изображение"},
+        {[](int*) -> TGeometryPixels { throw 7; }, "неизвестная ошибка"},
     };
     for (const Failure& f : failures) {
         static const Failure* current = nullptr;
@@ -181,7 +181,7 @@ TEST_F(LensDialogTest, FailedFirstCorrectionLeavesApplyDisabledWithAMessage)
         EXPECT_TRUE(dialogs.LastText().endsWith(QString::fromUtf8(f.reason))) << dialogs.LastText().toStdString();
     }
     D::GeometryFunction() = [](int, int, const uint32_t*, int*, int*, int, int, int, int, float, bool, bool,
-                               bool) -> std::vector<uint32_t> { throw std::bad_alloc(); };
+                               bool) -> TGeometryPixels { throw std::bad_alloc(); };
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(mrOk);
     const int steps = form->HList->count();
@@ -206,7 +206,7 @@ TEST_F(LensDialogTest, LaterFailureKeepsThePreviousResult)
         EXPECT_TRUE(WaitCorrection(d, 2));
         const TBitmap32 good = d.Result();
         D::GeometryFunction() = [](int, int, const uint32_t*, int*, int* h, int, int, int, int, float, bool, bool,
-                                   bool) -> std::vector<uint32_t> {
+                                   bool) -> TGeometryPixels {
             *h = 0;  // no picture returned
             return {};
         };

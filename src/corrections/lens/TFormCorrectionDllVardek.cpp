@@ -224,7 +224,7 @@ void TFormCorrectionDllVardek::CorrectNow()
         }
         int newW = 0, newH = 0;
         ++m_corrections;
-        std::vector<uint32_t> res = GeometryFunction()(
+        TGeometryPixels res = GeometryFunction()(
             W, H, reinterpret_cast<const uint32_t*>(m_photo.ConstBits()), &newW, &newH, values[kDistortion],
             values[kVertical], values[kHorizontal], values[kAspect], float(values[kAngle]),
             CheckBoxflipH->isChecked(), CheckBoxflipV->isChecked(), CheckBoxConstrainCrop->isChecked());

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "effects/geometry/Geometry.h"
 #include "platform/gr32/TBitmap32.h"
 
 class QCheckBox;
@@ -45,8 +46,8 @@ public:
     int Corrections() const { return m_corrections; }  // calls of the routine
 
     // The routine called (tests put a failing one in its place).
-    using TGeometryFunction = std::function<std::vector<uint32_t>(int, int, const uint32_t*, int*, int*, int, int, int,
-                                                                  int, float, bool, bool, bool)>;
+    using TGeometryFunction = std::function<TGeometryPixels(int, int, const uint32_t*, int*, int*, int, int, int, int,
+                                                            float, bool, bool, bool)>;
     static TGeometryFunction& GeometryFunction();
 
     enum { kDistortion, kVertical, kHorizontal, kAspect, kAngle };

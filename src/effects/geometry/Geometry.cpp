@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -59,6 +60,40 @@ inline uint32_t Bilinear(const uint32_t* src, int W, int H, int xi, int yi)
     const uint32_t* ra = src + size_t(ya) * size_t(W);
     const uint32_t* rb = src + size_t(yb) * size_t(W);
     return Lerp(Lerp(ra[xa], ra[xb], wx), Lerp(rb[xa], rb[xb], wx), wy);
+}
+
+// What the source points of one output row are computed from.
+struct TRowTerms {
+    double hu, A, B, C, D, n, n2, k, pv, ph, cx, cy, maxX, maxY;
+};
+
+using V4d = double __attribute__((vector_size(32)));
+using V4i = int32_t __attribute__((vector_size(16)));
+
+// The source points of a row, in 1/256 pixel steps; -1 in px marks points
+// the photo does not cover. Four points at a time, each lane doing the same
+// double operations in the same order as one point alone (no fused
+// multiply-add), so every build and every lane gives the same points. px
+// and py hold nw rounded up to a multiple of 4; the points past nw are
+// made and never used.
+__attribute__((target_clones("avx2", "default"))) void SourcePoints(int* __restrict px, int* __restrict py, int nw,
+                                                                     const TRowTerms t)
+{
+    for (int i = 0; i < nw; i += 4) {
+        const V4d u = V4d{double(i), double(i + 1), double(i + 2), double(i + 3)} - t.hu;
+        const V4d u1 = t.A * u + t.B, v1 = t.C * u + t.D;
+        const V4d w = 1.0 + (t.pv * v1 + t.ph * u1) / t.n;
+        const V4d u2 = u1 / w, v2 = v1 / w;
+        const V4d s = 1.0 + t.k * (u2 * u2 + v2 * v2) / t.n2;
+        const V4d x = t.cx + u2 * s, y = t.cy + v2 * s;
+        const auto in = (w > kMinW) & (x >= -0.5) & (x <= t.maxX) & (y >= -0.5) & (y <= t.maxY);
+        // x + 1 >= 0.5 inside, so truncation is floor.
+        const V4d xs = in ? x : -2.0, ys = in ? y : -2.0;
+        const V4i xi = __builtin_convertvector((xs + 1.0) * 256.0 + 0.5, V4i) - 256;
+        const V4i yi = __builtin_convertvector((ys + 1.0) * 256.0 + 0.5, V4i) - 256;
+        std::memcpy(px + i, &xi, sizeof xi);
+        std::memcpy(py + i, &yi, sizeof yi);
+    }
 }
 
 bool Inside(double x, double y, double maxX, double maxY, double margin)
@@ -124,9 +159,9 @@ TGeometryMap MakeGeometryMap(int W, int H, int distortion, int vertical, int hor
     return m;
 }
 
-std::vector<uint32_t> geometry(int imageW, int imageH, const uint32_t* bitsData, int* newW, int* newH,
-                               int distortion, int vertical, int horizontal, int aspect, float angle, bool flipH,
-                               bool flipV, bool constrainCrop)
+TGeometryPixels geometry(int imageW, int imageH, const uint32_t* bitsData, int* newW, int* newH, int distortion,
+                         int vertical, int horizontal, int aspect, float angle, bool flipH, bool flipV,
+                         bool constrainCrop)
 {
     if (!bitsData || !newW || !newH || imageW <= 0 || imageH <= 0)
         throw std::invalid_argument("geometry: no picture");
@@ -149,7 +184,7 @@ std::vector<uint32_t> geometry(int imageW, int imageH, const uint32_t* bitsData,
         nh = std::max(1, int(std::floor(lo * H)));
     }
 
-    std::vector<uint32_t> out(size_t(nw) * size_t(nh));
+    TGeometryPixels out(size_t(nw) * size_t(nh));  // every pixel is written below
     const double hu = (nw - 1) / 2.0, hv = (nh - 1) / 2.0;
     uint32_t* const dst = out.data();
     const double sh = flipH ? -1.0 : 1.0, sv = flipV ? -1.0 : 1.0;
@@ -157,27 +192,14 @@ std::vector<uint32_t> geometry(int imageW, int imageH, const uint32_t* bitsData,
     const double n = map.norm, n2 = map.norm * map.norm, k = map.k, pv = map.pv, ph = map.ph;
     const double maxX = W - 0.5, maxY = H - 0.5;
     qv::ParallelFor(nh, [&](int y0, int y1) {
-        std::vector<int> xi(size_t(nw) + 1), yi(size_t(nw) + 1);
+        const size_t rounded = (size_t(nw) + 3) / 4 * 4;
+        std::vector<int> xi(rounded), yi(rounded);
         int* __restrict px = xi.data();
         int* __restrict py = yi.data();
         for (int j = y0; j < y1; ++j) {
             const double v = j - hv;
             const double B = sv * v * map.sinA / map.fx, D = sv * v * map.cosA;
-            // The source points of the row, in 1/256 pixel steps; -1 in
-            // xi marks points the photo does not cover.
-            for (int i = 0; i < nw; ++i) {
-                const double u = i - hu;
-                const double u1 = A * u + B, v1 = C * u + D;
-                const double w = 1.0 + (pv * v1 + ph * u1) / n;
-                const double u2 = u1 / w, v2 = v1 / w;
-                const double s = 1.0 + k * (u2 * u2 + v2 * v2) / n2;
-                const double x = map.cx + u2 * s, y = map.cy + v2 * s;
-                const bool in = w > kMinW && x >= -0.5 && x <= maxX && y >= -0.5 && y <= maxY;
-                // x + 1 >= 0.5 inside, so truncation is floor.
-                const double xs = in ? x : -2.0, ys = in ? y : -2.0;
-                px[i] = int((xs + 1.0) * 256.0 + 0.5) - 256;
-                py[i] = int((ys + 1.0) * 256.0 + 0.5) - 256;
-            }
+            SourcePoints(px, py, nw, {hu, A, B, C, D, n, n2, k, pv, ph, map.cx, map.cy, maxX, maxY});
             uint32_t* row = dst + size_t(j) * size_t(nw);
             for (int i = 0; i < nw; ++i)
                 row[i] = px[i] < -128 ? kUncovered : Bilinear(bitsData, W, H, px[i], py[i]);
@@ -188,4 +210,4 @@ std::vector<uint32_t> geometry(int imageW, int imageH, const uint32_t* bitsData,
     return out;
 }
 
-void deleteArray(std::vector<uint32_t>& res) { std::vector<uint32_t>().swap(res); }
+void deleteArray(TGeometryPixels& res) { TGeometryPixels().swap(res); }

@@ -6,21 +6,26 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/gr32/PixelMemory.h"
+
 // Limits of the integer settings (the angle in whole degrees).
 constexpr int kGeometryMin = -100, kGeometryMax = 100;
 constexpr int kGeometryAngleMin = -10, kGeometryAngleMax = 10;
+
+// The corrected picture's pixels, in the pixel memory pool.
+using TGeometryPixels = std::vector<uint32_t, TPixelAllocator<uint32_t>>;
 
 // bits: W x H 32-bit pixels (0xAARRGGBB), rows top to bottom with no gap.
 // Fills newW and newH with the result's size (always at least 1 x 1) and
 // returns newW x newH pixels in the same layout. Settings out of range are
 // clamped. Throws std::invalid_argument for a missing picture or a size
 // that is not positive, std::length_error when W * H * 4 overflows.
-std::vector<uint32_t> geometry(int imageW, int imageH, const uint32_t* bitsData, int* newW, int* newH,
-                               int distortion, int vertical, int horizontal, int aspect, float angle, bool flipH,
-                               bool flipV, bool constrainCrop);
+TGeometryPixels geometry(int imageW, int imageH, const uint32_t* bitsData, int* newW, int* newH,
+                         int distortion, int vertical, int horizontal, int aspect, float angle, bool flipH,
+                         bool flipV, bool constrainCrop);
 
 // Gives back the memory of a result of geometry (it is left empty).
-void deleteArray(std::vector<uint32_t>& res);
+void deleteArray(TGeometryPixels& res);
 
 // The inverse mapping of one output point (centred coordinates u, v in
 // pixels, relative to the output's centre) to the source's pixel grid, for

@@ -1,4 +1,5 @@
 #include "platform/gr32/TBitmap32.h"
+#include "platform/gr32/PixelMemory.h"
 
 
 #include <algorithm>
@@ -89,10 +90,7 @@ struct FreePixels {
     size_t bytes = 0;
     void operator()(TColor32* p) const
     {
-        if (IsLarge(bytes))
-            GiveLarge(p, HugeRounded(bytes));
-        else
-            std::free(p);
+        GivePixelMemory(p, bytes);
         g_liveBuffers.fetch_sub(1, std::memory_order_relaxed);
         g_liveBytes.fetch_sub((long long)bytes, std::memory_order_relaxed);
     }
@@ -103,9 +101,7 @@ std::shared_ptr<TColor32> AllocatePixels(size_t count)
     if (count > SIZE_MAX / sizeof(TColor32))
         throw std::bad_alloc();
     const size_t bytes = count * sizeof(TColor32);
-    void* p = IsLarge(bytes) ? TakeLarge(HugeRounded(bytes)) : std::malloc(bytes);
-    if (!p)
-        throw std::bad_alloc();
+    void* p = TakePixelMemory(bytes);
     g_liveBuffers.fetch_add(1, std::memory_order_relaxed);
     g_liveBytes.fetch_add((long long)bytes, std::memory_order_relaxed);
     try {
@@ -129,6 +125,24 @@ void ParallelCopy(TColor32* __restrict d, const TColor32* __restrict s, int widt
 }
 
 }  // namespace
+
+void* TakePixelMemory(size_t bytes)
+{
+    void* p = IsLarge(bytes) ? TakeLarge(HugeRounded(bytes)) : std::malloc(std::max<size_t>(bytes, 1));
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void GivePixelMemory(void* p, size_t bytes) noexcept
+{
+    if (!p)
+        return;
+    if (IsLarge(bytes))
+        GiveLarge(p, HugeRounded(bytes));
+    else
+        std::free(p);
+}
 
 long TBitmap32::LiveBuffers() { return g_liveBuffers.load(std::memory_order_relaxed); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/gr32/QuarterTurns.h"
@@ -75,6 +76,34 @@ std::vector<uint32_t> GaussWeights(int r)
     return fixed;
 }
 
+// The soft shadow's blur works on blocks of this many bytes of a row.
+constexpr int kShadowBlock = 64;
+
+// out[j] = the byte of (w[0] * c[j] + sum over i of w[i] * (lo_i[j] + hi_i[j]))
+// rounded from 16-bit fixed point, at most 255: the symmetric kernel folded.
+// The sums are whole numbers, so no order of adding changes them. len is a
+// multiple of kShadowBlock. Unroll-and-jam of the tap loop would fuse two
+// taps into one inner loop the vectorizer then leaves scalar.
+__attribute__((target_clones("avx2", "default"), optimize("no-loop-unroll-and-jam"))) void
+FoldedSumRounded(uint8_t* out, const uint8_t* centre, const uint8_t* const* lo, const uint8_t* const* hi,
+                 const uint32_t* w, int n, int len)
+{
+    for (int j0 = 0; j0 < len; j0 += kShadowBlock) {
+        uint32_t t[kShadowBlock];
+        for (int j = 0; j < kShadowBlock; ++j)
+            t[j] = w[0] * centre[j0 + j];
+        for (int i = 1; i <= n; ++i) {
+            const uint32_t wi = w[i];
+            const uint8_t* __restrict a = lo[i] + j0;
+            const uint8_t* __restrict b = hi[i] + j0;
+            for (int j = 0; j < kShadowBlock; ++j)
+                t[j] += wi * uint32_t(a[j] + b[j]);
+        }
+        for (int j = 0; j < kShadowBlock; ++j)
+            out[j0 + j] = uint8_t(std::min<uint32_t>(255, (t[j] + 32768) >> 16));
+    }
+}
+
 }  // namespace
 
 void AddPictureBorder32(TBitmap32& bmp, const TBitmap32& pattern, float size)
@@ -141,62 +170,53 @@ void AddSoftShadow32(TBitmap32& bmp, TColor32 colour, int offset, int radius)
     const int after = offset > 0 ? trail : lead;
     const int w = bmp.Width(), h = bmp.Height();
     const int gw = w + before + after, gh = h + before + after;
-
-    // The shadow's alpha: the picture's alpha moved by the offset...
-    std::vector<uint8_t> mask(size_t(gw) * gh);
     const TBitmap32& src = bmp;
+    const std::vector<uint32_t> k = GaussWeights(r);
+    const uint32_t* half = k.data() + r;  // half[i] weighs the taps i away
+    // Rows of the blurred planes are whole blocks long; the columns past gw
+    // carry values never read back, as each column is blurred down alone.
+    const int stride = (gw + kShadowBlock - 1) / kShadowBlock * kShadowBlock;
+
+    // The shadow's alpha, the picture's alpha moved by the offset, blurred
+    // across each row (taps past the canvas count as transparent).
+    std::vector<uint8_t> across(size_t(stride) * gh);
     qv::ParallelFor(gh, [&](int y0, int y1) {
+        std::vector<uint8_t> padded(size_t(stride + 2 * r), 0);
+        std::vector<const uint8_t*> lo(size_t(r) + 1), hi(size_t(r) + 1);
+        uint8_t* centre = padded.data() + r;
+        for (int i = 0; i <= r; ++i) {
+            lo[size_t(i)] = centre - i;
+            hi[size_t(i)] = centre + i;
+        }
         for (int y = y0; y < y1; ++y) {
-            uint8_t* m = mask.data() + size_t(y) * gw;
-            std::fill(m, m + gw, uint8_t(0));
+            uint8_t* d = across.data() + size_t(y) * stride;
             const int sy = y - before - offset;
-            if (sy < 0 || sy >= h)
+            if (sy < 0 || sy >= h) {
+                std::fill(d, d + stride, uint8_t(0));
                 continue;
+            }
             const TColor32* s = src.ScanLine(sy);
-            uint8_t* d = m + before + offset;
+            uint8_t* m = centre + before + offset;
             for (int x = 0; x < w; ++x)
-                d[x] = uint8_t(s[x] >> 24);
+                m[x] = uint8_t(s[x] >> 24);
+            FoldedSumRounded(d, centre, lo.data(), hi.data(), half, r, stride);
         }
     });
-    // ...then blurred, rows and then columns.
-    if (r > 0) {
-        const std::vector<uint32_t> k = GaussWeights(r);
-        std::vector<uint8_t> across(mask.size());
-        qv::ParallelFor(gh, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                const uint8_t* m = mask.data() + size_t(y) * gw;
-                uint8_t* d = across.data() + size_t(y) * gw;
-                for (int x = 0; x < gw; ++x) {
-                    uint32_t sum = 0;
-                    for (int i = std::max(-r, -x); i <= std::min(r, gw - 1 - x); ++i)
-                        sum += k[size_t(i + r)] * m[x + i];
-                    d[x] = uint8_t(std::min<uint32_t>(255, (sum + 32768) >> 16));
-                }
-            }
-        });
-        qv::ParallelFor(gh, [&](int y0, int y1) {
-            std::vector<uint32_t> sum(static_cast<size_t>(gw));
-            for (int y = y0; y < y1; ++y) {
-                std::fill(sum.begin(), sum.end(), 0u);
-                for (int i = std::max(-r, -y); i <= std::min(r, gh - 1 - y); ++i) {
-                    const uint8_t* m = across.data() + size_t(y + i) * gw;
-                    const uint32_t weight = k[size_t(i + r)];
-                    for (int x = 0; x < gw; ++x)
-                        sum[size_t(x)] += weight * m[x];
-                }
-                uint8_t* d = mask.data() + size_t(y) * gw;
-                for (int x = 0; x < gw; ++x)
-                    d[x] = uint8_t(std::min<uint32_t>(255, (sum[size_t(x)] + 32768) >> 16));
-            }
-        });
-    }
 
-    // The picture over its shadow.
+    // ...then down each column, and the picture laid over its shadow.
     TBitmap32 out(gw, gh);
     const TColor32 rgb = colour & 0x00FFFFFFu;
+    const std::vector<uint8_t> none(size_t(stride), 0);
     qv::ParallelFor(gh, [&](int y0, int y1) {
+        std::vector<uint8_t> alpha(static_cast<size_t>(stride));
+        std::vector<const uint8_t*> lo(size_t(r) + 1), hi(size_t(r) + 1);
         for (int y = y0; y < y1; ++y) {
-            const uint8_t* m = mask.data() + size_t(y) * gw;
+            for (int i = 0; i <= r; ++i) {
+                lo[size_t(i)] = y - i >= 0 ? across.data() + size_t(y - i) * stride : none.data();
+                hi[size_t(i)] = y + i < gh ? across.data() + size_t(y + i) * stride : none.data();
+            }
+            FoldedSumRounded(alpha.data(), lo[0], lo.data(), hi.data(), half, r, stride);
+            const uint8_t* m = alpha.data();
             TColor32* d = out.ScanLine(y);
             for (int x = 0; x < gw; ++x)
                 d[x] = m[x] ? (TColor32(m[x]) << 24) | rgb : 0;

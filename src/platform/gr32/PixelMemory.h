@@ -1,0 +1,49 @@
+#pragma once
+// Memory for full-size pixel arrays kept outside a TBitmap32. Large blocks
+// come from the pool the bitmaps use (huge pages, the last freed block kept
+// for the next of its size), so a routine that returns a fresh picture on
+// every call does not pay each time for the kernel mapping and clearing
+// 96 MB; the elements are left unset, as such a routine writes every one.
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <utility>
+
+// Throws std::bad_alloc when the memory is not there.
+void* TakePixelMemory(size_t bytes);
+// Gives back what TakePixelMemory gave for the same number of bytes.
+void GivePixelMemory(void* p, size_t bytes) noexcept;
+
+template <class T>
+struct TPixelAllocator {
+    using value_type = T;
+    TPixelAllocator() = default;
+    template <class U>
+    TPixelAllocator(const TPixelAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n)
+    {
+        if (n > SIZE_MAX / sizeof(T))
+            throw std::bad_alloc();
+        return static_cast<T*>(TakePixelMemory(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) noexcept { GivePixelMemory(p, n * sizeof(T)); }
+    // Elements made without a value are left unset.
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    bool operator==(const TPixelAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
