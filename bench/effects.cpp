@@ -378,8 +378,10 @@ int main(int argc, char** argv)
         return vips_labelregions(cells, out, nullptr);
     }), 2.0, kVipsThreads, 3);
 
-    // One watercolour iteration (a run with one less a run with none)
-    // against a copy of as many bytes as its grid holds.
+    // One watercolour iteration (a run with four less a run with none, over
+    // four: one iteration alone is lost in the noise of the set-up both
+    // runs share) against a copy of as many bytes as its grid holds.
+    constexpr int kWaterIterations = 4;
     TMainWater water;
     auto watercolour = [&](int iterations) {
         return Task(fresh, [&, iterations] {
@@ -387,9 +389,10 @@ int main(int argc, char** argv)
             water.RunClick(bmp, iterations, seeded);
         });
     };
-    const auto [one, none] = TimeAlternately(watercolour(1), watercolour(0), 3);
+    const auto [some, none] = TimeAlternately(watercolour(kWaterIterations), watercolour(0), 3);
     const double copy = BestSeconds(MemcpyOfPicture(water.GridBytes(kWidth, kHeight)), 3);
-    PrintResult("one watercolour iteration (TMainWater)", 1, one - none, "memcpy of the grid's bytes", copy, 2.0);
+    PrintResult("one watercolour iteration (TMainWater)", 1, (some - none) / kWaterIterations,
+                "memcpy of the grid's bytes", copy, 2.0);
 
     TEffectChain chain;
     chain.Entries.push_back({TArtos{ecColour, 0, 10, 0, false, 0, 0, 0, 0}, {}});
