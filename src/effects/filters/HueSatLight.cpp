@@ -22,12 +22,11 @@ int RemapSaturation(int saturation)
 
 // The parameters of one run, all loop-invariant.
 struct HslParams {
-    int hue;            // -180..180
+    int hueOffset;      // the hue shift as 60..419 degrees
     int satMagnitude;   // |remapped saturation|, 0..727
     int satSign;        // 0 for positive, -1 for negative saturation
-    int lightA;         // lightness curve: i + sign * ((lightA * i + lightB) >> 8)
+    int lightA;         // lightness curve: (lightA * i + lightB) >> 8
     int lightB;
-    int lightSign;      // 0: lighter (add), -1: darker (subtract)
 };
 
 // Eight or sixteen lanes at a time through the compiler's vector types: the
@@ -40,9 +39,11 @@ struct HslParams {
 typedef int32_t V8i __attribute__((vector_size(32)));
 typedef uint32_t V8u __attribute__((vector_size(32)));
 typedef float V8f __attribute__((vector_size(32)));
+typedef uint16_t V16w __attribute__((vector_size(32)));
 typedef int32_t V16i __attribute__((vector_size(64)));
 typedef uint32_t V16u __attribute__((vector_size(64)));
 typedef float V16f __attribute__((vector_size(64)));
+typedef uint16_t V32w __attribute__((vector_size(64)));
 
 // Eight lanes through the vector extension, for the default and the AVX2
 // build of the eight-lane entry point.
@@ -50,9 +51,17 @@ namespace lanes8 {
 using VI = V8i;
 using VU = V8u;
 using VF = V8f;
+using VW = V16w;
 [[gnu::always_inline]] inline VI Select(VI mask, VI a, VI b) { return mask ? a : b; }
 [[gnu::always_inline]] inline VI Min(VI a, VI b) { return a < b ? a : b; }
 [[gnu::always_inline]] inline VI Max(VI a, VI b) { return a > b ? a : b; }
+[[gnu::always_inline]] inline VI MinU(VI a, VI b) { return VU(a) < VU(b) ? a : b; }
+[[gnu::always_inline]] inline VI Abs(VI a) { return a < 0 ? -a : a; }
+[[gnu::always_inline]] inline VI SubSat(VI a, VI b)
+{
+    const VW x = VW(a), y = VW(b);
+    return VI(x > y ? x - y : VW{});
+}
 #include "effects/filters/HueSatLightKernel.inc"
 }  // namespace lanes8
 
@@ -69,12 +78,16 @@ namespace lanes16 {
 using VI = V16i;
 using VU = V16u;
 using VF = V16f;
+using VW = V32w;
 [[gnu::always_inline]] inline VI Select(VI mask, VI a, VI b)
 {
     return VI(_mm512_mask_blend_epi32(_mm512_movepi32_mask(__m512i(mask)), __m512i(b), __m512i(a)));
 }
 [[gnu::always_inline]] inline VI Min(VI a, VI b) { return VI(_mm512_min_epi32(__m512i(a), __m512i(b))); }
 [[gnu::always_inline]] inline VI Max(VI a, VI b) { return VI(_mm512_max_epi32(__m512i(a), __m512i(b))); }
+[[gnu::always_inline]] inline VI MinU(VI a, VI b) { return VI(_mm512_min_epu32(__m512i(a), __m512i(b))); }
+[[gnu::always_inline]] inline VI Abs(VI a) { return VI(_mm512_abs_epi32(__m512i(a))); }
+[[gnu::always_inline]] inline VI SubSat(VI a, VI b) { return VI(_mm512_subs_epu16(__m512i(a), __m512i(b))); }
 #include "effects/filters/HueSatLightKernel.inc"
 }  // namespace lanes16
 
@@ -136,12 +149,13 @@ void AdjustHueSatLight32(const TBitmap32& Src, TBitmap32& Dst, int Hue, int Satu
         return;
 
     HslParams params{};
-    params.hue = Hue;
+    params.hueOffset = (Hue + 360) % 360;
+    if (params.hueOffset < 60)
+        params.hueOffset += 360;
     params.satMagnitude = Saturation < 0 ? -Saturation : Saturation;
     params.satSign = Saturation < 0 ? -1 : 0;
-    params.lightA = -Lightness;
-    params.lightB = Lightness < 0 ? 0 : 255 * Lightness;
-    params.lightSign = Lightness < 0 ? -1 : 0;
+    params.lightA = 256 - (Lightness < 0 ? -Lightness : Lightness);
+    params.lightB = Lightness < 0 ? 255 : 255 * Lightness;
     TColor32* d = Dst.Bits();  // made unique before the threads start
     const TColor32* s = Src.ConstBits();
     const size_t w = size_t(Src.Width());
