@@ -150,27 +150,39 @@ TEST(HueSatLightReference, EveryColourMatchesTheScalarRoutine)
     TColor32* p = all.Bits();
     for (uint32_t i = 0; i < (1u << 24); ++i)
         p[i] = (i * 0x9E000000u & 0xFF000000u) | i;  // varied alpha, every colour once
+    // Hue settings either side of 60 and 0 too, where the kernel's hue
+    // offset changes range.
     const int settings[][3] = {{0, 0, 0},     {37, 120, -40}, {-180, -255, 255}, {180, 255, -255},
-                               {-90, 250, 100}, {13, -17, 0},  {0, 60, 0},        {100, 0, -100}};
-    // Both kernels where the processor has the wide one.
+                               {-90, 250, 100}, {13, -17, 0},  {0, 60, 0},        {100, 0, -100},
+                               {59, 30, 20},  {60, -200, 1},  {-1, 90, -1},      {-61, 180, 200}};
+    // Each kernel the processor can run: the wide one, the eight-lane one
+    // and the eight-lane one in its plain form for processors without AVX2.
+    struct Kernel {
+        int lanes;
+        bool portable;
+    };
+    const Kernel kernels[] = {{16, false}, {8, false}, {8, true}};
     const int machine = HueSatLightLanes();
-    for (int lanes : {8, 16}) {
-        SetHueSatLightLanes(lanes);
-        if (HueSatLightLanes() != lanes)
-            continue;
-        for (const auto& s : settings) {
-            TBitmap32 expected;
+    for (const auto& s : settings) {
+        TBitmap32 expected;
+        ReferenceHueSatLight(all, expected, s[0], s[1], s[2]);
+        for (const Kernel& kernel : kernels) {
+            SetHueSatLightLanes(kernel.lanes);
+            SetHueSatLightPortable(kernel.portable);
+            if (HueSatLightLanes() != kernel.lanes)
+                continue;
             TBitmap32 actual;
-            ReferenceHueSatLight(all, expected, s[0], s[1], s[2]);
             AdjustHueSatLight32(all, actual, s[0], s[1], s[2]);
             size_t mismatches = 0;
             size_t first = 0;
             for (size_t i = 0; i < all.PixelCount(); ++i)
                 if (expected.ConstBits()[i] != actual.ConstBits()[i] && mismatches++ == 0)
                     first = i;
-            EXPECT_EQ(mismatches, 0u) << lanes << " lanes, hue " << s[0] << " saturation " << s[1] << " lightness "
-                                      << s[2] << ", first at colour " << std::hex << (first & 0xFFFFFF);
+            EXPECT_EQ(mismatches, 0u) << kernel.lanes << " lanes" << (kernel.portable ? " (plain)" : "") << ", hue "
+                                      << s[0] << " saturation " << s[1] << " lightness " << s[2]
+                                      << ", first at colour " << std::hex << (first & 0xFFFFFF);
         }
     }
     SetHueSatLightLanes(machine);
+    SetHueSatLightPortable(false);
 }

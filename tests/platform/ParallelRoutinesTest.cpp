@@ -65,6 +65,14 @@ std::vector<RoutineCase> Routines()
          }},
         {"HueSatLight", [](const TBitmap32& s) { TBitmap32 d; AdjustHueSatLight32(s, d, 37, 120, -40); return d; }},
         {"HueSatLightInPlace", inPlace([](TBitmap32& b) { AdjustHueSatLight32(b, b, -90, -70, 60); })},
+        {"HueSatLightEightLanes", [](const TBitmap32& s) {
+             const int machine = HueSatLightLanes();
+             SetHueSatLightLanes(8);
+             TBitmap32 d;
+             AdjustHueSatLight32(s, d, 37, 120, -40);
+             SetHueSatLightLanes(machine);
+             return d;
+         }},
         {"BlurPasses", inPlace([](TBitmap32& b) { BlurBitmapPasses(b, 2); })},
         {"BlurPassOffset7", inPlace([](TBitmap32& b) { BlurBitmapPass(b, 7); })},
         {"GaussianBlurRadius2", inPlace([](TBitmap32& b) { GaussianBlurBitmap32(b, 2); })},

@@ -5,7 +5,16 @@
 #include <cmath>
 #include <cstdint>
 
+// GCC 12 takes the intrinsics' deliberately undefined pass-through
+// operand for an uninitialised variable.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #include "platform/parallel/ParallelFor.h"
 
@@ -24,7 +33,7 @@ int RemapSaturation(int saturation)
 struct HslParams {
     int hueOffset;      // the hue shift as 60..419 degrees
     int satMagnitude;   // |remapped saturation|, 0..727
-    int satSign;        // 0 for positive, -1 for negative saturation
+    float satReciprocal;  // 1 / 255 with the remapped saturation's sign
     int lightA;         // lightness curve: (lightA * i + lightB) >> 8
     int lightB;
 };
@@ -45,8 +54,8 @@ typedef uint32_t V16u __attribute__((vector_size(64)));
 typedef float V16f __attribute__((vector_size(64)));
 typedef uint16_t V32w __attribute__((vector_size(64)));
 
-// Eight lanes through the vector extension, for the default and the AVX2
-// build of the eight-lane entry point.
+// Eight lanes through the vector extension alone, for processors without
+// AVX2 (each operation splits into two halves there).
 namespace lanes8 {
 using VI = V8i;
 using VU = V8u;
@@ -57,13 +66,42 @@ using VW = V16w;
 [[gnu::always_inline]] inline VI Max(VI a, VI b) { return a > b ? a : b; }
 [[gnu::always_inline]] inline VI MinU(VI a, VI b) { return VU(a) < VU(b) ? a : b; }
 [[gnu::always_inline]] inline VI Abs(VI a) { return a < 0 ? -a : a; }
-[[gnu::always_inline]] inline VI SubSat(VI a, VI b)
-{
-    const VW x = VW(a), y = VW(b);
-    return VI(x > y ? x - y : VW{});
-}
+[[gnu::always_inline]] inline VI SubSat(VI a, VI b) { return Max(a - b, VI{}); }
 #include "effects/filters/HueSatLightKernel.inc"
 }  // namespace lanes8
+
+void HslRun8(const TColor32* s, TColor32* d, size_t blocks, HslParams p) { lanes8::Run(s, d, blocks, p); }
+
+// Eight lanes with AVX2. The compiler does not find the unsigned minimum,
+// the absolute value and the saturating difference in the vector
+// extension's spelling of them, so those three go through the
+// instructions.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace lanes8avx2 {
+using VI = V8i;
+using VU = V8u;
+using VF = V8f;
+using VW = V16w;
+[[gnu::always_inline]] inline VI Select(VI mask, VI a, VI b) { return mask ? a : b; }
+[[gnu::always_inline]] inline VI Min(VI a, VI b) { return a < b ? a : b; }
+[[gnu::always_inline]] inline VI Max(VI a, VI b) { return a > b ? a : b; }
+[[gnu::always_inline]] inline VI MinU(VI a, VI b) { return VI(_mm256_min_epu32(__m256i(a), __m256i(b))); }
+[[gnu::always_inline]] inline VI Abs(VI a) { return VI(_mm256_abs_epi32(__m256i(a))); }
+[[gnu::always_inline]] inline VI SubSat(VI a, VI b) { return VI(_mm256_subs_epu16(__m256i(a), __m256i(b))); }
+#include "effects/filters/HueSatLightKernel.inc"
+}  // namespace lanes8avx2
+
+void HslRun8Avx2(const TColor32* s, TColor32* d, size_t blocks, HslParams p) { lanes8avx2::Run(s, d, blocks, p); }
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
 
 // Sixteen lanes with the 512-bit instructions. The choices and the minimum
 // and maximum go through the instructions themselves: the compiler splits a
@@ -99,13 +137,6 @@ void HslRun16(const TColor32* s, TColor32* d, size_t blocks, HslParams p) { lane
 #pragma GCC pop_options
 #endif
 
-// Eight lanes; on machines without AVX2 each operation splits into two halves.
-__attribute__((target_clones("avx2", "default")))
-void HslRun8(const TColor32* s, TColor32* d, size_t blocks, HslParams p)
-{
-    lanes8::Run(s, d, blocks, p);
-}
-
 bool HasAvx512()
 {
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
@@ -114,6 +145,16 @@ bool HasAvx512()
 }
 
 std::atomic<bool> g_wide{HasAvx512()};
+std::atomic<bool> g_portable{false};
+
+void HslRun8Any(const TColor32* s, TColor32* d, size_t blocks, const HslParams& p)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && !g_portable.load(std::memory_order_relaxed))
+        HslRun8Avx2(s, d, blocks, p);
+    else
+        HslRun8(s, d, blocks, p);
+}
 
 // Any count: whole blocks in place, the rest through a padded copy.
 void HslRun(const TColor32* s, TColor32* d, size_t count, const HslParams& p)
@@ -125,13 +166,13 @@ void HslRun(const TColor32* s, TColor32* d, size_t count, const HslParams& p)
         done = blocks * 16;
     }
     const size_t blocks = (count - done) / 8;
-    HslRun8(s + done, d + done, blocks, p);
+    HslRun8Any(s + done, d + done, blocks, p);
     done += blocks * 8;
     if (done == count)
         return;
     TColor32 in[8] = {}, out[8];
     std::copy(s + done, s + count, in);  // fewer than eight left
-    HslRun8(in, out, 1, p);
+    HslRun8Any(in, out, 1, p);
     std::copy(out, out + (count - done), d + done);
 }
 
@@ -153,7 +194,7 @@ void AdjustHueSatLight32(const TBitmap32& Src, TBitmap32& Dst, int Hue, int Satu
     if (params.hueOffset < 60)
         params.hueOffset += 360;
     params.satMagnitude = Saturation < 0 ? -Saturation : Saturation;
-    params.satSign = Saturation < 0 ? -1 : 0;
+    params.satReciprocal = Saturation < 0 ? -1.0f / 255.0f : 1.0f / 255.0f;
     params.lightA = 256 - (Lightness < 0 ? -Lightness : Lightness);
     params.lightB = Lightness < 0 ? 255 : 255 * Lightness;
     TColor32* d = Dst.Bits();  // made unique before the threads start
@@ -170,3 +211,5 @@ void AdjustHueSatLight32(const TBitmap32& Src, TBitmap32& Dst, int Hue, int Satu
 int HueSatLightLanes() { return g_wide.load() ? 16 : 8; }
 
 void SetHueSatLightLanes(int lanes) { g_wide.store(lanes == 16 && HasAvx512()); }
+
+void SetHueSatLightPortable(bool portable) { g_portable.store(portable); }

@@ -16,3 +16,7 @@ void AdjustHueSatLight32(const TBitmap32& Src, TBitmap32& Dst, int Hue, int Satu
 // processor lacks is ignored.
 int HueSatLightLanes();
 void SetHueSatLightLanes(int lanes);
+
+// Makes the eight-lane kernel take the plain vector code that processors
+// without AVX2 run, so that path can be checked on any machine.
+void SetHueSatLightPortable(bool portable);
