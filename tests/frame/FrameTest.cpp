@@ -30,6 +30,7 @@
 #include "shell/userdata/UserDataPath.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ protected:
         form = std::make_unique<TMainForm>();
         form->showNormal();
         ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
+        ASSERT_TRUE(qvtest::WaitShown(form.get()));
     }
     void TearDown() override
     {
@@ -51,12 +53,24 @@ protected:
     }
 
     // Resizes the window to an outer height and lets the resize handlers run.
+    // The window manager adds its frame and answers the resize in its own
+    // time (later on a busy machine), so the frame is measured again until
+    // the outer height is reached.
     void SetOuterHeight(int h)
     {
-        const int frame = form->frameGeometry().height() - form->height();
-        form->resize(1100, h - frame);
+        const bool reached = QTest::qWaitFor(
+            [&] {
+                const int outer = form->frameGeometry().height();
+                if (outer == h)
+                    return true;
+                const int frame = outer - form->height();
+                if (form->height() != h - frame)
+                    form->resize(1100, h - frame);
+                return false;
+            },
+            qvtest::kWindowWaitMs);
+        ASSERT_TRUE(reached) << "outer height " << form->frameGeometry().height() << " instead of " << h;
         QCoreApplication::processEvents();
-        ASSERT_EQ(form->frameGeometry().height(), h);
     }
 
     std::unique_ptr<TMainForm> form;

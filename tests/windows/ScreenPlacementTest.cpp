@@ -28,7 +28,13 @@ protected:
     // its middle lies over the main window.
     void ExpectFramedOverTheMainWindow(QWidget& w)
     {
-        QTest::qWaitFor([&] { return w.geometry().top() > w.frameGeometry().top(); }, qvtest::kWindowWaitMs);
+        // The window manager frames and places the window in its own time.
+        QTest::qWaitFor(
+            [&] {
+                return w.geometry().top() > w.frameGeometry().top() &&
+                       form->frameGeometry().contains(w.frameGeometry().center());
+            },
+            qvtest::kWindowWaitMs);
         const QRect frame = w.frameGeometry();
         const QRect client = w.geometry();
         EXPECT_GE(client.top() - frame.top(), 10) << "no title bar";
