@@ -4,7 +4,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <random>
+#include <vector>
 
 #include "automation/MacroOperationTable.h"
 #include "corrections/CorrectionOperations.h"
@@ -73,6 +75,41 @@ TEST(GimpHistogram, CountsMatchHandCountsAndSumChannel)
     EXPECT_EQ(h.gimp_histogram_get_count(4, 0, 255), 0);
     TGimpHistogram32 empty;
     EXPECT_EQ(empty.gimp_histogram_get_count(0, 0, 255), 0);
+}
+
+// Pictures of odd sizes in random colours (random alpha too), each channel
+// read first, last or through the sum channel: every count equals a plain
+// per-pixel count.
+TEST(GimpHistogram, CountsEqualAPlainPerPixelCountInAnyReadingOrder)
+{
+    const std::vector<std::pair<int, int>> sizes = {{1, 1}, {7, 3}, {1, 23}, {31, 17}, {33, 40}, {257, 2}, {613, 5}};
+    const std::vector<std::vector<int>> orders = {{0, 1, 2, 3}, {3, 2, 1, 0}, {5, 0}, {2, 5, 1}, {1, 3}};
+    uint32_t seed = 1;
+    for (const auto& [w, h] : sizes) {
+        const TBitmap32 b = NoisePicture(w, h, seed++);
+        std::array<std::array<double, 256>, 4> plain{};
+        for (size_t i = 0; i < b.PixelCount(); ++i) {
+            const TColor32 c = b.ConstBits()[i];
+            const uint32_t r = RedComponent(c), g = GreenComponent(c), bl = BlueComponent(c);
+            plain[0][(306 * r + 601 * g + 117 * bl + 512) >> 10] += 1;
+            plain[1][r] += 1;
+            plain[2][g] += 1;
+            plain[3][bl] += 1;
+        }
+        for (const std::vector<int>& order : orders) {
+            TGimpHistogram32 hist;
+            hist.gimp_histogram_calculate(b);
+            for (int ch : order) {
+                for (int i = 0; i < 256; ++i) {
+                    const double expected = ch == 5 ? plain[1][size_t(i)] + plain[2][size_t(i)] + plain[3][size_t(i)]
+                                                    : plain[size_t(ch)][size_t(i)];
+                    ASSERT_EQ(hist.gimp_histogram_get_value(ch, i), expected)
+                        << w << "x" << h << " channel " << ch << " level " << i;
+                }
+                EXPECT_EQ(hist.gimp_histogram_get_count(ch, 0, 255), double(b.PixelCount()) * (ch == 5 ? 3 : 1));
+            }
+        }
+    }
 }
 
 TEST(GimpHistogram, ReferenceMaximumAndColumns)
