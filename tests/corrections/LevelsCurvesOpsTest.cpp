@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -112,6 +113,30 @@ TEST(GimpHistogram, CountsEqualAPlainPerPixelCountInAnyReadingOrder)
     }
 }
 
+// The histogram shares the picture's memory until it lets go of it; after
+// that a channel counted before keeps its counts and one never shown reads
+// as empty.
+TEST(GimpHistogram, LettingGoOfThePictureKeepsTheShownChannel)
+{
+    TBitmap32 b = NoisePicture(45, 13, 3);
+    TGimpHistogram32 all;
+    all.gimp_histogram_calculate(b);
+    const double red = all.gimp_histogram_get_value(1, 100);
+    all.ReleasePicture();
+    TGimpHistogram32 h;
+    h.gimp_histogram_calculate(b, 1);
+    EXPECT_TRUE(b.IsShared());
+    h.ReleasePicture();
+    EXPECT_FALSE(b.IsShared());
+    EXPECT_FALSE(h.HoldsPicture());
+    EXPECT_EQ(h.gimp_histogram_get_value(1, 100), red);
+    EXPECT_EQ(h.gimp_histogram_get_count(1, 0, 255), 45 * 13);
+    EXPECT_EQ(h.gimp_histogram_get_count(0, 0, 255), 0);
+    EXPECT_EQ(h.ReferenceMaximum(2), 0);
+    h.gimp_histogram_view_expose(3);
+    EXPECT_EQ(h.prty_HistogramMap().Pixel(128, 255), clWhite32);
+}
+
 TEST(GimpHistogram, ReferenceMaximumAndColumns)
 {
     // 1000 pixels: 5 % is 50, so the 900 and 40-pixel levels scale to 40.
@@ -149,19 +174,20 @@ TEST(GimpHistogram, OneColourAndOnePixelPictures)
 TEST(GimpHistogram, SameCountsOnAnyNumberOfThreads)
 {
     const TBitmap32 b = NoisePicture(301, 777);
-    TGimpHistogram32 one, many;
-    {
-        ThreadCount t(1);
-        one.gimp_histogram_calculate(b);
-    }
-    {
-        ThreadCount t(8);
-        many.gimp_histogram_calculate(b);
-    }
-    for (int c = 0; c < 4; ++c)
-        for (int i = 0; i < 256; ++i)
-            ASSERT_EQ(one.gimp_histogram_get_value(c, i), many.gimp_histogram_get_value(c, i));
-    EXPECT_EQ(many.gimp_histogram_get_count(0, 0, 255), 301.0 * 777);
+    // Channels are counted when first read: read them all on each thread count.
+    const auto counts = [&b](int threads) {
+        ThreadCount t(threads);
+        TGimpHistogram32 h;
+        h.gimp_histogram_calculate(b);
+        std::vector<double> all;
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < 256; ++i)
+                all.push_back(h.gimp_histogram_get_value(c, i));
+        return all;
+    };
+    const std::vector<double> one = counts(1);
+    EXPECT_EQ(counts(8), one);
+    EXPECT_EQ(std::accumulate(one.begin(), one.begin() + 256, 0.0), 301.0 * 777);
 }
 
 // ---- Lookup tables and colour bars ------------------------------------------------------------
