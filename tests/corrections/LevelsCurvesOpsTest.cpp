@@ -44,6 +44,31 @@ TBitmap32 NoisePicture(int w, int h, uint32_t seed = 7)
     return b;
 }
 
+// Grey pictures whose neighbouring pixels (0-1, 2-3, ...) differ by chosen
+// steps: rows of steps -16 and 15 only, rows of any step in -16..15, and rows
+// with one larger step (16 or -17) among them, in random runs of rows.
+TBitmap32 GreyStepPicture(int w, int h, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    TBitmap32 b(w, h);
+    for (int y = 0; y < h; ++y) {
+        const int kind = int(rng() % 3);
+        const int odd = int(rng() % std::max(1, w / 2));
+        for (int x = 0; x + 1 < w; x += 2) {
+            int step = kind == 0 ? (rng() % 2 ? -16 : 15) : int(rng() % 32) - 16;
+            if (kind == 2 && x / 2 == odd)
+                step = rng() % 2 ? 16 : -17;
+            const int first = std::max(0, -step) + int(rng() % uint32_t(256 - std::abs(step)));
+            const auto grey = [](int v) { return Color32(uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(v * 7)); };
+            b.SetPixel(x, y, grey(first));
+            b.SetPixel(x + 1, y, grey(std::clamp(first + step, 0, 255)));
+        }
+        if (w % 2)
+            b.SetPixel(w - 1, y, Color32(uint8_t(y), 3, 200));
+    }
+    return b;
+}
+
 struct ThreadCount {
     explicit ThreadCount(int n) { qv::SetParallelThreadCount(n); }
     ~ThreadCount() { qv::SetParallelThreadCount(0); }
@@ -78,16 +103,22 @@ TEST(GimpHistogram, CountsMatchHandCountsAndSumChannel)
     EXPECT_EQ(empty.gimp_histogram_get_count(0, 0, 255), 0);
 }
 
-// Pictures of odd sizes in random colours (random alpha too), each channel
-// read first, last or through the sum channel: every count equals a plain
-// per-pixel count.
+// Pictures of odd sizes in random colours (random alpha too) and grey
+// pictures of near and far neighbours, each channel read first, last or
+// through the sum channel: every count equals a plain per-pixel count.
 TEST(GimpHistogram, CountsEqualAPlainPerPixelCountInAnyReadingOrder)
 {
     const std::vector<std::pair<int, int>> sizes = {{1, 1}, {7, 3}, {1, 23}, {31, 17}, {33, 40}, {257, 2}, {613, 5}};
     const std::vector<std::vector<int>> orders = {{0, 1, 2, 3}, {3, 2, 1, 0}, {5, 0}, {2, 5, 1}, {1, 3}};
+    std::vector<TBitmap32> pictures;
     uint32_t seed = 1;
     for (const auto& [w, h] : sizes) {
-        const TBitmap32 b = NoisePicture(w, h, seed++);
+        pictures.push_back(NoisePicture(w, h, seed++));
+        pictures.push_back(GreyStepPicture(w, h, seed++));
+    }
+    pictures.push_back(GreyStepPicture(1000, 90, seed++));
+    for (const TBitmap32& b : pictures) {
+        const int w = b.Width(), h = b.Height();
         std::array<std::array<double, 256>, 4> plain{};
         for (size_t i = 0; i < b.PixelCount(); ++i) {
             const TColor32 c = b.ConstBits()[i];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -20,14 +21,28 @@ namespace {
 // (each increment would otherwise wait for the store of the one before).
 // 16-bit counters keep the sets small; they are emptied into 64-bit totals
 // before any of them can pass 65535.
+//
+// Two neighbouring pixels whose luminances lie within 16 of each other
+// (nearly all of a photo) can be counted with one increment instead of two,
+// as a pair: the first level times 32 plus the difference + 16. The pair
+// counts are split back into levels when the counters are emptied.
 constexpr int kSets = 8;
+constexpr int kPairSets = 2;
+constexpr int kPairSpan = 32;  // differences -16..15
 struct TSetCounts {
     uint16_t c[kSets][256];
+    uint16_t pairs[kPairSets][256 * kPairSpan];
+    bool anyPairs = false;
 };
 
-inline uint32_t Luminance(TColor32 c)
+// The level of a pixel in a channel: 0 its luminance, 1 red, 2 green, 3 blue.
+template <int Channel>
+inline uint32_t Level(TColor32 c)
 {
-    return (306 * ((c >> 16) & 0xFF) + 601 * ((c >> 8) & 0xFF) + 117 * (c & 0xFF) + 512) >> 10;
+    if constexpr (Channel == 0)
+        return (306 * ((c >> 16) & 0xFF) + 601 * ((c >> 8) & 0xFF) + 117 * (c & 0xFF) + 512) >> 10;
+    else
+        return (c >> (8 * (3 - Channel))) & 0xFF;
 }
 
 inline void CountBytes(const uint8_t* __restrict b, int n, TSetCounts& k)
@@ -40,14 +55,20 @@ inline void CountBytes(const uint8_t* __restrict b, int n, TSetCounts& k)
         ++k.c[0][b[i]];
 }
 
-// The luminance of n pixels (a multiple of 32) as bytes, in an order of the
-// routine's choosing: counting does not need the pixels' order.
-using TLuminanceRun = void (*)(const TColor32* __restrict p, int n, uint8_t* __restrict out);
+// The levels of a chunk of 32-pixel blocks (n a multiple of 32). Block b
+// fills out[16 b .. 16 b + 15]: either its 32 levels as bytes, in an order
+// of the routine's choosing (counting does not need the pixels' order), and
+// pairs[b] = 0, or, pairs[b] = 1, its 16 pixel pairs.
+using TLevelsRun = void (*)(const TColor32* __restrict p, int n, uint16_t* __restrict out,
+                            uint8_t* __restrict pairs);
 
-void LuminanceRunPlain(const TColor32* __restrict p, int n, uint8_t* __restrict out)
+template <int Channel>
+void LevelsRunPlain(const TColor32* __restrict p, int n, uint16_t* __restrict out, uint8_t* __restrict pairs)
 {
+    auto* bytes = reinterpret_cast<uint8_t*>(out);
     for (int i = 0; i < n; ++i)
-        out[i] = uint8_t(Luminance(p[i]));
+        bytes[i] = uint8_t(Level<Channel>(p[i]));
+    std::fill(pairs, pairs + n / 32, uint8_t(0));
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -64,89 +85,125 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Luminance8(__m256i
     return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(br, g), _mm256_set1_epi32(512)), 10);
 }
 
-__attribute__((target("avx2"))) void LuminanceRunAvx2(const TColor32* __restrict p, int n, uint8_t* __restrict out)
+template <int Channel>
+__attribute__((target("avx2"), always_inline)) inline __m256i Levels8(__m256i v)
+{
+    if constexpr (Channel == 0)
+        return Luminance8(v);
+    else
+        return _mm256_and_si256(_mm256_srli_epi32(v, 8 * (3 - Channel)), _mm256_set1_epi32(0xFF));
+}
+
+template <int Channel>
+__attribute__((target("avx2"))) void LevelsRunAvx2(const TColor32* __restrict p, int n, uint16_t* __restrict out,
+                                                   uint8_t* __restrict pairs)
 {
     for (int i = 0; i + 32 <= n; i += 32) {
         const auto* q = reinterpret_cast<const __m256i*>(p + i);
-        const __m256i a = Luminance8(_mm256_loadu_si256(q));
-        const __m256i b = Luminance8(_mm256_loadu_si256(q + 1));
-        const __m256i c = Luminance8(_mm256_loadu_si256(q + 2));
-        const __m256i d = Luminance8(_mm256_loadu_si256(q + 3));
+        const __m256i a = Levels8<Channel>(_mm256_loadu_si256(q));
+        const __m256i b = Levels8<Channel>(_mm256_loadu_si256(q + 1));
+        const __m256i c = Levels8<Channel>(_mm256_loadu_si256(q + 2));
+        const __m256i d = Levels8<Channel>(_mm256_loadu_si256(q + 3));
         // Every value fits a byte, so the saturating packs only narrow; they
-        // interleave the pixels, which the count does not mind.
+        // interleave the pixels, keeping neighbours side by side.
         const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
+        const __m256i first = _mm256_and_si256(bytes, _mm256_set1_epi16(0x00FF));
+        const __m256i second = _mm256_srli_epi16(bytes, 8);
+        const __m256i step = _mm256_add_epi16(_mm256_sub_epi16(second, first), _mm256_set1_epi16(kPairSpan / 2));
+        const __m256i far = _mm256_srli_epi16(step, 5);  // 0 where the step is within 0..31
+        const bool paired = _mm256_testz_si256(far, far);
+        const __m256i block = paired ? _mm256_add_epi16(_mm256_slli_epi16(first, 5), step) : bytes;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i / 2), block);
+        pairs[i / 32] = paired;
     }
 }
 #endif
 
-TLuminanceRun PickLuminanceRun()
+TLevelsRun PickLuminanceRun()
 {
 #if defined(__x86_64__) || defined(__i386__)
     if (__builtin_cpu_supports("avx2"))
-        return LuminanceRunAvx2;
+        return LevelsRunAvx2<0>;
 #endif
-    return LuminanceRunPlain;
+    return LevelsRunPlain<0>;
 }
 
-// The luminance of a chunk is worked out into a small buffer while the chunk
+void CountBlocks(const uint16_t* __restrict out, const uint8_t* __restrict pairs, int blocks, TSetCounts& k)
+{
+    for (int b = 0; b < blocks; ++b) {
+        const uint16_t* block = out + 16 * b;
+        if (pairs[b]) {
+            k.anyPairs = true;
+            for (int i = 0; i < 16; i += kPairSets)
+                for (int s = 0; s < kPairSets; ++s)
+                    ++k.pairs[s][block[i + s]];
+        } else {
+            CountBytes(reinterpret_cast<const uint8_t*>(block), 32, k);
+        }
+    }
+}
+
+// The levels of a chunk are worked out into a small buffer while the chunk
 // before it is counted, so the arithmetic overlaps the counting.
-void CountLuminanceRow(const TColor32* p, int width, TLuminanceRun run, TSetCounts& k)
+template <int Channel>
+void CountRow(const TColor32* p, int width, TLevelsRun run, TSetCounts& k)
 {
     constexpr int kChunk = 256;
-    alignas(32) uint8_t buffer[2][kChunk];
+    alignas(32) uint16_t buffer[2][kChunk / 2];
+    uint8_t pairs[2][kChunk / 32];
     const int body = width / 32 * 32;
     int done = std::min(kChunk, body);
     int current = 0;
     int pending = done;
     if (pending > 0)
-        run(p, pending, buffer[0]);
+        run(p, pending, buffer[0], pairs[0]);
     while (pending > 0) {
         const int next = std::min(kChunk, body - done);
         if (next > 0)
-            run(p + done, next, buffer[current ^ 1]);
-        CountBytes(buffer[current], pending, k);
+            run(p + done, next, buffer[current ^ 1], pairs[current ^ 1]);
+        CountBlocks(buffer[current], pairs[current], pending / 32, k);
         done += next;
         current ^= 1;
         pending = next;
     }
     for (int x = body; x < width; ++x)
-        ++k.c[0][Luminance(p[x])];
+        ++k.c[0][Level<Channel>(p[x])];
 }
 
-// A colour component straight from the pixels (Shift 16 red, 8 green, 0 blue).
-template <int Shift>
+// A colour component straight from the pixels: pairs measured slower here,
+// as the byte needs no arithmetic to hide.
+template <int Channel>
 void CountComponentRow(const TColor32* __restrict p, int width, TSetCounts& k)
 {
     int x = 0;
     for (; x + kSets <= width; x += kSets)
         for (int s = 0; s < kSets; ++s)
-            ++k.c[s][(p[x + s] >> Shift) & 0xFF];
+            ++k.c[s][Level<Channel>(p[x + s])];
     for (; x < width; ++x)
-        ++k.c[0][(p[x] >> Shift) & 0xFF];
+        ++k.c[0][Level<Channel>(p[x])];
 }
 
-void CountRow(const TColor32* p, int width, int channel, TLuminanceRun run, TSetCounts& k)
+void CountRow(const TColor32* p, int width, int channel, TLevelsRun luminance, TSetCounts& k)
 {
     switch (channel) {
-    case 0: CountLuminanceRow(p, width, run, k); break;
-    case 1: CountComponentRow<16>(p, width, k); break;
-    case 2: CountComponentRow<8>(p, width, k); break;
-    default: CountComponentRow<0>(p, width, k); break;
+    case 0: CountRow<0>(p, width, luminance, k); break;
+    case 1: CountComponentRow<1>(p, width, k); break;
+    case 2: CountComponentRow<2>(p, width, k); break;
+    default: CountComponentRow<3>(p, width, k); break;
     }
 }
 
 std::array<double, 256> CountChannel(const TBitmap32& picture, int channel)
 {
-    static const TLuminanceRun run = PickLuminanceRun();
+    static const TLevelsRun luminance = PickLuminanceRun();
     // Integer counts summed per level: the total is the same for any split.
     std::array<uint64_t, 256> total{};
     std::mutex merge;
     const int w = picture.Width();
     // Rows are counted in pieces; a piece of n pixels adds at most n / kSets
-    // to a counter, plus the fewer than 32 pixels of its end that all go to
-    // the first set.
-    constexpr int kPiece = 1 << 18;
+    // to a level counter, plus the fewer than 32 pixels of its end that all
+    // go to the first set, and at most n / 2 / kPairSets to a pair counter.
+    constexpr int kPiece = 1 << 16;
     qv::ParallelFor(picture.Height(), [&](int y0, int y1) {
         auto k = std::make_unique<TSetCounts>();
         std::array<uint64_t, 256> band{};
@@ -156,17 +213,36 @@ std::array<double, 256> CountChannel(const TBitmap32& picture, int channel)
                 for (int i = 0; i < 256; ++i)
                     band[size_t(i)] += k->c[s][i];
             std::fill(&k->c[0][0], &k->c[0][0] + kSets * 256, uint16_t(0));
+            if (k->anyPairs) {
+                for (int s = 0; s < kPairSets; ++s)
+                    for (int from = 0; from < 256 * kPairSpan; from += 16) {
+                        // Most pairs never occur: skip sixteen empty counters at once.
+                        uint64_t any[4];
+                        std::memcpy(any, &k->pairs[s][from], sizeof any);
+                        if ((any[0] | any[1] | any[2] | any[3]) == 0)
+                            continue;
+                        for (int i = from; i < from + 16; ++i) {
+                            const uint16_t n = k->pairs[s][i];
+                            const int first = i / kPairSpan;
+                            band[size_t(first)] += n;
+                            band[size_t(first + i % kPairSpan - kPairSpan / 2)] += n;
+                        }
+                    }
+                std::fill(&k->pairs[0][0], &k->pairs[0][0] + kPairSets * 256 * kPairSpan, uint16_t(0));
+                k->anyPairs = false;
+            }
             worst = 0;
         };
         std::fill(&k->c[0][0], &k->c[0][0] + kSets * 256, uint16_t(0));
+        std::fill(&k->pairs[0][0], &k->pairs[0][0] + kPairSets * 256 * kPairSpan, uint16_t(0));
         for (int y = y0; y < y1; ++y) {
             const TColor32* row = picture.ScanLine(y);
             for (int x = 0; x < w; x += kPiece) {
                 const int n = std::min(kPiece, w - x);
-                const int most = n / kSets + 32;
+                const int most = std::max(n / kSets + 32, n / 2 / kPairSets);
                 if (worst + most > 0xFFFF)
                     empty();
-                CountRow(row + x, n, channel, run, *k);
+                CountRow(row + x, n, channel, luminance, *k);
                 worst += most;
             }
         }
