@@ -341,7 +341,7 @@ TEST_F(LevelsCurvesDialogTest, CommitWritesThePictureWithoutCopyingIt)
     OpenPicture(40, 30, 20);
     LevelsDialogShowHook() = [](TLevelsMod&) { return int(QDialog::Accepted); };
     CurvesDialogShowHook() = [](TCurvesMod&) { return int(QDialog::Accepted); };
-    for (const QString command : {QStringLiteral("N140"), QStringLiteral("N141")}) {
+    for (const QString& command : {QStringLiteral("N140"), QStringLiteral("N141")}) {
         Picture().Bits()[0] = 0xFF102030u;  // its own memory now
         ASSERT_FALSE(Picture().IsShared());
         const TColor32* before = Picture().ConstBits();

@@ -103,6 +103,34 @@ TEST(GimpHistogram, CountsMatchHandCountsAndSumChannel)
     EXPECT_EQ(empty.gimp_histogram_get_count(0, 0, 255), 0);
 }
 
+// Every channel of b, read in each order, against a plain per-pixel count.
+void ExpectPlainCounts(const TBitmap32& b, const std::vector<std::vector<int>>& orders)
+{
+    const int w = b.Width(), h = b.Height();
+    std::array<std::array<double, 256>, 4> plain{};
+    for (size_t i = 0; i < b.PixelCount(); ++i) {
+        const TColor32 c = b.ConstBits()[i];
+        const uint32_t r = RedComponent(c), g = GreenComponent(c), bl = BlueComponent(c);
+        plain[0][(306 * r + 601 * g + 117 * bl + 512) >> 10] += 1;
+        plain[1][r] += 1;
+        plain[2][g] += 1;
+        plain[3][bl] += 1;
+    }
+    for (const std::vector<int>& order : orders) {
+        TGimpHistogram32 hist;
+        hist.gimp_histogram_calculate(b);
+        for (int ch : order) {
+            for (int i = 0; i < 256; ++i) {
+                const double expected = ch == 5 ? plain[1][size_t(i)] + plain[2][size_t(i)] + plain[3][size_t(i)]
+                                                : plain[size_t(ch)][size_t(i)];
+                ASSERT_EQ(hist.gimp_histogram_get_value(ch, i), expected)
+                    << w << "x" << h << " channel " << ch << " level " << i << " vector " << HistogramUsesAvx2();
+            }
+            EXPECT_EQ(hist.gimp_histogram_get_count(ch, 0, 255), double(b.PixelCount()) * (ch == 5 ? 3 : 1));
+        }
+    }
+}
+
 // Pictures of odd sizes in random colours (random alpha too) and grey
 // pictures of near and far neighbours, each channel read first, last or
 // through the sum channel: every count equals a plain per-pixel count.
@@ -117,36 +145,15 @@ TEST(GimpHistogram, CountsEqualAPlainPerPixelCountInAnyReadingOrder)
         pictures.push_back(GreyStepPicture(w, h, seed++));
     }
     pictures.push_back(GreyStepPicture(1000, 90, seed++));
-    for (const TBitmap32& b : pictures) {
-        const int w = b.Width(), h = b.Height();
-        std::array<std::array<double, 256>, 4> plain{};
-        for (size_t i = 0; i < b.PixelCount(); ++i) {
-            const TColor32 c = b.ConstBits()[i];
-            const uint32_t r = RedComponent(c), g = GreenComponent(c), bl = BlueComponent(c);
-            plain[0][(306 * r + 601 * g + 117 * bl + 512) >> 10] += 1;
-            plain[1][r] += 1;
-            plain[2][g] += 1;
-            plain[3][bl] += 1;
-        }
-        for (const std::vector<int>& order : orders) {
-            TGimpHistogram32 hist;
-            hist.gimp_histogram_calculate(b);
-            for (int ch : order) {
-                for (int i = 0; i < 256; ++i) {
-                    const double expected = ch == 5 ? plain[1][size_t(i)] + plain[2][size_t(i)] + plain[3][size_t(i)]
-                                                    : plain[size_t(ch)][size_t(i)];
-                    ASSERT_EQ(hist.gimp_histogram_get_value(ch, i), expected)
-                        << w << "x" << h << " channel " << ch << " level " << i;
-                }
-                EXPECT_EQ(hist.gimp_histogram_get_count(ch, 0, 255), double(b.PixelCount()) * (ch == 5 ? 3 : 1));
-            }
-        }
+    const bool avx2 = HistogramUsesAvx2();
+    for (const bool vector : {true, false}) {
+        SetHistogramAvx2(vector && avx2);  // the plain path on every machine
+        for (const TBitmap32& b : pictures)
+            ExpectPlainCounts(b, orders);
     }
+    SetHistogramAvx2(avx2);
 }
 
-// The histogram shares the picture's memory until it lets go of it; after
-// that a channel counted before keeps its counts and one never shown reads
-// as empty.
 TEST(GimpHistogram, LettingGoOfThePictureKeepsTheShownChannel)
 {
     TBitmap32 b = NoisePicture(45, 13, 3);

@@ -1,6 +1,7 @@
 #include "corrections/levels/GimpHistogram.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -55,19 +56,18 @@ inline void CountBytes(const uint8_t* __restrict b, int n, TSetCounts& k)
         ++k.c[0][b[i]];
 }
 
-// The levels of a chunk of 32-pixel blocks (n a multiple of 32). Block b
+// The luminance of a chunk of 32-pixel blocks (n a multiple of 32). Block b
 // fills out[16 b .. 16 b + 15]: either its 32 levels as bytes, in an order
 // of the routine's choosing (counting does not need the pixels' order), and
 // pairs[b] = 0, or, pairs[b] = 1, its 16 pixel pairs.
-using TLevelsRun = void (*)(const TColor32* __restrict p, int n, uint16_t* __restrict out,
-                            uint8_t* __restrict pairs);
+using TLuminanceRun = void (*)(const TColor32* __restrict p, int n, uint16_t* __restrict out,
+                               uint8_t* __restrict pairs);
 
-template <int Channel>
-void LevelsRunPlain(const TColor32* __restrict p, int n, uint16_t* __restrict out, uint8_t* __restrict pairs)
+void LuminanceRunPlain(const TColor32* __restrict p, int n, uint16_t* __restrict out, uint8_t* __restrict pairs)
 {
     auto* bytes = reinterpret_cast<uint8_t*>(out);
     for (int i = 0; i < n; ++i)
-        bytes[i] = uint8_t(Level<Channel>(p[i]));
+        bytes[i] = uint8_t(Level<0>(p[i]));
     std::fill(pairs, pairs + n / 32, uint8_t(0));
 }
 
@@ -85,25 +85,15 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Luminance8(__m256i
     return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(br, g), _mm256_set1_epi32(512)), 10);
 }
 
-template <int Channel>
-__attribute__((target("avx2"), always_inline)) inline __m256i Levels8(__m256i v)
-{
-    if constexpr (Channel == 0)
-        return Luminance8(v);
-    else
-        return _mm256_and_si256(_mm256_srli_epi32(v, 8 * (3 - Channel)), _mm256_set1_epi32(0xFF));
-}
-
-template <int Channel>
-__attribute__((target("avx2"))) void LevelsRunAvx2(const TColor32* __restrict p, int n, uint16_t* __restrict out,
-                                                   uint8_t* __restrict pairs)
+__attribute__((target("avx2"))) void LuminanceRunAvx2(const TColor32* __restrict p, int n, uint16_t* __restrict out,
+                                                      uint8_t* __restrict pairs)
 {
     for (int i = 0; i + 32 <= n; i += 32) {
         const auto* q = reinterpret_cast<const __m256i*>(p + i);
-        const __m256i a = Levels8<Channel>(_mm256_loadu_si256(q));
-        const __m256i b = Levels8<Channel>(_mm256_loadu_si256(q + 1));
-        const __m256i c = Levels8<Channel>(_mm256_loadu_si256(q + 2));
-        const __m256i d = Levels8<Channel>(_mm256_loadu_si256(q + 3));
+        const __m256i a = Luminance8(_mm256_loadu_si256(q));
+        const __m256i b = Luminance8(_mm256_loadu_si256(q + 1));
+        const __m256i c = Luminance8(_mm256_loadu_si256(q + 2));
+        const __m256i d = Luminance8(_mm256_loadu_si256(q + 3));
         // Every value fits a byte, so the saturating packs only narrow; they
         // interleave the pixels, keeping neighbours side by side.
         const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
@@ -119,13 +109,25 @@ __attribute__((target("avx2"))) void LevelsRunAvx2(const TColor32* __restrict p,
 }
 #endif
 
-TLevelsRun PickLuminanceRun()
+bool HasAvx2()
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (__builtin_cpu_supports("avx2"))
-        return LevelsRunAvx2<0>;
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
 #endif
-    return LevelsRunPlain<0>;
+}
+
+std::atomic<bool> g_avx2{HasAvx2()};
+
+TLuminanceRun PickLuminanceRun()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (g_avx2.load(std::memory_order_relaxed))
+        return LuminanceRunAvx2;
+#endif
+    return LuminanceRunPlain;
 }
 
 void CountBlocks(const uint16_t* __restrict out, const uint8_t* __restrict pairs, int blocks, TSetCounts& k)
@@ -143,10 +145,9 @@ void CountBlocks(const uint16_t* __restrict out, const uint8_t* __restrict pairs
     }
 }
 
-// The levels of a chunk are worked out into a small buffer while the chunk
+// The luminance of a chunk is worked out into a small buffer while the chunk
 // before it is counted, so the arithmetic overlaps the counting.
-template <int Channel>
-void CountRow(const TColor32* p, int width, TLevelsRun run, TSetCounts& k)
+void CountLuminanceRow(const TColor32* p, int width, TLuminanceRun run, TSetCounts& k)
 {
     constexpr int kChunk = 256;
     alignas(32) uint16_t buffer[2][kChunk / 2];
@@ -167,7 +168,7 @@ void CountRow(const TColor32* p, int width, TLevelsRun run, TSetCounts& k)
         pending = next;
     }
     for (int x = body; x < width; ++x)
-        ++k.c[0][Level<Channel>(p[x])];
+        ++k.c[0][Level<0>(p[x])];
 }
 
 // A colour component straight from the pixels: pairs measured slower here,
@@ -183,10 +184,10 @@ void CountComponentRow(const TColor32* __restrict p, int width, TSetCounts& k)
         ++k.c[0][Level<Channel>(p[x])];
 }
 
-void CountRow(const TColor32* p, int width, int channel, TLevelsRun luminance, TSetCounts& k)
+void CountRow(const TColor32* p, int width, int channel, TLuminanceRun luminance, TSetCounts& k)
 {
     switch (channel) {
-    case 0: CountRow<0>(p, width, luminance, k); break;
+    case 0: CountLuminanceRow(p, width, luminance, k); break;
     case 1: CountComponentRow<1>(p, width, k); break;
     case 2: CountComponentRow<2>(p, width, k); break;
     default: CountComponentRow<3>(p, width, k); break;
@@ -195,7 +196,7 @@ void CountRow(const TColor32* p, int width, int channel, TLevelsRun luminance, T
 
 std::array<double, 256> CountChannel(const TBitmap32& picture, int channel)
 {
-    static const TLevelsRun luminance = PickLuminanceRun();
+    const TLuminanceRun luminance = PickLuminanceRun();
     // Integer counts summed per level: the total is the same for any split.
     std::array<uint64_t, 256> total{};
     std::mutex merge;
@@ -258,6 +259,10 @@ std::array<double, 256> CountChannel(const TBitmap32& picture, int channel)
 }
 
 }  // namespace
+
+bool HistogramUsesAvx2() { return g_avx2.load(); }
+
+void SetHistogramAvx2(bool on) { g_avx2.store(on && HasAvx2()); }
 
 void TGimpHistogram32::gimp_histogram_calculate(const TBitmap32& region, int a_shown_channel)
 {

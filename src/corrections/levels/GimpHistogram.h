@@ -6,6 +6,11 @@
 
 #include "platform/gr32/TBitmap32.h"
 
+// Whether the luminance is counted through the AVX2 path (on where the
+// processor has it). Tests switch it off to check the plain path.
+bool HistogramUsesAvx2();
+void SetHistogramAvx2(bool on);
+
 enum class TGimpHistogramScale { GIMP_HISTOGRAM_SCALE_LINEAR, GIMP_HISTOGRAM_SCALE_LOGARITHMIC };
 
 // Per-channel counts of a picture's levels (0 value, 1 red, 2 green, 3 blue)
