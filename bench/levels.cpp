@@ -1,6 +1,8 @@
 // The levels and curves lookup pass and the histogram count on a 24 MP
 // picture, against a plain copy of the same bytes (memcpy) in the same run,
-// one thread against one thread (memcpy has no threads of its own).
+// one thread against one thread (memcpy has no threads of its own). The
+// histogram rows time what the dialogs count: the shown channel on opening,
+// a further channel on first showing, and (printed only) all four.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
@@ -43,7 +45,7 @@ void BM_Histogram(benchmark::State& state)
 {
     TGimpHistogram32 h;
     for (auto _ : state) {
-        h.gimp_histogram_calculate(Picture());
+        h.gimp_histogram_calculate(Picture(), 0);
         benchmark::DoNotOptimize(h.gimp_histogram_get_value(0, 7));
     }
 }
@@ -85,7 +87,23 @@ int main(int argc, char** argv)
             2.0, {}, 7);
     Compare("curves lookup", [&] { map_through_lut(CurvesLut(curves), source, dest); }, "memcpy of the picture", copy,
             2.0, {}, 7);
-    Compare("histogram count", [&] { histogram.gimp_histogram_calculate(source); }, "memcpy of the picture", copy, 1.0,
-            {}, 7);
+    // What opening the levels or curves dialog counts: the channel it shows.
+    Compare("histogram count on opening (the shown channel)", [&] { histogram.gimp_histogram_calculate(source, 0); },
+            "memcpy of the picture", copy, 1.0, {}, 7);
+    // A further channel the first time the user shows it.
+    Compare(
+        "histogram count of a further channel on first showing (red)",
+        Task([&] { histogram.gimp_histogram_calculate(source, 0); },
+             [&] { benchmark::DoNotOptimize(histogram.gimp_histogram_get_value(1, 7)); }),
+        "memcpy of the picture", copy, 1.0, {}, 7);
+    // Every channel, as the automatic levels or a tour of the channels reads them.
+    Compare(
+        "histogram count, all four channels",
+        [&] {
+            histogram.gimp_histogram_calculate(source, 0);
+            for (int c = 1; c <= 3; ++c)
+                benchmark::DoNotOptimize(histogram.gimp_histogram_get_value(c, 7));
+        },
+        "memcpy of the picture", copy, kNoTarget, {}, 7);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -273,6 +274,80 @@ TEST_F(LevelsCurvesDialogTest, BarsAndRangesShowTheirRamps)
         return int(QDialog::Rejected);
     };
     form->Command(QStringLiteral("N141"))->trigger();
+}
+
+}  // namespace
+
+namespace {
+
+// The user steps through the channels with the arrow keys on the channel box;
+// each step shows the histogram of that channel, the same picture a count of
+// every channel at once draws.
+TEST_F(LevelsCurvesDialogTest, SwitchingChannelsShowsEachChannelsHistogram)
+{
+    OpenPicture(30, 20, 60);
+    const TBitmap32 original = Picture();
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    TGimpHistogram32 all;
+    all.prty_LineColor = 0;  // as the levels dialog draws it
+    all.gimp_histogram_calculate(original);
+    std::vector<TBitmap32> levelsMaps;
+    for (int c = 0; c < 4; ++c) {
+        all.gimp_histogram_view_expose(c);
+        levelsMaps.push_back(all.prty_HistogramMap());
+    }
+    // A wrong channel would show.
+    for (int c = 1; c < 4; ++c)
+        ASSERT_NE(levelsMaps[size_t(c)], levelsMaps[size_t(c - 1)]);
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N140")); },
+                           [&](QWidget& w) {
+                               auto* d = dynamic_cast<TLevelsMod*>(&w);
+                               ASSERT_TRUE(d);
+                               EXPECT_EQ(d->imgHistogram->Bitmap, levelsMaps[0]);
+                               for (int c : {1, 2, 3, 2, 1, 0}) {
+                                   const int key = c > d->cmbbxChannel->currentIndex() ? Qt::Key_Down : Qt::Key_Up;
+                                   qvtest::PressKey(d->cmbbxChannel, key);
+                                   ASSERT_EQ(d->cmbbxChannel->currentIndex(), c);
+                                   EXPECT_EQ(d->imgHistogram->Bitmap, levelsMaps[size_t(c)]) << "channel " << c;
+                               }
+                               qvtest::Click(d->btbtnCancel);
+                           });
+    EXPECT_EQ(Picture(), original);
+
+    TGimpHistogram32 grey;  // the curves dialog draws in its default grey
+    grey.gimp_histogram_calculate(original);
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N141")); },
+                           [&](QWidget& w) {
+                               auto* d = dynamic_cast<TCurvesMod*>(&w);
+                               ASSERT_TRUE(d);
+                               for (int c : {1, 2, 3, 2, 1, 0}) {
+                                   const int key = c > d->cmbbxCurvesChannel->currentIndex() ? Qt::Key_Down : Qt::Key_Up;
+                                   qvtest::PressKey(d->cmbbxCurvesChannel, key);
+                                   ASSERT_EQ(d->cmbbxCurvesChannel->currentIndex(), c);
+                                   grey.gimp_histogram_view_expose(c);
+                                   TBitmap32 expected = d->img32Graph->Bitmap;
+                                   DrawCurvesGraph(expected, grey.prty_HistogramMap(), d->Curves(), c);
+                                   EXPECT_EQ(d->img32Graph->Bitmap, expected) << "channel " << c;
+                               }
+                               qvtest::Click(d->btbtnCancel);
+                           });
+    EXPECT_EQ(Picture(), original);
+}
+
+// A picture nothing else holds (painted on since the last step) is mapped in
+// its own memory at OK: the dialog's histogram has let go of it by then.
+TEST_F(LevelsCurvesDialogTest, CommitWritesThePictureWithoutCopyingIt)
+{
+    OpenPicture(40, 30, 20);
+    LevelsDialogShowHook() = [](TLevelsMod&) { return int(QDialog::Accepted); };
+    CurvesDialogShowHook() = [](TCurvesMod&) { return int(QDialog::Accepted); };
+    for (const QString& command : {QStringLiteral("N140"), QStringLiteral("N141")}) {
+        Picture().Bits()[0] = 0xFF102030u;  // its own memory now
+        ASSERT_FALSE(Picture().IsShared());
+        const TColor32* before = Picture().ConstBits();
+        form->Command(command)->trigger();
+        EXPECT_EQ(Picture().ConstBits(), before) << command.toStdString();
+    }
 }
 
 }  // namespace

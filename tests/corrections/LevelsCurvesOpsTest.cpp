@@ -4,7 +4,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
+#include <numeric>
 #include <random>
+#include <vector>
 
 #include "automation/MacroOperationTable.h"
 #include "corrections/CorrectionOperations.h"
@@ -41,6 +44,31 @@ TBitmap32 NoisePicture(int w, int h, uint32_t seed = 7)
     return b;
 }
 
+// Grey pictures whose neighbouring pixels (0-1, 2-3, ...) differ by chosen
+// steps: rows of steps -16 and 15 only, rows of any step in -16..15, and rows
+// with one larger step (16 or -17) among them, in random runs of rows.
+TBitmap32 GreyStepPicture(int w, int h, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    TBitmap32 b(w, h);
+    for (int y = 0; y < h; ++y) {
+        const int kind = int(rng() % 3);
+        const int odd = int(rng() % std::max(1, w / 2));
+        for (int x = 0; x + 1 < w; x += 2) {
+            int step = kind == 0 ? (rng() % 2 ? -16 : 15) : int(rng() % 32) - 16;
+            if (kind == 2 && x / 2 == odd)
+                step = rng() % 2 ? 16 : -17;
+            const int first = std::max(0, -step) + int(rng() % uint32_t(256 - std::abs(step)));
+            const auto grey = [](int v) { return Color32(uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(v * 7)); };
+            b.SetPixel(x, y, grey(first));
+            b.SetPixel(x + 1, y, grey(std::clamp(first + step, 0, 255)));
+        }
+        if (w % 2)
+            b.SetPixel(w - 1, y, Color32(uint8_t(y), 3, 200));
+    }
+    return b;
+}
+
 struct ThreadCount {
     explicit ThreadCount(int n) { qv::SetParallelThreadCount(n); }
     ~ThreadCount() { qv::SetParallelThreadCount(0); }
@@ -73,6 +101,78 @@ TEST(GimpHistogram, CountsMatchHandCountsAndSumChannel)
     EXPECT_EQ(h.gimp_histogram_get_count(4, 0, 255), 0);
     TGimpHistogram32 empty;
     EXPECT_EQ(empty.gimp_histogram_get_count(0, 0, 255), 0);
+}
+
+// Every channel of b, read in each order, against a plain per-pixel count.
+void ExpectPlainCounts(const TBitmap32& b, const std::vector<std::vector<int>>& orders)
+{
+    const int w = b.Width(), h = b.Height();
+    std::array<std::array<double, 256>, 4> plain{};
+    for (size_t i = 0; i < b.PixelCount(); ++i) {
+        const TColor32 c = b.ConstBits()[i];
+        const uint32_t r = RedComponent(c), g = GreenComponent(c), bl = BlueComponent(c);
+        plain[0][(306 * r + 601 * g + 117 * bl + 512) >> 10] += 1;
+        plain[1][r] += 1;
+        plain[2][g] += 1;
+        plain[3][bl] += 1;
+    }
+    for (const std::vector<int>& order : orders) {
+        TGimpHistogram32 hist;
+        hist.gimp_histogram_calculate(b);
+        for (int ch : order) {
+            for (int i = 0; i < 256; ++i) {
+                const double expected = ch == 5 ? plain[1][size_t(i)] + plain[2][size_t(i)] + plain[3][size_t(i)]
+                                                : plain[size_t(ch)][size_t(i)];
+                ASSERT_EQ(hist.gimp_histogram_get_value(ch, i), expected)
+                    << w << "x" << h << " channel " << ch << " level " << i << " vector " << HistogramUsesAvx2();
+            }
+            EXPECT_EQ(hist.gimp_histogram_get_count(ch, 0, 255), double(b.PixelCount()) * (ch == 5 ? 3 : 1));
+        }
+    }
+}
+
+// Pictures of odd sizes in random colours (random alpha too) and grey
+// pictures of near and far neighbours, each channel read first, last or
+// through the sum channel: every count equals a plain per-pixel count.
+TEST(GimpHistogram, CountsEqualAPlainPerPixelCountInAnyReadingOrder)
+{
+    const std::vector<std::pair<int, int>> sizes = {{1, 1}, {7, 3}, {1, 23}, {31, 17}, {33, 40}, {257, 2}, {613, 5}};
+    const std::vector<std::vector<int>> orders = {{0, 1, 2, 3}, {3, 2, 1, 0}, {5, 0}, {2, 5, 1}, {1, 3}};
+    std::vector<TBitmap32> pictures;
+    uint32_t seed = 1;
+    for (const auto& [w, h] : sizes) {
+        pictures.push_back(NoisePicture(w, h, seed++));
+        pictures.push_back(GreyStepPicture(w, h, seed++));
+    }
+    pictures.push_back(GreyStepPicture(1000, 90, seed++));
+    const bool avx2 = HistogramUsesAvx2();
+    for (const bool vector : {true, false}) {
+        SetHistogramAvx2(vector && avx2);  // the plain path on every machine
+        for (const TBitmap32& b : pictures)
+            ExpectPlainCounts(b, orders);
+    }
+    SetHistogramAvx2(avx2);
+}
+
+TEST(GimpHistogram, LettingGoOfThePictureKeepsTheShownChannel)
+{
+    TBitmap32 b = NoisePicture(45, 13, 3);
+    TGimpHistogram32 all;
+    all.gimp_histogram_calculate(b);
+    const double red = all.gimp_histogram_get_value(1, 100);
+    all.ReleasePicture();
+    TGimpHistogram32 h;
+    h.gimp_histogram_calculate(b, 1);
+    EXPECT_TRUE(b.IsShared());
+    h.ReleasePicture();
+    EXPECT_FALSE(b.IsShared());
+    EXPECT_FALSE(h.HoldsPicture());
+    EXPECT_EQ(h.gimp_histogram_get_value(1, 100), red);
+    EXPECT_EQ(h.gimp_histogram_get_count(1, 0, 255), 45 * 13);
+    EXPECT_EQ(h.gimp_histogram_get_count(0, 0, 255), 0);
+    EXPECT_EQ(h.ReferenceMaximum(2), 0);
+    h.gimp_histogram_view_expose(3);
+    EXPECT_EQ(h.prty_HistogramMap().Pixel(128, 255), clWhite32);
 }
 
 TEST(GimpHistogram, ReferenceMaximumAndColumns)
@@ -112,19 +212,20 @@ TEST(GimpHistogram, OneColourAndOnePixelPictures)
 TEST(GimpHistogram, SameCountsOnAnyNumberOfThreads)
 {
     const TBitmap32 b = NoisePicture(301, 777);
-    TGimpHistogram32 one, many;
-    {
-        ThreadCount t(1);
-        one.gimp_histogram_calculate(b);
-    }
-    {
-        ThreadCount t(8);
-        many.gimp_histogram_calculate(b);
-    }
-    for (int c = 0; c < 4; ++c)
-        for (int i = 0; i < 256; ++i)
-            ASSERT_EQ(one.gimp_histogram_get_value(c, i), many.gimp_histogram_get_value(c, i));
-    EXPECT_EQ(many.gimp_histogram_get_count(0, 0, 255), 301.0 * 777);
+    // Channels are counted when first read: read them all on each thread count.
+    const auto counts = [&b](int threads) {
+        ThreadCount t(threads);
+        TGimpHistogram32 h;
+        h.gimp_histogram_calculate(b);
+        std::vector<double> all;
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < 256; ++i)
+                all.push_back(h.gimp_histogram_get_value(c, i));
+        return all;
+    };
+    const std::vector<double> one = counts(1);
+    EXPECT_EQ(counts(8), one);
+    EXPECT_EQ(std::accumulate(one.begin(), one.begin() + 256, 0.0), 301.0 * 777);
 }
 
 // ---- Lookup tables and colour bars ------------------------------------------------------------

@@ -118,6 +118,32 @@ std::vector<RoutineCase> Routines()
                      d.SetPixel(i, ch, TColor32(h.gimp_histogram_get_value(ch, i)));
              return d;
          }},
+        {"HistogramCountsOpenedOnRed", [](const TBitmap32& s) {
+             // Red counted on opening, the others when read, the sum channel first.
+             TGimpHistogram32 h;
+             h.gimp_histogram_calculate(s, 1);
+             TBitmap32 d(256, 2);
+             for (int i = 0; i < 256; ++i) {
+                 d.SetPixel(i, 0, TColor32(h.gimp_histogram_get_value(5, i)));
+                 d.SetPixel(i, 1, TColor32(h.gimp_histogram_get_value(0, i)));
+             }
+             return d;
+         }},
+        {"HistogramCountsNearNeighbours", [](const TBitmap32& s) {
+             // Neighbours within a few levels of each other, as in a photo.
+             TBitmap32 smooth(s.Width(), s.Height());
+             for (int y = 0; y < s.Height(); ++y)
+                 for (int x = 0; x < s.Width(); ++x) {
+                     const uint8_t v = uint8_t((x + 2 * y) / 3 + (s.Pixel(x, y) & 7));
+                     smooth.SetPixel(x, y, Color32(v, uint8_t(v / 2), uint8_t(255 - v)));
+                 }
+             TGimpHistogram32 h;
+             h.gimp_histogram_calculate(smooth);
+             TBitmap32 d(256, 1);
+             for (int i = 0; i < 256; ++i)
+                 d.SetPixel(i, 0, TColor32(h.gimp_histogram_get_value(0, i)));
+             return d;
+         }},
         {"LensGeometry", [](const TBitmap32& s) {
              int w = 0, h = 0;
              const auto px = geometry(s.Width(), s.Height(), s.ConstBits(), &w, &h, 35, -25, 15, 20, 4.0f, true, false, true);

@@ -59,12 +59,17 @@ void Curves(TMainForm* form, TCurvesCommand& state)
     TLutPreview preview(form);
     dialog.ForFormShow(preview.Source());
     dialog.OnRemap = [&preview](const TCurves& curves) { preview.Show(CurvesLut(curves)); };
-    auto close = qScopeGuard([&dialog] {
+    const auto closeDialog = [&dialog] {
         dialog.OnRemap = nullptr;
         dialog.FormClose();
-    });
+    };
+    auto close = qScopeGuard(closeDialog);
     const auto& hook = CurvesDialogShowHook();
     const int result = hook ? hook(dialog) : dialog.exec();
+    // Closed before the commit: the dialog's histogram shares the picture
+    // until then, and the commit's write would copy it.
+    close.dismiss();
+    closeDialog();
     if (result != QDialog::Accepted) {
         preview.Restore();
         return;

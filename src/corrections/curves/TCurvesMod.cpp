@@ -100,7 +100,7 @@ void TCurvesMod::ForFormShow(const TBitmap32& picture)
 {
     m_editor = TCurvesEditor();
     m_histogram = TGimpHistogram32();
-    m_histogram.gimp_histogram_calculate(picture);
+    m_histogram.gimp_histogram_calculate(picture, 0);
     m_histogram.gimp_histogram_view_expose(0);
     m_colorBar = TGimpColorBar32();
     cmbbxCurvesChannel->setCurrentIndex(0);
@@ -115,6 +115,9 @@ void TCurvesMod::FormClose()
     m_toolReady = false;
     f_CurvesDrawing = false;
     img32Graph->setCursor(Qt::CrossCursor);
+    // The closed dialog reads no further channel, and the picture must not
+    // stay shared when the commit writes it.
+    m_histogram.ReleasePicture();
 }
 
 void TCurvesMod::curves_update(int a_update)

@@ -22,6 +22,7 @@ public:
 
     // A fresh tool for the picture: default curves, its histogram, channel 0, smooth.
     void ForFormShow(const TBitmap32& picture);
+    // Ends the tool and lets go of the picture.
     void FormClose();
 
     const TCurves& Curves() const { return m_editor.curves; }

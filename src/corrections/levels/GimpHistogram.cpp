@@ -1,9 +1,15 @@
 #include "corrections/levels/GimpHistogram.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "platform/parallel/ParallelFor.h"
 
@@ -11,76 +17,287 @@ TGimpHistogram32::TGimpHistogram32() : f_HistogramMap(256, 256) { f_HistogramMap
 
 namespace {
 
-// Counts of one band. Four neighbouring pixels go to four separate sets, so
+// Counts of one channel. Neighbouring pixels go to eight separate sets, so
 // pixels that share a level (common in flat areas) never wait on one counter
-// (each increment would otherwise wait for the store of the one before); the
-// luminance is computed in the same pass, which measured faster than a
-// separate pass over the row.
-constexpr int kSets = 4;
-struct TBandCounts {
-    uint32_t c[kSets][4][256];
+// (each increment would otherwise wait for the store of the one before).
+// 16-bit counters keep the sets small; they are emptied into 64-bit totals
+// before any of them can pass 65535.
+//
+// Two neighbouring pixels whose luminances lie within 16 of each other
+// (nearly all of a photo) can be counted with one increment instead of two,
+// as a pair: the first level times 32 plus the difference + 16. The pair
+// counts are split back into levels when the counters are emptied.
+constexpr int kSets = 8;
+constexpr int kPairSets = 2;
+constexpr int kPairSpan = 32;  // differences -16..15
+struct TSetCounts {
+    uint16_t c[kSets][256];
+    uint16_t pairs[kPairSets][256 * kPairSpan];
+    bool anyPairs = false;
 };
 
-inline uint32_t Luminance(uint32_t r, uint32_t g, uint32_t b) { return (306 * r + 601 * g + 117 * b + 512) >> 10; }
-
-template <int S>
-inline void CountPixel(TColor32 c, TBandCounts& k)
+// The level of a pixel in a channel: 0 its luminance, 1 red, 2 green, 3 blue.
+template <int Channel>
+inline uint32_t Level(TColor32 c)
 {
-    const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-    ++k.c[S][1][r];
-    ++k.c[S][2][g];
-    ++k.c[S][3][b];
-    ++k.c[S][0][Luminance(r, g, b)];
+    if constexpr (Channel == 0)
+        return (306 * ((c >> 16) & 0xFF) + 601 * ((c >> 8) & 0xFF) + 117 * (c & 0xFF) + 512) >> 10;
+    else
+        return (c >> (8 * (3 - Channel))) & 0xFF;
 }
 
-void CountRow(const TColor32* __restrict p, int width, TBandCounts& k)
+inline void CountBytes(const uint8_t* __restrict b, int n, TSetCounts& k)
+{
+    int i = 0;
+    for (; i + kSets <= n; i += kSets)
+        for (int s = 0; s < kSets; ++s)
+            ++k.c[s][b[i + s]];
+    for (; i < n; ++i)
+        ++k.c[0][b[i]];
+}
+
+// The luminance of a chunk of 32-pixel blocks (n a multiple of 32). Block b
+// fills out[16 b .. 16 b + 15]: either its 32 levels as bytes, in an order
+// of the routine's choosing (counting does not need the pixels' order), and
+// pairs[b] = 0, or, pairs[b] = 1, its 16 pixel pairs.
+using TLuminanceRun = void (*)(const TColor32* __restrict p, int n, uint16_t* __restrict out,
+                               uint8_t* __restrict pairs);
+
+void LuminanceRunPlain(const TColor32* __restrict p, int n, uint16_t* __restrict out, uint8_t* __restrict pairs)
+{
+    auto* bytes = reinterpret_cast<uint8_t*>(out);
+    for (int i = 0; i < n; ++i)
+        bytes[i] = uint8_t(Level<0>(p[i]));
+    std::fill(pairs, pairs + n / 32, uint8_t(0));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels a lane group: the multiply-add of 16-bit halves gives
+// 117 B + 306 R and 601 G (+ 0 A) in each pixel's 32 bits, the same integer
+// sum as the plain formula.
+__attribute__((target("avx2"), always_inline)) inline __m256i Luminance8(__m256i v)
+{
+    const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i blueRed = _mm256_set1_epi32((306 << 16) | 117);
+    const __m256i green = _mm256_set1_epi32(601);
+    const __m256i br = _mm256_madd_epi16(_mm256_and_si256(v, lowBytes), blueRed);
+    const __m256i g = _mm256_madd_epi16(_mm256_srli_epi16(v, 8), green);
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(br, g), _mm256_set1_epi32(512)), 10);
+}
+
+__attribute__((target("avx2"))) void LuminanceRunAvx2(const TColor32* __restrict p, int n, uint16_t* __restrict out,
+                                                      uint8_t* __restrict pairs)
+{
+    for (int i = 0; i + 32 <= n; i += 32) {
+        const auto* q = reinterpret_cast<const __m256i*>(p + i);
+        const __m256i a = Luminance8(_mm256_loadu_si256(q));
+        const __m256i b = Luminance8(_mm256_loadu_si256(q + 1));
+        const __m256i c = Luminance8(_mm256_loadu_si256(q + 2));
+        const __m256i d = Luminance8(_mm256_loadu_si256(q + 3));
+        // Every value fits a byte, so the saturating packs only narrow; they
+        // interleave the pixels, keeping neighbours side by side.
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
+        const __m256i first = _mm256_and_si256(bytes, _mm256_set1_epi16(0x00FF));
+        const __m256i second = _mm256_srli_epi16(bytes, 8);
+        const __m256i step = _mm256_add_epi16(_mm256_sub_epi16(second, first), _mm256_set1_epi16(kPairSpan / 2));
+        const __m256i far = _mm256_srli_epi16(step, 5);  // 0 where the step is within 0..31
+        const bool paired = _mm256_testz_si256(far, far);
+        const __m256i block = paired ? _mm256_add_epi16(_mm256_slli_epi16(first, 5), step) : bytes;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i / 2), block);
+        pairs[i / 32] = paired;
+    }
+}
+#endif
+
+bool HasAvx2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+std::atomic<bool> g_avx2{HasAvx2()};
+
+TLuminanceRun PickLuminanceRun()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (g_avx2.load(std::memory_order_relaxed))
+        return LuminanceRunAvx2;
+#endif
+    return LuminanceRunPlain;
+}
+
+void CountBlocks(const uint16_t* __restrict out, const uint8_t* __restrict pairs, int blocks, TSetCounts& k)
+{
+    for (int b = 0; b < blocks; ++b) {
+        const uint16_t* block = out + 16 * b;
+        if (pairs[b]) {
+            k.anyPairs = true;
+            for (int i = 0; i < 16; i += kPairSets)
+                for (int s = 0; s < kPairSets; ++s)
+                    ++k.pairs[s][block[i + s]];
+        } else {
+            CountBytes(reinterpret_cast<const uint8_t*>(block), 32, k);
+        }
+    }
+}
+
+// The luminance of a chunk is worked out into a small buffer while the chunk
+// before it is counted, so the arithmetic overlaps the counting.
+void CountLuminanceRow(const TColor32* p, int width, TLuminanceRun run, TSetCounts& k)
+{
+    constexpr int kChunk = 256;
+    alignas(32) uint16_t buffer[2][kChunk / 2];
+    uint8_t pairs[2][kChunk / 32];
+    const int body = width / 32 * 32;
+    int done = std::min(kChunk, body);
+    int current = 0;
+    int pending = done;
+    if (pending > 0)
+        run(p, pending, buffer[0], pairs[0]);
+    while (pending > 0) {
+        const int next = std::min(kChunk, body - done);
+        if (next > 0)
+            run(p + done, next, buffer[current ^ 1], pairs[current ^ 1]);
+        CountBlocks(buffer[current], pairs[current], pending / 32, k);
+        done += next;
+        current ^= 1;
+        pending = next;
+    }
+    for (int x = body; x < width; ++x)
+        ++k.c[0][Level<0>(p[x])];
+}
+
+// A colour component straight from the pixels: pairs measured slower here,
+// as the byte needs no arithmetic to hide.
+template <int Channel>
+void CountComponentRow(const TColor32* __restrict p, int width, TSetCounts& k)
 {
     int x = 0;
-    for (; x + 4 <= width; x += 4) {
-        const TColor32 c0 = p[x], c1 = p[x + 1], c2 = p[x + 2], c3 = p[x + 3];
-        CountPixel<0>(c0, k);
-        CountPixel<1>(c1, k);
-        CountPixel<2>(c2, k);
-        CountPixel<3>(c3, k);
-    }
+    for (; x + kSets <= width; x += kSets)
+        for (int s = 0; s < kSets; ++s)
+            ++k.c[s][Level<Channel>(p[x + s])];
     for (; x < width; ++x)
-        CountPixel<0>(p[x], k);
+        ++k.c[0][Level<Channel>(p[x])];
+}
+
+void CountRow(const TColor32* p, int width, int channel, TLuminanceRun luminance, TSetCounts& k)
+{
+    switch (channel) {
+    case 0: CountLuminanceRow(p, width, luminance, k); break;
+    case 1: CountComponentRow<1>(p, width, k); break;
+    case 2: CountComponentRow<2>(p, width, k); break;
+    default: CountComponentRow<3>(p, width, k); break;
+    }
+}
+
+std::array<double, 256> CountChannel(const TBitmap32& picture, int channel)
+{
+    const TLuminanceRun luminance = PickLuminanceRun();
+    // Integer counts summed per level: the total is the same for any split.
+    std::array<uint64_t, 256> total{};
+    std::mutex merge;
+    const int w = picture.Width();
+    // Rows are counted in pieces; a piece of n pixels adds at most n / kSets
+    // to a level counter, plus the fewer than 32 pixels of its end that all
+    // go to the first set, and at most n / 2 / kPairSets to a pair counter.
+    constexpr int kPiece = 1 << 16;
+    qv::ParallelFor(picture.Height(), [&](int y0, int y1) {
+        auto k = std::make_unique<TSetCounts>();
+        std::array<uint64_t, 256> band{};
+        int worst = 0;  // the most any counter can hold now
+        const auto empty = [&] {
+            for (int s = 0; s < kSets; ++s)
+                for (int i = 0; i < 256; ++i)
+                    band[size_t(i)] += k->c[s][i];
+            std::fill(&k->c[0][0], &k->c[0][0] + kSets * 256, uint16_t(0));
+            if (k->anyPairs) {
+                for (int s = 0; s < kPairSets; ++s)
+                    for (int from = 0; from < 256 * kPairSpan; from += 16) {
+                        // Most pairs never occur: skip sixteen empty counters at once.
+                        uint64_t any[4];
+                        std::memcpy(any, &k->pairs[s][from], sizeof any);
+                        if ((any[0] | any[1] | any[2] | any[3]) == 0)
+                            continue;
+                        for (int i = from; i < from + 16; ++i) {
+                            const uint16_t n = k->pairs[s][i];
+                            const int first = i / kPairSpan;
+                            band[size_t(first)] += n;
+                            band[size_t(first + i % kPairSpan - kPairSpan / 2)] += n;
+                        }
+                    }
+                std::fill(&k->pairs[0][0], &k->pairs[0][0] + kPairSets * 256 * kPairSpan, uint16_t(0));
+                k->anyPairs = false;
+            }
+            worst = 0;
+        };
+        std::fill(&k->c[0][0], &k->c[0][0] + kSets * 256, uint16_t(0));
+        std::fill(&k->pairs[0][0], &k->pairs[0][0] + kPairSets * 256 * kPairSpan, uint16_t(0));
+        for (int y = y0; y < y1; ++y) {
+            const TColor32* row = picture.ScanLine(y);
+            for (int x = 0; x < w; x += kPiece) {
+                const int n = std::min(kPiece, w - x);
+                const int most = std::max(n / kSets + 32, n / 2 / kPairSets);
+                if (worst + most > 0xFFFF)
+                    empty();
+                CountRow(row + x, n, channel, luminance, *k);
+                worst += most;
+            }
+        }
+        empty();
+        const std::lock_guard<std::mutex> lock(merge);
+        for (int i = 0; i < 256; ++i)
+            total[size_t(i)] += band[size_t(i)];
+    });
+    std::array<double, 256> counts;
+    for (int i = 0; i < 256; ++i)
+        counts[size_t(i)] = double(total[size_t(i)]);
+    return counts;
 }
 
 }  // namespace
 
-void TGimpHistogram32::gimp_histogram_calculate(const TBitmap32& region)
+bool HistogramUsesAvx2() { return g_avx2.load(); }
+
+void SetHistogramAvx2(bool on) { g_avx2.store(on && HasAvx2()); }
+
+void TGimpHistogram32::gimp_histogram_calculate(const TBitmap32& region, int a_shown_channel)
 {
     f_px_sum = double(region.Width()) * double(region.Height());
     f_n_channels = 4;
     f_values.assign(4, {});
     for (auto& v : f_values)
         v.fill(0.0);
+    f_picture = TBitmap32();
+    f_counted.fill(region.Empty());
     if (region.Empty())
         return;
-    // Integer counts summed per band: the total is the same for any split.
-    std::vector<uint64_t> total(4 * 256, 0);
-    std::mutex merge;
-    const int w = region.Width();
-    // A counter never passes 2^32 - 1 within one chunk of rows.
-    const int maxRows = std::max(1, int(std::min<int64_t>(region.Height(), (int64_t(1) << 31) / std::max(1, w))));
-    qv::ParallelFor(region.Height(), [&](int y0, int y1) {
-        auto k = std::make_unique<TBandCounts>();
-        for (int start = y0; start < y1; start += maxRows) {
-            std::fill(&k->c[0][0][0], &k->c[0][0][0] + sizeof(TBandCounts) / sizeof(uint32_t), 0u);
-            const int stop = std::min(y1, start + maxRows);
-            for (int y = start; y < stop; ++y)
-                CountRow(region.ScanLine(y), w, *k);
-            const std::lock_guard<std::mutex> lock(merge);
-            for (int ch = 0; ch < 4; ++ch)
-                for (int i = 0; i < 256; ++i)
-                    for (int s = 0; s < kSets; ++s)
-                        total[size_t(ch * 256 + i)] += k->c[s][ch][i];
-        }
-    });
-    for (int ch = 0; ch < 4; ++ch)
-        for (int i = 0; i < 256; ++i)
-            f_values[size_t(ch)][size_t(i)] = double(total[size_t(ch * 256 + i)]);
+    f_picture = region;  // shares the pixels
+    if (a_shown_channel == 5) {
+        for (int c = 1; c <= 3; ++c)
+            Counts(c);
+    } else {
+        Counts(a_shown_channel);
+    }
+}
+
+void TGimpHistogram32::ReleasePicture() { f_picture = TBitmap32(); }
+
+const std::array<double, 256>* TGimpHistogram32::Counts(int a_channel) const
+{
+    if (a_channel < 0 || a_channel >= f_n_channels)
+        return nullptr;
+    const size_t c = size_t(a_channel);
+    if (!f_counted[c]) {
+        if (f_picture.Empty())
+            return nullptr;  // let go of before this channel was shown
+        f_values[c] = CountChannel(f_picture, a_channel);
+        f_counted[c] = true;
+    }
+    return &f_values[c];
 }
 
 double TGimpHistogram32::gimp_histogram_get_value(int a_channel, int a_bin) const
@@ -90,9 +307,8 @@ double TGimpHistogram32::gimp_histogram_get_value(int a_channel, int a_bin) cons
     if (a_channel == 5)
         return gimp_histogram_get_value(1, a_bin) + gimp_histogram_get_value(2, a_bin) +
                gimp_histogram_get_value(3, a_bin);
-    if (a_channel < 0 || a_channel >= f_n_channels)
-        return 0;
-    return f_values[size_t(a_channel)][size_t(a_bin)];
+    const auto* counts = Counts(a_channel);
+    return counts ? (*counts)[size_t(a_bin)] : 0;
 }
 
 double TGimpHistogram32::gimp_histogram_get_count(int a_channel, int a_start, int a_end) const
@@ -106,19 +322,21 @@ double TGimpHistogram32::gimp_histogram_get_count(int a_channel, int a_start, in
     if (a_channel == 5)
         return gimp_histogram_get_count(1, a_start, a_end) + gimp_histogram_get_count(2, a_start, a_end) +
                gimp_histogram_get_count(3, a_start, a_end);
-    if (a_channel < 0 || a_channel >= f_n_channels)
+    const auto* counts = Counts(a_channel);
+    if (!counts)
         return 0;
     double sum = 0;
     for (int i = a_start; i <= a_end; ++i)
-        sum += f_values[size_t(a_channel)][size_t(i)];
+        sum += (*counts)[size_t(i)];
     return sum;
 }
 
 double TGimpHistogram32::ReferenceMaximum(int a_channel) const
 {
-    if (a_channel < 0 || a_channel >= f_n_channels)
+    const auto* counts = Counts(a_channel);
+    if (!counts)
         return 0;
-    const auto& v = f_values[size_t(a_channel)];
+    const auto& v = *counts;
     const double limit = f_px_sum * 0.05;
     double below = 0;
     double largest = 0;

@@ -53,12 +53,17 @@ void Levels(TMainForm* form, TLevelsCommand& state)
     TLutPreview preview(form);
     dialog.InFormShow(preview.Source());
     dialog.OnPreview = [&preview](const TLevels& levels) { preview.Show(LevelsLut(levels)); };
-    auto close = qScopeGuard([&dialog] {
+    const auto closeDialog = [&dialog] {
         dialog.OnPreview = nullptr;
         dialog.InFormClose();
-    });
+    };
+    auto close = qScopeGuard(closeDialog);
     const auto& hook = LevelsDialogShowHook();
     const int result = hook ? hook(dialog) : dialog.exec();
+    // Closed before the commit: the dialog's histogram shares the picture
+    // until then, and the commit's write would copy it.
+    close.dismiss();
+    closeDialog();
     if (result != QDialog::Accepted) {
         preview.Restore();
         return;

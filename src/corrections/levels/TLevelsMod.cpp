@@ -162,7 +162,7 @@ void TLevelsMod::InFormShow(const TBitmap32& picture)
     m_colorBar = TGimpColorBar32();
     m_histogram = TGimpHistogram32();
     m_histogram.prty_LineColor = 0;
-    m_histogram.gimp_histogram_calculate(picture);
+    m_histogram.gimp_histogram_calculate(picture, m_channel);
     m_toolReady = true;
     f_Drawing = false;
     m_activeSlider = -1;
@@ -174,6 +174,9 @@ void TLevelsMod::InFormClose()
 {
     m_toolReady = false;
     f_Drawing = false;
+    // The closed dialog reads no further channel, and the picture must not
+    // stay shared when the commit writes it.
+    m_histogram.ReleasePicture();
 }
 
 void TLevelsMod::DrawHistogram()

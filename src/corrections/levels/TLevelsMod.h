@@ -27,7 +27,7 @@ public:
     // Prepares a fresh tool for the picture: default levels in every channel,
     // the histogram of this picture, channel 0.
     void InFormShow(const TBitmap32& picture);
-    // Releases the tool.
+    // Releases the tool and lets go of the picture.
     void InFormClose();
 
     const TLevels& Levels() const { return m_levels; }
