@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <numeric>
 #include <vector>
@@ -309,6 +311,135 @@ void NeighbourMaxAndSmooth(const uint32_t* med2, uint32_t* med, TBitmap32& bmp, 
     });
 }
 
+// One row of a pass away from the picture's edges: the colours and flags of
+// the rows above, at and below it, and the row it writes.
+struct TPassRow {
+    const uint32_t *up, *mid, *dn;
+    const uint8_t *fu, *fm, *fd;
+    uint32_t* out;
+};
+
+// Pixel x of a pass row: the largest colour heard, or the smallest for a
+// darkening particle, against its own. A slot that hears nothing counts as 0
+// for the largest and 0xFFFFFFFF for the smallest.
+inline uint32_t PassPixel(const TPassRow& r, int x)
+{
+    const uint32_t m0 = 0u - uint32_t(r.fd[x + 1] & 1u);
+    const uint32_t m1 = 0u - uint32_t((r.fu[x + 1] >> 1) & 1u);
+    const uint32_t m2 = 0u - uint32_t((r.fu[x - 1] >> 2) & 1u);
+    const uint32_t m3 = 0u - uint32_t((r.fd[x - 1] >> 3) & 1u);
+    const uint32_t s0 = r.dn[x + 1], s1 = r.up[x + 1], s2 = r.up[x - 1], s3 = r.dn[x - 1];
+    const uint32_t mx = std::max(std::max(s0 & m0, s1 & m1), std::max(s2 & m2, s3 & m3));
+    const uint32_t mn = std::min(std::min(s0 | ~m0, s1 | ~m1), std::min(s2 | ~m2, s3 | ~m3));
+    const uint32_t dark = 0u - uint32_t((r.fm[x] >> 4) & 1u);
+    return (std::min(r.mid[x], mn) & dark) | (std::max(r.mid[x], mx) & ~dark);
+}
+
+// The vector helpers are inlined into the row kernels; their vector
+// arguments never cross a real call, so the warning about the AVX calling
+// convention is moot.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef uint32_t U32x8 __attribute__((vector_size(32)));
+typedef uint64_t U64x4 __attribute__((vector_size(32)));
+typedef uint32_t U32x4 __attribute__((vector_size(16)));
+
+// Loads for eight lanes (AVX2) and four lanes (any x86-64: a plain build
+// splits eight-lane choices into lane-by-lane code). Flags(p) gives lane i
+// the four flag bytes around byte i, so bit k of byte i is bit
+// 8 * (i % 4) + k of lane i.
+struct TLanes8 {
+    using V = U32x8;
+    static constexpr int kCount = 8;
+    static constexpr V kByteBit = {1u, 1u << 8, 1u << 16, 1u << 24, 1u, 1u << 8, 1u << 16, 1u << 24};
+    [[gnu::always_inline]] static V Flags(const uint8_t* p)
+    {
+        uint64_t q;
+        std::memcpy(&q, p, sizeof q);
+        const V v = V(U64x4{q, 0, 0, 0});
+#if defined(__clang__)
+        return __builtin_shufflevector(v, v, 0, 0, 0, 0, 1, 1, 1, 1);
+#else
+        return __builtin_shuffle(v, V{0, 0, 0, 0, 1, 1, 1, 1});
+#endif
+    }
+};
+struct TLanes4 {
+    using V = U32x4;
+    static constexpr int kCount = 4;
+    static constexpr V kByteBit = {1u, 1u << 8, 1u << 16, 1u << 24};
+    [[gnu::always_inline]] static V Flags(const uint8_t* p)
+    {
+        uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return V{w, w, w, w};
+    }
+};
+
+// Columns [1, W - 1) of a pass row, L::kCount pixels at a time with the
+// same arithmetic as PassPixel in every lane (integer min and max, so the
+// same bits), the last few one by one.
+template <class L>
+[[gnu::always_inline]] inline void PassRowLanes(const TPassRow& row, int W)
+{
+    using V = typename L::V;
+    const uint32_t* __restrict up = row.up;
+    const uint32_t* __restrict mid = row.mid;
+    const uint32_t* __restrict dn = row.dn;
+    const uint8_t* __restrict fu = row.fu;
+    const uint8_t* __restrict fm = row.fm;
+    const uint8_t* __restrict fd = row.fd;
+    uint32_t* __restrict out = row.out;
+    auto colours = [](const uint32_t* p) {
+        V v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    const V none = {}, all = ~none, bit = L::kByteBit;
+    int x = 1;
+    for (; x + L::kCount <= W - 1; x += L::kCount) {
+        const V f0 = L::Flags(fd + x + 1) & bit, f1 = L::Flags(fu + x + 1) & (bit << 1);
+        const V f2 = L::Flags(fu + x - 1) & (bit << 2), f3 = L::Flags(fd + x - 1) & (bit << 3);
+        const V s0 = colours(dn + x + 1), s1 = colours(up + x + 1);
+        const V s2 = colours(up + x - 1), s3 = colours(dn + x - 1);
+        // A slot that hears nothing counts as 0 for the largest and as all
+        // ones for the smallest.
+        const V h0 = f0 != 0 ? s0 : none, h1 = f1 != 0 ? s1 : none;
+        const V h2 = f2 != 0 ? s2 : none, h3 = f3 != 0 ? s3 : none;
+        const V l0 = f0 != 0 ? s0 : all, l1 = f1 != 0 ? s1 : all;
+        const V l2 = f2 != 0 ? s2 : all, l3 = f3 != 0 ? s3 : all;
+        const V ha = h0 > h1 ? h0 : h1, hb = h2 > h3 ? h2 : h3, mx = ha > hb ? ha : hb;
+        const V la = l0 < l1 ? l0 : l1, lb = l2 < l3 ? l2 : l3, mn = la < lb ? la : lb;
+        const V own = colours(mid + x);
+        const V hi = own > mx ? own : mx, lo = own < mn ? own : mn;
+        const V v = (L::Flags(fm + x) & (bit << 4)) != 0 ? lo : hi;
+        std::memcpy(out + x, &v, sizeof v);
+    }
+    for (; x < W - 1; ++x)
+        out[x] = PassPixel(row, x);
+}
+
+__attribute__((target("avx2"))) void PassRow8(const TPassRow& row, int W) { PassRowLanes<TLanes8>(row, W); }
+void PassRow4(const TPassRow& row, int W) { PassRowLanes<TLanes4>(row, W); }
+
+bool HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();  // may run before the library's own start-up code
+        return __builtin_cpu_supports("avx2");
+    }();
+    return has;
+}
+
+std::atomic<int> g_lanes{HasAvx2() ? 8 : 4};
+
+void PassRow(const TPassRow& row, int W)
+{
+    if (g_lanes.load(std::memory_order_relaxed) == 8)
+        PassRow8(row, W);
+    else
+        PassRow4(row, W);
+}
+
 // Whether a setting keeps every particle's water and pigment through the run:
 // then a transfer depends only on the colours before the pass and a reach of
 // at most 1 gives every receiving slot one possible sender, so a pass can be
@@ -318,6 +449,10 @@ bool FastPathApplies(const TWaterSetting& s) { return !s.watermod && !s.watertrm
 bool EnoughMemory(size_t bytes) { const qint64 free = AvailableMemoryBytes(); return free <= 0 || qint64(bytes) < free; }
 
 }  // namespace
+
+int WaterLanes() { return g_lanes.load(); }
+
+void SetWaterLanes(int lanes) { g_lanes.store(lanes == 8 && HasAvx2() ? 8 : 4); }
 
 size_t TMainWater::GridBytes(int w, int h) const
 {
@@ -418,24 +553,8 @@ TEffectResult TMainWater::RunClick(TBitmap32& Bitmap, int iterations, TNoiseRand
                     continue;
                 }
                 edge(0, y);
-                const uint32_t* __restrict up = c + size_t(y - 1) * size_t(W);
-                const uint32_t* __restrict mid = c + size_t(y) * size_t(W);
-                const uint32_t* __restrict dn = c + size_t(y + 1) * size_t(W);
-                const uint8_t* __restrict fu = fl + size_t(y - 1) * size_t(W);
-                const uint8_t* __restrict fm = fl + size_t(y) * size_t(W);
-                const uint8_t* __restrict fd = fl + size_t(y + 1) * size_t(W);
-                uint32_t* __restrict out = o + size_t(y) * size_t(W);
-                for (int x = 1; x < W - 1; ++x) {
-                    const uint32_t m0 = 0u - uint32_t(fd[x + 1] & 1u);
-                    const uint32_t m1 = 0u - uint32_t((fu[x + 1] >> 1) & 1u);
-                    const uint32_t m2 = 0u - uint32_t((fu[x - 1] >> 2) & 1u);
-                    const uint32_t m3 = 0u - uint32_t((fd[x - 1] >> 3) & 1u);
-                    const uint32_t s0 = dn[x + 1], s1 = up[x + 1], s2 = up[x - 1], s3 = dn[x - 1];
-                    const uint32_t mx = std::max(std::max(s0 & m0, s1 & m1), std::max(s2 & m2, s3 & m3));
-                    const uint32_t mn = std::min(std::min(s0 | ~m0, s1 | ~m1), std::min(s2 | ~m2, s3 | ~m3));
-                    const uint32_t dark = 0u - uint32_t((fm[x] >> 4) & 1u);
-                    out[x] = (std::min(mid[x], mn) & dark) | (std::max(mid[x], mx) & ~dark);
-                }
+                const size_t above = size_t(y - 1) * size_t(W), at = above + size_t(W), below = at + size_t(W);
+                PassRow({c + above, c + at, c + below, fl + above, fl + at, fl + below, o + at}, W);
                 edge(W - 1, y);
             }
         });
