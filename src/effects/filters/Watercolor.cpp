@@ -152,22 +152,27 @@ QString NoMemoryText(size_t bytes)
     return QStringLiteral("Недостаточно памяти для акварели: нужно около %1 МБ.").arg(qulonglong(bytes >> 20));
 }
 
-// Advances the generator by n draws at once (the affine map of the
-// congruential step composed n times), so row bands draw their own part.
-void SkipAhead(TNoiseRandom& r, uint64_t n)
+// n steps of the generator as one affine map: seed -> a * seed + c.
+struct TJump {
+    uint32_t a = 1, c = 0;
+    uint32_t operator()(uint32_t seed) const { return a * seed + c; }
+};
+
+// The congruential step composed n times, by squaring.
+TJump Jump(uint64_t n)
 {
-    uint32_t accA = 1, accC = 0, a = 134775813u, c = 1u;
+    TJump acc, step{134775813u, 1u};
     while (n) {
-        if (n & 1) {
-            accA *= a;
-            accC = accC * a + c;
-        }
-        c = c * a + c;
-        a *= a;
+        if (n & 1)
+            acc = {acc.a * step.a, acc.c * step.a + step.c};
+        step = {step.a * step.a, step.c * step.a + step.c};
         n >>= 1;
     }
-    r.Seed = accA * r.Seed + accC;
+    return acc;
 }
+
+// Advances the generator by n draws at once, so row bands draw their own part.
+void SkipAhead(TNoiseRandom& r, uint64_t n) { r.Seed = Jump(n)(r.Seed); }
 
 // The per-column offsets of water or pigment: drawn once for the run when
 // random, else one fixed offset for every column.
@@ -440,6 +445,65 @@ void PassRow(const TPassRow& row, int W)
         PassRow4(row, W);
 }
 
+// One row of a paper table repeated across the picture's width, with the
+// column offsets added (modulo 256, as the bytes add).
+void PaperRow(const uint8_t* table, const TOffsets& o, int cols, int W, uint8_t* out)
+{
+    const int n = std::min(cols, W);
+    for (int x = 0; x < n; ++x)
+        out[x] = uint8_t(table[x] + o.column[size_t(x)] + o.fixed);
+    for (int x = n; x < W; x += n)
+        std::memcpy(out + x, out, size_t(std::min(n, W - x)));
+}
+
+// The sending bits of one row when reaches are drawn in 0..1: four draws per
+// particle, direction k first to last; reach 1 is a draw with its top bit
+// set, as Random(2) takes the top bit. Eight particles at a time: lane j of
+// seeds[k] runs 4j + k + 1 steps ahead of the row's start, and all lanes
+// jump 32 steps per block. Returns the seed after the row's draws.
+__attribute__((target_clones("avx2", "default"))) uint32_t DrawSendingBits(uint32_t seed, int W, uint8_t* out)
+{
+    int x = 0;
+    if (W >= 8) {
+        U32x8 seeds[4];
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 8; ++j)
+                seeds[k][j] = Jump(uint64_t(4 * j + k + 1))(seed);
+        const TJump block = Jump(32);
+        for (; x + 8 <= W; x += 8) {
+            const U32x8 bits = (seeds[0] >> 31) | ((seeds[1] >> 31) << 1) | ((seeds[2] >> 31) << 2) |
+                               ((seeds[3] >> 31) << 3);
+            uint32_t lanes[8];
+            std::memcpy(lanes, &bits, sizeof lanes);
+            for (int j = 0; j < 8; ++j)
+                out[x + j] = uint8_t(lanes[j]);
+            for (U32x8& v : seeds)
+                v = v * block.a + block.c;
+            seed = block(seed);
+        }
+    }
+    TNoiseRandom r(seed);
+    for (; x < W; ++x) {
+        uint8_t f = 0;
+        for (int k = 0; k < 4; ++k)
+            f |= uint8_t(r.Random(2) << k);
+        out[x] = f;
+    }
+    return r.Seed;
+}
+
+// The flags of one row: the sending bits where the particle has water, and
+// bit 4 where it darkens (less water than pigment, when colours differ).
+__attribute__((target_clones("avx2", "default"))) void FlagRow(const uint8_t* __restrict water,
+                                                                const uint8_t* __restrict pigment,
+                                                                const uint8_t* __restrict sends, bool differ, int W,
+                                                                uint8_t* __restrict out)
+{
+    const uint8_t dark = differ ? 16 : 0;
+    for (int x = 0; x < W; ++x)
+        out[x] = uint8_t((water[x] != 0 ? sends[x] : 0) | (water[x] < pigment[x] ? dark : 0));
+}
+
 // Whether a setting keeps every particle's water and pigment through the run:
 // then a transfer depends only on the colours before the pass and a reach of
 // at most 1 gives every receiving slot one possible sender, so a pass can be
@@ -492,29 +556,25 @@ TEffectResult TMainWater::RunClick(TBitmap32& Bitmap, int iterations, TNoiseRand
     // bit 4 it darkens (takes the smallest colour).
     const TColor32* const src = Bitmap.ConstBits();
     const uint32_t start = rng.Seed;
+    // Reach is 1 only for a drawn or fixed reach of 1 (a draw in 0..0 is 0).
+    const bool reachOne = s.hpaper == 1;
     qv::ParallelFor(H, [&](int y0, int y1) {
         TNoiseRandom r(start);
         if (s.randompaper)
             SkipAhead(r, uint64_t(y0) * uint64_t(W) * 4);
+        const size_t w = size_t(W);
+        std::vector<uint8_t> water(w), pigment(w), sends(w, reachOne ? 15 : 0);
+        const TJump rowDraws = Jump(uint64_t(W) * 4);
         for (int y = y0; y < y1; ++y) {
-            const uint8_t* wrow = paper.wt + size_t(y % kWaterNoiseRows) * kWaterNoiseCols;
-            const uint8_t* prow = paper.pt + size_t(y % kPigmentNoiseRows) * kPigmentNoiseCols;
-            int wc = 0, pc = 0;
-            for (int x = 0; x < W; ++x, wc = wc + 1 == kWaterNoiseCols ? 0 : wc + 1,
-                     pc = pc + 1 == kPigmentNoiseCols ? 0 : pc + 1) {
-                const size_t i = size_t(y) * size_t(W) + size_t(x);
-                cur[i] = src[i];
-                const uint8_t water = uint8_t(wrow[wc] + paper.water.column[size_t(wc)] + paper.water.fixed);
-                const uint8_t pigment = uint8_t(prow[pc] + paper.pigment.column[size_t(pc)] + paper.pigment.fixed);
-                uint8_t f = 0;
-                for (int k = 0; k < 4; ++k) {
-                    const int reach = s.randompaper ? r.Random(int(s.hpaper) + 1) : s.hpaper;
-                    f |= uint8_t((reach == 1 && water != 0) << k);
-                }
-                if (s.differencecolor && water < pigment)
-                    f |= 16;
-                flags[i] = f;
-            }
+            const size_t row = size_t(y) * w;
+            std::memcpy(cur.get() + row, src + row, w * sizeof(uint32_t));
+            PaperRow(paper.wt + size_t(y % kWaterNoiseRows) * kWaterNoiseCols, paper.water, kWaterNoiseCols, W,
+                     water.data());
+            PaperRow(paper.pt + size_t(y % kPigmentNoiseRows) * kPigmentNoiseCols, paper.pigment, kPigmentNoiseCols,
+                     W, pigment.data());
+            if (s.randompaper)
+                r.Seed = reachOne ? DrawSendingBits(r.Seed, W, sends.data()) : rowDraws(r.Seed);
+            FlagRow(water.data(), pigment.data(), sends.data(), s.differencecolor, W, flags.get() + row);
         }
     });
     if (s.randompaper)
