@@ -203,6 +203,23 @@ TEST(Watercolor, SeededRunRepeatsOnAnyThreadCountAndMatchesTheStoredResult)
     EXPECT_EQ(one, many);
     EXPECT_EQ(Fnv(one), 0xd74b2d515cc4d7d1ull) << std::hex << Fnv(one);
 
+    // The final sweeps are shared with the literal way, so they are pinned
+    // here: every pixel width, an odd width, colours on both sides of the
+    // top bit, darkening on.
+    const int machine = WaterLanes();
+    for (int lanes : {8, 4}) {
+        SetWaterLanes(lanes);
+        if (WaterLanes() != lanes)
+            continue;  // no AVX2 here
+        TBitmap32 mixed = Drawn(43, 19, 5, true);
+        TMainWater darkening;
+        darkening.Setting = WaterPreset(1);
+        TNoiseRandom r3(12);
+        ASSERT_TRUE(darkening.RunClick(mixed, 3, r3));
+        EXPECT_EQ(Fnv(mixed), 0x0609c3f9853e7fc4ull) << std::hex << Fnv(mixed) << ", " << lanes << " lanes";
+    }
+    SetWaterLanes(machine);
+
     // Presets 3 and 4 change water and pigment as they go and still repeat.
     for (int preset : {2, 3}) {
         engine.Setting = WaterPreset(preset);

@@ -211,111 +211,6 @@ struct TPaper {
     }
 };
 
-// Round half to even of sum / n for sums of colour bytes.
-inline uint32_t MeanHalfEven(uint32_t sum, uint32_t n)
-{
-    const uint32_t q = sum / n, r = sum % n;
-    return q + ((2 * r > n) | ((2 * r == n) & (q & 1)));
-}
-
-// Steps 8 and 9: med = the largest colour among the in-grid neighbours, then
-// every pixel keeps med where at least two neighbours share it, else takes
-// the neighbours' rounded mean with alpha 255. `med2` is read, `med` is
-// scratch of the same size.
-void NeighbourMaxAndSmooth(const uint32_t* med2, uint32_t* med, TBitmap32& bmp, const TEffectProgress& progress,
-                           int& step, int steps)
-{
-    const int W = bmp.Width(), H = bmp.Height();
-    const size_t w = size_t(W);
-    // The border pixels, with only their in-grid neighbours.
-    auto maxAt = [&](int x, int y) {
-        const int ya = std::max(0, y - 1), yb = std::min(H - 1, y + 1);
-        const int xa = std::max(0, x - 1), xb = std::min(W - 1, x + 1);
-        uint32_t m = 0;
-        for (int yy = ya; yy <= yb; ++yy)
-            for (int xx = xa; xx <= xb; ++xx)
-                if (xx != x || yy != y)
-                    m = std::max(m, med2[size_t(yy) * w + size_t(xx)]);
-        med[size_t(y) * w + size_t(x)] = m;
-    };
-    qv::ParallelFor(H, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            if (y == 0 || y == H - 1) {
-                for (int x = 0; x < W; ++x)
-                    maxAt(x, y);
-                continue;
-            }
-            maxAt(0, y);
-            const uint32_t* __restrict up = med2 + size_t(y - 1) * w;
-            const uint32_t* __restrict mid = med2 + size_t(y) * w;
-            const uint32_t* __restrict dn = med2 + size_t(y + 1) * w;
-            uint32_t* __restrict out = med + size_t(y) * w;
-            for (int x = 1; x < W - 1; ++x) {
-                const uint32_t a = std::max(std::max(up[x - 1], up[x]), std::max(up[x + 1], mid[x - 1]));
-                const uint32_t b = std::max(std::max(mid[x + 1], dn[x - 1]), std::max(dn[x], dn[x + 1]));
-                out[x] = std::max(a, b);
-            }
-            maxAt(W - 1, y);
-        }
-    });
-    if (progress.Step)
-        progress.Step(++step, steps);
-    TColor32* const bits = bmp.Bits();
-    auto smoothAt = [&](int x, int y) {
-        const int ya = std::max(0, y - 1), yb = std::min(H - 1, y + 1);
-        const int xa = std::max(0, x - 1), xb = std::min(W - 1, x + 1);
-        const uint32_t own = med[size_t(y) * w + size_t(x)];
-        uint32_t same = 0, n = 0, r = 0, g = 0, b = 0;
-        for (int yy = ya; yy <= yb; ++yy)
-            for (int xx = xa; xx <= xb; ++xx) {
-                if (xx == x && yy == y)
-                    continue;
-                const uint32_t c = med[size_t(yy) * w + size_t(xx)];
-                same += c == own;
-                ++n;
-                r += RedComponent(c);
-                g += GreenComponent(c);
-                b += BlueComponent(c);
-            }
-        bits[size_t(y) * w + size_t(x)] =
-            same >= 2 ? own
-                      : Color32(uint8_t(MeanHalfEven(r, n)), uint8_t(MeanHalfEven(g, n)), uint8_t(MeanHalfEven(b, n)));
-    };
-    // Inside, eight neighbours: the mean is a shift, rounded half to even.
-    auto mean8 = [](uint32_t sum) {
-        const uint32_t q = sum >> 3, rem = sum & 7;
-        return q + ((rem > 4) | ((rem == 4) & (q & 1)));
-    };
-    qv::ParallelFor(H, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            if (y == 0 || y == H - 1) {
-                for (int x = 0; x < W; ++x)
-                    smoothAt(x, y);
-                continue;
-            }
-            smoothAt(0, y);
-            const uint32_t* __restrict up = med + size_t(y - 1) * w;
-            const uint32_t* __restrict mid = med + size_t(y) * w;
-            const uint32_t* __restrict dn = med + size_t(y + 1) * w;
-            TColor32* __restrict out = bits + size_t(y) * w;
-            for (int x = 1; x < W - 1; ++x) {
-                const uint32_t own = mid[x];
-                const uint32_t c[8] = {up[x - 1], up[x], up[x + 1], mid[x - 1], mid[x + 1], dn[x - 1], dn[x], dn[x + 1]};
-                uint32_t same = 0, r = 0, g = 0, b = 0;
-                for (int k = 0; k < 8; ++k) {
-                    same += c[k] == own;
-                    r += (c[k] >> 16) & 0xFF;
-                    g += (c[k] >> 8) & 0xFF;
-                    b += c[k] & 0xFF;
-                }
-                const uint32_t avg = 0xFF000000u | (mean8(r) << 16) | (mean8(g) << 8) | mean8(b);
-                out[x] = same >= 2 ? own : avg;
-            }
-            smoothAt(W - 1, y);
-        }
-    });
-}
-
 // One row of a pass away from the picture's edges: the colours and flags of
 // the rows above, at and below it, and the row it writes.
 struct TPassRow {
@@ -502,6 +397,193 @@ __attribute__((target_clones("avx2", "default"))) void FlagRow(const uint8_t* __
     const uint8_t dark = differ ? 16 : 0;
     for (int x = 0; x < W; ++x)
         out[x] = uint8_t((water[x] != 0 ? sends[x] : 0) | (water[x] < pigment[x] ? dark : 0));
+}
+
+// A row of the final sweeps away from the picture's edges: the rows above,
+// at and below it, and the row it writes.
+struct TSweepRow {
+    const uint32_t *up, *mid, *dn;
+    uint32_t* out;
+};
+
+// Columns [1, W - 1): the largest of the eight neighbours.
+template <class L>
+[[gnu::always_inline]] inline void NeighbourMaxLanes(const TSweepRow& row, int W)
+{
+    using V = typename L::V;
+    const uint32_t* __restrict up = row.up;
+    const uint32_t* __restrict mid = row.mid;
+    const uint32_t* __restrict dn = row.dn;
+    uint32_t* __restrict out = row.out;
+    auto max = [](const uint32_t* p, const uint32_t* q) {
+        V a, b;
+        std::memcpy(&a, p, sizeof a);
+        std::memcpy(&b, q, sizeof b);
+        return a > b ? a : b;
+    };
+    int x = 1;
+    for (; x + L::kCount <= W - 1; x += L::kCount) {
+        const V a = max(up + x - 1, up + x), b = max(up + x + 1, mid + x - 1);
+        const V c = max(mid + x + 1, dn + x - 1), d = max(dn + x, dn + x + 1);
+        const V ab = a > b ? a : b, cd = c > d ? c : d;
+        const V v = ab > cd ? ab : cd;
+        std::memcpy(out + x, &v, sizeof v);
+    }
+    for (; x < W - 1; ++x) {
+        const uint32_t a = std::max(std::max(up[x - 1], up[x]), std::max(up[x + 1], mid[x - 1]));
+        const uint32_t b = std::max(std::max(mid[x + 1], dn[x - 1]), std::max(dn[x], dn[x + 1]));
+        out[x] = std::max(a, b);
+    }
+}
+
+// The mean of eight colour bytes' sum, rounded half to even: the remainder
+// plus the quotient's low bit passes 4 exactly when it rounds up.
+template <class T>
+[[gnu::always_inline]] inline T Mean8(T sum)
+{
+    const T q = sum >> 3;
+    return q + (((sum & 7) + (q & 1) + 3) >> 3);
+}
+
+// Columns [1, W - 1): the own colour where at least two of the eight
+// neighbours share it, else their rounded mean with alpha 255.
+template <class L>
+[[gnu::always_inline]] inline void SmoothLanes(const TSweepRow& row, int W)
+{
+    using V = typename L::V;
+    const uint32_t* __restrict up = row.up;
+    const uint32_t* __restrict mid = row.mid;
+    const uint32_t* __restrict dn = row.dn;
+    uint32_t* __restrict out = row.out;
+    int x = 1;
+    for (; x + L::kCount <= W - 1; x += L::kCount) {
+        const uint32_t* at[8] = {up + x - 1, up + x, up + x + 1, mid + x - 1, mid + x + 1, dn + x - 1, dn + x, dn + x + 1};
+        V own;
+        std::memcpy(&own, mid + x, sizeof own);
+        const V zero = {};
+        V same = zero, r = zero, g = zero, b = zero;
+        for (const uint32_t* p : at) {
+            V c;
+            std::memcpy(&c, p, sizeof c);
+            same += c == own ? zero + 1 : zero;
+            r += (c >> 16) & 0xFF;
+            g += (c >> 8) & 0xFF;
+            b += c & 0xFF;
+        }
+        const V avg = 0xFF000000u | (Mean8(r) << 16) | (Mean8(g) << 8) | Mean8(b);
+        const V v = same >= 2 ? own : avg;
+        std::memcpy(out + x, &v, sizeof v);
+    }
+    for (; x < W - 1; ++x) {
+        const uint32_t own = mid[x];
+        const uint32_t c[8] = {up[x - 1], up[x], up[x + 1], mid[x - 1], mid[x + 1], dn[x - 1], dn[x], dn[x + 1]};
+        uint32_t same = 0, r = 0, g = 0, b = 0;
+        for (int k = 0; k < 8; ++k) {
+            same += c[k] == own;
+            r += (c[k] >> 16) & 0xFF;
+            g += (c[k] >> 8) & 0xFF;
+            b += c[k] & 0xFF;
+        }
+        const uint32_t avg = 0xFF000000u | (Mean8(r) << 16) | (Mean8(g) << 8) | Mean8(b);
+        out[x] = same >= 2 ? own : avg;
+    }
+}
+
+__attribute__((target("avx2"))) void NeighbourMaxRow8(const TSweepRow& row, int W) { NeighbourMaxLanes<TLanes8>(row, W); }
+__attribute__((target("avx2"))) void SmoothRow8(const TSweepRow& row, int W) { SmoothLanes<TLanes8>(row, W); }
+
+void NeighbourMaxRow(const TSweepRow& row, int W)
+{
+    if (g_lanes.load(std::memory_order_relaxed) == 8)
+        NeighbourMaxRow8(row, W);
+    else
+        NeighbourMaxLanes<TLanes4>(row, W);
+}
+
+void SmoothRow(const TSweepRow& row, int W)
+{
+    if (g_lanes.load(std::memory_order_relaxed) == 8)
+        SmoothRow8(row, W);
+    else
+        SmoothLanes<TLanes4>(row, W);
+}
+
+// Round half to even of sum / n for sums of colour bytes.
+inline uint32_t MeanHalfEven(uint32_t sum, uint32_t n)
+{
+    const uint32_t q = sum / n, r = sum % n;
+    return q + ((2 * r > n) | ((2 * r == n) & (q & 1)));
+}
+
+// Steps 8 and 9: med = the largest colour among the in-grid neighbours, then
+// every pixel keeps med where at least two neighbours share it, else takes
+// the neighbours' rounded mean with alpha 255. `med2` is read, `med` is
+// scratch of the same size.
+void NeighbourMaxAndSmooth(const uint32_t* med2, uint32_t* med, TBitmap32& bmp, const TEffectProgress& progress,
+                           int& step, int steps)
+{
+    const int W = bmp.Width(), H = bmp.Height();
+    const size_t w = size_t(W);
+    // The border pixels, with only their in-grid neighbours.
+    auto maxAt = [&](int x, int y) {
+        const int ya = std::max(0, y - 1), yb = std::min(H - 1, y + 1);
+        const int xa = std::max(0, x - 1), xb = std::min(W - 1, x + 1);
+        uint32_t m = 0;
+        for (int yy = ya; yy <= yb; ++yy)
+            for (int xx = xa; xx <= xb; ++xx)
+                if (xx != x || yy != y)
+                    m = std::max(m, med2[size_t(yy) * w + size_t(xx)]);
+        med[size_t(y) * w + size_t(x)] = m;
+    };
+    qv::ParallelFor(H, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            if (y == 0 || y == H - 1) {
+                for (int x = 0; x < W; ++x)
+                    maxAt(x, y);
+                continue;
+            }
+            maxAt(0, y);
+            const size_t at = size_t(y) * w;
+            NeighbourMaxRow({med2 + at - w, med2 + at, med2 + at + w, med + at}, W);
+            maxAt(W - 1, y);
+        }
+    });
+    if (progress.Step)
+        progress.Step(++step, steps);
+    TColor32* const bits = bmp.Bits();
+    auto smoothAt = [&](int x, int y) {
+        const int ya = std::max(0, y - 1), yb = std::min(H - 1, y + 1);
+        const int xa = std::max(0, x - 1), xb = std::min(W - 1, x + 1);
+        const uint32_t own = med[size_t(y) * w + size_t(x)];
+        uint32_t same = 0, n = 0, r = 0, g = 0, b = 0;
+        for (int yy = ya; yy <= yb; ++yy)
+            for (int xx = xa; xx <= xb; ++xx) {
+                if (xx == x && yy == y)
+                    continue;
+                const uint32_t c = med[size_t(yy) * w + size_t(xx)];
+                same += c == own;
+                ++n;
+                r += RedComponent(c);
+                g += GreenComponent(c);
+                b += BlueComponent(c);
+            }
+        bits[size_t(y) * w + size_t(x)] =
+            same >= 2 ? own
+                      : Color32(uint8_t(MeanHalfEven(r, n)), uint8_t(MeanHalfEven(g, n)), uint8_t(MeanHalfEven(b, n)));
+    };
+    qv::ParallelFor(H, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            if (y == 0 || y == H - 1) {
+                for (int x = 0; x < W; ++x)
+                    smoothAt(x, y);
+                continue;
+            }
+            smoothAt(0, y);
+            const size_t at = size_t(y) * w;
+            SmoothRow({med + at - w, med + at, med + at + w, bits + at}, W);
+            smoothAt(W - 1, y);
+        }
+    });
 }
 
 // Whether a setting keeps every particle's water and pigment through the run:
