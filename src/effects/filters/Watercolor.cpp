@@ -408,13 +408,10 @@ struct TSweepRow {
 
 // Columns [1, W - 1): the largest of the eight neighbours.
 template <class L>
-[[gnu::always_inline]] inline void NeighbourMaxLanes(const TSweepRow& row, int W)
+[[gnu::always_inline]] inline void NeighbourMaxLanes(const uint32_t* __restrict up, const uint32_t* __restrict mid,
+                                         const uint32_t* __restrict dn, uint32_t* __restrict out, int W)
 {
     using V = typename L::V;
-    const uint32_t* __restrict up = row.up;
-    const uint32_t* __restrict mid = row.mid;
-    const uint32_t* __restrict dn = row.dn;
-    uint32_t* __restrict out = row.out;
     auto max = [](const uint32_t* p, const uint32_t* q) {
         V a, b;
         std::memcpy(&a, p, sizeof a);
@@ -448,16 +445,14 @@ template <class T>
 // Columns [1, W - 1): the own colour where at least two of the eight
 // neighbours share it, else their rounded mean with alpha 255.
 template <class L>
-[[gnu::always_inline]] inline void SmoothLanes(const TSweepRow& row, int W)
+[[gnu::always_inline]] inline void SmoothLanes(const uint32_t* __restrict up, const uint32_t* __restrict mid,
+                                         const uint32_t* __restrict dn, uint32_t* __restrict out, int W)
 {
     using V = typename L::V;
-    const uint32_t* __restrict up = row.up;
-    const uint32_t* __restrict mid = row.mid;
-    const uint32_t* __restrict dn = row.dn;
-    uint32_t* __restrict out = row.out;
     int x = 1;
     for (; x + L::kCount <= W - 1; x += L::kCount) {
-        const uint32_t* at[8] = {up + x - 1, up + x, up + x + 1, mid + x - 1, mid + x + 1, dn + x - 1, dn + x, dn + x + 1};
+        const uint32_t* at[8] = {up + x - 1,  up + x,     up + x + 1, mid + x - 1,
+                                 mid + x + 1, dn + x - 1, dn + x,     dn + x + 1};
         V own;
         std::memcpy(&own, mid + x, sizeof own);
         const V zero = {};
@@ -489,15 +484,22 @@ template <class L>
     }
 }
 
-__attribute__((target("avx2"))) void NeighbourMaxRow8(const TSweepRow& row, int W) { NeighbourMaxLanes<TLanes8>(row, W); }
-__attribute__((target("avx2"))) void SmoothRow8(const TSweepRow& row, int W) { SmoothLanes<TLanes8>(row, W); }
+__attribute__((target("avx2"))) void NeighbourMaxRow8(const TSweepRow& row, int W)
+{
+    NeighbourMaxLanes<TLanes8>(row.up, row.mid, row.dn, row.out, W);
+}
+
+__attribute__((target("avx2"))) void SmoothRow8(const TSweepRow& row, int W)
+{
+    SmoothLanes<TLanes8>(row.up, row.mid, row.dn, row.out, W);
+}
 
 void NeighbourMaxRow(const TSweepRow& row, int W)
 {
     if (g_lanes.load(std::memory_order_relaxed) == 8)
         NeighbourMaxRow8(row, W);
     else
-        NeighbourMaxLanes<TLanes4>(row, W);
+        NeighbourMaxLanes<TLanes4>(row.up, row.mid, row.dn, row.out, W);
 }
 
 void SmoothRow(const TSweepRow& row, int W)
@@ -505,7 +507,7 @@ void SmoothRow(const TSweepRow& row, int W)
     if (g_lanes.load(std::memory_order_relaxed) == 8)
         SmoothRow8(row, W);
     else
-        SmoothLanes<TLanes4>(row, W);
+        SmoothLanes<TLanes4>(row.up, row.mid, row.dn, row.out, W);
 }
 
 // Round half to even of sum / n for sums of colour bytes.
