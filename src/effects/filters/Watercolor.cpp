@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <memory>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <numeric>
 #include <vector>
 
+#include "platform/gr32/PixelMemory.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/parallel/ParallelFor.h"
 
@@ -626,11 +626,18 @@ TEffectResult TMainWater::RunClick(TBitmap32& Bitmap, int iterations, TNoiseRand
     timer.start();
     const size_t n = size_t(W) * size_t(H);
     // Every cell is written before it is read, so the memory is not cleared
-    // first (clearing 200 MB costs as much as the sweeps).
-    std::unique_ptr<uint32_t[]> cur(new (std::nothrow) uint32_t[n]), nxt(new (std::nothrow) uint32_t[n]);
-    std::unique_ptr<uint8_t[]> flags(new (std::nothrow) uint8_t[n]);
-    if (!cur || !nxt || !flags)
+    // first (clearing 200 MB costs as much as the sweeps); it comes from the
+    // pictures' pool, whose huge pages spare the kernel most of the faults
+    // of touching it the first time.
+    std::vector<uint32_t, TPixelAllocator<uint32_t>> cur, nxt;
+    std::vector<uint8_t, TPixelAllocator<uint8_t>> flags;
+    try {
+        cur.resize(n);
+        nxt.resize(n);
+        flags.resize(n);
+    } catch (const std::bad_alloc&) {
         return TEffectResult::Failed(NoMemoryText(bytes));
+    }
     const TWaterSetting s = Setting;
     TPaper paper;
     paper.water = DrawOffsets(s.randomwater, s.hwater, kWaterNoiseCols, rng);
@@ -651,14 +658,14 @@ TEffectResult TMainWater::RunClick(TBitmap32& Bitmap, int iterations, TNoiseRand
         const TJump rowDraws = Jump(uint64_t(W) * 4);
         for (int y = y0; y < y1; ++y) {
             const size_t row = size_t(y) * w;
-            std::memcpy(cur.get() + row, src + row, w * sizeof(uint32_t));
+            std::memcpy(cur.data() + row, src + row, w * sizeof(uint32_t));
             PaperRow(paper.wt + size_t(y % kWaterNoiseRows) * kWaterNoiseCols, paper.water, kWaterNoiseCols, W,
                      water.data());
             PaperRow(paper.pt + size_t(y % kPigmentNoiseRows) * kPigmentNoiseCols, paper.pigment, kPigmentNoiseCols,
                      W, pigment.data());
             if (s.randompaper)
                 r.Seed = reachOne ? DrawSendingBits(r.Seed, W, sends.data()) : rowDraws(r.Seed);
-            FlagRow(water.data(), pigment.data(), sends.data(), s.differencecolor, W, flags.get() + row);
+            FlagRow(water.data(), pigment.data(), sends.data(), s.differencecolor, W, flags.data() + row);
         }
     });
     if (s.randompaper)
@@ -669,9 +676,9 @@ TEffectResult TMainWater::RunClick(TBitmap32& Bitmap, int iterations, TNoiseRand
     if (progress.Step)
         progress.Step(0, steps);
     for (int it = 0; it < iterations; ++it) {
-        const uint32_t* const c = cur.get();
-        const uint8_t* const fl = flags.get();
-        uint32_t* const o = nxt.get();
+        const uint32_t* const c = cur.data();
+        const uint8_t* const fl = flags.data();
+        uint32_t* const o = nxt.data();
         qv::ParallelFor(H, [&](int y0, int y1) {
             // Receiving slot k of (x, y) hears from (x+1, y+1), (x+1, y-1),
             // (x-1, y-1), (x-1, y+1) when that particle sends that way.
@@ -706,8 +713,8 @@ TEffectResult TMainWater::RunClick(TBitmap32& Bitmap, int iterations, TNoiseRand
         if (progress.Step)
             progress.Step(++step, steps);
     }
-    flags.reset();
-    NeighbourMaxAndSmooth(cur.get(), nxt.get(), Bitmap, progress, step, steps);
+    flags = {};
+    NeighbourMaxAndSmooth(cur.data(), nxt.data(), Bitmap, progress, step, steps);
     if (progress.Step)
         progress.Step(steps, steps);
     if (progress.Done)
