@@ -13,14 +13,18 @@
 
 namespace {
 
-TBitmap32 Drawn(int w, int h, uint32_t seed)
+// Smooth colours with some noise; with anyAlpha the alpha varies too, so
+// colours fall on both sides of 0x80000000 and an ordering that is not
+// unsigned shows.
+TBitmap32 Drawn(int w, int h, uint32_t seed, bool anyAlpha = false)
 {
     TBitmap32 b(w, h);
     uint32_t s = seed;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             s = s * 1664525u + 1013904223u;
-            b.SetPixel(x, y, Color32(uint8_t(x * 8 + (s >> 29)), uint8_t(y * 8 + (s >> 27)), uint8_t(s >> 24)));
+            b.SetPixel(x, y, Color32(uint8_t(x * 8 + (s >> 29)), uint8_t(y * 8 + (s >> 27)), uint8_t(s >> 24),
+                                     anyAlpha ? uint8_t(s >> 8) : uint8_t(255)));
         }
     return b;
 }
@@ -136,20 +140,32 @@ TEST(Watercolor, ParallelWayMatchesTheLiteralSimulation)
     struct Case {
         int preset, w, h, iterations;
         uint32_t seed;
+        bool anyAlpha;
     };
-    const Case cases[] = {{0, 32, 32, 3, 7},  {0, 2, 2, 2, 1},   {0, 41, 9, 5, 99}, {1, 32, 32, 3, 7},
-                          {1, 17, 23, 4, 5},  {0, 250, 200, 2, 3}, {1, 3, 60, 6, 11}};
-    for (const Case& c : cases) {
-        const TBitmap32 src = Drawn(c.w, c.h, c.seed);
-        TBitmap32 fast = src, literal = src;
-        TMainWater engine;
-        engine.Setting = WaterPreset(c.preset);
-        TNoiseRandom r1(c.seed), r2(c.seed);
-        ASSERT_TRUE(engine.RunClick(fast, c.iterations, r1));
-        ASSERT_TRUE(engine.RunReference(literal, c.iterations, r2));
-        EXPECT_EQ(fast, literal) << "preset " << c.preset << " " << c.w << "x" << c.h;
-        EXPECT_EQ(r1.Seed, r2.Seed);  // the same draws in the same order
+    // Widths around the vector steps: the row's inside (w - 2 pixels) is a
+    // whole number of steps, one pixel over, or a few short.
+    const Case cases[] = {{0, 32, 32, 3, 7, false},  {0, 2, 2, 2, 1, false},    {0, 41, 9, 5, 99, false},
+                          {1, 32, 32, 3, 7, false},  {1, 17, 23, 4, 5, false},  {0, 250, 200, 2, 3, false},
+                          {1, 3, 60, 6, 11, false},  {1, 11, 3, 5, 13, false},  {1, 10, 5, 5, 2, false},
+                          {1, 43, 7, 6, 21, true},   {0, 26, 12, 4, 8, true},   {1, 9, 40, 3, 4, true}};
+    const int machine = WaterLanes();
+    for (int lanes : {8, 4}) {
+        SetWaterLanes(lanes);
+        if (WaterLanes() != lanes)
+            continue;  // no AVX2 here
+        for (const Case& c : cases) {
+            const TBitmap32 src = Drawn(c.w, c.h, c.seed, c.anyAlpha);
+            TBitmap32 fast = src, literal = src;
+            TMainWater engine;
+            engine.Setting = WaterPreset(c.preset);
+            TNoiseRandom r1(c.seed), r2(c.seed);
+            ASSERT_TRUE(engine.RunClick(fast, c.iterations, r1));
+            ASSERT_TRUE(engine.RunReference(literal, c.iterations, r2));
+            EXPECT_EQ(fast, literal) << "preset " << c.preset << " " << c.w << "x" << c.h << ", " << lanes << " lanes";
+            EXPECT_EQ(r1.Seed, r2.Seed);  // the same draws in the same order
+        }
     }
+    SetWaterLanes(machine);
     // Other settings: a fixed reach, no reach, random water offsets.
     TWaterSetting fixed = WaterPreset(0);
     fixed.randompaper = false;
@@ -186,6 +202,23 @@ TEST(Watercolor, SeededRunRepeatsOnAnyThreadCountAndMatchesTheStoredResult)
     qv::SetParallelThreadCount(0);
     EXPECT_EQ(one, many);
     EXPECT_EQ(Fnv(one), 0xd74b2d515cc4d7d1ull) << std::hex << Fnv(one);
+
+    // The final sweeps are shared with the literal way, so they are pinned
+    // here: every pixel width, an odd width, colours on both sides of the
+    // top bit, darkening on.
+    const int machine = WaterLanes();
+    for (int lanes : {8, 4}) {
+        SetWaterLanes(lanes);
+        if (WaterLanes() != lanes)
+            continue;  // no AVX2 here
+        TBitmap32 mixed = Drawn(43, 19, 5, true);
+        TMainWater darkening;
+        darkening.Setting = WaterPreset(1);
+        TNoiseRandom r3(12);
+        ASSERT_TRUE(darkening.RunClick(mixed, 3, r3));
+        EXPECT_EQ(Fnv(mixed), 0x0609c3f9853e7fc4ull) << std::hex << Fnv(mixed) << ", " << lanes << " lanes";
+    }
+    SetWaterLanes(machine);
 
     // Presets 3 and 4 change water and pigment as they go and still repeat.
     for (int preset : {2, 3}) {

@@ -14,6 +14,7 @@
 #include "effects/filters/GaussianBlur.h"
 #include "effects/filters/HueSatLight.h"
 #include "effects/filters/TileShrunk.h"
+#include "effects/filters/Watercolor.h"
 #include "effects/geometry/Geometry.h"
 #include "platform/gr32/AffineTransform.h"
 #include "platform/gr32/QuarterTurns.h"
@@ -152,6 +153,12 @@ std::vector<RoutineCase> Routines()
              return d;
          }},
         {"SoftShadow", inPlace([](TBitmap32& b) { AddSoftShadow32(b, 0xFF204060u, 9, 23); })},
+        {"Watercolor", inPlace([](TBitmap32& b) {
+             TMainWater engine;
+             engine.Setting = WaterPreset(1);
+             TNoiseRandom rng(6);
+             engine.RunClick(b, 3, rng);
+         })},
         {"DisplaceByMap", [](const TBitmap32& s) {
              TBitmap32 d(s.Width(), s.Height());
              DisplaceByMap(s, Noise(s.Width(), s.Height(), 5), d, 12, 30);

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <numeric>
 #include <vector>
 
+#include "platform/gr32/PixelMemory.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/parallel/ParallelFor.h"
 
@@ -150,22 +152,27 @@ QString NoMemoryText(size_t bytes)
     return QStringLiteral("Недостаточно памяти для акварели: нужно около %1 МБ.").arg(qulonglong(bytes >> 20));
 }
 
-// Advances the generator by n draws at once (the affine map of the
-// congruential step composed n times), so row bands draw their own part.
-void SkipAhead(TNoiseRandom& r, uint64_t n)
+// n steps of the generator as one affine map: seed -> a * seed + c.
+struct TJump {
+    uint32_t a = 1, c = 0;
+    uint32_t operator()(uint32_t seed) const { return a * seed + c; }
+};
+
+// The congruential step composed n times, by squaring.
+TJump Jump(uint64_t n)
 {
-    uint32_t accA = 1, accC = 0, a = 134775813u, c = 1u;
+    TJump acc, step{134775813u, 1u};
     while (n) {
-        if (n & 1) {
-            accA *= a;
-            accC = accC * a + c;
-        }
-        c = c * a + c;
-        a *= a;
+        if (n & 1)
+            acc = {acc.a * step.a, acc.c * step.a + step.c};
+        step = {step.a * step.a, step.c * step.a + step.c};
         n >>= 1;
     }
-    r.Seed = accA * r.Seed + accC;
+    return acc;
 }
+
+// Advances the generator by n draws at once, so row bands draw their own part.
+void SkipAhead(TNoiseRandom& r, uint64_t n) { r.Seed = Jump(n)(r.Seed); }
 
 // The per-column offsets of water or pigment: drawn once for the run when
 // random, else one fixed offset for every column.
@@ -204,6 +211,305 @@ struct TPaper {
     }
 };
 
+// One row of a pass away from the picture's edges: the colours and flags of
+// the rows above, at and below it, and the row it writes.
+struct TPassRow {
+    const uint32_t *up, *mid, *dn;
+    const uint8_t *fu, *fm, *fd;
+    uint32_t* out;
+};
+
+// Pixel x of a pass row: the largest colour heard, or the smallest for a
+// darkening particle, against its own. A slot that hears nothing counts as 0
+// for the largest and 0xFFFFFFFF for the smallest.
+inline uint32_t PassPixel(const TPassRow& r, int x)
+{
+    const uint32_t m0 = 0u - uint32_t(r.fd[x + 1] & 1u);
+    const uint32_t m1 = 0u - uint32_t((r.fu[x + 1] >> 1) & 1u);
+    const uint32_t m2 = 0u - uint32_t((r.fu[x - 1] >> 2) & 1u);
+    const uint32_t m3 = 0u - uint32_t((r.fd[x - 1] >> 3) & 1u);
+    const uint32_t s0 = r.dn[x + 1], s1 = r.up[x + 1], s2 = r.up[x - 1], s3 = r.dn[x - 1];
+    const uint32_t mx = std::max(std::max(s0 & m0, s1 & m1), std::max(s2 & m2, s3 & m3));
+    const uint32_t mn = std::min(std::min(s0 | ~m0, s1 | ~m1), std::min(s2 | ~m2, s3 | ~m3));
+    const uint32_t dark = 0u - uint32_t((r.fm[x] >> 4) & 1u);
+    return (std::min(r.mid[x], mn) & dark) | (std::max(r.mid[x], mx) & ~dark);
+}
+
+// The vector helpers are inlined into the row kernels; their vector
+// arguments never cross a real call, so the warning about the AVX calling
+// convention is moot.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef uint32_t U32x8 __attribute__((vector_size(32)));
+typedef uint64_t U64x4 __attribute__((vector_size(32)));
+typedef uint32_t U32x4 __attribute__((vector_size(16)));
+
+// Loads for eight lanes (AVX2) and four lanes (any x86-64: a plain build
+// splits eight-lane choices into lane-by-lane code). Flags(p) gives lane i
+// the four flag bytes around byte i, so bit k of byte i is bit
+// 8 * (i % 4) + k of lane i.
+struct TLanes8 {
+    using V = U32x8;
+    static constexpr int kCount = 8;
+    static constexpr V kByteBit = {1u, 1u << 8, 1u << 16, 1u << 24, 1u, 1u << 8, 1u << 16, 1u << 24};
+    [[gnu::always_inline]] static V Flags(const uint8_t* p)
+    {
+        uint64_t q;
+        std::memcpy(&q, p, sizeof q);
+        const V v = V(U64x4{q, 0, 0, 0});
+#if defined(__clang__)
+        return __builtin_shufflevector(v, v, 0, 0, 0, 0, 1, 1, 1, 1);
+#else
+        return __builtin_shuffle(v, V{0, 0, 0, 0, 1, 1, 1, 1});
+#endif
+    }
+};
+struct TLanes4 {
+    using V = U32x4;
+    static constexpr int kCount = 4;
+    static constexpr V kByteBit = {1u, 1u << 8, 1u << 16, 1u << 24};
+    [[gnu::always_inline]] static V Flags(const uint8_t* p)
+    {
+        uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return V{w, w, w, w};
+    }
+};
+
+// Columns [1, W - 1) of a pass row, L::kCount pixels at a time with the
+// same arithmetic as PassPixel in every lane (integer min and max, so the
+// same bits), the last few one by one.
+template <class L>
+[[gnu::always_inline]] inline void PassRowLanes(const TPassRow& row, int W)
+{
+    using V = typename L::V;
+    const uint32_t* __restrict up = row.up;
+    const uint32_t* __restrict mid = row.mid;
+    const uint32_t* __restrict dn = row.dn;
+    const uint8_t* __restrict fu = row.fu;
+    const uint8_t* __restrict fm = row.fm;
+    const uint8_t* __restrict fd = row.fd;
+    uint32_t* __restrict out = row.out;
+    auto colours = [](const uint32_t* p) {
+        V v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    const V none = {}, all = ~none, bit = L::kByteBit;
+    int x = 1;
+    for (; x + L::kCount <= W - 1; x += L::kCount) {
+        const V f0 = L::Flags(fd + x + 1) & bit, f1 = L::Flags(fu + x + 1) & (bit << 1);
+        const V f2 = L::Flags(fu + x - 1) & (bit << 2), f3 = L::Flags(fd + x - 1) & (bit << 3);
+        const V s0 = colours(dn + x + 1), s1 = colours(up + x + 1);
+        const V s2 = colours(up + x - 1), s3 = colours(dn + x - 1);
+        // A slot that hears nothing counts as 0 for the largest and as all
+        // ones for the smallest.
+        const V h0 = f0 != 0 ? s0 : none, h1 = f1 != 0 ? s1 : none;
+        const V h2 = f2 != 0 ? s2 : none, h3 = f3 != 0 ? s3 : none;
+        const V l0 = f0 != 0 ? s0 : all, l1 = f1 != 0 ? s1 : all;
+        const V l2 = f2 != 0 ? s2 : all, l3 = f3 != 0 ? s3 : all;
+        const V ha = h0 > h1 ? h0 : h1, hb = h2 > h3 ? h2 : h3, mx = ha > hb ? ha : hb;
+        const V la = l0 < l1 ? l0 : l1, lb = l2 < l3 ? l2 : l3, mn = la < lb ? la : lb;
+        const V own = colours(mid + x);
+        const V hi = own > mx ? own : mx, lo = own < mn ? own : mn;
+        const V v = (L::Flags(fm + x) & (bit << 4)) != 0 ? lo : hi;
+        std::memcpy(out + x, &v, sizeof v);
+    }
+    for (; x < W - 1; ++x)
+        out[x] = PassPixel(row, x);
+}
+
+__attribute__((target("avx2"))) void PassRow8(const TPassRow& row, int W) { PassRowLanes<TLanes8>(row, W); }
+void PassRow4(const TPassRow& row, int W) { PassRowLanes<TLanes4>(row, W); }
+
+bool HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();  // may run before the library's own start-up code
+        return __builtin_cpu_supports("avx2");
+    }();
+    return has;
+}
+
+std::atomic<int> g_lanes{HasAvx2() ? 8 : 4};
+
+void PassRow(const TPassRow& row, int W)
+{
+    if (g_lanes.load(std::memory_order_relaxed) == 8)
+        PassRow8(row, W);
+    else
+        PassRow4(row, W);
+}
+
+// One row of a paper table repeated across the picture's width, with the
+// column offsets added (modulo 256, as the bytes add).
+void PaperRow(const uint8_t* table, const TOffsets& o, int cols, int W, uint8_t* out)
+{
+    const int n = std::min(cols, W);
+    for (int x = 0; x < n; ++x)
+        out[x] = uint8_t(table[x] + o.column[size_t(x)] + o.fixed);
+    for (int x = n; x < W; x += n)
+        std::memcpy(out + x, out, size_t(std::min(n, W - x)));
+}
+
+// The sending bits of one row when reaches are drawn in 0..1: four draws per
+// particle, direction k first to last; reach 1 is a draw with its top bit
+// set, as Random(2) takes the top bit. Eight particles at a time: lane j of
+// seeds[k] runs 4j + k + 1 steps ahead of the row's start, and all lanes
+// jump 32 steps per block. Returns the seed after the row's draws.
+__attribute__((target_clones("avx2", "default"))) uint32_t DrawSendingBits(uint32_t seed, int W, uint8_t* out)
+{
+    int x = 0;
+    if (W >= 8) {
+        U32x8 seeds[4];
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 8; ++j)
+                seeds[k][j] = Jump(uint64_t(4 * j + k + 1))(seed);
+        const TJump block = Jump(32);
+        for (; x + 8 <= W; x += 8) {
+            const U32x8 bits = (seeds[0] >> 31) | ((seeds[1] >> 31) << 1) | ((seeds[2] >> 31) << 2) |
+                               ((seeds[3] >> 31) << 3);
+            uint32_t lanes[8];
+            std::memcpy(lanes, &bits, sizeof lanes);
+            for (int j = 0; j < 8; ++j)
+                out[x + j] = uint8_t(lanes[j]);
+            for (U32x8& v : seeds)
+                v = v * block.a + block.c;
+            seed = block(seed);
+        }
+    }
+    TNoiseRandom r(seed);
+    for (; x < W; ++x) {
+        uint8_t f = 0;
+        for (int k = 0; k < 4; ++k)
+            f |= uint8_t(r.Random(2) << k);
+        out[x] = f;
+    }
+    return r.Seed;
+}
+
+// The flags of one row: the sending bits where the particle has water, and
+// bit 4 where it darkens (less water than pigment, when colours differ).
+__attribute__((target_clones("avx2", "default"))) void FlagRow(const uint8_t* __restrict water,
+                                                                const uint8_t* __restrict pigment,
+                                                                const uint8_t* __restrict sends, bool differ, int W,
+                                                                uint8_t* __restrict out)
+{
+    const uint8_t dark = differ ? 16 : 0;
+    for (int x = 0; x < W; ++x)
+        out[x] = uint8_t((water[x] != 0 ? sends[x] : 0) | (water[x] < pigment[x] ? dark : 0));
+}
+
+// A row of the final sweeps away from the picture's edges: the rows above,
+// at and below it, and the row it writes.
+struct TSweepRow {
+    const uint32_t *up, *mid, *dn;
+    uint32_t* out;
+};
+
+// Columns [1, W - 1): the largest of the eight neighbours.
+template <class L>
+[[gnu::always_inline]] inline void NeighbourMaxLanes(const uint32_t* __restrict up, const uint32_t* __restrict mid,
+                                         const uint32_t* __restrict dn, uint32_t* __restrict out, int W)
+{
+    using V = typename L::V;
+    auto max = [](const uint32_t* p, const uint32_t* q) {
+        V a, b;
+        std::memcpy(&a, p, sizeof a);
+        std::memcpy(&b, q, sizeof b);
+        return a > b ? a : b;
+    };
+    int x = 1;
+    for (; x + L::kCount <= W - 1; x += L::kCount) {
+        const V a = max(up + x - 1, up + x), b = max(up + x + 1, mid + x - 1);
+        const V c = max(mid + x + 1, dn + x - 1), d = max(dn + x, dn + x + 1);
+        const V ab = a > b ? a : b, cd = c > d ? c : d;
+        const V v = ab > cd ? ab : cd;
+        std::memcpy(out + x, &v, sizeof v);
+    }
+    for (; x < W - 1; ++x) {
+        const uint32_t a = std::max(std::max(up[x - 1], up[x]), std::max(up[x + 1], mid[x - 1]));
+        const uint32_t b = std::max(std::max(mid[x + 1], dn[x - 1]), std::max(dn[x], dn[x + 1]));
+        out[x] = std::max(a, b);
+    }
+}
+
+// The mean of eight colour bytes' sum, rounded half to even: the remainder
+// plus the quotient's low bit passes 4 exactly when it rounds up.
+template <class T>
+[[gnu::always_inline]] inline T Mean8(T sum)
+{
+    const T q = sum >> 3;
+    return q + (((sum & 7) + (q & 1) + 3) >> 3);
+}
+
+// Columns [1, W - 1): the own colour where at least two of the eight
+// neighbours share it, else their rounded mean with alpha 255.
+template <class L>
+[[gnu::always_inline]] inline void SmoothLanes(const uint32_t* __restrict up, const uint32_t* __restrict mid,
+                                         const uint32_t* __restrict dn, uint32_t* __restrict out, int W)
+{
+    using V = typename L::V;
+    int x = 1;
+    for (; x + L::kCount <= W - 1; x += L::kCount) {
+        const uint32_t* at[8] = {up + x - 1,  up + x,     up + x + 1, mid + x - 1,
+                                 mid + x + 1, dn + x - 1, dn + x,     dn + x + 1};
+        V own;
+        std::memcpy(&own, mid + x, sizeof own);
+        const V zero = {};
+        V same = zero, r = zero, g = zero, b = zero;
+        for (const uint32_t* p : at) {
+            V c;
+            std::memcpy(&c, p, sizeof c);
+            same += c == own ? zero + 1 : zero;
+            r += (c >> 16) & 0xFF;
+            g += (c >> 8) & 0xFF;
+            b += c & 0xFF;
+        }
+        const V avg = 0xFF000000u | (Mean8(r) << 16) | (Mean8(g) << 8) | Mean8(b);
+        const V v = same >= 2 ? own : avg;
+        std::memcpy(out + x, &v, sizeof v);
+    }
+    for (; x < W - 1; ++x) {
+        const uint32_t own = mid[x];
+        const uint32_t c[8] = {up[x - 1], up[x], up[x + 1], mid[x - 1], mid[x + 1], dn[x - 1], dn[x], dn[x + 1]};
+        uint32_t same = 0, r = 0, g = 0, b = 0;
+        for (int k = 0; k < 8; ++k) {
+            same += c[k] == own;
+            r += (c[k] >> 16) & 0xFF;
+            g += (c[k] >> 8) & 0xFF;
+            b += c[k] & 0xFF;
+        }
+        const uint32_t avg = 0xFF000000u | (Mean8(r) << 16) | (Mean8(g) << 8) | Mean8(b);
+        out[x] = same >= 2 ? own : avg;
+    }
+}
+
+__attribute__((target("avx2"))) void NeighbourMaxRow8(const TSweepRow& row, int W)
+{
+    NeighbourMaxLanes<TLanes8>(row.up, row.mid, row.dn, row.out, W);
+}
+
+__attribute__((target("avx2"))) void SmoothRow8(const TSweepRow& row, int W)
+{
+    SmoothLanes<TLanes8>(row.up, row.mid, row.dn, row.out, W);
+}
+
+void NeighbourMaxRow(const TSweepRow& row, int W)
+{
+    if (g_lanes.load(std::memory_order_relaxed) == 8)
+        NeighbourMaxRow8(row, W);
+    else
+        NeighbourMaxLanes<TLanes4>(row.up, row.mid, row.dn, row.out, W);
+}
+
+void SmoothRow(const TSweepRow& row, int W)
+{
+    if (g_lanes.load(std::memory_order_relaxed) == 8)
+        SmoothRow8(row, W);
+    else
+        SmoothLanes<TLanes4>(row.up, row.mid, row.dn, row.out, W);
+}
+
 // Round half to even of sum / n for sums of colour bytes.
 inline uint32_t MeanHalfEven(uint32_t sum, uint32_t n)
 {
@@ -239,15 +545,8 @@ void NeighbourMaxAndSmooth(const uint32_t* med2, uint32_t* med, TBitmap32& bmp, 
                 continue;
             }
             maxAt(0, y);
-            const uint32_t* __restrict up = med2 + size_t(y - 1) * w;
-            const uint32_t* __restrict mid = med2 + size_t(y) * w;
-            const uint32_t* __restrict dn = med2 + size_t(y + 1) * w;
-            uint32_t* __restrict out = med + size_t(y) * w;
-            for (int x = 1; x < W - 1; ++x) {
-                const uint32_t a = std::max(std::max(up[x - 1], up[x]), std::max(up[x + 1], mid[x - 1]));
-                const uint32_t b = std::max(std::max(mid[x + 1], dn[x - 1]), std::max(dn[x], dn[x + 1]));
-                out[x] = std::max(a, b);
-            }
+            const size_t at = size_t(y) * w;
+            NeighbourMaxRow({med2 + at - w, med2 + at, med2 + at + w, med + at}, W);
             maxAt(W - 1, y);
         }
     });
@@ -274,11 +573,6 @@ void NeighbourMaxAndSmooth(const uint32_t* med2, uint32_t* med, TBitmap32& bmp, 
             same >= 2 ? own
                       : Color32(uint8_t(MeanHalfEven(r, n)), uint8_t(MeanHalfEven(g, n)), uint8_t(MeanHalfEven(b, n)));
     };
-    // Inside, eight neighbours: the mean is a shift, rounded half to even.
-    auto mean8 = [](uint32_t sum) {
-        const uint32_t q = sum >> 3, rem = sum & 7;
-        return q + ((rem > 4) | ((rem == 4) & (q & 1)));
-    };
     qv::ParallelFor(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             if (y == 0 || y == H - 1) {
@@ -287,23 +581,8 @@ void NeighbourMaxAndSmooth(const uint32_t* med2, uint32_t* med, TBitmap32& bmp, 
                 continue;
             }
             smoothAt(0, y);
-            const uint32_t* __restrict up = med + size_t(y - 1) * w;
-            const uint32_t* __restrict mid = med + size_t(y) * w;
-            const uint32_t* __restrict dn = med + size_t(y + 1) * w;
-            TColor32* __restrict out = bits + size_t(y) * w;
-            for (int x = 1; x < W - 1; ++x) {
-                const uint32_t own = mid[x];
-                const uint32_t c[8] = {up[x - 1], up[x], up[x + 1], mid[x - 1], mid[x + 1], dn[x - 1], dn[x], dn[x + 1]};
-                uint32_t same = 0, r = 0, g = 0, b = 0;
-                for (int k = 0; k < 8; ++k) {
-                    same += c[k] == own;
-                    r += (c[k] >> 16) & 0xFF;
-                    g += (c[k] >> 8) & 0xFF;
-                    b += c[k] & 0xFF;
-                }
-                const uint32_t avg = 0xFF000000u | (mean8(r) << 16) | (mean8(g) << 8) | mean8(b);
-                out[x] = same >= 2 ? own : avg;
-            }
+            const size_t at = size_t(y) * w;
+            SmoothRow({med + at - w, med + at, med + at + w, bits + at}, W);
             smoothAt(W - 1, y);
         }
     });
@@ -318,6 +597,10 @@ bool FastPathApplies(const TWaterSetting& s) { return !s.watermod && !s.watertrm
 bool EnoughMemory(size_t bytes) { const qint64 free = AvailableMemoryBytes(); return free <= 0 || qint64(bytes) < free; }
 
 }  // namespace
+
+int WaterLanes() { return g_lanes.load(); }
+
+void SetWaterLanes(int lanes) { g_lanes.store(lanes == 8 && HasAvx2() ? 8 : 4); }
 
 size_t TMainWater::GridBytes(int w, int h) const
 {
@@ -343,11 +626,18 @@ TEffectResult TMainWater::RunClick(TBitmap32& Bitmap, int iterations, TNoiseRand
     timer.start();
     const size_t n = size_t(W) * size_t(H);
     // Every cell is written before it is read, so the memory is not cleared
-    // first (clearing 200 MB costs as much as the sweeps).
-    std::unique_ptr<uint32_t[]> cur(new (std::nothrow) uint32_t[n]), nxt(new (std::nothrow) uint32_t[n]);
-    std::unique_ptr<uint8_t[]> flags(new (std::nothrow) uint8_t[n]);
-    if (!cur || !nxt || !flags)
+    // first (clearing 200 MB costs as much as the sweeps); it comes from the
+    // pictures' pool, whose huge pages spare the kernel most of the faults
+    // of touching it the first time.
+    std::vector<uint32_t, TPixelAllocator<uint32_t>> cur, nxt;
+    std::vector<uint8_t, TPixelAllocator<uint8_t>> flags;
+    try {
+        cur.resize(n);
+        nxt.resize(n);
+        flags.resize(n);
+    } catch (const std::bad_alloc&) {
         return TEffectResult::Failed(NoMemoryText(bytes));
+    }
     const TWaterSetting s = Setting;
     TPaper paper;
     paper.water = DrawOffsets(s.randomwater, s.hwater, kWaterNoiseCols, rng);
@@ -357,29 +647,25 @@ TEffectResult TMainWater::RunClick(TBitmap32& Bitmap, int iterations, TNoiseRand
     // bit 4 it darkens (takes the smallest colour).
     const TColor32* const src = Bitmap.ConstBits();
     const uint32_t start = rng.Seed;
+    // Reach is 1 only for a drawn or fixed reach of 1 (a draw in 0..0 is 0).
+    const bool reachOne = s.hpaper == 1;
     qv::ParallelFor(H, [&](int y0, int y1) {
         TNoiseRandom r(start);
         if (s.randompaper)
             SkipAhead(r, uint64_t(y0) * uint64_t(W) * 4);
+        const size_t w = size_t(W);
+        std::vector<uint8_t> water(w), pigment(w), sends(w, reachOne ? 15 : 0);
+        const TJump rowDraws = Jump(uint64_t(W) * 4);
         for (int y = y0; y < y1; ++y) {
-            const uint8_t* wrow = paper.wt + size_t(y % kWaterNoiseRows) * kWaterNoiseCols;
-            const uint8_t* prow = paper.pt + size_t(y % kPigmentNoiseRows) * kPigmentNoiseCols;
-            int wc = 0, pc = 0;
-            for (int x = 0; x < W; ++x, wc = wc + 1 == kWaterNoiseCols ? 0 : wc + 1,
-                     pc = pc + 1 == kPigmentNoiseCols ? 0 : pc + 1) {
-                const size_t i = size_t(y) * size_t(W) + size_t(x);
-                cur[i] = src[i];
-                const uint8_t water = uint8_t(wrow[wc] + paper.water.column[size_t(wc)] + paper.water.fixed);
-                const uint8_t pigment = uint8_t(prow[pc] + paper.pigment.column[size_t(pc)] + paper.pigment.fixed);
-                uint8_t f = 0;
-                for (int k = 0; k < 4; ++k) {
-                    const int reach = s.randompaper ? r.Random(int(s.hpaper) + 1) : s.hpaper;
-                    f |= uint8_t((reach == 1 && water != 0) << k);
-                }
-                if (s.differencecolor && water < pigment)
-                    f |= 16;
-                flags[i] = f;
-            }
+            const size_t row = size_t(y) * w;
+            std::memcpy(cur.data() + row, src + row, w * sizeof(uint32_t));
+            PaperRow(paper.wt + size_t(y % kWaterNoiseRows) * kWaterNoiseCols, paper.water, kWaterNoiseCols, W,
+                     water.data());
+            PaperRow(paper.pt + size_t(y % kPigmentNoiseRows) * kPigmentNoiseCols, paper.pigment, kPigmentNoiseCols,
+                     W, pigment.data());
+            if (s.randompaper)
+                r.Seed = reachOne ? DrawSendingBits(r.Seed, W, sends.data()) : rowDraws(r.Seed);
+            FlagRow(water.data(), pigment.data(), sends.data(), s.differencecolor, W, flags.data() + row);
         }
     });
     if (s.randompaper)
@@ -390,9 +676,9 @@ TEffectResult TMainWater::RunClick(TBitmap32& Bitmap, int iterations, TNoiseRand
     if (progress.Step)
         progress.Step(0, steps);
     for (int it = 0; it < iterations; ++it) {
-        const uint32_t* const c = cur.get();
-        const uint8_t* const fl = flags.get();
-        uint32_t* const o = nxt.get();
+        const uint32_t* const c = cur.data();
+        const uint8_t* const fl = flags.data();
+        uint32_t* const o = nxt.data();
         qv::ParallelFor(H, [&](int y0, int y1) {
             // Receiving slot k of (x, y) hears from (x+1, y+1), (x+1, y-1),
             // (x-1, y-1), (x-1, y+1) when that particle sends that way.
@@ -418,24 +704,8 @@ TEffectResult TMainWater::RunClick(TBitmap32& Bitmap, int iterations, TNoiseRand
                     continue;
                 }
                 edge(0, y);
-                const uint32_t* __restrict up = c + size_t(y - 1) * size_t(W);
-                const uint32_t* __restrict mid = c + size_t(y) * size_t(W);
-                const uint32_t* __restrict dn = c + size_t(y + 1) * size_t(W);
-                const uint8_t* __restrict fu = fl + size_t(y - 1) * size_t(W);
-                const uint8_t* __restrict fm = fl + size_t(y) * size_t(W);
-                const uint8_t* __restrict fd = fl + size_t(y + 1) * size_t(W);
-                uint32_t* __restrict out = o + size_t(y) * size_t(W);
-                for (int x = 1; x < W - 1; ++x) {
-                    const uint32_t m0 = 0u - uint32_t(fd[x + 1] & 1u);
-                    const uint32_t m1 = 0u - uint32_t((fu[x + 1] >> 1) & 1u);
-                    const uint32_t m2 = 0u - uint32_t((fu[x - 1] >> 2) & 1u);
-                    const uint32_t m3 = 0u - uint32_t((fd[x - 1] >> 3) & 1u);
-                    const uint32_t s0 = dn[x + 1], s1 = up[x + 1], s2 = up[x - 1], s3 = dn[x - 1];
-                    const uint32_t mx = std::max(std::max(s0 & m0, s1 & m1), std::max(s2 & m2, s3 & m3));
-                    const uint32_t mn = std::min(std::min(s0 | ~m0, s1 | ~m1), std::min(s2 | ~m2, s3 | ~m3));
-                    const uint32_t dark = 0u - uint32_t((fm[x] >> 4) & 1u);
-                    out[x] = (std::min(mid[x], mn) & dark) | (std::max(mid[x], mx) & ~dark);
-                }
+                const size_t above = size_t(y - 1) * size_t(W), at = above + size_t(W), below = at + size_t(W);
+                PassRow({c + above, c + at, c + below, fl + above, fl + at, fl + below, o + at}, W);
                 edge(W - 1, y);
             }
         });
@@ -443,8 +713,8 @@ TEffectResult TMainWater::RunClick(TBitmap32& Bitmap, int iterations, TNoiseRand
         if (progress.Step)
             progress.Step(++step, steps);
     }
-    flags.reset();
-    NeighbourMaxAndSmooth(cur.get(), nxt.get(), Bitmap, progress, step, steps);
+    flags = {};
+    NeighbourMaxAndSmooth(cur.data(), nxt.data(), Bitmap, progress, step, steps);
     if (progress.Step)
         progress.Step(steps, steps);
     if (progress.Done)

@@ -42,6 +42,12 @@ constexpr int kPigmentNoiseRows = 220, kPigmentNoiseCols = 240;
 const uint8_t* WaterNoiseTable();
 const uint8_t* PigmentNoiseTable();
 
+// Pixels per step of a pass in the parallel way: 8 where the processor
+// has AVX2, else 4. Setting 8 without AVX2 gives 4; both give the same
+// bits (tests run both).
+int WaterLanes();
+void SetWaterLanes(int lanes);
+
 // The engine. RunClick works on the bitmap in place.
 class TMainWater {
 public:
