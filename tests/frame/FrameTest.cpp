@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -54,22 +55,23 @@ protected:
 
     // Resizes the window to an outer height and lets the resize handlers run.
     // The window manager adds its frame and answers the resize in its own
-    // time (later on a busy machine), so the frame is measured again until
-    // the outer height is reached.
+    // time (later on a busy machine), so the frame is read from the window
+    // itself (a widget's frame geometry keeps the margins of its last move)
+    // until the outer height is reached.
     void SetOuterHeight(int h)
     {
+        const auto outer = [this] { return form->windowHandle()->frameGeometry().height(); };
         const bool reached = QTest::qWaitFor(
             [&] {
-                const int outer = form->frameGeometry().height();
-                if (outer == h)
+                if (outer() == h)
                     return true;
-                const int frame = outer - form->height();
+                const int frame = outer() - form->height();
                 if (form->height() != h - frame)
                     form->resize(1100, h - frame);
                 return false;
             },
             qvtest::kWindowWaitMs);
-        ASSERT_TRUE(reached) << "outer height " << form->frameGeometry().height() << " instead of " << h;
+        ASSERT_TRUE(reached) << "outer height " << outer() << " instead of " << h;
         QCoreApplication::processEvents();
     }
 

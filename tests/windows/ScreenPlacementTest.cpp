@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "online/notices/QovEventsButton.h"
 #include "online/notices/QovEventsStart.h"
@@ -25,21 +26,24 @@ protected:
     void OpenPicture() { qvtest::OpenGradientPicture(*form, dir); }
 
     // The window is framed by the window manager (it has a title bar) and
-    // its middle lies over the main window.
+    // its middle lies over the main window. The frames are read from the
+    // windows themselves: a widget's frame geometry keeps the margins it had
+    // at its last move, and the window manager may announce its frame later.
     void ExpectFramedOverTheMainWindow(QWidget& w)
     {
+        const auto frameOf = [](QWidget& widget) {
+            return widget.windowHandle() ? widget.windowHandle()->frameGeometry() : widget.frameGeometry();
+        };
         // The window manager frames and places the window in its own time.
         QTest::qWaitFor(
             [&] {
-                return w.geometry().top() > w.frameGeometry().top() &&
-                       form->frameGeometry().contains(w.frameGeometry().center());
+                return w.geometry().top() > frameOf(w).top() && frameOf(*form).contains(frameOf(w).center());
             },
             qvtest::kWindowWaitMs);
-        const QRect frame = w.frameGeometry();
+        const QRect frame = frameOf(w);
         const QRect client = w.geometry();
         EXPECT_GE(client.top() - frame.top(), 10) << "no title bar";
-        EXPECT_TRUE(form->frameGeometry().contains(frame.center()))
-            << frame.center().x() << "," << frame.center().y();
+        EXPECT_TRUE(frameOf(*form).contains(frame.center())) << frame.center().x() << "," << frame.center().y();
     }
 
     QTemporaryDir dir;
