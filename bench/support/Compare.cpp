@@ -1,5 +1,6 @@
 #include "bench/support/Compare.h"
 #include "bench/support/BenchHome.h"
+#include "effects/filters/HueSatLight.h"
 
 #include "platform/parallel/CoreCount.h"
 #include "platform/parallel/ParallelFor.h"
@@ -90,7 +91,14 @@ void CompareOneThread(const std::string& work, const Task& ours, const std::stri
     qv::SetParallelThreadCount(1);
 }
 
-void PinOneThread() { qv::SetParallelThreadCount(1); }
+void PinOneThread()
+{
+    qv::SetParallelThreadCount(1);
+    // scripts/bench --avx2: the one routine with a 512-bit path keeps to the
+    // AVX2 path a processor without AVX-512 runs.
+    if (std::getenv("QV_BENCH_AVX2"))
+        SetHueSatLightLanes(8);
+}
 
 void UseProgramFolder()
 {

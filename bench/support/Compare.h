@@ -62,7 +62,9 @@ void CompareOneThread(const std::string& work, const Task& ours, const std::stri
                       double target, const ThreadSetter& referenceThreads = {}, int runs = 5);
 
 // Pins the program's pool to one thread (the state every benchmark starts
-// from, so its Google Benchmark entries run on one thread too).
+// from, so its Google Benchmark entries run on one thread too). With
+// QV_BENCH_AVX2 set (scripts/bench --avx2) it also keeps hue/saturation/
+// lightness, the program's only 512-bit routine, on its AVX2 path.
 void PinOneThread();
 
 // Points the program's folder (ProgramDir) at the build's program folder,

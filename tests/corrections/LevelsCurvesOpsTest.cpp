@@ -209,6 +209,23 @@ TEST(GimpHistogram, OneColourAndOnePixelPictures)
     }
 }
 
+// One level everywhere sends every pixel (or pixel pair) of a band to the
+// same 16-bit counter, far past 65535 on one thread.
+TEST(GimpHistogram, AFlatPictureCountsEveryPixelOnOneThread)
+{
+    ThreadCount one(1);
+    const TBitmap32 b = GreyPicture(4099, {{77, 4099 * 301}});
+    const bool avx2 = HistogramUsesAvx2();
+    for (const bool vector : {true, false}) {
+        SetHistogramAvx2(vector && avx2);
+        TGimpHistogram32 h;
+        h.gimp_histogram_calculate(b);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(h.gimp_histogram_get_value(c, 77), 4099.0 * 301) << "channel " << c << " vector " << vector;
+    }
+    SetHistogramAvx2(avx2);
+}
+
 TEST(GimpHistogram, SameCountsOnAnyNumberOfThreads)
 {
     const TBitmap32 b = NoisePicture(301, 777);

@@ -56,12 +56,11 @@ inline void CountBytes(const uint8_t* __restrict b, int n, TSetCounts& k)
         ++k.c[0][b[i]];
 }
 
-// The luminance of a chunk of 32-pixel blocks (n a multiple of 32). Block b
-// fills out[16 b .. 16 b + 15]: either its 32 levels as bytes, in an order
-// of the routine's choosing (counting does not need the pixels' order), and
-// pairs[b] = 0, or, pairs[b] = 1, its 16 pixel pairs.
-using TLuminanceRun = void (*)(const TColor32* __restrict p, int n, uint16_t* __restrict out,
-                               uint8_t* __restrict pairs);
+// The levels of a chunk of 32-pixel blocks (n a multiple of 32) in one
+// channel. Block b fills out[16 b .. 16 b + 15]: either its 32 levels as
+// bytes, in an order of the routine's choosing (counting does not need the
+// pixels' order), and pairs[b] = 0, or, pairs[b] = 1, its 16 pixel pairs.
+using TLevelRun = void (*)(const TColor32* __restrict p, int n, uint16_t* __restrict out, uint8_t* __restrict pairs);
 
 void LuminanceRunPlain(const TColor32* __restrict p, int n, uint16_t* __restrict out, uint8_t* __restrict pairs)
 {
@@ -85,15 +84,26 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Luminance8(__m256i
     return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(br, g), _mm256_set1_epi32(512)), 10);
 }
 
-__attribute__((target("avx2"))) void LuminanceRunAvx2(const TColor32* __restrict p, int n, uint16_t* __restrict out,
-                                                      uint8_t* __restrict pairs)
+// The level of eight pixels in a channel, one per 32-bit lane.
+template <int Channel>
+__attribute__((target("avx2"), always_inline)) inline __m256i Levels8(__m256i v)
+{
+    if constexpr (Channel == 0)
+        return Luminance8(v);
+    else
+        return _mm256_and_si256(_mm256_srli_epi32(v, 8 * (3 - Channel)), _mm256_set1_epi32(0xFF));
+}
+
+template <int Channel>
+__attribute__((target("avx2"))) void LevelRunAvx2(const TColor32* __restrict p, int n, uint16_t* __restrict out,
+                                                  uint8_t* __restrict pairs)
 {
     for (int i = 0; i + 32 <= n; i += 32) {
         const auto* q = reinterpret_cast<const __m256i*>(p + i);
-        const __m256i a = Luminance8(_mm256_loadu_si256(q));
-        const __m256i b = Luminance8(_mm256_loadu_si256(q + 1));
-        const __m256i c = Luminance8(_mm256_loadu_si256(q + 2));
-        const __m256i d = Luminance8(_mm256_loadu_si256(q + 3));
+        const __m256i a = Levels8<Channel>(_mm256_loadu_si256(q));
+        const __m256i b = Levels8<Channel>(_mm256_loadu_si256(q + 1));
+        const __m256i c = Levels8<Channel>(_mm256_loadu_si256(q + 2));
+        const __m256i d = Levels8<Channel>(_mm256_loadu_si256(q + 3));
         // Every value fits a byte, so the saturating packs only narrow; they
         // interleave the pixels, keeping neighbours side by side.
         const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
@@ -121,13 +131,22 @@ bool HasAvx2()
 
 std::atomic<bool> g_avx2{HasAvx2()};
 
-TLuminanceRun PickLuminanceRun()
+// The run that works out a channel's levels; none for a colour component
+// without AVX2, which is then counted straight from the pixels' bytes (the
+// byte needs no arithmetic to hide behind the counting).
+TLevelRun PickLevelRun(int channel)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (g_avx2.load(std::memory_order_relaxed))
-        return LuminanceRunAvx2;
+    if (g_avx2.load(std::memory_order_relaxed)) {
+        switch (channel) {
+        case 0: return LevelRunAvx2<0>;
+        case 1: return LevelRunAvx2<1>;
+        case 2: return LevelRunAvx2<2>;
+        default: return LevelRunAvx2<3>;
+        }
+    }
 #endif
-    return LuminanceRunPlain;
+    return channel == 0 ? LuminanceRunPlain : nullptr;
 }
 
 void CountBlocks(const uint16_t* __restrict out, const uint8_t* __restrict pairs, int blocks, TSetCounts& k)
@@ -145,9 +164,10 @@ void CountBlocks(const uint16_t* __restrict out, const uint8_t* __restrict pairs
     }
 }
 
-// The luminance of a chunk is worked out into a small buffer while the chunk
+// The levels of a chunk are worked out into a small buffer while the chunk
 // before it is counted, so the arithmetic overlaps the counting.
-void CountLuminanceRow(const TColor32* p, int width, TLuminanceRun run, TSetCounts& k)
+template <int Channel>
+void CountLevelRow(const TColor32* p, int width, TLevelRun run, TSetCounts& k)
 {
     constexpr int kChunk = 256;
     alignas(32) uint16_t buffer[2][kChunk / 2];
@@ -168,11 +188,9 @@ void CountLuminanceRow(const TColor32* p, int width, TLuminanceRun run, TSetCoun
         pending = next;
     }
     for (int x = body; x < width; ++x)
-        ++k.c[0][Level<0>(p[x])];
+        ++k.c[0][Level<Channel>(p[x])];
 }
 
-// A colour component straight from the pixels: pairs measured slower here,
-// as the byte needs no arithmetic to hide.
 template <int Channel>
 void CountComponentRow(const TColor32* __restrict p, int width, TSetCounts& k)
 {
@@ -184,19 +202,28 @@ void CountComponentRow(const TColor32* __restrict p, int width, TSetCounts& k)
         ++k.c[0][Level<Channel>(p[x])];
 }
 
-void CountRow(const TColor32* p, int width, int channel, TLuminanceRun luminance, TSetCounts& k)
+template <int Channel>
+void CountRowOf(const TColor32* p, int width, TLevelRun run, TSetCounts& k)
+{
+    if (run)
+        CountLevelRow<Channel>(p, width, run, k);
+    else
+        CountComponentRow<Channel>(p, width, k);
+}
+
+void CountRow(const TColor32* p, int width, int channel, TLevelRun run, TSetCounts& k)
 {
     switch (channel) {
-    case 0: CountLuminanceRow(p, width, luminance, k); break;
-    case 1: CountComponentRow<1>(p, width, k); break;
-    case 2: CountComponentRow<2>(p, width, k); break;
-    default: CountComponentRow<3>(p, width, k); break;
+    case 0: CountRowOf<0>(p, width, run, k); break;
+    case 1: CountRowOf<1>(p, width, run, k); break;
+    case 2: CountRowOf<2>(p, width, run, k); break;
+    default: CountRowOf<3>(p, width, run, k); break;
     }
 }
 
 std::array<double, 256> CountChannel(const TBitmap32& picture, int channel)
 {
-    const TLuminanceRun luminance = PickLuminanceRun();
+    const TLevelRun run = PickLevelRun(channel);
     // Integer counts summed per level: the total is the same for any split.
     std::array<uint64_t, 256> total{};
     std::mutex merge;
@@ -243,7 +270,7 @@ std::array<double, 256> CountChannel(const TBitmap32& picture, int channel)
                 const int most = std::max(n / kSets + 32, n / 2 / kPairSets);
                 if (worst + most > 0xFFFF)
                     empty();
-                CountRow(row + x, n, channel, luminance, *k);
+                CountRow(row + x, n, channel, run, *k);
                 worst += most;
             }
         }
