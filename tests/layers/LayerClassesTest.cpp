@@ -279,6 +279,27 @@ TBitmap32 Pattern(int w, int h, uint32_t seed, bool translucent)
     return b;
 }
 
+// The layers drawn over the picture pixel by pixel: nearest source pixel,
+// blended ones through BlendOver.
+TBitmap32 DrawnByHand(const TBitmap32& picture, std::initializer_list<const TBitmapLayer*> drawn)
+{
+    TBitmap32 hand = picture;
+    for (const TBitmapLayer* l : drawn) {
+        const TLayerRect r = l->Location();
+        const TBitmap32& s = l->Bitmap();
+        for (int y = 0; y < hand.Height(); ++y)
+            for (int x = 0; x < hand.Width(); ++x) {
+                if (x + 0.5 < r.Left || x + 0.5 >= r.Right || y + 0.5 < r.Top || y + 0.5 >= r.Bottom)
+                    continue;
+                const int sx = int((x + 0.5 - r.Left) * s.Width() / r.Width());
+                const int sy = int((y + 0.5 - r.Top) * s.Height() / r.Height());
+                const TColor32 c = s.Pixel(sx, sy);
+                hand.SetPixel(x, y, s.DrawMode() == TDrawMode::dmBlend ? BlendOver(c, hand.Pixel(x, y), s.MasterAlpha()) : c);
+            }
+    }
+    return hand;
+}
+
 TEST(LayerPainting, FlattenEqualsDrawingByHand)
 {
     const TBitmap32 picture = Pattern(64, 48, 7, false);
@@ -299,21 +320,34 @@ TEST(LayerPainting, FlattenEqualsDrawingByHand)
     TBitmap32 flat;
     FlattenLayers(picture, layers, flat);
 
-    TBitmap32 hand = picture;
-    for (TBitmapLayer* l : {a, b}) {
-        const TLayerRect r = l->Location();
-        const TBitmap32& s = l->Bitmap();
-        for (int y = 0; y < hand.Height(); ++y)
-            for (int x = 0; x < hand.Width(); ++x) {
-                if (x + 0.5 < r.Left || x + 0.5 >= r.Right || y + 0.5 < r.Top || y + 0.5 >= r.Bottom)
-                    continue;
-                const int sx = int((x + 0.5 - r.Left) * s.Width() / r.Width());
-                const int sy = int((y + 0.5 - r.Top) * s.Height() / r.Height());
-                const TColor32 c = s.Pixel(sx, sy);
-                hand.SetPixel(x, y, s.DrawMode() == TDrawMode::dmBlend ? BlendOver(c, hand.Pixel(x, y), s.MasterAlpha()) : c);
-            }
-    }
-    EXPECT_EQ(flat, hand);
+    EXPECT_EQ(flat, DrawnByHand(picture, {a, b}));
+}
+
+// Layers of clear, solid and translucent runs (a calendar's or a text's
+// layer), drawn at their own size and enlarged, fully and partly opaque.
+TEST(LayerPainting, ClearAndSolidRunsBlendAsDrawingByHand)
+{
+    const TBitmap32 picture = Pattern(83, 21, 9, false);
+    TBitmap32 runs = Pattern(77, 19, 23, true);
+    for (int y = 0; y < runs.Height(); ++y)
+        for (int x = 0; x < runs.Width(); ++x) {
+            const int kind = (x / (5 + y % 11) + y) % 3;  // runs of 5 to 15 pixels
+            const TColor32 c = runs.Pixel(x, y);
+            if (kind < 2)
+                runs.SetPixel(x, y, (c & 0xFFFFFFu) | (kind == 0 ? 0u : 0xFF000000u));
+        }
+    for (const uint8_t master : {uint8_t(255), uint8_t(200)})
+        for (const TLayerRect where : {TLayerRect{3, 1, 80, 20}, TLayerRect{-20.5, 0.25, 134, 38.25}}) {
+            TLayerCollection layers;
+            auto* l = new TBitmapLayer(&layers);
+            l->Bitmap() = runs;
+            l->Bitmap().SetDrawMode(TDrawMode::dmBlend);
+            l->Bitmap().SetMasterAlpha(master);
+            l->SetLocation(where);
+            TBitmap32 flat;
+            FlattenLayers(picture, layers, flat);
+            EXPECT_EQ(flat, DrawnByHand(picture, {l})) << int(master) << " at " << where.Left;
+        }
 }
 
 TEST(LayerPainting, FlattenIsTheSameOnOneThread)

@@ -14,8 +14,7 @@ TBitmapLayer* AddLayer(TLayerCollection& layers, int left, int top, int right, i
     layer->Scaled = true;
     layer->Tag = tag;
     TBitmap32& bmp = layer->Bitmap();
-    bmp.SetSize(std::max(0, right - left), std::max(0, bottom - top));
-    bmp.Clear(0);
+    bmp.SetSize(std::max(0, right - left), std::max(0, bottom - top));  // transparent
     bmp.SetDrawMode(TDrawMode::dmBlend);
     layer->SetLocation({double(left), double(top), double(std::max(left, right)), double(std::max(top, bottom))});
     return layer;

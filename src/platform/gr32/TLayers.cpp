@@ -125,6 +125,32 @@ inline TColor32 BlendPixel(TColor32 f, TColor32 b, uint32_t master)
     return (a << 24) | (r << 16) | (g << 8) | bl;
 }
 
+// Blends n pixels of s over d. Blocks of fully transparent source pixels
+// (most of a text or calendar layer) leave d as it is and fully opaque blocks
+// are copied: what BlendPixel gives them, without its arithmetic.
+__attribute__((target_clones("avx2", "default"))) void BlendRow(const TColor32* __restrict s, TColor32* __restrict d,
+                                                                int n, uint32_t master)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint32_t any = 0, all = 0xFFFFFFFFu;
+        for (int k = 0; k < 8; ++k) {
+            any |= s[i + k];
+            all &= s[i + k];
+        }
+        if ((any >> 24) == 0)
+            continue;
+        if ((all >> 24) == 0xFF && master == 255) {
+            std::copy(s + i, s + i + 8, d + i);
+            continue;
+        }
+        for (int k = 0; k < 8; ++k)
+            d[i + k] = BlendPixel(s[i + k], d[i + k], master);
+    }
+    for (; i < n; ++i)
+        d[i] = BlendPixel(s[i], d[i], master);
+}
+
 // One axis of a bilinear sample: the two source indices (edges clamped)
 // and the 8-bit weight of the second, for the buffer position p whose
 // source coordinate is (p + 0.5 - origin) * factor.
@@ -186,7 +212,7 @@ void StretchDrawLayer(TBitmap32& buffer, const TLayerRect& dst, const TBitmap32&
     }
     qv::ParallelFor(y1 - y0, [&](int b0, int b1) {
         const int n = x1 - x0;
-        std::vector<TColor32> row(smooth ? size_t(n) : 0);
+        std::vector<TColor32> row(smooth || (blend && !identity) ? size_t(n) : 0);
         for (int y = y0 + b0; y < y0 + b1; ++y) {
             TColor32* d = buffer.ScanLine(y) + x0;
             if (smooth) {
@@ -197,30 +223,27 @@ void StretchDrawLayer(TBitmap32& buffer, const TLayerRect& dst, const TBitmap32&
                     const Tap& tx = xtaps[size_t(i)];
                     row[size_t(i)] = Bilinear(r0[tx.i0], r0[tx.i1], r1[tx.i0], r1[tx.i1], tx.w, ty.w);
                 }
-                if (!blend) {
+                if (!blend)
                     std::copy(row.begin(), row.end(), d);
-                } else {
-                    for (int i = 0; i < n; ++i)
-                        d[i] = BlendPixel(row[size_t(i)], d[i], master);
-                }
+                else
+                    BlendRow(row.data(), d, n, master);
                 continue;
             }
             const int sy = std::clamp(int(std::floor((y + 0.5 - dt) * fy)), 0, sh - 1);
             const TColor32* s = src.ScanLine(sy);
             if (identity) {
                 const TColor32* sp = s + cols[0];
-                if (!blend) {
+                if (!blend)
                     std::copy(sp, sp + n, d);
-                } else {
-                    for (int i = 0; i < n; ++i)
-                        d[i] = BlendPixel(sp[i], d[i], master);
-                }
+                else
+                    BlendRow(sp, d, n, master);
             } else if (!blend) {
                 for (int i = 0; i < n; ++i)
                     d[i] = s[cols[size_t(i)]];
             } else {
                 for (int i = 0; i < n; ++i)
-                    d[i] = BlendPixel(s[cols[size_t(i)]], d[i], master);
+                    row[size_t(i)] = s[cols[size_t(i)]];
+                BlendRow(row.data(), d, n, master);
             }
         }
     }, 8);
