@@ -221,16 +221,14 @@ TEST_F(LiquifyCommand, AnotherWindowAndASaveRoundTripKeepTheBrushWork)
 
         QWidget other;
         other.show();
-        other.activateWindow();
-        QApplication::processEvents();
-        d.activateWindow();
-        QApplication::processEvents();
+        ASSERT_TRUE(qvtest::WaitShown(&other));
+        EXPECT_TRUE(qvtest::Activate(&other));
+        ASSERT_TRUE(qvtest::Activate(&d));
         EXPECT_TRUE(d.Result() == warped);
 
         qvtest::ScriptedDialogs dialogs;
         const QString name = dir.filePath(QStringLiteral("view"));
         dialogs.File(name);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         QTest::keyClick(&d, Qt::Key_S, Qt::ControlModifier);  // the hidden menu's shortcut
         EXPECT_EQ(dialogs.Pending(), 0u);
         EXPECT_EQ(dialogs.Seen().back().filter, QStringLiteral("Bitmaps (*.bmp)"));

@@ -63,6 +63,24 @@ bool WaitShown(QWidget* window, int timeoutMs)
     return true;
 }
 
+bool Activate(QWidget* window, int timeoutMs)
+{
+    if (!window)
+        return false;
+    QWidget* top = window->window();
+    // The window manager may still be giving the focus to a window mapped a
+    // moment ago when the first request arrives: ask again until it holds.
+    QElapsedTimer waited;
+    waited.start();
+    while (!top->isActiveWindow()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        top->activateWindow();
+        (void)QTest::qWaitForWindowActive(top, 200);
+    }
+    return true;
+}
+
 QAction* FindCommand(TMainForm& form, const QString& name)
 {
     if (QAction* a = form.Command(name))

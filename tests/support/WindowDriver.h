@@ -30,6 +30,10 @@ inline constexpr int kWindowWaitMs = 30000;
 // out (no layout request pending): what a user could look at.
 bool WaitShown(QWidget* window, int timeoutMs = kWindowWaitMs);
 
+// Makes the window the active one, as a click on it would, and waits until
+// the window manager agrees; false when it never does.
+bool Activate(QWidget* window, int timeoutMs = kWindowWaitMs);
+
 // Lets queued work and a few paints happen (timers of up to `ms` run).
 void Settle(int ms = 50);
 
