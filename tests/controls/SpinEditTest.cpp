@@ -14,6 +14,7 @@
 
 #include "shell/controls/DecimalSpinBox.h"
 #include "shell/controls/VqSpinEdit.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ struct Host {
         layout->addWidget(other);
         QObject::connect(edit, &TsBaseSpinEdit::OnChange, [this] { ++changes; });
         window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(qvtest::Activate(&window));
     }
     void Focus()
     {
@@ -450,8 +450,7 @@ TEST(DecimalSpinBox, TakesAPointOrACommaOnAnyLocale)
         box->setDecimals(2);
         box->setRange(0.01, 15000);
         window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(qvtest::Activate(&window));
         box->setFocus();
         for (const char* typed : {"3.5", "3,5"}) {
             SCOPED_TRACE(locale.name().toStdString() + " " + typed);

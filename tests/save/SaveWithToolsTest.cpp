@@ -79,10 +79,8 @@ protected:
         if (holdsPicture)
             dialogs.Message(IDNO);  // "Принять текущие изменения?": the tool gives the picture back
         dialogs.File(path, sfPng - 1);
-        // The shortcut reaches only the active window; under load the window
-        // manager may hand the activation back late.
-        form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get(), 5000));
+        // The shortcut reaches only the active window.
+        EXPECT_TRUE(qvtest::Activate(form.get()));
         qvtest::PressKey(form->ImgView->viewport(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.Pending() == 0; }, 5000)) << "the save dialog never opened";
         return QImage(path).convertToFormat(QImage::Format_RGB32);
