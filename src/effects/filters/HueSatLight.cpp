@@ -54,23 +54,10 @@ typedef uint32_t V16u __attribute__((vector_size(64)));
 typedef float V16f __attribute__((vector_size(64)));
 typedef uint16_t V32w __attribute__((vector_size(64)));
 
-// The eight-lane vectors and the helpers that compile to one instruction
-// under any instruction set; inlined into each eight-lane kernel, they take
-// that kernel's instructions.
-namespace vec8 {
-using VI = V8i;
-using VU = V8u;
-using VF = V8f;
-using VW = V16w;
-[[gnu::always_inline]] inline VI Select(VI mask, VI a, VI b) { return mask ? a : b; }
-[[gnu::always_inline]] inline VI Min(VI a, VI b) { return a < b ? a : b; }
-[[gnu::always_inline]] inline VI Max(VI a, VI b) { return a > b ? a : b; }
-}  // namespace vec8
-
 // Eight lanes through the vector extension alone, for processors without
 // AVX2 (each operation splits into two halves there).
 namespace lanes8 {
-using namespace vec8;
+#include "effects/filters/HueSatLightVec8.inc"
 [[gnu::always_inline]] inline VI MinU(VI a, VI b) { return VU(a) < VU(b) ? a : b; }
 [[gnu::always_inline]] inline VI Abs(VI a) { return a < 0 ? -a : a; }
 [[gnu::always_inline]] inline VI SubSat(VI a, VI b) { return Max(a - b, VI{}); }
@@ -90,7 +77,7 @@ void HslRun8(const TColor32* s, TColor32* d, size_t blocks, HslParams p) { lanes
 #pragma GCC target("avx2")
 #endif
 namespace lanes8avx2 {
-using namespace vec8;
+#include "effects/filters/HueSatLightVec8.inc"
 [[gnu::always_inline]] inline VI MinU(VI a, VI b) { return VI(_mm256_min_epu32(__m256i(a), __m256i(b))); }
 [[gnu::always_inline]] inline VI Abs(VI a) { return VI(_mm256_abs_epi32(__m256i(a))); }
 [[gnu::always_inline]] inline VI SubSat(VI a, VI b) { return VI(_mm256_subs_epu16(__m256i(a), __m256i(b))); }
