@@ -210,18 +210,22 @@ TEST(GimpHistogram, OneColourAndOnePixelPictures)
 }
 
 // One level everywhere sends every pixel (or pixel pair) of a band to the
-// same 16-bit counter, far past 65535 on one thread.
+// same 16-bit counter, far past 65535 on one thread; black and white are the
+// levels at the ends of the pair counters.
 TEST(GimpHistogram, AFlatPictureCountsEveryPixelOnOneThread)
 {
     ThreadCount one(1);
-    const TBitmap32 b = GreyPicture(4099, {{77, 4099 * 301}});
     const bool avx2 = HistogramUsesAvx2();
-    for (const bool vector : {true, false}) {
-        SetHistogramAvx2(vector && avx2);
-        TGimpHistogram32 h;
-        h.gimp_histogram_calculate(b);
-        for (int c = 0; c < 4; ++c)
-            EXPECT_EQ(h.gimp_histogram_get_value(c, 77), 4099.0 * 301) << "channel " << c << " vector " << vector;
+    for (const int level : {77, 0, 255}) {
+        const TBitmap32 b = GreyPicture(4099, {{level, 4099 * 301}});
+        for (const bool vector : {true, false}) {
+            SetHistogramAvx2(vector && avx2);
+            TGimpHistogram32 h;
+            h.gimp_histogram_calculate(b);
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(h.gimp_histogram_get_value(c, level), 4099.0 * 301)
+                    << "level " << level << " channel " << c << " vector " << vector;
+        }
     }
     SetHistogramAvx2(avx2);
 }

@@ -250,7 +250,12 @@ std::array<double, 256> CountChannel(const TBitmap32& picture, int channel)
                         if ((any[0] | any[1] | any[2] | any[3]) == 0)
                             continue;
                         for (int i = from; i < from + 16; ++i) {
+                            // Only counters that were hit: beside the real
+                            // pairs of 0 and 255 lie ones whose second level
+                            // would fall outside 0..255.
                             const uint16_t n = k->pairs[s][i];
+                            if (n == 0)
+                                continue;
                             const int first = i / kPairSpan;
                             band[size_t(first)] += n;
                             band[size_t(first + i % kPairSpan - kPairSpan / 2)] += n;
