@@ -15,14 +15,19 @@
 //                memcpy of the picture.
 // Between two commits or undos past the limit the backup file started by
 // the previous one is let finish (not timed), as a user's pause would; a
-// row without that pause is printed too. Also the resident memory the open
-// adds, against the raw 32-bit picture.
+// row without that pause is printed too; the memcpy those rows are compared
+// with runs only once the write has finished, so it never shares its core
+// with the program's background work. Also the resident memory the open
+// adds, against the raw 32-bit picture, measured in a fresh process of this
+// program (started and opening the photo once), where no memory freed by the
+// benchmark itself is there to be taken again.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QProcess>
 #include <QSignalBlocker>
 #include <QThread>
 
@@ -113,19 +118,10 @@ void BM_OpenCommand(benchmark::State& state)
 }
 BENCHMARK(BM_OpenCommand)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The main window, started as the program starts; nullptr when start-up
+// does not finish.
+std::unique_ptr<TMainForm> StartForm()
 {
-    const benchsupport::BenchHome home;
-    if (!home.IsValid())
-        return 2;
-    PinOneThread();
-    QApplication app(argc, argv);
-    g_jpeg = home.Path() + QStringLiteral("/photo.jpg");
-    if (!WriteCameraLikeJpeg(g_jpeg))
-        return 3;
-
     UseProgramFolder();
     UserDataDir = GetUserDataPath(QString());
     StartupFinished = false;
@@ -139,14 +135,75 @@ int main(int argc, char** argv)
         QThread::msleep(5);
     }
     if (!StartupFinished)
-        return 4;
+        return nullptr;
     g_form = form.get();
     PinOneThread();  // after start-up, which applies the registry's cap
+    return form;
+}
 
-    // Resident memory the open adds (read before the timed rounds).
+constexpr const char* kMemoryOption = "--memory-of-open=";
+
+// The fresh process: starts, opens the photo once and prints the resident
+// memory before and after, in bytes.
+int MeasureOpenMemory(int argc, char** argv, const QString& jpeg)
+{
+    const benchsupport::BenchHome home;
+    if (!home.IsValid())
+        return 2;
+    PinOneThread();
+    QApplication app(argc, argv);
+    g_jpeg = jpeg;
+    auto form = StartForm();
+    if (!form)
+        return 4;
     const long before = ResidentBytes();
     Open();
     const long after = ResidentBytes();
+    std::printf("resident before and after the open: %ld %ld\n", before, after);
+    g_form = nullptr;
+    ImageModified = false;
+    form.reset();
+    return 0;
+}
+
+// Runs this program again as the fresh process; the memory the open adds, in
+// bytes, or -1 when that process fails.
+long OpenMemoryInFreshProcess()
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kMemoryOption) + g_jpeg});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        return -1;
+    long before = 0, after = 0;
+    const QByteArray out = child.readAllStandardOutput();
+    const int at = out.indexOf("resident before and after the open: ");
+    if (at < 0 || std::sscanf(out.constData() + at, "resident before and after the open: %ld %ld", &before, &after) != 2)
+        return -1;
+    return after - before;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strncmp(argv[1], kMemoryOption, std::strlen(kMemoryOption)) == 0)
+        return MeasureOpenMemory(argc, argv, QString::fromLocal8Bit(argv[1] + std::strlen(kMemoryOption)));
+    const benchsupport::BenchHome home;
+    if (!home.IsValid())
+        return 2;
+    PinOneThread();
+    QApplication app(argc, argv);
+    g_jpeg = home.Path() + QStringLiteral("/photo.jpg");
+    if (!WriteCameraLikeJpeg(g_jpeg))
+        return 3;
+    // Before this process holds any picture of its own.
+    const long added = OpenMemoryInFreshProcess();
+
+    auto form = StartForm();
+    if (!form)
+        return 4;
+    Open();
 
     if (!benchsupport::StartBenchmarks(argc, argv))
         return 1;
@@ -197,26 +254,32 @@ int main(int argc, char** argv)
         Edit();
         Commit();
     }
+    // The commit leaves a backup file being written in the background: the
+    // copy waits for it (not timed) so that it runs on a quiet core.
+    const Task quietCopy(WaitForBackgroundWrite, copy);
     Compare("commit (SaveTemp) past the in-memory limit", Task([] {
         WaitForBackgroundWrite();
         Edit();
-    }, Commit), "memcpy of the picture", copy, 1.2);
-    CompareOneThread("commit (SaveTemp) past the limit, no pause", Task(Edit, Commit), "memcpy of the picture", copy,
-                     kNoTarget);
+    }, Commit), "memcpy of the picture", quietCopy, 1.2);
+    CompareOneThread("commit (SaveTemp) past the limit, no pause", Task(Edit, Commit), "memcpy of the picture",
+                     quietCopy, kNoTarget);
     int target = 1;
     Compare("undo (history click) to a point on disk", Task([&] {
         target = target == 1 ? 2 : 1;
         g_form->BmpManager->SavePointToDisk(target);
         WaitForBackgroundWrite();
-    }, [&] { g_form->HListClick(target); }), "memcpy of the picture", copy, 2.0);
+    }, [&] { g_form->HListClick(target); }), "memcpy of the picture", quietCopy, 2.0);
     const long spilledResident = ResidentBytes();
     WaitForBackgroundWrite();
     std::printf("history: %d points, %d on disk, resident %.0f MB with a 300 MB limit\n", g_form->BmpManager->Count(),
                 g_form->BmpManager->GetPointCount(gpcOnDisk), double(spilledResident) / 1048576.0);
 
     const double raw = double(bytes);
-    std::printf("memory added by opening / raw picture: %.2f (%.0f MB added; target <= 2.2)\n",
-                double(after - before) / raw, double(after - before) / 1048576.0);
+    if (added < 0)
+        std::printf("memory added by opening: the fresh process failed\n");
+    else
+        std::printf("memory added by opening / raw picture, in a fresh process: %.2f (%.0f MB added; target <= 2.2)\n",
+                    double(added) / raw, double(added) / 1048576.0);
     g_form = nullptr;
     ImageModified = false;
     form.reset();

@@ -217,13 +217,17 @@ int main(int argc, char** argv)
             edit();
             store->Add(working, QStringLiteral("step"));
         }
+        // A commit (and an undo) leaves a backup file being written in the
+        // background: the copy waits for it (not timed), so that it runs on
+        // a quiet core.
+        const Task quietCopy([&] { store->WaitForSpills(); }, copy);
         Compare("commit past the in-memory limit", Task([&] {
             store->WaitForSpills();
             edit();
-        }, [&] { store->Add(working, QStringLiteral("step")); }), "memcpy of the picture", copy, 1.2);
+        }, [&] { store->Add(working, QStringLiteral("step")); }), "memcpy of the picture", quietCopy, 1.2);
         CompareOneThread("commit past the in-memory limit, no pause", Task(edit, [&] {
             store->Add(working, QStringLiteral("step"));
-        }), "memcpy of the picture", copy, kNoTarget);
+        }), "memcpy of the picture", quietCopy, kNoTarget);
 
         // Undo to a point already written to disk: read back, made current,
         // the limits enforced again (another point starts for the disk).
@@ -238,7 +242,7 @@ int main(int argc, char** argv)
             view = store->GetBitmap(target);
             store->StackUpdate(target, false);
             store->OptimizeSizeInMemory(true);
-        }), "memcpy of the picture", copy, 2.0);
+        }), "memcpy of the picture", quietCopy, 2.0);
         CompareOneThread("undo to a point written to disk, the read only (GetBitmap)", Task([&] {
             target = target == 1 ? 2 : 1;
             store->SavePointToDisk(target);

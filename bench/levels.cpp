@@ -2,10 +2,14 @@
 // picture, against a plain copy of the same bytes (memcpy) in the same run,
 // one thread against one thread (memcpy has no threads of its own). The
 // histogram rows time what the dialogs count: the shown channel on opening,
-// a further channel on first showing, and (printed only) all four.
+// a further channel on first showing, and (printed only) all four, on the
+// smooth synthetic picture, on the camera-like photo as decoded from its JPEG
+// and on a grainy photo (neighbouring pixels about 7 levels apart in each
+// channel, as high-ISO photos are): the grain is what makes counting slow.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchPicture.h"
+#include "bench/support/CameraPhoto.h"
 
 #include "corrections/curves/CurvesOps.h"
 #include "corrections/levels/GimpHistogram.h"
@@ -14,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -105,5 +110,24 @@ int main(int argc, char** argv)
                 benchmark::DoNotOptimize(histogram.gimp_histogram_get_value(c, 7));
         },
         "memcpy of the picture", copy, kNoTarget, {}, 7);
+
+    const TBitmap32& camera = CameraLikePhoto();
+    const TBitmap32& noisy = NoisyPhoto();
+    if (camera.Empty() || noisy.Empty()) {
+        std::fprintf(stderr, "the photos could not be made\n");
+        return 1;
+    }
+    char label[200];
+    std::snprintf(label, sizeof label, "neighbours %.1f levels apart", MeanNeighbourDifference(camera));
+    Compare(std::string("histogram count on opening, camera-like photo (") + label + ")",
+            [&] { histogram.gimp_histogram_calculate(camera, 0); }, "memcpy of the picture", copy, 1.0, {}, 7);
+    std::snprintf(label, sizeof label, "neighbours %.1f levels apart", MeanNeighbourDifference(noisy));
+    Compare(std::string("histogram count on opening, grainy photo (") + label + ")",
+            [&] { histogram.gimp_histogram_calculate(noisy, 0); }, "memcpy of the picture", copy, 1.0, {}, 7);
+    Compare(
+        std::string("histogram count of a further channel (red), grainy photo (") + label + ")",
+        Task([&] { histogram.gimp_histogram_calculate(noisy, 0); },
+             [&] { benchmark::DoNotOptimize(histogram.gimp_histogram_get_value(1, 7)); }),
+        "memcpy of the picture", copy, 1.0, {}, 7);
     return 0;
 }

@@ -4,8 +4,13 @@
 // weights are exp(-(k/r)^2 / 2)) for the radii the blur command, the brushes
 // and the blur-background tools use (2, 5, 10) and 20, its mask cut at the
 // amplitude that gives it as many taps as ours (the same work; vips's
-// default cut, a shorter mask, is printed too); the median against vips_rank
-// over the same 30 x 30 window. One thread against one thread, then all
+// default cut, a shorter mask, is printed too, and for radius 20, the
+// largest, it and vips's approximate mode, the fastest a user would pick,
+// have targets of their own); the median against vips_rank over the same
+// 30 x 30 window; shadows and highlights against libvips doing the same
+// kind of work (its mask shrunk to 250 pixels, blurred and scaled back up,
+// then blended with the photo). libvips works on the photo's three bands, as
+// a user's call on a JPEG does. One thread against one thread, then all
 // cores against all cores.
 #include <benchmark/benchmark.h>
 
@@ -75,7 +80,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const TBitmap32& source = Picture();
-    const VipsRef in = VipsWrap(source);
+    const VipsRef in = VipsPhoto(source);
     TBitmap32 bmp;
     // Our blur works in place: every run starts from the picture (not timed).
     auto ourBlur = [&](double radius) {
@@ -92,7 +97,13 @@ int main(int argc, char** argv)
         CompareOneThread("Gaussian blur radius " + std::to_string(radius), ourBlur(radius),
                          "vips_gaussblur sigma " + std::to_string(radius) + ", default mask",
                          VipsWork([&in, radius](VipsImage** out) { return vips_gaussblur(in, out, double(radius), nullptr); }),
-                         kNoTarget, kVipsThreads, 3);
+                         radius == 20 ? 1.0 : kNoTarget, kVipsThreads, 3);
+        if (radius == 20)
+            CompareOneThread("Gaussian blur radius 20", ourBlur(radius), "vips_gaussblur sigma 20, approximate",
+                             VipsWork([&in](VipsImage** out) {
+                                 return vips_gaussblur(in, out, 20.0, "precision", VIPS_PRECISION_APPROXIMATE, nullptr);
+                             }),
+                             1.0, kVipsThreads, 3);
     }
 
     // The noise command's window on a 24 MP photo is 30 x 30.
@@ -104,10 +115,27 @@ int main(int argc, char** argv)
             }),
             1.0, kVipsThreads, 1);
 
-    // Shadows and highlights are built on one blur: their target is set
-    // against our own blur of the same picture.
+    // Shadows and highlights: a brightness mask made small, blurred and
+    // scaled back up, then each pixel worked out from itself and its mask.
+    // libvips does the same steps: the photo shrunk to 250 pixels wide, the
+    // blur at the mask's radius, a cubic resize back to full size and a
+    // soft-light blend of the mask with the photo.
     TBitmap32 dst(kWidth, kHeight);
-    Compare("shadows and highlights", [&] { AdjustShadowsHighlights(source, dst, FixedLightingParams(150, 150)); },
-            "our Gaussian blur radius 20", ourBlur(20), 2.0, {}, 3);
+    const TParams lighting = FixedLightingParams(150, 150);
+    const double maskSigma = LightingMaskRadius(lighting);
+    const double down = 250.0 / kWidth;
+    Compare("shadows and highlights", [&] { AdjustShadowsHighlights(source, dst, lighting); },
+            "vips: shrink to 250 px, gaussblur, cubic resize back, soft-light blend",
+            VipsWork([&in, down, maskSigma](VipsImage** out) {
+                VipsRef small, blurred, mask, withAlpha, maskAlpha;
+                if (vips_resize(in, small.out(), down, "kernel", VIPS_KERNEL_LINEAR, nullptr) ||
+                    vips_gaussblur(small, blurred.out(), maskSigma, nullptr) ||
+                    vips_resize(blurred, mask.out(), double(kWidth) / small.get()->Xsize, "vscale",
+                                double(kHeight) / small.get()->Ysize, "kernel", VIPS_KERNEL_CUBIC, nullptr) ||
+                    vips_bandjoin_const1(mask, maskAlpha.out(), 255.0, nullptr))
+                    return -1;
+                return vips_composite2(in, maskAlpha, out, VIPS_BLEND_MODE_SOFT_LIGHT, nullptr);
+            }),
+            2.0, kVipsThreads, 3);
     return 0;
 }

@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const TBitmap32& src = Picture();
-    const VipsRef in = VipsWrap(src);
+    const VipsRef in = VipsPhoto(src);  // a JPEG photo: three bands
     TBitmap32 picture;
     // The command works in place: each run starts from a copy (not timed).
     auto command = [&](int filter) {

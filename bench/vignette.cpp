@@ -1,9 +1,11 @@
 // The lens correction and the vignette on a 24 MP picture, one thread:
 // the correction (one inverse mapping with bilinear sampling per output
 // pixel) against vips mapim over a precomputed map of the same size, and the
-// full-size vignette with its blur against one Gaussian blur of the same
-// radius. The reference is libvips in this process; one thread against one,
-// then all cores against all cores.
+// full-size vignette with its blur against libvips blurring the photo at the
+// same radius and blending the blur in through a mask. The reference is
+// libvips in this process, on the photo's three bands for the vignette (as
+// a user's call on a JPEG); one thread against one, then all cores against
+// all cores.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/VipsReference.h"
@@ -106,8 +108,15 @@ int main(int argc, char** argv)
             VipsWork(VipsMapimBilinear(picture, map)),
             1.0, kVipsThreads, 3);
 
-    // The vignette with blur is built on one blur of the same radius: its
-    // target is set against our own blur.
+    // The vignette with blur: the photo darkened and blurred at radius 12
+    // (blur 20 on a 6000-pixel-wide photo), blended in through the mask.
+    // libvips: vips_gaussblur at sigma 12 (its default mask) and
+    // vips_ifthenelse blending the blur and the photo through a mask of the
+    // same size.
+    const VipsRef photo = VipsPhoto(Picture());
+    VipsRef maskBand;
+    VipsCheck(vips_extract_band(photo, maskBand.out(), 1, nullptr), "extract_band");
+    const VipsRef mask = VipsMaterialize(maskBand);
     TBitmap32 bmp;
     const auto fresh = [&] {
         bmp = Picture();
@@ -117,6 +126,11 @@ int main(int argc, char** argv)
         TVignetteSettings s = BlurredVignette();
         const TBitmap32 mask = LoadVignetteMask(ProgramDir, s.GetMaskFormNum());
         GenerateVignette(bmp, s, mask);
-    }), "our Gaussian blur radius 12", Task(fresh, [&] { GaussianBlurBitmap32(bmp, 12.0); }), 2.0, {}, 3);
+    }), "vips_gaussblur sigma 12 + vips_ifthenelse blend through a mask", VipsWork([&](VipsImage** out) {
+        VipsRef blurred;
+        if (vips_gaussblur(photo, blurred.out(), 12.0, nullptr))
+            return -1;
+        return vips_ifthenelse(mask, blurred, photo, out, "blend", TRUE, nullptr);
+    }), 2.0, kVipsThreads, 3);
     return 0;
 }

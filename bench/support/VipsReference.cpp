@@ -85,6 +85,14 @@ VipsRef VipsMaterialize(VipsImage* image)
     return VipsRef(copy);
 }
 
+VipsRef VipsPhoto(const TBitmap32& bmp)
+{
+    const VipsRef four = VipsWrap(bmp);
+    VipsRef three;
+    VipsCheck(vips_extract_band(four, three.out(), 0, "n", 3, nullptr), "extract_band");
+    return VipsMaterialize(three);
+}
+
 namespace {
 
 // Memory the results are written into, kept from run to run (grown when a

@@ -56,6 +56,11 @@ VipsRef VipsWrap(const TIEBitmap& bmp);
 // (Both are marked sRGB, the fourth band being alpha, as vips_composite
 // expects.)
 
+// The bitmap's colour as a three-band image in memory (copied once, not
+// timed): what a user's libvips call works on when it opens a JPEG photo,
+// which has no alpha. The references of work on a photo take this one.
+VipsRef VipsPhoto(const TBitmap32& bmp);
+
 // The image evaluated into memory once, for an input the reference should
 // not make again in every run.
 VipsRef VipsMaterialize(VipsImage* image);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/gr32/ResampleKernels.h"
 #include "platform/gr32/Resamplers.h"
 
 #include <memory>
@@ -147,5 +148,39 @@ TEST(ResizeBitmap32, EnlargedRampIsMonotonicAndSharpStepsStayInRange)
                 ASSERT_GE(v, 215) << r.name << " " << x;
             }
         }
+    }
+}
+
+// The vertical pass has an AVX2 build that sums 32 bytes at a time with a
+// plain loop for the rest of a row: both must give the same bits, for rows
+// shorter and longer than a block, shrinking and enlarging, with every
+// filter that sums taps (random colours and alpha, so every channel counts).
+TEST(ResizeBitmap32, TheAvx2AndPlainPathsGiveTheSameBits)
+{
+    const bool avx2 = ResizeUsesAvx2();
+    if (!avx2)
+        GTEST_SKIP() << "no AVX2 on this processor";
+    const auto lanczos = std::make_shared<TKernelResampler>(std::make_shared<TLanczos3Kernel>());
+    std::vector<Named> resamplers = AllResamplers();
+    resamplers.push_back({"lanczos 3", lanczos});
+    uint32_t seed = 99;
+    for (auto [sw, sh] : {std::pair{1, 9}, std::pair{7, 5}, std::pair{8, 8}, std::pair{33, 17}, std::pair{301, 40}}) {
+        TBitmap32 src(sw, sh);
+        for (size_t i = 0; i < src.PixelCount(); ++i)
+            src.Bits()[i] = (seed = seed * 1664525u + 1013904223u);
+        for (const Named& r : resamplers)
+            for (auto [w, h] : {std::pair{sw * 2 + 1, sh + 3}, std::pair{std::max(1, sw / 2), std::max(1, sh / 3)}}) {
+                TBitmap32 vector, plain;
+                SetResizeAvx2(true);
+                ResizeBitmap32(src, vector, w, h, *r.resampler);
+                SetResizeAvx2(false);
+                ResizeBitmap32(src, plain, w, h, *r.resampler);
+                SetResizeAvx2(avx2);
+                ASSERT_EQ(vector.Width(), plain.Width());
+                ASSERT_EQ(vector.Height(), plain.Height());
+                for (size_t i = 0; i < plain.PixelCount(); ++i)
+                    ASSERT_EQ(vector.Bits()[i], plain.Bits()[i])
+                        << r.name << " " << sw << "x" << sh << " to " << w << "x" << h << " at " << i;
+            }
     }
 }

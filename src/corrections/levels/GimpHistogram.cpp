@@ -23,17 +23,22 @@ namespace {
 // 16-bit counters keep the sets small; they are emptied into 64-bit totals
 // before any of them can pass 65535.
 //
-// Two neighbouring pixels whose luminances lie within 16 of each other
-// (nearly all of a photo) can be counted with one increment instead of two,
-// as a pair: the first level times 32 plus the difference + 16. The pair
-// counts are split back into levels when the counters are emptied.
+// Two neighbouring pixels whose levels lie within 32 of each other (nearly
+// all of a photo, grainy ones too) are counted with one increment instead of
+// two, as a pair: the first level times 64 plus the difference + 32. A pair
+// counter is emptied into a 32-bit one of the same pair (`pairTotals`, both
+// sets together) and the pairs are split back into levels at the end. The
+// 16-bit pair sets (64 KB) stay in the core's first-level cache, which
+// 32-bit ones would not: each increment would wait on the next level.
 constexpr int kSets = 8;
 constexpr int kPairSets = 2;
-constexpr int kPairSpan = 32;  // differences -16..15
+constexpr int kPairBits = 6;
+constexpr int kPairSpan = 1 << kPairBits;  // differences -32..31
+constexpr int kPairCounters = 256 * kPairSpan;
 struct TSetCounts {
     uint16_t c[kSets][256];
-    uint16_t pairs[kPairSets][256 * kPairSpan];
-    bool anyPairs = false;
+    uint16_t pairs[kPairSets][kPairCounters];
+    uint32_t pairTotals[kPairCounters];
 };
 
 // The level of a pixel in a channel: 0 its luminance, 1 red, 2 green, 3 blue.
@@ -100,6 +105,11 @@ __attribute__((target("avx2"))) void LevelRunAvx2(const TColor32* __restrict p, 
 {
     for (int i = 0; i + 32 <= n; i += 32) {
         const auto* q = reinterpret_cast<const __m256i*>(p + i);
+        // The counting between two loads keeps the hardware's own prefetch
+        // from running far enough ahead: ask for the lines 4 KB on (a
+        // prefetch past the picture's end is harmless).
+        _mm_prefetch(reinterpret_cast<const char*>(p + i + 1024), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(p + i + 1024 + 16), _MM_HINT_T0);
         const __m256i a = Levels8<Channel>(_mm256_loadu_si256(q));
         const __m256i b = Levels8<Channel>(_mm256_loadu_si256(q + 1));
         const __m256i c = Levels8<Channel>(_mm256_loadu_si256(q + 2));
@@ -110,9 +120,9 @@ __attribute__((target("avx2"))) void LevelRunAvx2(const TColor32* __restrict p, 
         const __m256i first = _mm256_and_si256(bytes, _mm256_set1_epi16(0x00FF));
         const __m256i second = _mm256_srli_epi16(bytes, 8);
         const __m256i step = _mm256_add_epi16(_mm256_sub_epi16(second, first), _mm256_set1_epi16(kPairSpan / 2));
-        const __m256i far = _mm256_srli_epi16(step, 5);  // 0 where the step is within 0..31
+        const __m256i far = _mm256_srli_epi16(step, kPairBits);  // 0 where the step is within 0..63
         const bool paired = _mm256_testz_si256(far, far);
-        const __m256i block = paired ? _mm256_add_epi16(_mm256_slli_epi16(first, 5), step) : bytes;
+        const __m256i block = paired ? _mm256_add_epi16(_mm256_slli_epi16(first, kPairBits), step) : bytes;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i / 2), block);
         pairs[i / 32] = paired;
     }
@@ -154,7 +164,6 @@ void CountBlocks(const uint16_t* __restrict out, const uint8_t* __restrict pairs
     for (int b = 0; b < blocks; ++b) {
         const uint16_t* block = out + 16 * b;
         if (pairs[b]) {
-            k.anyPairs = true;
             for (int i = 0; i < 16; i += kPairSets)
                 for (int s = 0; s < kPairSets; ++s)
                     ++k.pairs[s][block[i + s]];
@@ -221,6 +230,19 @@ void CountRow(const TColor32* p, int width, int channel, TLevelRun run, TSetCoun
     }
 }
 
+// A thread's counters, kept for its next count: the pair sets and totals
+// are 200 KB, which the allocator would otherwise map afresh (and the system
+// clear) for every band of every count.
+TSetCounts& ThreadCounts()
+{
+    thread_local const std::unique_ptr<TSetCounts> counts = [] {
+        auto k = std::make_unique<TSetCounts>();
+        std::memset(k.get(), 0, sizeof(TSetCounts));
+        return k;
+    }();
+    return *counts;
+}
+
 std::array<double, 256> CountChannel(const TBitmap32& picture, int channel)
 {
     const TLevelRun run = PickLevelRun(channel);
@@ -231,55 +253,65 @@ std::array<double, 256> CountChannel(const TBitmap32& picture, int channel)
     // Rows are counted in pieces; a piece of n pixels adds at most n / kSets
     // to a level counter, plus the fewer than 32 pixels of its end that all
     // go to the first set, and at most n / 2 / kPairSets to a pair counter.
-    constexpr int kPiece = 1 << 16;
+    constexpr int kPiece = 1 << 14;
     qv::ParallelFor(picture.Height(), [&](int y0, int y1) {
-        auto k = std::make_unique<TSetCounts>();
+        // Every counter is zero between counts.
+        TSetCounts& k = ThreadCounts();
         std::array<uint64_t, 256> band{};
-        int worst = 0;  // the most any counter can hold now
-        const auto empty = [&] {
+        int worstLevel = 0;  // the most a level counter can hold now
+        int worstPair = 0;   // and a pair counter
+        bool anyPairs = false;
+        const auto emptyLevels = [&] {
             for (int s = 0; s < kSets; ++s)
                 for (int i = 0; i < 256; ++i)
-                    band[size_t(i)] += k->c[s][i];
-            std::fill(&k->c[0][0], &k->c[0][0] + kSets * 256, uint16_t(0));
-            if (k->anyPairs) {
-                for (int s = 0; s < kPairSets; ++s)
-                    for (int from = 0; from < 256 * kPairSpan; from += 16) {
-                        // Most pairs never occur: skip sixteen empty counters at once.
-                        uint64_t any[4];
-                        std::memcpy(any, &k->pairs[s][from], sizeof any);
-                        if ((any[0] | any[1] | any[2] | any[3]) == 0)
-                            continue;
-                        for (int i = from; i < from + 16; ++i) {
-                            // Only counters that were hit: beside the real
-                            // pairs of 0 and 255 lie ones whose second level
-                            // would fall outside 0..255.
-                            const uint16_t n = k->pairs[s][i];
-                            if (n == 0)
-                                continue;
-                            const int first = i / kPairSpan;
-                            band[size_t(first)] += n;
-                            band[size_t(first + i % kPairSpan - kPairSpan / 2)] += n;
-                        }
-                    }
-                std::fill(&k->pairs[0][0], &k->pairs[0][0] + kPairSets * 256 * kPairSpan, uint16_t(0));
-                k->anyPairs = false;
-            }
-            worst = 0;
+                    band[size_t(i)] += k.c[s][i];
+            std::memset(k.c, 0, sizeof k.c);
+            worstLevel = 0;
         };
-        std::fill(&k->c[0][0], &k->c[0][0] + kSets * 256, uint16_t(0));
-        std::fill(&k->pairs[0][0], &k->pairs[0][0] + kPairSets * 256 * kPairSpan, uint16_t(0));
+        const auto emptyPairs = [&] {
+            for (int i = 0; i < kPairCounters; ++i)
+                k.pairTotals[i] += uint32_t(k.pairs[0][i]) + uint32_t(k.pairs[1][i]);
+            std::memset(k.pairs, 0, sizeof k.pairs);
+            worstPair = 0;
+        };
         for (int y = y0; y < y1; ++y) {
             const TColor32* row = picture.ScanLine(y);
             for (int x = 0; x < w; x += kPiece) {
                 const int n = std::min(kPiece, w - x);
-                const int most = std::max(n / kSets + 32, n / 2 / kPairSets);
-                if (worst + most > 0xFFFF)
-                    empty();
-                CountRow(row + x, n, channel, run, *k);
-                worst += most;
+                const int level = n / kSets + 32, pair = run ? n / 2 / kPairSets : 0;
+                if (worstLevel + level > 0xFFFF)
+                    emptyLevels();
+                if (worstPair + pair > 0xFFFF)
+                    emptyPairs();
+                CountRow(row + x, n, channel, run, k);
+                worstLevel += level;
+                worstPair += pair;
+                anyPairs = anyPairs || pair > 0;
             }
         }
-        empty();
+        emptyLevels();
+        if (anyPairs) {
+            emptyPairs();
+            for (int from = 0; from < kPairCounters; from += 16) {
+                // Most pairs never occur: skip sixteen empty counters at once.
+                uint64_t any[8];
+                std::memcpy(any, &k.pairTotals[from], sizeof any);
+                if ((any[0] | any[1] | any[2] | any[3] | any[4] | any[5] | any[6] | any[7]) == 0)
+                    continue;
+                for (int i = from; i < from + 16; ++i) {
+                    // Only counters that were hit: beside the real pairs of
+                    // levels near 0 and 255 lie ones whose second level would
+                    // fall outside 0..255.
+                    const uint32_t n = k.pairTotals[i];
+                    if (n == 0)
+                        continue;
+                    const int first = i >> kPairBits;
+                    band[size_t(first)] += n;
+                    band[size_t(first + (i & (kPairSpan - 1)) - kPairSpan / 2)] += n;
+                }
+            }
+            std::memset(k.pairTotals, 0, sizeof k.pairTotals);
+        }
         const std::lock_guard<std::mutex> lock(merge);
         for (int i = 0; i < 256; ++i)
             total[size_t(i)] += band[size_t(i)];

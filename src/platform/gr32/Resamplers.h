@@ -94,3 +94,9 @@ private:
 // copies exactly. Src and Dst may be the same bitmap. Dst keeps its draw
 // mode and master alpha.
 void ResizeBitmap32(const TBitmap32& Src, TBitmap32& Dst, int NewWidth, int NewHeight, const TCustomResampler& Resampler);
+
+// Whether the kernel resize sums its rows through the AVX2 build (on where
+// the processor has it; the same bits as the plain build). Tests switch it
+// off to check the plain path.
+bool ResizeUsesAvx2();
+void SetResizeAvx2(bool on);
