@@ -25,11 +25,12 @@ namespace {
 //
 // Two neighbouring pixels whose levels lie within 32 of each other (nearly
 // all of a photo, grainy ones too) are counted with one increment instead of
-// two, as a pair: the first level times 64 plus the difference + 32. A pair
-// counter is emptied into a 32-bit one of the same pair (`pairTotals`, both
-// sets together) and the pairs are split back into levels at the end. The
-// 16-bit pair sets (64 KB) stay in the core's first-level cache, which
-// 32-bit ones would not: each increment would wait on the next level.
+// two, as a pair: the first level times 64 plus the difference + 32; the
+// levels of a pair further apart are counted on their own. A pair counter is
+// emptied into a 32-bit one of the same pair (`pairTotals`, both sets
+// together) and the pairs are split back into levels at the end. 16-bit pair
+// counters take half the memory of 32-bit ones, so more of those a stretch of
+// photo hits stay in the core's nearest cache (measured faster).
 constexpr int kSets = 8;
 constexpr int kPairSets = 2;
 constexpr int kPairBits = 6;
@@ -37,7 +38,8 @@ constexpr int kPairSpan = 1 << kPairBits;  // differences -32..31
 constexpr int kPairCounters = 256 * kPairSpan;
 struct TSetCounts {
     uint16_t c[kSets][256];
-    uint16_t pairs[kPairSets][kPairCounters];
+    // One more counter a set: where pairs too far apart go (never read).
+    uint16_t pairs[kPairSets][kPairCounters + 1];
     uint32_t pairTotals[kPairCounters];
 };
 
@@ -62,17 +64,23 @@ inline void CountBytes(const uint8_t* __restrict b, int n, TSetCounts& k)
 }
 
 // The levels of a chunk of 32-pixel blocks (n a multiple of 32) in one
-// channel. Block b fills out[16 b .. 16 b + 15]: either its 32 levels as
-// bytes, in an order of the routine's choosing (counting does not need the
-// pixels' order), and pairs[b] = 0, or, pairs[b] = 1, its 16 pixel pairs.
-using TLevelRun = void (*)(const TColor32* __restrict p, int n, uint16_t* __restrict out, uint8_t* __restrict pairs);
+// channel. Block b fills bytes[32 b .. 32 b + 31] with its 32 levels, in an
+// order of the routine's choosing that keeps neighbours side by side in
+// pairs (counting does not need the pixels' order), out[16 b .. 16 b + 15]
+// with the counters of its 16 pairs, and far[b]: bit 2 j set where pair j
+// lies too far apart to be counted as a pair (its counter is then the unused
+// one, kPairCounters, and its two levels are counted on their own), or
+// kAllLevels where every level of the block is to be counted on its own.
+constexpr uint32_t kAllLevels = ~0u;
+using TLevelRun = void (*)(const TColor32* __restrict p, int n, uint16_t* __restrict out, uint8_t* __restrict bytes,
+                           uint32_t* __restrict far);
 
-void LuminanceRunPlain(const TColor32* __restrict p, int n, uint16_t* __restrict out, uint8_t* __restrict pairs)
+void LuminanceRunPlain(const TColor32* __restrict p, int n, uint16_t* __restrict, uint8_t* __restrict bytes,
+                       uint32_t* __restrict far)
 {
-    auto* bytes = reinterpret_cast<uint8_t*>(out);
     for (int i = 0; i < n; ++i)
         bytes[i] = uint8_t(Level<0>(p[i]));
-    std::fill(pairs, pairs + n / 32, uint8_t(0));
+    std::fill(far, far + n / 32, kAllLevels);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -101,7 +109,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Levels8(__m256i v)
 
 template <int Channel>
 __attribute__((target("avx2"))) void LevelRunAvx2(const TColor32* __restrict p, int n, uint16_t* __restrict out,
-                                                  uint8_t* __restrict pairs)
+                                                  uint8_t* __restrict levels, uint32_t* __restrict farPairs)
 {
     for (int i = 0; i + 32 <= n; i += 32) {
         const auto* q = reinterpret_cast<const __m256i*>(p + i);
@@ -120,11 +128,13 @@ __attribute__((target("avx2"))) void LevelRunAvx2(const TColor32* __restrict p, 
         const __m256i first = _mm256_and_si256(bytes, _mm256_set1_epi16(0x00FF));
         const __m256i second = _mm256_srli_epi16(bytes, 8);
         const __m256i step = _mm256_add_epi16(_mm256_sub_epi16(second, first), _mm256_set1_epi16(kPairSpan / 2));
-        const __m256i far = _mm256_srli_epi16(step, kPairBits);  // 0 where the step is within 0..63
-        const bool paired = _mm256_testz_si256(far, far);
-        const __m256i block = paired ? _mm256_add_epi16(_mm256_slli_epi16(first, kPairBits), step) : bytes;
+        // All ones where the step is within 0..63.
+        const __m256i near = _mm256_cmpeq_epi16(_mm256_srli_epi16(step, kPairBits), _mm256_setzero_si256());
+        const __m256i pair = _mm256_add_epi16(_mm256_slli_epi16(first, kPairBits), step);
+        const __m256i block = _mm256_blendv_epi8(_mm256_set1_epi16(kPairCounters), pair, near);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i / 2), block);
-        pairs[i / 32] = paired;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(levels + i), bytes);
+        farPairs[i / 32] = ~uint32_t(_mm256_movemask_epi8(near)) & 0x55555555u;
     }
 }
 #endif
@@ -159,16 +169,27 @@ TLevelRun PickLevelRun(int channel)
     return channel == 0 ? LuminanceRunPlain : nullptr;
 }
 
-void CountBlocks(const uint16_t* __restrict out, const uint8_t* __restrict pairs, int blocks, TSetCounts& k)
+void CountBlocks(const uint16_t* __restrict out, const uint8_t* __restrict bytes, const uint32_t* __restrict far,
+                 int blocks, TSetCounts& k)
 {
     for (int b = 0; b < blocks; ++b) {
+        const uint8_t* level = bytes + 32 * b;
+        uint32_t apart = far[b];
+        if (apart == kAllLevels) {
+            CountBytes(level, 32, k);
+            continue;
+        }
         const uint16_t* block = out + 16 * b;
-        if (pairs[b]) {
-            for (int i = 0; i < 16; i += kPairSets)
-                for (int s = 0; s < kPairSets; ++s)
-                    ++k.pairs[s][block[i + s]];
-        } else {
-            CountBytes(reinterpret_cast<const uint8_t*>(block), 32, k);
+        for (int i = 0; i < 16; i += kPairSets)
+            for (int s = 0; s < kPairSets; ++s)
+                ++k.pairs[s][block[i + s]];
+        // Pairs too far apart (few in a photo, some in a grainy one): their
+        // levels on their own, byte 2 j to set 2 j mod 8 as CountBytes does.
+        while (apart) {
+            const int at = __builtin_ctz(apart);
+            ++k.c[at & 7][level[at]];
+            ++k.c[(at + 1) & 7][level[at + 1]];
+            apart &= apart - 1;
         }
     }
 }
@@ -180,18 +201,19 @@ void CountLevelRow(const TColor32* p, int width, TLevelRun run, TSetCounts& k)
 {
     constexpr int kChunk = 256;
     alignas(32) uint16_t buffer[2][kChunk / 2];
-    uint8_t pairs[2][kChunk / 32];
+    alignas(32) uint8_t levels[2][kChunk];
+    uint32_t far[2][kChunk / 32];
     const int body = width / 32 * 32;
     int done = std::min(kChunk, body);
     int current = 0;
     int pending = done;
     if (pending > 0)
-        run(p, pending, buffer[0], pairs[0]);
+        run(p, pending, buffer[0], levels[0], far[0]);
     while (pending > 0) {
         const int next = std::min(kChunk, body - done);
         if (next > 0)
-            run(p + done, next, buffer[current ^ 1], pairs[current ^ 1]);
-        CountBlocks(buffer[current], pairs[current], pending / 32, k);
+            run(p + done, next, buffer[current ^ 1], levels[current ^ 1], far[current ^ 1]);
+        CountBlocks(buffer[current], levels[current], far[current], pending / 32, k);
         done += next;
         current ^= 1;
         pending = next;
