@@ -9,7 +9,7 @@
 // have targets of their own); the median against vips_rank over the same
 // 30 x 30 window; shadows and highlights against libvips doing the same
 // kind of work (its mask shrunk to 250 pixels, blurred and scaled back up,
-// then blended with the photo). libvips works on the photo's three bands, as
+// then each pixel moved by its mask's brightness). libvips works on the photo's three bands, as
 // a user's call on a JPEG does. One thread against one thread, then all
 // cores against all cores.
 #include <benchmark/benchmark.h>
@@ -118,23 +118,26 @@ int main(int argc, char** argv)
     // Shadows and highlights: a brightness mask made small, blurred and
     // scaled back up, then each pixel worked out from itself and its mask.
     // libvips does the same steps: the photo shrunk to 250 pixels wide, the
-    // blur at the mask's radius, a cubic resize back to full size and a
-    // soft-light blend of the mask with the photo.
+    // blur at the mask's radius, a cubic resize back to full size, and each
+    // pixel lifted or lowered by its mask's distance from middle grey
+    // (vips_linear1, vips_add, cast back to bytes). Its soft-light blend
+    // would be the closer look but works in floats with alpha and takes
+    // seconds, a flattering yardstick.
     TBitmap32 dst(kWidth, kHeight);
     const TParams lighting = FixedLightingParams(150, 150);
     const double maskSigma = LightingMaskRadius(lighting);
     const double down = 250.0 / kWidth;
     Compare("shadows and highlights", [&] { AdjustShadowsHighlights(source, dst, lighting); },
-            "vips: shrink to 250 px, gaussblur, cubic resize back, soft-light blend",
+            "vips: shrink to 250 px, gaussblur, cubic resize back, add the mask's offset",
             VipsWork([&in, down, maskSigma](VipsImage** out) {
-                VipsRef small, blurred, mask, withAlpha, maskAlpha;
+                VipsRef small, blurred, mask, offset, sum;
                 if (vips_resize(in, small.out(), down, "kernel", VIPS_KERNEL_LINEAR, nullptr) ||
                     vips_gaussblur(small, blurred.out(), maskSigma, nullptr) ||
                     vips_resize(blurred, mask.out(), double(kWidth) / small.get()->Xsize, "vscale",
                                 double(kHeight) / small.get()->Ysize, "kernel", VIPS_KERNEL_CUBIC, nullptr) ||
-                    vips_bandjoin_const1(mask, maskAlpha.out(), 255.0, nullptr))
+                    vips_linear1(mask, offset.out(), -0.5, 64.0, nullptr) || vips_add(in, offset, sum.out(), nullptr))
                     return -1;
-                return vips_composite2(in, maskAlpha, out, VIPS_BLEND_MODE_SOFT_LIGHT, nullptr);
+                return vips_cast(sum, out, VIPS_FORMAT_UCHAR, nullptr);
             }),
             2.0, kVipsThreads, 3);
     return 0;
