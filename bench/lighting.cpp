@@ -9,7 +9,7 @@
 // have targets of their own); the median against vips_rank over the same
 // 30 x 30 window; shadows and highlights against libvips doing the same
 // kind of work (its mask shrunk to 250 pixels, blurred and scaled back up,
-// then each pixel moved by its mask's brightness). libvips works on the photo's three bands, as
+// then each pixel moved by its mask's brightness), printed only. libvips works on the photo's three bands, as
 // a user's call on a JPEG does. One thread against one thread, then all
 // cores against all cores.
 #include <benchmark/benchmark.h>
@@ -120,9 +120,9 @@ int main(int argc, char** argv)
     // libvips does the same steps: the photo shrunk to 250 pixels wide, the
     // blur at the mask's radius, a cubic resize back to full size, and each
     // pixel lifted or lowered by its mask's distance from middle grey
-    // (vips_linear1, vips_add, cast back to bytes). Its soft-light blend
-    // would be the closer look but works in floats with alpha and takes
-    // seconds, a flattering yardstick.
+    // (vips_linear1, vips_add, cast back to bytes). These steps take libvips
+    // some fifteen seconds a run, fifty times ours: no yardstick for a
+    // target, so the row is printed only.
     TBitmap32 dst(kWidth, kHeight);
     const TParams lighting = FixedLightingParams(150, 150);
     const double maskSigma = LightingMaskRadius(lighting);
@@ -139,6 +139,6 @@ int main(int argc, char** argv)
                     return -1;
                 return vips_cast(sum, out, VIPS_FORMAT_UCHAR, nullptr);
             }),
-            2.0, kVipsThreads, 3);
+            kNoTarget, kVipsThreads, 3);
     return 0;
 }
