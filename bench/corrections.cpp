@@ -88,7 +88,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const TBitmap32& source = Picture();
-    const VipsRef in = VipsWrap(source);
+    const VipsRef in = VipsPhoto(source);  // a JPEG photo: three bands
     TBitmap32 bmp = source;
     bmp.MakeUnique();
     // The tone passes map every byte through a table: their yardstick is a
@@ -100,8 +100,8 @@ int main(int argc, char** argv)
             kNoTarget);
     Compare("brightness and contrast", [&] { ApplyBrightnessContrast(bmp, {30, 60}); }, "vips_linear, uchar out",
             VipsWork([&in](VipsImage** out) {
-                const double a[] = {1.1, 1.2, 0.9, 1}, b[] = {5, -3, 10, 0};
-                return vips_linear(in, out, a, b, 4, "uchar", TRUE, nullptr);
+                const double a[] = {1.1, 1.2, 0.9}, b[] = {5, -3, 10};
+                return vips_linear(in, out, a, b, 3, "uchar", TRUE, nullptr);
             }),
             kNoTarget, kVipsThreads);
 

@@ -115,7 +115,7 @@ int main(int argc, char** argv)
             }
         });
     };
-    const VipsRef picture = VipsWrap(Picture());
+    const VipsRef picture = VipsPhoto(Picture());  // a JPEG photo: three bands
     const VipsRef coordinates = VipsCoordinates(kWidth, kHeight, 0.3, 0.6);
     const Work mapim = VipsWork(VipsMapimBilinear(picture, coordinates));
     const struct {

@@ -133,7 +133,7 @@ int main(int argc, char** argv)
     // the turned size) against vips_similarity turning the same picture by
     // the same angle onto white, with the matching interpolation.
     const TBitmap32& src = Picture();
-    const VipsRef in = VipsWrap(src);
+    const VipsRef in = VipsPhoto(src);  // a JPEG photo: three bands
     TBitmap32 bmp;
     auto command = [&](bool smooth) {
         return Task([&] { bmp = src; }, [&bmp, smooth] { RotateFree(bmp, 10, smooth); });
@@ -141,7 +141,7 @@ int main(int argc, char** argv)
     auto vipsTurn = [&](const char* interpolator) {
         return VipsWork([&in, interpolator](VipsImage** out) {
             VipsInterpolate* interp = vips_interpolate_new(interpolator);
-            VipsArrayDouble* white = vips_array_double_newv(4, 255.0, 255.0, 255.0, 255.0);
+            VipsArrayDouble* white = vips_array_double_newv(3, 255.0, 255.0, 255.0);
             const int rc = vips_similarity(in, out, "angle", 10.0, "interpolate", interp, "background", white, nullptr);
             vips_area_unref(VIPS_AREA(white));
             g_object_unref(interp);

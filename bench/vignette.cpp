@@ -102,7 +102,7 @@ int main(int argc, char** argv)
     // libvips in this process: vips_mapim (bilinear) of the picture through
     // a map giving every output pixel its source point, shifted by a
     // fraction so that every sample is a true bilinear one.
-    const VipsRef picture = VipsWrap(Picture());
+    const VipsRef picture = VipsPhoto(Picture());  // a JPEG photo: three bands
     const VipsRef map = VipsCoordinates(kWidth, kHeight, 0.3, 0.6);
     Compare("lens correction (geometry)", LensCorrection, "vips_mapim bilinear, same size",
             VipsWork(VipsMapimBilinear(picture, map)),
