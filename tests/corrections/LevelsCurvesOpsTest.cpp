@@ -45,8 +45,9 @@ TBitmap32 NoisePicture(int w, int h, uint32_t seed = 7)
 }
 
 // Grey pictures whose neighbouring pixels (0-1, 2-3, ...) differ by chosen
-// steps: rows of steps -16 and 15 only, rows of any step in -16..15, and rows
-// with one larger step (16 or -17) among them, in random runs of rows.
+// steps: rows of steps -32 and 31 only (the furthest counted as a pair),
+// rows of any step in -32..31, and rows with a few larger steps (32 or -33,
+// counted level by level) among them, in random runs of rows.
 TBitmap32 GreyStepPicture(int w, int h, uint32_t seed)
 {
     std::mt19937 rng(seed);
@@ -55,9 +56,9 @@ TBitmap32 GreyStepPicture(int w, int h, uint32_t seed)
         const int kind = int(rng() % 3);
         const int odd = int(rng() % std::max(1, w / 2));
         for (int x = 0; x + 1 < w; x += 2) {
-            int step = kind == 0 ? (rng() % 2 ? -16 : 15) : int(rng() % 32) - 16;
-            if (kind == 2 && x / 2 == odd)
-                step = rng() % 2 ? 16 : -17;
+            int step = kind == 0 ? (rng() % 2 ? -32 : 31) : int(rng() % 64) - 32;
+            if (kind == 2 && (x / 2 == odd || rng() % 5 == 0))
+                step = rng() % 2 ? 32 : -33;
             const int first = std::max(0, -step) + int(rng() % uint32_t(256 - std::abs(step)));
             const auto grey = [](int v) { return Color32(uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(v * 7)); };
             b.SetPixel(x, y, grey(first));
