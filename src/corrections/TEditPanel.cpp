@@ -173,16 +173,19 @@ void BuildPages(TEditPanel* e)
     auto* g3 = new QGridLayout(p3);
     e->ALV = new TSlimTrackBar(Qt::Horizontal, p3);
     e->ALV->setObjectName(QStringLiteral("ALV"));
+    e->ALV->setAccessibleName(QStringLiteral("Угол поворота, ползунок"));
     const TMacroParamDef& angle = CorrectionParam(TMacroOperationId::Rotate, "ALV");
     e->ALV->SetMin(int(angle.minValue));
     e->ALV->SetMax(int(angle.maxValue));
     e->ALV->setTickPosition(QSlider::NoTicks);
     e->Angle = new QLineEdit(QStringLiteral("0"), p3);
     e->Angle->setObjectName(QStringLiteral("Angle"));
+    e->Angle->setAccessibleName(QStringLiteral("Угол поворота, градусы"));
     e->Angle->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9.,]*")), e->Angle));
     e->AngleUpDown = new QSpinBox(p3);
     e->AngleUpDown->setObjectName(QStringLiteral("AngleUpDown"));
+    e->AngleUpDown->setAccessibleName(QStringLiteral("Угол поворота, стрелки"));
     e->AngleUpDown->setRange(int(angle.minValue), int(angle.maxValue));
     e->AngleUpDown->setFixedWidth(22);
     e->AngleUpDown->setButtonSymbols(QAbstractSpinBox::UpDownArrows);

@@ -942,6 +942,7 @@ QList<TWindowFinding> CheckWindow(const TCheckContext& c, QWidget* root)
     out += CheckLatinWords(c, root);
     out += CheckPictureFit(c, root);
     out += CheckOnScreen(c, root);
+    out += CheckAccessibleNames(c, root);
     return out;
 }
 

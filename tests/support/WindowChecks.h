@@ -35,6 +35,8 @@ inline const QString CutOff = QStringLiteral("cut off");
 inline const QString Latin = QStringLiteral("Latin word");
 inline const QString PictureFit = QStringLiteral("picture fit");
 inline const QString OffScreen = QStringLiteral("off screen");
+inline const QString Unnamed = QStringLiteral("no spoken name");
+inline const QString SameName = QStringLiteral("spoken name repeated");
 }  // namespace kind
 
 // A caption meant to be shortened ("…" at its end or cut by its control):
@@ -53,6 +55,13 @@ struct TCheckContext {
 
 // What the X server shows of `area` is not all black.
 QList<TWindowFinding> CheckPainted(const TCheckContext& c, QWidget* area);
+// Every control a user can click, focus or change (buttons, sliders, boxes,
+// lists, tabs) has a spoken name (what a screen reader says) that names it,
+// distinct within its window: not empty, not a developer's name, not the
+// value a combo box shows.
+QList<TWindowFinding> CheckAccessibleNames(const TCheckContext& c, QWidget* root);
+// What a screen reader says for `w`.
+QString SpokenName(QWidget* w);
 // Labels, buttons, check boxes, radio buttons, group titles, tabs, combo
 // boxes, list and tree items, tool-bar buttons: each text fits the room its
 // control (within its visible part) gives it, by the style's own margins.

@@ -1,19 +1,20 @@
-// What a screen reader says for the controls of the program's windows: never
-// a developer's name such as "Edit1" or "CoolBar2".
+// What a screen reader says for the controls of the program's windows. The
+// window audit checks every window for empty, repeated and developer's
+// names; these cases check what the names say where a caption is shared.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QAccessibleInterface>
-#include <QRegularExpression>
+#include <QComboBox>
+#include <QSlider>
 #include <QTemporaryDir>
-#include <QToolBar>
-
-#include <functional>
+#include <QTest>
 
 #include "platform/imagesuite/ImageIO.h"
 #include "support/MainFormFixture.h"
-#include "windows/OpenPicture.h"
+#include "support/WindowChecks.h"
 #include "support/WindowDriver.h"
+#include "windows/OpenPicture.h"
 
 namespace {
 
@@ -28,50 +29,57 @@ protected:
     QTemporaryDir dir;
 };
 
-// The spoken names of the window's visible controls that are a developer's
-// names: the control's object name, or letters run into a number.
-QStringList DeveloperNames(QWidget& window)
+QString Value(QWidget* w)
 {
-    static const QRegularExpression numbered(QStringLiteral("^[A-Za-z_]+[0-9]+$"));
-    QStringList found;
-    QList<QWidget*> controls = window.findChildren<QWidget*>();
-    controls.prepend(&window);
-    for (QWidget* w : controls) {
-        if (!w->isVisible() || (w->focusPolicy() == Qt::NoFocus && !qobject_cast<QToolBar*>(w)))
-            continue;
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-        const QString name = a ? a->text(QAccessible::Name) : QString();
-        if (name.isEmpty())
-            continue;
-        if (numbered.match(name).hasMatch() || name == w->objectName())
-            found << w->objectName() + QStringLiteral(": ") + name;
-    }
-    return found;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Value) : QString();
 }
 
-TEST_F(AccessibleNamesTest, ControlsAreSpokenByWhatTheyAre)
+// The levels window: a combo box says what it chooses, with the item it
+// shows as its value; the six level boxes under two shared captions each say
+// which level they hold.
+TEST_F(AccessibleNamesTest, ComboBoxesAndBoxesUnderOneCaptionSayWhatTheyAre)
 {
-    const struct {
-        const char* item;  // the menu item that shows the window or panel
-        bool modal;
-    } cases[] = {
-        {"N113", false},  // "Добавить границы": the side panel with the width boxes
-        {"N89", true},    // "Изменение размера"
-        {"N140", true},   // "Уровни"
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.item);
-        QStringList found;
-        if (c.modal) {
-            EXPECT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(c.item)); },
-                                               [&](QWidget& w) { found = DeveloperNames(w); }));
-        } else {
-            qvtest::ClickMenuItem(*form, QString::fromLatin1(c.item));
-            qvtest::Settle(100);
-            found = DeveloperNames(*form);  // the main window with its bars and the panel
-        }
-        EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
-    }
+    QStringList names;
+    QString comboName, comboValue;
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N140")); },
+                                       [&](QWidget& w) {
+                                           auto* combo = w.findChild<QComboBox*>();
+                                           ASSERT_NE(combo, nullptr);
+                                           (void)QTest::qWaitFor([&] { return !qvtest::SpokenName(combo).isEmpty() &&
+                                                                              qvtest::SpokenName(combo) != combo->currentText(); });
+                                           comboName = qvtest::SpokenName(combo);
+                                           comboValue = Value(combo);
+                                           for (QWidget* c : w.findChildren<QWidget*>())
+                                               if (c->isVisible() && c->inherits("QSpinBox"))
+                                                   names << qvtest::SpokenName(c);
+                                       }));
+    EXPECT_EQ(comboName, QStringLiteral("Канал"));
+    EXPECT_EQ(comboValue, QStringLiteral("Яркость"));
+    EXPECT_TRUE(names.contains(QStringLiteral("Входные уровни, тени"))) << names.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Выходные уровни, света"))) << names.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size());
+}
+
+// A slider and the number box beside it stand under one caption: the
+// slider says it is the slider, the box that it is the number.
+TEST_F(AccessibleNamesTest, ASliderAndItsBoxTellThemselvesApart)
+{
+    QStringList names;
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("VignetteMI")); },
+                                       [&](QWidget& w) {
+                                           auto spoken = [&] {
+                                               names.clear();
+                                               for (QWidget* c : w.findChildren<QWidget*>())
+                                                   if (c->isVisible() && (c->inherits("QSlider") || c->inherits("TsVqSpinEdit")))
+                                                       names << qvtest::SpokenName(c);
+                                               return names.contains(QStringLiteral("Затемнение, ползунок"));
+                                           };
+                                           (void)QTest::qWaitFor(spoken, qvtest::kWindowWaitMs);
+                                       }));
+    for (const char* name : {"Затемнение, ползунок", "Затемнение, число", "Глубина, ползунок", "Глубина, число",
+                             "Размытие краёв, ползунок", "Размытие краёв, число"})
+        EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name << ": " << names.join(QLatin1Char('|')).toStdString();
 }
 
 }  // namespace

@@ -424,6 +424,7 @@ void TAudit::Check(const QString& name, const QString& openedBy, QWidget* root)
             add(qvtest::CheckCaptions(context, root));
             add(qvtest::CheckLatinWords(context, root));
             add(qvtest::CheckPictureFit(context, root));
+            add(qvtest::CheckAccessibleNames(context, root));
         }
         if (bar && start >= 0 && bar->currentIndex() != start)
             ClickTab(bar, start);

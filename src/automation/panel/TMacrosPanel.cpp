@@ -114,6 +114,7 @@ TMacrosPanel::TMacrosPanel(TMainForm* form, QWidget* parent) : QWidget(parent), 
 
     MacrosCategoryCB = new QComboBox(this);
     MacrosCategoryCB->setObjectName(QStringLiteral("MacrosCategoryCB"));
+    MacrosCategoryCB->setAccessibleName(QStringLiteral("Категория сценариев"));
     MacrosCategoryCB->setEditable(false);
     column->addWidget(MacrosCategoryCB);
 

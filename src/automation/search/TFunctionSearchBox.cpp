@@ -123,6 +123,7 @@ TFunctionSearchBox::TFunctionSearchBox(THost host, QWidget* panelSearch, TSearch
     EditSearch = new QLineEdit(PanelSearch);
     EditSearch->setObjectName(QStringLiteral("EditSearch"));
     EditSearch->setPlaceholderText(CAPTION_FUNCTION_SEARCH);
+    EditSearch->setAccessibleName(CAPTION_FUNCTION_SEARCH);
     layout->addWidget(EditSearch, 1);
     if (m_host == MainWindowHost) {
         BtnSearchCatalog = new QToolButton(PanelSearch);

@@ -261,19 +261,23 @@ QWidget* TCalendarPanel::BuildMainPage()
     g->addWidget(KindYear, 0, 0, 1, 2);
     g->addWidget(KindMonth, 1, 0, 1, 2);
     YearBase = Named(new QComboBox(page), "YearBase");
+    YearBase->setAccessibleName(QStringLiteral("Год"));
     YearBase->setEditable(true);
     for (int y = 2005; y <= 2020; ++y)
         YearBase->addItem(QString::number(y));
     YearBase->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), YearBase));
     MonthBase = Named(new QComboBox(page), "MonthBase");
+    MonthBase->setAccessibleName(QStringLiteral("Месяц"));
     for (const char* m : kMonths)
         MonthBase->addItem(QString::fromUtf8(m));
     g->addWidget(YearBase, 2, 0);
     g->addWidget(MonthBase, 2, 1);
     ComboBox1 = Named(new QComboBox(page), "ComboBox1");
+    ComboBox1->setAccessibleName(QStringLiteral("Вид календаря на год"));
     for (const char* s : kYearStyles)
         ComboBox1->addItem(QString::fromUtf8(s));
     ComboBox3 = Named(new QComboBox(page), "ComboBox3");
+    ComboBox3->setAccessibleName(QStringLiteral("Вид календаря на месяц"));
     for (const char* s : kMonthStyles)
         ComboBox3->addItem(QString::fromUtf8(s));
     g->addWidget(ComboBox1, 3, 0, 1, 2);
@@ -282,6 +286,7 @@ QWidget* TCalendarPanel::BuildMainPage()
     g->addWidget(Button8, 5, 0, 1, 2);
     PodCnd = Named(new QCheckBox(QStringLiteral("Подложка календаря"), page), "PodCnd");
     PodOpa = Named(new TSlimTrackBar(Qt::Horizontal, page), "PodOpa");
+    PodOpa->setAccessibleName(QStringLiteral("Прозрачность подложки"));
     PodOpa->SetMin(kBackingOpacityMin);
     PodOpa->SetMax(kBackingOpacityMax);
     g->addWidget(PodCnd, 6, 0);

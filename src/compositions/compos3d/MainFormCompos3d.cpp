@@ -195,12 +195,15 @@ void TCompos3dPanels::BuildPersPanel()
     CompGK->setObjectName(QStringLiteral("CompGK"));
     Grad3D = new QComboBox(PersPanel);
     Grad3D->setObjectName(QStringLiteral("Grad3D"));
+    Grad3D->setAccessibleName(QStringLiteral("Вид градиента"));
     for (const char* name : kGradientNames)
         Grad3D->addItem(QString::fromUtf8(name));
     Grad3d1 = new TDecorColorBox(ToQColor(0xFF8000), PersPanel);
     Grad3d1->setObjectName(QStringLiteral("Grad3d1"));
+    Grad3d1->setAccessibleName(QStringLiteral("Первый цвет градиента"));
     Grad3d2 = new TDecorColorBox(ToQColor(0xE9FCFA), PersPanel);
     Grad3d2->setObjectName(QStringLiteral("Grad3d2"));
+    Grad3d2->setAccessibleName(QStringLiteral("Второй цвет градиента"));
     grid->addWidget(CompReady, 0, 0);
     grid->addWidget(ChooseBack, 0, 1, 1, 2);
     grid->addWidget(CompSK, 1, 0);

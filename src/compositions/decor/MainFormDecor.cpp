@@ -492,6 +492,7 @@ void TDecorPanels::BuildBorders()
     top->addWidget(widths, 1);
     Image1 = new QToolButton(Borders);
     Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAccessibleName(QStringLiteral("Образец границ"));
     Image1->setAutoRaise(true);
     Image1->setIcon(BordersIcon());
     Image1->setIconSize(QSize(40, 32));

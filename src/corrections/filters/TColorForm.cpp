@@ -27,6 +27,7 @@ TColorForm::TColorForm(QWidget* parent) : QDialog(parent)
     v->addWidget(PreView, 0, Qt::AlignHCenter);
     eHue = new TSlimTrackBar(Qt::Horizontal, this);
     eHue->setObjectName(QStringLiteral("eHue"));
+    eHue->setAccessibleName(QStringLiteral("Оттенок"));
     eHue->SetMin(0);
     eHue->SetMax(359);
     eHue->SetPosition(179);

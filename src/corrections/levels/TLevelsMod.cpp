@@ -80,6 +80,13 @@ TLevelsMod::TLevelsMod(QWidget* parent) : QDialog(parent)
     updwnLevelsHighInput = UpDown(this, 0, 255, 255);
     updwnLevelsLowOutput = UpDown(this, 0, 255, 0);
     updwnLevelsHighOutput = UpDown(this, 0, 255, 255);
+    cmbbxChannel->setAccessibleName(QStringLiteral("Канал"));
+    updwnLevelsLowInput->setAccessibleName(QStringLiteral("Входные уровни, тени"));
+    edtLevelsGamma->setAccessibleName(QStringLiteral("Входные уровни, гамма"));
+    updwnLevelsGamma->setAccessibleName(QStringLiteral("Входные уровни, гамма, стрелки"));
+    updwnLevelsHighInput->setAccessibleName(QStringLiteral("Входные уровни, света"));
+    updwnLevelsLowOutput->setAccessibleName(QStringLiteral("Выходные уровни, тени"));
+    updwnLevelsHighOutput->setAccessibleName(QStringLiteral("Выходные уровни, света"));
     btnResetLevelsTool = new QPushButton(QStringLiteral("Сброс уровней"), this);
     btnAutoAdjustment = new QPushButton(QStringLiteral("Авто уровни"), this);
     btnAutoAdjustment->setToolTip(QStringLiteral("Adjust levels automatically"));

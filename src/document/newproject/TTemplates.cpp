@@ -62,6 +62,7 @@ TTemplates::TTemplates(QWidget* parent) : QDialog(parent)
     Label3->setObjectName(QStringLiteral("Label3"));
     CEP = new QComboBox(page);
     CEP->setObjectName(QStringLiteral("CEP"));
+    CEP->setAccessibleName(QStringLiteral("Единицы размера"));
     CEP->addItems({QStringLiteral("Точек"), QStringLiteral("Миллиметров")});
     CEP->setGeometry(210, 52, 120, 24);
 

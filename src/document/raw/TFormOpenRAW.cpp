@@ -168,13 +168,16 @@ void TFormOpenRAW::BuildControls()
     Scale100Button->setCheckable(true);
     ScaleDownButton = new QToolButton(this);
     ScaleDownButton->setText(QStringLiteral("-"));
+    ScaleDownButton->setAccessibleName(QStringLiteral("Уменьшить"));
     ScaleTrackBar = new TSlimTrackBar(this);
     ScaleTrackBar->setOrientation(Qt::Horizontal);
     ScaleTrackBar->SetMin(1);
     ScaleTrackBar->SetMax(ZoomStepCount);
     ScaleTrackBar->SetPosition(13);
+    ScaleTrackBar->setAccessibleName(QStringLiteral("Масштаб"));
     ScaleUpButton = new QToolButton(this);
     ScaleUpButton->setText(QStringLiteral("+"));
+    ScaleUpButton->setAccessibleName(QStringLiteral("Увеличить"));
     ScaleLabel = new QLabel(QStringLiteral("100%"), this);
     zoom->addWidget(FitButton);
     zoom->addWidget(Scale100Button);
@@ -304,6 +307,24 @@ void TFormOpenRAW::BuildControls()
     SpinEditBlackCommon = spin(otherPage, -100, 100);
     row(og, r++, TrackbarBlackCommon, SpinEditBlackCommon);
     og->setRowStretch(r, 1);
+    // The sliders stand under captions shared by several rows: each says its own.
+    const struct {
+        QWidget* bar;
+        QWidget* box;
+        const char* name;
+    } named[] = {{TrackBarWhiteBalanceRed, SpinEditRed, "Баланс белого, красный"},
+                 {TrackBarWhiteBalanceGreen, SpinEditGreen, "Баланс белого, зелёный"},
+                 {TrackBarWhiteBalanceBlue, SpinEditBlue, "Баланс белого, синий"},
+                 {TrackBarGamma, SpinEditGamma, "Гамма"},
+                 {TrackbarExpoShift, SpinEditExpoShift, "Коррекция экспозиции"},
+                 {TrackBarExpoPreserve, SpinEditExpoPreserve, "Сохранение деталей в светлых областях"},
+                 {TrackBarImpulseNoiseSuppressClean, SpinEditImpulseNoiseSuppressClean, "Подавление импульсных шумов, яркость"},
+                 {TrackBarImpulseNoiseSuppressColor, SpinEditImpulseNoiseSuppressColor, "Подавление импульсных шумов, цвет"},
+                 {TrackbarBlackCommon, SpinEditBlackCommon, "Уровень черного и контраст"}};
+    for (const auto& n : named) {
+        n.bar->setAccessibleName(QString::fromUtf8(n.name) + QStringLiteral(", ползунок"));
+        n.box->setAccessibleName(QString::fromUtf8(n.name) + QStringLiteral(", число"));
+    }
 
     CheckBoxHalfSize = new QCheckBox(QStringLiteral("Ускорить загрузку превью"), rightPanel);
     right->addWidget(CheckBoxHalfSize);

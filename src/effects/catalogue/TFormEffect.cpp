@@ -261,6 +261,7 @@ void TFormEffect::BuildEffectsPage(QWidget* page)
     auto* opasRow = new QHBoxLayout;
     OpasCheck = new QCheckBox(QStringLiteral("Прозрачность"), page);
     OpasBar = new QSlider(Qt::Horizontal, page);
+    OpasBar->setAccessibleName(QStringLiteral("Прозрачность, ползунок"));
     OpasBar->setRange(0, 255);
     OpasBar->setEnabled(false);
     opasRow->addWidget(OpasCheck);
@@ -279,6 +280,7 @@ void TFormEffect::BuildEffectsPage(QWidget* page)
         auto* tl = new QVBoxLayout(tab);
         tl->setContentsMargins(2, 2, 2, 2);
         Modes[size_t(cat)] = new QComboBox(tab);
+        Modes[size_t(cat)]->setAccessibleName(QStringLiteral("Вид эффекта"));
         Modes[size_t(cat)]->setFont(modeFont);
         Modes[size_t(cat)]->addItems(ModeTexts(cat));
         tl->addWidget(Modes[size_t(cat)]);

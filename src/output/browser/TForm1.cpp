@@ -126,8 +126,10 @@ TForm1::TForm1(QWidget* mainWindow) : QDialog(mainWindow), m_main(qobject_cast<T
     ml->setContentsMargins(0, 0, 0, 0);
     auto* lookRow = new QHBoxLayout;
     Styler = new QComboBox(middle);
+    Styler->setAccessibleName(QStringLiteral("Вид миниатюр"));
     Styler->addItems({QStringLiteral("Простой"), QStringLiteral("Объёмный"), QStringLiteral("Современный")});
     Sizer = new QComboBox(middle);
+    Sizer->setAccessibleName(QStringLiteral("Размер миниатюр"));
     Sizer->addItems({QStringLiteral("Мелкий"), QStringLiteral("Средний"), QStringLiteral("Крупный"),
                      QStringLiteral("Максимальный")});
     ShowTexta = new QCheckBox(QStringLiteral("Выводить имена файлов"), middle);

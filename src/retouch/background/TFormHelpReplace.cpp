@@ -41,6 +41,7 @@ TFormHelpReplace::TFormHelpReplace(QWidget* parent) : QDialog(parent, Qt::Dialog
     BtnCloseX->setGeometry(952 - 36, 6, 30, 30);
     BtnCloseX->setFlat(true);
     BtnNoShow = new QPushButton(this);
+    BtnNoShow->setAccessibleName(QStringLiteral("Больше не показывать"));
     BtnNoShow->setCheckable(true);
     BtnNoShow->setGeometry(23, 465, 20, 20);
     auto* lblNoShow = new QLabel(QStringLiteral("Всё понятно, больше не показывать"), this);

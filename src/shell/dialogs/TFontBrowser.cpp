@@ -77,6 +77,7 @@ TFontBrowser::TFontBrowser(QWidget* parent) : QDialog(parent)
 
     TestSt = new QLineEdit(QStringLiteral("Шрифт отображается нормально"), this);
     TestSt->setObjectName(QStringLiteral("TestSt"));
+    TestSt->setAccessibleName(QStringLiteral("Образец шрифта"));
     TestSt->setReadOnly(true);
     TestSt->setFixedWidth(280);
 
@@ -85,6 +86,7 @@ TFontBrowser::TFontBrowser(QWidget* parent) : QDialog(parent)
     UnderIt = new QCheckBox(QStringLiteral("Подчёркнутый"), this);
     ColorIt = new QComboBox(this);
     ColorIt->setObjectName(QStringLiteral("ColorIt"));
+    ColorIt->setAccessibleName(QStringLiteral("Цвет"));
     ColorIt->addItem(ColorIcon(kDefaultColor), QStringLiteral("По умолчанию"), kDefaultColor);
     for (const NamedColor& c : kColors)
         ColorIt->addItem(ColorIcon(QColor(c.rgb)), QString::fromUtf8(c.name), QColor(c.rgb));

@@ -381,6 +381,7 @@ void TMainForm::BuildSideColumn()
     HeaderTopSideToggle = MakeFlatButton(HeaderControlTopSidePanel, QStringLiteral("HeaderTopSideToggle"),
                                          QString(), QString());
     HeaderTopSideToggle->setArrowType(Qt::UpArrow);
+    HeaderTopSideToggle->setAccessibleName(QStringLiteral("Свернуть или развернуть панель истории и сценариев"));
     HeaderTopSideToggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     header->addWidget(HeaderTopSideTitle);
     header->addWidget(HeaderTopSideToggle);

@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "platform/widgets/SpokenNames.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
@@ -41,6 +42,7 @@ TMainForm::TMainForm(const QString& commandLineFile, QWidget* parent)
     : QMainWindow(parent), CommandLineFile(commandLineFile)
 {
     MainForm = this;
+    qv::InstallSpokenNames();
     setWindowTitle(ProgramDisplayName);
     resize(1024, 700);
     BuildWindow();

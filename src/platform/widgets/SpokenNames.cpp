@@ -1,0 +1,410 @@
+#include "platform/widgets/SpokenNames.h"
+
+#include <QAbstractButton>
+#include <QAccessibleWidget>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSet>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocumentFragment>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace qv {
+
+namespace {
+
+// Marks a name this file gave (and may give again when the caption changes)
+// apart from one the code set.
+const char* const kGiven = "qvSpokenNameGiven";
+
+QString Clean(QString text)
+{
+    if (text.contains(QLatin1Char('<')))
+        text = QTextDocumentFragment::fromHtml(text).toPlainText();
+    text.remove(QLatin1Char('&'));
+    text = text.simplified();
+    while (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+bool IsScrollPart(QWidget* w)
+{
+    return qobject_cast<QScrollBar*>(w) != nullptr;
+}
+
+// A control a user clicks, focuses or changes, whose name a screen reader
+// speaks. Containers that only pass the focus on (tab widgets, scroll areas
+// that are not views) and the inner line edits of boxes are not.
+bool IsNamedControl(QWidget* w)
+{
+    if (IsScrollPart(w) || qobject_cast<QTabWidget*>(w) || qobject_cast<QToolBar*>(w))
+        return false;
+    if (qobject_cast<QLineEdit*>(w) &&
+        (qobject_cast<QAbstractSpinBox*>(w->parentWidget()) || qobject_cast<QComboBox*>(w->parentWidget())))
+        return false;
+    if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractSlider*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+        qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+        qobject_cast<QTabBar*>(w) || qobject_cast<QPlainTextEdit*>(w))
+        return true;
+    if (qobject_cast<QAbstractScrollArea*>(w))
+        return qobject_cast<QAbstractItemView*>(w) || w->inherits("TImgView32");
+    return (w->focusPolicy() & Qt::TabFocus) || w->inherits("TImageButton");
+}
+
+// A caption that says nothing when read aloud: no letter or digit ("+", "×").
+bool IsSymbol(const QString& text)
+{
+    for (QChar c : text)
+        if (c.isLetterOrNumber())
+            return false;
+    return true;
+}
+
+// Whether Qt already speaks a name of the control's own: a button's text
+// that is a word (a button showing "+" says what its tool tip says).
+bool HasOwnText(QWidget* w)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        const QString text = Clean(b->text());
+        return !text.isEmpty() && !(IsSymbol(text) && !Clean(b->toolTip()).isEmpty());
+    }
+    return false;
+}
+
+QLabel* LabelFor(QWidget* control)
+{
+    QWidget* window = control->window();
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->buddy() == control)
+            return label;
+    return nullptr;
+}
+
+// The caption a widget shows: a label's text (not a picture's), or the
+// caption of a check box or radio button standing beside another control.
+QString CaptionText(QObject* o)
+{
+    if (auto* label = qobject_cast<QLabel*>(o))
+        return label->isVisibleTo(label->window()) && label->pixmap().isNull() ? Clean(label->text()) : QString();
+    auto* box = qobject_cast<QAbstractButton*>(o);
+    if (box && box->isCheckable() && !qobject_cast<QToolButton*>(o) && box->isVisibleTo(box->window()))
+        return Clean(box->text());
+    return {};
+}
+
+// The caption a control stands by: a label whose buddy it is; else in the
+// same parent, the nearest caption on its row ending left of it, or the
+// nearest just above it and overlapping it (for a button without a caption
+// of its own, also one just right of it, as a check box's); else the same
+// search one level up.
+QWidget* NearestCaption(QWidget* control)
+{
+    if (QLabel* buddy = LabelFor(control); buddy && !Clean(buddy->text()).isEmpty())
+        return buddy;
+    const bool pressable = qobject_cast<QAbstractButton*>(control) != nullptr;
+    QWidget* at = control;
+    for (int level = 0; level < 2 && at->parentWidget() && !at->isWindow(); ++level) {
+        QWidget* parent = at->parentWidget();
+        const QRect r = at->geometry();
+        QWidget* best = nullptr;
+        int bestDistance = 0;
+        for (QObject* o : parent->children()) {
+            if (o == at || CaptionText(o).isEmpty())
+                continue;
+            const QRect l = static_cast<QWidget*>(o)->geometry();
+            int distance = -1;
+            const int midY = r.center().y();
+            const bool onRow = l.top() <= midY + 4 && l.bottom() >= midY - 4;
+            if (onRow && l.right() <= r.left() + 4)
+                distance = r.left() - l.right();
+            else if (pressable && onRow && l.left() >= r.right() - 4 && l.left() - r.right() < 30)
+                distance = l.left() - r.right();
+            else if (l.bottom() <= r.top() + 4 && r.top() - l.bottom() < 40 && l.left() < r.right() && l.right() > r.left())
+                distance = 2 * (r.top() - l.bottom()) + 20;  // a caption above is a weaker match than one beside
+            if (distance >= 0 && distance < 400 && (!best || distance < bestDistance)) {
+                best = static_cast<QWidget*>(o);
+                bestDistance = distance;
+            }
+        }
+        if (best)
+            return best;
+        at = parent;
+    }
+    return nullptr;
+}
+
+// A name from the kind of control when nothing around it names it.
+QString KindName(QWidget* w)
+{
+    if (w->inherits("TImgView32") || w->inherits("TLayerStackView") || w->inherits("TMontageView"))
+        return QStringLiteral("Просмотр изображения");
+    if (qobject_cast<QTreeView*>(w))
+        return QStringLiteral("Папки");
+    if (w->inherits("TThumbnailGrid") || qobject_cast<QAbstractItemView*>(w))
+        return QStringLiteral("Список");
+    if (w->objectName() == QLatin1String("qt_toolbar_ext_button"))
+        return QStringLiteral("Другие кнопки панели");
+    return {};
+}
+
+QString KindWord(QWidget* w)
+{
+    if (!KindName(w).isEmpty())
+        return {};
+    if (qobject_cast<QAbstractSlider*>(w))
+        return QStringLiteral("ползунок");
+    if (qobject_cast<QAbstractSpinBox*>(w) || w->inherits("TsVqSpinEdit"))
+        return QStringLiteral("число");
+    if (qobject_cast<QComboBox*>(w))
+        return QStringLiteral("выбор");
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
+        return QStringLiteral("поле");
+    if (qobject_cast<QAbstractItemView*>(w))
+        return QStringLiteral("список");
+    return QStringLiteral("кнопка");
+}
+
+QString GroupTitle(QWidget* w)
+{
+    for (QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (auto* g = qobject_cast<QGroupBox*>(p); g && !Clean(g->title()).isEmpty())
+            return Clean(g->title());
+    return {};
+}
+
+QString Spoken(QWidget* w);
+
+QString Derive(QWidget* w)
+{
+    // The arrow button of a number box is part of the box.
+    if (qobject_cast<QAbstractButton*>(w) && qobject_cast<QLineEdit*>(w->parentWidget()))
+        if (const QString box = Spoken(w->parentWidget()); !box.isEmpty()) {
+            auto* tool = qobject_cast<QToolButton*>(w);
+            const Qt::ArrowType arrow = tool ? tool->arrowType() : Qt::NoArrow;
+            if (arrow == Qt::UpArrow || arrow == Qt::RightArrow)
+                return box + QStringLiteral(", больше");
+            if (arrow == Qt::DownArrow || arrow == Qt::LeftArrow)
+                return box + QStringLiteral(", меньше");
+            return box + QStringLiteral(", стрелки");
+        }
+    QString tip = Clean(w->toolTip());
+    if (tip.isEmpty())
+        tip = Clean(w->property("hint").toString());  // the painted tool buttons show their hint in a panel
+    const bool pressable = qobject_cast<QAbstractButton*>(w) || w->inherits("TImageButton");
+    if (pressable && !tip.isEmpty())
+        return tip;
+    if (QWidget* caption = NearestCaption(w))
+        return CaptionText(caption);
+    if (!tip.isEmpty())
+        return tip;
+    if (auto* edit = qobject_cast<QLineEdit*>(w); edit && !Clean(edit->placeholderText()).isEmpty())
+        return Clean(edit->placeholderText());
+    if (!Clean(w->statusTip()).isEmpty())
+        return Clean(w->statusTip());
+    if (const QString kind = KindName(w); !kind.isEmpty())
+        return kind;
+    return GroupTitle(w);
+}
+
+QString Spoken(QWidget* w)
+{
+    if (!w->accessibleName().isEmpty())
+        return w->accessibleName().simplified();
+    if (HasOwnText(w))
+        return Clean(static_cast<QAbstractButton*>(w)->text());
+    return {};
+}
+
+// On this system Qt speaks a combo box by the item it shows, whatever name
+// it was given (a screen reader is to find its label through relations,
+// which most of our labels are not). A combo box says its name, and its item
+// as its value.
+class TComboBoxAccessible : public QAccessibleWidget {
+public:
+    explicit TComboBoxAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && !Box()->accessibleName().isEmpty())
+            return Box()->accessibleName();
+        if (t == QAccessible::Name || t == QAccessible::Value)
+            return Box()->isEditable() && Box()->lineEdit() ? Box()->lineEdit()->text() : Box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = Box()->view() && Box()->view()->isVisible();
+        s.editable = Box()->isEditable();
+        return s;
+    }
+    int childCount() const override { return Box()->view() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 && Box()->view() ? QAccessible::queryAccessibleInterface(Box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && Box()->view() && child->object() == Box()->view() ? 0 : -1;
+    }
+    QStringList actionNames() const override
+    {
+        return {QAccessibleActionInterface::showMenuAction(), QAccessibleActionInterface::pressAction()};
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == QAccessibleActionInterface::showMenuAction() || action == QAccessibleActionInterface::pressAction())
+            Box()->showPopup();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QComboBox* Box() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* ComboBoxFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("QComboBox") && object && object->isWidgetType())
+        if (auto* box = qobject_cast<QComboBox*>(object))
+            return new TComboBoxAccessible(box);
+    return nullptr;
+}
+
+QSet<QWidget*>& Pending()
+{
+    static QSet<QWidget*> pending;
+    return pending;
+}
+
+class TNamer : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && o->isWidgetType()) {
+            QWidget* window = static_cast<QWidget*>(o)->window();
+            if (!Pending().contains(window)) {
+                Pending().insert(window);
+                QPointer<QWidget> guard(window);
+                QTimer::singleShot(0, this, [guard, window] {
+                    Pending().remove(window);
+                    if (guard)
+                        NameControls(guard);
+                });
+            }
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+QString CaptionOf(QWidget* control)
+{
+    QWidget* caption = NearestCaption(control);
+    return caption ? CaptionText(caption) : QString();
+}
+
+void NameControls(QWidget* window)
+{
+    if (!window)
+        return;
+    QList<QWidget*> controls;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        // Hidden controls are named too: some show later without a show
+        // event of their own reaching the application (a tool bar's
+        // extension button). Only those shown are told apart.
+        if (w->window() != window || !IsNamedControl(w))
+            continue;
+        if (w->isVisibleTo(window))
+            controls.append(w);
+        const bool given = w->property(kGiven).toBool();
+        if (!given && !w->accessibleName().isEmpty())
+            continue;
+        if (HasOwnText(w)) {
+            // Spoken by its caption; a name given to tell it from another
+            // button of the same caption is made again below.
+            if (given)
+                w->setAccessibleName(QString());
+            continue;
+        }
+        const QString name = Derive(w);
+        if (name != w->accessibleName()) {
+            w->setAccessibleName(name);
+            w->setProperty(kGiven, true);
+        }
+    }
+    // Names said twice within the window: those this file gave, and buttons
+    // whose same caption stands in two places, take the kind of control when
+    // the kinds differ, then the caption of their group, then the caption
+    // they stand by, then their order.
+    for (int pass = 0; pass < 4; ++pass) {
+        QHash<QString, QList<QWidget*>> byName;
+        for (QWidget* w : controls)
+            if (const QString s = Spoken(w); !s.isEmpty())
+                byName[s].append(w);
+        bool changed = false;
+        for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
+            const QList<QWidget*>& same = it.value();
+            if (same.size() < 2)
+                continue;
+            bool kindsDiffer = false;
+            for (QWidget* w : same)
+                kindsDiffer = kindsDiffer || KindWord(w) != KindWord(same.first());
+            int n = 0;
+            for (QWidget* w : same) {
+                ++n;
+                if (!w->property(kGiven).toBool() && !HasOwnText(w))
+                    continue;
+                QString suffix;
+                if (pass == 0)
+                    suffix = kindsDiffer ? KindWord(w) : QString();
+                else if (pass == 1)
+                    suffix = GroupTitle(w);
+                else if (pass == 2)
+                    suffix = CaptionOf(w);
+                else
+                    suffix = QString::number(n);
+                if (suffix.isEmpty() || it.key().contains(suffix))
+                    continue;
+                w->setAccessibleName(it.key() + QStringLiteral(", ") + suffix);
+                w->setProperty(kGiven, true);
+                changed = true;
+            }
+        }
+        (void)changed;
+    }
+}
+
+void InstallSpokenNames()
+{
+    static QPointer<TNamer> namer;
+    if (namer || !qApp)
+        return;
+    namer = new TNamer(qApp);
+    QAccessible::installFactory(ComboBoxFactory);
+    qApp->installEventFilter(namer);
+}
+
+}  // namespace qv
