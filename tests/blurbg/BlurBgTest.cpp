@@ -298,7 +298,17 @@ TEST_F(BlurBgCommand, TiltShiftShowsThePictureFittedToItsViewAndRefitsOnResize)
                                const QSize before = d->Imaga->size();
                                w.resize(w.width() + 150, w.height() + 80);
                                EXPECT_TRUE(QTest::qWaitFor([&] { return d->Imaga->size() != before; }, 3000));
-                               qvtest::Settle(100);
+                               EXPECT_TRUE(qvtest::WaitShown(d));
+                               // The refit's paint reaches the screen a moment later.
+                               (void)QTest::qWaitFor(
+                                   [&] {
+                                       const QRect box = ShownPictureBox(d->Imaga);
+                                       const QSize view = d->Imaga->size();
+                                       return std::abs(std::max(double(box.width()) / view.width(),
+                                                                double(box.height()) / view.height()) -
+                                                       0.98) <= 0.015;
+                                   },
+                                   qvtest::kWindowWaitMs);
                                expectFitted();
                                inspected = true;
                            });

@@ -242,8 +242,8 @@ TEST_F(SearchBoxTest, RowsShowTheirFunctionOrMacroIcon)
     Type(QStringLiteral("тест"));
     ASSERT_TRUE(WaitForList());
     ASSERT_EQ(box->ListBoxSearchRes->count(), 4);
-    qvtest::Settle(100);
-    const QImage screen = qvtest::GrabScreen(box->ListBoxSearchRes->viewport());
+    ASSERT_TRUE(qvtest::WaitShown(box->ListBoxSearchRes));
+    const QImage screen = qvtest::WaitScreenStill(box->ListBoxSearchRes->viewport());
     ASSERT_FALSE(screen.isNull());
     std::map<int, QImage> icons;
     for (int row = 0; row < 4; ++row) {

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
+
 #include "compositions/backgrounds/TAlbum.h"
 #include "compositions/backgrounds/TFormSelectImage.h"
 #include "compositions/montage/MontageHistory.h"
@@ -548,11 +550,17 @@ TEST_F(MontageCommand, MaskDialogShowsTheLayerFittedToItsView)
         const bool wider = double(b.Width()) / b.Height() > double(client.width()) / client.height();
         const double fitted = (wider ? double(client.width()) / b.Width() : double(client.height()) / b.Height()) / 1.1;
         const double expected = b.Width() > client.width() - 50 || b.Height() > client.height() - 50 ? fitted : 1.0;
-        const QImage shot = qvtest::GrabScreen(mask.ImgView->viewport());
-        const QRgb background = shot.pixel(0, 0);
-        int shownWidth = 0;
-        for (int x = 0; x < shot.width(); ++x)
-            shownWidth += shot.pixel(x, shot.height() / 2) != background;
+        auto widthOf = [](const QImage& shot) {
+            const QRgb background = shot.pixel(0, 0);
+            int n = 0;
+            for (int x = 0; x < shot.width(); ++x)
+                n += shot.pixel(x, shot.height() / 2) != background;
+            return n;
+        };
+        // The fit's paint reaches the screen a moment after the change.
+        const int shownWidth = widthOf(qvtest::WaitScreen(mask.ImgView->viewport(), [&](const QImage& shot) {
+            return std::abs(widthOf(shot) - b.Width() * expected) <= 2.0;
+        }));
         EXPECT_NEAR(shownWidth, b.Width() * expected, 2.0) << "view " << client.width() << "x" << client.height();
         EXPECT_GT(shownWidth, client.width() / 2);
     };
@@ -570,7 +578,7 @@ TEST_F(MontageCommand, MaskDialogShowsTheLayerFittedToItsView)
                                                           m.resize(m.width() + 200, m.height() + 60);
                                                           EXPECT_TRUE(QTest::qWaitFor(
                                                               [&] { return mask->ImgView->size() != before; }, 3000));
-                                                          qvtest::Settle(100);
+                                                          EXPECT_TRUE(qvtest::WaitShown(mask));
                                                           expectFitted(*mask);
                                                           inspected = true;
                                                       });
