@@ -118,7 +118,7 @@ TEST_F(MontageWindow, OpensWithTheMainPhotoSelectedAndUndeletable)
     EXPECT_TRUE(w->BtnCopy->isEnabled());
     EXPECT_TRUE(w->PanelRender->isHidden());
     EXPECT_TRUE(w->PanelRotate->isHidden());
-    w->BtnDelClick();
+    qvtest::Click(w->BtnDel);  // disabled: nothing happens
     EXPECT_EQ(w->Model().Canvas.LayersCount(), 1);
     const QStringList filters = TFormMontage::OpenFilter().split(";;");
     ASSERT_EQ(filters.size(), 10);
@@ -213,7 +213,7 @@ TEST_F(MontageWindow, ADragIsOneUndoStepAndAClickNone)
     EXPECT_EQ(Steps(), steps + 1);
     EXPECT_GT(l.PosX, 336);
     EXPECT_TRUE(w->SBUndo->isEnabled());
-    w->SBUndoClick();
+    qvtest::Click(w->SBUndo);
     EXPECT_EQ(w->Model().Canvas.Layers[1].PosX, 336);
     EXPECT_TRUE(w->SBRedo->isEnabled());
 
@@ -339,7 +339,7 @@ TEST_F(MontageWindow, VideoLessonWithoutASiteAddressSaysSo)
 {
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(IDOK);
-    w->VideoLessonBntClick();
+    qvtest::Click(w->VideoLessonBnt);
     ASSERT_EQ(dialogs.Seen().size(), 1u);
     EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("не задан")));
 }
@@ -348,7 +348,7 @@ TEST_F(MontageWindow, ZoomBarMirrorsTheWheelAndFollowsTheSteps)
 {
     TZoomBar* z = w->ZoomBar;
     EXPECT_TRUE(z->FitButtonDown());
-    z->Scale100ButtonClick();
+    qvtest::Click(z->Scale100Button);
     EXPECT_EQ(w->IEN->Zoom(), 100);
     EXPECT_EQ(z->ScaleLabel->text(), "100%");
     EXPECT_FALSE(z->FitButtonDown());
@@ -359,10 +359,10 @@ TEST_F(MontageWindow, ZoomBarMirrorsTheWheelAndFollowsTheSteps)
     EXPECT_FALSE(z->Scale100Button->isChecked());
     EXPECT_EQ(TZoomBar::MirrorWheelZoom(1, 50), 1);
     EXPECT_EQ(TZoomBar::MirrorWheelZoom(1100, 900), 1200);
-    z->ScaleUpButtonClick();
+    qvtest::Click(z->ScaleUpButton);
     EXPECT_EQ(w->IEN->Zoom(), 90);
-    z->ScaleDownButtonClick();
-    z->ScaleDownButtonClick();
+    qvtest::Click(z->ScaleDownButton);
+    qvtest::Click(z->ScaleDownButton);
     EXPECT_EQ(w->IEN->Zoom(), 70);
     EXPECT_EQ(CurrentZoom, 70);
     z->FitenButton();
