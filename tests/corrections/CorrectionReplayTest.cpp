@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>

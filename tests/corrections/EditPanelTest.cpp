@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "automation/MacrosManager.h"
@@ -151,7 +152,9 @@ TEST_F(EditPanelTest, FreeRotationWithAutomaticCropGivesTheInnerRectangle)
     OpenPicture(400, 300, 90);
     Menu("N96");
     Panel(form)->CheckBoxAuroCropRotate->setChecked(true);
-    qvtest::TypeKeys(Panel(form)->Angle, QStringLiteral("250"));  // limited to the slider's range
+    // Typed past the slider's range, the angle is limited to it on leaving the box.
+    qvtest::TypeKeys(Panel(form)->Angle, QStringLiteral("250"));
+    qvtest::PressKey(Panel(form)->Angle, Qt::Key_Tab);
     EXPECT_EQ(Panel(form)->Angle->text(), QStringLiteral("180"));
     EXPECT_EQ(Panel(form)->ALV->Position(), 180);
     qvtest::TypeKeys(Panel(form)->Angle, QStringLiteral("10"));

@@ -368,8 +368,6 @@ public:
             }
             // Leave the control as a user does, with Tab.
             qvtest::PressKey(control, Qt::Key_Tab);
-            qvtest::Settle(20);
-            const double value = ReportedValue(row, control);
             double expected = before;
             bool number = false;
             const double shown = typed.toDouble(&number);
@@ -377,6 +375,11 @@ public:
                 expected = (row.traits & Whole) ? std::round(shown) : shown;
                 expected = std::clamp(expected, row.lo, row.hi);
             }
+            // A window may take the left value a moment later (a timer of its own).
+            (void)QTest::qWaitFor(
+                [&] { return std::abs(ReportedValue(row, control) - expected) <= 1e-9 * std::max(1.0, std::abs(expected)); },
+                2000);
+            const double value = ReportedValue(row, control);
             EXPECT_DOUBLE_EQ(value, expected);
             if (row.traits & ReadOnly) {
                 // Arrows may show their value in another unit (the levels gamma); typing changed nothing.
