@@ -233,7 +233,9 @@ TEST_F(BlurBgCommand, TiltShiftRedrawsAfterTheSlidersStopAndReplaysWithoutTheDia
         d.AutomaticReTiltCB->setChecked(false);
         EXPECT_TRUE(d.ApplayTiltsBtn->isEnabled());
         d.XBar->setValue(40);
-        QTest::qWait(700);
+        // Once the delay has run out the guides have moved and nothing was drawn.
+        EXPECT_TRUE(d.BorderBlurTimer->isActive());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.BorderBlurTimer->isActive(); }, 5000));
         EXPECT_EQ(d.Renders, before + 1);
         EXPECT_EQ(d.Imaga->Guides().size(), 4u);
         d.SatContrCB->setChecked(false);

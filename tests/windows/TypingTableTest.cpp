@@ -1106,7 +1106,10 @@ TEST_F(TypingTable, LensPreviewsTypedNumbersAndEnterAppliesThem)
                                ASSERT_TRUE(QTest::qWaitFor([&] { return !angles.empty(); }, 3000));
                                const size_t opened = angles.size();
                                qvtest::TypeKeys(angle, QStringLiteral("-"));
-                               QTest::qWait(600);
+                               // A preview waits on the dialog's timer: once it is idle, none came.
+                               auto* lens = dynamic_cast<TFormCorrectionDllVardek*>(&w);
+                               ASSERT_TRUE(lens);
+                               ASSERT_TRUE(QTest::qWaitFor([&] { return !lens->TimerCorrect->isActive(); }, 5000));
                                EXPECT_EQ(angles.size(), opened) << "a lone minus previewed";
                                EXPECT_EQ(angle->text(), QStringLiteral("-°"));
                                qvtest::TypeKeys(angle, QStringLiteral("4"), false);
