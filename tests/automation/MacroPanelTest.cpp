@@ -552,8 +552,8 @@ TEST_F(MacroPanelTest, IconPickerStaysOpenUntilAnIconIsClicked)
                                d->MacrosNameEdit->setFocus();
                                qvtest::Settle();
                                qvtest::Click(d->IconsBitBtn);
-                               qvtest::Settle(300);
-                               EXPECT_TRUE(d->IconsPanel->isVisible());
+                               EXPECT_TRUE(QTest::qWaitFor([d] { return d->IconsPanel->isVisible(); }, 5000));
+                               ASSERT_TRUE(qvtest::WaitShown(d->IconsPanel));
                                ASSERT_EQ(d->ImgMass.size(), size_t(kMacrosIconCount));
                                qvtest::Click(d->ImgMass[17]);
                                EXPECT_EQ(d->TempIconNum, 17);

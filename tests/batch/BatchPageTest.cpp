@@ -2,6 +2,7 @@
 // lists, the viewer's "Добавить фото в пакет", and runs with a macro.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -10,11 +11,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 
 #include <functional>
 
@@ -115,6 +119,19 @@ protected:
 
 }  // namespace
 
+// Chooses the combo box's item with the keyboard, as a user may (the page
+// answers the user's choice, not a change made by the program).
+void ChooseWithKeys(QComboBox* box, int index)
+{
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(box, Qt::Key_Down);
+}
+
+// The "Просмотр" item of the list's context menu.
+QAction* ViewItem(TBatchPage* page) { return page->BatchMenu->actions().value(2); }
+
 TEST_F(BatchPageTest, ShowingPresetsTheBoxesAndTheRulesFollowTheChoices)
 {
     OnBatchPage([&] {
@@ -156,8 +173,8 @@ TEST_F(BatchPageTest, ShowingPresetsTheBoxesAndTheRulesFollowTheChoices)
         EXPECT_NE(page->BaDir->text(), out.path());
         ASSERT_GE(page->MacrosCategoryCB->count(), 2);
         chosen = page->MacrosCategoryCB->count() - 1;
-        page->MacrosCategoryCB->setCurrentIndex(chosen);
-        page->MacrosCategoryCBChange(chosen);
+        ChooseWithKeys(page->MacrosCategoryCB, chosen);
+        ASSERT_EQ(page->MacrosCategoryCB->currentIndex(), chosen);
     });
     TRegistry reg;
     ASSERT_TRUE(OpenProgramRegistryKey(&reg));
@@ -178,19 +195,19 @@ TEST_F(BatchPageTest, ListAddingDeletingClearingAndViewerPhotos)
         page->AddFolder(in.path());
         EXPECT_EQ(page->Files(), QStringList({photos[0], photos[0], photos[1], photos[2]}));
         EXPECT_EQ(page->BatchView->SelectedRow(), 1);  // the first added
-        page->ToolButton9Click();
+        page->DelSelectedSB->click();
         EXPECT_EQ(page->Files(), QStringList({photos[0], photos[1], photos[2]}));
         // "Просмотр" goes to the viewer only with a selection.
-        page->ToolButton4Click();
+        ViewItem(page)->trigger();
         EXPECT_EQ(browser->MTabs->currentIndex(), 0);
         browser->MTabs->setCurrentIndex(1);
         dialogs.Message(IDNO).Message(IDYES);
-        page->ToolButton3Click();
+        page->ClearSB->click();
         EXPECT_EQ(page->Files().size(), 3);
-        page->ToolButton3Click();
+        page->ClearSB->click();
         EXPECT_TRUE(page->Files().isEmpty());
         EXPECT_TRUE(page->AddPhotoCentreBtn->isVisibleTo(page));
-        page->ToolButton4Click();
+        ViewItem(page)->trigger();
         EXPECT_EQ(browser->MTabs->currentIndex(), 1);
 
         // The viewer's selected photos come to the list with the message.
@@ -212,7 +229,7 @@ TEST_F(BatchPageTest, SavedListsGoThroughTheNameDialogAndComeBackThroughTheListW
     qvtest::ScriptedDialogs dialogs;
     OnBatchPage([&] {
         dialogs.Message(IDOK);
-        page->ToolButton7Click();  // nothing to save
+        page->SavePockSB->click();  // nothing to save
         EXPECT_EQ(dialogs.LastText(), MSG_POCKET_NO_IMAGES);
         page->AddFiles(photos);
         int shown = 0;
@@ -235,12 +252,12 @@ TEST_F(BatchPageTest, SavedListsGoThroughTheNameDialogAndComeBackThroughTheListW
                 dialogs.Message(IDOK);
                 save->SOK->click();
             });
-            page->ToolButton7Click();
+            page->SavePockSB->click();
         }
         EXPECT_EQ(shown, 1);
         EXPECT_EQ(dialogs.LastText(), MSG_POCKET_SAVE_SUCCESS);
         QFile::remove(photos[1]);
-        page->N21Click();
+        page->BatchMenu->actions().value(1)->trigger();  // "Очистить список"
         {
             ShowHook list([&](QDialog& d) {
                 auto* bats = qobject_cast<TBatList*>(&d);
@@ -252,7 +269,7 @@ TEST_F(BatchPageTest, SavedListsGoThroughTheNameDialogAndComeBackThroughTheListW
                 bats->SOK->click();
             });
             dialogs.Message(IDOK);
-            page->ToolButton6Click();
+            page->LoadPockSB->click();
         }
         EXPECT_EQ(page->Files(), QStringList{photos[0]});
         EXPECT_TRUE(dialogs.LastText().contains(QDir::toNativeSeparators(photos[1])));
@@ -282,8 +299,8 @@ TEST_F(BatchPageTest, TwentyPhotosWithAMacroMatchTheSameWorkByHand)
         page->UseMacrosChBox->setChecked(true);
         const int category = page->MacrosCategoryCB->findText(TMacrosManager::UserCategoryName());
         ASSERT_GE(category, 0);
-        page->MacrosCategoryCB->setCurrentIndex(category);
-        page->MacrosCategoryCBChange(category);
+        ChooseWithKeys(page->MacrosCategoryCB, category);
+        ASSERT_EQ(page->MacrosCategoryCB->currentIndex(), category);
         QList<QListWidgetItem*> rows = page->MacrosListBox->findItems(QStringLiteral("Ярче с рамкой"), Qt::MatchExactly);
         ASSERT_EQ(rows.size(), 1);
         page->MacrosListBox->setCurrentItem(rows[0]);

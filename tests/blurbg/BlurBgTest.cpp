@@ -233,7 +233,9 @@ TEST_F(BlurBgCommand, TiltShiftRedrawsAfterTheSlidersStopAndReplaysWithoutTheDia
         d.AutomaticReTiltCB->setChecked(false);
         EXPECT_TRUE(d.ApplayTiltsBtn->isEnabled());
         d.XBar->setValue(40);
-        QTest::qWait(700);
+        // Once the delay has run out the guides have moved and nothing was drawn.
+        EXPECT_TRUE(d.BorderBlurTimer->isActive());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.BorderBlurTimer->isActive(); }, 5000));
         EXPECT_EQ(d.Renders, before + 1);
         EXPECT_EQ(d.Imaga->Guides().size(), 4u);
         d.SatContrCB->setChecked(false);
@@ -298,7 +300,17 @@ TEST_F(BlurBgCommand, TiltShiftShowsThePictureFittedToItsViewAndRefitsOnResize)
                                const QSize before = d->Imaga->size();
                                w.resize(w.width() + 150, w.height() + 80);
                                EXPECT_TRUE(QTest::qWaitFor([&] { return d->Imaga->size() != before; }, 3000));
-                               qvtest::Settle(100);
+                               EXPECT_TRUE(qvtest::WaitShown(d));
+                               // The refit's paint reaches the screen a moment later.
+                               (void)QTest::qWaitFor(
+                                   [&] {
+                                       const QRect box = ShownPictureBox(d->Imaga);
+                                       const QSize view = d->Imaga->size();
+                                       return std::abs(std::max(double(box.width()) / view.width(),
+                                                                double(box.height()) / view.height()) -
+                                                       0.98) <= 0.015;
+                                   },
+                                   qvtest::kWindowWaitMs);
                                expectFitted();
                                inspected = true;
                            });

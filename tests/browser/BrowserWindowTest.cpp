@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 #include <exiv2/exiv2.hpp>
 
 #include "automation/batch/TBatchPage.h"
@@ -113,7 +115,7 @@ void ClickFavourite(TForm1& browser, int row)
     ASSERT_GT(model->rowCount(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->IsBusy(); }, 10000));
     ASSERT_TRUE(WaitForData(browser));
-    qvtest::Settle(50);
+    ASSERT_TRUE(qvtest::WaitShown(browser.ImageEnMView1));
 }
 
 // The user's pictures folder, where the browser's folder tree starts, holds
@@ -277,7 +279,9 @@ TEST_F(BrowserWindowTest, PhotoDataLabelsTakeTwoFifthsOfTheGridFromTheFirstShowi
                                const int before = grid->viewport()->width();
                                w.resize(w.width() + 200, w.height());
                                EXPECT_TRUE(QTest::qWaitFor([&] { return grid->viewport()->width() != before; }, 3000));
-                               qvtest::Settle(50);
+                               (void)QTest::qWaitFor(
+                                   [&] { return std::abs(grid->columnWidth(0) - grid->viewport()->width() * 0.4) <= 2.0; },
+                                   3000);
                                expectTwoFifths("resized");
                                inspected = true;
                            });
@@ -567,15 +571,18 @@ TEST_F(BrowserWindowTest, TheChosenThumbnailStaysDrawnSelectedInEveryLook)
                 browser->Styler->setFocus(Qt::TabFocusReason);
                 qvtest::PressKey(browser->Styler, step.key);
                 ASSERT_EQ(browser->Styler->currentIndex(), step.look);
-                qvtest::Settle(100);
                 EXPECT_EQ(grid->SelectedRow(), 1);
-                const QImage shot = qvtest::GrabScreen(grid->viewport());
                 // The picture part of each cell (the names differ).
-                auto cell = [&](int row) {
+                auto cellOf = [&](const QImage& shot, int row) {
                     QRect r = grid->visualRect(model->index(row));
                     r.setHeight(BrowserThumbSize(browser->Sizer->currentIndex()).height() + 8);
                     return shot.copy(r);
                 };
+                // The new look reaches the screen a moment after the key.
+                const QImage shot = qvtest::WaitScreen(grid->viewport(), [&](const QImage& s) {
+                    return cellOf(s, 0) == cellOf(s, 2) && cellOf(s, 1) != cellOf(s, 0);
+                });
+                auto cell = [&](int row) { return cellOf(shot, row); };
                 EXPECT_EQ(cell(0), cell(2));
                 EXPECT_NE(cell(1), cell(0)) << "the chosen thumbnail is drawn like the others";
             }

@@ -152,7 +152,6 @@ TEST_F(CalendarPanelTest, PreviewAppliesStyleBackgroundAndFontChanges)
 {
     RunWizard(6, true, -1);
     ASSERT_TRUE(WaitForCalendar());
-    EXPECT_FALSE(panel->PhotoPage->AddFilename->text().isEmpty() && form->HasPicture() && false);
 
     // A background change: a solid red page.
     panel->SK->setChecked(true);

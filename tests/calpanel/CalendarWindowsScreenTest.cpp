@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
+
 #include "calendar/panel/TCalendarPanel.h"
 #include "calendar/panel/TTemplas.h"
 #include "calendar/photo/TCalendarPhotoPage.h"
@@ -61,14 +63,14 @@ protected:
                                    for (int i = 0; i < 3 && wizard->TeTabs->currentIndex() != 2; ++i)
                                        qvtest::Click(wizard->CreateCnd);
                                    ASSERT_EQ(wizard->TeTabs->currentIndex(), 2);
-                                   qvtest::Settle(100);
+                                   ASSERT_TRUE(qvtest::WaitShown(wizard->TempView));
                                    if (onDesigns)
                                        onDesigns(*wizard);
                                    qvtest::Click(wizard->CreateCnd);
                                });
         ASSERT_TRUE(panel->CalendarPan->isVisible());
         ASSERT_TRUE(QTest::qWaitFor([this] { return !panel->Cndmake.isActive(); }, 5000));
-        qvtest::Settle(100);
+        ASSERT_TRUE(qvtest::WaitShown(panel->CalendarPan));
     }
 
     QTemporaryDir dir;
@@ -102,16 +104,24 @@ TEST_F(CalendarWindowsOnScreen, WizardFramesTheChosenDesign)
         ASSERT_GE(list->count(), 2);
         const QRect second = list->visualItemRect(list->item(1));
         qvtest::Click(list->viewport(), second.center());
-        qvtest::Settle(100);
         ASSERT_EQ(list->currentRow(), 1);
-        const QImage screen = qvtest::GrabScreen(list->viewport()).convertToFormat(QImage::Format_RGB32);
         const QRgb highlight = list->palette().color(QPalette::Active, QPalette::Highlight).rgb();
-        for (int row : {0, 1}) {
+        // The picture's place in the cell; the frame lies within 6 pixels around it.
+        auto pictureAt = [list](int row) {
             const QRect cell = list->visualItemRect(list->item(row));
-            // The picture's place in the cell; the frame lies within 6 pixels around it.
             const QSize picture = list->item(row)->icon().actualSize(list->iconSize());
-            const QRect at(cell.center().x() - picture.width() / 2, cell.center().y() - picture.height() / 2,
-                           picture.width(), picture.height());
+            return QRect(cell.center().x() - picture.width() / 2, cell.center().y() - picture.height() / 2,
+                         picture.width(), picture.height());
+        };
+        // The click's paint reaches the screen a moment later.
+        const QImage screen = qvtest::WaitScreen(list->viewport(), [&](const QImage& shot) {
+                                  int total = 0;
+                                  const QImage rgb = shot.convertToFormat(QImage::Format_RGB32);
+                                  return RingPixels(rgb, pictureAt(1), 6, highlight, &total) > total * 4 / 10;
+                              }).convertToFormat(QImage::Format_RGB32);
+        for (int row : {0, 1}) {
+            const QRect at = pictureAt(row);
+            const QSize picture = at.size();
             int total = 0;
             const int framed = RingPixels(screen, at, 6, highlight, &total);
             if (row == 1)
@@ -136,7 +146,8 @@ TEST_F(CalendarWindowsOnScreen, CollapsedPanelKeepsItsHeaderAndExpandsAgain)
 {
     StartCalendar();
     qvtest::Click(panel->HeaderCollapse);
-    qvtest::Settle(100);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return panel->HeaderExpand->isVisible(); }, 5000));
+    ASSERT_TRUE(qvtest::WaitShown(panel->CalendarPan));
     for (QAbstractButton* b : {static_cast<QAbstractButton*>(panel->HeaderExpand),
                                static_cast<QAbstractButton*>(panel->HeaderCollapse)}) {
         EXPECT_TRUE(b->isVisible());
@@ -145,7 +156,8 @@ TEST_F(CalendarWindowsOnScreen, CollapsedPanelKeepsItsHeaderAndExpandsAgain)
     }
     EXPECT_FALSE(panel->Button40->isVisible());
     qvtest::Click(panel->HeaderExpand);
-    qvtest::Settle(100);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return panel->Button40->isVisible(); }, 5000));
+    ASSERT_TRUE(qvtest::WaitShown(panel->CalendarPan));
     for (QWidget* w : {static_cast<QWidget*>(panel->Button40), static_cast<QWidget*>(panel->Button41),
                        static_cast<QWidget*>(panel->PageControl1)}) {
         EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
@@ -159,7 +171,7 @@ TEST_F(CalendarWindowsOnScreen, PhotoPageControlsAreNotSquashed)
     StartCalendar();
     qvtest::Click(panel->PageControl1->tabBar(), panel->PageControl1->tabBar()->tabRect(
                                                      panel->PageControl1->indexOf(panel->PhotoPage)).center());
-    qvtest::Settle(100);
+    ASSERT_TRUE(qvtest::WaitShown(panel->PhotoPage));
     ASSERT_EQ(panel->PageControl1->currentWidget(), panel->PhotoPage);
     for (QAbstractButton* b : panel->PhotoPage->findChildren<QAbstractButton*>()) {
         if (!b->isVisibleTo(panel->PhotoPage))
@@ -183,9 +195,13 @@ TEST_F(CalendarWindowsOnScreen, CropWindowShowsWhatOkCuts)
                            [&](QWidget& w) {
                                auto* crop = qobject_cast<TCropLa*>(&w);
                                ASSERT_NE(crop, nullptr);
-                               qvtest::Settle(100);
                                QWidget* vp = crop->Cropos->viewport();
                                const QSize d = crop->DisplaySize();
+                               // Fitted once the view has its size.
+                               (void)QTest::qWaitFor([&] {
+                                   const double s = crop->Cropos->Scale();
+                                   return d.width() * s >= vp->width() * 0.9 || d.height() * s >= vp->height() * 0.9;
+                               }, qvtest::kWindowWaitMs);
                                const double s = crop->Cropos->Scale();
                                // Fitted: it fills the view's width or its height.
                                EXPECT_TRUE(d.width() * s >= vp->width() * 0.9 || d.height() * s >= vp->height() * 0.9)
@@ -198,12 +214,26 @@ TEST_F(CalendarWindowsOnScreen, CropWindowShowsWhatOkCuts)
                                const QPointF mid = m.ToBuffer((before.Left + before.Right) / 2, (before.Top + before.Bottom) / 2);
                                const QPoint from = mid.toPoint();
                                qvtest::Drag(vp, from, from + QPoint(int(d.width() * s * 0.5), 0));
-                               qvtest::Settle(100);
                                const TLayerRect r = crop->FSelection->Location();
                                ASSERT_GT(r.Right, d.width()) << "the frame stayed on the photo";
-                               // Inside the part on the photo: the photo's own colour at that place.
-                               const QImage screen = qvtest::GrabScreen(vp).convertToFormat(QImage::Format_RGB32);
+                               // Inside the part on the photo: the photo's own colour at that place,
+                               // once the drag's paint has reached the screen.
                                const double fx = d.width() / double(kPhotoW);
+                               auto showsThePhoto = [&](const QImage& shot) {
+                                   const QImage rgb = shot.convertToFormat(QImage::Format_RGB32);
+                                   for (double t : {0.5, 0.9}) {
+                                       const double px = r.Left + (d.width() - r.Left) * t;
+                                       const double py = r.Top + (r.Bottom - r.Top) * t;
+                                       const QRgb got = rgb.pixel(m.ToBuffer(px, py).toPoint());
+                                       const QRgb want = PhotoColour(int(px / fx), int(py / fx));
+                                       if (qBlue(got) == 0 ||
+                                           std::abs(double(qRed(got)) / qBlue(got) - double(qRed(want)) / qBlue(want)) > 0.05 ||
+                                           std::abs(double(qGreen(got)) / qBlue(got) - double(qGreen(want)) / qBlue(want)) > 0.05)
+                                           return false;
+                                   }
+                                   return true;
+                               };
+                               const QImage screen = qvtest::WaitScreen(vp, showsThePhoto).convertToFormat(QImage::Format_RGB32);
                                // The preview is brighter than the photo, so the colour's
                                // proportions tell the place: red and green against blue.
                                for (double t : {0.5, 0.9}) {

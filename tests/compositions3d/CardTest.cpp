@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -11,6 +12,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <cmath>
 
 #include "automation/MacrosManager.h"
 #include "compositions/postcards/CardPanel.h"
@@ -307,37 +310,66 @@ TEST_F(CardTest, CancelLeavesThePhoto)
     EXPECT_FALSE(form->BlockProcess());
 }
 
-// The angle edit takes -180..180 only; the arrows repeat while held; a
-// resize is followed by a turn that keeps the new size.
+// The angle typed key by key turns the photo as each key lands, before the
+// box is left; a number past -180..180 turns nothing until the box is left,
+// which takes the nearest limit; a text without a number falls back to the
+// angle in use. The arrows repeat while held, after half a second; a resize
+// is followed by a turn that keeps the new size.
 TEST_F(CardTest, AngleEditArrowsAndResize)
 {
     OpenPhoto(400, 300);
     AnswerCardWindow(0, 0, TCardSizeMode::Template);
     OpenCard();
     ASSERT_TRUE(p->PhotoLayer());
-    p->EditRoteteCard->setText(QStringLiteral("200"));
-    p->EditRoteteCardChange();
-    EXPECT_EQ(p->TrackBarRoteteCard->Position(), 0);
-    p->EditRoteteCard->setText(QStringLiteral("-45"));
-    p->EditRoteteCardChange();
+    ASSERT_TRUE(qvtest::WaitShown(p->EditRoteteCard));
+    const TLayerRect flat = p->PhotoLayer()->Location();
+    ASSERT_NEAR(flat.Width(), 400, 1);
+
+    qvtest::TypeKeys(p->EditRoteteCard, QStringLiteral("-4"));
+    EXPECT_EQ(p->TrackBarRoteteCard->Position(), -4);
+    qvtest::TypeKeys(p->EditRoteteCard, QStringLiteral("5"), false);
+    ASSERT_TRUE(p->EditRoteteCard->hasFocus());  // still in the box
+    EXPECT_EQ(p->EditRoteteCard->text(), QStringLiteral("-45"));
     EXPECT_EQ(p->TrackBarRoteteCard->Position(), -45);
     EXPECT_EQ(p->Turn.OldAngle, -45);
-    p->EditRoteteCard->setText(QStringLiteral("-"));
-    p->EditRoteteCardExit();
-    EXPECT_EQ(p->EditRoteteCard->text(), QStringLiteral("-45"));
-    p->SpeedButtonRoteteCardClear->click();
-    EXPECT_EQ(p->TrackBarRoteteCard->Position(), 0);
+    TLayerRect r = p->PhotoLayer()->Location();
+    EXPECT_NEAR(r.Width(), (400 + 300) * std::sqrt(0.5), 2);
+    EXPECT_NEAR((r.Left + r.Right) / 2, (flat.Left + flat.Right) / 2, 1);
 
-    p->ArrowMouseDown(1);
+    qvtest::TypeKeys(p->EditRoteteCard, QStringLiteral("200"));
+    EXPECT_EQ(p->EditRoteteCard->text(), QStringLiteral("200"));
+    EXPECT_EQ(p->TrackBarRoteteCard->Position(), 20);  // "20" turned it, "200" is out of range
+    qvtest::PressKey(p->EditRoteteCard, Qt::Key_Tab);
+    EXPECT_EQ(p->TrackBarRoteteCard->Position(), 180);
+    EXPECT_EQ(p->EditRoteteCard->text(), QStringLiteral("180"));
+    EXPECT_NEAR(p->PhotoLayer()->Location().Width(), 400, 2);
+
+    qvtest::TypeKeys(p->EditRoteteCard, QStringLiteral("-"));
+    EXPECT_EQ(p->TrackBarRoteteCard->Position(), 180);
+    qvtest::PressKey(p->EditRoteteCard, Qt::Key_Tab);
+    EXPECT_EQ(p->EditRoteteCard->text(), QStringLiteral("180"));
+    qvtest::Click(p->SpeedButtonRoteteCardClear);
+    EXPECT_EQ(p->TrackBarRoteteCard->Position(), 0);
+    EXPECT_EQ(p->EditRoteteCard->text(), QStringLiteral("0"));
+
+    // ">" held down: one step at once, the repeat only after half a second
+    // (a coarse timer may come up to 5 % early), then steps until released.
+    QElapsedTimer held;
+    qint64 secondStepAfter = -1;
+    const QMetaObject::Connection watch = QObject::connect(p->TrackBarRoteteCard, &TSlimTrackBar::OnChange, [&] {
+        if (secondStepAfter < 0 && p->TrackBarRoteteCard->Position() == 2)
+            secondStepAfter = held.elapsed();
+    });
+    held.start();
+    QTest::mousePress(p->SpeedButton1, Qt::LeftButton);
     EXPECT_EQ(p->TrackBarRoteteCard->Position(), 1);
-    QTest::qWait(300);
-    EXPECT_EQ(p->TrackBarRoteteCard->Position(), 1);  // nothing before half a second
-    ASSERT_TRUE(QTest::qWaitFor([this] { return p->TrackBarRoteteCard->Position() >= 4; }, 3000));
-    p->ArrowMouseUp();
-    const int held = p->TrackBarRoteteCard->Position();
-    QTest::qWait(50);
-    EXPECT_EQ(p->TrackBarRoteteCard->Position(), held);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return p->TrackBarRoteteCard->Position() >= 4; }, 5000));
+    QTest::mouseRelease(p->SpeedButton1, Qt::LeftButton);
+    QObject::disconnect(watch);
+    EXPECT_GE(secondStepAfter, 475);
+    EXPECT_FALSE(p->TimerRotateCard.isActive());  // no step after the release
     EXPECT_EQ(p->TimerRotateCard.interval(), 500);
+    EXPECT_EQ(p->EditRoteteCard->text(), QString::number(p->TrackBarRoteteCard->Position()));
 
     // a resize through the rubber band's rules starts the 300 ms re-turn
     p->TrackBarRoteteCard->SetPosition(0);

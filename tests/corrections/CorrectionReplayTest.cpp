@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -19,6 +20,7 @@
 #include "shell/controls/TrackBar.h"
 #include "shell/errors/ApplicationErrors.h"
 #include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
 #include "corrections/CorrectionOperations.h"
 #include "corrections/TEditPanel.h"
 
@@ -27,6 +29,15 @@ template <class Form>
 TEditPanel* Panel(const Form& form)
 {
     return TEditPanel::Of(&*form);
+}
+
+// The user's ways in: the main menu's item, the panel's OK, a line of the
+// history list.
+void Menu(TMainForm* f, const char* item) { qvtest::ClickMenuItem(*f, QString::fromLatin1(item)); }
+void Ok(TMainForm* f) { qvtest::Click(Panel(f)->Button11); }
+void HistoryLine(TMainForm* f, int row)
+{
+    qvtest::Click(f->HList->viewport(), f->HList->visualItemRect(f->HList->item(row)).center());
 }
 }  // namespace
 
@@ -95,7 +106,7 @@ TEST_P(ReplayTable, PlayerGivesThePixelsOfTheHandMadeStep)
     EXPECT_EQ(recorded->Operation(0)->ID, int(c.id));
     EXPECT_EQ(recorded->Operation(0)->Parametrs, c.line);
 
-    form->HListClick(0);
+    HistoryLine(form.get(), 0);
     ASSERT_EQ(Picture(), original);
     ShowCounter panelShows;
     form->EditPanel->installEventFilter(&panelShows);
@@ -118,45 +129,45 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReplayCase{"Balance", TMacroOperationId::Balance, "20" + T + "-10" + T + "5" + T,
                    [](TMainForm* f) {
-                       Panel(f)->N85Click();
+                       Menu(f, "N85");
                        Panel(f)->ERed->SetPosition(20);
                        Panel(f)->EGreen->SetPosition(-10);
                        Panel(f)->EBlue->SetPosition(5);
                        Panel(f)->ERedMouseUp2();
-                       Panel(f)->Button11Click();
+                       Ok(f);
                    }},
         ReplayCase{"Contrast", TMacroOperationId::Contrast, "25" + T + "60" + T,
                    [](TMainForm* f) {
-                       Panel(f)->N73Click();
+                       Menu(f, "N73");
                        Panel(f)->EBrid->SetPosition(25);
                        Panel(f)->EContrast->SetPosition(60);
                        Panel(f)->EBridMouseUp2();
-                       Panel(f)->Button11Click();
+                       Ok(f);
                    }},
         ReplayCase{"Hue", TMacroOperationId::Hue, "30" + T + "-70" + T + "12" + T,
                    [](TMainForm* f) {
-                       Panel(f)->N86Click();
+                       Menu(f, "N86");
                        Panel(f)->EHue->SetPosition(30);
                        Panel(f)->ESat->SetPosition(-70);
                        Panel(f)->ELum->SetPosition(12);
                        Panel(f)->EHueMouseUp2();
-                       Panel(f)->Button11Click();
+                       Ok(f);
                    }},
-        ReplayCase{"RotateFix", TMacroOperationId::RotateFix, "270" + T, [](TMainForm* f) { Panel(f)->N904Click(); }},
+        ReplayCase{"RotateFix", TMacroOperationId::RotateFix, "270" + T, [](TMainForm* f) { Menu(f, "N904"); }},
         ReplayCase{"Rotate", TMacroOperationId::Rotate, "-23" + T + "False" + T,
                    [](TMainForm* f) {
-                       Panel(f)->N96Click();
+                       Menu(f, "N96");
                        Panel(f)->ALV->SetPosition(-23);
                        Panel(f)->ALVMouseUp2();
-                       Panel(f)->Button11Click();
+                       Ok(f);
                    }},
         ReplayCase{"RotateWithAutoCrop", TMacroOperationId::Rotate, "17" + T + "True" + T,
                    [](TMainForm* f) {
-                       Panel(f)->N96Click();
+                       Menu(f, "N96");
                        Panel(f)->CheckBoxAuroCropRotate->setChecked(true);
                        Panel(f)->ALV->SetPosition(17);
                        Panel(f)->ALVMouseUp2();
-                       Panel(f)->Button11Click();
+                       Ok(f);
                        Panel(f)->CheckBoxAuroCropRotate->setChecked(false);
                    }},
         ReplayCase{"RotateHoriz", TMacroOperationId::RotateHoriz, "4,5" + T,
@@ -165,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                        Panel(f)->State.ugl = QStringLiteral("4,5");
                        Panel(f)->Horizontabling2();
                    }},
-        ReplayCase{"Flip", TMacroOperationId::Flip, "False" + T, [](TMainForm* f) { Panel(f)->N98Click(); }}),
+        ReplayCase{"Flip", TMacroOperationId::Flip, "False" + T, [](TMainForm* f) { Menu(f, "N98"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A free turn stored before the crop choice was recorded (the angle alone)
@@ -208,7 +219,7 @@ TEST_F(CorrectionReplayTest, PreviewCopyIsDroppedWhenAnErrorClosesThePanel)
 {
     const QSize screen = form->screen()->geometry().size();
     OpenPicture(screen.width() * 2 + 10, screen.height() + 40, 70);
-    Panel(form)->N73Click();
+    Menu(form.get(), "N73");
     Panel(form)->EBrid->SetPosition(40);
     Panel(form)->EBridMouseUp2();
     ASSERT_LE(Picture().Width(), screen.width());
@@ -218,14 +229,14 @@ TEST_F(CorrectionReplayTest, PreviewCopyIsDroppedWhenAnErrorClosesThePanel)
     ShowErrorFormHook = {};
     ASSERT_FALSE(form->BlockProcess());
 
-    Panel(form)->N903Click();  // the picture turns: taller than wide now
+    Menu(form.get(), "N903");  // the picture turns: taller than wide now
     const TBitmap32 turned = Picture();
     ASSERT_GT(turned.Height(), turned.Width());
-    Panel(form)->N73Click();
+    Menu(form.get(), "N73");
     Panel(form)->EBrid->SetPosition(40);
     Panel(form)->EBridMouseUp2();
     EXPECT_GT(Picture().Height(), Picture().Width());  // previewed from the turned picture
-    Panel(form)->Button11Click();
+    Ok(form.get());
     TBitmap32 expected = turned;
     ApplyBrightnessContrast(expected, TBrightnessContrastParams{40, 0});
     EXPECT_EQ(Picture(), expected);

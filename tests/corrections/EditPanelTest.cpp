@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "automation/MacrosManager.h"
@@ -18,6 +19,7 @@
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 #include "corrections/TEditPanel.h"
 
 namespace {
@@ -45,6 +47,16 @@ protected:
         ASSERT_TRUE(form->HasPicture());
     }
     TBitmap32& Picture() { return form->ImgView->Bitmap(); }
+    // The user's ways in: the main menu's item, the panel's OK and Cancel,
+    // a line of the history list.
+    void Menu(const char* item) { qvtest::ClickMenuItem(*form, QString::fromLatin1(item)); }
+    void Ok() { qvtest::Click(Panel(form)->Button11); }
+    void Cancel() { qvtest::Click(Panel(form)->Button12); }
+    void HistoryLine(int row)
+    {
+        QListWidget* list = form->HList;
+        qvtest::Click(list->viewport(), list->visualItemRect(list->item(row)).center());
+    }
     QString LastLine() const { return form->HList->item(form->HList->count() - 1)->text(); }
 
     QTemporaryDir dir;
@@ -56,7 +68,7 @@ TEST_F(EditPanelTest, BrightnessPreviewsAfterItsTimerAndCommitsOneUndoStep)
 {
     OpenPicture(30, 20, 60);
     const TBitmap32 original = Picture();
-    Panel(form)->N73Click();
+    Menu("N73");
     ASSERT_TRUE(form->EditPanel->isVisible());
     EXPECT_EQ(form->BlockText, CAPTION_SM_CONTRAST);
     Panel(form)->EBrid->SetPosition(40);
@@ -66,14 +78,14 @@ TEST_F(EditPanelTest, BrightnessPreviewsAfterItsTimerAndCommitsOneUndoStep)
     ApplyBrightnessContrast(expected, {40, -30});
     ASSERT_TRUE(QTest::qWaitFor([&] { return Picture() == expected; }, 2000));
 
-    Panel(form)->Button11Click();
+    Ok();
     EXPECT_FALSE(form->EditPanel->isVisible());
     EXPECT_FALSE(form->BlockProcess());
     EXPECT_EQ(Panel(form)->EBrid->Position(), 0);
     EXPECT_EQ(LastLine(), QStringLiteral("Яркость и контрастность"));
-    form->N2_UndoMClick();
+    Menu("N2_UndoM");
     EXPECT_EQ(Picture(), original);
-    form->N2_RedoMClick();
+    Menu("N2_RedoM");
     EXPECT_EQ(Picture(), expected);
 }
 
@@ -83,20 +95,20 @@ TEST_F(EditPanelTest, CancelRestoresTheBaseCopyBitForBit)
     const TBitmap32 original = Picture();
     const int lines = form->HList->count();
     struct Page {
-        void (TEditPanel::*open)();
+        const char* open;
         TSlimTrackBar* TEditPanel::*slider;
         int value;
         void (TEditPanel::*preview)();
     };
     TEditPanel* panel = Panel(form);
-    for (const Page& p : {Page{&TEditPanel::N85Click, &TEditPanel::ERed, 33, &TEditPanel::ERedMouseUp2},
-                          Page{&TEditPanel::N86Click, &TEditPanel::ESat, -90, &TEditPanel::EHueMouseUp2},
-                          Page{&TEditPanel::N96Click, &TEditPanel::ALV, 17, &TEditPanel::ALVMouseUp2}}) {
-        (panel->*p.open)();
+    for (const Page& p : {Page{"N85", &TEditPanel::ERed, 33, &TEditPanel::ERedMouseUp2},
+                          Page{"N86", &TEditPanel::ESat, -90, &TEditPanel::EHueMouseUp2},
+                          Page{"N96", &TEditPanel::ALV, 17, &TEditPanel::ALVMouseUp2}}) {
+        Menu(p.open);
         (panel->*p.slider)->SetPosition(p.value);
         (panel->*p.preview)();
         ASSERT_NE(Picture(), original);
-        panel->Button12Click();
+        Cancel();
         EXPECT_EQ(Picture(), original);
         EXPECT_FALSE(form->BlockProcess());
         EXPECT_EQ((panel->*p.slider)->Position(), 0);
@@ -108,45 +120,47 @@ TEST_F(EditPanelTest, AnotherPanelAsksTheHolderQuestionFirst)
 {
     OpenPicture(20, 20, 30);
     const TBitmap32 original = Picture();
-    Panel(form)->N73Click();
+    Menu("N73");
     Panel(form)->EBrid->SetPosition(80);
     Panel(form)->EBridMouseUp2();
     const TBitmap32 preview = Picture();
 
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(IDCANCEL).Message(IDNO).Message(IDYES);
-    Panel(form)->N85Click();  // Cancel: both stay as they were
+    Menu("N85");  // Cancel: both stay as they were
     EXPECT_EQ(dialogs.LastText(), MSG_EDIT_NOT_OVER);
     EXPECT_EQ(form->BlockText, CAPTION_SM_CONTRAST);
     EXPECT_EQ(Panel(form)->EBrid->Position(), 80);
     EXPECT_EQ(Picture(), preview);
 
-    Panel(form)->N85Click();  // No: the brightness edit is dropped, balance opens
+    Menu("N85");  // No: the brightness edit is dropped, balance opens
     EXPECT_EQ(Picture(), original);
     EXPECT_TRUE(form->BlockProcess());
     EXPECT_EQ(form->BlockText, CAPTION_SM_BALANCE);
     Panel(form)->ERed->SetPosition(-40);
     Panel(form)->ERedMouseUp2();
 
-    Panel(form)->N86Click();  // Yes: the balance is committed under its caption
+    Menu("N86");  // Yes: the balance is committed under its caption
     EXPECT_EQ(LastLine(), QStringLiteral("Цветовой баланc"));
     EXPECT_EQ(form->BlockText, CAPTION_SM_HUE);
-    Panel(form)->Button12Click();
+    Cancel();
     EXPECT_EQ(dialogs.Pending(), 0u);
 }
 
 TEST_F(EditPanelTest, FreeRotationWithAutomaticCropGivesTheInnerRectangle)
 {
     OpenPicture(400, 300, 90);
-    Panel(form)->N96Click();
+    Menu("N96");
     Panel(form)->CheckBoxAuroCropRotate->setChecked(true);
-    Panel(form)->Angle->setText(QStringLiteral("250"));  // limited to the slider's range
+    // Typed past the slider's range, the angle is limited to it on leaving the box.
+    qvtest::TypeKeys(Panel(form)->Angle, QStringLiteral("250"));
+    qvtest::PressKey(Panel(form)->Angle, Qt::Key_Tab);
     EXPECT_EQ(Panel(form)->Angle->text(), QStringLiteral("180"));
     EXPECT_EQ(Panel(form)->ALV->Position(), 180);
-    Panel(form)->Angle->setText(QStringLiteral("10"));
+    qvtest::TypeKeys(Panel(form)->Angle, QStringLiteral("10"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Picture().Width() == 306; }, 3000));
     EXPECT_EQ(Picture().Height(), 251);
-    Panel(form)->Button11Click();
+    Ok();
     EXPECT_EQ(LastLine(), QStringLiteral("Поворот"));
     Panel(form)->CheckBoxAuroCropRotate->setChecked(false);
 }
@@ -157,13 +171,13 @@ TEST_F(EditPanelTest, LargePictureTurnsOnAScreenSizedCopyAndOkTurnsTheWholePictu
     OpenPicture(screen.width() * 2 + 10, screen.height() * 2 + 10, 70);
     const TBitmap32 original = Picture();
     const double scaleBefore = form->ImgView->Scale();
-    Panel(form)->N96Click();
+    Menu("N96");
     Panel(form)->CheckBoxAuroCropRotate->setChecked(true);
     Panel(form)->ALV->SetPosition(10);
     Panel(form)->ALVMouseUp2();
     EXPECT_LE(Picture().Width(), screen.width());  // the preview is screen-sized
 
-    Panel(form)->Button11Click();
+    Ok();
     TBitmap32 expected = original;
     const QSize size(expected.Width(), expected.Height());
     RotateByAngle(expected, 10, form->GetImageInterpolateCheck());
@@ -181,12 +195,12 @@ TEST_F(EditPanelTest, LargePictureTonesPreviewSmallAndCommitAtFullSize)
     const QSize screen = form->screen()->geometry().size();
     OpenPicture(screen.width() * 2 + 10, screen.height() * 2 + 10, 50);
     const TBitmap32 original = Picture();
-    Panel(form)->N73Click();
+    Menu("N73");
     Panel(form)->EBrid->SetPosition(40);
     Panel(form)->EContrast->SetPosition(-20);
     Panel(form)->EBridMouseUp2();
     EXPECT_LE(Picture().Width(), screen.width());
-    Panel(form)->Button11Click();
+    Ok();
     TBitmap32 expected = original;
     ApplyBrightnessContrast(expected, TBrightnessContrastParams{40, -20});
     EXPECT_EQ(Picture(), expected);
@@ -198,16 +212,16 @@ TEST_F(EditPanelTest, FixedTurnsAndMirrorsAreExactSteps)
     OpenPicture(11, 6, 50);
     const TBitmap32 original = Picture();
     for (int i = 0; i < 4; ++i)
-        Panel(form)->N903Click();
+        Menu("N903");
     EXPECT_EQ(Picture(), original);
     EXPECT_EQ(LastLine(), QStringLiteral("Заданный поворот"));
-    Panel(form)->N904Click();
+    Menu("N904");
     EXPECT_EQ(Picture().Width(), 6);
     EXPECT_EQ(Picture().Pixel(0, 0), original.Pixel(10, 0));
-    form->N2_UndoMClick();
-    Panel(form)->N98Click();
+    Menu("N2_UndoM");
+    Menu("N98");
     EXPECT_EQ(Picture().Pixel(0, 2), original.Pixel(10, 2));
-    Panel(form)->N99Click();
+    Menu("N99");
     EXPECT_EQ(Picture().Pixel(0, 0), original.Pixel(10, 5));
     EXPECT_EQ(LastLine(), QStringLiteral("Отражение"));
 }
@@ -216,12 +230,12 @@ TEST_F(EditPanelTest, OkCommitsThePreviewOnShowAndRecordsItsValues)
 {
     OpenPicture(16, 12, 70);
     form->StartMacroRecording();
-    Panel(form)->N73Click();
+    Menu("N73");
     Panel(form)->EBrid->SetPosition(50);
     Panel(form)->EBridMouseUp2();
     const TBitmap32 seen = Picture();
     Panel(form)->EBrid->SetPosition(-90);  // still waiting in the timer when OK comes
-    Panel(form)->Button11Click();
+    Ok();
     EXPECT_EQ(Picture(), seen);
     std::unique_ptr<TMacros> macros = form->StopMacroRecording();
     ASSERT_TRUE(macros);
@@ -233,31 +247,31 @@ TEST_F(EditPanelTest, OkCommitsThePreviewOnShowAndRecordsItsValues)
 TEST_F(EditPanelTest, RecordedCorrectionsReplayOnAnotherPhotoAsByHand)
 {
     auto doAll = [this] {
-        Panel(form)->N73Click();
+        Menu("N73");
         Panel(form)->EBrid->SetPosition(25);
         Panel(form)->EContrast->SetPosition(60);
         Panel(form)->EBridMouseUp2();
-        Panel(form)->Button11Click();
-        Panel(form)->N85Click();
+        Ok();
+        Menu("N85");
         Panel(form)->ERed->SetPosition(20);
         Panel(form)->EGreen->SetPosition(-10);
         Panel(form)->EBlue->SetPosition(5);
         Panel(form)->ERedMouseUp2();
-        Panel(form)->Button11Click();
-        Panel(form)->N86Click();
+        Ok();
+        Menu("N86");
         Panel(form)->EHue->SetPosition(30);
         Panel(form)->ESat->SetPosition(-70);
         Panel(form)->ELum->SetPosition(12);
         Panel(form)->EHueMouseUp2();
-        Panel(form)->Button11Click();
-        Panel(form)->N96Click();
+        Ok();
+        Menu("N96");
         Panel(form)->ALV->SetPosition(-23);
         Panel(form)->ALVMouseUp2();
-        Panel(form)->Button11Click();
-        Panel(form)->N904Click();
-        Panel(form)->N1802Click();
-        Panel(form)->N98Click();
-        Panel(form)->N99Click();
+        Ok();
+        Menu("N904");
+        Menu("N1802");
+        Menu("N98");
+        Menu("N99");
     };
     OpenPicture(24, 18, 40);
     form->StartMacroRecording();
@@ -274,7 +288,7 @@ TEST_F(EditPanelTest, RecordedCorrectionsReplayOnAnotherPhotoAsByHand)
     doAll();
     TBitmap32 byHand = Picture();
     RotateAndCrop(byHand, -4.5);
-    form->HListClick(0);
+    HistoryLine(0);
     ASSERT_EQ(Picture(), before);
 
     QString error;

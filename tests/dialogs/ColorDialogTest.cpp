@@ -2,6 +2,7 @@
 // a colour, the additional palette survives Cancel.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include "platform/dialogs/FormQovColorDialog.h"
 #include "platform/dialogs/QovColorDialog.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -173,24 +175,50 @@ TEST(ColorDialog, OwnMainColoursAndTheStandardPath)
 
 namespace {
 
-// The screen picker either takes the colour of the screen point or, where
-// the platform will not give the screen, turns itself off with a hint.
-TEST(ColorDialogForm, ScreenPickerTakesAColourOrDisablesItself)
+// The screen picker takes the colour shown at the point clicked: a window
+// painted in a known colour is picked through the picker button and a click,
+// as a user does; Escape leaves the picking and the colour as it was.
+TEST(ColorDialogForm, ScreenPickerTakesTheColourShownAtTheClickedPoint)
 {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        GTEST_SKIP() << "the picker is off where the platform will not give the screen";
+    const QColor known(37, 181, 90);
+    QWidget paint;
+    paint.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    QPalette pal = paint.palette();
+    pal.setColor(QPalette::Window, known);
+    paint.setPalette(pal);
+    paint.setAutoFillBackground(true);
+    paint.setGeometry(20, 20, 160, 120);
+    paint.show();
+    ASSERT_TRUE(qvtest::WaitShown(&paint));
+
     TFormQovColorDialog form;
     form.SetCurrentColor(QColor(1, 2, 3));
+    form.move(paint.frameGeometry().right() + 40, 20);
     form.show();
-    if (!form.PickerButton->isEnabled())
-        GTEST_SKIP() << "no screen picker on this platform";
-    const bool picked = form.PickScreenColor(form.mapToGlobal(QPoint(2, 2)));
-    if (picked) {
-        EXPECT_TRUE(form.PickerButton->isEnabled());
-        EXPECT_EQ(form.EditHex->text(), form.CurrentColor().name().mid(1).toUpper());
-    } else {
-        EXPECT_FALSE(form.PickerButton->isEnabled());
-        EXPECT_TRUE(form.PickerButton->toolTip().startsWith(QStringLiteral("Define colors")));
-        EXPECT_EQ(form.CurrentColor(), QColor(1, 2, 3));
-    }
+    ASSERT_TRUE(qvtest::WaitShown(&form));
+    ASSERT_TRUE(form.PickerButton->isEnabled()) << form.PickerButton->toolTip().toStdString();
+    const QPoint target = paint.mapToGlobal(QPoint(80, 60));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return qvtest::GrabScreen(&paint).pixelColor(80, 60).rgb() == known.rgb(); }, qvtest::kWindowWaitMs))
+        << "the painted window never showed its colour";
+
+    // Escape ends the picking: the click after it picks nothing.
+    qvtest::Click(form.PickerButton);
+    qvtest::PressKey(&form, Qt::Key_Escape);
+    ASSERT_TRUE(form.isVisible());
+    qvtest::Click(&form, form.mapFromGlobal(target));
+    EXPECT_EQ(form.CurrentColor(), QColor(1, 2, 3));
+
+    qvtest::Click(form.PickerButton);
+    qvtest::Click(&form, form.mapFromGlobal(target));
+    EXPECT_EQ(form.CurrentColor(), known);
+    EXPECT_EQ(form.EditHex->text(), QStringLiteral("25B55A"));
+    EXPECT_EQ(form.EditRed->text(), QStringLiteral("37"));
+    EXPECT_EQ(form.EditGreen->text(), QStringLiteral("181"));
+    EXPECT_EQ(form.EditBlue->text(), QStringLiteral("90"));
+    EXPECT_TRUE(form.PickerButton->isEnabled());
 }
 
 }  // namespace

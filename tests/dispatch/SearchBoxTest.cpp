@@ -115,8 +115,9 @@ TEST_F(SearchBoxTest, SecondLetterShowsTheListAfterTheDelay)
 {
     Type(QStringLiteral("Я"));
     EXPECT_EQ(box->EditSearch->text(), QStringLiteral("я"));  // lower case forced
-    QTest::qWait(200);
+    // One letter shows nothing and starts no search that could show it later.
     EXPECT_FALSE(box->ResultsVisible());
+    EXPECT_FALSE(box->TimerSearchFunction.isActive());
     Type(QStringLiteral("р"));
     EXPECT_TRUE(box->TimerSearchFunction.isActive());
     EXPECT_EQ(box->TimerSearchFunction.interval(), 100);
@@ -132,6 +133,24 @@ TEST_F(SearchBoxTest, SecondLetterShowsTheListAfterTheDelay)
     EXPECT_TRUE(box->EditSearch->text().isEmpty());
     EXPECT_TRUE(box->QueryLongEnough(QString(QChar(0x00A9))));
     EXPECT_FALSE(box->QueryLongEnough(QStringLiteral("a")));
+}
+
+// A capital typed in the middle of the text is lowered where it was typed:
+// the caret stays after it, so the next letter follows it there.
+TEST_F(SearchBoxTest, ACapitalTypedMidTextKeepsTheCaretAfterIt)
+{
+    Type(QStringLiteral("яркость"));
+    ASSERT_EQ(box->EditSearch->text(), QStringLiteral("яркость"));
+    QTest::keyClick(box->EditSearch, Qt::Key_Home);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(box->EditSearch, Qt::Key_Right);
+    ASSERT_EQ(box->EditSearch->cursorPosition(), 3);
+    TypeInto(box->EditSearch, QStringLiteral("Ж"));
+    EXPECT_EQ(box->EditSearch->text(), QStringLiteral("яркжость"));
+    EXPECT_EQ(box->EditSearch->cursorPosition(), 4);
+    TypeInto(box->EditSearch, QStringLiteral("Ха"));
+    EXPECT_EQ(box->EditSearch->text(), QStringLiteral("яркжхаость"));
+    EXPECT_EQ(box->EditSearch->cursorPosition(), 6);
 }
 
 TEST_F(SearchBoxTest, EnterRunsTheRowWithItsLettersBold)
@@ -223,8 +242,8 @@ TEST_F(SearchBoxTest, RowsShowTheirFunctionOrMacroIcon)
     Type(QStringLiteral("тест"));
     ASSERT_TRUE(WaitForList());
     ASSERT_EQ(box->ListBoxSearchRes->count(), 4);
-    qvtest::Settle(100);
-    const QImage screen = qvtest::GrabScreen(box->ListBoxSearchRes->viewport());
+    ASSERT_TRUE(qvtest::WaitShown(box->ListBoxSearchRes));
+    const QImage screen = qvtest::WaitScreenStill(box->ListBoxSearchRes->viewport());
     ASSERT_FALSE(screen.isNull());
     std::map<int, QImage> icons;
     for (int row = 0; row < 4; ++row) {

@@ -148,7 +148,16 @@ TEST_F(ColourModuleWindowTest, PreviewIsMadeForTheRoomTheWindowGivesIt)
         const QSize before = w->Preview->size();
         w->resize(w->minimumSizeHint());
         EXPECT_TRUE(QTest::qWaitFor([&] { return w->Preview->size() != before; }, 3000));
-        qvtest::Settle(100);
+        // The preview is made again for the new room.
+        (void)QTest::qWaitFor(
+            [&] {
+                const QSize room = w->Preview->contentsRect().size();
+                const QSize shown = w->Preview->pixmap().size();
+                return shown.width() <= room.width() && shown.height() <= room.height() &&
+                       (shown.width() >= room.width() - 2 || shown.height() >= room.height() - 2) &&
+                       shown == QSize(w->PreviewBitmap().Width(), w->PreviewBitmap().Height());
+            },
+            5000);
         expectFitted();
         inspected = true;
     });

@@ -26,6 +26,7 @@
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
@@ -109,7 +110,7 @@ TEST_F(StylizePanelsTest, PencilPanelStartsWithItsValuesAndPreviewsTheDrawing)
         EXPECT_TRUE(s->ZalCola->isEnabled());
 
         s->PenDBrid->setValue(70);
-        ASSERT_TRUE(w.OkFilterClick());
+        w.OkFilter->click();  // "Просмотр"
         TBitmap32 want = original;
         TStylizePanelValues v;
         v.PenDBrid = 70;
@@ -119,7 +120,7 @@ TEST_F(StylizePanelsTest, PencilPanelStartsWithItsValuesAndPreviewsTheDrawing)
         EXPECT_EQ(w.Chain.Entries[0].Record.subcat, 3);
         ASSERT_EQ(w.Chain.Entries[0].Params.size(), 19u);
         EXPECT_EQ(std::get<int>(w.Chain.Entries[0].Params[0]), 70);
-        w.sSpeedButton3Click();
+        w.NosButa->click();  // "Отмена"
     });
     EXPECT_EQ(Picture(), original);
 }
@@ -135,7 +136,7 @@ TEST_F(StylizePanelsTest, TextureCanvasWithoutATextureSaysSo)
         w.Stylize->TextureIndex = -1;
         qvtest::ScriptedDialogs dialogs;
         dialogs.Message(mrOk);
-        ASSERT_TRUE(w.OkFilterClick());
+        w.OkFilter->click();  // "Просмотр"
         EXPECT_EQ(dialogs.LastText(), MSG_PLEASE_SELECT_TEXTURE);
         TStylizePanelValues v;
         v.PenDColor = false;
@@ -143,7 +144,7 @@ TEST_F(StylizePanelsTest, TextureCanvasWithoutATextureSaysSo)
         TBitmap32 want = original;
         ASSERT_TRUE(PenArt(want, PencilDrawingOf(v), QString()));
         EXPECT_EQ(w.Imaga->Bitmap(), want);
-        w.sSpeedButton3Click();
+        w.NosButa->click();  // "Отмена"
     });
 }
 
@@ -161,7 +162,7 @@ TEST_F(StylizePanelsTest, WoodPanelListsTheBoardsAndTakesBoardThreeWhenNoneIsCho
         for (int i = 0; i < 10; ++i)
             EXPECT_TRUE(s->WoodBase->Model()->Item(i).FileName.endsWith(QStringLiteral("/%1.jpg").arg(i))) << i;
         EXPECT_EQ(s->WoodBase->SelectedRow(), -1);
-        ASSERT_TRUE(w.OkFilterClick());
+        w.OkFilter->click();  // "Просмотр"
         EXPECT_EQ(s->WoodBase->SelectedRow(), 3);
         TBitmap32 want = original;
         ASSERT_TRUE(FireWood(want, {3, 50, false}, QString()));
@@ -170,11 +171,11 @@ TEST_F(StylizePanelsTest, WoodPanelListsTheBoardsAndTakesBoardThreeWhenNoneIsCho
         s->WoodBase->SelectRow(6);
         s->WoodBrid->setValue(80);
         s->NaDav->setChecked(true);
-        ASSERT_TRUE(w.OkFilterClick());
+        w.OkFilter->click();  // "Просмотр"
         want = original;
         ASSERT_TRUE(FireWood(want, {6, 80, true}, QString()));
         EXPECT_EQ(w.Imaga->Bitmap(), want);
-        w.sSpeedButton3Click();
+        w.NosButa->click();  // "Отмена"
     });
 }
 
@@ -201,7 +202,7 @@ TEST_F(StylizePanelsTest, ComicPresetsFillTheValuesAndThePreviewAppliesThem)
         // Choosing applies nothing.
         EXPECT_EQ(w.Imaga->Bitmap(), original);
         EXPECT_FALSE(w.UndoM->isEnabled());
-        ASSERT_TRUE(w.OkFilterClick());  // "Чёрно-белая": all grey
+        w.OkFilter->click();  // "Просмотр"  // "Чёрно-белая": all grey
         const TBitmap32& b = w.Imaga->Bitmap();
         for (int y = 0; y < b.Height(); ++y)
             for (int x = 0; x < b.Width(); ++x) {
@@ -214,11 +215,11 @@ TEST_F(StylizePanelsTest, ComicPresetsFillTheValuesAndThePreviewAppliesThem)
         EXPECT_EQ(s->SGlowCont->minimum(), -200);
         EXPECT_EQ(s->SGlowCont->value(), 2);
         s->SGlowSoft->setChecked(true);
-        ASSERT_TRUE(w.OkFilterClick());
+        w.OkFilter->click();  // "Просмотр"
         TBitmap32 want = original;
         GlowSAges(want, 2, true);
         EXPECT_EQ(w.Imaga->Bitmap(), want);
-        w.sSpeedButton3Click();
+        w.NosButa->click();  // "Отмена"
     });
 }
 
@@ -231,11 +232,11 @@ TEST_F(StylizePanelsTest, RecordedStylizeEntryReplaysToTheSamePixels)
         Mode(w, 5);
         w.Stylize->ComixPreset->setCurrentIndex(4);  // "С обводкой"
         w.Stylize->ComxHue->setValue(-40);
-        ASSERT_TRUE(w.OkFilterClick());
-        w.sButton30Click();
+        w.OkFilter->click();  // "Просмотр"
+        w.sSpeedButton4->click();  // the plus button
         Mode(w, 4);
         w.Stylize->WoodBrid->setValue(33);
-        ASSERT_TRUE(w.OkFilterClick());
+        w.OkFilter->click();  // "Просмотр"
         w.OkButa->click();
     });
     const TBitmap32 byHand = Picture();
@@ -248,9 +249,9 @@ TEST_F(StylizePanelsTest, RecordedStylizeEntryReplaysToTheSamePixels)
     OpenStylize([&](TFormEffect& w) {
         w.Stylize->ComxHue->setValue(90);
         w.Stylize->WoodBrid->setValue(90);
-        w.sSpeedButton3Click();
+        w.NosButa->click();  // "Отмена"
     });
-    form->HListClick(0);
+    qvtest::Click(form->HList->viewport(), form->HList->visualItemRect(form->HList->item(0)).center());
     QString error;
     ASSERT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();
     EXPECT_EQ(Picture(), byHand);

@@ -1,6 +1,7 @@
 #include "ImageTestUtil.h"
 
 #include "platform/imagesuite/ImageIO.h"
+#include "platform/imagesuite/JpegEncoder.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,10 @@
 #include <QDataStream>
 #include <QFileInfo>
 
+#include <cmath>
+#include <functional>
 #include <iterator>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -550,4 +554,152 @@ TEST_F(ImageIOTest, PictureThatWouldNotFitInMemoryIsRefusedWithItsSize)
     EXPECT_FALSE(ok);
     EXPECT_TRUE(error.contains(QStringLiteral("16000 x 16000"))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("памяти"))) << error.toStdString();
+}
+
+namespace {
+
+// Writes a small RGB TIFF whose resolution is stated in centimetres.
+void WriteCentimetreTiff(const QString& path, float perCmX, float perCmY)
+{
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    ASSERT_TRUE(t);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(8));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(6));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 6u);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_CENTIMETER));
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, perCmX);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, perCmY);
+    std::vector<uint8_t> row(8 * 3, 120);
+    for (uint32_t y = 0; y < 6; ++y)
+        TIFFWriteScanline(t, row.data(), y, 0);
+    TIFFClose(t);
+}
+
+// Rewrites the JFIF header of a JPEG file to state the resolution in dots
+// per centimetre.
+void SetJfifCentimetres(const QString& path, int perCmX, int perCmY)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray data = f.readAll();
+    ASSERT_GT(data.size(), 18);
+    ASSERT_EQ(data.mid(2, 2), QByteArray("\xFF\xE0", 2));
+    ASSERT_EQ(data.mid(6, 5), QByteArray("JFIF\0", 5));
+    data[13] = 2;
+    data[14] = char(perCmX >> 8);
+    data[15] = char(perCmX & 0xFF);
+    data[16] = char(perCmY >> 8);
+    data[17] = char(perCmY & 0xFF);
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(data), data.size());
+}
+
+// Adds an EXIF resolution in centimetres (rationals over 100) to a file.
+void AddExifCentimetres(const QString& path, int perCmX100, int perCmY100)
+{
+    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    image->readMetadata();
+    Exiv2::ExifData& exif = image->exifData();
+    exif["Exif.Image.XResolution"] = Exiv2::Rational(perCmX100, 100);
+    exif["Exif.Image.YResolution"] = Exiv2::Rational(perCmY100, 100);
+    exif["Exif.Image.ResolutionUnit"] = uint16_t(3);
+    image->writeMetadata();
+}
+
+}  // namespace
+
+// The resolution survives a save and a reopen in every format that keeps
+// one, across and down apart: files stating it in inches and in centimetres
+// are read, written again as JPEG (both the suite's writer and the save
+// command's), PNG, TIFF and BMP, and read back. JPEG keeps whole dots per
+// inch; PNG and BMP keep dots per metre.
+TEST_F(ImageIOTest, ResolutionAcrossAndDownSurvivesSaveAndReopen)
+{
+    struct Source {
+        const char* name;
+        std::function<void(const QString&)> make;
+        double dpiX, dpiY;
+    };
+    const TIEBitmap picture = Pattern(8, 6);
+    auto saved = [&](double x, double y) {
+        return [&picture, x, y](const QString& path) {
+            TImageIOParams p;
+            p.DpiX = x;
+            p.DpiY = y;
+            ASSERT_TRUE(SaveImageFile(path, picture, p, nullptr));
+        };
+    };
+    const Source sources[] = {
+        {"JPEG in inches", saved(300, 150), 300, 150},
+        {"JPEG in inches, taller than wide", saved(72, 240), 72, 240},
+        {"PNG", saved(600, 200), 600, 200},
+        {"TIFF in inches", saved(254, 127), 254, 127},
+        {"BMP", saved(96, 300), 96, 300},
+        {"JPEG in centimetres",
+         [&](const QString& path) {
+             saved(300, 150)(path);
+             SetJfifCentimetres(path, 118, 59);
+         },
+         118 * 2.54, 59 * 2.54},
+        {"TIFF in centimetres", [](const QString& path) { WriteCentimetreTiff(path, 118.11f, 47.24f); },
+         double(118.11f) * 2.54, double(47.24f) * 2.54},
+        {"JPEG with an EXIF resolution in centimetres",
+         [&](const QString& path) {
+             saved(0, 0)(path);
+             AddExifCentimetres(path, 11811, 3937);
+         },
+         118.11 * 2.54, 39.37 * 2.54},
+    };
+    const char* sourceExt[] = {"jpg", "jpg", "png", "tif", "bmp", "jpg", "tif", "jpg"};
+    struct Writer {
+        const char* name;
+        const char* ext;
+        bool wholeDpi;  // JPEG writes whole dots per inch
+        double metreTolerance;  // dots per metre round the value
+    };
+    const Writer writers[] = {
+        {"JPEG", "jpg", true, 0},
+        {"JPEG as the save command writes it", "jpeg", true, 0},
+        {"PNG", "png", false, 0.0254},
+        {"TIFF", "tif", false, 0},
+        {"BMP", "bmp", false, 0.0254},
+    };
+    int index = 0;
+    for (const Source& s : sources) {
+        SCOPED_TRACE(s.name);
+        const QString source = Path(QStringLiteral("source%1.%2").arg(index).arg(QLatin1String(sourceExt[index])));
+        ++index;
+        s.make(source);
+        TIEBitmap bmp;
+        TImageIOParams read;
+        QString error;
+        ASSERT_TRUE(LoadImageFile(source, bmp, &read, &error)) << error.toStdString();
+        EXPECT_NEAR(read.DpiX, s.dpiX, 0.03);
+        EXPECT_NEAR(read.DpiY, s.dpiY, 0.03);
+        for (size_t wi = 0; wi < std::size(writers); ++wi) {
+            const Writer& w = writers[wi];
+            SCOPED_TRACE(w.name);
+            const QString target = Path(QStringLiteral("out%1_%2.%3").arg(index).arg(wi).arg(QLatin1String(w.ext)));
+            TImageIOParams params = read;
+            if (QLatin1String(w.ext) == QLatin1String("jpeg")) {
+                TBitmap32 b32(bmp.Width(), bmp.Height());
+                b32.Clear(Color32(120, 130, 140));
+                ASSERT_TRUE(SaveBitmap32AsJpeg(target, b32, params, &error)) << error.toStdString();
+            } else {
+                ASSERT_TRUE(SaveImageFile(target, bmp, params, &error)) << error.toStdString();
+            }
+            TIEBitmap back;
+            TImageIOParams again;
+            ASSERT_TRUE(LoadImageFile(target, back, &again, &error)) << error.toStdString();
+            const double wantX = w.wholeDpi ? std::round(read.DpiX) : read.DpiX;
+            const double wantY = w.wholeDpi ? std::round(read.DpiY) : read.DpiY;
+            const double tolerance = w.metreTolerance > 0 ? w.metreTolerance : 0.001;
+            EXPECT_NEAR(again.DpiX, wantX, tolerance);
+            EXPECT_NEAR(again.DpiY, wantY, tolerance);
+        }
+    }
 }

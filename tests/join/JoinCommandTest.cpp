@@ -115,10 +115,18 @@ TEST_F(JoinCommand, FirstPageShowsTheAddedPhotosAsLargeThumbnails)
                                dialogs.Answer(a);
                                qvtest::Click(join->BtnAddImage);
                                ASSERT_TRUE(QTest::qWaitFor([&] { return !join->IENM->Model()->IsBusy(); }, 5000));
-                               qvtest::Settle(100);
                                QWidget* list = join->IENM->viewport();
                                const int side = int(0.45 * std::min(list->width(), list->height()));
-                               const QImage shot = qvtest::GrabScreen(list);
+                               // The thumbnails reach the screen a moment after they are made.
+                               const QImage shot = qvtest::WaitScreen(list, [](const QImage& s) {
+                                   bool red = false, blue = false;
+                                   for (int y = 0; y < s.height() && !(red && blue); y += 2)
+                                       for (int x = 0; x < s.width(); x += 2) {
+                                           red = red || jointest::Near(QColor(s.pixel(x, y)), Qt::red, 40);
+                                           blue = blue || jointest::Near(QColor(s.pixel(x, y)), Qt::blue, 40);
+                                       }
+                                   return red && blue;
+                               });
                                // Each photo's box on screen: 600 x 400 shrunk into side x side.
                                for (QColor colour : {QColor(Qt::red), QColor(Qt::blue)}) {
                                    QRect box;

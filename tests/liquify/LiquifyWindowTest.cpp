@@ -389,11 +389,11 @@ TEST_F(LiquifyCommand, TheFittedViewFollowsTheWindowSizeUntilTheUserZooms)
             const QSize before = view->size();
             change();
             EXPECT_TRUE(QTest::qWaitFor([&] { return view->size() != before; }, 3000));
-            qvtest::Settle(200);
+            EXPECT_TRUE(qvtest::WaitShown(d));  // the window manager's last size has arrived
         };
         // Fitted to the maximised size, which the window manager gives after the show.
         EXPECT_TRUE(QTest::qWaitFor([&] { return d->isMaximized(); }, 3000));
-        qvtest::Settle(200);
+        EXPECT_TRUE(qvtest::WaitShown(d));
         EXPECT_DOUBLE_EQ(d->DstImg->Scale(), fitScale()) << view->width() << "x" << view->height();
         resizeTo([&] { d->showNormal(); });
         EXPECT_DOUBLE_EQ(d->DstImg->Scale(), fitScale()) << view->width() << "x" << view->height();

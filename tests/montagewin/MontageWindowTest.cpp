@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
+
 #include "compositions/backgrounds/TAlbum.h"
 #include "compositions/backgrounds/TFormSelectImage.h"
 #include "compositions/montage/MontageHistory.h"
@@ -116,7 +118,7 @@ TEST_F(MontageWindow, OpensWithTheMainPhotoSelectedAndUndeletable)
     EXPECT_TRUE(w->BtnCopy->isEnabled());
     EXPECT_TRUE(w->PanelRender->isHidden());
     EXPECT_TRUE(w->PanelRotate->isHidden());
-    w->BtnDelClick();
+    qvtest::Click(w->BtnDel);  // disabled: nothing happens
     EXPECT_EQ(w->Model().Canvas.LayersCount(), 1);
     const QStringList filters = TFormMontage::OpenFilter().split(";;");
     ASSERT_EQ(filters.size(), 10);
@@ -211,7 +213,7 @@ TEST_F(MontageWindow, ADragIsOneUndoStepAndAClickNone)
     EXPECT_EQ(Steps(), steps + 1);
     EXPECT_GT(l.PosX, 336);
     EXPECT_TRUE(w->SBUndo->isEnabled());
-    w->SBUndoClick();
+    qvtest::Click(w->SBUndo);
     EXPECT_EQ(w->Model().Canvas.Layers[1].PosX, 336);
     EXPECT_TRUE(w->SBRedo->isEnabled());
 
@@ -337,7 +339,7 @@ TEST_F(MontageWindow, VideoLessonWithoutASiteAddressSaysSo)
 {
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(IDOK);
-    w->VideoLessonBntClick();
+    qvtest::Click(w->VideoLessonBnt);
     ASSERT_EQ(dialogs.Seen().size(), 1u);
     EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("не задан")));
 }
@@ -346,7 +348,7 @@ TEST_F(MontageWindow, ZoomBarMirrorsTheWheelAndFollowsTheSteps)
 {
     TZoomBar* z = w->ZoomBar;
     EXPECT_TRUE(z->FitButtonDown());
-    z->Scale100ButtonClick();
+    qvtest::Click(z->Scale100Button);
     EXPECT_EQ(w->IEN->Zoom(), 100);
     EXPECT_EQ(z->ScaleLabel->text(), "100%");
     EXPECT_FALSE(z->FitButtonDown());
@@ -357,10 +359,10 @@ TEST_F(MontageWindow, ZoomBarMirrorsTheWheelAndFollowsTheSteps)
     EXPECT_FALSE(z->Scale100Button->isChecked());
     EXPECT_EQ(TZoomBar::MirrorWheelZoom(1, 50), 1);
     EXPECT_EQ(TZoomBar::MirrorWheelZoom(1100, 900), 1200);
-    z->ScaleUpButtonClick();
+    qvtest::Click(z->ScaleUpButton);
     EXPECT_EQ(w->IEN->Zoom(), 90);
-    z->ScaleDownButtonClick();
-    z->ScaleDownButtonClick();
+    qvtest::Click(z->ScaleDownButton);
+    qvtest::Click(z->ScaleDownButton);
     EXPECT_EQ(w->IEN->Zoom(), 70);
     EXPECT_EQ(CurrentZoom, 70);
     z->FitenButton();
@@ -548,11 +550,17 @@ TEST_F(MontageCommand, MaskDialogShowsTheLayerFittedToItsView)
         const bool wider = double(b.Width()) / b.Height() > double(client.width()) / client.height();
         const double fitted = (wider ? double(client.width()) / b.Width() : double(client.height()) / b.Height()) / 1.1;
         const double expected = b.Width() > client.width() - 50 || b.Height() > client.height() - 50 ? fitted : 1.0;
-        const QImage shot = qvtest::GrabScreen(mask.ImgView->viewport());
-        const QRgb background = shot.pixel(0, 0);
-        int shownWidth = 0;
-        for (int x = 0; x < shot.width(); ++x)
-            shownWidth += shot.pixel(x, shot.height() / 2) != background;
+        auto widthOf = [](const QImage& shot) {
+            const QRgb background = shot.pixel(0, 0);
+            int n = 0;
+            for (int x = 0; x < shot.width(); ++x)
+                n += shot.pixel(x, shot.height() / 2) != background;
+            return n;
+        };
+        // The fit's paint reaches the screen a moment after the change.
+        const int shownWidth = widthOf(qvtest::WaitScreen(mask.ImgView->viewport(), [&](const QImage& shot) {
+            return std::abs(widthOf(shot) - b.Width() * expected) <= 2.0;
+        }));
         EXPECT_NEAR(shownWidth, b.Width() * expected, 2.0) << "view " << client.width() << "x" << client.height();
         EXPECT_GT(shownWidth, client.width() / 2);
     };
@@ -570,7 +578,7 @@ TEST_F(MontageCommand, MaskDialogShowsTheLayerFittedToItsView)
                                                           m.resize(m.width() + 200, m.height() + 60);
                                                           EXPECT_TRUE(QTest::qWaitFor(
                                                               [&] { return mask->ImgView->size() != before; }, 3000));
-                                                          qvtest::Settle(100);
+                                                          EXPECT_TRUE(qvtest::WaitShown(mask));
                                                           expectFitted(*mask);
                                                           inspected = true;
                                                       });

@@ -3,7 +3,10 @@
 
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
+
+#include <cmath>
 
 #include "compositions/montage/MontageModel.h"
 #include "compositions/montage/window/TFormMontage.h"
@@ -38,13 +41,21 @@ TEST_F(MontageZoomLabel, FollowsTheCanvasAfterFitAndResize)
                                TZoomBar* bar = m->ZoomBar;
                                auto expectFittedAsLabelled = [&](const char* when) {
                                    SCOPED_TRACE(when);
-                                   qvtest::Settle(100);
-                                   const QImage shot = qvtest::GrabScreen(m->IEN->viewport());
-                                   const QRgb background = shot.pixel(0, 0);
-                                   int shown = 0;
-                                   for (int x = 0; x < shot.width(); ++x)
-                                       shown += shot.pixel(x, shot.height() / 2) != background;
                                    const double canvas = m->Model().Canvas.Layers.front().Bitmap.Width();
+                                   auto shownOf = [](const QImage& shot) {
+                                       const QRgb background = shot.pixel(0, 0);
+                                       int n = 0;
+                                       for (int x = 0; x < shot.width(); ++x)
+                                           n += shot.pixel(x, shot.height() / 2) != background;
+                                       return n;
+                                   };
+                                   // The fit and its paint reach the screen a moment after the change.
+                                   const QImage shot = qvtest::WaitScreen(m->IEN->viewport(), [&](const QImage& s) {
+                                       return std::abs(bar->ScaleLabel->text().chopped(1).toDouble() -
+                                                       100.0 * shownOf(s) / canvas) <= 1.0 &&
+                                              std::abs(m->IEN->Zoom() - m->IEN->FitZoom()) <= 0.01;
+                                   });
+                                   const int shown = shownOf(shot);
                                    const QString label = bar->ScaleLabel->text();
                                    EXPECT_NEAR(label.chopped(1).toDouble(), 100.0 * shown / canvas, 1.0)
                                        << label.toStdString();
@@ -53,8 +64,7 @@ TEST_F(MontageZoomLabel, FollowsTheCanvasAfterFitAndResize)
                                expectFittedAsLabelled("opened");
                                for (int i = 0; i < 4; ++i)
                                    qvtest::Click(bar->ScaleUpButton);
-                               qvtest::Settle(100);
-                               ASSERT_GT(m->IEN->Zoom(), m->IEN->FitZoom());
+                               ASSERT_TRUE(QTest::qWaitFor([&] { return m->IEN->Zoom() > m->IEN->FitZoom(); }, 5000));
                                qvtest::Click(bar->FitButton);
                                expectFittedAsLabelled("fit after zooming in");
                                w.resize(w.width() - 150, w.height() - 40);

@@ -114,11 +114,10 @@ protected:
         w.reset();
     }
 
-    // The list timers are one-shot 300 ms: nothing before, the list once
-    // they have fired (later on a busy machine).
+    // The list timers are one-shot, started by the change itself: the list
+    // is there once they have fired (later on a busy machine).
     void WaitForLists()
     {
-        QTest::qWait(TPrintDlg::kListTimerMs);
         ASSERT_TRUE(QTest::qWaitFor([this] { return !w->AllTimer.isActive() && !w->RETimer.isActive(); }, 10000));
     }
 };
@@ -410,8 +409,7 @@ TEST_F(PrintWizardTest, BelowTheInlineWidthTheMarginsDialogEditsThePageLive)
     EXPECT_TRUE(w->OffsetsGroup->isVisible());
     EXPECT_FALSE(w->FieldsShowBtn->isVisible());
     w->resize(700, 700);
-    QTest::qWait(50);
-    ASSERT_LT(w->OkCancelPnl2->width(), kSettingsInlineWidth);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return w->OkCancelPnl2->width() < kSettingsInlineWidth; }, 10000));
     EXPECT_FALSE(w->FieldsGroup->isVisible());
     EXPECT_FALSE(w->OffsetsGroup->isVisible());
     EXPECT_TRUE(w->FieldsShowBtn->isVisible());

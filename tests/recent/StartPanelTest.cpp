@@ -123,11 +123,10 @@ TEST_F(StartPanelTest, WindowPaintsAtOnceAndTheThumbnailsFillInLater)
     // The pictures are held back until the window has been looked at.
     StartPanelThumbnailHook() = [this] { gate.acquire(); };
     Start();
-    qvtest::Settle(100);
 
-    EXPECT_FALSE(qvtest::AllBlack(qvtest::GrabScreen(form.get())));
-    EXPECT_FALSE(qvtest::AllBlack(qvtest::GrabScreen(form->menuBar())));
-    EXPECT_FALSE(qvtest::AllBlack(qvtest::GrabScreen(form->ActionPanel)));
+    EXPECT_FALSE(qvtest::AllBlack(qvtest::WaitPainted(form.get())));
+    EXPECT_FALSE(qvtest::AllBlack(qvtest::WaitPainted(form->menuBar())));
+    EXPECT_FALSE(qvtest::AllBlack(qvtest::WaitPainted(form->ActionPanel)));
     EXPECT_TRUE(StartPanelThumbnailsPending());
     // Start-up has finished: the thumbnails already name their files.
     EXPECT_EQ(form->Recent[0]->toolTip(), QStringLiteral("photo2.jpg"));
@@ -148,9 +147,11 @@ TEST_F(StartPanelTest, WindowPaintsAtOnceAndTheThumbnailsFillInLater)
     EXPECT_EQ(form->Recent[3]->toolTip(), QStringLiteral("huge.png\n") + kCannotRead);
     EXPECT_FALSE(form->Recent[3]->pixmap().isNull());
     // And the screen shows them.
-    qvtest::Settle(100);
-    const QImage onScreen = qvtest::GrabScreen(form->Recent[0]);
-    const QColor shown(onScreen.pixel(onScreen.width() / 2, onScreen.height() / 2));
+    auto centre = [](const QImage& shot) { return QColor(shot.pixel(shot.width() / 2, shot.height() / 2)); };
+    const QImage onScreen = qvtest::WaitScreen(form->Recent[0], [&](const QImage& shot) {
+        return !shot.isNull() && centre(shot).blue() > 180 && centre(shot).red() < 80;
+    });
+    const QColor shown = centre(onScreen);
     EXPECT_GT(shown.blue(), 180);
     EXPECT_LT(shown.red(), 80);
 }
@@ -208,18 +209,20 @@ TEST_F(StartPanelTest, MaximisedWindowRestoredAtStartPaintsAllOfItself)
     Start();
     form->showMaximized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->isMaximized(); }, 3000));
-    QTest::qWait(100);
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
     ASSERT_TRUE(form->close());
     Stop();
 
     StartPanelThumbnailHook() = [this] { gate.acquire(); };
     Start();
     ASSERT_TRUE(form->isMaximized());
-    qvtest::Settle(100);
-    const QImage screen = qvtest::GrabScreen(form.get());
+    const QImage screen = qvtest::WaitScreen(form.get(), [](const QImage& shot) {
+        return shot.width() > 1100 && shot.height() > 705 && !qvtest::AllBlack(shot.copy(1030, 0, shot.width() - 1030, shot.height())) &&
+               !qvtest::AllBlack(shot.copy(0, 705, shot.width(), shot.height() - 705));
+    });
     ASSERT_GT(screen.width(), 1100);
     EXPECT_FALSE(qvtest::AllBlack(screen));
-    EXPECT_FALSE(qvtest::AllBlack(qvtest::GrabScreen(form->menuBar())));
+    EXPECT_FALSE(qvtest::AllBlack(qvtest::WaitPainted(form->menuBar())));
     // The part beyond the designed 1024 x 700 is drawn too.
     EXPECT_FALSE(qvtest::AllBlack(screen.copy(1030, 0, screen.width() - 1030, screen.height())));
     EXPECT_FALSE(qvtest::AllBlack(screen.copy(0, 705, screen.width(), screen.height() - 705)));

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -164,6 +167,62 @@ TEST(UserDataFolder, AFolderOfAnotherUserIsRefused)
     EXPECT_TRUE(EnsureUserDataFolder());
 }
 
+// True when a user other than the owner may pass through every folder down
+// to `path` (the execute bit for others on each).
+bool OthersMayEnter(const QString& path)
+{
+    QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    while (true) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(at).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return false;
+        if (at == QLatin1String("/"))
+            return true;
+        at = QFileInfo(at).path();
+    }
+}
+
+// Lays a copy of this test program and the program folder's data (not the
+// other programs of the build) into `target`, all readable by any user: the
+// build may lie in a folder only its owner may enter. Files are hard-linked
+// where they can be (they keep their own permissions, which the build leaves
+// readable), copied otherwise.
+bool CopyProgramForAnotherUser(const QString& target, QString* why)
+{
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    const QDir source(QCoreApplication::applicationDirPath());
+    QDirIterator it(source.path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        const QString to = target + QLatin1Char('/') + source.relativeFilePath(entry.filePath());
+        const QByteArray toName = QFile::encodeName(to);
+        if (entry.isDir() && !entry.isSymLink()) {
+            if (!QDir().mkpath(to) || ::chmod(toName.constData(), 0755) != 0) {
+                *why = QStringLiteral("cannot make ") + to;
+                return false;
+            }
+            continue;
+        }
+        // Other programs of the build are not needed.
+        if (entry.isExecutable() && entry.canonicalFilePath() != self)
+            continue;
+        QDir().mkpath(QFileInfo(to).path());
+        const QByteArray fromName = QFile::encodeName(entry.canonicalFilePath());
+        struct stat st {};
+        if (::link(fromName.constData(), toName.constData()) == 0 && ::stat(toName.constData(), &st) == 0 &&
+            (st.st_mode & S_IROTH))
+            continue;
+        QFile::remove(to);
+        if (!QFile::copy(entry.canonicalFilePath(), to) ||
+            ::chmod(toName.constData(), entry.isExecutable() ? 0755 : 0644) != 0) {
+            *why = QStringLiteral("cannot copy ") + entry.filePath();
+            return false;
+        }
+    }
+    return true;
+}
+
 // The user's own data folder, made read-only: the program says once that
 // its settings will not be saved, starts on the program's own lists (no
 // "file not found"), opens a photo and closes without another word. Root
@@ -172,6 +231,17 @@ TEST(UserDataFolder, AReadOnlyFolderSaysSettingsAreNotSavedAndTheProgramWorks)
 {
     const char* self = "UserDataFolder.AReadOnlyFolderSaysSettingsAreNotSavedAndTheProgramWorks";
     if (::geteuid() == 0) {
+        // The other user runs a copy of this program: the build folder may lie
+        // where only its owner may enter (a clone in a private temporary folder).
+        QTemporaryDir copy(QDir::tempPath() + QStringLiteral("/qvtest-program-XXXXXX"));
+        ASSERT_TRUE(copy.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(copy.path()).constData(), 0755), 0);
+        if (!OthersMayEnter(copy.path()))
+            GTEST_SKIP() << "no temporary folder another user may enter (" << copy.path().toStdString()
+                         << "): the test needs to run the program as another user";
+        QString why;
+        ASSERT_TRUE(CopyProgramForAnotherUser(copy.path(), &why)) << why.toStdString();
+        const QString program = copy.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QV_TEST_DISPLAY"), qEnvironmentVariable("DISPLAY"));
@@ -179,7 +249,7 @@ TEST(UserDataFolder, AReadOnlyFolderSaysSettingsAreNotSavedAndTheProgramWorks)
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                                 QStringLiteral("--clear-groups"),
-                                                QCoreApplication::applicationFilePath(),
+                                                program,
                                                 QStringLiteral("--gtest_filter=") + QLatin1String(self)});
         ASSERT_TRUE(child.waitForFinished(120000));
         const QString output = QString::fromLocal8Bit(child.readAll());

@@ -217,6 +217,40 @@ bool AllBlack(const QImage& picture)
     return true;
 }
 
+QImage WaitScreen(QWidget* widget, const std::function<bool(const QImage&)>& shows, int timeoutMs)
+{
+    QImage last;
+    if (!widget)
+        return last;
+    QElapsedTimer waited;
+    waited.start();
+    while (true) {
+        QCoreApplication::processEvents();
+        last = GrabScreen(widget);
+        if (shows(last) || waited.elapsed() > timeoutMs)
+            return last;
+        QTest::qWait(20);
+    }
+}
+
+QImage WaitPainted(QWidget* widget, int timeoutMs)
+{
+    return WaitScreen(widget, [](const QImage& shot) { return !shot.isNull() && !AllBlack(shot); }, timeoutMs);
+}
+
+QImage WaitScreenStill(QWidget* widget, int timeoutMs)
+{
+    QImage previous;
+    return WaitScreen(
+        widget,
+        [&previous](const QImage& shot) {
+            const bool still = !shot.isNull() && shot == previous;
+            previous = shot;
+            return still;
+        },
+        timeoutMs);
+}
+
 QList<QWidget*> VisibleWindows()
 {
     QList<QWidget*> out;

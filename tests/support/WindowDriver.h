@@ -65,6 +65,15 @@ void Drag(QWidget* widget, QPoint from, QPoint to, Qt::MouseButton button = Qt::
 QImage GrabScreen(QWidget* widget);
 // True when every pixel of the picture is black (a window never painted).
 bool AllBlack(const QImage& picture);
+// Grabs what the X server shows of the widget until `shows` accepts it (the
+// paint of a change reaches the screen a moment after it) and returns that
+// picture, or the last one grabbed when the time runs out.
+QImage WaitScreen(QWidget* widget, const std::function<bool(const QImage&)>& shows, int timeoutMs = kWindowWaitMs);
+// The same, until the widget shows anything but black.
+QImage WaitPainted(QWidget* widget, int timeoutMs = kWindowWaitMs);
+// The same, until two grabs one after the other agree: the paints of what
+// happened before have reached the screen.
+QImage WaitScreenStill(QWidget* widget, int timeoutMs = kWindowWaitMs);
 
 // Visible top-level windows other than menus and tool tips.
 QList<QWidget*> VisibleWindows();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QCheckBox>
@@ -158,12 +159,24 @@ TEST_F(TextPanelTest, ChangeRerendersTheLayerAfterTheDelay)
     QObject::connect(form->ImgView, &TImgView32::BitmapChanged, [&] { ++pictureChanges; });
     p->Rtf->setPlainText(QStringLiteral("Другой\tтекст\nв две строки"));
     EXPECT_TRUE(p->TimerUpdateText.isActive());
+    EXPECT_EQ(p->TimerUpdateText.interval(), 400);
     EXPECT_EQ(Layer()->OriginalText, QStringLiteral("Новый текст"));
-    QTest::qWait(150);
-    p->Rtf->appendPlainText(QStringLiteral("!"));  // restarts the wait
-    QTest::qWait(300);
+    // A change while the first one waits starts the wait again: the layer is
+    // drawn 400 ms after the last change (a coarse timer may come up to 5 %
+    // early; a busy machine only makes it later).
+    QElapsedTimer sinceLast;
+    qint64 drawnAfter = -1;
+    const QMetaObject::Connection watch = QObject::connect(&p->TimerUpdateText, &QTimer::timeout, [&] {
+        if (drawnAfter < 0)
+            drawnAfter = sinceLast.elapsed();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([this] { return p->TimerUpdateText.remainingTime() <= 250; }, 3000));
+    p->Rtf->appendPlainText(QStringLiteral("!"));
+    sinceLast.start();
     EXPECT_EQ(Layer()->OriginalText, QStringLiteral("Новый текст"));
     WaitUpdate();
+    QObject::disconnect(watch);
+    EXPECT_GE(drawnAfter, 380);
     EXPECT_EQ(Layer()->OriginalText, QStringLiteral("Другой текст\r\nв две строки\r\n!"));
     EXPECT_EQ(Picture().Bits(), pixels);
     EXPECT_EQ(pictureChanges, 0);

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 #include "output/jpeg/JpegOptimize.h"
 #include "output/web/MainFormWebSaver.h"
 #include "output/web/TFormWebSaver.h"
@@ -186,14 +188,23 @@ TEST_F(WebSaverTest, TheZoomLabelShowsTheZoomThePictureIsDrawnAt)
                                ASSERT_NE(d, nullptr);
                                auto expectLabelAsShown = [&](const char* when) {
                                    SCOPED_TRACE(when);
-                                   qvtest::Settle(100);
                                    TImgView32* view = d->PageControlImages->currentIndex() == 1 ? d->OptimizeImg
                                                                                                 : d->OriginalImg;
-                                   const QImage shot = qvtest::GrabScreen(view->viewport());
-                                   const QRgb background = shot.pixel(0, 0);
-                                   int shown = 0;
-                                   for (int x = 0; x < shot.width(); ++x)
-                                       shown += shot.pixel(x, shot.height() / 2) != background;
+                                   auto shownOf = [](const QImage& shot) {
+                                       const QRgb background = shot.pixel(0, 0);
+                                       int n = 0;
+                                       for (int x = 0; x < shot.width(); ++x)
+                                           n += shot.pixel(x, shot.height() / 2) != background;
+                                       return n;
+                                   };
+                                   // The page's paint reaches the screen a moment after the change.
+                                   const QImage shot = qvtest::WaitScreen(view->viewport(), [&](const QImage& s) {
+                                       const double drawn = 100.0 * shownOf(s) / view->Bitmap().Width();
+                                       return std::abs(d->ZoomPanelOptim->ScaleLabel->text().chopped(1).toDouble() -
+                                                       drawn) <= 1.5 &&
+                                              shownOf(s) > view->viewport()->width() * 9 / 10;
+                                   });
+                                   const int shown = shownOf(shot);
                                    const double drawn = 100.0 * shown / view->Bitmap().Width();
                                    const QString label = d->ZoomPanelOptim->ScaleLabel->text();
                                    ASSERT_TRUE(label.endsWith(QLatin1Char('%'))) << label.toStdString();

@@ -104,4 +104,64 @@ TEST_F(PictureResolutionTest, OpenedResolutionAndItsSave)
     }
 }
 
+// Rewrites the JFIF header of a JPEG file to state the resolution in dots
+// per centimetre.
+void SetJfifCentimetres(const QString& path, int perCmX, int perCmY)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray data = f.readAll();
+    ASSERT_GT(data.size(), 18);
+    ASSERT_EQ(data.mid(6, 5), QByteArray("JFIF\0", 5));
+    data[13] = 2;
+    data[14] = char(perCmX >> 8);
+    data[15] = char(perCmX & 0xFF);
+    data[16] = char(perCmY >> 8);
+    data[17] = char(perCmY & 0xFF);
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(data), data.size());
+}
+
+// A photo whose resolution differs across and down, stated in dots per
+// centimetre, keeps both through "Сохранить как..." in each format that
+// stores a resolution.
+TEST_F(PictureResolutionTest, UnequalCentimetreResolutionSurvivesSaveAs)
+{
+    const QString source = dir.filePath(QStringLiteral("cm.jpg"));
+    ASSERT_TRUE(SaveImageFile(source, Picture(), TImageIOParams{}, nullptr));
+    SetJfifCentimetres(source, 118, 59);  // 299.72 and 149.86 dots per inch
+    const struct {
+        const char* file;
+        int filter;         // of the save dialog
+        double tolerance;   // JPEG keeps whole dots per inch, PNG and BMP dots per metre
+        bool whole;
+    } cases[] = {
+        {"out.jpg", 2, 0.001, true},
+        {"out.png", 6, 0.03, false},
+        {"out.tif", 0, 0.001, false},
+        {"out.bmp", 4, 0.03, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        form->OpenNewFile(source);
+        ASSERT_TRUE(form->HasPicture());
+        const QString saved = dir.filePath(QString::fromLatin1(c.file));
+        {
+            qvtest::ScriptedDialogs dialogs;
+            dialogs.File(saved, c.filter);
+            if (c.whole)
+                qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("mnSaveAs")); },
+                                       [](QWidget&) {});  // the JPEG quality window
+            else
+                qvtest::ClickMenuItem(*form, QStringLiteral("mnSaveAs"));
+        }
+        ASSERT_TRUE(QFile::exists(saved));
+        TIEBitmap back;
+        TImageIOParams read;
+        ASSERT_TRUE(LoadImageFile(saved, back, &read, nullptr));
+        EXPECT_NEAR(read.DpiX, c.whole ? 300 : 118 * 2.54, c.tolerance);
+        EXPECT_NEAR(read.DpiY, c.whole ? 150 : 59 * 2.54, c.tolerance);
+    }
+}
+
 }  // namespace

@@ -54,13 +54,12 @@ TEST_F(ScreenPlacementTest, NoticesButtonStaysInSightOnAFullWidthScreen)
     OpenPicture();
     form->showMaximized();
     ASSERT_TRUE(qvtest::WaitShown(form.get()));
-    qvtest::Settle(200);
     TQovEventsButton* bell = QovEventsButtonOf(form.get());
     ASSERT_TRUE(bell);
     EXPECT_TRUE(bell->isVisible());
     const QRect onForm(bell->mapTo(form.get(), QPoint(0, 0)), bell->size());
     EXPECT_TRUE(form->rect().contains(onForm)) << onForm.x() << "," << onForm.y();
-    EXPECT_FALSE(qvtest::AllBlack(qvtest::GrabScreen(bell)));
+    EXPECT_FALSE(qvtest::AllBlack(qvtest::WaitPainted(bell)));
 }
 
 TEST_F(ScreenPlacementTest, UpdateCheckFailureIsFramedOverTheMainWindow)

@@ -29,7 +29,7 @@ TEST(Screenshots, TheProgramAsAUserSeesIt)
     const QString suffix = QStringLiteral("-%1x%2.png").arg(size.width()).arg(size.height());
 
     auto shoot = [&](const QString& name, QWidget* window) {
-        qvtest::Settle(400);
+        (void)qvtest::WaitScreenStill(window);
         const qvtest::TCheckContext c{name, qvaudit::AuditPhotoSize(), qvaudit::kIntendedElides};
         bool clean = true;
         for (const qvtest::TWindowFinding& f : qvtest::CheckPainted(c, window) + qvtest::CheckCaptions(c, window)) {

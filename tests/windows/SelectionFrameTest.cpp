@@ -76,16 +76,25 @@ void ExpectFramedSelection(QAbstractItemView* list, const char* name)
     const QModelIndex index = model.index(row, 0);
     list->scrollTo(index);
     QCursor::setPos(list->window()->mapToGlobal(QPoint(-50, -50)));  // no hover on the row
-    qvtest::Settle(150);
+    ASSERT_TRUE(qvtest::WaitShown(list));
     const QRect rect = list->visualRect(index);
     ASSERT_TRUE(list->viewport()->rect().contains(rect));
-    const QImage before = qvtest::GrabScreen(list->viewport());
+    // The scroll and the hover's end have reached the screen once two grabs agree.
+    const QImage before = qvtest::WaitScreenStill(list->viewport());
 
     Click(list->viewport(), rect.center());
     QCursor::setPos(list->window()->mapToGlobal(QPoint(-50, -50)));
-    qvtest::Settle(150);
     ASSERT_TRUE(list->selectionModel()->isRowSelected(row, QModelIndex()));
-    const QImage after = qvtest::GrabScreen(list->viewport());
+    auto frameOf = [&](const QImage& shot) {
+        int n = 0;
+        for (int x = rect.left() + 8; x < rect.right() - 8; ++x)
+            n += !Near(before.pixel(x, rect.top() + 1), shot.pixel(x, rect.top() + 1));
+        return n;
+    };
+    // The selection's paint reaches the screen a moment after the click.
+    const QImage after = qvtest::WaitScreen(list->viewport(), [&](const QImage& shot) {
+        return frameOf(shot) > (rect.width() - 16) / 2;
+    });
 
     const QRect inside = rect.adjusted(5, 5, -5, -5);
     int changed = 0;
@@ -93,9 +102,7 @@ void ExpectFramedSelection(QAbstractItemView* list, const char* name)
         for (int x = inside.left(); x <= inside.right(); ++x)
             changed += !Near(before.pixel(x, y), after.pixel(x, y));
     EXPECT_EQ(changed, 0) << "pixels inside the frame changed";
-    int frame = 0;
-    for (int x = rect.left() + 8; x < rect.right() - 8; ++x)
-        frame += !Near(before.pixel(x, rect.top() + 1), after.pixel(x, rect.top() + 1));
+    const int frame = frameOf(after);
     EXPECT_GT(frame, (rect.width() - 16) / 2) << "no frame around the selected row";
 }
 
@@ -168,7 +175,8 @@ TEST_F(SelectionFrameTest, SelectedThumbnailsKeepTheirColoursAndCaptionsInAFrame
                                 auto* toning = dynamic_cast<TFormToning*>(&w);
                                 ASSERT_TRUE(toning);
                                 ASSERT_TRUE(QTest::qWaitFor([toning] { return toning->IENM0->count() >= 2; }, 5000));
-                                qvtest::Settle(300);  // the thumbnails of the photo
+                                // The thumbnails of the photo come with the presets; their
+                                // paint is waited for on the screen.
                                 ExpectFramedSelection(toning->IENM0, "toning");
                             });
          }},

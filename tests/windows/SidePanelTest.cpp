@@ -37,9 +37,9 @@ TEST_F(SidePanelTest, IdleProgressBarLeavesNoBoxAfterTheCrop)
     ASSERT_TRUE(QTest::qWaitFor([&] { return crop->CropOkBtn && crop->CropOkBtn->isVisible(); }, 5000));
     qvtest::Click(crop->CropOkBtn);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Waita->isVisible(); }, 5000));
-    qvtest::Settle(200);
+    ASSERT_TRUE(qvtest::WaitShown(form->Waita));
 
-    const QImage shot = qvtest::GrabScreen(form->Waita);
+    const QImage shot = qvtest::WaitScreenStill(form->Waita);
     ASSERT_FALSE(shot.isNull());
     const QRgb background = shot.pixel(0, 0);
     for (int y = 0; y < shot.height(); ++y)
@@ -54,8 +54,8 @@ TEST_F(SidePanelTest, ZoomLabelKeepsThePhotosScaleWhileAReducedPreviewIsShown)
 {
     qvtest::OpenGradientPicture(*form, dir, 3000, 2000);
     form->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isMaximized(); }, qvtest::kWindowWaitMs));
     ASSERT_TRUE(qvtest::WaitShown(form.get()));
-    qvtest::Settle(200);
     form->ScaleFitImg();
     const QString before = form->ScaleLabel->text();
     const int shownWidth = qRound(form->ImgView->Bitmap().Width() * form->ImgView->Scale());
@@ -67,7 +67,8 @@ TEST_F(SidePanelTest, ZoomLabelKeepsThePhotosScaleWhileAReducedPreviewIsShown)
     qvtest::Drag(panel->EBrid, groove.center(), groove.center() + QPoint(groove.width() / 4, 0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImgView->Bitmap().Width() < 3000; }, 5000))
         << "no reduced preview";
-    qvtest::Settle(100);
+    // What the preview's arrival set off has reached the screen.
+    (void)qvtest::WaitScreenStill(form->ScaleLabel);
     EXPECT_EQ(form->ScaleLabel->text(), before);
     EXPECT_NEAR(form->ImgView->Bitmap().Width() * form->ImgView->Scale(), shownWidth, 2);
 

@@ -38,6 +38,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "calendar/panel/TCalendarPanel.h"
@@ -94,6 +96,7 @@ enum Trait : unsigned {
     Fraction = 2,  // a decimal part, typed with a point or a comma
     Whole = 4,     // with Fraction: the value is kept in whole units (rounded)
     ReadOnly = 8,  // shows a value that only its arrows or a slider change
+    Live = 16,     // a whole number of the range is used as it is typed, before the box is left
 };
 
 class TypingTable;
@@ -356,10 +359,15 @@ public:
                     EXPECT_TRUE(!typed.isEmpty() && wanted.startsWith(typed))
                         << "shown while typing: " << ShownText(control).toStdString();
             }
+            if (row.traits & Live) {
+                // Leaving the box applies the value too: look before Tab.
+                bool whole = false;
+                const int n = wanted.toInt(&whole);
+                if (whole && n >= row.lo && n <= row.hi)
+                    EXPECT_DOUBLE_EQ(ReportedValue(row, control), n) << "not used while typing";
+            }
             // Leave the control as a user does, with Tab.
             qvtest::PressKey(control, Qt::Key_Tab);
-            qvtest::Settle(20);
-            const double value = ReportedValue(row, control);
             double expected = before;
             bool number = false;
             const double shown = typed.toDouble(&number);
@@ -367,6 +375,11 @@ public:
                 expected = (row.traits & Whole) ? std::round(shown) : shown;
                 expected = std::clamp(expected, row.lo, row.hi);
             }
+            // A window may take the left value a moment later (a timer of its own).
+            (void)QTest::qWaitFor(
+                [&] { return std::abs(ReportedValue(row, control) - expected) <= 1e-9 * std::max(1.0, std::abs(expected)); },
+                2000);
+            const double value = ReportedValue(row, control);
             EXPECT_DOUBLE_EQ(value, expected);
             if (row.traits & ReadOnly) {
                 // Arrows may show their value in another unit (the levels gamma); typing changed nothing.
@@ -571,7 +584,7 @@ const std::vector<WindowRow>& Windows()
          },
          {
              {"EditRoteteCard", PanelMember<TCardPanel, &TCardPanel::EditRoteteCard>(), -180, 180, "",
-              Negative | Fraction | Whole,
+              Negative | Fraction | Whole | Live,
               [](QWidget* c) {
                   return double(CardPanelOf(*c->window())->TrackBarRoteteCard->Position());
               }},
@@ -1049,15 +1062,26 @@ INSTANTIATE_TEST_SUITE_P(Windows, TypingTableWindows, ::testing::Range(0, int(Wi
                              return name;
                          });
 
-// The table itself: every numeric control it covers, window by window.
-TEST(TypingTableList, PrintsTheControlsCovered)
+// The table itself: every window once, each with controls; every control
+// once in its window, found by a finder, with a range that holds values.
+// The list is printed too, to show what the table covers.
+TEST(TypingTableList, EveryWindowAndControlIsListedOnceWithARange)
 {
+    std::set<std::string> windows;
     int count = 0;
-    for (const WindowRow& w : Windows())
+    for (const WindowRow& w : Windows()) {
+        EXPECT_TRUE(windows.insert(w.name).second) << "window listed twice: " << w.name;
+        EXPECT_TRUE(bool(w.open)) << w.name;
+        EXPECT_FALSE(w.controls.empty()) << "no controls for " << w.name;
+        std::set<std::string> names;
         for (const ControlRow& c : w.controls) {
+            EXPECT_TRUE(names.insert(c.name).second) << w.name << ": control listed twice: " << c.name;
+            EXPECT_TRUE(bool(c.find)) << w.name << ": " << c.name;
+            EXPECT_LT(c.lo, c.hi) << w.name << ": " << c.name;
             std::printf("%s %s\n", qPrintable(QString::fromUtf8(w.name).leftJustified(40)), c.name);
             ++count;
         }
+    }
     std::printf("%d numeric controls in %d windows\n", count, int(Windows().size()));
 }
 
@@ -1082,7 +1106,10 @@ TEST_F(TypingTable, LensPreviewsTypedNumbersAndEnterAppliesThem)
                                ASSERT_TRUE(QTest::qWaitFor([&] { return !angles.empty(); }, 3000));
                                const size_t opened = angles.size();
                                qvtest::TypeKeys(angle, QStringLiteral("-"));
-                               QTest::qWait(600);
+                               // A preview waits on the dialog's timer: once it is idle, none came.
+                               auto* lens = dynamic_cast<TFormCorrectionDllVardek*>(&w);
+                               ASSERT_TRUE(lens);
+                               ASSERT_TRUE(QTest::qWaitFor([&] { return !lens->TimerCorrect->isActive(); }, 5000));
                                EXPECT_EQ(angles.size(), opened) << "a lone minus previewed";
                                EXPECT_EQ(angle->text(), QStringLiteral("-°"));
                                qvtest::TypeKeys(angle, QStringLiteral("4"), false);
