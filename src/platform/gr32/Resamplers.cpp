@@ -137,7 +137,11 @@ void ResizeNearest(const TBitmap32& src, TBitmap32& dst, int w, int h)
     });
 }
 
-void ResizeSeparable(const TBitmap32& src, TBitmap32& dst, int w, int h, const TCustomResampler& r)
+// With premultiplied, every colour counts by its pixel's alpha (the
+// colour of a transparent pixel has no weight), and the result is divided
+// by the alpha it comes to: edges fade out in their own colour.
+void ResizeSeparable(const TBitmap32& src, TBitmap32& dst, int w, int h, const TCustomResampler& r,
+                     bool premultiplied = false)
 {
     const int sw = src.Width();
     const Contributions cx = BuildContributions(sw, w, r);
@@ -169,9 +173,10 @@ void ResizeSeparable(const TBitmap32& src, TBitmap32& dst, int w, int h, const T
                 if (!cacheRows) {
                     for (int x = 0; x < sw; ++x) {
                         const TColor32 p = s[x];
-                        c[4 * x + 0] += wy * float(p & 0xFF);
-                        c[4 * x + 1] += wy * float((p >> 8) & 0xFF);
-                        c[4 * x + 2] += wy * float((p >> 16) & 0xFF);
+                        const float k = premultiplied ? float(p >> 24) / 255.f : 1.f;
+                        c[4 * x + 0] += wy * (k * float(p & 0xFF));
+                        c[4 * x + 1] += wy * (k * float((p >> 8) & 0xFF));
+                        c[4 * x + 2] += wy * (k * float((p >> 16) & 0xFF));
                         c[4 * x + 3] += wy * float(p >> 24);
                     }
                     continue;
@@ -181,9 +186,10 @@ void ResizeSeparable(const TBitmap32& src, TBitmap32& dst, int w, int h, const T
                     rowIn[size_t(sy % ring)] = sy;
                     for (int x = 0; x < sw; ++x) {
                         const TColor32 p = s[x];
-                        f[4 * x + 0] = float(p & 0xFF);
-                        f[4 * x + 1] = float((p >> 8) & 0xFF);
-                        f[4 * x + 2] = float((p >> 16) & 0xFF);
+                        const float k = premultiplied ? float(p >> 24) / 255.f : 1.f;
+                        f[4 * x + 0] = k * float(p & 0xFF);
+                        f[4 * x + 1] = k * float((p >> 8) & 0xFF);
+                        f[4 * x + 2] = k * float((p >> 16) & 0xFF);
                         f[4 * x + 3] = float(p >> 24);
                     }
                 }
@@ -202,6 +208,16 @@ void ResizeSeparable(const TBitmap32& src, TBitmap32& dst, int w, int h, const T
                     g += wx * c[1];
                     rr += wx * c[2];
                     a += wx * c[3];
+                }
+                if (premultiplied) {
+                    const uint32_t alpha = ToByte(a);
+                    if (alpha == 0 || !(a > 0.f)) {
+                        d[x] = 0;
+                        continue;
+                    }
+                    const float k = 255.f / a;
+                    d[x] = (alpha << 24) | (ToByte(rr * k) << 16) | (ToByte(g * k) << 8) | ToByte(b * k);
+                    continue;
                 }
                 d[x] = (ToByte(a) << 24) | (ToByte(rr) << 16) | (ToByte(g) << 8) | ToByte(b);
             }
@@ -237,6 +253,30 @@ void ResizeBitmap32(const TBitmap32& Src, TBitmap32& Dst, int NewWidth, int NewH
                 ResizeSeparable(Src, Dst, NewWidth, NewHeight, Resampler);
         }
     }
+    Dst.SetDrawMode(mode);
+    Dst.SetMasterAlpha(master);
+}
+
+void ResizeBitmap32Alpha(const TBitmap32& Src, TBitmap32& Dst, int NewWidth, int NewHeight,
+                         const TCustomResampler& Resampler)
+{
+    NewWidth = std::max(NewWidth, 0);
+    NewHeight = std::max(NewHeight, 0);
+    const bool same = NewWidth == Src.Width() && NewHeight == Src.Height();
+    if (same || Src.Empty() || Resampler.Kind() == TResamplerKind::Nearest || IsOpaque(Src)) {
+        ResizeBitmap32(Src, Dst, NewWidth, NewHeight, Resampler);
+        return;
+    }
+    if (&Src == &Dst) {
+        const TBitmap32 copy(Src);
+        ResizeBitmap32Alpha(copy, Dst, NewWidth, NewHeight, Resampler);
+        return;
+    }
+    const TDrawMode mode = Dst.DrawMode();
+    const uint8_t master = Dst.MasterAlpha();
+    Dst.SetSizeUninitialized(NewWidth, NewHeight);
+    if (!Dst.Empty())
+        ResizeSeparable(Src, Dst, NewWidth, NewHeight, Resampler, true);
     Dst.SetDrawMode(mode);
     Dst.SetMasterAlpha(master);
 }

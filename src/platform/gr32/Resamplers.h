@@ -94,3 +94,10 @@ private:
 // copies exactly. Src and Dst may be the same bitmap. Dst keeps its draw
 // mode and master alpha.
 void ResizeBitmap32(const TBitmap32& Src, TBitmap32& Dst, int NewWidth, int NewHeight, const TCustomResampler& Resampler);
+
+// The same stretch for a picture that is drawn over another afterwards (a
+// layer): colours are mixed weighted by their alpha, so transparent pixels
+// lend no colour to the edges (no dark or grey fringe), and a fully
+// transparent result is 0. An opaque Src gives exactly ResizeBitmap32.
+void ResizeBitmap32Alpha(const TBitmap32& Src, TBitmap32& Dst, int NewWidth, int NewHeight,
+                         const TCustomResampler& Resampler);
