@@ -188,6 +188,16 @@ TMacrosCategory::TMacrosCategory(const QString& macrosPath, const QString& categ
         if (skipped)
             skipped->append(f.absoluteFilePath() + QStringLiteral(": ") + reason);
     }
+    SortByName();
+}
+
+void TMacrosCategory::SortByName()
+{
+    std::stable_sort(Macroses.begin(), Macroses.end(), [](const auto& a, const auto& b) {
+        const QString x = QFileInfo(a->FileName).fileName(), y = QFileInfo(b->FileName).fileName();
+        const int c = x.compare(y, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : x < y;
+    });
 }
 
 TMacros* TMacrosCategory::Macros(int n) const
@@ -218,8 +228,10 @@ TMacros* TMacrosCategory::CreateNewMacros(const QString& macrosName, int macrosI
         ShowAttention(reason);
         return nullptr;
     }
+    TMacros* created = m.get();
     Macroses.push_back(std::move(m));
-    return Macroses.back().get();
+    SortByName();
+    return created;
 }
 
 bool TMacrosCategory::DeleteMacrosByName(const QString& macrosName)

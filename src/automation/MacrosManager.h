@@ -115,6 +115,10 @@ public:
     bool DeleteMacrosByName(const QString& macrosName);
     bool DeleteMacrosByNumber(int num);
     void CopyCategory(const TMacrosCategory& copied);
+    // Puts the macros in file-name order (letter case aside), the order the
+    // folder is read in at start: a macro created or renamed during the run
+    // stands where it will stand at the next start.
+    void SortByName();
 
 private:
     QString m_root;

@@ -254,6 +254,50 @@ TEST_F(MacroPanelTest, RecordEditPlayAndDeleteAMacro)
     EXPECT_FALSE(panel->PlayMacrosBitBtn->isEnabled());
 }
 
+// The user category lists its macros by name, letter case aside, in the
+// run that records and renames one just as at the next start.
+TEST_F(MacroPanelTest, MacrosAreListedByNameInTheRunAndAtTheNextStart)
+{
+    ASSERT_TRUE(QDir().mkpath(UserFolder()));
+    for (const char* name : {"Утро", "мост", "Вечер", "Юг"}) {
+        QString error;
+        ASSERT_TRUE(WriteFileAtomic(UserFolder() + QLatin1Char('/') + QString::fromUtf8(name) + QStringLiteral(".txt"),
+                                    QByteArrayLiteral("0\r\n"), &error))
+            << error.toStdString();
+    }
+    RecreateStoreForTest();
+    SelectUserCategory();
+    EXPECT_EQ(ListRows(), (QStringList{"Вечер", "мост", "Утро", "Юг"}));
+
+    OpenPicture(20, 14, 30);
+    StartRecording(QStringLiteral("Яхта"));
+    Brighter();
+    TMacrosEditDlg::ShowHook() = [](TMacrosEditDlg& d) {
+        d.MacrosNameEdit->setText(QStringLiteral("Астра"));
+        d.SaveBitBtn->click();
+        return d.result();
+    };
+    panel->StopRecordNewMacrosBitBtn->click();
+    const QStringList byName = {"Астра", "Вечер", "мост", "Утро", "Юг"};
+    EXPECT_EQ(ListRows(), byName);
+    EXPECT_EQ(panel->MacrosListBox->currentRow(), 0);  // the macro just saved
+
+    // Renamed in the editor from the panel: it moves to its new place.
+    panel->MacrosListBox->setCurrentRow(3);
+    TMacrosEditDlg::ShowHook() = [](TMacrosEditDlg& d) {
+        d.MacrosNameEdit->setText(QStringLiteral("Бор"));
+        d.SaveBitBtn->click();
+        return d.result();
+    };
+    panel->EditMacrosBitBtn->click();
+    const QStringList renamed = {"Астра", "Бор", "Вечер", "мост", "Юг"};
+    EXPECT_EQ(ListRows(), renamed);
+
+    RecreateStoreForTest();
+    SelectUserCategory();
+    EXPECT_EQ(ListRows(), renamed);
+}
+
 // A recording with nothing committed leaves no file and sends no event;
 // a recording whose editor is cancelled is deleted and says so.
 TEST_F(MacroPanelTest, EmptyOrCancelledRecordingLeavesNoMacro)

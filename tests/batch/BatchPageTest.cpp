@@ -420,6 +420,14 @@ QByteArray Bytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+TBitmap32 Load(const QString& path)
+{
+    TBitmap32 b;
+    QString error;
+    EXPECT_TRUE(LoadImageFile32(path, b, nullptr, &error, TImageLoadOptions())) << error.toStdString();
+    return b;
+}
+
 // Opens "Пакетная обработка" through its menu item and works the page.
 void ThroughTheMenu(TMainForm& form, TForm1* browser, const std::function<void()>& work)
 {
@@ -489,10 +497,60 @@ TEST_F(BatchPageTest, CollidingNamesAreRenamedAndNoSourceIsOverwritten)
                              "tea копия.png", "tea копия (2).png"})
         EXPECT_TRUE(QFileInfo::exists(in.filePath(QString::fromUtf8(name)))) << name;
     EXPECT_TRUE(finished.startsWith(QStringLiteral("Фотографии сохранены.\n"))) << finished.toStdString();
-    for (const char* line : {"«cake.jpg» → «cake копия (2).png»", "«coffee.bmp» → «coffee копия (2).png»",
-                             "«tea.tif» → «tea копия (2).png»"})
-        EXPECT_TRUE(finished.contains(QString::fromUtf8(line))) << line << "\n" << finished.toStdString();
+    for (const char* line : {"cake.jpg» → «cake копия (2).png»", "coffee.bmp» → «coffee копия (2).png»",
+                             "more/tea.tif» → «tea копия (2).png»"}) {
+        const QString expected = QStringLiteral("«") + QDir::toNativeSeparators(in.filePath(QString::fromUtf8(line)));
+        EXPECT_TRUE(finished.contains(expected)) << expected.toStdString() << "\n" << finished.toStdString();
+    }
     EXPECT_EQ(r.Renamed.size(), 3);
+}
+
+// Six "photo.jpg" from six folders into a folder that already holds an
+// unrelated "photo.jpg" and "photo (2).jpg": the first output replaces
+// "photo.jpg" as any output of a plain name does, the renamed ones take
+// names free on disk, and the finished window tells their sources apart by
+// their folders.
+TEST_F(BatchPageTest, RenamedOutputsTakeNamesFreeOnDisk)
+{
+    QStringList photos;
+    for (int i = 0; i < 6; ++i) {
+        QDir(in.path()).mkpath(QStringLiteral("f%1").arg(i));
+        photos << Photo(QStringLiteral("f%1/photo.jpg").arg(i), 30, 20, i + 1);
+    }
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const QByteArray unrelated("a file that has nothing to do with the run");
+    write(out.filePath(QStringLiteral("photo.jpg")), "old");
+    write(out.filePath(QStringLiteral("photo (2).jpg")), unrelated);
+
+    QString finished;
+    ThroughTheMenu(*form, browser, [&] {
+        page->AddFiles(photos);
+        qvtest::TypeKeys(page->BaDir, out.path());
+        qvtest::Click(page->NameSame, QPoint(8, page->NameSame->height() / 2));
+        ASSERT_TRUE(page->NameSame->isChecked());
+        ASSERT_EQ(page->BatchFormat->currentText(), QStringLiteral("JPEG"));
+        finished = StartAndRead(page);
+    });
+    const TBatchResult& r = page->LastResult();
+    ASSERT_FALSE(r.Failed) << r.Reason.toStdString();
+    EXPECT_EQ(r.Written, 6);
+    EXPECT_EQ(Bytes(out.filePath(QStringLiteral("photo (2).jpg"))), unrelated);
+    EXPECT_EQ(Load(out.filePath(QStringLiteral("photo.jpg"))).Width(), 30);
+    QStringList names = {QStringLiteral("photo.jpg")};
+    for (int n = 3; n <= 7; ++n)
+        names << QStringLiteral("photo (%1).jpg").arg(n);
+    for (const QString& name : names)
+        EXPECT_EQ(Load(out.filePath(name)).Width(), 30) << name.toStdString();
+    EXPECT_EQ(int(QDir(out.path()).entryList(QDir::Files).size()), 7);
+    ASSERT_EQ(r.Renamed.size(), 5);
+    for (int i = 1; i < 6; ++i) {
+        const QString line = QStringLiteral("«%1» → «%2»").arg(QDir::toNativeSeparators(photos[i]), names[i]);
+        EXPECT_TRUE(finished.contains(line)) << line.toStdString() << "\n" << finished.toStdString();
+    }
 }
 
 // The default output folder (the Pictures folder) is made when a new

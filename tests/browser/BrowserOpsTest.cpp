@@ -83,7 +83,7 @@ TEST(PhotoData, RowsFromTheCameraData)
         ASSERT_EQ(v.size(), kPhotoDataRows);
         EXPECT_EQ(v[0], QStringLiteral("p.jpg"));
         EXPECT_EQ(v[1], QStringLiteral("64 x 48"));
-        EXPECT_EQ(v[2], QStringLiteral("2021:07:14 10:20:30"));
+        EXPECT_EQ(v[2], QStringLiteral("14.07.2021 10:20:30"));
         EXPECT_EQ(v[3], QStringLiteral("Camco"));
         EXPECT_EQ(v[4], QStringLiteral("X-100"));
         EXPECT_EQ(v[5], QStringLiteral("35 мм"));

@@ -140,6 +140,24 @@ protected:
     QStringList started;
 };
 
+// The user's pictures folder is there and empty when the window is made.
+class BrowserEmptyStartFolderTest : public BrowserWindowTest {
+protected:
+    void SetUp() override
+    {
+        pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QDir(pictures).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(pictures));
+        BrowserWindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        BrowserWindowTest::TearDown();
+        QDir(pictures).removeRecursively();
+    }
+    QString pictures;
+};
+
 }  // namespace
 
 // Two hundred photos: every thumbnail decodes, the three looks and four
@@ -537,6 +555,72 @@ TEST_F(BrowserStartFolderTest, PhotosOfTheStartingFolderGoToTheBatch)
     EXPECT_EQ(batch, QStringList{started.first()});
     EXPECT_TRUE(dialogs.LastText().startsWith(QStringLiteral("Фото успешно добавлены в пакет."))) 
         << dialogs.LastText().toStdString();
+}
+
+// The browser starts in an empty pictures folder. A photo copied in while
+// the window is away is listed at the next showing, one copied in while it
+// is on screen shortly after; both can go to the batch, and the camera's
+// date reads as a date.
+TEST_F(BrowserEmptyStartFolderTest, PhotosCopiedInLaterAreListedAndGoToTheBatch)
+{
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    bool inspected = false;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N75")); },
+                           [&](QWidget& w) {
+                               auto* browser = qobject_cast<TForm1*>(&w);
+                               ASSERT_NE(browser, nullptr);
+                               EXPECT_TRUE(browser->Files().isEmpty());
+                               EXPECT_FALSE(browser->AddBatch->isEnabled());
+                               inspected = true;
+                           });
+    ASSERT_TRUE(inspected);
+
+    const QString first = WritePhoto(QDir(pictures).filePath(QStringLiteral("first.jpg")), Qt::darkRed);
+    {
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(first).toStdString());
+        image->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Make"] = "Camco";
+        exif["Exif.Photo.DateTimeOriginal"] = "2025:06:01 12:00:00";
+        image->setExifData(exif);
+        image->writeMetadata();
+    }
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(mrOk);
+    dialogs.Message(mrOk);
+    QStringList listed, later, batch;
+    QString date;
+    inspected = false;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N75")); },
+                           [&](QWidget& w) {
+                               auto* browser = qobject_cast<TForm1*>(&w);
+                               ASSERT_NE(browser, nullptr);
+                               listed = browser->Files();
+                               ASSERT_TRUE(browser->AddBatch->isEnabled());
+                               ASSERT_TRUE(WaitForData(*browser));
+                               date = browser->PhotoDataValuesShown().value(2);
+                               qvtest::Click(browser->AddBatch);
+
+                               const QString second =
+                                   WritePhoto(QDir(pictures).filePath(QStringLiteral("second.jpg")), Qt::darkBlue);
+                               EXPECT_TRUE(QTest::qWaitFor([&] { return browser->Files().size() == 2; }, 5000));
+                               later = browser->Files();
+                               TThumbnailModel* model = browser->ImageEnMView1->Model();
+                               ASSERT_TRUE(QTest::qWaitFor([&] { return !model->IsBusy(); }, 5000));
+                               const int row = int(later.indexOf(second));
+                               ASSERT_GE(row, 0);
+                               const QModelIndex index = model->index(row);
+                               qvtest::Click(browser->ImageEnMView1->viewport(),
+                                             browser->ImageEnMView1->visualRect(index).center());
+                               qvtest::Click(browser->AddBatch);
+                               batch = TBatchPage::Of(browser)->Files();
+                               inspected = true;
+                           });
+    ASSERT_TRUE(inspected);
+    EXPECT_EQ(listed, QStringList{first});
+    EXPECT_EQ(date, QStringLiteral("01.06.2025 12:00:00"));
+    EXPECT_EQ(later.size(), 2);
+    EXPECT_EQ(batch, (QStringList{first, QDir(pictures).filePath(QStringLiteral("second.jpg"))}));
 }
 
 // A thumbnail chosen with the mouse stays selected, and drawn so on the

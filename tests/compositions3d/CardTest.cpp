@@ -447,6 +447,43 @@ TEST_F(CardTest, RecordedTurnReplaysOnTheSamePhoto)
     EXPECT_EQ(p->TrackBarRoteteCard->Position(), 25);
 }
 
+// A turn typed into the angle box key by key and recorded replays on the
+// same photo to the same pixels, at angles that keep the photo inside the
+// card and at angles that make it too large for it.
+TEST_F(CardTest, TypedTurnReplaysToTheRecordedPixels)
+{
+    for (const char* angle : {"-12", "7", "45", "-90", "133"}) {
+        SCOPED_TRACE(angle);
+        OpenPhoto(800, 600, 5);
+        AnswerCardWindow(0, 0, TCardSizeMode::Template);
+        form->StartMacroRecording();
+        OpenCard();
+        ASSERT_TRUE(p->PhotoLayer());
+        qvtest::TypeKeys(p->EditRoteteCard, QString::fromLatin1(angle));
+        ASSERT_EQ(p->TrackBarRoteteCard->Position(), QString::fromLatin1(angle).toInt());
+        qvtest::Click(p->Button32);
+        std::unique_ptr<TMacros> macros = form->StopMacroRecording();
+        ASSERT_TRUE(macros);
+        ASSERT_EQ(macros->OperationsCount(), 1);
+        const TBitmap32 expected = Picture();
+
+        select->CardName->setText(select->FirstTemplate());
+        OpenPhoto(800, 600, 5);
+        SetModalShowHook([](QDialog&) { FAIL() << "the card window shows during a replay"; });
+        QString error;
+        ASSERT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();
+        SetModalShowHook(nullptr);
+        const TBitmap32& replayed = Picture();
+        ASSERT_EQ(replayed.Width(), expected.Width());
+        ASSERT_EQ(replayed.Height(), expected.Height());
+        int differing = 0;
+        for (int y = 0; y < expected.Height(); ++y)
+            for (int x = 0; x < expected.Width(); ++x)
+                differing += replayed.Pixel(x, y) != expected.Pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 // A card whose mask cannot be read is refused with the file's name and the
 // photo stays.
 TEST_F(CardTest, DamagedMaskIsReported)

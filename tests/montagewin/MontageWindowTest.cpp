@@ -534,6 +534,59 @@ TEST_F(MontageCommand, ApplyOnALargePhotoGivesItsFullSizeAndOneStep)
     EXPECT_TRUE(event.contains(QStringLiteral("Value3=НеСохранён")));
 }
 
+// A pure red photo added as a layer over a white one and turned by 30
+// degrees typed into the angle box, applied and saved as PNG: red over
+// white keeps red at 255 and green equal to blue in every pixel of the
+// saved picture, along the turned edges too (no grey or dark fringe).
+TEST_F(MontageCommand, TurnedLayerEdgesBlendWithoutAFringeInTheSavedPicture)
+{
+    const QString white = dir.filePath(QStringLiteral("white.png"));
+    ASSERT_TRUE(SaveBitmap32ToFile(Solid(1200, 800, Color32(255, 255, 255)), white));
+    form->OpenNewFile(white);
+    ASSERT_TRUE(form->HasPicture());
+    const QString red = dir.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(SaveBitmap32ToFile(Solid(300, 200, Color32(255, 0, 0)), red));
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("PhotomontageMI")); },
+                           [&](QWidget& shown) {
+                               auto& d = static_cast<TFormMontage&>(shown);
+                               qvtest::ScriptedDialogs dialogs;
+                               dialogs.File(red);
+                               qvtest::Click(d.ButtonAddLayer1);
+                               ASSERT_TRUE(QTest::qWaitFor([&] { return d.OpenPopupMenu->isVisible(); }, 3000));
+                               QTest::mouseClick(d.OpenPopupMenu, Qt::LeftButton, {},
+                                                 d.OpenPopupMenu->actionGeometry(d.DialogMI).center());
+                               ASSERT_TRUE(QTest::qWaitFor([&] { return d.Model().Canvas.LayersCount() == 2; }, 3000));
+                               qvtest::TypeKeys(d.SpinEditAngle, QStringLiteral("30"));
+                               qvtest::PressKey(d.SpinEditAngle, Qt::Key_Tab);
+                               ASSERT_TRUE(QTest::qWaitFor([&] { return !d.TimerRotate->isActive(); }, 3000));
+                               ASSERT_EQ(d.Model().RecordOfLayer(1)->Angle, 30);
+                               qvtest::Click(d.ButtonApply);
+                           });
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.File(dir.filePath(QStringLiteral("out")), 6);
+    ASSERT_TRUE(form->mnSaveAsByExt(-1));
+    TBitmap32 saved;
+    QString error;
+    ASSERT_TRUE(LoadImageFile32(dir.filePath(QStringLiteral("out.png")), saved, nullptr, &error, {}))
+        << error.toStdString();
+    ASSERT_EQ(saved.Width(), 1200);
+    int fringe = 0, red255 = 0;
+    TColor32 worst = 0;
+    for (int y = 0; y < saved.Height(); ++y)
+        for (int x = 0; x < saved.Width(); ++x) {
+            const TColor32 c = saved.Pixel(x, y);
+            if (c == Color32(255, 0, 0))
+                ++red255;
+            if (RedComponent(c) != 255 || GreenComponent(c) != BlueComponent(c)) {
+                if (fringe++ == 0)
+                    worst = c;
+            }
+        }
+    EXPECT_EQ(fringe, 0) << "first: " << int(RedComponent(worst)) << "," << int(GreenComponent(worst)) << ","
+                         << int(BlueComponent(worst));
+    EXPECT_GT(red255, 100000);  // the layer is there, turned and opaque inside
+}
+
 // The mask dialog opened from the montage window's button shows the layer
 // fitted to its view as it is on screen, not to the size the view had
 // before the window was laid out; and it stays fitted when the window grows.

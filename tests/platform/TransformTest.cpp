@@ -2,7 +2,11 @@
 
 #include "platform/gr32/AffineTransform.h"
 #include "platform/gr32/QuarterTurns.h"
+#include "platform/gr32/Resamplers.h"
+#include "platform/gr32/TLayers.h"
+#include "platform/imagesuite/BitmapConversions.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -191,7 +195,8 @@ TEST(Transform, BilinearTurnKeepsItsBits)
     } cases[] = {
         {Pattern(97, 61), TDrawMode::dmOpaque, 14014336300386471161ull},
         {Pattern(97, 61), TDrawMode::dmBlend, 14014336300386471161ull},
-        {translucent, TDrawMode::dmBlend, 4640805016271692043ull},
+        // Taps of different alpha mix their colours weighted by alpha.
+        {translucent, TDrawMode::dmBlend, 3336124071115294048ull},
     };
     for (const auto& c : cases) {
         TBitmap32 src = c.source;
@@ -206,4 +211,81 @@ TEST(Transform, BilinearTurnKeepsItsBits)
         Transform(dst, src, t, TLinearResampler());
         EXPECT_EQ(Fnv(dst), c.expected) << int(c.mode);
     }
+}
+
+// Every sampler that scales or turns a picture with transparency before it
+// is drawn over another: a pure red picture with a transparent margin,
+// drawn over white, keeps red at 255 and green equal to blue in every pixel
+// (a transparent pixel's black lends no colour to the edge).
+TEST(Transform, TransparentMarginsLendNoColourToTheEdges)
+{
+    TBitmap32 red(40, 30);
+    red.Clear(0);
+    red.FillRect(5, 5, 35, 25, Color32(255, 0, 0));
+    red.SetDrawMode(TDrawMode::dmBlend);
+    auto over = [](const TBitmap32& layer, TBitmap32& white) {
+        white.SetSize(layer.Width(), layer.Height());
+        white.Clear(Color32(255, 255, 255));
+        layer.DrawTo(white, 0, 0);
+    };
+    auto fringe = [](const TBitmap32& b) {
+        int bad = 0;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) {
+                const TColor32 c = b.Pixel(x, y);
+                bad += RedComponent(c) != 255 || GreenComponent(c) != BlueComponent(c);
+            }
+        return bad;
+    };
+    const struct {
+        const char* what;
+        std::function<TBitmap32()> draw;  // the result over white
+    } cases[] = {
+        {"turned and scaled (linear)",
+         [&] {
+             TBitmap32 out(80, 70);
+             out.Clear(Color32(255, 255, 255));
+             TAffineTransformation t;
+             t.Translate(-20, -15);
+             t.Rotate(30);
+             t.Scale(1.37, 1.21);
+             t.Translate(40, 35);
+             Transform(out, red, t, TLinearResampler());
+             return out;
+         }},
+        {"stretched layer (smooth)",
+         [&] {
+             TBitmap32 out(97, 71);
+             out.Clear(Color32(255, 255, 255));
+             StretchDrawLayer(out, {3.3, 2.7, 93.9, 69.1}, red, true);
+             return out;
+         }},
+        {"resized with alpha (linear)",
+         [&] {
+             TBitmap32 sized, out;
+             ResizeBitmap32Alpha(red, sized, 113, 77, TLinearResampler());
+             sized.SetDrawMode(TDrawMode::dmBlend);
+             over(sized, out);
+             return out;
+         }},
+        {"resized with alpha (cubic)",
+         [&] {
+             TBitmap32 sized, out;
+             ResizeBitmap32Alpha(red, sized, 23, 17, TKernelResampler());
+             sized.SetDrawMode(TDrawMode::dmBlend);
+             over(sized, out);
+             return out;
+         }},
+        {"resized in place (linear)",
+         [&] {
+             TBitmap32 sized = red, out;
+             sized.SetDrawMode(TDrawMode::dmOpaque);
+             ResizeBitmap32(&sized, 91, 67, false, 0);
+             sized.SetDrawMode(TDrawMode::dmBlend);
+             over(sized, out);
+             return out;
+         }},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fringe(c.draw()), 0) << c.what;
 }

@@ -80,7 +80,7 @@ void DrawGlyph(QPainter& p, Glyph g, const QRectF& r)
         p.drawRect(r.adjusted(s * 0.1, s * 0.1, -s * 0.1, -s * 0.1));
         p.drawRect(r.adjusted(s * 0.25, s * 0.25, -s * 0.25, -s * 0.25));
         break;
-    case Glyph::Text:  // a letter T, drawn (the generator has no fonts)
+    case Glyph::Text:  // a letter Т, drawn (the generator has no fonts)
         p.setPen(QPen(Qt::white, s * 0.14, Qt::SolidLine, Qt::FlatCap));
         p.drawLine(QPointF(r.left() + s * 0.15, r.top() + s * 0.18), QPointF(r.right() - s * 0.15, r.top() + s * 0.18));
         p.drawLine(QPointF(c.x(), r.top() + s * 0.18), QPointF(c.x(), r.bottom() - s * 0.1));

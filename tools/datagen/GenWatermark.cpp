@@ -1,6 +1,6 @@
 // Draws the watermark window's pictures: the default logo
 // WatermarkDefaultClips/yourlogo.png (a transparent 400 x 200 picture that
-// reads "Your logo") and the folder icon of the clip lists' add cell,
+// reads "Ваш логотип") and the folder icon of the clip lists' add cell,
 // Data/Dialogs/WatermarkAddClip.png.
 #include <QDir>
 #include <QImage>
@@ -26,23 +26,46 @@ QImage YourLogo()
     p.setBrush(QColor(255, 255, 255, 235));
     p.drawEllipse(QRectF(55, 80, 40, 40));
     // The words are drawn with strokes (no font is at hand while the data
-    // is generated): "Your" on the first line, "logo" on the second.
+    // is generated): "Ваш" on the first line, "логотип" on the second.
+    // Small letters stand 30 pixels high between top and bottom.
     QPainterPath t;
-    auto o = [&](double x, double y) { t.addEllipse(QRectF(x, y, 26, 30)); };
-    // Y
-    t.moveTo(150, 40); t.lineTo(166, 66); t.lineTo(182, 40);
-    t.moveTo(166, 66); t.lineTo(166, 92);
-    o(190, 62);  // o
-    // u
-    t.moveTo(226, 62); t.lineTo(226, 80); t.arcTo(QRectF(226, 66, 26, 26), 180, 180); t.moveTo(252, 62); t.lineTo(252, 92);
-    // r
-    t.moveTo(264, 92); t.lineTo(264, 62); t.moveTo(264, 76); t.arcTo(QRectF(264, 62, 26, 26), 180, -120);
-    // l
-    t.moveTo(150, 110); t.lineTo(150, 162);
-    o(162, 132);  // o
-    // g
-    t.addEllipse(QRectF(198, 132, 26, 30)); t.moveTo(224, 132); t.lineTo(224, 170); t.arcTo(QRectF(198, 158, 26, 24), 0, -180);
-    o(236, 132);  // o
+    auto o = [&](double x, double top) { t.addEllipse(QRectF(x, top, 24, 30)); };
+    auto l = [&](double x, double top) {  // л
+        t.moveTo(x, top + 30); t.quadTo(x + 6, top + 30, x + 6, top); t.lineTo(x + 22, top); t.lineTo(x + 22, top + 30);
+    };
+    auto g = [&](double x, double top) {  // г
+        t.moveTo(x + 3, top + 30); t.lineTo(x + 3, top); t.lineTo(x + 21, top);
+    };
+    auto te = [&](double x, double top) {  // т
+        t.moveTo(x, top); t.lineTo(x + 22, top); t.moveTo(x + 11, top); t.lineTo(x + 11, top + 30);
+    };
+    auto i = [&](double x, double top) {  // и
+        t.moveTo(x, top); t.lineTo(x, top + 30); t.lineTo(x + 22, top); t.lineTo(x + 22, top + 30);
+    };
+    auto pe = [&](double x, double top) {  // п
+        t.moveTo(x, top + 30); t.lineTo(x, top); t.lineTo(x + 22, top); t.lineTo(x + 22, top + 30);
+    };
+    auto a = [&](double x, double top) {  // а
+        t.moveTo(x + 2, top + 4); t.quadTo(x + 20, top - 4, x + 20, top + 12); t.lineTo(x + 20, top + 30);
+        t.addEllipse(QRectF(x, top + 13, 20, 17));
+    };
+    auto sha = [&](double x, double top) {  // ш
+        t.moveTo(x, top); t.lineTo(x, top + 30); t.lineTo(x + 28, top + 30); t.lineTo(x + 28, top);
+        t.moveTo(x + 14, top); t.lineTo(x + 14, top + 30);
+    };
+    // В, capital: 52 pixels high, two bowls.
+    t.moveTo(150, 40); t.lineTo(150, 92);
+    t.moveTo(150, 40); t.lineTo(162, 40); t.arcTo(QRectF(152, 40, 20, 24), 90, -180); t.lineTo(150, 64);
+    t.moveTo(150, 64); t.lineTo(164, 64); t.arcTo(QRectF(152, 64, 24, 28), 90, -180); t.lineTo(150, 92);
+    a(188, 62);
+    sha(220, 62);
+    l(150, 132);
+    o(180, 132);
+    g(212, 132);
+    o(238, 132);
+    te(270, 132);
+    i(300, 132);
+    pe(330, 132);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(40, 40, 40, 220), 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(t);

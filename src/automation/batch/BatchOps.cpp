@@ -104,6 +104,12 @@ QString FileKey(const QString& path)
     return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + QLatin1Char('/') + info.fileName();
 }
 
+bool OnDisk(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
 }  // namespace
 
 std::vector<TBatchTarget> PlanBatchTargets(const QStringList& files, const TBatchSettings& s)
@@ -121,7 +127,9 @@ std::vector<TBatchTarget> PlanBatchTargets(const QStringList& files, const TBatc
             extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
         }
         TBatchTarget t{base + extension, false};
-        for (int n = 2; taken.contains(FileKey(t.Path)); ++n)
+        // A plain name may replace what lies on disk under it; a name made
+        // up to avoid a clash may not, or it would replace a stranger.
+        for (int n = 2; taken.contains(FileKey(t.Path)) || (t.Renamed && OnDisk(t.Path)); ++n)
             t = {base + QStringLiteral(" (%1)").arg(n) + extension, true};
         taken.insert(FileKey(t.Path));
         targets.push_back(t);

@@ -69,7 +69,7 @@ QString BatchOutputBase(const TBatchSettings& s, const QString& sourceFile, int 
 // source of the list is written to (with its extension). An output never
 // lands on a source of the list (a file still to be read, or one read
 // before) nor on an earlier output: it becomes "name (2).ext", "name (3)..."
-// instead, and Renamed says so.
+// instead, the first such name free on disk too, and Renamed says so.
 struct TBatchTarget {
     QString Path;
     bool Renamed = false;

@@ -101,7 +101,8 @@ bool TBatchRawDialogs::Develop(QWidget* parent, const QString& file, const DlgOp
 
 namespace {
 
-// The lines of the renamed outputs; a long list ends with how many more there were.
+// The lines of the renamed outputs, each with its source's folder (sources
+// of one name from several folders are what gets renamed); a long list ends with how many more there were.
 QString RenamedText(const TBatchResult& r)
 {
     if (r.Renamed.isEmpty())
@@ -110,7 +111,7 @@ QString RenamedText(const TBatchResult& r)
     QString text = QStringLiteral("\nСохранены под другим именем, чтобы не заменить другие файлы:");
     for (int i = 0; i < r.Renamed.size() && i < kShown; ++i)
         text += QStringLiteral("\n«%1» → «%2»")
-                    .arg(QFileInfo(r.Renamed[i].first).fileName(), QFileInfo(r.Renamed[i].second).fileName());
+                    .arg(QDir::toNativeSeparators(r.Renamed[i].first), QFileInfo(r.Renamed[i].second).fileName());
     if (r.Renamed.size() > kShown)
         text += QStringLiteral("\n…и ещё %1.").arg(r.Renamed.size() - kShown);
     return text;

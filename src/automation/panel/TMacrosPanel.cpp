@@ -508,6 +508,7 @@ bool TMacrosPanel::MacrosRecordFinished()
     std::unique_ptr<TMacros> recorded = std::move(TempMacros);
     TMacrosCategory* category = GetSelectedMacCategory();
     bool saved = false;
+    QString savedFile;
     if (category && recorded) {
         const int index = IndexOfFile(category, recorded->FileName);
         if (recorded->OperationsCount() > 0) {
@@ -524,6 +525,8 @@ bool TMacrosPanel::MacrosRecordFinished()
                         Attention(m_form, error);
                     if (m_form->SearchFunctionManager)
                         m_form->SearchFunctionManager->AddMacrosAsFunction(*stored);
+                    savedFile = stored->FileName;
+                    category->SortByName();  // the editor may have renamed it
                     saved = true;
                 }
                 SendSaveEvent(QStringLiteral("Сохранён"), *recorded);
@@ -539,7 +542,7 @@ bool TMacrosPanel::MacrosRecordFinished()
 
     SelectMacrosCategory(MacrosCategoryCB->currentIndex());
     if (saved && category)
-        MacrosListBox->setCurrentRow(category->MacrosesCount() - 1);
+        MacrosListBox->setCurrentRow(IndexOfFile(category, savedFile));
     MacrosRecordingDlgTimer.start();
     MacrosCategoryCB->setEnabled(true);
     RecordNewMacrosBitBtn->setToolTip(CAPTION_CREATE_NEW_MACROS);
@@ -601,6 +604,8 @@ void TMacrosPanel::EditMacrosFile(const QString& macrosFileName)
     stored->CopyMacros(*copy);
     if (!stored->Save(&error))
         Attention(m_form, error);
+    for (const auto& category : MacrosManager->Categoryes)
+        category->SortByName();  // a new name takes its place in the list
 }
 
 void TMacrosPanel::DeleteMacrosBitBtnClick()

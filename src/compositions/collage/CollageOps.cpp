@@ -299,7 +299,7 @@ void FitLayerToLocation(TCollageLayer& layer)
     if (layer.Bitmap.Width() == w && layer.Bitmap.Height() == h)
         return;
     TBitmap32 resized;
-    ResizeBitmap32(layer.Bitmap, resized, w, h, TKernelResampler());
+    ResizeBitmap32Alpha(layer.Bitmap, resized, w, h, TKernelResampler());
     resized.SetDrawMode(TDrawMode::dmBlend);
     layer.Bitmap = std::move(resized);
 }

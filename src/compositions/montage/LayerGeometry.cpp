@@ -48,43 +48,17 @@ QSize FitInBox(const QSize& picture, const QSize& box)
     return {std::max(1, int(std::lround(picture.width() * s))), std::max(1, int(std::lround(picture.height() * s)))};
 }
 
-namespace {
-
-// Colour scaled by alpha, rounded: the form in which neighbours of different
-// transparency may be mixed without the transparent ones' colour showing.
-inline TColor32 Premultiplied(TColor32 c)
-{
-    const uint32_t a = c >> 24;
-    auto ch = [a](uint32_t v) { return (v * a + 127) / 255; };
-    return (a << 24) | (ch((c >> 16) & 0xFF) << 16) | (ch((c >> 8) & 0xFF) << 8) | ch(c & 0xFF);
-}
-
-inline TColor32 Unpremultiplied(TColor32 c)
-{
-    const uint32_t a = c >> 24;
-    if (a == 0)
-        return 0;
-    auto ch = [a](uint32_t v) { return std::min(255u, (v * 255 + a / 2) / a); };
-    return (a << 24) | (ch((c >> 16) & 0xFF) << 16) | (ch((c >> 8) & 0xFF) << 8) | ch(c & 0xFF);
-}
-
-}  // namespace
-
 TBitmap32 RotateBitmapAA(const TBitmap32& src, double angle)
 {
     if (src.Empty() || std::fmod(angle, 360.0) == 0)
         return src;
     // A transparent border of one pixel lets the bilinear samples fade the
-    // edges out instead of cutting them. The samples mix premultiplied
-    // colours, so the border's black never greys the edge.
+    // edges out instead of cutting them. The samples weigh each colour by
+    // its alpha, so the border's black never greys the edge.
     TBitmap32 padded(src.Width() + 2, src.Height() + 2);
     qv::ParallelFor(src.Height(), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const TColor32* in = src.ScanLine(y);
-            TColor32* out = padded.ScanLine(y + 1) + 1;
-            for (int x = 0; x < src.Width(); ++x)
-                out[x] = Premultiplied(in[x]);
-        }
+        for (int y = y0; y < y1; ++y)
+            std::copy(src.ScanLine(y), src.ScanLine(y) + src.Width(), padded.ScanLine(y + 1) + 1);
     });
     padded.SetDrawMode(TDrawMode::dmOpaque);
 
@@ -100,11 +74,6 @@ TBitmap32 RotateBitmapAA(const TBitmap32& src, double angle)
     t.Translate(w / 2.0, h / 2.0);
     TBitmap32 out(w, h);  // transparent
     Transform(out, padded, t, TLinearResampler());
-    TColor32* bits = out.Bits();
-    qv::ParallelFor(h, [&](int y0, int y1) {
-        for (size_t i = size_t(y0) * size_t(w), n = size_t(y1) * size_t(w); i < n; ++i)
-            bits[i] = Unpremultiplied(bits[i]);
-    });
     out.SetDrawMode(TDrawMode::dmBlend);
     return out;
 }

@@ -24,5 +24,5 @@ QSize FitInBox(const QSize& picture, const QSize& box);
 // The picture turned by angle degrees (counter-clockwise on screen) about
 // its centre with bilinear sampling onto a transparent background, grown to
 // hold the turned corners; the edges fade out (anti-aliased), keeping their
-// colour (the samples mix premultiplied colour). Row-parallel.
+// colour (the samples weigh colours by their alpha). Row-parallel.
 TBitmap32 RotateBitmapAA(const TBitmap32& src, double angle);

@@ -161,7 +161,7 @@ void ComboRender(TBitmap32& base, const TMontageLayer& layer)
         return;
     TBitmap32 shown = layer.Bitmap;  // shared when no scaling or turn is needed
     if (w != shown.Width() || h != shown.Height())
-        ResizeBitmap32(layer.Bitmap, shown, w, h, TLinearResampler());
+        ResizeBitmap32Alpha(layer.Bitmap, shown, w, h, TLinearResampler());
     int left = int(std::lround(layer.PosX)), top = int(std::lround(layer.PosY));
     if (std::fmod(layer.Rotate, 360.0) != 0) {
         TBitmap32 turned = RotateBitmapAA(shown, layer.Rotate);

@@ -112,6 +112,19 @@ TBitmap32 TurnCardPhoto(const TBitmap32& photo, int width, int height, int angle
     return turned;
 }
 
+QSize CardUnturnedSize(double boxW, double boxH, int angle, QSize proportions)
+{
+    if (!(boxW > 0) || !(boxH > 0) || proportions.isEmpty())
+        return QSize(std::max(1, RoundSize(boxW)), std::max(1, RoundSize(boxH)));
+    const double a = angle * M_PI / 180.0;
+    const double c = std::abs(std::cos(a)), s = std::abs(std::sin(a));
+    const double ratio = double(proportions.width()) / proportions.height();  // width per height
+    // Width W and height W / ratio turned span W (c + s / ratio) across and
+    // W (s + c / ratio) down.
+    const double w = std::min(boxW / (c + s / ratio), boxH / (s + c / ratio));
+    return QSize(std::max(1, RoundSize(w)), std::max(1, RoundSize(w / ratio)));
+}
+
 void ScaleUnturnedSize(TCardTurnState& s, int boxW, int boxH)
 {
     if (s.OldLocationW > 0)

@@ -48,6 +48,11 @@ QSize CardPhotoSize(QSize photo, QSize card);
 // around) turned by angle degrees about its centre: the bitmap of its box.
 TBitmap32 TurnCardPhoto(const TBitmap32& photo, int width, int height, int angle);
 
+// The unturned size, of the given proportions, whose turn by angle degrees
+// fits a box of boxW x boxH: the size the committed photo is turned at, a
+// function of nothing but its box and angle (at least 1 x 1).
+QSize CardUnturnedSize(double boxW, double boxH, int angle, QSize proportions);
+
 // What the turn remembers between turns.
 struct TCardTurnState {
     int OldLocationW = 0, OldLocationH = 0;  // the box when last turned

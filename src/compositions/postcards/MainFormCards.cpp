@@ -436,6 +436,19 @@ bool TCardPanel::Button32Click()
     // the panel would show.
     if (TimerRotateCardAfterResize.isActive())
         TimerRotateCardAfterResizeTimer();
+    if (m_photo && TrackBarRoteteCard->Position() != 0) {
+        // The turned photo is rendered once more from nothing but its box and
+        // angle: the turns and resizes on the way leave no trace, so the
+        // macro step, which keeps only those two, replays to the same pixels.
+        const TLayerRect box = m_photo->Location();
+        const QSize unturned = CardUnturnedSize(box.Right - box.Left, box.Bottom - box.Top,
+                                                TrackBarRoteteCard->Position(),
+                                                QSize(RoundSize(m_firstBox.Right - m_firstBox.Left),
+                                                      RoundSize(m_firstBox.Bottom - m_firstBox.Top)));
+        m_photo->Bitmap() = TurnCardPhoto(m_turnSource, unturned.width(), unturned.height(),
+                                          TrackBarRoteteCard->Position());
+        m_photo->Changed();
+    }
     if (m_photo) {
         const TLayerRect r = m_photo->Location();
         Committed = WriteMacroParams(int(Id::Card),
@@ -500,13 +513,12 @@ bool TCardPanel::PlayCard(const TLayerRect& location, int angle, QString* error)
         return false;
     }
     if (angle != 0 && m_photo) {
-        // Turned as the user turned it: at its first place and size, then
-        // moved to the recorded box (the turn renders again at that box's
-        // size, as after a resize).
+        // Turned, then put in the recorded box; OK renders the turned photo
+        // for that box as it did when the step was recorded.
         PlacePhoto(m_firstBox);
         TrackBarRoteteCard->SetPosition(angle);
         PlacePhoto(location);
-        RotateImageLayer();
+        TimerRotateCardAfterResize.stop();
     }
     return Button32Click();
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <exiv2/exiv2.hpp>
 
@@ -103,6 +104,22 @@ bool ReadPhotoExif(const QString& path, TPhotoExif& out, QString* error)
     }
 }
 
+QString ExifDateText(const QString& exifDate)
+{
+    // Year, month and day with colons (some writers use dashes), then the
+    // time when there is one.
+    static const QRegularExpression date(
+        QStringLiteral("^(\\d{4})[:\\-](\\d{2})[:\\-](\\d{2})(?:[ T](\\d{2}:\\d{2}(?::\\d{2})?))?$"));
+    const QString text = exifDate.trimmed();
+    const QRegularExpressionMatch m = date.match(text);
+    if (!m.hasMatch())
+        return text;
+    QString out = m.captured(3) + QLatin1Char('.') + m.captured(2) + QLatin1Char('.') + m.captured(1);
+    if (m.hasCaptured(4))
+        out += QLatin1Char(' ') + m.captured(4);
+    return out;
+}
+
 QString ExposureProgramName(int program)
 {
     switch (program) {
@@ -141,7 +158,7 @@ QStringList PhotoDataValues(const QString& fileName, QSize size, const TPhotoExi
     while (old.size() < kPhotoDataRows)
         old.append(QString());
     const TExifCameraData& c = exif.Camera;
-    v[2] = c.DateTime;
+    v[2] = ExifDateText(c.DateTime);
     v[3] = c.Make;
     v[4] = c.Model;
     v[5] = QString::number(c.FocalLength, 'g', 6) + QStringLiteral(" мм");

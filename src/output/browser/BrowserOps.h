@@ -25,6 +25,10 @@ struct TPhotoExif {
 // the file cannot be read; true with HasExif false when it has no EXIF data.
 bool ReadPhotoExif(const QString& path, TPhotoExif& out, QString* error = nullptr);
 
+// An EXIF date as the user reads dates: "2025:06:01 12:00:00" shows as
+// "01.06.2025 12:00:00"; text that is no such date is shown as it is.
+QString ExifDateText(const QString& exifDate);
+
 // "Ручной"... "Пейзаж" for the exposure programs 1 to 8, empty otherwise.
 QString ExposureProgramName(int program);
 

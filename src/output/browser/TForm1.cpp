@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "document/open/AskSave.h"
@@ -259,6 +261,58 @@ void TForm1::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_closed = false;
+    WatchFolder(true);
+    RefreshFolder();
+}
+
+void TForm1::hideEvent(QHideEvent* event)
+{
+    WatchFolder(false);
+    QDialog::hideEvent(event);
+}
+
+void TForm1::WatchFolder(bool on)
+{
+    if (m_watcher) {
+        m_watcher->deleteLater();
+        m_watcher = nullptr;
+    }
+    if (!on || m_folder.isEmpty() || !QFileInfo(m_folder).isDir())
+        return;
+    m_watcher = new QFileSystemWatcher(this);
+    m_watcher->addPath(m_folder);
+    // A photo being copied in changes the folder many times: it is listed
+    // once the folder has been quiet for a moment.
+    auto* quiet = new QTimer(m_watcher);
+    quiet->setSingleShot(true);
+    quiet->setInterval(300);
+    connect(quiet, &QTimer::timeout, this, [this] { RefreshFolder(); });
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, quiet, qOverload<>(&QTimer::start));
+}
+
+void TForm1::RefreshFolder()
+{
+    if (m_folder.isEmpty())
+        return;
+    const QStringList files = BrowserImageFiles(m_folder);
+    if (files == Files())
+        return;
+    const QString chosen = m_current;
+    std::vector<TThumbnailItem> items;
+    for (const QString& f : files)
+        items.push_back({f, QFileInfo(f).fileName()});
+    ImageEnMView1->SetFiles(items);
+    SetButtonsEnabled(!items.empty());
+    if (items.empty()) {
+        m_current.clear();
+        SetPhotoData(EmptyPhotoDataValues(PhotoDataValuesShown()));
+        ComPhoto->clear();
+        SetDescriptionEnabled(false);
+        return;
+    }
+    const int row = int(std::max<qsizetype>(0, files.indexOf(chosen)));
+    ImageEnMView1->SelectRow(row);
+    ImageEnMView1->setCurrentIndex(ImageEnMView1->Model()->index(row));
 }
 
 bool TForm1::event(QEvent* event)
@@ -339,6 +393,8 @@ void TForm1::STVChange(const QString& folder)
     if (folder == m_folder)
         return;
     m_folder = folder;
+    if (m_watcher)
+        WatchFolder(true);
     std::vector<TThumbnailItem> items;
     for (const QString& f : BrowserImageFiles(folder))
         items.push_back({f, QFileInfo(f).fileName()});
@@ -374,6 +430,8 @@ void TForm1::FavClick(int row)
     const QString folder = Fav->item(row)->text();
     if (!QFileInfo(folder).isDir()) {
         m_folder.clear();
+        if (m_watcher)
+            WatchFolder(false);
         ImageEnMView1->SetFiles({});
         SetButtonsEnabled(false);
         return;

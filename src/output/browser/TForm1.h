@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QFileSystemWatcher;
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -106,6 +108,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void done(int result) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -119,6 +122,12 @@ private:
     void StoreDescription(const QString& text);
     void SelectFirst();
     void LoadFrames();
+    // Lists the shown folder's photos anew when they are no longer those
+    // listed (photos copied in or taken away while it was shown or between
+    // showings); the chosen photo stays chosen while it is there.
+    void RefreshFolder();
+    // The shown folder is watched only while the window is on screen.
+    void WatchFolder(bool on);
 
     TMainForm* m_main = nullptr;
     QWidget* m_dataArea = nullptr;  // PhotoData's viewport
@@ -126,6 +135,7 @@ private:
     QImage m_frame;
     QImage m_frameSelected;
     QString m_folder;
+    QFileSystemWatcher* m_watcher = nullptr;
     QString m_current;
     quint64 m_readGeneration = 0;
     int m_pendingReads = 0;

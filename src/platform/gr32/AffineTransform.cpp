@@ -1,5 +1,7 @@
 #include "platform/gr32/AffineTransform.h"
 
+#include "platform/gr32/AlphaMix.h"
+
 #include "platform/parallel/ParallelFor.h"
 
 #include <algorithm>
@@ -161,7 +163,10 @@ inline TColor32 SampleLinear(const TColor32* bits, int sw, int sh, int64_t u, in
     // Inside the picture the two taps of a row are neighbours: both rows are
     // interpolated at once, one 16-bit lane per channel. a * (256 - f) + b * f
     // + 128 stays below 2^16, so every lane gives the bits of the scalar form.
-    if (uint32_t(ix) < uint32_t(sw - 1) && uint32_t(iy) < uint32_t(sh - 1)) {
+    if (uint32_t(ix) < uint32_t(sw - 1) && uint32_t(iy) < uint32_t(sh - 1) &&
+        !AlphasDiffer(bits[size_t(iy) * size_t(sw) + size_t(ix)], bits[size_t(iy) * size_t(sw) + size_t(ix) + 1],
+                      bits[size_t(iy + 1) * size_t(sw) + size_t(ix)],
+                      bits[size_t(iy + 1) * size_t(sw) + size_t(ix) + 1])) {
         const TColor32* p0 = bits + size_t(iy) * size_t(sw) + size_t(ix);
         const __m128i zero = _mm_setzero_si128();
         const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)), zero);
@@ -186,6 +191,9 @@ inline TColor32 SampleLinear(const TColor32* bits, int sw, int sh, int64_t u, in
     const int y0 = std::clamp(iy, 0, sh - 1), y1 = std::clamp(iy + 1, 0, sh - 1);
     const TColor32* r0 = bits + size_t(y0) * size_t(sw);
     const TColor32* r1 = bits + size_t(y1) * size_t(sw);
+    // Where transparency changes, colours count by their alpha.
+    if (AlphasDiffer(r0[x0], r0[x1], r1[x0], r1[x1]))
+        return BilinearAlphaWeighted(r0[x0], r0[x1], r1[x0], r1[x1], fx, fy);
     auto lerp = [](TColor32 a, TColor32 b, uint32_t f) {
         const uint32_t g = kFracSteps - f;
         const uint32_t rb = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f + 0x00800080u) >> kFracBits) & 0x00FF00FFu;

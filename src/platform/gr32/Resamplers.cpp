@@ -274,6 +274,95 @@ void ResizeSeparable(const TBitmap32& src, TBitmap32& dst, int w, int h, const T
     }, 4);
 }
 
+// The kernel resize of a layer: every colour counts by its pixel's alpha
+// (the colour of a transparent pixel has no weight), and the result is
+// divided by the alpha it comes to, so edges fade out in their own colour.
+// With every pixel opaque it gives the same bits as ResizeSeparable.
+void ResizeSeparableAlpha(const TBitmap32& src, TBitmap32& dst, int w, int h, const TCustomResampler& r)
+{
+    constexpr bool premultiplied = true;
+    const int sw = src.Width();
+    const Contributions cx = BuildContributions(sw, w, r);
+    const Contributions cy = BuildContributions(src.Height(), h, r);
+    TColor32* out = dst.Bits();  // made unique before the threads start
+    // Neighbouring destination rows share most source rows: a band keeps the
+    // rows of its window as floats in a ring (slot = row mod ring), so each is
+    // converted once, when the ring fits in memory.
+    int ring = 1;
+    for (int y = 0; y < h; ++y)
+        if (cy.count[size_t(y)] > 0) {
+            const int o = cy.offset[size_t(y)];
+            ring = std::max(ring, cy.index[size_t(o + cy.count[size_t(y)] - 1)] - cy.index[size_t(o)] + 1);
+        }
+    const bool cacheRows = double(ring) * sw * 4 * sizeof(float) <= 64.0 * 1024 * 1024;
+    // Destination rows are independent: each band has its own column buffer.
+    qv::ParallelFor(h, [&](int y0, int y1) {
+        std::vector<float> column(size_t(sw) * 4);  // vertical pass of one destination row
+        std::vector<float> rows(cacheRows ? size_t(ring) * size_t(sw) * 4 : 0);
+        std::vector<int> rowIn(cacheRows ? size_t(ring) : 0, -1);
+        for (int y = y0; y < y1; ++y) {
+            std::fill(column.begin(), column.end(), 0.f);
+            const int oy = cy.offset[size_t(y)];
+            for (int k = 0; k < cy.count[size_t(y)]; ++k) {
+                const int sy = cy.index[size_t(oy + k)];
+                const TColor32* s = src.ScanLine(sy);
+                const float wy = cy.weight[size_t(oy + k)];
+                float* c = column.data();
+                if (!cacheRows) {
+                    for (int x = 0; x < sw; ++x) {
+                        const TColor32 p = s[x];
+                        const float k = premultiplied ? float(p >> 24) / 255.f : 1.f;
+                        c[4 * x + 0] += wy * (k * float(p & 0xFF));
+                        c[4 * x + 1] += wy * (k * float((p >> 8) & 0xFF));
+                        c[4 * x + 2] += wy * (k * float((p >> 16) & 0xFF));
+                        c[4 * x + 3] += wy * float(p >> 24);
+                    }
+                    continue;
+                }
+                float* f = rows.data() + size_t(sy % ring) * size_t(sw) * 4;
+                if (rowIn[size_t(sy % ring)] != sy) {
+                    rowIn[size_t(sy % ring)] = sy;
+                    for (int x = 0; x < sw; ++x) {
+                        const TColor32 p = s[x];
+                        const float k = premultiplied ? float(p >> 24) / 255.f : 1.f;
+                        f[4 * x + 0] = k * float(p & 0xFF);
+                        f[4 * x + 1] = k * float((p >> 8) & 0xFF);
+                        f[4 * x + 2] = k * float((p >> 16) & 0xFF);
+                        f[4 * x + 3] = float(p >> 24);
+                    }
+                }
+                // The same products and sums as above, in the same order.
+                for (int i = 0; i < 4 * sw; ++i)
+                    c[i] += wy * f[i];
+            }
+            TColor32* d = out + size_t(y) * size_t(w);
+            for (int x = 0; x < w; ++x) {
+                float b = 0, g = 0, rr = 0, a = 0;
+                const int ox = cx.offset[size_t(x)];
+                for (int k = 0; k < cx.count[size_t(x)]; ++k) {
+                    const float* c = &column[size_t(cx.index[size_t(ox + k)]) * 4];
+                    const float wx = cx.weight[size_t(ox + k)];
+                    b += wx * c[0];
+                    g += wx * c[1];
+                    rr += wx * c[2];
+                    a += wx * c[3];
+                }
+                if (premultiplied) {
+                    const uint32_t alpha = ToByte(a);
+                    if (alpha == 0 || !(a > 0.f)) {
+                        d[x] = 0;
+                        continue;
+                    }
+                    const float k = 255.f / a;
+                    d[x] = (alpha << 24) | (ToByte(rr * k) << 16) | (ToByte(g * k) << 8) | ToByte(b * k);
+                    continue;
+                }
+                d[x] = (ToByte(a) << 24) | (ToByte(rr) << 16) | (ToByte(g) << 8) | ToByte(b);
+            }
+        }
+    }, 4);
+}
+
 } // namespace
 
 bool ResizeUsesAvx2() { return g_avx2.load(); }
@@ -314,6 +403,30 @@ void ResizeBitmap32(const TBitmap32& Src, TBitmap32& Dst, int NewWidth, int NewH
                 ResizeSeparable(Src, Dst, NewWidth, NewHeight, Resampler);
         }
     }
+    Dst.SetDrawMode(mode);
+    Dst.SetMasterAlpha(master);
+}
+
+void ResizeBitmap32Alpha(const TBitmap32& Src, TBitmap32& Dst, int NewWidth, int NewHeight,
+                         const TCustomResampler& Resampler)
+{
+    NewWidth = std::max(NewWidth, 0);
+    NewHeight = std::max(NewHeight, 0);
+    const bool same = NewWidth == Src.Width() && NewHeight == Src.Height();
+    if (same || Src.Empty() || Resampler.Kind() == TResamplerKind::Nearest || IsOpaque(Src)) {
+        ResizeBitmap32(Src, Dst, NewWidth, NewHeight, Resampler);
+        return;
+    }
+    if (&Src == &Dst) {
+        const TBitmap32 copy(Src);
+        ResizeBitmap32Alpha(copy, Dst, NewWidth, NewHeight, Resampler);
+        return;
+    }
+    const TDrawMode mode = Dst.DrawMode();
+    const uint8_t master = Dst.MasterAlpha();
+    Dst.SetSizeUninitialized(NewWidth, NewHeight);
+    if (!Dst.Empty())
+        ResizeSeparableAlpha(Src, Dst, NewWidth, NewHeight, Resampler);
     Dst.SetDrawMode(mode);
     Dst.SetMasterAlpha(master);
 }

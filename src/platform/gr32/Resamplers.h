@@ -95,6 +95,13 @@ private:
 // mode and master alpha.
 void ResizeBitmap32(const TBitmap32& Src, TBitmap32& Dst, int NewWidth, int NewHeight, const TCustomResampler& Resampler);
 
+// The same stretch for a picture that is drawn over another afterwards (a
+// layer): colours are mixed weighted by their alpha, so transparent pixels
+// lend no colour to the edges (no dark or grey fringe), and a fully
+// transparent result is 0. An opaque Src gives exactly ResizeBitmap32.
+void ResizeBitmap32Alpha(const TBitmap32& Src, TBitmap32& Dst, int NewWidth, int NewHeight,
+                         const TCustomResampler& Resampler);
+
 // Whether the kernel resize sums its rows through the AVX2 build (on where
 // the processor has it; the same bits as the plain build). Tests switch it
 // off to check the plain path.

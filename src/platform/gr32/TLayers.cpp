@@ -1,5 +1,7 @@
 #include "platform/gr32/TLayers.h"
 
+#include "platform/gr32/AlphaMix.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -177,6 +179,13 @@ inline TColor32 Bilinear(TColor32 c00, TColor32 c10, TColor32 c01, TColor32 c11,
     return out;
 }
 
+// The same sample for a picture drawn over another (see AlphaMix.h).
+inline TColor32 BilinearOver(TColor32 c00, TColor32 c10, TColor32 c01, TColor32 c11, uint32_t wx, uint32_t wy)
+{
+    return AlphasDiffer(c00, c10, c01, c11) ? BilinearAlphaWeighted(c00, c10, c01, c11, wx, wy)
+                                            : Bilinear(c00, c10, c01, c11, wx, wy);
+}
+
 }  // namespace
 
 void StretchDrawLayer(TBitmap32& buffer, const TLayerRect& dst, const TBitmap32& src, bool smooth)
@@ -221,7 +230,8 @@ void StretchDrawLayer(TBitmap32& buffer, const TLayerRect& dst, const TBitmap32&
                 const TColor32* r1 = src.ScanLine(ty.i1);
                 for (int i = 0; i < n; ++i) {
                     const Tap& tx = xtaps[size_t(i)];
-                    row[size_t(i)] = Bilinear(r0[tx.i0], r0[tx.i1], r1[tx.i0], r1[tx.i1], tx.w, ty.w);
+                    row[size_t(i)] = blend ? BilinearOver(r0[tx.i0], r0[tx.i1], r1[tx.i0], r1[tx.i1], tx.w, ty.w)
+                                           : Bilinear(r0[tx.i0], r0[tx.i1], r1[tx.i0], r1[tx.i1], tx.w, ty.w);
                 }
                 if (!blend)
                     std::copy(row.begin(), row.end(), d);

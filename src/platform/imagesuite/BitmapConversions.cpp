@@ -1,5 +1,7 @@
 #include "platform/imagesuite/BitmapConversions.h"
 
+#include "platform/gr32/AlphaMix.h"
+
 #include "platform/fs/SafeFile.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/ImageIOInternal.h"
@@ -81,6 +83,9 @@ TColor32 SampleLinear(const TBitmap32& src, float fx, float fy)
     const int wx = int((fx - x0) * 256), wy = int((fy - y0) * 256);
     const TColor32 c00 = src.Pixel(x0, y0), c10 = src.Pixel(x1, y0);
     const TColor32 c01 = src.Pixel(x0, y1), c11 = src.Pixel(x1, y1);
+    // Where transparency changes, colours count by their alpha.
+    if (AlphasDiffer(c00, c10, c01, c11))
+        return BilinearAlphaWeighted(c00, c10, c01, c11, uint32_t(wx), uint32_t(wy));
     TColor32 out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const int a = int((c00 >> shift) & 0xFF), b = int((c10 >> shift) & 0xFF);

@@ -57,7 +57,7 @@ TBitmap32 CutSlice(const TBitmap32& source, TReapeaterRow row, const TStickerPai
 TBitmap32 Resampled(const TBitmap32& slice, int w, int h)
 {
     TBitmap32 out;
-    ResizeBitmap32(slice, out, w, h, TLinearResampler());
+    ResizeBitmap32Alpha(slice, out, w, h, TLinearResampler());
     return out;
 }
 

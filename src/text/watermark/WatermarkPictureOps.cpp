@@ -214,7 +214,7 @@ TBitmap32 MakeTile(const TBitmap32& src, QSize tile)
         return out;
     out.SetSize(tile.width(), tile.height());
     out.Clear(0);
-    ResizeBitmap32(src, out, tile.width(), tile.height(), TLinearResampler());
+    ResizeBitmap32Alpha(src, out, tile.width(), tile.height(), TLinearResampler());
     out.SetDrawMode(TDrawMode::dmBlend);
     return out;
 }

@@ -184,7 +184,7 @@ void TMontageView::Compose()
             c.Rotate = l.Rotate;
             c.Shown = l.Bitmap;
             if (w != c.Shown.Width() || h != c.Shown.Height())
-                ResizeBitmap32(l.Bitmap, c.Shown, w, h, TLinearResampler());
+                ResizeBitmap32Alpha(l.Bitmap, c.Shown, w, h, TLinearResampler());
             if (std::fmod(l.Rotate, 360.0) != 0)
                 c.Shown = RotateBitmapAA(c.Shown, l.Rotate);
         }
