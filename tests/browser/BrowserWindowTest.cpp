@@ -535,6 +535,34 @@ TEST_F(BrowserStartFolderTest, PhotosOfTheStartingFolderGoToTheBatch)
         << dialogs.LastText().toStdString();
 }
 
+// The browser is made at start-up, but the photos of the folder it starts
+// in are decoded only once the window is shown.
+TEST_F(BrowserStartFolderTest, ThumbnailsAreDecodedOnlyOnceTheWindowIsShown)
+{
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    TForm1* made = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* b = qobject_cast<TForm1*>(w))
+            made = b;
+    ASSERT_NE(made, nullptr);
+    TThumbnailModel* hidden = made->ImageEnMView1->Model();
+    ASSERT_EQ(hidden->rowCount(), 2);
+    qvtest::Settle(300);
+    EXPECT_FALSE(hidden->IsBusy());
+    EXPECT_FALSE(hidden->IsReady(0) || hidden->IsReady(1) || hidden->IsFailed(0) || hidden->IsFailed(1));
+    bool inspected = false;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N75")); },
+                           [&](QWidget& w) {
+                               auto* browser = qobject_cast<TForm1*>(&w);
+                               ASSERT_NE(browser, nullptr);
+                               TThumbnailModel* model = browser->ImageEnMView1->Model();
+                               ASSERT_TRUE(QTest::qWaitFor(
+                                   [&] { return model->IsReady(0) && model->IsReady(1); }, 10000));
+                               inspected = true;
+                           });
+    EXPECT_TRUE(inspected);
+}
+
 // A thumbnail chosen with the mouse stays selected, and drawn so on the
 // screen, while the look is changed in its box with the keyboard: three
 // photos alike, the chosen one differs on the screen from the other two.

@@ -210,6 +210,9 @@ TForm1::TForm1(QWidget* mainWindow) : QDialog(mainWindow), m_main(qobject_cast<T
         BatchPageBuilder()(this);
         m_batchPage = true;
     }
+    // The window is made at start-up and shown only when asked for: its
+    // thumbnails are decoded from its first activation on, not before.
+    ImageEnMView1->Model()->SetDecodingHeld(true);
     // The tree starts at the user's pictures folder.
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     OpenFolder(QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
@@ -292,6 +295,7 @@ void TForm1::FormShow()
 
 void TForm1::FormActivate()
 {
+    ImageEnMView1->Model()->SetDecodingHeld(false);
     if (m_frame.isNull())
         LoadFrames();
     STM->showMessage(MTabs->currentIndex() == 0
