@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -540,10 +541,9 @@ TEST_F(BrowserStartFolderTest, PhotosOfTheStartingFolderGoToTheBatch)
 TEST_F(BrowserStartFolderTest, ThumbnailsAreDecodedOnlyOnceTheWindowIsShown)
 {
     ASSERT_TRUE(qvtest::WaitShown(form.get()));
-    TForm1* made = nullptr;
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* b = qobject_cast<TForm1*>(w))
-            made = b;
+    CreateApplicationForms(form.get());
+    const auto forget = qScopeGuard([] { ForgetApplicationForms(); });
+    auto* made = qobject_cast<TForm1*>(ApplicationForm(QStringLiteral("TForm1")));
     ASSERT_NE(made, nullptr);
     TThumbnailModel* hidden = made->ImageEnMView1->Model();
     ASSERT_EQ(hidden->rowCount(), 2);
@@ -554,7 +554,7 @@ TEST_F(BrowserStartFolderTest, ThumbnailsAreDecodedOnlyOnceTheWindowIsShown)
     qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N75")); },
                            [&](QWidget& w) {
                                auto* browser = qobject_cast<TForm1*>(&w);
-                               ASSERT_NE(browser, nullptr);
+                               ASSERT_EQ(browser, made);
                                TThumbnailModel* model = browser->ImageEnMView1->Model();
                                ASSERT_TRUE(QTest::qWaitFor(
                                    [&] { return model->IsReady(0) && model->IsReady(1); }, 10000));

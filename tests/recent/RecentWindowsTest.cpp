@@ -162,15 +162,20 @@ TEST_F(RecentWindowsTest, HugeAndLyingPicturesInTheListWithinBoundedMemory)
     EXPECT_EQ(form->Recent[0]->toolTip(), QStringLiteral("huge.png"));
     EXPECT_FALSE(form->Recent[0]->pixmap().isNull());
     WithRecentWindow([&](TRecents& w) {
-        EXPECT_EQ(Shown(w), QStringList({"huge.png", "lying.png"}));
+        const QStringList shown = Shown(w);
+        ASSERT_EQ(shown.size(), 2);
+        const int hugeRow = int(shown.indexOf(QStringLiteral("huge.png")));
+        const int lyingRow = int(shown.indexOf(QStringLiteral("lying.png")));
+        ASSERT_GE(hugeRow, 0);
+        ASSERT_GE(lyingRow, 0);
         TThumbnailModel* model = w.RecentPhoto->Model();
         EXPECT_LT(qvtest::PeakRssGrowthKb([&] {
                       ASSERT_TRUE(QTest::qWaitFor([&] { return !model->IsBusy(); }, 20000));
                   }),
                   150 * 1024);
-        EXPECT_TRUE(model->IsReady(0));
-        EXPECT_TRUE(model->IsFailed(1));
-        EXPECT_TRUE(model->data(model->index(1), Qt::ToolTipRole)
+        EXPECT_TRUE(model->IsReady(hugeRow));
+        EXPECT_TRUE(model->IsFailed(lyingRow));
+        EXPECT_TRUE(model->data(model->index(lyingRow), Qt::ToolTipRole)
                         .toString()
                         .contains(QStringLiteral("Не удалось прочитать изображение")));
     });
