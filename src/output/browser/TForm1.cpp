@@ -211,7 +211,7 @@ TForm1::TForm1(QWidget* mainWindow) : QDialog(mainWindow), m_main(qobject_cast<T
         m_batchPage = true;
     }
     // The window is made at start-up and shown only when asked for: its
-    // thumbnails are decoded from its first activation on, not before.
+    // thumbnails are decoded from its first showing on, not before.
     ImageEnMView1->Model()->SetDecodingHeld(true);
     // The tree starts at the user's pictures folder.
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
@@ -273,6 +273,7 @@ bool TForm1::event(QEvent* event)
 void TForm1::FormShow()
 {
     m_closed = false;
+    ImageEnMView1->Model()->SetDecodingHeld(false);
     {
         const QSignalBlocker a(Styler), b(Sizer);
         Styler->setCurrentIndex(0);
@@ -295,7 +296,6 @@ void TForm1::FormShow()
 
 void TForm1::FormActivate()
 {
-    ImageEnMView1->Model()->SetDecodingHeld(false);
     if (m_frame.isNull())
         LoadFrames();
     STM->showMessage(MTabs->currentIndex() == 0
