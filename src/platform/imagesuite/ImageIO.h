@@ -53,8 +53,9 @@ struct TImageIOParams {
 };
 
 struct TImageLoadOptions {
-    // When both are above 0, JPEG files decode reduced toward this size (never
-    // below it); other formats load at full size.
+    // When both are above 0, JPEG files and PNG files stored row after row
+    // decode reduced toward this size (never below it); other formats load at
+    // full size.
     int RequestedWidth = 0;
     int RequestedHeight = 0;
     // Turn the picture upright by its EXIF orientation.
