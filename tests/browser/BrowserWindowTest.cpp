@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -621,6 +622,33 @@ TEST_F(BrowserEmptyStartFolderTest, PhotosCopiedInLaterAreListedAndGoToTheBatch)
     EXPECT_EQ(date, QStringLiteral("01.06.2025 12:00:00"));
     EXPECT_EQ(later.size(), 2);
     EXPECT_EQ(batch, (QStringList{first, QDir(pictures).filePath(QStringLiteral("second.jpg"))}));
+}
+
+// The browser is made at start-up, but the photos of the folder it starts
+// in are decoded only once the window is shown.
+TEST_F(BrowserStartFolderTest, ThumbnailsAreDecodedOnlyOnceTheWindowIsShown)
+{
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    CreateApplicationForms(form.get());
+    const auto forget = qScopeGuard([] { ForgetApplicationForms(); });
+    auto* made = qobject_cast<TForm1*>(ApplicationForm(QStringLiteral("TForm1")));
+    ASSERT_NE(made, nullptr);
+    TThumbnailModel* hidden = made->ImageEnMView1->Model();
+    ASSERT_EQ(hidden->rowCount(), 2);
+    qvtest::Settle(300);
+    EXPECT_FALSE(hidden->IsBusy());
+    EXPECT_FALSE(hidden->IsReady(0) || hidden->IsReady(1) || hidden->IsFailed(0) || hidden->IsFailed(1));
+    bool inspected = false;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N75")); },
+                           [&](QWidget& w) {
+                               auto* browser = qobject_cast<TForm1*>(&w);
+                               ASSERT_EQ(browser, made);
+                               TThumbnailModel* model = browser->ImageEnMView1->Model();
+                               ASSERT_TRUE(QTest::qWaitFor(
+                                   [&] { return model->IsReady(0) && model->IsReady(1); }, 10000));
+                               inspected = true;
+                           });
+    EXPECT_TRUE(inspected);
 }
 
 // A thumbnail chosen with the mouse stays selected, and drawn so on the

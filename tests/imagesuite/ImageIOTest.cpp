@@ -470,6 +470,14 @@ QByteArray GifWithFrame(int w, int h, int fw, int fh)
            QByteArray::fromHex("020144003b");
 }
 
+// An icon of one picture, stored as the PNG given.
+QByteArray IconHolding(const QByteArray& png)
+{
+    const auto le16 = [](int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char(v >> 8)); };
+    return le16(0) + le16(1) + le16(1) + QByteArray::fromHex("04040000") + le16(1) + le16(32) +
+           Le32(quint32(png.size())) + Le32(22) + png;
+}
+
 }  // namespace
 
 // Files cut short or declaring a huge picture with no data behind it: each is
@@ -516,6 +524,19 @@ TEST_F(ImageIOTest, DamagedFilesAreRefusedWithinBoundedMemory)
         {"cut-in-half.gif", gif.left(gif.size() / 2)},
         {"huge-no-data.gif", GifWithFrame(20000, 20000, 20000, 20000)},
         {"huge-screen-tiny-frame.gif", GifWithFrame(20000, 20000, 1, 1)},
+        // A chunk declaring 2 GB in a file of a hundred bytes.
+        {"lying-ztxt.png", qvtest::LyingPng("zTXt")},
+        {"lying-text.png", qvtest::LyingPng("tEXt")},
+        {"lying-itxt.png", qvtest::LyingPng("iTXt")},
+        {"lying-iccp.png", qvtest::LyingPng("iCCP")},
+        {"lying-splt.png", qvtest::LyingPng("sPLT")},
+        {"lying-ztxt-1gb.png", qvtest::LyingPng("zTXt", 0x40000000)},
+        // A text chunk that holds what it declares, but more than any
+        // picture's text needs.
+        {"oversized-text.png", qvtest::BlankPng(4, 4).left(33) +
+                                   qvtest::PngChunk("tEXt", QByteArray("Comment\0", 8) + QByteArray(20 << 20, 'x')) +
+                                   qvtest::BlankPng(4, 4).mid(33)},
+        {"icon-with-lying-png.ico", IconHolding(qvtest::LyingPng("zTXt"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include "online/LoopbackHttpServer.h"
 #include "online/net/HttpClient.h"
 #include "online/notices/QovEvents.h"
+#include "support/TestFiles.h"
 
 using namespace noticestest;
 
@@ -121,17 +122,25 @@ TEST_F(QovEventsDownload, OverSizeAnswersAreRefused)
 
     // Pictures over the byte cap or the side cap: the notice comes without one.
     QByteArray hugeBytes = PngBytes(8, 8) + QByteArray(int(kMaxEventPictureBytes), '\0');
+    // And a picture of a hundred bytes whose text chunk declares 2 GB: it is
+    // refused without the process growing by more than a little.
     server.SetAnswer("/b/events.dat", 200,
-                     Utf16File(Block("p1", {"ImageFileName=heavy.png"}) + Block("p2", {"ImageFileName=wide.png"})));
+                     Utf16File(Block("p1", {"ImageFileName=heavy.png"}) + Block("p2", {"ImageFileName=wide.png"}) +
+                               Block("p3", {"ImageFileName=lying.png"})));
     server.SetAnswer("/b/heavy.png", 200, hugeBytes);
     server.SetAnswer("/b/wide.png", 200, PngBytes(kMaxEventPictureSide + 1, 2));
+    server.SetAnswer("/b/lying.png", 200, qvtest::LyingPng("zTXt"));
     TQovEventList list(folder, server.BaseUrl() + "b/");
-    ASSERT_TRUE(Download(list));
-    ASSERT_EQ(list.GetCount(), 2);
+    bool downloaded = false;
+    EXPECT_LT(qvtest::PeakRssGrowthKb([&] { downloaded = Download(list); }), 150 * 1024);
+    ASSERT_TRUE(downloaded);
+    ASSERT_EQ(list.GetCount(), 3);
     EXPECT_TRUE(list.Event(0)->PngImage.isNull());
     EXPECT_TRUE(list.Event(1)->PngImage.isNull());
+    EXPECT_TRUE(list.Event(2)->PngImage.isNull());
     EXPECT_FALSE(QFile::exists(folder + "Sessions/heavy.png"));
     EXPECT_FALSE(QFile::exists(folder + "Sessions/wide.png"));
+    EXPECT_FALSE(QFile::exists(folder + "Sessions/lying.png"));
 }
 
 TEST_F(QovEventsDownload, AFailedDownloadKeepsEarlierNotices)

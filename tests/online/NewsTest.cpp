@@ -15,6 +15,7 @@
 #include "online/news/NewsCheck.h"
 #include "online/news/NewsFile.h"
 #include "online/news/TFormNews2.h"
+#include "support/TestFiles.h"
 
 using namespace promptstest;
 
@@ -170,6 +171,12 @@ TEST(NewsFile, PictureCaps)
     EXPECT_TRUE(DecodeNewsPicture(NewsPng(10, 1201)).isNull());
     EXPECT_TRUE(DecodeNewsPicture(NewsPng(200, 100).left(60)).isNull());
     EXPECT_TRUE(DecodeNewsPicture("not a picture").isNull());
+    // A picture of a hundred bytes whose text chunk declares 2 GB.
+    for (const char* chunk : {"zTXt", "tEXt", "iTXt"}) {
+        SCOPED_TRACE(chunk);
+        const QByteArray lying = qvtest::LyingPng(chunk);
+        EXPECT_LT(qvtest::PeakRssGrowthKb([&] { EXPECT_TRUE(DecodeNewsPicture(lying).isNull()); }), 100 * 1024);
+    }
 }
 
 // ---- The schedule ----------------------------------------------------------------

@@ -110,7 +110,8 @@ TEST(SafeFile, WritesThroughLinksOnlyToPlainFiles)
 // The replacement takes the permissions of a regular file of this user's
 // that it replaces, never letting others write; in place of anything else it
 // is made as a new file of its kind: a document as the umask allows, a
-// settings file for its user only. A device's 0666 is never copied.
+// settings file for its user only. A settings file keeps only its user's
+// rights whatever it had. A device's 0666 is never copied.
 TEST(SafeFile, ReplacedFilePermissionsNeverComeFromADeviceOrLetOthersWrite)
 {
     QTemporaryDir dir;
@@ -122,7 +123,9 @@ TEST(SafeFile, ReplacedFilePermissionsNeverComeFromADeviceOrLetOthersWrite)
         mode_t expected;
     } cases[] = {
         {"own file", 0640, kDocumentFileMode, 0640},
-        {"own settings file", 0640, kSettingsFileMode, 0640},
+        {"own settings file", 0640, kSettingsFileMode, 0600},
+        {"world-writable settings file", 0666, kSettingsFileMode, 0600},
+        {"read-only settings file", 0400, kSettingsFileMode, 0400},
         {"world-writable file", 0666, kDocumentFileMode, 0664},
         {"new document", 0, kDocumentFileMode, 0644},
         {"new settings file", 0, kSettingsFileMode, 0600},

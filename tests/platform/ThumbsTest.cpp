@@ -71,26 +71,59 @@ TEST_F(ThumbsTest, UnreadableAndMissingFilesGiveNoPicture)
 }
 
 // A picture that would be decoded whole is refused from its declared size:
-// the header alone decides (a file that ends after it is refused the same
-// way), so the full picture is never allocated.
-TEST_F(ThumbsTest, HugePictureIsRefusedFromItsHeader)
+// the header alone decides, so the full picture is never allocated. A PNG
+// stored row after row is read reduced instead, whatever its size; one that
+// ends after its header is damaged.
+TEST_F(ThumbsTest, HugePictureIsReducedOrRefusedFromItsHeader)
 {
-    const struct {
-        const char* name;
-        bool withPixels;
-    } cases[] = {{"huge.png", true}, {"header-only.png", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = dir.filePath(c.name);
-        qvtest::WriteFile(path, qvtest::BlankPng(16000, 16000, c.withPixels));
-        QString error;
-        EXPECT_TRUE(DecodeThumbnail(path, 50, nullptr, &error).isNull());
-        EXPECT_TRUE(error.contains(QStringLiteral("16000 x 16000"))) << error.toStdString();
-    }
+    const auto le32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[i] = char(v >> (8 * i));
+        return b;
+    };
+    const QByteArray hugeBmp = QByteArray("BM") + le32(54) + le32(0) + le32(54) + le32(40) + le32(16000) +
+                               le32(16000) + QByteArray::fromHex("01001800") + le32(0) + le32(0) + le32(2835) +
+                               le32(2835) + le32(0) + le32(0);
+    qvtest::WriteFile(dir.filePath("huge.bmp"), hugeBmp);
+    QString error;
+    EXPECT_TRUE(DecodeThumbnail(dir.filePath("huge.bmp"), 50, nullptr, &error).isNull());
+    EXPECT_TRUE(error.contains(QStringLiteral("16000 x 16000"))) << error.toStdString();
+
+    const QString huge = dir.filePath("huge.png");
+    qvtest::WriteFile(huge, qvtest::BlankPng(16000, 16000));
+    QSize source;
+    QImage thumb;
+    EXPECT_LT(qvtest::PeakRssGrowthKb([&] { thumb = DecodeThumbnail(huge, 50, &source, &error); }), 100 * 1024);
+    EXPECT_EQ(thumb.size(), QSize(50, 50)) << error.toStdString();
+    EXPECT_EQ(source, QSize(16000, 16000));
+    EXPECT_EQ(thumb.pixel(25, 25), qRgb(0, 0, 0));
+
+    qvtest::WriteFile(dir.filePath("header-only.png"), qvtest::BlankPng(16000, 16000, false));
+    EXPECT_TRUE(DecodeThumbnail(dir.filePath("header-only.png"), 50, nullptr, &error).isNull());
+    EXPECT_FALSE(error.isEmpty());
     // The same kind of file at a size that opens gives its thumbnail.
     const QString small = dir.filePath("small.png");
     qvtest::WriteFile(small, qvtest::BlankPng(400, 200));
     EXPECT_EQ(DecodeThumbnail(small, 50).size(), QSize(50, 25));
+}
+
+// A PNG of a hundred bytes whose chunk declares gigabytes: neither its
+// thumbnail nor its size is read, and the process hardly grows.
+TEST_F(ThumbsTest, LyingChunkLengthsAreRefusedWithinBoundedMemory)
+{
+    for (const char* chunk : {"zTXt", "tEXt", "iTXt", "iCCP", "sPLT"}) {
+        SCOPED_TRACE(chunk);
+        const QString path = dir.filePath(QStringLiteral("lying-%1.png").arg(QLatin1String(chunk)));
+        qvtest::WriteFile(path, qvtest::LyingPng(chunk));
+        QString error;
+        EXPECT_LT(qvtest::PeakRssGrowthKb([&] {
+                      EXPECT_TRUE(DecodeThumbnail(path, 64, nullptr, &error).isNull());
+                      EXPECT_FALSE(ReadPictureSize(path).has_value());
+                  }),
+                  100 * 1024);
+        EXPECT_FALSE(error.isEmpty());
+    }
 }
 
 TEST_F(ThumbsTest, ModelShowsThePlaceholderUntilReadyAndForUnreadableFiles)

@@ -28,6 +28,7 @@
 #include "shell/settings/ProgramRegistry.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -140,6 +141,44 @@ TEST_F(RecentWindowsTest, OpenedFilesFillTheStartPanelAndTheWindow)
     });
     EXPECT_EQ(form->CurrentFileName, files[4]);
     EXPECT_EQ(RecentFilesList().Newest(0).FileName, files[4]);
+}
+
+// A picture too large to decode whole for its thumbnail (16000 x 16000) is
+// read reduced: the start panel and the window show it. One whose text
+// chunk declares 2 GB shows the placeholder, and neither takes much memory.
+TEST_F(RecentWindowsTest, HugeAndLyingPicturesInTheListWithinBoundedMemory)
+{
+    const QString huge = dir.filePath(QStringLiteral("huge.png"));
+    const QString lying = dir.filePath(QStringLiteral("lying.png"));
+    qvtest::WriteFile(huge, qvtest::BlankPng(16000, 16000));
+    qvtest::WriteFile(lying, qvtest::LyingPng("zTXt"));
+    ASSERT_TRUE(RecentFilesList().AddToRecientLst(lying));
+    ASSERT_TRUE(RecentFilesList().AddToRecientLst(huge));
+    EXPECT_LT(qvtest::PeakRssGrowthKb([&] {
+                  SetFirstSixPreview(form.get(), false);
+                  ASSERT_TRUE(QTest::qWaitFor([] { return !StartPanelThumbnailsPending(); }, 20000));
+              }),
+              150 * 1024);
+    EXPECT_EQ(form->Recent[0]->toolTip(), QStringLiteral("huge.png"));
+    EXPECT_FALSE(form->Recent[0]->pixmap().isNull());
+    WithRecentWindow([&](TRecents& w) {
+        const QStringList shown = Shown(w);
+        ASSERT_EQ(shown.size(), 2);
+        const int hugeRow = int(shown.indexOf(QStringLiteral("huge.png")));
+        const int lyingRow = int(shown.indexOf(QStringLiteral("lying.png")));
+        ASSERT_GE(hugeRow, 0);
+        ASSERT_GE(lyingRow, 0);
+        TThumbnailModel* model = w.RecentPhoto->Model();
+        EXPECT_LT(qvtest::PeakRssGrowthKb([&] {
+                      ASSERT_TRUE(QTest::qWaitFor([&] { return !model->IsBusy(); }, 20000));
+                  }),
+                  150 * 1024);
+        EXPECT_TRUE(model->IsReady(hugeRow));
+        EXPECT_TRUE(model->IsFailed(lyingRow));
+        EXPECT_TRUE(model->data(model->index(lyingRow), Qt::ToolTipRole)
+                        .toString()
+                        .contains(QStringLiteral("Не удалось прочитать изображение")));
+    });
 }
 
 TEST_F(RecentWindowsTest, FilterSettingsComeBackAtTheNextShowing)

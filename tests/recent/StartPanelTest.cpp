@@ -143,8 +143,8 @@ TEST_F(StartPanelTest, WindowPaintsAtOnceAndTheThumbnailsFillInLater)
         EXPECT_NEAR(c.blue(), expected[k].blue(), 12);
         EXPECT_EQ(form->Recent[k]->toolTip(), QStringLiteral("photo%1.jpg").arg(2 - k));
     }
-    // The picture too large to open shows the placeholder and says so.
-    EXPECT_EQ(form->Recent[3]->toolTip(), QStringLiteral("huge.png\n") + kCannotRead);
+    // The picture too large to decode whole is read reduced.
+    EXPECT_EQ(form->Recent[3]->toolTip(), QStringLiteral("huge.png"));
     EXPECT_FALSE(form->Recent[3]->pixmap().isNull());
     // And the screen shows them.
     auto centre = [](const QImage& shot) { return QColor(shot.pixel(shot.width() / 2, shot.height() / 2)); };

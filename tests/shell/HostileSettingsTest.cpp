@@ -109,6 +109,56 @@ TEST(HostileSettings, FifoOrEndlessDeviceInPlaceOfEachSettingsFile)
         }
 }
 
+// A binary Fotos.lst is damaged: it is set aside as it was, the program's
+// copy serves, and the file written at close is that list, not the binary
+// decoded as lines. Settings files others could read or write are written
+// back for their user only.
+TEST(HostileSettings, BinaryFotosListIsSetAsideAndSettingsBecomePrivate)
+{
+    qvtest::PrepareProgramRun();
+    const QString fotos = GetUserDataPath(QStringLiteral("Fotos.lst"));
+    const QString confyg = GetUserDataPath(QStringLiteral("Confyg.ini"));
+    QByteArray binary(300000, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char((i * 7919 + (i >> 5)) & 0xFF);
+    QDir().mkpath(QFileInfo(fotos).absolutePath());
+    {
+        QFile f(fotos);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(binary), binary.size());
+    }
+    {
+        QFile f(confyg);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Base]\r\nSaveMode=1\r\n");
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(confyg).constData(), 0666), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(fotos).constData(), 0666), 0);
+    qvtest::ScriptedDialogs dialogs;
+    {
+        TMainForm form;
+        form.show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
+        EXPECT_FALSE(form.NSN.isEmpty());
+        EXPECT_TRUE(form.close());
+    }
+    EXPECT_TRUE(dialogs.Seen().empty());
+    QFile aside(fotos + QStringLiteral(".damaged"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), binary);
+    QFile written(fotos);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray list = written.readAll();
+    EXPECT_LT(list.size(), 64 * 1024);
+    EXPECT_FALSE(list.contains('\0'));
+    for (const QString& path : {fotos, confyg}) {
+        SCOPED_TRACE(path.toStdString());
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
+
 // A settings store that cannot be written at close (here its path is a
 // folder) is said in one plain message; the close still happens.
 TEST(HostileSettings, UnwritableStoreAtCloseGivesOnePlainMessage)

@@ -236,7 +236,6 @@ TEST_F(SettingsTest, FotosListReadsItsLinesWithDefaults)
         {"0\n1\n2\n3\n4\n5\n6\n7\n4", 4, thisYear, false},  // line 9 missing
         {"0\n1\n2\n3\n4\n5\n6\n7\n", std::nullopt, thisYear, false},
         {"", std::nullopt, thisYear, false},
-        {QByteArray("\x00\x01\xff\xfe\x80", 5), std::nullopt, thisYear, false},
     };
     for (const Case& c : cases) {
         WriteBytes(file, c.content);
@@ -246,6 +245,10 @@ TEST_F(SettingsTest, FotosListReadsItsLinesWithDefaults)
         EXPECT_EQ(list.CalendarYear(), c.year);
         EXPECT_EQ(list.SaveAsToRecent(), c.recent);
     }
+    // Bytes that are no text (a NUL among them) are a damaged list.
+    WriteBytes(file, QByteArray("\x00\x01\xff\xfe\x80", 5));
+    EXPECT_FALSE(list.Load(file));
+    EXPECT_TRUE(list.Lines().isEmpty());
 }
 
 TEST_F(SettingsTest, FotosListRoundTripKeepsOtherLines)

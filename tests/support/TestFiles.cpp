@@ -39,6 +39,40 @@ QByteArray BlankPng(int width, int height, bool withPixels)
     return png + idat + PngChunk("IEND", {});
 }
 
+QByteArray LyingPng(const char* chunkType, quint32 declared)
+{
+    const QByteArray good = BlankPng(4, 4);
+    const int idat = good.indexOf("IDAT") - 4;
+    QByteArray lying = PngChunk(chunkType, QByteArray("Comment\0\0x\x9c", 11));
+    lying.replace(0, 4, BigEndian32(declared));
+    return good.left(idat) + lying + good.mid(idat);
+}
+
+namespace {
+
+long StatusKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+}  // namespace
+
+long PeakRssGrowthKb(const std::function<void()>& work)
+{
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    EXPECT_TRUE(reset.open(QIODevice::WriteOnly) && reset.write("5") == 1);
+    reset.close();
+    const long before = StatusKb("VmRSS:");
+    work();
+    return StatusKb("VmHWM:") - before;
+}
+
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace qvtest {
 
 // A PNG chunk: length, type, data and checksum.
@@ -12,6 +14,15 @@ QByteArray PngChunk(const char* type, const QByteArray& data);
 // pixel stream packs to a few KB even for a picture of gigapixel size.
 // Without pixels, the file ends where the pixel data would begin.
 QByteArray BlankPng(int width, int height, bool withPixels = true);
+
+// A 4 x 4 PNG (about a hundred bytes) whose chunk of that type (zTXt,
+// tEXt, iCCP...) declares `declared` bytes where it holds a few: a reader
+// that allocates what a chunk declares takes gigabytes for it.
+QByteArray LyingPng(const char* chunkType, quint32 declared = 0x7FFFFFFF);
+
+// How far the process's peak resident size rose above its present size
+// while work ran, in kB (Linux: the peak is started afresh first).
+long PeakRssGrowthKb(const std::function<void()>& work);
 
 // Writes the bytes to the file (the test fails when it cannot).
 void WriteFile(const QString& path, const QByteArray& bytes);

@@ -24,6 +24,7 @@
 #include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/userdata/UserDataPath.h"
+#include "platform/imagesuite/ImageIO.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ const char* const kMonths[] = {"Январь", "Февраль", "Март",    
 
 QIcon Thumbnail(const QString& file)
 {
+    if (!PngFileChunkLengthsFit(file))
+        return {};
     QImageReader reader(file);
     const QSize size = reader.size();
     if (size.isValid())

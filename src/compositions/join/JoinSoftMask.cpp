@@ -10,6 +10,7 @@
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/parallel/ParallelFor.h"
 #include "shell/userdata/UserDataPath.h"
+#include "platform/imagesuite/ImageIO.h"
 
 std::vector<TSoftEdgeOf> SoftMaskEdges(TJoinComposition c, int n, int idx)
 {
@@ -143,7 +144,7 @@ TBitmap32 LoadJoinMaskPicture(QString* error)
     QImage img;
     // Only a regular file of sensible size is read.
     const QFileInfo info(path);
-    if (!path.isEmpty() && info.isFile() && info.size() < (16 << 20))
+    if (!path.isEmpty() && info.isFile() && info.size() < (16 << 20) && PngFileChunkLengthsFit(path))
         img.load(path);
     if (img.isNull() || img.width() > 4096 || img.height() > 4096) {
         if (error)

@@ -6,6 +6,7 @@
 
 #include "platform/text/Encoding.h"
 #include "shell/Globals.h"
+#include "platform/imagesuite/ImageIO.h"
 
 QStringList DecodeNewsLines(const QByteArray& bytes)
 {
@@ -39,7 +40,7 @@ QString NewsValue(const QStringList& lines, const QString& name, bool* found)
 
 QImage DecodeNewsPicture(const QByteArray& bytes)
 {
-    if (bytes.size() < 2 || bytes.size() > kMaxNewsPictureBytes)
+    if (bytes.size() < 2 || bytes.size() > kMaxNewsPictureBytes || !PngChunkLengthsFit(bytes))
         return {};
     QByteArray copy = bytes;
     QBuffer buffer(&copy);

@@ -23,6 +23,7 @@
 #include "shell/Globals.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "shell/userdata/UserDataPath.h"
+#include "platform/imagesuite/ImageIO.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ QString ToFileText(QString text)
 // is one setting for every reader of the process, not for this one.
 QImage DecodeEventPicture(const QByteArray& bytes)
 {
-    if (bytes.isEmpty() || bytes.size() > kMaxEventPictureBytes)
+    if (bytes.isEmpty() || bytes.size() > kMaxEventPictureBytes || !PngChunkLengthsFit(bytes))
         return {};
     QBuffer buffer;
     buffer.setData(bytes);

@@ -214,6 +214,9 @@ TForm1::TForm1(QWidget* mainWindow) : QDialog(mainWindow), m_main(qobject_cast<T
         BatchPageBuilder()(this);
         m_batchPage = true;
     }
+    // The window is made at start-up and shown only when asked for: its
+    // thumbnails are decoded from its first showing on, not before.
+    ImageEnMView1->Model()->SetDecodingHeld(true);
     // The tree starts at the user's pictures folder.
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     OpenFolder(QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
@@ -326,6 +329,7 @@ bool TForm1::event(QEvent* event)
 void TForm1::FormShow()
 {
     m_closed = false;
+    ImageEnMView1->Model()->SetDecodingHeld(false);
     {
         const QSignalBlocker a(Styler), b(Sizer);
         Styler->setCurrentIndex(0);

@@ -133,11 +133,14 @@ bool TFileReplacement::Open(QString* error)
         return Fail(error, QString::fromLocal8Bit(strerror(errno)));
     // Only a regular file of this user's hands its permissions on (never a
     // device's, whose mode says nothing about a file, nor someone else's),
-    // and nobody else gains the right to change the new file.
+    // and nobody else gains the right to change the new file. A settings
+    // file keeps only its user's rights: it may hold what others must not
+    // read or change.
     struct stat st {};
     mode_t mode = 0;
+    const mode_t kept = m_newFileMode == kSettingsFileMode ? mode_t(S_IRWXU) : mode_t(0777 & ~S_IWOTH);
     if (lstat(QFile::encodeName(m_path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
-        mode = st.st_mode & 0777 & ~mode_t(S_IWOTH);
+        mode = st.st_mode & kept;
     else
         mode = mode_t(m_newFileMode) & 0777 & ~ProcessUmask();
     if (fchmod(m_fd, mode) != 0) {

@@ -24,7 +24,8 @@ bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
 // file the link's target is replaced. The new file keeps the permissions of a
 // regular file of this user's that it replaces, less write access for
 // others; in place of anything else (nothing, a device, a FIFO, another
-// user's file) it takes newFileMode less the umask. Temporary files of this
+// user's file) it takes newFileMode less the umask. A settings file
+// (newFileMode kSettingsFileMode) keeps only its user's rights. Temporary files of this
 // kind left by a writer that died are removed from the folder on Open.
 class TFileReplacement {
 public:

@@ -245,6 +245,57 @@ QString DamagedImageMessage()
     return QStringLiteral("Файл повреждён: изображение в нём записано не полностью или с ошибками.");
 }
 
+namespace {
+
+const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+
+// Walks the chunk headers: read(offset, 8 bytes) gives a chunk's length and
+// type; total is the size of the whole.
+template <typename ReadHeader>
+bool PngChunksFit(qint64 total, ReadHeader&& readHeader)
+{
+    qint64 at = 8;
+    uint8_t h[8];
+    while (at + 12 <= total) {
+        if (!readHeader(at, h))
+            return true;
+        const qint64 length = (qint64(h[0]) << 24) | (h[1] << 16) | (h[2] << 8) | h[3];
+        if (length > total - at - 12)
+            return false;
+        if (std::memcmp(h + 4, "IDAT", 4) != 0 && length > kMaxPngChunkBytes)
+            return false;
+        if (std::memcmp(h + 4, "IEND", 4) == 0)
+            return true;
+        at += 12 + length;
+    }
+    return true;  // cut short between chunks: the reader says so
+}
+
+}  // namespace
+
+bool PngChunkLengthsFit(const QByteArray& bytes)
+{
+    if (bytes.size() < 8 || std::memcmp(bytes.constData(), kPngSignature, 8) != 0)
+        return true;
+    return PngChunksFit(bytes.size(), [&](qint64 at, uint8_t* h) {
+        std::memcpy(h, bytes.constData() + at, 8);
+        return true;
+    });
+}
+
+bool PngFileChunkLengthsFit(const QString& path)
+{
+    QFile f(path);
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
+        return true;
+    char sig[8];
+    if (f.read(sig, 8) != 8 || std::memcmp(sig, kPngSignature, 8) != 0)
+        return true;
+    return PngChunksFit(f.size(), [&](qint64 at, uint8_t* h) {
+        return f.seek(at) && f.read(reinterpret_cast<char*>(h), 8) == 8;
+    });
+}
+
 bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, QString* error,
                    const TImageLoadOptions& options)
 {
@@ -272,7 +323,9 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
 
     const qint64 savedLimit = t_maxPixels;
     t_maxPixels = std::min(options.MaxPixels, kMaxImagePixels);
-    t_checkMemory = !(format == F::Jpeg && options.RequestedWidth > 0 && options.RequestedHeight > 0);
+    // Readers that decode reduced check the memory of the size they decode to.
+    t_checkMemory =
+        !((format == F::Jpeg || format == F::Png) && options.RequestedWidth > 0 && options.RequestedHeight > 0);
     const auto restoreLimit = qScopeGuard([&] {
         t_maxPixels = savedLimit;
         t_checkMemory = true;
@@ -287,7 +340,7 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
                 return fail(err);
             switch (format) {
             case F::Jpeg: ok = imageio::ReadJpeg(data, out, p, options, err); break;
-            case F::Png: ok = imageio::ReadPng(data, out, p, err); break;
+            case F::Png: ok = imageio::ReadPng(data, out, p, options, err); break;
             case F::Tiff: ok = imageio::ReadTiff(data, out, p, err); break;
             case F::Gif: ok = imageio::ReadGif(data, out, p, err); break;
             case F::Targa: ok = imageio::ReadTarga(data, out, p, err); break;

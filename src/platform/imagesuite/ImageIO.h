@@ -53,8 +53,9 @@ struct TImageIOParams {
 };
 
 struct TImageLoadOptions {
-    // When both are above 0, JPEG files decode reduced toward this size (never
-    // below it); other formats load at full size.
+    // When both are above 0, JPEG files and PNG files stored row after row
+    // decode reduced toward this size (never below it); other formats load at
+    // full size.
     int RequestedWidth = 0;
     int RequestedHeight = 0;
     // Turn the picture upright by its EXIF orientation.
@@ -111,6 +112,19 @@ bool CheckImageMemory(qint64 width, qint64 height, QString* error);
 qint64 AvailableMemoryBytes();
 // The message for a picture file cut short or damaged inside.
 QString DamagedImageMessage();
+// Largest chunk other than picture data a PNG may hold (text, profile,
+// palette...): the PNG reader and Qt's both allocate a chunk's declared
+// length before reading it.
+constexpr qint64 kMaxPngChunkBytes = 16LL * 1024 * 1024;
+// False when bytes start like a PNG whose chunks declare more than they
+// hold: a chunk longer than the bytes after it, or a chunk other than
+// picture data longer than kMaxPngChunkBytes. True for anything else (other
+// formats, a PNG whose chunks fit), so every reader of PNG bytes, ours and
+// Qt's, can ask it first.
+bool PngChunkLengthsFit(const QByteArray& bytes);
+// The same for a file, reading only the chunk headers; true when the file
+// is not a PNG or cannot be read (its reader then reports that).
+bool PngFileChunkLengthsFit(const QString& path);
 
 // Reads a picture file by its content (ImageFormatOfFile, or options.ForceFormat) into out.
 // On failure answers false, sets *error and leaves out empty; never throws.

@@ -57,7 +57,10 @@ bool EncodeJpeg(const TJpegSource& source, const TImageIOParams& params, const Q
 // Readers take the whole file; path is for readers that need the file itself.
 bool ReadJpeg(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
               const TImageLoadOptions& options, QString& error);
-bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);
+// With a requested size, a picture not interlaced is read reduced toward it
+// (never below it), row by row.
+bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, const TImageLoadOptions& options,
+             QString& error);
 bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);
 bool ReadGif(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);
 bool ReadTarga(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);

@@ -1,5 +1,6 @@
 #include "platform/imagesuite/ImageIOInternal.h"
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
@@ -65,10 +66,17 @@ QByteArray IccProfileKeyword(const QByteArray& name)
 
 }  // namespace
 
-bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error)
+bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, const TImageLoadOptions& options,
+             QString& error)
 {
     if (data.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(data.constData()), 0, 8) != 0) {
         error = QStringLiteral("Файл не является изображением PNG");
+        return false;
+    }
+    // libpng allocates a chunk's declared length before it reads the chunk:
+    // a few bytes declaring gigabytes are refused here instead.
+    if (!PngChunkLengthsFit(data)) {
+        error = DamagedImageMessage();
         return false;
     }
     PngReadState state{reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), 0, {}};
@@ -80,6 +88,7 @@ bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QSt
     png_infop info = png_create_info_struct(png);
     std::vector<uint8_t> rgba;
     std::vector<png_bytep> rows;
+    std::vector<uint32_t> sums;  // before the jump point: an error jumps past later destructors
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         out.Clear();
@@ -88,10 +97,14 @@ bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QSt
     }
     png_set_read_fn(png, &state, PngRead);
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    png_set_chunk_malloc_max(png, png_alloc_size_t(kMaxPngChunkBytes));
+    png_set_chunk_cache_max(png, 1000);
     png_read_info(png, info);
     png_uint_32 w = 0, h = 0;
     int depth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(png, info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
+    params.SourceWidth = int(w);
+    params.SourceHeight = int(h);
     if (!CheckImageSize(w, h, &error)) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
@@ -104,6 +117,57 @@ bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QSt
     const int channels = png_get_channels(png, info);
     if (channels != 3 && channels != 4)
         png_error(png, "unsupported pixel layout");
+
+    // A reduced picture (thumbnail, preview) of a picture stored row after
+    // row is averaged down as the rows arrive, by a whole factor that keeps
+    // it no smaller than asked: only one row of the full width is held.
+    const png_uint_32 factor =
+        options.RequestedWidth > 0 && options.RequestedHeight > 0 && interlace == PNG_INTERLACE_NONE
+            ? std::max<png_uint_32>(1, std::min(w / png_uint_32(options.RequestedWidth),
+                                                h / png_uint_32(options.RequestedHeight)))
+            : 1;
+    if (factor > 1) {
+        const png_uint_32 ow = (w + factor - 1) / factor, oh = (h + factor - 1) / factor;
+        if (!CheckImageMemory(ow, oh, &error)) {
+            png_destroy_read_struct(&png, &info, nullptr);
+            return false;
+        }
+        out.AllocateUninitialized(int(ow), int(oh));
+        uint8_t* alpha = channels == 4 ? out.AlphaChannel() : nullptr;
+        rgba.resize(size_t(w) * size_t(channels));
+        sums.resize(size_t(ow) * size_t(channels));
+        for (png_uint_32 oy = 0; oy < oh; ++oy) {
+            std::fill(sums.begin(), sums.end(), 0u);
+            const png_uint_32 rowsIn = std::min(factor, h - oy * factor);
+            for (png_uint_32 r = 0; r < rowsIn; ++r) {
+                png_read_row(png, rgba.data(), nullptr);
+                const uint8_t* src = rgba.data();
+                for (png_uint_32 x = 0; x < w; ++x, src += channels) {
+                    uint32_t* sum = sums.data() + size_t(x / factor) * size_t(channels);
+                    for (int c = 0; c < channels; ++c)
+                        sum[c] += src[c];
+                }
+            }
+            uint8_t* d = out.ScanLine(int(oy));
+            for (png_uint_32 ox = 0; ox < ow; ++ox) {
+                const uint32_t n = std::min(factor, w - ox * factor) * rowsIn;
+                const uint32_t* sum = sums.data() + size_t(ox) * size_t(channels);
+                d[0] = uint8_t((sum[0] + n / 2) / n);
+                d[1] = uint8_t((sum[1] + n / 2) / n);
+                d[2] = uint8_t((sum[2] + n / 2) / n);
+                d += 3;
+                if (alpha)
+                    alpha[size_t(oy) * ow + ox] = uint8_t((sum[3] + n / 2) / n);
+            }
+        }
+        png_read_end(png, nullptr);
+        png_destroy_read_struct(&png, &info, nullptr);
+        return true;
+    }
+    if (options.RequestedWidth > 0 && options.RequestedHeight > 0 && !CheckImageMemory(w, h, &error)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
 
     out.AllocateUninitialized(int(w), int(h));
     rows.resize(h);

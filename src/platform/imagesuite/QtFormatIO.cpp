@@ -126,8 +126,13 @@ bool CheckIco(const QByteArray& d, QString& error)
         const qint64 offset = U32(d, entry + 12);
         if (offset + bytes > d.size() || bytes < 8)
             return Damaged(error);
-        if (d.mid(qsizetype(offset), 8) == QByteArray("\x89PNG\r\n\x1a\n", 8))
-            continue;  // a PNG inside: its own reader sees its end
+        if (d.mid(qsizetype(offset), 8) == QByteArray("\x89PNG\r\n\x1a\n", 8)) {
+            // A PNG inside: its chunks must fit in its entry, its own reader
+            // sees its end.
+            if (!PngChunkLengthsFit(d.mid(qsizetype(offset), qsizetype(bytes))))
+                return Damaged(error);
+            continue;
+        }
         if (bytes < 40)
             return Damaged(error);
         const qint64 header = U32(d, offset);

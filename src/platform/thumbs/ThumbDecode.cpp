@@ -1,13 +1,158 @@
 #include "platform/thumbs/ThumbDecode.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/TIEBitmap.h"
+
+namespace {
+
+// The bytes of thumbnail decodes under way, shared by every thread.
+class TDecodeBudget {
+public:
+    // Waits until cost fits beside the decodes under way (or none is).
+    qint64 Acquire(qint64 cost)
+    {
+        cost = std::clamp<qint64>(cost, 1, kThumbnailDecodeBudgetBytes);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_free.wait(lock, [&] { return m_used + cost <= kThumbnailDecodeBudgetBytes; });
+        m_used += cost;
+        return cost;
+    }
+    void Release(qint64 cost)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_used -= cost;
+        }
+        m_free.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_free;
+    qint64 m_used = 0;
+};
+
+TDecodeBudget& DecodeBudget()
+{
+    static TDecodeBudget budget;
+    return budget;
+}
+
+// PNG: whether the picture is stored interlaced (then it decodes whole).
+bool PngInterlaced(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(29);
+    return head.size() == 29 && head.mid(12, 4) == "IHDR" && head[28] != 0;
+}
+
+// JPEG: whether the picture is stored progressive (libjpeg then keeps the
+// coefficients of the whole picture, about six bytes a pixel at most).
+// Unknown (a header past the first megabyte) counts as progressive.
+bool JpegProgressive(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray d = f.read(1 << 20);
+    qsizetype at = 2;
+    while (at + 4 <= d.size()) {
+        if (uint8_t(d[at]) != 0xFF)
+            return true;
+        const uint8_t marker = uint8_t(d[at + 1]);
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        at += 2 + ((uint8_t(d[at + 2]) << 8) | uint8_t(d[at + 3]));
+    }
+    return true;
+}
+
+// The memory a thumbnail decode of the file may hold at its peak.
+qint64 DecodeCost(const QString& path, TImageFileFormat format, int maxSide)
+{
+    const qint64 reduced = qint64(maxSide) * maxSide * 4 * 4;  // no more than twice the side each way
+    if (format == TImageFileFormat::CameraRaw)
+        return 64LL * 1024 * 1024;
+    QSize size;
+    if (format == TImageFileFormat::Jpeg || format == TImageFileFormat::Png || format == TImageFileFormat::Bmp ||
+        format == TImageFileFormat::Gif || format == TImageFileFormat::Tiff)
+        size = QImageReader(path).size();
+    if (!size.isValid() || size.isEmpty())
+        return kThumbnailDecodeBudgetBytes;  // unknown: it runs alone
+    const qint64 pixels = qint64(size.width()) * size.height();
+    switch (format) {
+    case TImageFileFormat::Jpeg:
+        return reduced + (JpegProgressive(path) ? pixels * 6 : 0);
+    case TImageFileFormat::Png:
+        if (!PngInterlaced(path))
+            return reduced + qint64(size.width()) * 16;
+        return pixels * 8;
+    case TImageFileFormat::Bmp:
+    case TImageFileFormat::Gif:
+        return pixels * 8;  // through Qt: its picture, then ours
+    default:
+        return pixels * 5;
+    }
+}
+
+// The picture reduced by the largest whole factor that keeps it no smaller
+// than maxSide both ways, averaging each block, so that no full-size copy
+// is made to shrink it.
+QImage ReducedImage(const TIEBitmap& bitmap, int maxSide)
+{
+    const int w = bitmap.Width(), h = bitmap.Height();
+    const int factor = std::max(1, std::min(w / maxSide, h / maxSide));
+    if (factor == 1)
+        return bitmap.ToQImage();
+    const int ow = (w + factor - 1) / factor, oh = (h + factor - 1) / factor;
+    const bool alpha = bitmap.HasAlphaChannel();
+    QImage image(ow, oh, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    std::vector<uint32_t> sums(size_t(ow) * 4);
+    for (int oy = 0; oy < oh; ++oy) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        const int rows = std::min(factor, h - oy * factor);
+        for (int r = 0; r < rows; ++r) {
+            const int y = oy * factor + r;
+            const uint8_t* s = bitmap.ScanLine(y);
+            const uint8_t* a = alpha ? bitmap.AlphaScanLine(y) : nullptr;
+            for (int x = 0; x < w; ++x, s += 3) {
+                uint32_t* sum = sums.data() + size_t(x / factor) * 4;
+                sum[0] += s[0];
+                sum[1] += s[1];
+                sum[2] += s[2];
+                sum[3] += a ? a[x] : 255u;
+            }
+        }
+        auto* d = reinterpret_cast<QRgb*>(image.scanLine(oy));
+        for (int ox = 0; ox < ow; ++ox) {
+            const uint32_t n = uint32_t(std::min(factor, w - ox * factor) * rows);
+            const uint32_t* sum = sums.data() + size_t(ox) * 4;
+            d[ox] = qRgba(int((sum[0] + n / 2) / n), int((sum[1] + n / 2) / n), int((sum[2] + n / 2) / n),
+                          int((sum[3] + n / 2) / n));
+        }
+    }
+    return image;
+}
+
+}  // namespace
 
 QImage DecodeThumbnail(const QString& path, int maxSide, QSize* sourceSize, QString* error)
 {
@@ -28,20 +173,36 @@ QImage DecodeThumbnail(const QString& path, int maxSide, QSize* sourceSize, QStr
     // The other formats decode at full size before they are shrunk: the
     // readers refuse a larger picture from its declared size, before any
     // pixel is decoded.
-    if (format != TImageFileFormat::Jpeg && format != TImageFileFormat::CameraRaw)
+    const TImageFileFormat content =
+        options.ForceFormat != TImageFileFormat::Unknown ? options.ForceFormat : ImageFormatOfFile(path);
+    // The size is read from the header below, by readers that allocate what
+    // a PNG's chunks declare.
+    if (!PngFileChunkLengthsFit(path)) {
+        if (error)
+            *error = DamagedImageMessage();
+        return {};
+    }
+    const bool reduces = content == TImageFileFormat::Jpeg || content == TImageFileFormat::CameraRaw ||
+                         (content == TImageFileFormat::Png && !PngInterlaced(path));
+    if (!reduces)
         options.MaxPixels = kThumbnailMaxFullDecodePixels;
     TIEBitmap bitmap;
     TImageIOParams params;
     QString reason;
+    QImage image;
+    const qint64 cost = DecodeBudget().Acquire(DecodeCost(path, content, maxSide));
     try {
-        if (!LoadImageFile(path, bitmap, &params, &reason, options) || bitmap.Width() <= 0 || bitmap.Height() <= 0) {
-            if (error)
-                *error = reason;
-            return {};
-        }
+        const bool loaded = LoadImageFile(path, bitmap, &params, &reason, options);
+        if (loaded && bitmap.Width() > 0 && bitmap.Height() > 0)
+            image = ReducedImage(bitmap, maxSide);
     } catch (const std::bad_alloc&) {
+        reason = QStringLiteral("Недостаточно памяти");
+    }
+    bitmap.Clear();
+    DecodeBudget().Release(cost);
+    if (image.isNull()) {
         if (error)
-            *error = QStringLiteral("Недостаточно памяти");
+            *error = reason.isEmpty() ? QStringLiteral("Недостаточно памяти") : reason;
         return {};
     }
     if (sourceSize) {
@@ -52,8 +213,6 @@ QImage DecodeThumbnail(const QString& path, int maxSide, QSize* sourceSize, QStr
             s.transpose();
         *sourceSize = s;
     }
-    QImage image = bitmap.ToQImage();
-    bitmap.Clear();
     if (image.width() > maxSide || image.height() > maxSide)
         image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
@@ -61,7 +220,8 @@ QImage DecodeThumbnail(const QString& path, int maxSide, QSize* sourceSize, QStr
 
 std::optional<QSize> ReadPictureSize(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
+    // Qt's reader reads every chunk before the picture to give the size.
+    if (!QFileInfo(path).isFile() || !PngFileChunkLengthsFit(path))
         return std::nullopt;
     const TImageFileFormat format = ImageFormatFromName(path);
     // Qt's readers give the size from the header for the common formats.

@@ -17,6 +17,7 @@
 #include "platform/fs/SafeFile.h"
 #include "platform/thumbs/ThumbDecode.h"
 #include "platform/thumbs/ThumbnailCache.h"
+#include "platform/imagesuite/ImageIO.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ QImage TThumbnailDiskCache::Find(const QString& file, int side) const
         return {};
     const qsizetype offset = qsizetype(in.device()->pos());
     QByteArray png = bytes.mid(offset);
+    if (!PngChunkLengthsFit(png))
+        return {};
     QBuffer buffer(&png);
     QImageReader reader(&buffer, "png");
     const QSize size = reader.size();

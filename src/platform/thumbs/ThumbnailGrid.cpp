@@ -96,10 +96,26 @@ void TThumbnailModel::SetItems(std::vector<TThumbnailItem> items)
     for (TThumbnailItem& item : items)
         m_rows.push_back(Row{std::move(item), State::Pending, QPixmap(), QString()});
     m_pending = 0;
+    m_queued = false;
     endResetModel();
+    if (!m_held)
+        QueueDecodes();
+}
 
+void TThumbnailModel::SetDecodingHeld(bool held)
+{
+    m_held = held;
+    if (!held && !m_queued)
+        QueueDecodes();
+}
+
+void TThumbnailModel::QueueDecodes()
+{
+    m_queued = true;
+    const quint64 generation = m_generation;
     TThumbnailCache& cache = TThumbnailCache::Shared();
     const int side = m_side;
+    bool changed = false;
     for (int row = 0; row < int(m_rows.size()); ++row) {
         const QString file = m_rows[size_t(row)].item.FileName;
         const QString key = TThumbnailCache::KeyOf(file, side);
@@ -107,6 +123,7 @@ void TThumbnailModel::SetItems(std::vector<TThumbnailItem> items)
         if (!key.isEmpty() && cache.Find(key, cached)) {
             m_rows[size_t(row)].state = State::Ready;
             m_rows[size_t(row)].pixmap = Framed(cached, side);
+            changed = true;
             continue;
         }
         ++m_pending;
@@ -135,6 +152,8 @@ void TThumbnailModel::SetItems(std::vector<TThumbnailItem> items)
             live->idle.notify_all();
         });
     }
+    if (changed && !m_rows.empty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {Qt::DecorationRole});
     if (m_pending == 0)
         Q_EMIT AllDecoded();
 }

@@ -38,6 +38,11 @@ public:
     bool IsBusy() const { return m_pending > 0; }
     int Side() const { return m_side; }
     void SetShowCaptions(bool show);
+    // While held, the files are listed but nothing is decoded (a list of a
+    // window not yet shown); releasing starts the decodes of the present
+    // files.
+    void SetDecodingHeld(bool held);
+    bool IsDecodingHeld() const { return m_held; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -54,6 +59,7 @@ private:
         QString error;
     };
     void Decoded(quint64 generation, int row, const QImage& image, const QString& error);
+    void QueueDecodes();
 
     int m_side;
     std::vector<Row> m_rows;
@@ -61,6 +67,8 @@ private:
     quint64 m_generation = 0;
     int m_pending = 0;
     bool m_captions = true;
+    bool m_held = false;
+    bool m_queued = false;  // the decodes of the present files were queued
     struct TLive;
     std::shared_ptr<TLive> m_live;  // shared with the decodes queued for this list
 };

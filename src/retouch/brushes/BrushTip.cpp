@@ -9,6 +9,7 @@
 #include "effects/filters/GaussianBlur.h"
 #include "platform/gr32/DrawFilledEllipse.h"
 #include "platform/gr32/TLayers.h"
+#include "platform/imagesuite/ImageIO.h"
 
 void Bitmap32ToGrayscale(TBitmap32& Bitmap)
 {
@@ -66,6 +67,8 @@ bool LoadBrushShape(const QString& fileName, TBitmap32& shape, QString* error)
         return fail(QStringLiteral("Файл формы кисти не найден:\n%1").arg(fileName));
     if (info.size() > kMaxBytes)
         return fail(QStringLiteral("Файл формы кисти слишком велик:\n%1").arg(fileName));
+    if (!PngFileChunkLengthsFit(fileName))
+        return fail(QStringLiteral("Невозможно открыть файл.\n%1").arg(fileName));
     QImageReader reader(fileName);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > 4096LL * 4096LL)

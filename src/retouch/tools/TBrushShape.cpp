@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "platform/imagesuite/ImageIO.h"
+
 TBrushShape::TBrushShape(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TBrushShape"));
@@ -47,6 +49,8 @@ void TBrushShape::FormCreate(const QString& folder)
                                             QDir::Files | QDir::Readable, QDir::Name);
     for (const QString& name : files) {
         const QString path = dir.filePath(name);
+        if (!PngFileChunkLengthsFit(path))
+            continue;
         QImageReader reader(path);
         reader.setScaledSize(QSize(64, 64));
         const QImage thumb = reader.read();

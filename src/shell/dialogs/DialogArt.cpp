@@ -4,13 +4,14 @@
 #include <QImageReader>
 
 #include "shell/Globals.h"
+#include "platform/imagesuite/ImageIO.h"
 
 QPixmap DialogArt(const QString& name)
 {
     const QString path = ProgramDir + QStringLiteral("Data/Dialogs/") + name + QStringLiteral(".png");
     // Our own small pictures: a regular file of modest size only.
     const QFileInfo info(path);
-    if (!info.isFile() || info.size() > 4 * 1024 * 1024)
+    if (!info.isFile() || info.size() > 4 * 1024 * 1024 || !PngFileChunkLengthsFit(path))
         return {};
     QImageReader reader(path, "PNG");
     const QSize size = reader.size();

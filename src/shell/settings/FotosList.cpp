@@ -40,12 +40,21 @@ bool TFotosList::Load(const QString& fileName)
 {
     m_lines.clear();
     m_encoding = TTextEncoding::Cp1251;
+    m_damaged = false;
     if (!QFileInfo(fileName).isFile())
         return false;
     QByteArray bytes;
     if (!ReadWholeFile(fileName, bytes, kMaxSettingsFileBytes))
         return false;
-    m_lines = SplitLines(DecodeTextAuto(bytes, &m_encoding));
+    const QString text = DecodeTextAuto(bytes, &m_encoding);
+    // A text list holds no NUL: such a file is damaged, and writing its
+    // decoded bytes back as lines would only spread the damage.
+    if (text.contains(QChar(0))) {
+        m_encoding = TTextEncoding::Cp1251;
+        m_damaged = true;
+        return false;
+    }
+    m_lines = SplitLines(text);
     return true;
 }
 
@@ -54,6 +63,13 @@ bool TFotosList::Load()
     const QString own = DefaultFileName();
     if (Load(own))
         return true;
+    // The user's copy that does not read as a list is set aside (kept for a
+    // look as "Fotos.lst.damaged"); the program's copy then serves.
+    if (m_damaged && !QFileInfo(own).isSymLink()) {
+        if (!SetFileAside(own))
+            return false;
+        qWarning("Fotos.lst is damaged and was set aside");
+    }
     // A data folder that cannot be written has no copy of its own to give:
     // the program's copy serves. Anything standing under the name (a FIFO, a
     // device, a damaged file) is the user's and is not passed over.

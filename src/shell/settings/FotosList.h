@@ -19,12 +19,13 @@ public:
     // GetUserDataPath("Fotos.lst"): the factory copy is taken on first use.
     static QString DefaultFileName();
 
-    // False when the file is missing, cannot be read or is larger than
-    // kMaxSettingsFileBytes: the program cannot start without it (the list is
-    // then empty).
+    // False when the file is missing, cannot be read, is larger than
+    // kMaxSettingsFileBytes or is not text (damaged): the program cannot
+    // start without it (the list is then empty).
     bool Load(const QString& fileName);
     // The user's list; the program folder's copy when the user has none and
-    // none could be made (a data folder that cannot be written).
+    // none could be made (a data folder that cannot be written), or when the
+    // user's was damaged (it is then set aside as "Fotos.lst.damaged").
     bool Load();
 
     // Writes the lines atomically (CR LF after each line).
@@ -54,4 +55,5 @@ public:
 private:
     QStringList m_lines;
     TTextEncoding m_encoding = TTextEncoding::Cp1251;
+    bool m_damaged = false;
 };
