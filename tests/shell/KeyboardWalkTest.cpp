@@ -34,7 +34,18 @@ protected:
         const qsizetype at = caption.indexOf(QLatin1Char('&'));
         return at >= 0 && at + 1 < caption.size() ? caption.at(at + 1).toUpper() : QChar();
     }
-    void PressAlt(QChar letter) { qvtest::PressKey(form.get(), letter.unicode(), Qt::AltModifier); }
+    // As the X server delivers Alt with a Cyrillic letter (QTest's own
+    // typing knows ASCII only).
+    void PressAlt(QChar letter)
+    {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != form.get())
+            target = form.get();
+        const auto key = static_cast<Qt::Key>(letter.toUpper().unicode());
+        const QString text(letter.toLower());
+        QTest::sendKeyEvent(QTest::Press, target, key, text, Qt::AltModifier);
+        QTest::sendKeyEvent(QTest::Release, target, key, text, Qt::AltModifier);
+    }
     static bool WaitPopup(QMenu* menu)
     {
         return QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu && menu->isVisible(); }, 5000);

@@ -33,7 +33,7 @@
 #include <cstdio>
 
 #include "platform/dialogs/Dialogs.h"
-#include "platform/windows/WindowPlacement.h"
+#include "platform/windows/OwnerCentring.h"
 #include "shell/Globals.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/TMainForm.h"

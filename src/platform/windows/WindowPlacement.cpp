@@ -1,4 +1,5 @@
 #include "platform/windows/WindowPlacement.h"
+#include "platform/windows/OwnerCentring.h"
 
 #include <QApplication>
 #include <QEvent>

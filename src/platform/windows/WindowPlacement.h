@@ -14,7 +14,6 @@
 #include <functional>
 #include <optional>
 
-class QObject;
 class QWidget;
 class TRegistry;
 
@@ -57,15 +56,3 @@ QRect KeepRectOnScreen(const QRect& window, const QRect& screen);
 // The available area of the screen the window is on.
 QRect WindowScreenArea(const QWidget* window);
 
-// The window a dialog or message opens over: its parent's window when that
-// is shown, else the active window, else the program's main window.
-QWidget* PlacementOwner(const QWidget* window);
-// Where a window of `size` opens: centred over the owner's frame, moved
-// (not resized) to lie on the owner's screen.
-QRect CentredOverOwner(const QWidget* window, QSize size);
-// An application-wide watch that opens every dialog and message window over
-// its owner and on the screen, on every opening (a window shown again keeps
-// no place from before, nor one of a window not yet mapped). Windows shown
-// maximised or full screen, tool windows, pop-ups and main windows are left
-// alone. Owned by `parent`.
-QObject* NewOwnerCentring(QObject* parent);

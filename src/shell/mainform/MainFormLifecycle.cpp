@@ -21,7 +21,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/win/TIniFile.h"
 #include "platform/win/TRegistry.h"
-#include "platform/windows/WindowPlacement.h"
+#include "platform/windows/OwnerCentring.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/Subsystems.h"
