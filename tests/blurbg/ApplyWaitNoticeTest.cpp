@@ -4,6 +4,7 @@
 // as the long filters of the main window do.
 #include <gtest/gtest.h>
 
+#include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
 #include <QTemporaryDir>

@@ -54,10 +54,15 @@ protected:
     QString OpenTyped(const QString& typed)
     {
         qvtest::ScriptedDialogs dialogs;
+        if (ImageModified)
+            dialogs.Message(IDNO);  // the pasted picture is not kept
         dialogs.File(typed);
         qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
-        EXPECT_EQ(dialogs.Seen().size(), 1u);
-        return dialogs.Seen().empty() ? QString() : dialogs.Seen().front().directory;
+        EXPECT_EQ(dialogs.Pending(), 0u);
+        for (const TDialogRequest& r : dialogs.Seen())
+            if (r.kind == TDialogRequest::OpenFile)
+                return r.directory;
+        return QString();
     }
     void Paste()
     {
@@ -103,6 +108,7 @@ TEST_F(FileDialogFolder, OpenAndSaveStartInTheLastFolderAndTakeTypedNamesThere)
         dialogs.File(QStringLiteral("pasted.png"), 1);
         qvtest::ClickMenuItem(*form, QStringLiteral("mnSaveAs"));
         ASSERT_FALSE(dialogs.Seen().empty());
+        EXPECT_EQ(dialogs.Seen().front().kind, TDialogRequest::SaveFile);
         EXPECT_EQ(dialogs.Seen().front().directory, other.path());
     }
     EXPECT_TRUE(QFileInfo(other.filePath(QStringLiteral("pasted.png"))).isFile());

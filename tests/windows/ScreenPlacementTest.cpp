@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 #include <QWindow>
 #include <QElapsedTimer>
 
@@ -19,6 +20,7 @@
 #include "online/notices/QovEventsButton.h"
 #include "online/notices/QovEventsStart.h"
 #include "online/prompts/SocialForm.h"
+#include "retouch/background/TFormReplaceBg.h"
 #include "online/updates/TFormUpdate.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
@@ -115,7 +117,8 @@ void ExpectCentredOver(QWidget& w, QWidget& owner)
                 last = frameOf(w);
                 still.restart();
             }
-            return w.geometry().top() > last.top() && still.elapsed() > 300;
+            const bool framed = (w.windowFlags() & Qt::FramelessWindowHint) || w.geometry().top() > last.top();
+            return framed && still.elapsed() > 300;
         },
         qvtest::kWindowWaitMs);
     const QRect frame = frameOf(w);
@@ -126,7 +129,9 @@ void ExpectCentredOver(QWidget& w, QWidget& owner)
     expected.moveTop(std::max(area.top(), std::min(expected.top(), area.bottom() - expected.height() + 1)));
     EXPECT_TRUE(area.contains(frame)) << "off screen";
     EXPECT_LE(std::abs(frame.center().x() - expected.center().x()), 30)
-        << "x " << frame.x() << " expected " << expected.x();
+        << "x " << frame.x() << " expected " << expected.x() << " size " << frame.width() << "x" << frame.height()
+        << " owner " << frameOf(owner).x() << "," << frameOf(owner).y() << " " << frameOf(owner).width() << "x"
+        << frameOf(owner).height() << " state " << int(w.windowState()) << " " << w.metaObject()->className();
     EXPECT_LE(std::abs(frame.center().y() - expected.center().y()), 30)
         << "y " << frame.y() << " expected " << expected.y();
 }
@@ -136,6 +141,9 @@ void ExpectCentredOver(QWidget& w, QWidget& owner)
 TEST_F(ScreenPlacementTest, WindowsAndMessagesOpenOverTheirOwnerEveryTime)
 {
     OpenPicture();
+    // The window's first-use help stays away.
+    TFormReplaceBg::HelpShowHook() = [](QDialog&) {};
+    auto noHelp = qScopeGuard([] { TFormReplaceBg::HelpShowHook() = {}; });
     for (int opening = 1; opening <= 2; ++opening) {
         SCOPED_TRACE(opening);
         ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("ChangeBackgroundMI")); },
