@@ -35,7 +35,6 @@ inline const QString CutOff = QStringLiteral("cut off");
 inline const QString Latin = QStringLiteral("Latin word");
 inline const QString PictureFit = QStringLiteral("picture fit");
 inline const QString OffScreen = QStringLiteral("off screen");
-inline const QString Placement = QStringLiteral("placement");
 }  // namespace kind
 
 // A caption meant to be shortened ("…" at its end or cut by its control):

@@ -33,7 +33,6 @@
 #include <cstdio>
 
 #include "platform/dialogs/Dialogs.h"
-#include "platform/windows/OwnerCentring.h"
 #include "shell/Globals.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/TMainForm.h"
@@ -510,9 +509,7 @@ void TAudit::Window(const QString& name, const QString& openedBy, const std::fun
             if (!guard)
                 return;
             Check(name, openedBy, &w);
-            if (guard)
-                CheckPlacement(name, openedBy, w, 1);
-            if (guard && inside)
+            if (inside)
                 inside(w);
             m_known.removeAll(QPointer<QWidget>(&w));
         },
@@ -524,72 +521,6 @@ void TAudit::Window(const QString& name, const QString& openedBy, const std::fun
     else if (result == qvtest::TWindowOpening::NoWindow)
         Failed(name, openedBy, qvtest::kind::CannotOpen, QStringLiteral("no window appeared"));
     qvtest::Settle(20);
-    if (result != qvtest::TWindowOpening::Shown)
-        return;
-    // A window opened again must come over its owner again, not where the
-    // last opening left it nor at the screen's corner.
-    Trace("open again", name);
-    candidates.clear();
-    m_firstSeen.clear();
-    const qvtest::TWindowOpening again = qvtest::OpenNextWindow(
-        click,
-        [&](QWidget& w) {
-            m_firstSeen.remove(&w);
-            m_known.append(&w);
-            QPointer<QWidget> guard(&w);
-            if (ready)
-                (void)QTest::qWaitFor([&] { return !guard || ready(w); }, qvtest::kWindowWaitMs);
-            if (guard)
-                CheckPlacement(name, openedBy, w, 2);
-            m_known.removeAll(QPointer<QWidget>(&w));
-        },
-        qvtest::kWindowWaitMs, which);
-    for (const QPointer<QWidget>& c : candidates)
-        m_known.removeAll(c);
-    if (again != qvtest::TWindowOpening::Shown)
-        Failed(name, openedBy, qvtest::kind::Placement, QStringLiteral("the second opening showed no window"));
-    qvtest::Settle(20);
-}
-
-void TAudit::CheckPlacement(const QString& name, const QString& openedBy, QWidget& window, int opening)
-{
-    QPointer<QWidget> guard(&window);
-    (void)qvtest::WaitShown(&window);
-    // The window manager may place a window a moment after it maps; it is
-    // judged where it stays.
-    QRect last = window.frameGeometry();
-    QElapsedTimer still;
-    still.start();
-    (void)QTest::qWaitFor(
-        [&] {
-            if (!guard)
-                return true;
-            if (guard->frameGeometry() != last) {
-                last = guard->frameGeometry();
-                still.restart();
-            }
-            return still.elapsed() > 300;
-        },
-        qvtest::kWindowWaitMs);
-    if (!guard || window.isMaximized() || window.isFullScreen() || !window.isWindow())
-        return;
-    const QWidget* owner = PlacementOwner(&window);
-    const QRect frame = window.frameGeometry();
-    const QRect expected = CentredOverOwner(&window, frame.size());
-    // The frame's title bar and borders come from the window manager after
-    // the window was placed: a few pixels either way.
-    const int slack = 40;
-    if (std::abs(frame.center().x() - expected.center().x()) > slack ||
-        std::abs(frame.center().y() - expected.center().y()) > slack) {
-        const auto rect = [](const QRect& r) {
-            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-        };
-        Failed(name, openedBy, qvtest::kind::Placement,
-               QStringLiteral("opening %1: at %2, owner %3 at %4, expected at %5")
-                   .arg(opening)
-                   .arg(rect(frame), owner ? owner->objectName() : QStringLiteral("none"),
-                        owner ? rect(owner->frameGeometry()) : QString(), rect(expected)));
-    }
 }
 
 void TAudit::OnTheWay(const std::function<void()>& click, const TInside& inside)

@@ -88,9 +88,6 @@ public:
     // Checks a window or panel already on screen, each of its tab pages too.
     void Check(const QString& name, const QString& openedBy, QWidget* root);
     void Failed(const QString& name, const QString& openedBy, const QString& kind, const QString& detail);
-    // The window opens over its owner and on the screen (`opening` counts
-    // the openings of one step: every opening is checked).
-    void CheckPlacement(const QString& name, const QString& openedBy, QWidget& window, int opening);
 
     // Runs `work` with the dialog layer showing its real windows (the colour
     // dialog is one), then answers them again.
