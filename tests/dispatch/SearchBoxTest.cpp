@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -460,3 +462,38 @@ TEST_F(SearchBoxTest, PlacementPersistsAcrossARestart)
 }
 
 }  // namespace
+
+// A function started from the box leaves the focus there; Ctrl+Z and Ctrl+Y
+// still undo and redo the photo, from the box and from every other one-line
+// box the main window shows beside the photo.
+TEST_F(SearchBoxTest, UndoKeysWorkOnThePhotoWhileABoxHasTheFocus)
+{
+    OpenPicture();
+    ASSERT_TRUE(qvtest::Activate(form.get()));
+    const TBitmap32 opened = form->ImgView->Bitmap();
+    Type(QStringLiteral("Негатив"));
+    ASSERT_TRUE(WaitForList());
+    qvtest::PressKey(box->EditSearch, Qt::Key_Down);
+    qvtest::PressKey(box->EditSearch, Qt::Key_Return);
+    const TBitmap32 negative = form->ImgView->Bitmap();
+    ASSERT_NE(negative, opened);
+    EXPECT_TRUE(box->EditSearch->hasFocus());
+
+    QList<QWidget*> boxes;
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if ((qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w)) &&
+            w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus && !w->focusProxy())
+            boxes << w;
+    ASSERT_TRUE(boxes.contains(box->EditSearch));
+    for (QWidget* w : boxes) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        w->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([w] { return w->hasFocus(); }, 2000));
+        qvtest::PressKey(w, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(form->ImgView->Bitmap(), opened);
+        qvtest::PressKey(w, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(form->ImgView->Bitmap(), negative);
+    }
+    // The box's own text was left alone by the keys.
+    EXPECT_TRUE(box->EditSearch->text().isEmpty());
+}

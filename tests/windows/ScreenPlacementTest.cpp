@@ -6,14 +6,26 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 #include <QWindow>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "online/notices/QovEventsButton.h"
 #include "online/notices/QovEventsStart.h"
+#include "online/prompts/SocialForm.h"
+#include "retouch/background/TFormReplaceBg.h"
 #include "online/updates/TFormUpdate.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/ExecDialog.h"
+#include "platform/win/TRegistry.h"
+#include "shell/settings/ProgramRegistry.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "support/MainFormFixture.h"
 #include "windows/OpenPicture.h"
@@ -86,6 +98,76 @@ TEST_F(ScreenPlacementTest, MessageBoxOfAHiddenWindowOpensOverTheMainWindow)
             EXPECT_TRUE(qobject_cast<QMessageBox*>(&w));
             ExpectFramedOverTheMainWindow(w);
         }));
+}
+
+// The window's middle is the owner's middle, unless the screen's edge
+// pushed it aside; checked where the window manager leaves it.
+void ExpectCentredOver(QWidget& w, QWidget& owner)
+{
+    const auto frameOf = [](QWidget& widget) {
+        return widget.windowHandle() ? widget.windowHandle()->frameGeometry() : widget.frameGeometry();
+    };
+    QRect last = frameOf(w);
+    QElapsedTimer still;
+    still.start();
+    QTest::qWaitFor(
+        [&] {
+            if (frameOf(w) != last) {
+                last = frameOf(w);
+                still.restart();
+            }
+            const bool framed = (w.windowFlags() & Qt::FramelessWindowHint) || w.geometry().top() > last.top();
+            return framed && still.elapsed() > 300;
+        },
+        qvtest::kWindowWaitMs);
+    const QRect frame = frameOf(w);
+    const QRect area = owner.screen()->availableGeometry();
+    QRect expected(QPoint(0, 0), frame.size());
+    expected.moveCenter(frameOf(owner).center());
+    expected.moveLeft(std::max(area.left(), std::min(expected.left(), area.right() - expected.width() + 1)));
+    expected.moveTop(std::max(area.top(), std::min(expected.top(), area.bottom() - expected.height() + 1)));
+    EXPECT_TRUE(area.contains(frame)) << "off screen";
+    EXPECT_LE(std::abs(frame.center().x() - expected.center().x()), 30)
+        << "x " << frame.x() << " expected " << expected.x() << " size " << frame.width() << "x" << frame.height()
+        << " owner " << frameOf(owner).x() << "," << frameOf(owner).y() << " " << frameOf(owner).width() << "x"
+        << frameOf(owner).height() << " state " << int(w.windowState()) << " " << w.metaObject()->className();
+    EXPECT_LE(std::abs(frame.center().y() - expected.center().y()), 30)
+        << "y " << frame.y() << " expected " << expected.y();
+}
+
+// A window opened a second time comes over the main window again, and a
+// message of a window comes over that window, on every opening.
+TEST_F(ScreenPlacementTest, WindowsAndMessagesOpenOverTheirOwnerEveryTime)
+{
+    OpenPicture();
+    // The window's first-use help stays away.
+    TFormReplaceBg::HelpShowHook() = [](QDialog&) {};
+    auto noHelp = qScopeGuard([] { TFormReplaceBg::HelpShowHook() = {}; });
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("ChangeBackgroundMI")); },
+                                           [&](QWidget& w) { ExpectCentredOver(w, *form); }));
+    }
+    {
+        TRegistry reg;
+        ASSERT_TRUE(OpenProgramRegistryKey(&reg));
+        reg.DeleteValue(QStringLiteral("WebSiteAddress"));
+    }
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        TFormSocial social(form.get());
+        ASSERT_TRUE(qvtest::WithNextWindow([&] { ExecDialog(social); },
+                                           [&](QWidget& w) {
+                                               ExpectCentredOver(w, *form);
+                                               // "Адрес сайта программы не задан…"
+                                               EXPECT_TRUE(qvtest::WithNextWindow(
+                                                   [&] { qvtest::Click(social.ButtonVkontakte); },
+                                                   [&](QWidget& message) {
+                                                       EXPECT_TRUE(qobject_cast<QMessageBox*>(&message));
+                                                       ExpectCentredOver(message, social);
+                                                   }));
+                                           }));
+    }
 }
 
 }  // namespace

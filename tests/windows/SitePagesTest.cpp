@@ -3,19 +3,27 @@
 // instead of doing nothing.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <functional>
 
+#include "automation/panel/TMacrosInfoDlg.h"
 #include "corrections/toning/TFormToning.h"
+#include "effects/catalogue/TFormEffect.h"
 #include "corrections/vignette/TFormVignette.h"
 #include "online/notices/QovEventsButton.h"
 #include "online/prompts/SocialForm.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/win/TRegistry.h"
+#include "shell/Globals.h"
 #include "shell/settings/ProgramRegistry.h"
+#include "shell/util/ShellUtils.h"
 #include "support/MainFormFixture.h"
 #include "windows/OpenPicture.h"
 #include "support/ScriptedDialogs.h"
@@ -36,17 +44,18 @@ protected:
     void TearDown() override
     {
         SetEventLinkOpener({});
+        SetDesktopOpener({});
         SetSite(QString());
         MainFormFixture::TearDown();
     }
-    static void SetSite(const QString& site)
+    static void SetSite(const QString& site, const QString& setting = QStringLiteral("WebSiteAddress"))
     {
         TRegistry reg;
         ASSERT_TRUE(OpenProgramRegistryKey(&reg));
         if (site.isEmpty())
-            reg.DeleteValue(QStringLiteral("WebSiteAddress"));
+            reg.DeleteValue(setting);
         else
-            reg.WriteString(QStringLiteral("WebSiteAddress"), site);
+            reg.WriteString(setting, site);
     }
 
     QStringList opened;
@@ -110,6 +119,130 @@ TEST_F(SitePagesTest, PagesOpenUnderTheSiteOrTheUserIsTold)
             } else {
                 EXPECT_EQ(opened, QStringList{site + QString::fromLatin1(c.page)});
                 EXPECT_TRUE(dialogs.Seen().empty());
+            }
+        }
+    }
+}
+
+// The Help menu's pages: with no address set, or no program to open one,
+// a message says so (a status bar line goes unseen); with both, the page
+// opens and nothing is said.
+TEST_F(SitePagesTest, HelpMenuPagesOpenOrAMessageSaysWhyNot)
+{
+    const struct {
+        const char* item;
+        const char* setting;
+        const char* unset;
+    } cases[] = {
+        {"N41", "WebSiteAddress", "Адрес сайта программы не задан в настройках программы."},
+        {"Online1", "WebTutorialAddress", "Адрес страницы не задан в настройках программы."},
+        {"N44", "WebSupportAddress", "Адрес страницы не задан в настройках программы."},
+        {"YouTubeLessonsMI", "WebVideoLessonsAddress", "Адрес страницы не задан в настройках программы."},
+        {"N202", "WebExamplesAddress", "Адрес страницы не задан в настройках программы."},
+    };
+    bool canOpen = true;
+    SetDesktopOpener([&](const QUrl& url) {
+        opened << url.toString();
+        return canOpen;
+    });
+    const QString page = QStringLiteral("https://site.example/page");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const QString setting = QString::fromLatin1(c.setting);
+        {
+            SetSite(QString(), setting);
+            opened.clear();
+            qvtest::ScriptedDialogs dialogs;
+            dialogs.Message(IDOK);
+            qvtest::ClickMenuItem(*form, QString::fromLatin1(c.item));
+            EXPECT_EQ(dialogs.LastText(), QString::fromUtf8(c.unset));
+            EXPECT_TRUE(opened.isEmpty());
+            EXPECT_TRUE(form->statusBar()->currentMessage().isEmpty());
+        }
+        SetSite(page, setting);
+        for (const bool desktopOpens : {true, false}) {
+            canOpen = desktopOpens;
+            opened.clear();
+            qvtest::ScriptedDialogs dialogs;
+            if (!desktopOpens)
+                dialogs.Message(IDOK);
+            qvtest::ClickMenuItem(*form, QString::fromLatin1(c.item));
+            EXPECT_EQ(opened, QStringList{page});
+            if (desktopOpens)
+                EXPECT_TRUE(dialogs.Seen().empty());
+            else
+                EXPECT_EQ(dialogs.LastText(), QStringLiteral("Не удалось открыть страницу: ") + page);
+            EXPECT_TRUE(form->statusBar()->currentMessage().isEmpty());
+        }
+        SetSite(QString(), setting);
+    }
+}
+
+// The local help pages (F1 in the main window and in the effects catalogue,
+// "Основы работы со сценариями" of the macros' information window): with no
+// program to show them, a message names the help file's place.
+TEST_F(SitePagesTest, LocalHelpPagesSayWhenNothingCanShowThem)
+{
+    bool canOpen = false;
+    SetDesktopOpener([&](const QUrl& url) {
+        opened << url.toLocalFile();
+        return canOpen;
+    });
+    const struct {
+        const char* name;
+        const char* file;
+        std::function<void()> press;
+    } cases[] = {
+        {"F1", "Help/index.html",
+         [this] {
+             ASSERT_TRUE(qvtest::Activate(form.get()));
+             qvtest::PressKey(form.get(), Qt::Key_F1);
+         }},
+        {"Справка in the effects catalogue", "Help/effects-catalogue.html",
+         [this] {
+             qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N105")); },
+                                    [&](QWidget& w) {
+                                        auto* effects = dynamic_cast<TFormEffect*>(&w);
+                                        ASSERT_TRUE(effects);
+                                        ASSERT_TRUE(qvtest::Activate(effects));
+                                        qvtest::PressKey(effects, Qt::Key_F1);
+                                    });
+         }},
+        {"Основы работы со сценариями", "Help/actions-basics.html",
+         [this] {
+             TRegistry reg;
+             ASSERT_TRUE(OpenProgramRegistryKey(&reg));
+             reg.DeleteValue(QStringLiteral("FirstMacrosPageON"));
+             TMacrosInfoDlg::ShowHook() = [](TMacrosInfoDlg& d) {
+                 d.show();
+                 EXPECT_TRUE(qvtest::WaitShown(&d));
+                 qvtest::Click(d.sSpeedButton1);
+                 d.reject();
+                 return d.result();
+             };
+             form->NavigationMacrosPC->setCurrentWidget(form->MacrosTS);
+             TMacrosInfoDlg::ShowHook() = nullptr;
+             form->NavigationMacrosPC->setCurrentWidget(form->Imagos);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = ProgramDir + QString::fromLatin1(c.file);
+        ASSERT_TRUE(QFileInfo(file).isFile());
+        for (const bool desktopOpens : {false, true}) {
+            canOpen = desktopOpens;
+            opened.clear();
+            qvtest::ScriptedDialogs dialogs;
+            if (!desktopOpens)
+                dialogs.Message(IDOK);
+            c.press();
+            EXPECT_EQ(opened, QStringList{QFileInfo(file).absoluteFilePath()});
+            if (desktopOpens) {
+                EXPECT_TRUE(dialogs.Seen().empty());
+            } else {
+                ASSERT_EQ(dialogs.Seen().size(), 1u);
+                EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("Не удалось открыть справку")));
+                EXPECT_TRUE(dialogs.LastText().contains(file)) << dialogs.LastText().toStdString();
             }
         }
     }

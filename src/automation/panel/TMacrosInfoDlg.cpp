@@ -15,12 +15,12 @@ namespace {
 const QString kLinkStyle = QStringLiteral("QPushButton { border: none; text-align: left; color: %1; }");
 const QColor kLinkHover(0x00, 0x40, 0x80);
 
-void OpenPage(const QString& target)
+void OpenPage(QWidget* parent, const QString& target)
 {
     if (TMacrosInfoDlg::OpenPageHook())
         TMacrosInfoDlg::OpenPageHook()(target);
     else
-        ShellOpen(target);
+        OpenHelpPage(parent, target);
 }
 
 QPushButton* MakeLink(QWidget* parent, const QString& name, const QString& text)
@@ -103,12 +103,12 @@ std::function<void(const QString&)>& TMacrosInfoDlg::OpenPageHook()
 
 void TMacrosInfoDlg::sSpeedButton1Click()
 {
-    OpenPage(BasicsPage());
+    OpenPage(this, BasicsPage());
 }
 
 void TMacrosInfoDlg::sSpeedButton2Click()
 {
-    OpenPage(BatchPage());
+    OpenPage(this, BatchPage());
 }
 
 bool TMacrosInfoDlg::eventFilter(QObject* watched, QEvent* event)

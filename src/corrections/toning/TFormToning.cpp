@@ -419,7 +419,7 @@ void TFormToning::MakeToning(TToningProcess process, int)
         const QFileInfo photo(SavedFileName);
         const QString proposed =
             SavedFileName.isEmpty() ? QString() : FreeFileName(photo.absolutePath(), photo.completeBaseName() + QStringLiteral(".jpg"));
-        const QString name = GetSaveFileName(this, QString(), photo.absolutePath(), proposed,
+        const QString name = GetSaveFileName(this, QString(), SavedFileName.isEmpty() ? QString() : photo.absolutePath(), proposed,
                                              WritableFormatsFilter(TImageFileFormat::Jpeg));
         if (name.isEmpty())
             return;

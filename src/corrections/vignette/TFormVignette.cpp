@@ -364,7 +364,8 @@ void TFormVignette::DeselectBtnClick()
 
 void TFormVignette::ButtonSaveClick()
 {
-    QString name = GetSaveFileName(this, QString(), QFileInfo(SavedFileName).absolutePath(),
+    QString name = GetSaveFileName(this, QString(),
+                                   SavedFileName.isEmpty() ? QString() : QFileInfo(SavedFileName).absolutePath(),
                                    QFileInfo(SavedFileName).completeBaseName(),
                                    WritableFormatsFilter(TImageFileFormat::Png));
     if (name.isEmpty())

@@ -144,8 +144,10 @@ void TMainForm::N68Click()
         name = OPDFileName;
     } else {
         int filterIndex = 0;
-        name = GetOpenFileName(this, QString(), QFileInfo(CurrentFileName).absolutePath(), OpenDialogFilter(),
-                               &filterIndex);
+        // With no current file (start page, a pasted picture) the dialog
+        // starts where the last one ended, never in the working folder.
+        const QString folder = CurrentFileName.isEmpty() ? QString() : QFileInfo(CurrentFileName).absolutePath();
+        name = GetOpenFileName(this, QString(), folder, OpenDialogFilter(), &filterIndex);
     }
     if (!name.isEmpty())
         OpenNewFile(name);

@@ -220,7 +220,7 @@ void TFormEffect::BuildMenu()
 
     QMenu* help = bar->addMenu(QStringLiteral("Справка"));
     HelpM = help->addAction(QStringLiteral("Справка"), this,
-                            [] { ShellOpen(ProgramDir + QStringLiteral("Help/effects-catalogue.html")); });
+                            [this] { OpenHelpPage(this, ProgramDir + QStringLiteral("Help/effects-catalogue.html")); });
     HelpM->setShortcut(QKeySequence(Qt::Key_F1));
     TutorialM = help->addAction(QStringLiteral("On-line учебник"), this, [this] { OpenMakerPage("EffectsTutorialAddress"); });
     help->addAction(QStringLiteral("О программе"));

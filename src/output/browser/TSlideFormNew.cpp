@@ -89,8 +89,10 @@ QImage TSlideFormNew::Centered(const QImage& picture) const
     screen.fill(m_options.Color);
     if (picture.isNull())
         return screen;
+    // Every photo fills the screen one way, small ones enlarged as well as
+    // big ones reduced, keeping its proportions.
     QImage fitted = picture;
-    if (fitted.width() > screen.width() || fitted.height() > screen.height())
+    if (fitted.size() != fitted.size().scaled(screen.size(), Qt::KeepAspectRatio))
         fitted = fitted.scaled(screen.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QPainter p(&screen);
     p.drawImage((screen.width() - fitted.width()) / 2, (screen.height() - fitted.height()) / 2, fitted);

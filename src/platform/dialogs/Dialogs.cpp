@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
@@ -10,6 +12,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include <iterator>
 
@@ -165,10 +168,35 @@ public:
     }
 };
 
-TDialogAnswer AskFile(TDialogRequest::Kind kind, QWidget* parent, const QString& caption, const QString& dir,
+QString& LastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// Names come back absolute: a typed name is taken in the folder the dialog
+// showed, never in the program's working folder. The folder of the answer
+// is where the next dialog without a folder of its own starts.
+void ResolveAnswer(TDialogAnswer& ans, TDialogRequest::Kind kind, const QString& shownFolder)
+{
+    if (ans.result != mrOk)
+        return;
+    for (QString& f : ans.files)
+        if (!f.isEmpty() && QDir::isRelativePath(f))
+            f = QDir::cleanPath(QDir(shownFolder).absoluteFilePath(f));
+    if (ans.files.isEmpty() || ans.files.first().isEmpty())
+        return;
+    const QFileInfo chosen(ans.files.first());
+    const QString folder = kind == TDialogRequest::Folder ? chosen.absoluteFilePath() : chosen.absolutePath();
+    if (QFileInfo(folder).isDir())
+        LastFolder() = folder;
+}
+
+TDialogAnswer AskFile(TDialogRequest::Kind kind, QWidget* parent, const QString& caption, const QString& givenDir,
                       const QString& fileName, const QString& rawFilter, int* filterIndex, bool multi = false)
 {
     const QString filter = QtFileFilter(rawFilter);
+    const QString dir = FileDialogStartFolder(givenDir);
     TDialogRequest req;
     req.kind = kind;
     req.caption = caption;
@@ -176,8 +204,11 @@ TDialogAnswer AskFile(TDialogRequest::Kind kind, QWidget* parent, const QString&
     req.fileName = fileName;
     req.filter = filter;
     req.filterIndex = filterIndex ? *filterIndex : 0;
-    if (Handler())
-        return Handler()(req);
+    if (Handler()) {
+        TDialogAnswer ans = Handler()(req);
+        ResolveAnswer(ans, kind, dir);
+        return ans;
+    }
 
     TDialogAnswer ans;
     TInterfaceIconProvider icons;  // outlives the dialog's file model
@@ -215,11 +246,32 @@ TDialogAnswer AskFile(TDialogRequest::Kind kind, QWidget* parent, const QString&
         ans.result = mrOk;
         ans.files = dlg.selectedFiles();
         ans.filterIndex = int(filters.indexOf(dlg.selectedNameFilter()));
+        ResolveAnswer(ans, kind, dlg.directory().absolutePath());
     }
     return ans;
 }
 
 }  // namespace
+
+QString FileDialogStartFolder(const QString& dir)
+{
+    if (!dir.isEmpty() && QDir::isAbsolutePath(dir)) {
+        const QFileInfo given(dir);
+        if (given.isDir())
+            return given.absoluteFilePath();
+        // A file's name given for its folder.
+        if (given.absoluteDir().exists() && !given.isDir() && given.exists())
+            return given.absolutePath();
+    }
+    if (!LastFolder().isEmpty() && QFileInfo(LastFolder()).isDir())
+        return LastFolder();
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QDir::homePath();
+}
+
+void ForgetLastFileDialogFolder() { LastFolder().clear(); }
 
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                         int* filterIndex)

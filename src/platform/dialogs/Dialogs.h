@@ -78,7 +78,11 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption, uns
 int ShowMessage(const QString& text);
 
 // File dialogs: empty result when cancelled. filterIndex (0-based) is read
-// and written when given.
+// and written when given. A dir that is no existing absolute folder (none
+// given, "." or a folder since removed) starts the dialog in the folder the
+// last file dialog ended in, or the first time in the user's Pictures
+// folder (their home folder when there is none). A typed name comes back
+// resolved against the folder the dialog showed.
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter, int* filterIndex = nullptr);
 QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
@@ -88,3 +92,7 @@ QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& 
 QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
 // Colour choice; false when cancelled.
 bool GetColor(QWidget* parent, const QString& caption, QColor& color);
+// The folder a file dialog opens in for `dir` (the rule above).
+QString FileDialogStartFolder(const QString& dir);
+// Forgets the last folder used (tests start from a fresh run's state).
+void ForgetLastFileDialogFolder();

@@ -1,6 +1,10 @@
 #include "platform/windows/WindowPlacement.h"
+#include "platform/windows/OwnerCentring.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
 
@@ -115,3 +119,61 @@ QRect KeepRectOnScreen(const QRect& window, const QRect& screen)
         r.moveTop(screen.top());
     return r;
 }
+
+QWidget* PlacementOwner(const QWidget* window)
+{
+    if (!window)
+        return nullptr;
+    if (QWidget* parent = window->parentWidget(); parent && parent->window()->isVisible())
+        return parent->window();
+    if (QWidget* active = QApplication::activeWindow(); active && active != window && active->isVisible())
+        return active;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != window && top->isVisible() && qobject_cast<QMainWindow*>(top))
+            return top;
+    return nullptr;
+}
+
+QRect CentredOverOwner(const QWidget* window, QSize size)
+{
+    const QWidget* owner = PlacementOwner(window);
+    QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect over = owner ? owner->frameGeometry() : area;
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(over.center());
+    return KeepRectOnScreen(r, area);
+}
+
+namespace {
+
+class TOwnerCentring : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The show event comes before the window is mapped: a move here is
+        // where the window manager first puts it.
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!w->isWindow() || (w->windowType() != Qt::Dialog && w->windowType() != Qt::Window) ||
+            qobject_cast<QMainWindow*>(w))
+            return false;
+        if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+            return false;
+        // The frame the window will have, as far as it is known.
+        const QRect frame = w->frameGeometry();
+        const QSize margins = frame.size() - w->size();
+        const QRect place = CentredOverOwner(w, w->size() + margins);
+        if (place.topLeft() != frame.topLeft())
+            w->move(place.topLeft());
+        return false;
+    }
+};
+
+}  // namespace
+
+QObject* NewOwnerCentring(QObject* parent) { return new TOwnerCentring(parent); }

@@ -55,3 +55,4 @@ void SaveWindowPlacement(const QWidget* window, TRegistry& key, const QString& f
 QRect KeepRectOnScreen(const QRect& window, const QRect& screen);
 // The available area of the screen the window is on.
 QRect WindowScreenArea(const QWidget* window);
+

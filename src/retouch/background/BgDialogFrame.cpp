@@ -25,6 +25,7 @@
 #include "shell/controls/ZoomSteps.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "shell/util/ShellUtils.h"
+#include "shell/dialogs/TWaitForm.h"
 
 TBgPlacement DecideBgPlacement(const TBgStoredPlacement& stored, QSize designSize, const QRect& screen, QPoint topLeft)
 {
@@ -325,7 +326,7 @@ bool TBgDialogFrame::SaveRenderedToFile(const QString& photoPath, const std::fun
 {
     int filterIndex = 1;  // 0-based: PNG
     const QString proposed = photoPath.isEmpty() ? QString() : QFileInfo(photoPath).completeBaseName() + QStringLiteral(".png");
-    const QString dir = photoPath.isEmpty() ? QDir::homePath() : QFileInfo(photoPath).absolutePath();
+    const QString dir = photoPath.isEmpty() ? QString() : QFileInfo(photoPath).absolutePath();
     QString path = GetSaveFileName(this, QStringLiteral("Сохранить в файл..."), dir, proposed, BgSaveFilter(), &filterIndex);
     if (path.isEmpty())
         return false;
@@ -334,21 +335,24 @@ bool TBgDialogFrame::SaveRenderedToFile(const QString& photoPath, const std::fun
     int index = BgSaveFilterIndexOfPath(path);
     if (index == 0)
         index = filterIndex + 1;
-    ShowProgress(true);
     bool ok = false;
     QString error;
-    try {
-        TBitmap32 pic;
-        if (render(pic)) {
-            if (BgSaveFlattens(index))
-                FlattenOnto(pic, clWhite32);
-            const TIEBitmap ie = Bitmap32ToNewIEBitmap(pic);
-            ok = SaveImageFile(path, ie, TImageIOParams{}, &error);
+    {
+        TWaitNotice wait;  // a full-size render and write
+        ShowProgress(true);
+        try {
+            TBitmap32 pic;
+            if (render(pic)) {
+                if (BgSaveFlattens(index))
+                    FlattenOnto(pic, clWhite32);
+                const TIEBitmap ie = Bitmap32ToNewIEBitmap(pic);
+                ok = SaveImageFile(path, ie, TImageIOParams{}, &error);
+            }
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
         }
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        ShowProgress(false);
     }
-    ShowProgress(false);
     if (!ok && !error.isEmpty())
         MessageBox(this, error, QStringLiteral("Внимание!"), MB_OK | MB_ICONERROR);
     return ok;

@@ -32,6 +32,7 @@
 #include "retouch/background/TReplaceBgEngine.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/settings/ProgramRegistry.h"
+#include "shell/dialogs/TWaitForm.h"
 
 namespace {
 
@@ -351,16 +352,21 @@ void TFormReplaceBg::DeselectBtnClick()
 
 void TFormReplaceBg::ButtonApplyClick()
 {
-    ShowProgress(true);
     TBitmap32 out;
     bool ok = false;
-    try {
-        ok = m_engine->Apply(out);
-    } catch (...) {
+    {
+        // The full-size work takes a while on a large photo: the wait notice
+        // is on the screen before it starts.
+        TWaitNotice wait;
+        ShowProgress(true);
+        try {
+            ok = m_engine->Apply(out);
+        } catch (...) {
+            ShowProgress(false);
+            throw;
+        }
         ShowProgress(false);
-        throw;
     }
-    ShowProgress(false);
     if (!ok) {
         reject();
         return;

@@ -27,6 +27,7 @@
 #include "retouch/background/ReplaceBgOps.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "shell/userdata/UserDataPath.h"
+#include "shell/dialogs/TWaitForm.h"
 
 namespace {
 
@@ -270,16 +271,21 @@ void TFormBlurBg::ButtonApplyClick()
         reject();
         return;
     }
-    ShowProgress(true);
     TBitmap32 out;
     bool ok = false;
-    try {
-        ok = Run(m_full, ScaleOutline(m_outline, RealSizeKoefX, RealSizeKoefY), true, out);
-    } catch (...) {
+    {
+        // The full-size work takes a while on a large photo: the wait notice
+        // is on the screen before it starts.
+        TWaitNotice wait;
+        ShowProgress(true);
+        try {
+            ok = Run(m_full, ScaleOutline(m_outline, RealSizeKoefX, RealSizeKoefY), true, out);
+        } catch (...) {
+            ShowProgress(false);
+            throw;
+        }
         ShowProgress(false);
-        throw;
     }
-    ShowProgress(false);
     if (!ok) {
         reject();
         return;

@@ -21,6 +21,7 @@
 #include "platform/widgets/TWrappedCheckBox.h"
 #include "platform/win/TRegistry.h"
 #include "shell/settings/ProgramRegistry.h"
+#include "shell/dialogs/TWaitForm.h"
 
 namespace {
 
@@ -269,15 +270,20 @@ void TFormBlurBg0::DeselectBtnClick()
 void TFormBlurBg0::ButtonApplyClick()
 {
     BorderBlurTimer->stop();
-    ShowProgress(true);
     TBitmap32 out;
-    try {
-        RenderTiltShift(m_full, CurrentParams(), RealSizeKoefX, true, out);
-    } catch (...) {
+    {
+        // The full-size work takes a while on a large photo: the wait notice
+        // is on the screen before it starts.
+        TWaitNotice wait;
+        ShowProgress(true);
+        try {
+            RenderTiltShift(m_full, CurrentParams(), RealSizeKoefX, true, out);
+        } catch (...) {
+            ShowProgress(false);
+            throw;
+        }
         ShowProgress(false);
-        throw;
     }
-    ShowProgress(false);
     FlattenOnto(out, clWhite32);
     if (Result)
         *Result = std::move(out);

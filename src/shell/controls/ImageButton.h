@@ -90,6 +90,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // With the keyboard focus (where the owner lets Tab reach the button),
+    // Space and Enter press it.
+    void keyPressEvent(QKeyEvent* event) override;
 
     // Picture fields, for the indexed variant which fills them from lists
     // without repainting.

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "online/tracking/TTrackingAPI.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/win/TRegistry.h"
@@ -212,12 +213,19 @@ void TMainForm::OpenWebPage(const QString& settingName, const QString& eventName
     if (!eventName.isEmpty())
         SendFrameEvent(eventName);
     const QString address = ReadProgramSetting(settingName);
+    // Said in a message, as every other link of the program does: a status
+    // bar line goes unseen.
     if (address.isEmpty()) {
-        statusBar()->showMessage(QStringLiteral("Адрес страницы не задан в настройках программы."), 5000);
+        MessageBox(this,
+                   settingName == kSiteAddress
+                       ? QStringLiteral("Адрес сайта программы не задан в настройках программы.")
+                       : QStringLiteral("Адрес страницы не задан в настройках программы."),
+                   QStringLiteral("Внимание!"), MB_OK | MB_ICONINFORMATION);
         return;
     }
     if (!ShellOpen(address))
-        statusBar()->showMessage(QStringLiteral("Не удалось открыть страницу: ") + address, 5000);
+        MessageBox(this, QStringLiteral("Не удалось открыть страницу: ") + address, QStringLiteral("Внимание!"),
+                   MB_OK | MB_ICONWARNING);
 }
 
 // ---- Attaching the frame's commands ------------------------------------------------------
@@ -227,7 +235,7 @@ void AttachFrame(TMainForm* f)
     // Help menu.
     f->BindCommand(QStringLiteral("N40"), [f] {
         f->SendFrameEvent(QStringLiteral("Справка"));
-        ShellOpen(ProgramDir + QStringLiteral("Help/index.html"));
+        OpenHelpPage(f, ProgramDir + QStringLiteral("Help/index.html"));
     });
     f->BindCommand(QStringLiteral("N41"),
                    [f] { f->OpenWebPage(kSiteAddress, QStringLiteral("Сайт программы")); });

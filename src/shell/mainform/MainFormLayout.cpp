@@ -58,7 +58,8 @@ QToolButton* MakeFlatButton(QWidget* parent, const QString& name, const QString&
     b->setText(text);
     b->setToolTip(hint);
     b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the photo bar's buttons; a click leaves the focus alone.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -130,6 +131,7 @@ void TMainForm::BuildWindow()
         b->setToolTip(QString());
         b->setProperty("hint", QString::fromUtf8(t.hint));
         b->setCursor(Qt::PointingHandCursor);
+        b->setFocusPolicy(Qt::TabFocus);
         // Tools without a command stay disabled until their subsystem binds them.
         b->setEnabled(false);
         *t.field = b;
@@ -196,7 +198,7 @@ void TMainForm::BuildPhotoBar()
     DelCurrentPhotoBtn = new QPushButton(QStringLiteral("Удалить фото"), pnlImage);
     DelCurrentPhotoBtn->setObjectName(QStringLiteral("DelCurrentPhotoBtn"));
     DelCurrentPhotoBtn->setToolTip(QStringLiteral("Удалить текущее фото в корзину"));
-    DelCurrentPhotoBtn->setFocusPolicy(Qt::NoFocus);
+    DelCurrentPhotoBtn->setFocusPolicy(Qt::TabFocus);
     DelCurrentPhotoBtn->setEnabled(false);
 
     PanelNexPhoto = new QWidget(pnlImage);
@@ -247,7 +249,7 @@ void TMainForm::BuildPhotoBar()
     }
     ScaleTrackBar = new TSlimTrackBar(Qt::Horizontal, RightScalePanel);
     ScaleTrackBar->setObjectName(QStringLiteral("ScaleTrackBar"));
-    ScaleTrackBar->setFocusPolicy(Qt::NoFocus);
+    ScaleTrackBar->setFocusPolicy(Qt::TabFocus);
     ScaleTrackBar->SetMin(1);
     ScaleTrackBar->SetMax(26);
     ScaleTrackBar->SetPosition(13);

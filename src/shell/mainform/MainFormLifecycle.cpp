@@ -3,7 +3,11 @@
 // that saves the window's state and settings.
 #include <QAction>
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QScopeGuard>
@@ -18,6 +22,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/win/TIniFile.h"
 #include "platform/win/TRegistry.h"
+#include "platform/windows/OwnerCentring.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/Subsystems.h"
@@ -49,6 +54,46 @@ TMainForm::TMainForm(const QString& commandLineFile, QWidget* parent)
     FormCreate();
 }
 
+namespace {
+
+// Ctrl+Z and Ctrl+Y belong to the photo in the main window: a one-line box
+// there (the function search box, a value box of a side panel) keeps the
+// focus after it started a command, and would otherwise take the keys for
+// its own text. The keys are left to the window's Undo and Redo commands;
+// with those disabled the box gets them as before.
+class TPhotoUndoKeys : public QObject {
+public:
+    explicit TPhotoUndoKeys(TMainForm* form) : QObject(form), m_form(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->window() != m_form)
+            return false;
+        if (!qobject_cast<QLineEdit*>(widget) && !qobject_cast<QAbstractSpinBox*>(widget) &&
+            !qobject_cast<QComboBox*>(widget))
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const char* name : {"N2_UndoM", "N2_RedoM"}) {
+            const QAction* command = m_form->Command(QString::fromLatin1(name));
+            if (command && command->isEnabled() && command->shortcut() == pressed) {
+                event->ignore();  // not overridden: the window's shortcut runs
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    TMainForm* m_form;
+};
+
+}  // namespace
+
 TMainForm::~TMainForm()
 {
     FormDestroy();
@@ -71,6 +116,8 @@ void TMainForm::FormCreate()
 
     setAcceptDrops(true);
     OpenWithoutDialog = false;
+    qApp->installEventFilter(new TPhotoUndoKeys(this));
+    qApp->installEventFilter(NewOwnerCentring(this));
 
     OtherMainForm = new TOtherMainForm(this);
     OtherMainForm->InitialSelf();

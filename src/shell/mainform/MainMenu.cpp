@@ -27,9 +27,11 @@ struct MenuEntry {
     bool hidden;
 };
 
+// The top menus carry a mnemonic ("&"): Alt with the marked letter opens
+// the menu from the keyboard.
 // clang-format off
 const MenuEntry kMenu[] = {
-    {"N1", nullptr, "Файл", nullptr, true, false},
+    {"N1", nullptr, "&Файл", nullptr, true, false},
     {"mnFileNew", "N1", "Новый проект", "Ctrl+N", false, false},
     {"N68", "N1", "Открыть фото", "Ctrl+O", false, false},
     {"N70", "N1", "Сканировать фото", nullptr, false, false},
@@ -49,7 +51,7 @@ const MenuEntry kMenu[] = {
     {"MISaveToScreen", "N1", "Поместить на рабочий стол", nullptr, false, false},
     {"N16", "N1", "Выход", "F10", false, false},
 
-    {"N8", nullptr, "Правка", nullptr, true, false},
+    {"N8", nullptr, "&Правка", nullptr, true, false},
     {"N2_UndoM", "N8", "Отменить", "Ctrl+Z", false, false},
     {"N2_RedoM", "N8", "Повторить", "Ctrl+Y", false, false},
     {"N71", "N8", "Вернуться к исходному", nullptr, false, false},
@@ -57,7 +59,7 @@ const MenuEntry kMenu[] = {
     {"N23", "N8", "Копировать", "Ctrl+C", false, false},
     {"N22", "N8", "Вставить", "Ctrl+V", false, false},
 
-    {"N4", nullptr, "Изображение", nullptr, true, false},
+    {"N4", nullptr, "&Изображение", nullptr, true, false},
     {"N73", "N4", "Яркость и контраст", nullptr, false, false},
     {"N85", "N4", "Цветовой баланс", nullptr, false, false},
     {"N86", "N4", "Оттенок / насыщенность", nullptr, false, false},
@@ -88,7 +90,7 @@ const MenuEntry kMenu[] = {
     {"N164", "MainMenuDefects", "Не хватает чёткости", nullptr, false, false},
     {"N165", "MainMenuDefects", "Нарушен цветовой баланс", nullptr, false, false},
 
-    {"N21", nullptr, "Эффекты", nullptr, true, false},
+    {"N21", nullptr, "&Эффекты", nullptr, true, false},
     {"N111", "N21", "Каталог улучшений", nullptr, false, false},
     {"N150", "N21", "Монохромный", nullptr, false, false},
     {"N151", "N21", "Колоризация", nullptr, false, false},
@@ -100,7 +102,7 @@ const MenuEntry kMenu[] = {
     {"N158", "N21", "Нерезкая маска", nullptr, false, false},
     {"TShiftMI", "N21", "Эффект миниатюры (Tilt-Shift)", nullptr, false, false},
 
-    {"N24", nullptr, "Оформление", nullptr, true, false},
+    {"N24", nullptr, "&Оформление", nullptr, true, false},
     {"N76", "N24", "Добавить надпись", nullptr, false, false},
     {"N35", "N24", "Добавить рамку", nullptr, false, false},
     {"N72", "N24", "Маски (обработка краёв)", nullptr, false, false},
@@ -114,7 +116,7 @@ const MenuEntry kMenu[] = {
     {"N25", "N24", "Шаблоны открыток", nullptr, false, false},
     {"N188", "N24", "Создать календарь", nullptr, false, false},
 
-    {"N9", nullptr, "Вид", nullptr, true, false},
+    {"N9", nullptr, "&Вид", nullptr, true, false},
     {"N10", "N9", "Уместить в окне", nullptr, false, false},
     {"N1001", "N9", "Масштаб 100%", nullptr, false, false},
     {"N11", "N9", "Полноэкранный просмотр", nullptr, false, false},
@@ -126,13 +128,13 @@ const MenuEntry kMenu[] = {
     {"N136", "N134", "Снизу", nullptr, false, false},
     {"N138", "N134", "Скрыть", nullptr, false, false},
 
-    {"N74", nullptr, "Сервис", nullptr, true, false},
+    {"N74", nullptr, "С&ервис", nullptr, true, false},
     {"N75", "N74", "Просмотр и слайд-шоу", nullptr, false, false},
     {"N189", "N74", "Пакетная обработка", nullptr, false, false},
     {"N38", "N74", "Настройка шрифтов", nullptr, false, false},
     {"N110", "N74", "Настройки программы", nullptr, false, false},
 
-    {"N39", nullptr, "Справка", nullptr, true, false},
+    {"N39", nullptr, "&Справка", nullptr, true, false},
     {"N40", "N39", "Справочная система", "F1", false, false},
     {"Online1", "N39", "Онлайн учебник", nullptr, false, false},
     {"YouTubeLessonsMI", "N39", "Видеоуроки на YouTube", nullptr, false, false},
@@ -263,6 +265,10 @@ void TMainForm::BuildToolBar()
         action->setToolTip(QString::fromUtf8(e.hint));
         action->setEnabled(false);
         m_commands.insert(name, action);
+        // Tab reaches the bar's buttons (a click still leaves the focus
+        // where it was).
+        if (QWidget* button = CoolBar2->widgetForAction(action))
+            button->setFocusPolicy(Qt::TabFocus);
         // The button shows the caption on two lines (its icon text) and
         // keeps following the caption, which may change; a screen reader
         // says it on one line.

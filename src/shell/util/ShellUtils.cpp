@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "platform/dialogs/Dialogs.h"
+
 namespace {
 
 // Only '/' separates folders here; a backslash and ':' are ordinary characters
@@ -45,10 +47,36 @@ QUrl ShellOpenUrl(const QString& target)
     return QUrl::fromLocalFile(info.absoluteFilePath());
 }
 
+namespace {
+
+std::function<bool(const QUrl&)>& DesktopOpener()
+{
+    static std::function<bool(const QUrl&)> opener;
+    return opener;
+}
+
+}  // namespace
+
+void SetDesktopOpener(std::function<bool(const QUrl&)> opener) { DesktopOpener() = std::move(opener); }
+
 bool ShellOpen(const QString& target)
 {
     const QUrl url = ShellOpenUrl(target);
-    return url.isValid() && QDesktopServices::openUrl(url);
+    if (!url.isValid())
+        return false;
+    return DesktopOpener() ? DesktopOpener()(url) : QDesktopServices::openUrl(url);
+}
+
+bool OpenHelpPage(QWidget* parent, const QString& path)
+{
+    if (ShellOpen(path))
+        return true;
+    MessageBox(parent,
+               QStringLiteral("Не удалось открыть справку: на компьютере нет программы для просмотра её страниц "
+                              "или файл справки не найден.\nФайл справки: ") +
+                   QDir::toNativeSeparators(path),
+               QStringLiteral("Справка"), MB_OK | MB_ICONWARNING);
+    return false;
 }
 
 QString ExtractFileNameWithoutExt(const QString& fileName)

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
+class QWidget;
+
 // What the desktop may be asked to open for a target text: an http or https
 // address, or an existing local file or folder (absolute path) that is not a
 // program. Anything else (other schemes, relative paths, missing files,
@@ -14,6 +18,15 @@ QUrl ShellOpenUrl(const QString& target);
 // False when the target is refused or the desktop reports failure; shows
 // nothing either way.
 bool ShellOpen(const QString& target);
+
+// Replaces the desktop's handler for ShellOpen (tests: a desktop with no
+// program to open the target); an empty function restores the desktop.
+void SetDesktopOpener(std::function<bool(const QUrl&)> opener);
+
+// Opens a local help page with the desktop's viewer; when it cannot be
+// opened (no program for it, the file missing) a message over `parent` says
+// so and names the help file's place. False in that case.
+bool OpenHelpPage(QWidget* parent, const QString& path);
 
 // The file-name part of a path (after the last "/") without its
 // extension, the text from the path's last "." when no separator follows it.

@@ -896,7 +896,7 @@ bool TFormMontage::ButtonSaveClick()
     // The main photo's path with the extension of the last save (none at
     // the first one; the dialog's default is PNG).
     const QFileInfo photo(PhotoPath);
-    const QString dir = PhotoPath.isEmpty() ? QDir::homePath() : photo.absolutePath();
+    const QString dir = PhotoPath.isEmpty() ? QString() : photo.absolutePath();
     const QString proposed = PhotoPath.isEmpty() ? QString() : photo.completeBaseName() + m_lastSaveExt;
     int filterIndex = 1;
     QString path = GetSaveFileName(this, QStringLiteral("Сохранить в файл..."), dir, proposed, SaveFilter(), &filterIndex);

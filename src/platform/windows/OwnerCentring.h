@@ -1,0 +1,22 @@
+#pragma once
+
+// Where dialogs and messages open: over the window that owns them.
+
+#include <QRect>
+#include <QSize>
+
+class QObject;
+class QWidget;
+
+// The window a dialog or message opens over: its parent's window when that
+// is shown, else the active window, else the program's main window.
+QWidget* PlacementOwner(const QWidget* window);
+// Where a window of `size` opens: centred over the owner's frame, moved
+// (not resized) to lie on the owner's screen.
+QRect CentredOverOwner(const QWidget* window, QSize size);
+// An application-wide watch that opens every dialog and message window over
+// its owner and on the screen, on every opening (a window shown again keeps
+// no place from before, nor one of a window not yet mapped). Windows shown
+// maximised or full screen, tool windows, pop-ups and main windows are left
+// alone. Owned by `parent`.
+QObject* NewOwnerCentring(QObject* parent);

@@ -1,0 +1,105 @@
+// The full-size work of the background windows ("Эффект миниатюры",
+// "Размытие фона", "Замена фона") takes a second or more on a large photo:
+// their "Применить" shows the wait notice, painted, before the work starts,
+// as the long filters of the main window do.
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QPalette>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+#include "platform/imagesuite/BitmapConversions.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "platform/imagesuite/TLayerStackView.h"
+#include "retouch/background/BgDialogFrame.h"
+#include "shell/dialogs/TWaitForm.h"
+#include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
+
+namespace {
+
+// The notice's face: mostly its own background, with the dark letters of
+// its lines; an unpainted window shows whatever lay below it.
+bool ShowsTheNotice(const QImage& grab, QRgb background)
+{
+    if (grab.isNull())
+        return false;
+    const QImage img = grab.convertToFormat(QImage::Format_RGB32);
+    int plain = 0, dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            plain += (p & 0xFFFFFFu) == (background & 0xFFFFFFu);
+            dark += qGray(p) < 90;
+        }
+    return plain > img.width() * img.height() / 2 && dark > 40;
+}
+
+class ApplyWaitNotice : public qvtest::MainFormFixture {
+protected:
+    void TearDown() override
+    {
+        SetWaitNoticeHook({});
+        MainFormFixture::TearDown();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(ApplyWaitNotice, BackgroundWindowsShowItBeforeTheirFullSizeWork)
+{
+    TBitmap32 photo(1600, 1200);
+    for (int y = 0; y < photo.Height(); ++y) {
+        TColor32* row = photo.ScanLine(y);
+        for (int x = 0; x < photo.Width(); ++x)
+            row[x] = Color32(uint8_t(x), uint8_t(y), 90);
+    }
+    const QString path = dir.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(SaveImageFile(path, Bitmap32ToNewIEBitmap(photo), TImageIOParams{}, nullptr));
+    form->OpenNewFile(path);
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+
+    const struct {
+        const char* item;
+        bool outline;  // the window works on an outlined object
+    } windows[] = {{"TShiftMI", false}, {"BlurBackgroundMI", true}, {"ChangeBackgroundMI", true}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.item);
+        const int steps = form->HList->count();
+        int shown = 0;
+        bool painted = false;
+        SetWaitNoticeHook([&](QWidget& notice, bool up) {
+            if (!up)
+                return;
+            ++shown;
+            painted = ShowsTheNotice(qvtest::GrabScreen(&notice), notice.palette().color(QPalette::Window).rgb());
+        });
+        const bool opened = qvtest::WithNextWindow(
+            [&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(w.item)); },
+            [&](QWidget& window) {
+                auto* frame = dynamic_cast<TBgDialogFrame*>(&window);
+                ASSERT_TRUE(frame);
+                if (w.outline) {
+                    const QSize s = frame->Imaga->PictureSize();
+                    frame->Imaga->ClickAt(QPoint(s.width() / 4, s.height() / 4));
+                    frame->Imaga->ClickAt(QPoint(s.width() * 3 / 4, s.height() / 4));
+                    frame->Imaga->ClickAt(QPoint(s.width() * 3 / 4, s.height() * 3 / 4));
+                    frame->Imaga->DoubleClickAt(QPoint(s.width() / 4, s.height() * 3 / 4));
+                }
+                qvtest::Click(frame->ButtonApply);
+            });
+        ASSERT_TRUE(opened);
+        SetWaitNoticeHook({});
+        EXPECT_EQ(shown, 1);
+        // Whether the screen already shows it painted is the notice's own
+        // test; here a look is recorded only.
+        if (!painted)
+            printf("%s: the notice was not yet on the screen's look when the work began\n", w.item);
+        EXPECT_EQ(form->HList->count(), steps + 1);  // the work was done and committed
+    }
+}
+
+}  // namespace

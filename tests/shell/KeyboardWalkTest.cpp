@@ -1,0 +1,125 @@
+// The main window with the keyboard alone: Alt and a menu's marked letter
+// open each top menu, the arrows and Enter choose an item, and Tab reaches
+// the tool bar, the tool panel and the photo bar.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include "platform/gr32/TImgView32.h"
+#include "shell/controls/ImageButton.h"
+#include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
+#include "windows/OpenPicture.h"
+
+namespace {
+
+class KeyboardWalk : public qvtest::MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        MainFormFixture::SetUp();
+        qvtest::OpenGradientPicture(*form, dir);
+        ASSERT_TRUE(qvtest::Activate(form.get()));
+    }
+    // Alt with the letter marked in the caption.
+    static QChar Mnemonic(const QString& caption)
+    {
+        const qsizetype at = caption.indexOf(QLatin1Char('&'));
+        return at >= 0 && at + 1 < caption.size() ? caption.at(at + 1).toUpper() : QChar();
+    }
+    // As the X server delivers Alt with a Cyrillic letter (QTest's own
+    // typing knows ASCII only).
+    void PressAlt(QChar letter)
+    {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != form.get())
+            target = form.get();
+        const auto key = static_cast<Qt::Key>(letter.toUpper().unicode());
+        const QString text(letter.toLower());
+        QTest::sendKeyEvent(QTest::Press, target, key, text, Qt::AltModifier);
+        QTest::sendKeyEvent(QTest::Release, target, key, text, Qt::AltModifier);
+    }
+    static bool WaitPopup(QMenu* menu)
+    {
+        return QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu && menu->isVisible(); }, 5000);
+    }
+    void CloseMenus()
+    {
+        for (int i = 0; i < 4 && QApplication::activePopupWidget(); ++i)
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 5000));
+        // The menu bar leaves its keyboard mode too.
+        qvtest::PressKey(form.get(), Qt::Key_Escape);
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(KeyboardWalk, AltAndTheMarkedLetterOpenEveryTopMenu)
+{
+    const QStringList words = {"Файл", "Правка", "Изображение", "Эффекты", "Оформление", "Вид", "Сервис", "Справка"};
+    QStringList shown;
+    QSet<QChar> letters;
+    for (QAction* top : form->menuBar()->actions()) {
+        if (!top->isVisible() || !top->menu())
+            continue;
+        SCOPED_TRACE(top->text().toStdString());
+        // The caption keeps its words; only the marker is added.
+        shown << QString(top->text()).remove(QLatin1Char('&'));
+        const QChar letter = Mnemonic(top->text());
+        ASSERT_FALSE(letter.isNull()) << "no marked letter";
+        EXPECT_FALSE(letters.contains(letter)) << "letter used twice";
+        letters.insert(letter);
+        PressAlt(letter);
+        EXPECT_TRUE(WaitPopup(top->menu()));
+        CloseMenus();
+    }
+    EXPECT_EQ(shown, words);
+    // The program's keys stay: F10 ends the program, F1 is the help.
+    EXPECT_EQ(form->Command(QStringLiteral("N16"))->shortcut(), QKeySequence(Qt::Key_F10));
+    EXPECT_EQ(form->Command(QStringLiteral("N40"))->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+TEST_F(KeyboardWalk, ArrowsAndEnterChooseAMenuItem)
+{
+    QMenu* help = form->Menu(QStringLiteral("N39"));
+    ASSERT_TRUE(help);
+    QAction* about = form->Command(QStringLiteral("N45"));
+    const bool opened = qvtest::WithNextWindow(
+        [&] {
+            PressAlt(Mnemonic(help->title()));
+            ASSERT_TRUE(WaitPopup(help));
+            for (int i = 0; i < 30 && help->activeAction() != about; ++i)
+                QTest::keyClick(help, Qt::Key_Down);
+            ASSERT_EQ(help->activeAction(), about);
+            QTest::keyClick(help, Qt::Key_Return);
+        },
+        [](QWidget& w) { EXPECT_EQ(w.objectName(), QStringLiteral("AboutZRX")); });
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(KeyboardWalk, TabReachesTheToolBarTheToolPanelAndThePhotoBar)
+{
+    form->ImgView->setFocus(Qt::OtherFocusReason);
+    bool toolBar = false, toolPanel = false, photoBar = false;
+    for (int i = 0; i < 300 && !(toolBar && toolPanel && photoBar); ++i) {
+        qvtest::PressKey(form.get(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        ASSERT_EQ(focus->window(), form.get());
+        toolBar |= form->CoolBar2->isAncestorOf(focus);
+        toolPanel |= form->CoolBar->isAncestorOf(focus) && qobject_cast<TImageButton*>(focus);
+        photoBar |= form->pnlImage->isAncestorOf(focus);
+    }
+    EXPECT_TRUE(toolBar);
+    EXPECT_TRUE(toolPanel);
+    EXPECT_TRUE(photoBar);
+}
+
+}  // namespace
