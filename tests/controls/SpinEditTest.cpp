@@ -425,14 +425,15 @@ TEST(DecimalSpinEdit, TypingStaysUntilLeavingOrEnter)
     EXPECT_EQ(edit->text(), "-1,5 см");
     // Beyond the range: the bound taken shows at once.
     edit->selectAll();
-    QTest::keyClicks(edit, "-12.5");
-    EXPECT_EQ(edit->text(), "-10,0 см");
+    QTest::keyClicks(edit, "12.5");
+    EXPECT_EQ(edit->text(), "10,0 см");
     QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(edit->text(), "-10,0 см");
+    EXPECT_EQ(edit->text(), "10,0 см");
     edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, "-");
     host.Leave();
-    EXPECT_EQ(edit->text(), "-10,0 см");
+    EXPECT_EQ(edit->text(), "10,0 см");
 }
 
 TEST(DecimalSpinEdit, WheelAndReadOnly)
