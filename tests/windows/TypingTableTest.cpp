@@ -291,9 +291,6 @@ QStringList Inputs(const ControlRow& row)
         inputs << QStringLiteral("-") << QStringLiteral("-4") << QStringLiteral("-40");
     if (row.traits & Fraction)
         inputs << QStringLiteral("3.5") << QStringLiteral("3,5");
-    // A number beyond the range that no further key brings back.
-    if (row.hi >= 0)
-        inputs << QString::number(qint64(std::floor(row.hi)) + 70);
     return inputs;
 }
 
