@@ -31,15 +31,28 @@ void SendMenuEvent(const TMainForm* f, const QString& name, const QString& value
     }
 }
 
+// Shows the slider's angle in the edit unless what is being typed stands
+// for it, the caret at the end.
+void ShowTakenAngle(TEditPanel* f)
+{
+    if (TypedTextShows(f->Angle->text(), f->ALV->Position()))
+        return;
+    const QSignalBlocker block(f->Angle);
+    f->Angle->setText(QString::number(f->ALV->Position()));
+}
+
 // The typed angle in whole degrees (a point or a comma before a fraction),
 // limited to the slider's range, moves the slider; the text stays as typed
-// until the user leaves it or presses Enter. A number not begun ("", "-")
-// moves nothing.
+// while it stands for the angle taken, and shows the angle taken otherwise
+// ("4" for "3.5", "180" for "250"). A number not begun ("", "-") moves
+// nothing.
 void AngleChange(TEditPanel* f)
 {
     int v = 0;
-    if (ParseTypedWholeNumber(f->Angle->text(), v))
+    if (ParseTypedWholeNumber(f->Angle->text(), v)) {
         f->ALV->SetPosition(std::clamp(v, f->ALV->Min(), f->ALV->Max()));
+        ShowTakenAngle(f);
+    }
 }
 
 // Leaving the angle edit or pressing Enter shows the angle in use.
@@ -60,9 +73,7 @@ void ALVChange(TEditPanel* f)
         f->AngleUpDown->setValue(f->ALV->Position());
         // The angle being typed keeps its text while it stands for the
         // slider's position.
-        int typed = 0;
-        const bool following = f->Angle->hasFocus() && ParseTypedWholeNumber(f->Angle->text(), typed) &&
-                               std::clamp(typed, f->ALV->Min(), f->ALV->Max()) == f->ALV->Position();
+        const bool following = f->Angle->hasFocus() && TypedTextShows(f->Angle->text(), f->ALV->Position());
         if (!following)
             f->Angle->setText(QString::number(f->ALV->Position()));
     }

@@ -8,10 +8,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -636,6 +639,57 @@ TEST_F(MacroPanelTest, UnreadableMacroIsMarkedAndCannotBePlayed)
     panel->DeleteMacrosBitBtn->click();
     EXPECT_FALSE(QFileInfo::exists(broken));
     EXPECT_EQ(ListRows(), QStringList{QStringLiteral("Целый")});
+}
+
+// Every row of the macro list is readable on screen, selected or not: the
+// darkest or lightest pixel of its name stands out from the row's ground by
+// a contrast of at least 4.5 (the unreadable file's grey name included).
+TEST_F(MacroPanelTest, EveryRowIsReadableSelectedOrNot)
+{
+    QDir().mkpath(UserFolder());
+    ASSERT_TRUE(WriteFileAtomic(UserFolder() + QStringLiteral("/Сломанный.txt"), QByteArray("0\r\n\0\0", 5)));
+    ASSERT_TRUE(WriteFileAtomic(UserFolder() + QStringLiteral("/Целый.txt"), QByteArray("99\r\n")));
+    RecreateStoreForTest();
+    SelectUserCategory();
+    TMacrosInfoDlg::ShowHook() = [](TMacrosInfoDlg&) { return int(QDialog::Rejected); };  // the tab's first visit
+    OpenPicture(8, 8, 20);  // the side column shows with a photo
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    QTabWidget* tabs = form->NavigationMacrosPC;
+    qvtest::Click(tabs->tabBar(), tabs->tabBar()->tabRect(tabs->indexOf(form->MacrosTS)).center());
+    QListWidget* list = panel->MacrosListBox;
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 3000))
+        << "tab " << tabs->currentIndex() << " of " << tabs->count() << ", macros at " << tabs->indexOf(form->MacrosTS)
+        << ", column shown " << form->TopSidePanel->isVisible() << ", tabs shown " << tabs->isVisible();
+    const auto luminance = [](QRgb c) {
+        const auto lin = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+    };
+    for (int row = 0; row < list->count(); ++row) {
+        SCOPED_TRACE(list->item(row)->text().toStdString());
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        for (bool selected : {false, true}) {
+            SCOPED_TRACE(selected ? "selected" : "not selected");
+            if (selected)
+                qvtest::Click(list->viewport(), rect.center());
+            else
+                qvtest::Click(list->viewport(), list->visualRect(list->model()->index(1 - row, 0)).center());
+            qvtest::Settle(100);
+            ASSERT_EQ(list->currentRow() == row, selected);
+            const QImage shot = qvtest::GrabScreen(list->viewport());
+            // The name: right of the icon; the ground: the row's right end.
+            const QRgb ground = shot.pixel(rect.right() - 2, rect.center().y());
+            double best = 1.0;
+            for (int y = rect.top() + 2; y < rect.bottom() - 1; ++y)
+                for (int x = rect.left() + 24; x < rect.left() + 120; ++x) {
+                    const double a = luminance(shot.pixel(x, y)), b = luminance(ground);
+                    best = std::max(best, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+                }
+            EXPECT_GE(best, 4.5);
+        }
+    }
 }
 
 // A user folder deleted while the program runs is made again by the next

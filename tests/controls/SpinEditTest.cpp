@@ -152,9 +152,15 @@ TEST(IntegerSpinEdit, TypingStaysUntilLeavingOrEnter)
     EXPECT_EQ(edit->text(), "-%");
     EXPECT_EQ(edit->Value(), 30);  // the last value; the text stays
     EXPECT_EQ(host.changes, 0);
-    QTest::keyClicks(edit, "250");
-    EXPECT_EQ(edit->text(), "-250%");
-    EXPECT_EQ(host.changes, 3);
+    QTest::keyClicks(edit, "25");
+    EXPECT_EQ(edit->text(), "-25%");
+    EXPECT_EQ(host.changes, 2);
+    // A number no further key brings back into the range shows the bound
+    // taken from it at once; more digits keep it there.
+    QTest::keyClicks(edit, "0");
+    EXPECT_EQ(edit->text(), "-100%");
+    QTest::keyClicks(edit, "7");
+    EXPECT_EQ(edit->text(), "-100%");
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(edit->text(), "-100%");
     EXPECT_TRUE(edit->hasFocus());
@@ -415,14 +421,19 @@ TEST(DecimalSpinEdit, TypingStaysUntilLeavingOrEnter)
     EXPECT_EQ(edit->text(), "- см");
     EXPECT_EQ(host.changes, 0);
     EXPECT_DOUBLE_EQ(edit->Value(), 2);
-    QTest::keyClicks(edit, "12.5");
-    EXPECT_EQ(edit->text(), "-12,5 см");
-    QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(edit->text(), "-10,0 см");
+    QTest::keyClicks(edit, "1.5");
+    EXPECT_EQ(edit->text(), "-1,5 см");
+    // Beyond the range: the bound taken shows at once.
     edit->selectAll();
+    QTest::keyClicks(edit, "12.5");
+    EXPECT_EQ(edit->text(), "10,0 см");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(edit->text(), "10,0 см");
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, "-");
     host.Leave();
-    EXPECT_EQ(edit->text(), "-10,0 см");
+    EXPECT_EQ(edit->text(), "10,0 см");
 }
 
 TEST(DecimalSpinEdit, WheelAndReadOnly)

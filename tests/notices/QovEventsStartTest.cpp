@@ -19,6 +19,7 @@
 #include "shell/settings/ProgramRegistry.h"
 #include "shell/userdata/UserDataPath.h"
 #include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
 
 using namespace noticestest;
 
@@ -272,6 +273,28 @@ TEST_F(QovEventsStart, NearTheRightEdgeTheWindowShiftsLeftWithItsArrow)
     EXPECT_LE(window->geometry().right(), screen.right() - 3);
     const QPoint tip = Button()->mapToGlobal(QPoint(Button()->width() / 2, Button()->height()));
     EXPECT_EQ(window->pos().x() + window->DstPoint.x(), tip.x());
+}
+
+// The list drops down with an arrow over its panel; beside the arrow the
+// screen shows what lies behind, not black (no compositor runs here).
+TEST_F(QovEventsStart, BesideTheArrowTheScreenShowsWhatIsBehind)
+{
+    Button()->SetEventList(std::make_unique<TQovEventList>(QString(), QString()));
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    qvtest::Click(Button());
+    TFormEventsList* window = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = Button()->ListWindow()) && window->isVisible(); }, 5000));
+    ASSERT_TRUE(qvtest::WaitShown(window));
+    qvtest::Settle(200);
+    const QImage shot = qvtest::GrabScreen(window);
+    const int arrow = window->DstPoint.x();
+    int black = 0;
+    for (int y = 0; y < window->PanelEvents->y() - 1; ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (std::abs(x - arrow) > 10 + (window->PanelEvents->y() - y) && (shot.pixel(x, y) & 0xFFFFFF) == 0)
+                ++black;
+    EXPECT_EQ(black, 0) << "black pixels above the panel beside the arrow";
+    window->close();
 }
 
 }  // namespace

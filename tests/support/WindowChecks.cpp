@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -14,8 +15,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QItemSelectionModel>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
@@ -898,6 +901,123 @@ QList<TWindowFinding> CheckPictureFit(const TCheckContext& c, QWidget* root)
     return out;
 }
 
+namespace {
+
+bool IsPictureList(const QListView* view)
+{
+    if (!view->model() || view->model()->rowCount(view->rootIndex()) < 1 || !view->selectionModel())
+        return false;
+    if (view->selectionMode() == QAbstractItemView::NoSelection)
+        return false;
+    if (view->viewMode() != QListView::IconMode && (view->iconSize().width() < 32 || view->iconSize().height() < 32))
+        return false;
+    for (int row = 0; row < std::min(4, view->model()->rowCount(view->rootIndex())); ++row)
+        if (!view->model()->index(row, 0, view->rootIndex()).data(Qt::DecorationRole).isNull())
+            return true;
+    return false;
+}
+
+bool SameColour(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 && std::abs(qBlue(a) - qBlue(b)) <= 2;
+}
+
+// Shows `index` selected (or the saved selection again) without telling the
+// selection's listeners: the window does not react, only the list repaints.
+void ShowSelected(QListView* view, const QItemSelection& selection)
+{
+    {
+        const QSignalBlocker quiet(view->selectionModel());
+        view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    }
+    view->viewport()->update();
+    Settle(60);
+}
+
+void CheckListSelection(TCollector& col, QListView* view)
+{
+    const QRect port = view->viewport()->rect();
+    QModelIndex target;
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()) && !target.isValid(); ++row) {
+        const QModelIndex i = view->model()->index(row, 0, view->rootIndex());
+        const QRect r = view->visualRect(i);
+        if (!view->selectionModel()->isSelected(i) && !i.data(Qt::DecorationRole).isNull() && r.width() > 16 &&
+            r.height() > 16 && port.contains(r))
+            target = i;
+    }
+    if (!target.isValid())
+        return;
+    const QRect rect = view->visualRect(target);
+    const QItemSelection saved = view->selectionModel()->selection();
+    // The pointer away from the list: no hover lights the row.
+    const QPoint cursor = QCursor::pos();
+    QCursor::setPos(view->window()->mapToGlobal(QPoint(-40, -40)));
+    QImage before, after;
+    // Thumbnails still being decoded change the list by themselves: compare
+    // again until the unselected screen stays the same.
+    bool steady = false;
+    for (int attempt = 0; attempt < 4 && !steady; ++attempt) {
+        Settle(100);
+        before = GrabScreen(view->viewport());
+        ShowSelected(view, QItemSelection(target, target));
+        after = GrabScreen(view->viewport());
+        ShowSelected(view, saved);
+        steady = GrabScreen(view->viewport()) == before;
+    }
+    QCursor::setPos(cursor);
+    if (!steady || before.size() != after.size())
+        return;
+    QRect changed;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (!SameColour(before.pixel(x, y), after.pixel(x, y)))
+                changed |= QRect(x, y, 1, 1);
+    const QString subject = Subject(view, QStringLiteral("list"), QString());
+    if (changed.isEmpty()) {
+        col.Add(kind::NoSelectionFrame, subject, QStringLiteral("a selected row looks unselected"));
+        return;
+    }
+    // A frame changes a band along the edge of what changed; a tint or a
+    // fill changes what lies inside it too.
+    const QRect inside = changed.adjusted(5, 5, -5, -5);
+    int tinted = 0;
+    QRgb was = 0, now = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (!SameColour(before.pixel(x, y), after.pixel(x, y))) {
+                if (tinted++ == 0) {
+                    was = before.pixel(x, y);
+                    now = after.pixel(x, y);
+                }
+            }
+    if (tinted > 0)
+        col.Add(kind::SelectionTint, subject,
+                QStringLiteral("%1 pixels inside the selected row changed, (%2,%3,%4) drawn as (%5,%6,%7)")
+                    .arg(tinted)
+                    .arg(qRed(was))
+                    .arg(qGreen(was))
+                    .arg(qBlue(was))
+                    .arg(qRed(now))
+                    .arg(qGreen(now))
+                    .arg(qBlue(now)));
+}
+
+}  // namespace
+
+QList<TWindowFinding> CheckPictureSelection(const TCheckContext& c, QWidget* root)
+{
+    QList<TWindowFinding> out;
+    TCollector col{c, out};
+    QList<QPointer<QListView>> lists;
+    for (QWidget* w : ShownWidgets(root))
+        if (auto* view = qobject_cast<QListView*>(w); view && IsPictureList(view))
+            lists.append(view);
+    for (const QPointer<QListView>& view : lists)
+        if (view && view->isVisible())
+            CheckListSelection(col, view);
+    return out;
+}
+
 QList<TWindowFinding> CheckOnScreen(const TCheckContext& c, QWidget* area)
 {
     QList<TWindowFinding> out;
@@ -941,6 +1061,7 @@ QList<TWindowFinding> CheckWindow(const TCheckContext& c, QWidget* root)
     out += CheckCaptions(c, root);
     out += CheckLatinWords(c, root);
     out += CheckPictureFit(c, root);
+    out += CheckPictureSelection(c, root);
     out += CheckOnScreen(c, root);
     out += CheckAccessibleNames(c, root);
     return out;

@@ -37,6 +37,8 @@ inline const QString PictureFit = QStringLiteral("picture fit");
 inline const QString OffScreen = QStringLiteral("off screen");
 inline const QString Unnamed = QStringLiteral("no spoken name");
 inline const QString SameName = QStringLiteral("spoken name repeated");
+inline const QString SelectionTint = QStringLiteral("selection tint");
+inline const QString NoSelectionFrame = QStringLiteral("no selection frame");
 }  // namespace kind
 
 // A caption meant to be shortened ("…" at its end or cut by its control):
@@ -76,6 +78,13 @@ QList<TWindowFinding> CheckPictureFit(const TCheckContext& c, QWidget* root);
 // The window's frame (or a panel's area) lies inside the screen's available
 // geometry.
 QList<TWindowFinding> CheckOnScreen(const TCheckContext& c, QWidget* area);
+
+// Picture lists (icon views, lists of pictures of 32 px and more) show
+// their selected picture as it is, with a frame around it: a row is
+// selected for a moment (no handler of the window hears of it) and the
+// screen compared with what it showed before; only a band along the edge of
+// what changed may change.
+QList<TWindowFinding> CheckPictureSelection(const TCheckContext& c, QWidget* root);
 
 // Every check above.
 QList<TWindowFinding> CheckWindow(const TCheckContext& c, QWidget* root);

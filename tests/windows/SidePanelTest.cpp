@@ -4,15 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QDir>
+#include <QListWidget>
 #include <QProgressBar>
+#include <QScreen>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <functional>
+
 #include "corrections/TEditPanel.h"
+#include "compositions/decor/DecorPanels.h"
 #include "corrections/crop/CropTool.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/controls/TrackBar.h"
+#include "shell/Globals.h"
+#include "shell/userdata/FirstCopyData.h"
+#include "shell/userdata/UserDataPath.h"
 #include "support/MainFormFixture.h"
 #include "support/WindowDriver.h"
 #include "windows/OpenPicture.h"
@@ -75,6 +86,74 @@ TEST_F(SidePanelTest, ZoomLabelKeepsThePhotosScaleWhileAReducedPreviewIsShown)
     qvtest::Click(panel->Button12);  // Cancel
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImgView->Bitmap().Width() == 3000; }, 5000));
     EXPECT_EQ(form->ScaleLabel->text(), before);
+}
+
+// Every panel that previews on a reduced copy of a large photo: the zoom
+// label gives the photo's scale on screen (the on-screen width of the photo
+// over its width), within one per cent.
+TEST_F(SidePanelTest, ZoomLabelGivesThePhotosScaleInEveryReducedPreview)
+{
+    constexpr int kW = 3000, kH = 2000;
+    qvtest::OpenGradientPicture(*form, dir, kW, kH);
+    form->showMaximized();
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    qvtest::Settle(200);
+    TDecorPanels* decor = TDecorPanels::Of(form.get());
+    ASSERT_TRUE(decor);
+    // The frame tiles and masks as the first-use copy lays them out (the
+    // panels list them at start-up).
+    for (const char* folder : {"SFrames", "Masks"}) {
+        const QString target = GetUserDataPath(QString::fromLatin1(folder));
+        QDir().mkpath(target);
+        TFirstCopyData::CopyDir(ProgramDir + QString::fromLatin1(folder), target);
+    }
+    decor->FillFrames();
+    decor->MaskFormChange();
+    // The previews are made on a copy the size of the screen.
+    const QSize screen = form->screen()->geometry().size();
+    const double reduced = std::lround(kW * std::min(double(screen.width()) / kW, double(screen.height()) / kH));
+    struct Case {
+        const char* name;
+        const char* command;
+        std::function<void()> preview;  // what the user does for a preview
+        std::function<QAbstractButton*()> cancel;
+    };
+    const auto clickRow = [](QListWidget* list, int row) {
+        ASSERT_GT(list->count(), row);
+        list->scrollToItem(list->item(row));
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        qvtest::Click(list->viewport(), at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    const Case cases[] = {
+        {"Добавить рамку", "N35", [&] { clickRow(decor->BFrames, 1); }, [&] { return decor->Button28; }},
+        {"Маски", "N72", [&] { clickRow(decor->SMaska, 1); }, [&] { return decor->Button31; }},
+        {"Добавить границы", "N113",
+         [&] {
+             qvtest::TypeKeys(decor->Bord_up, QStringLiteral("5"));
+             qvtest::PressKey(decor->Bord_up, Qt::Key_Tab);
+         },
+         [&] { return decor->Button15; }},
+        {"Трёхмерный контур", "N139",
+         [&] {
+             const QRect groove = decor->PDM->rect();
+             qvtest::Click(decor->PDM, QPoint(groove.width() * 3 / 4, groove.height() / 2));
+         },
+         [&] { return decor->Button25; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::ClickMenuItem(*form, QString::fromLatin1(c.command));
+        qvtest::Settle(200);
+        c.preview();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImgView->Bitmap().Width() < kW; }, 10000)) << "no reduced preview";
+        qvtest::Settle(300);
+        const double onScreen = reduced * form->ImgView->Scale();
+        const double label = form->ScaleLabel->text().remove(QLatin1Char('%')).toDouble();
+        EXPECT_NEAR(label, 100.0 * onScreen / kW, 1.0) << form->ScaleLabel->text().toStdString();
+        qvtest::Click(c.cancel());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImgView->Bitmap().Width() == kW; }, 5000));
+    }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // does: every spin edit, spin box and value box of every window is reached
 // through the menu item and buttons a user presses, given a value one key at
 // a time and then left with Tab. What was typed stays on screen while typing
-// (a control may refuse a key that can never give a value in its range), and
-// once left the control reports the typed value, clamped into its range, and
-// shows it; a lone "-" changes nothing.
+// (a control may refuse a key that can never give a value in its range) as
+// long as it stands for the value taken from it: a box whose slider took a
+// value other than the typed number ("4" from "3.5", "180" from "250") shows
+// that value at once. Once left the control reports the typed value, clamped
+// into its range, and shows it; a lone "-" changes nothing.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -33,6 +35,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <cmath>
@@ -75,6 +78,7 @@
 #include "output/print/wizard/TPrintDlg.h"
 #include "output/web/TFormWebSaver.h"
 #include "platform/dialogs/FormQovColorDialog.h"
+#include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "retouch/blurbg/TFormBlurBg0.h"
 #include "raw/BayerDng.h"
@@ -353,11 +357,28 @@ public:
                 bool ok = false;
                 const double n = wanted.toDouble(&ok);
                 const bool inRange = !ok || (n >= row.lo && n <= row.hi);
+                // The value the typed number leads to, where a box may show it at once.
+                const double leadsTo = ok ? std::clamp((row.traits & Whole) ? std::round(n) : n, row.lo, row.hi) : 0.0;
+                const bool showsTaken = ok && typed.toDouble() == leadsTo && typed != wanted;
                 if (inRange)
-                    EXPECT_EQ(typed, wanted) << "shown while typing: " << ShownText(control).toStdString();
-                else
-                    EXPECT_TRUE(!typed.isEmpty() && wanted.startsWith(typed))
+                    EXPECT_TRUE(typed == wanted || showsTaken)
                         << "shown while typing: " << ShownText(control).toStdString();
+                else
+                    EXPECT_TRUE((!typed.isEmpty() && wanted.startsWith(typed)) || showsTaken)
+                        << "shown while typing: " << ShownText(control).toStdString();
+                // A value box whose value lives in its slider: once the
+                // slider took the value the typed number leads to, the box
+                // shows that value, not a number that differs from it.
+                bool number = false;
+                const double shownNow = typed.toDouble(&number);
+                if (row.read && number) {
+                    const double taken = ReportedValue(row, control);
+                    const double shownLeadsTo =
+                        std::clamp((row.traits & Whole) ? std::round(shownNow) : shownNow, row.lo, row.hi);
+                    if (taken == shownLeadsTo)
+                        EXPECT_DOUBLE_EQ(shownNow, taken)
+                            << "shown after the value was taken: " << ShownText(control).toStdString();
+                }
             }
             if (row.traits & Live) {
                 // Leaving the box applies the value too: look before Tab.
@@ -1127,8 +1148,116 @@ TEST_F(TypingTable, LensPreviewsTypedNumbersAndEnterAppliesThem)
     EXPECT_EQ(angles.back(), -10.0f);
 }
 
-// The rotation angle keeps what is typed, turns by whole degrees, and shows
-// the angle in use once Enter is pressed.
+// The watermark's tenths boxes (the tiled text's density, the tiled
+// picture's size and density) refuse typing; their arrows, the Up and Down
+// keys and the wheel step them by ten, and their slider follows.
+TEST_F(TypingTable, WatermarkTenthsBoxesStepByTen)
+{
+    struct Box {
+        const char* name;
+        TsVqSpinEdit* TFormWatermark::*edit;
+        TSlimTrackBar* TFormWatermark::*slider;
+    };
+    const auto stepAll = [](TFormWatermark* f, const Box& b) {
+        SCOPED_TRACE(b.name);
+        TsVqSpinEdit* edit = f->*b.edit;
+        TSlimTrackBar* slider = f->*b.slider;
+        ASSERT_TRUE(edit->isVisible() && edit->isEnabled());
+        const int start = slider->Position();
+        ASSERT_LT(start, 9);
+        ASSERT_EQ(edit->text(), QString::number(start * 10) + QStringLiteral("%"));
+        const auto expectAt = [&](int position, const char* how) {
+            qvtest::Settle(30);
+            EXPECT_EQ(edit->text(), QString::number(position * 10) + QStringLiteral("%")) << how;
+            EXPECT_EQ(slider->Position(), position) << how;
+        };
+        qvtest::Click(edit->UpButton());
+        expectAt(start + 1, "up arrow");
+        qvtest::Click(edit->DownButton());
+        expectAt(start, "down arrow");
+        qvtest::PressKey(edit, Qt::Key_Up);
+        expectAt(start + 1, "Up key");
+        qvtest::PressKey(edit, Qt::Key_Down);
+        expectAt(start, "Down key");
+        const QPoint at = edit->rect().center();
+        QWheelEvent up(at, edit->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+        QApplication::sendEvent(edit, &up);
+        expectAt(start + 1, "wheel");
+        qvtest::TypeKeys(edit, QStringLiteral("7"));
+        expectAt(start + 1, "typed 7");
+        qvtest::PressKey(edit, Qt::Key_Tab);
+        qvtest::Click(slider, QPoint(slider->width() - 2, slider->height() / 2));
+        qvtest::Settle(30);
+        EXPECT_EQ(edit->text(), QString::number(slider->Position() * 10) + QStringLiteral("%")) << "slider moved";
+    };
+    TypingTable::MenuDialog("WaterMakeMI", [&](TypingTable& t, QWidget& w) {
+        TFormWatermark* f = Watermark(w);
+        qvtest::Click(f->BtnTextSquare);
+        qvtest::Settle(300);
+        if (!f->EditDensityTxtSq->isEnabled())
+            qvtest::TypeKeys(f->Txt, QStringLiteral("Sample 42"));
+        qvtest::Settle(300);
+        stepAll(f, {"EditDensityTxtSq", &TFormWatermark::EditDensityTxtSq, &TFormWatermark::TrackBarDensity});
+        qvtest::Click(f->BackButton);
+        qvtest::Settle(300);
+        t.dialogs->File(t.OtherPhoto()).File(t.OtherPhoto());
+        qvtest::Click(f->BtnImgSquare);
+        qvtest::Settle(300);
+        if (!f->EditOpacityImgSq->isEnabled() && f->ClipartListImgSq->count() > 1)
+            DoubleClickRow(f->ClipartListImgSq, 1);
+        qvtest::Settle(300);
+        stepAll(f, {"EditSizeImg", &TFormWatermark::EditSizeImg, &TFormWatermark::TrackBarSizeImg});
+        stepAll(f, {"EditDensityImg", &TFormWatermark::EditDensityImg, &TFormWatermark::TrackBarDensityImg});
+    })(*this, [](QWidget&) {});
+}
+
+// The tiled watermark pages show their text and pictures over the photo
+// only, as they will be applied: the grey margins around it stay clear.
+TEST_F(TypingTable, TiledWatermarkPreviewsStayInsideThePhoto)
+{
+    const auto marginsClear = [](TImgView32* view, const char* page) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(view->isVisible());
+        qvtest::Settle(300);
+        const QImage shot = qvtest::GrabScreen(view->viewport());
+        const QRect photo = QRectF(view->BitmapToViewport(QPointF(0, 0)),
+                                   view->BitmapToViewport(QPointF(view->Bitmap().Width(), view->Bitmap().Height())))
+                                .toAlignedRect()
+                                .adjusted(-1, -1, 1, 1);
+        ASSERT_LT(photo.width() * photo.height(), shot.width() * shot.height()) << "no margins to look at";
+        const QRgb grey = view->Background().rgb();
+        int drawn = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QRgb c = shot.pixel(x, y);
+                if (!photo.contains(x, y) && (std::abs(qRed(c) - qRed(grey)) > 2 || std::abs(qGreen(c) - qGreen(grey)) > 2 ||
+                                              std::abs(qBlue(c) - qBlue(grey)) > 2))
+                    ++drawn;
+            }
+        EXPECT_EQ(drawn, 0) << "pixels drawn on the margins";
+    };
+    TypingTable::MenuDialog("WaterMakeMI", [&](TypingTable& t, QWidget& w) {
+        TFormWatermark* f = Watermark(w);
+        qvtest::Click(f->BtnTextSquare);
+        qvtest::Settle(300);
+        qvtest::TypeKeys(f->Txt, QStringLiteral("Sample 42"));
+        qvtest::Settle(300);
+        marginsClear(f->ImgView, "text over the whole photo");
+        qvtest::Click(f->BackButton);
+        qvtest::Settle(300);
+        t.dialogs->File(t.OtherPhoto()).File(t.OtherPhoto());
+        qvtest::Click(f->BtnImgSquare);
+        qvtest::Settle(300);
+        if (!f->EditOpacityImgSq->isEnabled() && f->ClipartListImgSq->count() > 1)
+            DoubleClickRow(f->ClipartListImgSq, 1);
+        marginsClear(f->ImgViewImg, "picture over the whole photo");
+    })(*this, [](QWidget&) {});
+}
+
+// The rotation angle keeps what is typed while it stands for the angle
+// taken, turns by whole degrees, and shows the angle in use once Enter is
+// pressed.
 TEST_F(TypingTable, RotationAngleIsTidiedByEnter)
 {
     qvtest::ClickMenuItem(Main(), QStringLiteral("N96"));
@@ -1136,14 +1265,18 @@ TEST_F(TypingTable, RotationAngleIsTidiedByEnter)
     ASSERT_TRUE(panel && panel->Angle->isVisible());
     struct Case {
         const char* typed;
+        const char* whileTyping;  // the angle taken, or what is typed while it stands for it
         int angle;
         const char* shown;
     };
-    const Case cases[] = {{"3,5", 4, "4"}, {"-2.4", -2, "-2"}, {"200", 180, "180"}, {"-", 180, "180"}};
+    // Letters are refused; a fraction or a number beyond the range shows the
+    // angle taken from it at once.
+    const Case cases[] = {{"3,5", "4", 4, "4"},       {"-2.4", "-2", -2, "-2"}, {"200", "180", 180, "180"},
+                          {"2x5a0", "180", 180, "180"}, {"-", "-", 180, "180"},  {"25", "25", 25, "25"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         qvtest::TypeKeys(panel->Angle, QString::fromLatin1(c.typed));
-        EXPECT_EQ(panel->Angle->text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(panel->Angle->text(), QString::fromLatin1(c.whileTyping));
         EXPECT_EQ(panel->ALV->Position(), c.angle);
         qvtest::PressKey(panel->Angle, Qt::Key_Return);
         EXPECT_EQ(panel->Angle->text(), QString::fromLatin1(c.shown));

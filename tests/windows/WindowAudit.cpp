@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
@@ -582,6 +583,31 @@ void TAudit::Panel(const QString& name, const QString& openedBy, const std::func
     }
     qvtest::Settle(30);
     Check(name, openedBy, panel);
+    // Its buttons (Apply, Cancel...) are in sight without scrolling: inside
+    // the side column's visible part and on the screen.
+    {
+        qvtest::Settle(100);
+        QRect sight = panel->screen() ? panel->screen()->availableGeometry() : QRect();
+        for (QWidget* p = panel->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
+                sight &= QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
+        for (QPushButton* b : panel->findChildren<QPushButton*>()) {
+            if (!b->isVisible() || b->text().isEmpty())
+                continue;
+            const QRect at(b->mapToGlobal(QPoint(0, 0)), b->size());
+            if (!sight.contains(at))
+                m_findings.append({name, qvtest::kind::OffScreen, QStringLiteral("button '%1'").arg(b->text()),
+                       QStringLiteral("at %1,%2 %3x%4, in sight %5,%6 %7x%8")
+                           .arg(at.x())
+                           .arg(at.y())
+                           .arg(at.width())
+                           .arg(at.height())
+                           .arg(sight.x())
+                           .arg(sight.y())
+                           .arg(sight.width())
+                           .arg(sight.height())});
+        }
+    }
     if (inside)
         inside(*panel);
     // Its Cancel closes it and gives the picture back.

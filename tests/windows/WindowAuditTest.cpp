@@ -21,6 +21,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "automation/panel/TMacrosPanel.h"
+#include "automation/panel/TMacrosStartRecordDlg.h"
 #include "raw/BayerDng.h"
 #include "shell/Globals.h"
 #include "shell/controls/ImageButton.h"
@@ -519,6 +521,51 @@ TEST_F(WindowAudit, PostcardAndCalendarPanelsAfterAChoice)
             audit->WindowFrom(panel, host + QStringLiteral(" › Точная обрезка"), QStringLiteral("Кадрирование фото"),
                               QStringLiteral("Кадрирование фото"));
         });
+    audit->Report();
+}
+
+// While a macro is being recorded its banner stands over the window: every
+// side panel still shows its buttons without scrolling.
+TEST_F(WindowAudit, SidePanelsUnderTheRecordingBanner)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenPhoto());
+    TMacrosPanel* macros = TMacrosPanel::Of(form.get());
+    ASSERT_TRUE(macros);
+    QTabWidget* tabs = form->NavigationMacrosPC;
+    qvtest::Click(tabs->tabBar(), tabs->tabBar()->tabRect(tabs->indexOf(form->MacrosTS)).center());
+    qvtest::Settle(100);
+    audit->OnTheWay([&] { qvtest::Click(macros->RecordNewMacrosBitBtn); },
+                    [](QWidget& w) {
+                        auto* name = dynamic_cast<TMacrosStartRecordDlg*>(&w);
+                        ASSERT_TRUE(name);
+                        qvtest::Click(name->SaveBitBtn);
+                    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return macros->MacrosRecordingPanel->isVisible(); }, 5000));
+    qvtest::Settle(200);
+    OpenAll({
+        {"Яркость и контраст (запись)", "N73", TShows::Panel},
+        {"Цветовой баланс (запись)", "N85", TShows::Panel},
+        {"Оттенок / насыщенность (запись)", "N86", TShows::Panel},
+        {"Кадрирование (запись)", "N87", TShows::Panel},
+        {"Поворот на другой угол (запись)", "N96", TShows::Panel},
+        {"Эффект красных глаз (запись)", "N80", TShows::Panel},
+        {"Нерезкая маска (запись)", "N158", TShows::Panel},
+        {"Добавить рамку (запись)", "N35", TShows::Panel},
+        {"Маски (обработка краёв) (запись)", "N72", TShows::Panel},
+        {"Добавить границы (запись)", "N113", TShows::Panel},
+        {"Трёхмерный контур (запись)", "N139", TShows::Panel},
+        {"Трёхмерное отражение (запись)", "N217", TShows::Panel},
+        {"Украшение фото (запись)", "ClipArtMI", TShows::Panel},
+        {"3D-композиция (запись)", "N3D1", TShows::Panel},
+    });
+    OpenTool(QStringLiteral("Кисти: Кисть (запись)"), form->BtBrush);
+    PanelAfterWindow(*audit, *form, QStringLiteral("Надпись (запись)"), QStringLiteral("Выбор стиля надписи"),
+                     QStringLiteral("N76"), [](QWidget& w) { ClickButton(w, QStringLiteral("Добавить")); });
+    PanelAfterWindow(*audit, *form, QStringLiteral("Открытка (запись)"), QStringLiteral("Создание открытки"),
+                     QStringLiteral("N25"), [](QWidget& w) {
+                         ChooseAnItem(w);
+                         ClickButton(w, QStringLiteral("OK"));
+                     });
     audit->Report();
 }
 

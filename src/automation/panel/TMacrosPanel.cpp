@@ -65,7 +65,9 @@ public:
             p->setOpacity(0.35);
         p->drawPixmap(r.x() + 4, r.y() + 1, icon);
         p->setOpacity(1.0);
-        p->setPen(unreadable ? QColor(0x80, 0x80, 0x80) : QColor(Qt::black));
+        // An unreadable macro is told by its faded icon and italic name; its
+        // grey would vanish on the selected row's blue, so there it is black.
+        p->setPen(unreadable && !selected ? QColor(0x70, 0x70, 0x70) : QColor(Qt::black));
         QFont font = option.font;
         font.setItalic(unreadable);
         p->setFont(font);

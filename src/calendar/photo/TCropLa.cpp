@@ -20,6 +20,7 @@
 #include "platform/gr32/TLayers.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "platform/thumbs/FramedSelectionDelegate.h"
 
 namespace {
 // The crop window never shows more than this: a screen-sized copy.
@@ -53,6 +54,7 @@ TCropLa::TCropLa(QWidget* parent, const QString& photoFile, double templateRatio
     DAVIS = new QListWidget(this);
     DAVIS->setViewMode(QListView::IconMode);
     DAVIS->setIconSize(QSize(64, 64));
+    TFramedSelectionDelegate::Install(DAVIS);
     DAVIS->setVisible(false);
     side->addWidget(DAVIS, 1);
     side->addStretch();

@@ -140,8 +140,7 @@ void TClipArtPanel::BuildPanel()
     ClipartList = new TThumbnailGrid(kThumbSide, PanelClipArt);
     ClipartList->setObjectName(QStringLiteral("ClipartList"));
     ClipartList->SetShowCaptions(false);
-    ClipartList->setStyleSheet(QStringLiteral("QListView { background: white; padding: 7px 10px; }"
-                                              "QListView::item:selected { border: 3px solid red; }"));
+    ClipartList->setStyleSheet(QStringLiteral("QListView { background: white; padding: 7px 10px; }"));
     v->addWidget(ClipartList, 1);
     AddClipArtButton = new QPushButton(QStringLiteral("Добавить к изображению"), PanelClipArt);
     AddClipArtButton->setObjectName(QStringLiteral("AddClipArtButton"));

@@ -27,6 +27,7 @@
 #include "platform/gr32/Resamplers.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/BitmapConversions.h"
+#include "platform/thumbs/FramedSelectionDelegate.h"
 #include "shell/controls/ImageButton.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/dialogs/TWaitForm.h"
@@ -169,6 +170,7 @@ void TCompos3dPanels::BuildPersPanel()
     Compos3D->setMovement(QListView::Static);
     Compos3D->setResizeMode(QListView::Adjust);
     Compos3D->setSelectionMode(QAbstractItemView::SingleSelection);
+    TFramedSelectionDelegate::Install(Compos3D);
     v->addWidget(Compos3D, 1);
     PRound = new QCheckBox(QStringLiteral("Закруглять края"), PersPanel);
     PRound->setObjectName(QStringLiteral("PRound"));

@@ -146,4 +146,6 @@ private:
 
     TMainForm* m_form;
     TBitmap32 m_reduced;
+    // The last PreviewSource() handed out the reduced copy.
+    bool m_fromReduced = false;
 };

@@ -30,6 +30,7 @@
 #include "platform/dialogs/QovColorDialog.h"
 #include "platform/gr32/Resamplers.h"
 #include "platform/gr32/TImgView32.h"
+#include "platform/thumbs/FramedSelectionDelegate.h"
 #include "shell/controls/ImageButton.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/dialogs/TSTC.h"
@@ -76,6 +77,7 @@ QListWidget* ThumbnailList(const char* name, QSize icon, QWidget* parent)
     list->setMovement(QListView::Static);
     list->setResizeMode(QListView::Adjust);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    TFramedSelectionDelegate::Install(list);
     return list;
 }
 
@@ -223,6 +225,7 @@ void TDecorPanels::CancelPanel(QFrame* panel, const QString& caption)
     TMainForm* f = m_form;
     const bool sizeChanged = f->ImgView->Bitmap().Width() != f->BaseBitmap.Width() ||
                              f->ImgView->Bitmap().Height() != f->BaseBitmap.Height();
+    f->PreviewReduction = 1.0;
     f->ImgView->Bitmap() = f->BaseBitmap;
     f->ImgView->Changed();
     if (sizeChanged)
@@ -234,6 +237,7 @@ void TDecorPanels::CancelPanel(QFrame* panel, const QString& caption)
 const TBitmap32& TDecorPanels::PreviewSource()
 {
     const TBitmap32& base = m_form->BaseBitmap;
+    m_fromReduced = false;
     if (m_form->IsNornmalSize32(base, true))
         return base;
     if (m_reduced.Empty()) {
@@ -243,11 +247,19 @@ const TBitmap32& TDecorPanels::PreviewSource()
         ResizeBitmap32(base, m_reduced, std::max(1, int(std::lround(base.Width() * k))),
                        std::max(1, int(std::lround(base.Height() * k))), TDraftResampler());
     }
+    m_fromReduced = true;
     return m_reduced;
 }
 
 void TDecorPanels::ShowPreview(TBitmap32&& picture, bool fit)
 {
+    // A preview made on the reduced copy is drawn larger than the photo
+    // would be: the zoom label gives the photo's own scale.
+    const TBitmap32& base = m_form->BaseBitmap;
+    const bool reduced = m_fromReduced && !m_reduced.Empty() &&
+                         !(picture.Width() == base.Width() && picture.Height() == base.Height());
+    m_fromReduced = false;
+    m_form->PreviewReduction = reduced ? double(m_reduced.Width()) / base.Width() : 1.0;
     m_form->ImgView->Bitmap() = std::move(picture);
     m_form->ImgView->Changed();
     if (fit)

@@ -32,6 +32,7 @@
 #include "platform/dialogs/QovColorDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "platform/thumbs/FramedSelectionDelegate.h"
 #include "platform/thumbs/ThumbDecode.h"
 #include "platform/thumbs/ThumbnailGrid.h"
 #include "platform/win/TRegistry.h"
@@ -69,14 +70,14 @@ namespace {
 
 // Draws each photo of the list no larger than the list's icon size, which
 // follows the window; the thumbnails are decoded larger than that.
-class TJoinThumbDelegate : public QStyledItemDelegate {
+class TJoinThumbDelegate : public TFramedSelectionDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit TJoinThumbDelegate(QObject* parent) : TFramedSelectionDelegate(QColor(Qt::red), parent) {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
+        TFramedSelectionDelegate::initStyleOption(option, index);
         const auto* view = qobject_cast<const QAbstractItemView*>(option->widget);
         if (!view)
             return;
@@ -199,8 +200,7 @@ QWidget* TFormJoinImages::BuildSelectPage()
     IENM = new TThumbnailGrid(400, page);
     IENM->setObjectName(QStringLiteral("IENM"));
     IENM->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    IENM->setStyleSheet(QStringLiteral("QListView { background: silver; } "
-                                       "QListView::item:selected { border: 2px solid red; }"));
+    IENM->setStyleSheet(QStringLiteral("QListView { background: silver; }"));
     IENM->setItemDelegate(new TJoinThumbDelegate(IENM));
     IENM->installEventFilter(this);
     // The grid follows the list's visible area, which has its new size only

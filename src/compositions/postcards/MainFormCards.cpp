@@ -331,9 +331,7 @@ void TCardPanel::CardAfterRotate(const TLayerRect& before)
 void TCardPanel::TrackBarRoteteCardChange()
 {
     // The angle being typed keeps its text while it stands for the slider.
-    int typed = 0;
-    if (!(EditRoteteCard->hasFocus() && ParseTypedWholeNumber(EditRoteteCard->text(), typed) &&
-          typed == TrackBarRoteteCard->Position()))
+    if (!(EditRoteteCard->hasFocus() && TypedTextShows(EditRoteteCard->text(), TrackBarRoteteCard->Position())))
         EditRoteteCard->setText(QString::number(TrackBarRoteteCard->Position()));
     if (!Holding() || !m_photo)
         return;
@@ -346,12 +344,17 @@ void TCardPanel::TrackBarRoteteCardChange()
 void TCardPanel::EditRoteteCardChange()
 {
     // Only a number of the slider's range (whole degrees, a point or a comma
-    // before a fraction) that differs from it moves it; the text stays as
-    // typed.
+    // before a fraction) moves it; the text stays as typed while it stands
+    // for the angle taken ("3.5" shows the 4 taken from it).
     int v = 0;
-    if (ParseTypedWholeNumber(EditRoteteCard->text(), v) && v >= -180 && v <= 180 &&
-        v != TrackBarRoteteCard->Position())
-        TrackBarRoteteCard->SetPosition(v);
+    if (ParseTypedWholeNumber(EditRoteteCard->text(), v) && v >= -180 && v <= 180) {
+        if (v != TrackBarRoteteCard->Position())
+            TrackBarRoteteCard->SetPosition(v);
+        if (!TypedTextShows(EditRoteteCard->text(), TrackBarRoteteCard->Position())) {
+            const QSignalBlocker block(EditRoteteCard);
+            EditRoteteCard->setText(QString::number(TrackBarRoteteCard->Position()));
+        }
+    }
 }
 
 void TCardPanel::EditRoteteCardExit()

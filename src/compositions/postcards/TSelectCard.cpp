@@ -13,6 +13,7 @@
 
 #include "compositions/backgrounds/BackgroundOps.h"
 #include "platform/dialogs/ExecDialog.h"
+#include "platform/thumbs/FramedSelectionDelegate.h"
 #include "shell/errors/ApplicationErrors.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/TMainForm.h"
@@ -99,8 +100,8 @@ void TSelectCard::CreateCardTabs()
         list->setResizeMode(QListView::Adjust);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        list->setStyleSheet(QStringLiteral("QListWidget { background: white; } "
-                                           "QListWidget::item:selected { border: 2px solid red; }"));
+        list->setStyleSheet(QStringLiteral("QListWidget { background: white; }"));
+        TFramedSelectionDelegate::Install(list);
         TabCards->addTab(list, categories.at(n));
         // A click chooses the card even when it is highlighted already (the
         // first card of every tab is, without a selection signal).

@@ -107,7 +107,9 @@ TFormEventsList::TFormEventsList(TQovEventsButton* button)
       QovEventList(button->EventList())
 {
     setObjectName(QStringLiteral("FormEventsList"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    // The window is shaped to the panel and its arrow (a mask, not a
+    // transparent background: without a compositor the transparent corners
+    // beside the arrow would show black).
     setAttribute(Qt::WA_DeleteOnClose);
 
     PanelEvents = new QWidget(this);
@@ -202,6 +204,12 @@ void TFormEventsList::ShowEx()
     PanelEvents->resize(kPanelWidth, panelHeight);
     resize(kPanelWidth + 2, kPanelTop + panelHeight + 2);
     Place();
+    // The panel with its frame, and the arrow over it.
+    const QRect frame = PanelEvents->geometry().adjusted(-1, -1, 1, 1);
+    const int x = DstPoint.x();
+    QPolygon arrow;
+    arrow << QPoint(x - 9, frame.top() + 1) << QPoint(x, frame.top() - 8) << QPoint(x + 10, frame.top() + 1);
+    setMask(QRegion(frame) + QRegion(arrow));
 
     for (int i = 0; i < count; ++i)
         QovEventList->Event(i)->UserIsSee = true;

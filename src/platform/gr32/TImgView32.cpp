@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -289,7 +290,22 @@ void TImgView32::paintEvent(QPaintEvent* event)
     mapping.Dx -= area.left();
     mapping.Dy -= area.top();
     m_layers->PaintTo(buffer, mapping);
+    if (m_clipLayers) {
+        QImage view = buffer.ImageView();
+        QPainter bp(&view);
+        const QRect picture = QRectF(origin, QSizeF(ScaledSize())).toAlignedRect().translated(-area.topLeft());
+        bp.setClipRegion(QRegion(view.rect()) - QRegion(picture));
+        bp.fillRect(view.rect(), m_background);
+    }
     p.drawImage(area.topLeft(), buffer.ImageView());
+}
+
+void TImgView32::SetClipsLayers(bool on)
+{
+    if (m_clipLayers == on)
+        return;
+    m_clipLayers = on;
+    viewport()->update();
 }
 
 void TImgView32::mousePressEvent(QMouseEvent* event)

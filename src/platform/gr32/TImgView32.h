@@ -52,6 +52,10 @@ public:
     // With wheel zoom on, the wheel only reports MouseWheel and never
     // scrolls (the owner zooms); otherwise it scrolls as usual.
     bool WheelZooms() const { return m_wheelZooms; }
+    // With clipping on, the layers show only over the picture, as the
+    // result they stand for will: the margins around it stay clear.
+    bool ClipsLayers() const { return m_clipLayers; }
+    void SetClipsLayers(bool on);
     void SetWheelZooms(bool on) { m_wheelZooms = on; }
 
     // The view's cursor with the program's number for it (0 the arrow), so
@@ -107,6 +111,7 @@ private:
     double m_scale = 1.0;
     bool m_smooth = false;
     bool m_wheelZooms = false;
+    bool m_clipLayers = false;
     int m_cursorId = 0;
     QColor m_background{0x6e, 0x6e, 0x6e};
     QPoint m_pressPos;

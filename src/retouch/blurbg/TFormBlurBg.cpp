@@ -74,7 +74,6 @@ TFormBlurBg::TFormBlurBg(QWidget* parent) : TBgDialogFrame(parent, kForm, QStrin
         auto* item = new QListWidgetItem(QString::fromUtf8(t), EffectListBox);
         item->setSizeHint(QSize(0, 18));
     }
-    EffectListBox->setStyleSheet(QStringLiteral("QListWidget::item:selected { background: rgb(51,153,255); color: white; }"));
     EffectListBox->setCurrentRow(0);
     fl->addWidget(EffectListBox);
     fl->addWidget(new QLabel(QStringLiteral("Применять эффект к:"), fx));

@@ -1,5 +1,7 @@
 #include "retouch/tools/TBrushShape.h"
 
+#include "platform/thumbs/FramedSelectionDelegate.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -25,6 +27,7 @@ TBrushShape::TBrushShape(QWidget* parent) : QDialog(parent)
     SPText->setResizeMode(QListView::Adjust);
     SPText->setMovement(QListView::Static);
     SPText->setMinimumSize(360, 240);
+    TFramedSelectionDelegate::Install(SPText);
     btbtnOK = new QPushButton(QStringLiteral("OK"), this);
     btbtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
     v->addWidget(RoundBrush);

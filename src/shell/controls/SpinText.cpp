@@ -128,6 +128,21 @@ QString FormatSpinDecimal(double value, int places, QChar separator)
     return text;
 }
 
+bool TypedBeyondReach(double typed, double lo, double hi)
+{
+    if (lo == hi)
+        return false;
+    return (typed > hi && hi >= 0) || (typed < lo && lo <= 0);
+}
+
+bool TypedTextShows(const QString& text, double taken)
+{
+    double value = 0;
+    if (!ParseSpinDecimal(text.trimmed(), value))
+        return true;
+    return value == taken;
+}
+
 bool ParseTypedWholeNumber(const QString& text, int& out)
 {
     double value = 0;

@@ -46,6 +46,18 @@ bool ParseSpinDecimal(const QString& text, double& out);
 // Fixed notation with `places` decimals and `separator`; never "-0,00".
 QString FormatSpinDecimal(double value, int places, QChar separator);
 
+// A number being typed that no further key can bring back into lo..hi: it is
+// beyond the range's far side (more digits only move it further), so the
+// value taken from it is the nearest bound at once. A number short of the
+// range ("5" on the way to "50" in 10..100) is not.
+bool TypedBeyondReach(double typed, double lo, double hi);
+
+// Whether the text being typed into a value box may stay as it stands while
+// `taken` is the value the box's slider took from it: it holds no number yet
+// or it stands for exactly that value. Otherwise ("3.5" taken as 4, "250" as
+// 180) the box shows the value taken.
+bool TypedTextShows(const QString& text, double taken);
+
 // A number typed into a value box kept in whole units ("3.5" and "3,5" turn
 // into 4, half away from zero). False while no digit has been typed ("",
 // "-") and for anything else that is no number.

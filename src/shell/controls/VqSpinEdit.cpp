@@ -98,11 +98,16 @@ void TsVqSpinEdit::SetValue(int value)
     if (value == current)
         return;
     // A slider following what is being typed sets the value the text
-    // already stands for: the typing stays as it is.
-    if (Typing() && (HoldsNoNumber(text()) || ClampSpinValue(current, FMinValue, FMaxValue) ==
-                                                  ClampSpinValue(value, FMinValue, FMaxValue)))
+    // already stands for: the typing stays as it is, unless no further key
+    // can bring it into the range; then the box shows the bound in use.
+    const bool typing = Typing();
+    if (typing && (HoldsNoNumber(text()) ||
+                   (ClampSpinValue(current, FMinValue, FMaxValue) == ClampSpinValue(value, FMinValue, FMaxValue) &&
+                    !TypedBeyondReach(current, FMinValue, FMaxValue))))
         return;
     WriteValue(value);
+    if (typing)
+        setCursorPosition(int(text().size() - FAddChar.size()));
 }
 
 void TsVqSpinEdit::WriteValue(int value)
@@ -246,9 +251,15 @@ void TsVqDecimalSpinEdit::SetValue(double value)
     NextUpExists = false;
     // A slider following what is being typed sets the value the text
     // already stands for: the typing stays as it is.
-    if (hasFocus() && IsEdited() && (HoldsNoNumber(text()) || Clamp(Value()) == Clamp(value)))
+    // A number no further key can bring into the range shows the bound in
+    // use at once.
+    const bool typing = hasFocus() && IsEdited();
+    if (typing &&
+        (HoldsNoNumber(text()) || (Clamp(Value()) == Clamp(value) && !TypedBeyondReach(Value(), FMinValue, FMaxValue))))
         return;
     WriteValue(value);
+    if (typing)
+        setCursorPosition(int(text().size() - FAddChar.size()));
 }
 
 void TsVqDecimalSpinEdit::WriteValue(double value)

@@ -161,6 +161,41 @@ void TMainForm::ScrollBox1Rangering(QWidget* curPanel)
         layout->activate();
     }
     ScrollBox1->verticalScrollBar()->setValue(previousLargestTop);
+    KeepSidePanelInSight(true);
+}
+
+void TMainForm::KeepSidePanelInSight(bool mayFoldHistory)
+{
+    auto* layout = ScrollBoxContent ? qobject_cast<QBoxLayout*>(ScrollBoxContent->layout()) : nullptr;
+    if (!layout)
+        return;
+    // The panel shown last stands lowest before the stretch.
+    QWidget* panel = nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->spacerItem())
+            break;
+        if (QWidget* w = item->widget(); w && !w->isHidden() && (!panel || w->y() >= panel->y()))
+            panel = w;
+    }
+    if (!panel)
+        return;
+    const auto bottomBelow = [this, panel] {
+        ScrollBoxContent->layout()->activate();
+        const int bottom = panel->y() + panel->height() - ScrollBox1->verticalScrollBar()->value();
+        return bottom - ScrollBox1->viewport()->height();
+    };
+    if (bottomBelow() <= 0)
+        return;
+    if (mayFoldHistory && NavigationMacrosPC->isVisible() && TopSidePanel->height() >= 28) {
+        HeaderControlTopSidePanelSectionClick();
+        if (QWidget* column = TopSidePanel->parentWidget(); column && column->layout())
+            column->layout()->activate();
+    }
+    if (const int below = bottomBelow(); below > 0) {
+        QScrollBar* bar = ScrollBox1->verticalScrollBar();
+        bar->setValue(bar->value() + below);
+    }
 }
 
 void TMainForm::HeaderControlTopSidePanelSectionClick()

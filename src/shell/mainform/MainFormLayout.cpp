@@ -504,6 +504,7 @@ void TMainForm::BuildSideColumn()
     Waita->hide();
     panels->addWidget(Waita);
     ScrollBox1->setWidget(ScrollBoxContent);
+    ScrollBox1->viewport()->installEventFilter(this);
     column->addWidget(ScrollBox1, 1);
 }
 
@@ -542,6 +543,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
             LayoutScalePanels();
         else if (watched == CropSizeSidePnl && OtherMainForm)
             OtherMainForm->ResizeCropPanelSides();
+        else if (ScrollBox1 && watched == ScrollBox1->viewport())
+            KeepSidePanelInSight(false);
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -70,6 +70,8 @@ bool HoldPictureForPanel(TMainForm* form, QWidget* panel, const QString& caption
 void ReleasePanelHold(TMainForm* form, QWidget* panel)
 {
     panel->hide();
+    // The photo itself is shown again.
+    form->PreviewReduction = 1.0;
     form->SetBlockProcess(false);
     form->BlockText.clear();
 }

@@ -341,6 +341,11 @@ public:
     QPoint ImgViewPressPoint;
 
     void ScrollBox1Rangering(QWidget* curPanel);
+    // Keeps the bottom of the side panel shown last (its buttons) in sight
+    // when the column has less room than it needs (a banner over the window,
+    // a small screen): on opening the panel the history section folds, and
+    // the column scrolls to the panel's bottom when that is not enough.
+    void KeepSidePanelInSight(bool mayFoldHistory);
     void PinLeft();
     void PinBot();
     bool IsNornmalSize32(const TBitmap32& bitmap, bool withProcessing) const;

@@ -15,6 +15,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/QovColorDialog.h"
 #include "platform/fs/SafeFile.h"
+#include "platform/thumbs/FramedSelectionDelegate.h"
 #include "platform/thumbs/ThumbnailGrid.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
@@ -33,12 +34,12 @@ QColor FromWinColor(int v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) 
 
 // Entry 0 shows the chosen colour itself (a thumbnail cache could still
 // hold the swatch file's previous colour) with the palette symbol over it.
-class TSwatchDelegate : public QStyledItemDelegate {
+class TSwatchDelegate : public TFramedSelectionDelegate {
 public:
-    explicit TSwatchDelegate(TStickerForm* form) : QStyledItemDelegate(form), m_form(form) {}
+    explicit TSwatchDelegate(TStickerForm* form) : TFramedSelectionDelegate(QColor(Qt::red), form), m_form(form) {}
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::paint(p, option, index);
+        TFramedSelectionDelegate::paint(p, option, index);
         if (index.row() != 0)
             return;
         const QRect r = option.rect;

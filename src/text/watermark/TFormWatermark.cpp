@@ -347,6 +347,9 @@ void TFormWatermark::BuildFrame()
     ImgViewOne->setObjectName(QStringLiteral("ImgViewOne"));
     (new QVBoxLayout(TabSheetImgOnce))->addWidget(ImgViewOne);
     WizardPages->addWidget(TabSheetImgOnce);
+    // The tiled pages cover the photo and end at its edges.
+    ImgView->SetClipsLayers(true);
+    ImgViewImg->SetClipsLayers(true);
     for (TImgView32* v : {ImgView, ImgViewImg, ImgViewOne}) {
         v->SetBackground(QColor(80, 80, 80));
         // The whole picture stays in sight as the window changes size.
@@ -444,8 +447,9 @@ void TFormWatermark::BuildTextPage()
     TrackBarDensity = slider(QStringLiteral("Плотность"), QStringLiteral("TrackBarDensity"), 1, 10, 4,
                              EditDensityTxtSq, QStringLiteral("EditDensityTxtSq"), QStringLiteral("%"), 10, 100, 40);
     EditDensityTxtSq->SetIncrement(10);
-    // The density is chosen on the slider only.
-    EditDensityTxtSq->setReadOnly(true);
+    // The density goes in tenths: typing is refused, the arrows, the Up and
+    // Down keys and the wheel step by one tenth.
+    EditDensityTxtSq->SetEditorEnabled(false);
     LayerOpacity = slider(QStringLiteral("Непрозрачность"), QStringLiteral("LayerOpacity"), 0, 100, 60,
                           EditOpacityTxtSq, QStringLiteral("EditOpacityTxtSq"), QStringLiteral("%"), 0, 100, 60);
     GaugeBarTextAngle = slider(QStringLiteral("Угол поворота"), QStringLiteral("GaugeBarTextAngle"), -180, 180, -28,
@@ -466,6 +470,8 @@ void TFormWatermark::BuildTextPage()
     connect(ItBut, &QToolButton::clicked, this, [this] { TxtChange(); });
     connect(FoColo, &QPushButton::clicked, this, [this] { FoColoClick(); });
     connect(TrackBarDensity, &TSlimTrackBar::OnChange, this, [this] { TrackBarDensityChange(); });
+    connect(EditDensityTxtSq, &TsBaseSpinEdit::OnChange, this,
+            [this] { TrackBarDensity->SetPosition(EditDensityTxtSq->Value() / 10); });
     connect(LayerOpacity, &TSlimTrackBar::OnChange, this, [this] { LayerOpacityChange(); });
     connect(EditOpacityTxtSq, &QLineEdit::textEdited, this, [this] {
         LayerOpacity->SetPosition(std::clamp(EditOpacityTxtSq->Value(), 0, 100));

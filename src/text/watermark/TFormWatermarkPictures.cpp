@@ -25,6 +25,7 @@
 #include "document/layers/VqLayers.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
+#include "platform/thumbs/FramedSelectionDelegate.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 #include "shell/controls/TrackBar.h"
@@ -233,8 +234,8 @@ QListWidget* TFormWatermark::MakeClipList(QWidget* parent, TImgView32* view)
     list->setMovement(QListView::Static);
     list->setDragEnabled(false);  // the page's own drag, with its threshold
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    list->setStyleSheet(QStringLiteral("QListWidget{background:white;}"
-                                       "QListWidget::item:selected{border:3px solid red;}"));
+    list->setStyleSheet(QStringLiteral("QListWidget{background:white;}"));
+    TFramedSelectionDelegate::Install(list);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QListWidget::itemDoubleClicked, this, [this, list] { ClipartListDblClick(list); });
     list->viewport()->installEventFilter(new ClipDragFilter(list));
@@ -512,10 +513,14 @@ void TFormWatermark::BuildImgSqPage()
     };
     TrackBarSizeImg = slider(QStringLiteral("Размер"), QStringLiteral("TrackBarSizeImg"), 1, 10, 4, EditSizeImg,
                              QStringLiteral("EditSizeImg"), QStringLiteral("%"), 10, 100, 40);
-    EditSizeImg->setReadOnly(true);
+    // Size and density go in tenths: typing is refused, the arrows, the Up
+    // and Down keys and the wheel step by one tenth.
+    EditSizeImg->SetEditorEnabled(false);
+    EditSizeImg->SetIncrement(10);
     TrackBarDensityImg = slider(QStringLiteral("Плотность"), QStringLiteral("TrackBarDensityImg"), 1, 10, 4,
                                 EditDensityImg, QStringLiteral("EditDensityImg"), QStringLiteral("%"), 10, 100, 40);
-    EditDensityImg->setReadOnly(true);
+    EditDensityImg->SetEditorEnabled(false);
+    EditDensityImg->SetIncrement(10);
     LayerOpacityImgSq = slider(QStringLiteral("Непрозрачность"), QStringLiteral("LayerOpacityImgSq"), 0, 100, 60,
                                EditOpacityImgSq, QStringLiteral("EditOpacityImgSq"), QStringLiteral("%"), 0, 100, 60);
     TrackBarAngleImgSq = slider(QStringLiteral("Угол поворота"), QStringLiteral("TrackBarAngleImgSq"), -180, 180, -28,
@@ -553,6 +558,11 @@ void TFormWatermark::BuildImgSqPage()
         EditDensityImg->setText(QString::number(DensityImg * 10) + QStringLiteral("%"));
         TimerDensityImg.start();
     });
+    // A step of the box moves its slider, which shows the value back.
+    connect(EditSizeImg, &TsBaseSpinEdit::OnChange, this,
+            [this] { TrackBarSizeImg->SetPosition(EditSizeImg->Value() / 10); });
+    connect(EditDensityImg, &TsBaseSpinEdit::OnChange, this,
+            [this] { TrackBarDensityImg->SetPosition(EditDensityImg->Value() / 10); });
     connect(LayerOpacityImgSq, &TSlimTrackBar::OnChange, this, [this] {
         const QSignalBlocker b(EditOpacityImgSq);
         EditOpacityImgSq->SetValue(LayerOpacityImgSq->Position());

@@ -29,6 +29,7 @@
 #include "platform/dialogs/GuardedHandler.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
+#include "platform/thumbs/FramedSelectionDelegate.h"
 #include "platform/win/TRegistry.h"
 #include "platform/windows/WindowPlacement.h"
 #include "shell/settings/ProgramRegistry.h"
@@ -97,9 +98,8 @@ void TFormMontageMask::BuildControls()
     SMaska->setResizeMode(QListView::Adjust);
     SMaska->setMovement(QListView::Static);
     SMaska->setSelectionMode(QAbstractItemView::SingleSelection);
-    SMaska->setStyleSheet(QStringLiteral("QListWidget { background: white; }"
-                                         "QListWidget::item { border: 3px solid transparent; }"
-                                         "QListWidget::item:selected { border: 3px solid red; background: white; }"));
+    SMaska->setStyleSheet(QStringLiteral("QListWidget { background: white; }"));
+    TFramedSelectionDelegate::Install(SMaska);
     SMaska->setMinimumWidth(3 * (kThumbW + 12) + 24);
     left->addWidget(SMaska, 1);
     ButtonClear = new QPushButton(QStringLiteral("Сбросить маску"), this);
