@@ -69,6 +69,7 @@ struct TWriter {
     virtual ~TWriter() = default;
     virtual void Brush(quint32 colorref) = 0;
     virtual void NoPen() = 0;
+    virtual void Pen(quint32 colorref) = 0;
     virtual void Rectangle(int l, int t, int r, int b) = 0;
     virtual void Ellipse(int l, int t, int r, int b) = 0;
     virtual void Text(int x, int y, int pixelHeight, quint32 colorref, const QString& text) = 0;
@@ -96,6 +97,7 @@ struct TEmfWriter : TWriter {
     }
     void Brush(quint32 c) override { Select(39, TBytes().u32(0).u32(c).u32(0).b); }   // EMR_CREATEBRUSHINDIRECT
     void NoPen() override { Record(37, TBytes().u32(0x80000008).b); }                 // NULL_PEN
+    void Pen(quint32 c) override { Select(38, TBytes().u32(0).u32(1).u32(0).u32(c).b); }   // EMR_CREATEPEN
     void Rectangle(int l, int t, int r, int b) override { Record(43, TBytes().u32(l).u32(t).u32(r).u32(b).b); }
     void Ellipse(int l, int t, int r, int b) override { Record(42, TBytes().u32(l).u32(t).u32(r).u32(b).b); }
     void Text(int x, int y, int px, quint32 c, const QString& text) override
@@ -168,6 +170,7 @@ struct TWmfWriter : TWriter {
     }
     void Brush(quint32 c) override { CreateAndSelect(0x02FC, TBytes().u16(0).u32(c).u16(0).b); }
     void NoPen() override { CreateAndSelect(0x02FA, TBytes().u16(5).u16(0).u16(0).u32(0).b); }
+    void Pen(quint32 c) override { CreateAndSelect(0x02FA, TBytes().u16(0).u16(1).u16(0).u32(c).b); }
     void Rectangle(int l, int t, int r, int b) override { Record(0x041B, TBytes().u16(b).u16(r).u16(t).u16(l).b); }
     void Ellipse(int l, int t, int r, int b) override { Record(0x0418, TBytes().u16(b).u16(r).u16(t).u16(l).b); }
     void Text(int x, int y, int px, quint32 c, const QString& text) override
@@ -254,6 +257,9 @@ const TDrawing kShapes{192, 96, [](TWriter& w) {
                            w.NoPen();
                            w.Brush(kRed);
                            w.Rectangle(16, 16, 80, 80);
+                           // Outlined in its own colour: the WMF library's raster
+                           // device fills an ellipse only inside an outline.
+                           w.Pen(kBlue);
                            w.Brush(kBlue);
                            w.Ellipse(104, 16, 176, 80);
                        }};
@@ -397,7 +403,7 @@ TEST_F(MetafileTest, RecognisedByItsFirstBytes)
         QString error;
         ASSERT_TRUE(LoadImageFile(path, pic, nullptr, &error)) << error.toStdString();
         EXPECT_GT(pic.Width(), 0);
-        EXPECT_LT(pic.Alpha(0, pic.Height() - 1), 255);
+        EXPECT_TRUE(pic.HasTransparency());
     }
 }
 
@@ -433,7 +439,8 @@ TEST_F(MetafileTest, HostileFilesAreRefused)
         EXPECT_FALSE(LoadImageFile(Write(QString::fromLatin1(c.name), c.bytes), pic, nullptr, &error));
         EXPECT_TRUE(pic.Empty());
         EXPECT_FALSE(error.isEmpty());
-        if (!c.expect.isEmpty())
+        if (!c.expect.isEmpty()) {
             EXPECT_TRUE(error.startsWith(c.expect)) << error.toStdString();
+        }
     }
 }

@@ -55,6 +55,44 @@ int32_t I32(const QByteArray& d, qsizetype at) { return int32_t(U32(d, at)); }
 
 constexpr double kScreenDpi = 96;
 
+// Checks the record list before the library walks it: every record lies
+// whole inside the file, the list ends with its end record, and the
+// header's description and pixel format lie inside the header (the library
+// reads them where the header says, unchecked).
+constexpr qint64 kMaxEmfRecords = 4 * 1000 * 1000;
+
+bool EmfRecordsSound(const QByteArray& d)
+{
+    const qint64 total = d.size();
+    qint64 pos = 0;
+    for (qint64 count = 0; count < kMaxEmfRecords; ++count) {
+        if (pos + 8 > total)
+            return false;
+        const uint32_t type = U32(d, pos);
+        const qint64 size = U32(d, pos + 4);
+        if (size < 8 || size % 4 != 0 || size > total - pos)
+            return false;
+        if (pos == 0) {
+            if (type != 1 || size < 88)
+                return false;
+            const qint64 descriptionChars = U32(d, 60), descriptionAt = U32(d, 64);
+            if (descriptionChars > 0 && (descriptionAt < 88 || descriptionAt + descriptionChars * 2 > size))
+                return false;
+            if (size >= 100) {
+                const qint64 formatBytes = U32(d, 88), formatAt = U32(d, 92);
+                if (formatBytes > 0 && (formatAt < 100 || formatAt + formatBytes > size))
+                    return false;
+            }
+        } else if (type == 1) {
+            return false;
+        }
+        if (type == 14)
+            return true;
+        pos += size;
+    }
+    return false;
+}
+
 // The natural size of an EMF in pixels at screen resolution: its frame
 // (hundredths of a millimetre), or where the frame is empty its bounds
 // (pixels of the device it was made on) scaled by that device's resolution.
@@ -173,6 +211,10 @@ bool RenderEmf(const QByteArray& data, const TImageLoadOptions& options, QImage&
     const QString damaged = DamagedImageMessage();
     int naturalWidth = 0, naturalHeight = 0;
     QSize size;
+    if (!EmfRecordsSound(data)) {
+        error = damaged;
+        return false;
+    }
     if (!EmfNaturalSize(data, naturalWidth, naturalHeight, error) ||
         !ChooseSize(naturalWidth, naturalHeight, options, size, error))
         return false;

@@ -99,6 +99,26 @@ void BlackDeviceBegin(wmfAPI* api)
         t_page = nullptr;
 }
 
+// The raster device outlines ellipses but leaves them unfilled; an ellipse
+// is handed to the device as the polygon that traces it instead, which it
+// fills and outlines as the metafile asks.
+thread_local void (*t_drawPolygon)(wmfAPI*, wmfPolyLine_t*) = nullptr;
+
+void EllipseAsPolygon(wmfAPI* api, wmfDrawArc_t* arc)
+{
+    constexpr int kPoints = 128;
+    wmfD_Coord points[kPoints + 1];
+    const double cx = (double(arc->TL.x) + arc->BR.x) / 2, cy = (double(arc->TL.y) + arc->BR.y) / 2;
+    const double rx = (double(arc->BR.x) - arc->TL.x) / 2, ry = (double(arc->BR.y) - arc->TL.y) / 2;
+    for (int i = 0; i <= kPoints; ++i) {
+        const double a = 2 * M_PI * (i % kPoints) / kPoints;
+        points[i].x = float(cx + rx * std::cos(a));
+        points[i].y = float(cy + ry * std::sin(a));
+    }
+    wmfPolyLine_t polygon{arc->dc, points, kPoints + 1};
+    t_drawPolygon(api, &polygon);
+}
+
 struct TWmfSession {
     wmfAPI* api = nullptr;
     TWmfHeap heap;
@@ -126,6 +146,30 @@ int CollectPng(void* context, char* buffer, int length)
     }
     sink->bytes.append(buffer, length);
     return length;
+}
+
+// True when a placeable file keeps the library's own mapping, one unit the
+// inch its header gives: the library then measures in points, so what is
+// drawn has its true size and proportions. Files that set a mapping mode of
+// their own are measured in units of that mode, which only the frame the
+// header declares turns into a size.
+bool MeasuredInPoints(const QByteArray& d)
+{
+    const auto u16 = [&](qsizetype at) { return uint16_t(uint8_t(d[at]) | (uint8_t(d[at + 1]) << 8)); };
+    const auto u32 = [&](qsizetype at) { return uint32_t(u16(at)) | (uint32_t(u16(at + 2)) << 16); };
+    if (d.size() < 40 || u32(0) != 0x9AC6CDD7u)
+        return false;
+    qsizetype pos = 22 + qsizetype(u16(24)) * 2;
+    while (pos + 6 <= d.size()) {
+        const qint64 words = u32(pos);
+        const uint16_t function = u16(pos + 4);
+        if (function == 0x0103)   // META_SETMAPMODE
+            return false;
+        if (function == 0 || words < 3 || words * 2 > d.size() - pos)
+            break;
+        pos += qsizetype(words * 2);
+    }
+    return true;
 }
 
 // Opens the file in a new session and scans it for its bounds.
@@ -175,6 +219,9 @@ bool Play(const QByteArray& data, QSize size, bool blackPage, QImage& page)
     t_page = nullptr;
     if (blackPage)
         functions->device_begin = BlackDeviceBegin;
+    t_drawPolygon = functions->draw_polygon;
+    if (t_drawPolygon)
+        functions->draw_ellipse = EllipseAsPolygon;
     const wmf_error_t played = wmf_play(api, 0, &bbox);
     functions->device_begin = t_deviceBegin;
     if (played != wmf_E_None || sink.overflow || (blackPage && !t_page))
@@ -198,7 +245,12 @@ bool imageio::RenderWmfToImage(const QByteArray& data, const TMetafileSizeChoice
             return false;
         }
         unsigned int naturalWidth = 0, naturalHeight = 0;
-        if (wmf_display_size(session.api, &naturalWidth, &naturalHeight, 96, 96) != wmf_E_None) {
+        if (MeasuredInPoints(data)) {
+            const double w = std::round(double(bbox.BR.x - bbox.TL.x) * 96 / 72);
+            const double h = std::round(double(bbox.BR.y - bbox.TL.y) * 96 / 72);
+            naturalWidth = unsigned(std::clamp(w, 1.0, 1e9));
+            naturalHeight = unsigned(std::clamp(h, 1.0, 1e9));
+        } else if (wmf_display_size(session.api, &naturalWidth, &naturalHeight, 96, 96) != wmf_E_None) {
             error = damaged;
             return false;
         }
