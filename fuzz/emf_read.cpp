@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TImageIOParams params;
     QString error;
     TImageLoadOptions options;
-    options.MaxPixels = 4 * 1000 * 1000;   // stay inside the fuzzer's memory limit
+    options.MaxPixels = 1000 * 1000;   // stay inside the fuzzer's memory and time
     const imageio::TLoadLimitScope limit(options.MaxPixels);
     imageio::RenderMetafile(bytes, out, params, options, error);
     return 0;

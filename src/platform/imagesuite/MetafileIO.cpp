@@ -5,6 +5,7 @@
 #include "platform/imagesuite/ImageIOInternal.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QtSvg/QSvgRenderer>
@@ -35,7 +36,17 @@ constexpr size_t kMaxSvgBytes = 256u << 20;
 // Renders abandoned by the time bound and still running; past this many a
 // new metafile is refused at once rather than piling up more of them.
 constexpr int kMaxAbandonedRenders = 2;
-std::atomic<int> g_abandonedRunning{0};
+int g_abandonedRunning = 0;
+std::mutex g_abandonedMutex;
+std::condition_variable g_abandonedDone;
+
+// An abandoned render still draws through Qt: the application waits for it
+// before it takes Qt down.
+void WaitForAbandonedRenders()
+{
+    std::unique_lock lock(g_abandonedMutex);
+    g_abandonedDone.wait(lock, [] { return g_abandonedRunning == 0; });
+}
 // Neither library promises to be safe on two threads at once.
 std::mutex g_emfMutex;
 std::mutex g_wmfMutex;
@@ -61,11 +72,12 @@ constexpr double kScreenDpi = 96;
 // reads them where the header says, unchecked).
 constexpr qint64 kMaxEmfRecords = 4 * 1000 * 1000;
 
-bool EmfRecordsSound(const QByteArray& d)
+bool EmfRecordsSound(const QByteArray& d, qint64& records)
 {
     const qint64 total = d.size();
     qint64 pos = 0;
     for (qint64 count = 0; count < kMaxEmfRecords; ++count) {
+        records = count + 1;
         if (pos + 8 > total)
             return false;
         const uint32_t type = U32(d, pos);
@@ -149,15 +161,51 @@ bool PlaceableWmfSize(const QByteArray& d, int& width, int& height)
     return true;
 }
 
+// Every record may paint the whole page, and a render abandoned by the time
+// bound runs on until it is done: records times pixels is capped, so that
+// even then it ends within minutes. A small preview of a complex drawing
+// still renders.
+constexpr double kMaxDrawingWork = 1e11;
+
+// The records of a WMF, counted by their sizes (at most the cap on EMF
+// records: the count only weighs the work).
+qint64 WmfRecordCount(const QByteArray& d)
+{
+    qsizetype pos = U32(d, 0) == 0x9AC6CDD7u ? 22 : 0;
+    if (pos + 18 > d.size())
+        return 0;
+    pos += qsizetype(U16(d, pos + 2)) * 2;
+    qint64 count = 0;
+    while (pos + 6 <= d.size() && count < kMaxEmfRecords) {
+        const qint64 words = U32(d, pos);
+        ++count;
+        if (words < 3 || words * 2 > d.size() - pos)
+            break;
+        pos += qsizetype(words * 2);
+    }
+    return count;
+}
+
+// A drawing rendered larger than this takes longer than the time bound
+// allows, and the render could not be stopped while it holds its memory;
+// such sizes are refused as oversized pictures are.
+constexpr qint64 kMaxMetafilePixels = 40LL * 1000 * 1000;
+
 // Refuses the render size (and the natural size, for a full-size load) the
 // way the other readers refuse oversized pictures.
-bool ChooseSize(int naturalWidth, int naturalHeight, const TImageLoadOptions& options, QSize& size, QString& error)
+bool ChooseSize(int naturalWidth, int naturalHeight, qint64 records, const TImageLoadOptions& options, QSize& size,
+                QString& error)
 {
     if (naturalWidth <= 0 || naturalHeight <= 0) {
         error = DamagedImageMessage();
         return false;
     }
     size = imageio::MetafileRenderSize(naturalWidth, naturalHeight, options.RequestedWidth, options.RequestedHeight);
+    if (qint64(size.width()) * size.height() > kMaxMetafilePixels ||
+        double(size.width()) * size.height() * double(std::max<qint64>(records, 1)) > kMaxDrawingWork) {
+        error = QStringLiteral("Изображение слишком велико (%1 x %2)").arg(size.width()).arg(size.height());
+        return false;
+    }
     return CheckImageSize(size.width(), size.height(), &error);
 }
 
@@ -211,12 +259,13 @@ bool RenderEmf(const QByteArray& data, const TImageLoadOptions& options, QImage&
     const QString damaged = DamagedImageMessage();
     int naturalWidth = 0, naturalHeight = 0;
     QSize size;
-    if (!EmfRecordsSound(data)) {
+    qint64 records = 0;
+    if (!EmfRecordsSound(data, records)) {
         error = damaged;
         return false;
     }
     if (!EmfNaturalSize(data, naturalWidth, naturalHeight, error) ||
-        !ChooseSize(naturalWidth, naturalHeight, options, size, error))
+        !ChooseSize(naturalWidth, naturalHeight, records, options, size, error))
         return false;
 
     char* svg = nullptr;
@@ -307,16 +356,17 @@ bool imageio::RenderMetafile(const QByteArray& data, TIEBitmap& out, TImageIOPar
     if (kind == TMetafileKind::Emf) {
         ok = RenderEmf(data, options, image, error);
     } else {
+        const qint64 records = WmfRecordCount(data);
         int declaredWidth = 0, declaredHeight = 0;
         QSize declared;
         if (PlaceableWmfSize(data, declaredWidth, declaredHeight) &&
-            !ChooseSize(declaredWidth, declaredHeight, options, declared, error))
+            !ChooseSize(declaredWidth, declaredHeight, records, options, declared, error))
             return false;
         std::lock_guard lock(g_wmfMutex);
         ok = RenderWmfToImage(
             data,
             [&](int naturalWidth, int naturalHeight, QSize& size, QString& sizeError) {
-                return ChooseSize(naturalWidth, naturalHeight, options, size, sizeError);
+                return ChooseSize(naturalWidth, naturalHeight, records, options, size, sizeError);
             },
             image, error);
     }
@@ -346,9 +396,14 @@ bool imageio::ReadMetafile(const QByteArray& data, TIEBitmap& out, TImageIOParam
         std::condition_variable finished;
     };
     out.Clear();
-    if (g_abandonedRunning.load() >= kMaxAbandonedRenders) {
-        error = DamagedImageMessage();
-        return false;
+    static std::once_flag waitAtExit;
+    std::call_once(waitAtExit, [] { qAddPostRoutine(WaitForAbandonedRenders); });
+    {
+        std::lock_guard lock(g_abandonedMutex);
+        if (g_abandonedRunning >= kMaxAbandonedRenders) {
+            error = DamagedImageMessage();
+            return false;
+        }
     }
     auto job = std::make_shared<TJob>();
     job->data = data;
@@ -367,8 +422,11 @@ bool imageio::ReadMetafile(const QByteArray& data, TIEBitmap& out, TImageIOParam
             std::lock_guard lock(job->mutex);
             job->ok = ok;
             job->done = true;
-            if (job->abandoned)
+            if (job->abandoned) {
+                std::lock_guard abandonedLock(g_abandonedMutex);
                 --g_abandonedRunning;
+                g_abandonedDone.notify_all();
+            }
             job->finished.notify_all();
         }).detach();
     } catch (const std::system_error&) {
@@ -380,7 +438,10 @@ bool imageio::ReadMetafile(const QByteArray& data, TIEBitmap& out, TImageIOParam
         // The render cannot be stopped from outside; it is left to finish on
         // its own thread, which frees what it made.
         job->abandoned = true;
-        ++g_abandonedRunning;
+        {
+            std::lock_guard abandonedLock(g_abandonedMutex);
+            ++g_abandonedRunning;
+        }
         error = DamagedImageMessage();
         return false;
     }
