@@ -40,12 +40,12 @@ int g_abandonedRunning = 0;
 std::mutex g_abandonedMutex;
 std::condition_variable g_abandonedDone;
 
-// An abandoned render still draws through Qt: the application waits for it
-// before it takes Qt down.
+// An abandoned render still draws through Qt: the application waits a while
+// for it before it takes Qt down, but never hangs its quitting on one.
 void WaitForAbandonedRenders()
 {
     std::unique_lock lock(g_abandonedMutex);
-    g_abandonedDone.wait(lock, [] { return g_abandonedRunning == 0; });
+    g_abandonedDone.wait_for(lock, std::chrono::seconds(10), [] { return g_abandonedRunning == 0; });
 }
 // Neither library promises to be safe on two threads at once.
 std::mutex g_emfMutex;
