@@ -229,7 +229,8 @@ TEST_F(ImageIOTest, ReadsHandMadeTargaPnmPsdAndFaxFiles)
     }
 }
 
-TEST_F(ImageIOTest, PdfWriterMakesOnePageAndMetafilesAreRefused)
+// Metafiles are read (MetafileTest) but neither they nor camera RAW files are written.
+TEST_F(ImageIOTest, PdfWriterMakesOnePageAndReadOnlyFormatsAreNotWritten)
 {
     QString error;
     ASSERT_TRUE(SaveImageFile(Path("out.pdf"), Pattern(40, 30), {}, &error)) << error.toStdString();
@@ -237,11 +238,9 @@ TEST_F(ImageIOTest, PdfWriterMakesOnePageAndMetafilesAreRefused)
     EXPECT_TRUE(pdf.startsWith("%PDF"));
     EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 1);
 
-    WriteBytes(Path("drawing.wmf"), QByteArray::fromHex("d7cdc69a0000") + QByteArray(100, '\1'));
-    TIEBitmap back;
-    EXPECT_FALSE(LoadImageFile(Path("drawing.wmf"), back, nullptr, &error));
-    EXPECT_EQ(error, QStringLiteral("Выбранный файл не является изображением."));
     EXPECT_FALSE(SaveImageFile(Path("x.cr2"), Pattern(4, 4), {}, &error));
+    EXPECT_FALSE(SaveImageFile(Path("x.wmf"), Pattern(4, 4), {}, &error));
+    EXPECT_FALSE(SaveImageFile(Path("x.emf"), Pattern(4, 4), {}, &error));
 }
 
 namespace {

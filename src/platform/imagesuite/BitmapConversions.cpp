@@ -299,7 +299,9 @@ void LoadPictureToBitmap32(TBitmap32* dst, const QString& fileName, int width, i
     }
     TIEBitmap picture;
     options.ForceFormat = format;  // the first bytes are not read again
-    if (!CanReadFormat(format) || (!LoadImageFile(fileName, picture, nullptr, &error, options) && error.isEmpty())) {
+    // A metafile the renderer refuses is one nothing was drawn from.
+    if (!CanReadFormat(format) || (!LoadImageFile(fileName, picture, nullptr, &error, options) &&
+                                   (error.isEmpty() || format == TImageFileFormat::Metafile))) {
         errorText = QStringLiteral("Invalid image format for LoadPictureToBitmap32");
         dst->SetDrawMode(TDrawMode::dmBlend);
         return;

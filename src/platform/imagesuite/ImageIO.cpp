@@ -2,6 +2,7 @@
 
 #include "platform/fs/SafeFile.h"
 #include "platform/imagesuite/ImageIOInternal.h"
+#include "platform/imagesuite/MetafileIO.h"
 
 #include <QFile>
 #include <QDebug>
@@ -139,6 +140,8 @@ TImageFileFormat ImageFormatFromContent(const QByteArray& head)
     if (head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6' &&
         (head[2] == ' ' || head[2] == '\n' || head[2] == '\r' || head[2] == '\t'))
         return F::Pnm;
+    if (imageio::MetafileKindOf(head) != imageio::TMetafileKind::None)
+        return F::Metafile;
     return F::Unknown;
 }
 
@@ -148,7 +151,7 @@ TImageFileFormat ImageFormatOfFile(const QString& path)
     QFile file(path);
     if (!IsRegularFile(path) || !file.open(QIODevice::ReadOnly))
         return byName;
-    const TImageFileFormat byContent = ImageFormatFromContent(file.read(32));
+    const TImageFileFormat byContent = ImageFormatFromContent(file.read(64));
     if (byContent == F::Unknown || (byName == F::CameraRaw && byContent == F::Tiff))
         return byName;
     return byContent;
@@ -162,7 +165,7 @@ bool IsOpenableImageName(const QString& name)
 
 bool CanReadFormat(TImageFileFormat f)
 {
-    return f != F::Unknown && f != F::Pdf && f != F::Metafile;
+    return f != F::Unknown && f != F::Pdf;
 }
 
 bool CanWriteFormat(TImageFileFormat f)
@@ -348,6 +351,7 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
             case F::Bmp: ok = imageio::ReadWithQt(data, "bmp", out, p, err); break;
             case F::Ico: ok = imageio::ReadWithQt(data, "ico", out, p, err); break;
             case F::Pnm: ok = imageio::ReadWithQt(data, "ppm", out, p, err); break;
+            case F::Metafile: ok = imageio::ReadMetafile(data, out, p, options, err); break;
             default: err = kNotAnImage; break;
             }
             // Only a full load whose caller keeps the parameters can be saved
