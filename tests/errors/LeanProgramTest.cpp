@@ -72,10 +72,12 @@ TEST(LeanProgram, KeepsEveryFunctionNameAReportNeedsAndNoDebugInformation)
         const char* looked = dwfl_module_addrinfo(module, address + 1, &offset, &found, nullptr, nullptr, nullptr);
         ASSERT_TRUE(looked) << name;
         EXPECT_EQ(offset, 1u) << name;
-        if (cold || entry)  // (other functions may share their address with an alias)
+        if (cold || entry) {  // (other functions may share their address with an alias)
             EXPECT_STREQ(looked, name);
-        if (entry)
+        }
+        if (entry) {
             EXPECT_EQ(DemangleName(looked), QStringLiteral("RunProgram(int, char**)"));
+        }
     }
     EXPECT_TRUE(entryFound);
     EXPECT_GT(functions, 1000);

@@ -30,7 +30,7 @@ struct TRunResult {
     QString output;
 };
 
-TRunResult Run(const QString& program, const QStringList& args, int timeoutMs = 300000)
+TRunResult RunCommand(const QString& program, const QStringList& args, int timeoutMs = 300000)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -53,7 +53,7 @@ QString BuildDir() { return QDir::cleanPath(qvtest::BuiltProgramDir() + QStringL
 QString Install(const QTemporaryDir& prefix)
 {
     const TRunResult r =
-        Run(QStringLiteral(QV_CMAKE_COMMAND), {QStringLiteral("--install"), BuildDir(), QStringLiteral("--prefix"), prefix.path()});
+        RunCommand(QStringLiteral(QV_CMAKE_COMMAND), {QStringLiteral("--install"), BuildDir(), QStringLiteral("--prefix"), prefix.path()});
     EXPECT_EQ(r.code, 0) << qPrintable(r.output);
     return r.code == 0 ? prefix.path() : QString();
 }
@@ -115,7 +115,7 @@ TEST(Install, LaysTheProgramItsDataDesktopEntryAndIconsWhereTheDesktopLooks)
     ASSERT_TRUE(QFileInfo::exists(desktop));
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     ASSERT_FALSE(validator.isEmpty()) << "desktop-file-validate is missing (scripts/setup --tests installs it)";
-    const TRunResult check = Run(validator, {desktop});
+    const TRunResult check = RunCommand(validator, {desktop});
     EXPECT_EQ(check.code, 0) << qPrintable(check.output);
     EXPECT_TRUE(check.output.trimmed().isEmpty()) << qPrintable(check.output);
 
@@ -164,7 +164,7 @@ QString ReadLogs()
 // The visible top-level windows of a process, by the window manager's list.
 QStringList WindowsOf(qint64 pid)
 {
-    const TRunResult r = Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+    const TRunResult r = RunCommand(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                          QStringLiteral("--pid"), QString::number(pid)},
                              30000);
     return r.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -173,7 +173,7 @@ QStringList WindowsOf(qint64 pid)
 // The icons a window hands the window manager (_NET_WM_ICON), by size.
 std::map<int, QImage> WindowIcons(const QString& window)
 {
-    const TRunResult r = Run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("-f"),
+    const TRunResult r = RunCommand(QStringLiteral("xprop"), {QStringLiteral("-len"), QStringLiteral("100000000"), QStringLiteral("-id"), window, QStringLiteral("-f"),
                                                        QStringLiteral("_NET_WM_ICON"), QStringLiteral("32c"),
                                                        QStringLiteral("=$0+"), QStringLiteral("_NET_WM_ICON")},
                              30000);
@@ -241,7 +241,12 @@ TEST(Install, InstalledProgramFindsItsDataOpensAPhotoAndShowsItsIcon)
     // The window's icon is ours, every size the data generator drew.
     ASSERT_FALSE(icons.empty()) << "the window hands the window manager no icon";
     for (int size : kProgramIconSizes) {
-        ASSERT_TRUE(icons.count(size)) << size;
+        if (!icons.count(size)) {
+            QStringList shown;
+            for (const auto& [w, i] : icons)
+                shown << QString::number(w);
+            FAIL() << "no " << size << " icon among " << qPrintable(shown.join(QLatin1Char(' ')));
+        }
         const QImage drawn =
             QImage(prefix + QStringLiteral("/share/icons/hicolor/%1x%1/apps/quarvelink.png").arg(size))
                 .convertToFormat(QImage::Format_ARGB32);
