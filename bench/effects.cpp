@@ -23,6 +23,7 @@
 #include "effects/filters/PictureMix.h"
 #include "effects/filters/Watercolor.h"
 #include "shell/Globals.h"
+#include "bench/support/ProgramFolder.h"
 
 #include <QCoreApplication>
 
@@ -146,9 +147,9 @@ void BM_Watercolor1(benchmark::State& state) { RunWatercolor(state, 1); }
 void BM_BlendMix(benchmark::State& state)
 {
     TEffectEngineSettings s;
-    s.CanvasFileName = DetectProgramDir() + QStringLiteral("/Data/Canvas/1.jpg");
+    s.CanvasFileName = benchsupport::BuiltProgramFolder() + QStringLiteral("/Data/Canvas/1.jpg");
     TEffectContext ctx;
-    ctx.ProgramDir = DetectProgramDir();
+    ctx.ProgramDir = benchsupport::BuiltProgramFolder();
     TBitmap32 bmp = Picture();
     for (auto _ : state) {
         state.PauseTiming();

@@ -17,6 +17,7 @@
 #include "effects/stylize/StylizeOps.h"
 #include "platform/parallel/ParallelFor.h"
 #include "shell/Globals.h"
+#include "bench/support/ProgramFolder.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void BM_PencilDrawing(benchmark::State& state)
 {
     const TPencilDrawing p;
     TimeOnFreshPicture(state, "run the data generator",
-                       [&](TBitmap32& bmp) { return PenArt(bmp, p, DetectProgramDir()); });
+                       [&](TBitmap32& bmp) { return PenArt(bmp, p, benchsupport::BuiltProgramFolder()); });
 }
 
 // The hatching canvas reads and stretches Data/Pencil.jpg as well.
@@ -56,7 +57,7 @@ void BM_PencilHatching(benchmark::State& state)
     TPencilDrawing p;
     p.Canvas = TPencilCanvas::Hatching;
     TimeOnFreshPicture(state, "Data/Pencil.jpg missing: run the data generator",
-                       [&](TBitmap32& bmp) { return PenArt(bmp, p, DetectProgramDir()); });
+                       [&](TBitmap32& bmp) { return PenArt(bmp, p, benchsupport::BuiltProgramFolder()); });
 }
 
 // Board 3, brightness 50, with the board read from its file each time.
@@ -64,7 +65,7 @@ void BM_WoodBurning(benchmark::State& state)
 {
     const TWoodBurning w;
     TimeOnFreshPicture(state, "Data/Full/Wood/3.jpg missing: run the data generator",
-                       [&](TBitmap32& bmp) { return FireWood(bmp, w, DetectProgramDir()); });
+                       [&](TBitmap32& bmp) { return FireWood(bmp, w, benchsupport::BuiltProgramFolder()); });
 }
 
 void BM_BookIllustration(benchmark::State& state)

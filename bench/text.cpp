@@ -9,6 +9,7 @@
 
 #include "bench/support/BenchPicture.h"
 #include "bench/support/MagickReference.h"
+#include "bench/support/ProgramFolder.h"
 #include "bench/support/VipsReference.h"
 
 #include <QApplication>
@@ -37,7 +38,7 @@ namespace {
 constexpr double kTextHeight = 2000;
 const QString kText = QStringLiteral("Текст");
 
-QString TexturePath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/Textures/1.jpg"); }
+QString TexturePath() { return benchsupport::BuiltProgramFolder() + QStringLiteral("Textures/1.jpg"); }
 
 struct TScene {
     TGR32_Text text;
@@ -191,7 +192,7 @@ BENCHMARK(BM_FlattenTextLayer24MP)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 // the tiled texture against vips resize of the tile plus vips replicate.
 constexpr int kStickerW = 6000, kStickerH = 1500;
 
-QString StickerPicturePath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/Sticker/Picture1.png"); }
+QString StickerPicturePath() { return benchsupport::BuiltProgramFolder() + QStringLiteral("Sticker/Picture1.png"); }
 
 void BM_StickerPictureBacking(benchmark::State& state)
 {

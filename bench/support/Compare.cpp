@@ -1,5 +1,6 @@
 #include "bench/support/Compare.h"
 #include "bench/support/BenchHome.h"
+#include "bench/support/ProgramFolder.h"
 #include "effects/filters/HueSatLight.h"
 
 #include "platform/parallel/CoreCount.h"
@@ -100,18 +101,23 @@ void PinOneThread()
         SetHueSatLightLanes(8);
 }
 
+QString BuiltProgramFolder()
+{
+    // The benchmarks are built into a folder of their own; the program folder
+    // (the program with its data beside it) is found from there.
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return QDir::cleanPath(QFileInfo(exe).absolutePath() + QStringLiteral("/" QV_PROGRAM_DIR_FROM_BENCH)) + QLatin1Char('/');
+}
+
 void UseProgramFolder()
 {
-    // The program looks beside its executable; a benchmark is built into the
-    // same folder as the program, so that is where it looks too.
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const QString dir = QFileInfo(exe).absolutePath();
-    if (!QFileInfo(dir + QStringLiteral("/Data")).isDir() || !QFileInfo(dir + QStringLiteral("/Lang")).exists()) {
-        std::fprintf(stderr, "The program data is missing beside %s (build the program first: scripts/build)\n",
-                     qPrintable(exe));
+    const QString dir = BuiltProgramFolder();
+    if (!QFileInfo(dir + QStringLiteral("Data")).isDir() || !QFileInfo(dir + QStringLiteral("Lang")).exists()) {
+        std::fprintf(stderr, "The program data is missing in %s (build the program first: scripts/build)\n",
+                     qPrintable(dir));
         std::exit(2);
     }
-    ProgramDir = dir + QLatin1Char('/');
+    ProgramDir = dir;
 }
 
 std::string PrivateHome()

@@ -1,7 +1,7 @@
 // Lays every preset of the effect routines over one drawn picture into a
 // contact sheet for review by eye. Runs only when QV_CONTACT_SHEET names the
 // output file:
-//     QV_CONTACT_SHEET=docs/effects-contact-sheet.jpg build/bin/test_effects --gtest_filter=ContactSheet.*
+//     QV_CONTACT_SHEET=docs/effects-contact-sheet.jpg build/tests/bin/test_effects --gtest_filter=ContactSheet.*
 #include <gtest/gtest.h>
 
 #include <QFont>

@@ -34,6 +34,7 @@
 #include "shell/Globals.h"
 #include "shell/userdata/UserDataPath.h"
 #include "support/MainFormFixture.h"
+#include "support/TestEnv.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST_F(PickersTest, MontageButtonShowsTheMontagePageWhoseChooserMixesPictureSeve
             // The page's own OK mixes picture 7 before anything is chosen.
             ASSERT_TRUE(w.sButton6Click());
             TPictureMixParams seven;
-            seven.PictureFile = MixPicturePath(DetectProgramDir(), 7);
+            seven.PictureFile = MixPicturePath(qvtest::BuiltProgramDir(), 7);
             TBitmap32 mixed = original;
             ASSERT_TRUE(ApplyPictureMix(mixed, seven));
             EXPECT_EQ(w.Imaga->Bitmap(), mixed);

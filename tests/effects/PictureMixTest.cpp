@@ -19,6 +19,7 @@
 #include "shell/Globals.h"
 #include "shell/userdata/UserDataPath.h"
 #include "support/MainFormFixture.h"
+#include "support/TestEnv.h"
 
 namespace {
 
@@ -325,7 +326,7 @@ TEST(Tonnel, CopiesInsetByTheStep)
 
 TEST(MixData, GeneratedPapersMixPicturesAndCentreMaskOpen)
 {
-    const QString dir = DetectProgramDir() + QLatin1Char('/');
+    const QString dir = qvtest::BuiltProgramDir() + QLatin1Char('/');
     const TBitmap32 centre = Load(dir + QStringLiteral("Area/Center.jpg"));
     ASSERT_FALSE(centre.Empty());
     EXPECT_GT(RedComponent(centre.Pixel(centre.Width() / 2, centre.Height() / 2)), 245);
@@ -353,7 +354,7 @@ TEST(MixData, GeneratedPapersMixPicturesAndCentreMaskOpen)
         EXPECT_NEAR(r / n, b / n, 25) << k;
     }
     // The per-user paper path of a kind: copied there from the program folder.
-    ProgramDir = DetectProgramDir();
+    ProgramDir = qvtest::BuiltProgramDir();
     EXPECT_TRUE(CanvasPathForKind(2).endsWith(QStringLiteral("Data/Canvas/3.jpg")));
     EXPECT_TRUE(QFileInfo::exists(CanvasPathForKind(0)));
     // The old scroll as the program runs it: the per-user paper and mask.

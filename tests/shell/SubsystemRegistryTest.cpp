@@ -129,7 +129,7 @@ TEST(ProgramRun, PhotoOnTheCommandLineIsOpenedFromExplorer)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(env);
-    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quarvelink"), {photo});
+    program.start(qvtest::BuiltProgramDir() + QStringLiteral("quarvelink"), {photo});
     ASSERT_TRUE(program.waitForStarted(30000));
     const QString expected = QStringLiteral("EventName=Открыть фото\r\nValue1=Проводник");
     // A whole program starts and opens the photo: on a loaded machine that

@@ -35,9 +35,14 @@ void ResetTestHome()
     home.mkpath(QStringLiteral("data"));
 }
 
-// The test programs are built into the program folder itself, beside the
-// data the build lays there.
-QString BuiltProgramDir() { return QCoreApplication::applicationDirPath() + QLatin1Char('/'); }
+// The test programs are built into a folder of their own; the program folder
+// (the program with the data the build lays beside it) is found by its path
+// from there.
+QString BuiltProgramDir()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" QV_PROGRAM_DIR_FROM_TESTS))
+         + QLatin1Char('/');
+}
 
 void PrepareProgramRun()
 {

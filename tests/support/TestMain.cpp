@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "online/prompts/StartupPrompts.h"
+#include "shell/Globals.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -106,7 +107,13 @@ bool ChooseDisplay()
 // Each test starts in an empty HOME (the X server's runtime folder and the
 // font caches aside), as it does when CTest runs it alone.
 class FreshHomeForEachTest : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { qvtest::ResetTestHome(); }
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        qvtest::ResetTestHome();
+        // The program folder is the build's, as the program finds its own at
+        // start-up; a test that points it elsewhere does so for itself only.
+        ProgramDir = qvtest::BuiltProgramDir();
+    }
 };
 
 }  // namespace

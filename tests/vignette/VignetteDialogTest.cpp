@@ -26,6 +26,7 @@
 #include "shell/settings/ProgramRegistry.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestEnv.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ protected:
     TBitmap32 Expected(const TBitmap32& photo, TVignetteSettings s)
     {
         TBitmap32 out = photo;
-        GenerateVignette(out, s, LoadVignetteMask(DetectProgramDir(), s.GetMaskFormNum()));
+        GenerateVignette(out, s, LoadVignetteMask(qvtest::BuiltProgramDir(), s.GetMaskFormNum()));
         return out;
     }
 

@@ -11,6 +11,7 @@
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/parallel/ParallelFor.h"
 #include "shell/Globals.h"
+#include "support/TestEnv.h"
 
 namespace {
 
@@ -189,14 +190,14 @@ TEST(VignetteOps, MaskFilesFallBack)
 TEST(VignetteOps, GeneratedMasksAreThere)
 {
     for (int i = 0; i < 6; ++i) {
-        const QString path = VignetteMasksFolder(DetectProgramDir()) + VignetteMaskFileName(i);
+        const QString path = VignetteMasksFolder(qvtest::BuiltProgramDir()) + VignetteMaskFileName(i);
         TBitmap32 mask;
         QString error;
         LoadPictureToBitmap32(&mask, path, 0, 0, false, false, error);
         EXPECT_TRUE(error.isEmpty()) << path.toStdString();
         EXPECT_FALSE(mask.Empty());
         TBitmap32 thumb;
-        LoadPictureToBitmap32(&thumb, VignetteMasksFolder(DetectProgramDir()) + VignetteThumbFileName(i), 0, 0,
+        LoadPictureToBitmap32(&thumb, VignetteMasksFolder(qvtest::BuiltProgramDir()) + VignetteThumbFileName(i), 0, 0,
                               false, false, error);
         EXPECT_EQ(thumb.Width(), 64);
         EXPECT_EQ(thumb.Height(), 48);

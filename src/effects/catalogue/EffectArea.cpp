@@ -102,7 +102,8 @@ QString EffectAreaMaskPath(const QString& programDir, int area)
     const char* name = MaskName(area);
     if (!name)
         return {};
-    QString dir = programDir.isEmpty() ? DetectProgramDir() : programDir;
+    // The folder the program found at start-up, where it has been set.
+    QString dir = !programDir.isEmpty() ? programDir : !ProgramDir.isEmpty() ? ProgramDir : DetectProgramDir();
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     return dir + QStringLiteral("Area/") + QLatin1String(name);

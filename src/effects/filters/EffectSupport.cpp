@@ -54,7 +54,8 @@ int OverlaySetSize(TOverlaySet set) { return kSets[size_t(set)].count; }
 
 QString OverlayPath(const QString& programDir, TOverlaySet set, int number, bool small)
 {
-    QString dir = programDir.isEmpty() ? DetectProgramDir() : programDir;
+    // The folder the program found at start-up, where it has been set.
+    QString dir = !programDir.isEmpty() ? programDir : !ProgramDir.isEmpty() ? ProgramDir : DetectProgramDir();
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     return dir + QStringLiteral("Data/") + (small ? QStringLiteral("Small/") : QStringLiteral("Full/")) +

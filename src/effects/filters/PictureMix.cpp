@@ -48,8 +48,8 @@ QString CannotOpen(const QString& path) { return Text("MSG_FILE_NOT_OPEN", "Не
 
 QString WithSlash(QString dir)
 {
-    if (dir.isEmpty())
-        dir = DetectProgramDir();
+    if (dir.isEmpty())  // the folder the program found at start-up, where it has been set
+        dir = !ProgramDir.isEmpty() ? ProgramDir : DetectProgramDir();
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     return dir;

@@ -33,7 +33,8 @@ QStringList ListPictureFiles(const QString& folder)
 
 QString ProgramTexturesFolder(const QString& programDir)
 {
-    QString dir = programDir.isEmpty() ? DetectProgramDir() : programDir;
+    // The folder the program found at start-up, where it has been set.
+    QString dir = !programDir.isEmpty() ? programDir : !ProgramDir.isEmpty() ? ProgramDir : DetectProgramDir();
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     return dir + QStringLiteral("Textures/");

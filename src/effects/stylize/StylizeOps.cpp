@@ -25,7 +25,8 @@ inline uint8_t Clamp8(int v) { return uint8_t(std::clamp(v, 0, 255)); }
 
 QString Folder(const QString& programDir)
 {
-    QString dir = programDir.isEmpty() ? DetectProgramDir() : programDir;
+    // The folder the program found at start-up, where it has been set.
+    QString dir = !programDir.isEmpty() ? programDir : !ProgramDir.isEmpty() ? ProgramDir : DetectProgramDir();
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     return dir;

@@ -14,6 +14,7 @@
 #include "shell/forms/ApplicationForms.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
+#include "shell/startup/ProgramIcon.h"
 #include "shell/startup/StartupSteps.h"
 #include "shell/userdata/TFirstCopyDataForm.h"
 #include "shell/userdata/UserDataPath.h"
@@ -61,6 +62,7 @@ int RunProgram(int argc, char** argv)
     app.setApplicationVersion(ProgramVersion);
 
     ProgramDir = DetectProgramDir();
+    ApplyProgramIcon();
     RegisterFolderFonts(ProgramDir + QStringLiteral("Resources/Fonts/"), false);
 
     // Without a per-user data folder of its own the program cannot keep its

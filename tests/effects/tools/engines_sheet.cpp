@@ -82,7 +82,9 @@ int main(int argc, char** argv)
         TNoiseRandom rng(7);
         return bool(engine.RunClick(b, 4, rng));
     });
-    const QString dir = DetectProgramDir();
+    // The program folder, found from this tool's folder in the build.
+    const QString dir =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" QV_PROGRAM_DIR_FROM_TESTS));
     for (int kind = 0; kind < 5; ++kind) {
         const std::string name = "scroll_" + std::to_string(kind + 1);
         save(name.c_str(), [&](TBitmap32& b) {

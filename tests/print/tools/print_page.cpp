@@ -3,6 +3,7 @@
 // after the folder's photos were added (and the program's portrait template
 // of that name, such as 004_grid_2x2, applied), and the program ends.
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 
 #include "output/print/PrintPage.h"
@@ -13,8 +14,10 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    ProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    TPrintPageWindow window(QCoreApplication::applicationDirPath());
+    // The program folder, found from this tool's folder in the build.
+    ProgramDir = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" QV_PROGRAM_DIR_FROM_TESTS))
+               + QLatin1Char('/');
+    TPrintPageWindow window(ProgramDir);
     window.show();
     if (argc > 1)
         window.SetSourceFolder(QString::fromLocal8Bit(argv[1]));
@@ -24,8 +27,8 @@ int main(int argc, char** argv)
             window.AllEnMView->selectAll();
             window.Page()->AddImgToPrintImg(false, -1, -1);
             if (QCoreApplication::arguments().size() > 3)
-                window.Templates()->AddCompositionToPrintImg(QCoreApplication::applicationDirPath() +
-                                                              QStringLiteral("/Composition/Vertical/") +
+                window.Templates()->AddCompositionToPrintImg(ProgramDir +
+                                                              QStringLiteral("Composition/Vertical/") +
                                                               QCoreApplication::arguments().at(3) + QStringLiteral(".jpg"));
             QTimer::singleShot(300, &window, [&window, shot] {
                 window.grab().save(shot);

@@ -4,6 +4,7 @@
 // 1200 by default) is grabbed once its lists are filled and the folder's
 // first photo is on the page, and the program ends.
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 
 #include "output/print/PrintPage.h"
@@ -15,11 +16,13 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    ProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    // The program folder, found from this tool's folder in the build.
+    ProgramDir = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" QV_PROGRAM_DIR_FROM_TESTS))
+               + QLatin1Char('/');
     auto printers = std::make_shared<TFakePrinterBackend>();
     printers->Printers = {{QStringLiteral("Office"), 300, {}, false}, {QStringLiteral("Photo"), 600, {4, 3, 3, 5}, false}};
     printers->Default = QStringLiteral("Office");
-    TPrintDlg window(QCoreApplication::applicationDirPath(), nullptr, printers);
+    TPrintDlg window(ProgramDir, nullptr, printers);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() > 3) {
         window.setWindowState(Qt::WindowNoState);

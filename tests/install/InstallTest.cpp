@@ -1,0 +1,271 @@
+// The install as a packager or a user makes it: cmake --install into a
+// prefix lays the program where the freedesktop specifications say, the
+// desktop entry passes the freedesktop checker and offers every picture type
+// the program opens, and the installed program starts from there, finds its
+// data, opens a photo and shows its own icon.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <map>
+
+#include "platform/imagesuite/ImageIO.h"
+#include "shell/startup/ProgramIcon.h"
+#include "shell/userdata/UserDataPath.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+struct TRunResult {
+    int code = -1;
+    QString output;
+};
+
+TRunResult RunCommand(const QString& program, const QStringList& args, int timeoutMs = 300000)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    TRunResult r;
+    if (!p.waitForStarted(30000)) {
+        r.output = program + QStringLiteral(": ") + p.errorString();
+        return r;
+    }
+    p.waitForFinished(timeoutMs);
+    r.output = QString::fromLocal8Bit(p.readAll());
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+// The build folder: the program folder's parent.
+QString BuildDir() { return QDir::cleanPath(qvtest::BuiltProgramDir() + QStringLiteral("..")); }
+
+// Installs the build into a fresh prefix; empty on failure (the test fails).
+QString Install(const QTemporaryDir& prefix)
+{
+    const TRunResult r =
+        RunCommand(QStringLiteral(QV_CMAKE_COMMAND), {QStringLiteral("--install"), BuildDir(), QStringLiteral("--prefix"), prefix.path()});
+    EXPECT_EQ(r.code, 0) << qPrintable(r.output);
+    return r.code == 0 ? prefix.path() : QString();
+}
+
+// The keys of a desktop entry's main group.
+std::map<QString, QString> ReadDesktopEntry(const QString& path)
+{
+    std::map<QString, QString> keys;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return keys;
+    bool inMain = false;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inMain = line == QStringLiteral("[Desktop Entry]");
+        else if (inMain && line.contains(QLatin1Char('=')) && !line.startsWith(QLatin1Char('#')))
+            keys[line.section(QLatin1Char('='), 0, 0).trimmed()] = line.section(QLatin1Char('='), 1).trimmed();
+    }
+    return keys;
+}
+
+// Every file under a folder with its size and time of change.
+std::map<QString, QPair<qint64, QDateTime>> Snapshot(const QString& folder)
+{
+    std::map<QString, QPair<qint64, QDateTime>> files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        files[QDir(folder).relativeFilePath(info.filePath())] = {info.isDir() ? 0 : info.size(), info.lastModified()};
+    }
+    return files;
+}
+
+TEST(Install, LaysTheProgramItsDataDesktopEntryAndIconsWhereTheDesktopLooks)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString prefix = Install(dir);
+    ASSERT_FALSE(prefix.isEmpty());
+
+    // bin/ holds the program alone: no test, benchmark or build tool.
+    EXPECT_EQ(QDir(prefix + QStringLiteral("/bin")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("quarvelink")});
+    EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/bin/quarvelink")).isExecutable());
+    const QString data = prefix + QStringLiteral("/share/quarvelink/");
+    for (const char* file : {"Lang", "Help/index.html", "Resources/Fonts", "Textures/1.jpg"})
+        EXPECT_TRUE(QFileInfo::exists(data + QLatin1String(file))) << file;
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("quarvelink")));
+
+    for (int size : kProgramIconSizes) {
+        const QString icon = prefix + QStringLiteral("/share/icons/hicolor/%1x%1/apps/quarvelink.png").arg(size);
+        const QImage image(icon);
+        EXPECT_EQ(image.size(), QSize(size, size)) << qPrintable(icon);
+        EXPECT_TRUE(image.hasAlphaChannel()) << qPrintable(icon);
+    }
+
+    const QString desktop = prefix + QStringLiteral("/share/applications/quarvelink.desktop");
+    ASSERT_TRUE(QFileInfo::exists(desktop));
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    ASSERT_FALSE(validator.isEmpty()) << "desktop-file-validate is missing (scripts/setup --tests installs it)";
+    const TRunResult check = RunCommand(validator, {desktop});
+    EXPECT_EQ(check.code, 0) << qPrintable(check.output);
+    EXPECT_TRUE(check.output.trimmed().isEmpty()) << qPrintable(check.output);
+
+    std::map<QString, QString> entry = ReadDesktopEntry(desktop);
+    EXPECT_EQ(entry[QStringLiteral("Icon")], QStringLiteral("quarvelink"));
+    EXPECT_EQ(entry[QStringLiteral("Exec")], QStringLiteral("quarvelink %f"));
+    EXPECT_EQ(entry[QStringLiteral("Name[ru]")], QStringLiteral("Кварвелинк"));
+    // Every extension the open road accepts has its picture type in the
+    // entry, so the desktop offers the program for each of them.
+    const QStringList offered = entry[QStringLiteral("MimeType")].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const char* type : {"image/wmf", "image/x-wmf", "image/emf", "image/x-emf"})
+        EXPECT_TRUE(offered.contains(QLatin1String(type))) << type;
+    QMimeDatabase mimes;
+    for (const TImageExtEntry& row : ImageExtTable()) {
+        if (!row.Openable)
+            continue;
+        const QList<QMimeType> types = mimes.mimeTypesForFileName(QStringLiteral("photo.") + QLatin1String(row.Ext));
+        if (types.isEmpty())
+            continue;  // a name the desktop knows no picture type for
+        bool listed = false;
+        for (const QMimeType& t : types) {
+            QStringList names = t.aliases();
+            names << t.name();
+            for (const QString& n : names)
+                listed = listed || offered.contains(n);
+        }
+        EXPECT_TRUE(listed) << row.Ext << " (" << qPrintable(types.first().name()) << ")";
+    }
+}
+
+// The log lines of the program's runs in the test HOME.
+QString ReadLogs()
+{
+    QString text;
+    QDirIterator it(GetUserDataPath(QStringLiteral("LogsQRVLINK/")), {QStringLiteral("*.log")}, QDir::Files);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = f.readAll();
+            text += QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+        }
+    }
+    return text;
+}
+
+// The visible top-level windows of a process, by the window manager's list.
+QStringList WindowsOf(qint64 pid)
+{
+    const TRunResult r = RunCommand(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                         QStringLiteral("--pid"), QString::number(pid)},
+                             30000);
+    return r.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The icons a window hands the window manager (_NET_WM_ICON), by size.
+std::map<int, QImage> WindowIcons(const QString& window)
+{
+    const TRunResult r = RunCommand(QStringLiteral("xprop"), {QStringLiteral("-len"), QStringLiteral("100000000"), QStringLiteral("-id"), window, QStringLiteral("-f"),
+                                                       QStringLiteral("_NET_WM_ICON"), QStringLiteral("32c"),
+                                                       QStringLiteral("=$0+"), QStringLiteral("_NET_WM_ICON")},
+                             30000);
+    std::map<int, QImage> icons;
+    const qsizetype eq = r.output.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return icons;
+    QList<quint32> values;
+    for (const QString& v : r.output.mid(eq + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        values << v.trimmed().toUInt();
+    for (qsizetype i = 0; i + 2 <= values.size();) {
+        const int w = int(values[i]), h = int(values[i + 1]);
+        i += 2;
+        if (w <= 0 || h <= 0 || i + qsizetype(w) * h > values.size())
+            break;
+        QImage image(w, h, QImage::Format_ARGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixel(x, y, values[i++]);
+        icons[w] = image;
+    }
+    return icons;
+}
+
+TEST(Install, InstalledProgramFindsItsDataOpensAPhotoAndShowsItsIcon)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString prefix = Install(dir);
+    ASSERT_FALSE(prefix.isEmpty());
+    const QString data = prefix + QStringLiteral("/share/quarvelink");
+    const auto before = Snapshot(data);
+
+    qvtest::PrepareProgramRun();
+    const QString photo = QDir(qvtest::TestHome()).filePath(QStringLiteral("holiday.png"));
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(photo));
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(prefix + QStringLiteral("/bin/quarvelink"), {photo});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    const QString opened = QStringLiteral("EventName=Открыть фото\r\nValue1=Проводник");
+    // A whole program starts: on a loaded machine that takes long, so the
+    // wait ends on the log line (or the program's end).
+    (void)QTest::qWaitFor([&] { return ReadLogs().contains(opened) || program.state() == QProcess::NotRunning; },
+                          120000);
+    EXPECT_TRUE(ReadLogs().contains(opened)) << qPrintable(ReadLogs());
+
+    std::map<int, QImage> icons;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (const QString& w : WindowsOf(program.processId())) {
+                icons = WindowIcons(w);
+                if (!icons.empty())
+                    return true;
+            }
+            return program.state() == QProcess::NotRunning;
+        },
+        60000);
+    program.kill();
+    program.waitForFinished(10000);
+
+    // The window's icon is ours, every size the data generator drew.
+    ASSERT_FALSE(icons.empty()) << "the window hands the window manager no icon";
+    for (int size : kProgramIconSizes) {
+        if (!icons.count(size)) {
+            QStringList shown;
+            for (const auto& [w, i] : icons)
+                shown << QString::number(w);
+            FAIL() << "no " << size << " icon among " << qPrintable(shown.join(QLatin1Char(' ')));
+        }
+        const QImage drawn =
+            QImage(prefix + QStringLiteral("/share/icons/hicolor/%1x%1/apps/quarvelink.png").arg(size))
+                .convertToFormat(QImage::Format_ARGB32);
+        const QImage& shown = icons[size];
+        int worst = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const QRgb a = drawn.pixel(x, y), b = shown.pixel(x, y);
+                if (qAlpha(a) == 0 && qAlpha(b) == 0)
+                    continue;
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        EXPECT_LE(worst, 2) << size;
+    }
+
+    // An installed program's data folder is not its to change (it may be the
+    // system's): the run left it as it was.
+    EXPECT_TRUE(Snapshot(data) == before);
+}
+
+}  // namespace
