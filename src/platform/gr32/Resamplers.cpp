@@ -215,6 +215,22 @@ void SumRowBytes(const uint8_t* const* rows, const float* weights, int n, int le
     SumRowBytesPlain(rows, weights, n, len, c);
 }
 
+// A destination pixel's channels from the vertical pass's column of floats,
+// summed tap by tap in the plain order.
+inline void SumTaps(const float* column, const Contributions& cx, int x, float& b, float& g, float& rr, float& a)
+{
+    b = g = rr = a = 0;
+    const int ox = cx.offset[size_t(x)];
+    for (int k = 0; k < cx.count[size_t(x)]; ++k) {
+        const float* c = &column[size_t(cx.index[size_t(ox + k)]) * 4];
+        const float wx = cx.weight[size_t(ox + k)];
+        b += wx * c[0];
+        g += wx * c[1];
+        rr += wx * c[2];
+        a += wx * c[3];
+    }
+}
+
 // One destination row from the vertical pass's column of floats: a pixel's
 // four channels are summed together, tap by tap, in the plain order.
 void HorizontalRow(const float* column, const Contributions& cx, int w, TColor32* d)
@@ -235,16 +251,8 @@ void HorizontalRow(const float* column, const Contributions& cx, int w, TColor32
     }
 #else
     for (int x = 0; x < w; ++x) {
-        float b = 0, g = 0, rr = 0, a = 0;
-        const int ox = cx.offset[size_t(x)];
-        for (int k = 0; k < cx.count[size_t(x)]; ++k) {
-            const float* c = &column[size_t(cx.index[size_t(ox + k)]) * 4];
-            const float wx = cx.weight[size_t(ox + k)];
-            b += wx * c[0];
-            g += wx * c[1];
-            rr += wx * c[2];
-            a += wx * c[3];
-        }
+        float b, g, rr, a;
+        SumTaps(column, cx, x, b, g, rr, a);
         d[x] = (ToByte(a) << 24) | (ToByte(rr) << 16) | (ToByte(g) << 8) | ToByte(b);
     }
 #endif
@@ -337,16 +345,8 @@ void ResizeSeparableAlpha(const TBitmap32& src, TBitmap32& dst, int w, int h, co
             }
             TColor32* d = out + size_t(y) * size_t(w);
             for (int x = 0; x < w; ++x) {
-                float b = 0, g = 0, rr = 0, a = 0;
-                const int ox = cx.offset[size_t(x)];
-                for (int k = 0; k < cx.count[size_t(x)]; ++k) {
-                    const float* c = &column[size_t(cx.index[size_t(ox + k)]) * 4];
-                    const float wx = cx.weight[size_t(ox + k)];
-                    b += wx * c[0];
-                    g += wx * c[1];
-                    rr += wx * c[2];
-                    a += wx * c[3];
-                }
+                float b, g, rr, a;
+                SumTaps(column.data(), cx, x, b, g, rr, a);
                 if (premultiplied) {
                     const uint32_t alpha = ToByte(a);
                     if (alpha == 0 || !(a > 0.f)) {
