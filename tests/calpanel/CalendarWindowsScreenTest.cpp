@@ -188,7 +188,22 @@ TEST_F(CalendarWindowsOnScreen, CropWindowShowsWhatOkCuts)
     StartCalendar();
     panel->PageControl1->setCurrentWidget(panel->PhotoPage);
     qvtest::Settle();
+    {
+        auto* mc = panel->PhotoPage->ManualCrop;
+        QWidget* win = mc->window();
+        const QPoint at = mc->mapTo(win, mc->rect().center());
+        QWidget* hit = win->childAt(at);
+        fprintf(stderr, "DBG vis=%d en=%d chk=%d geo=%d,%d %dx%d vr=%d,%d %dx%d at=%d,%d hit=%s/%s win=%s %dx%d\n", mc->isVisible(), mc->isEnabled(), mc->isChecked(),
+            mc->x(), mc->y(), mc->width(), mc->height(), mc->visibleRegion().boundingRect().x(), mc->visibleRegion().boundingRect().y(),
+            mc->visibleRegion().boundingRect().width(), mc->visibleRegion().boundingRect().height(), at.x(), at.y(),
+            hit ? hit->metaObject()->className() : "null", hit ? qPrintable(hit->objectName()) : "", win->metaObject()->className(), win->width(), win->height());
+        for (QWidget* p = mc; p; p = p->parentWidget())
+            fprintf(stderr, "  chain %s %s %d,%d %dx%d\n", p->metaObject()->className(), qPrintable(p->objectName()), p->x(), p->y(), p->width(), p->height());
+        for (QWidget* p = hit; p; p = p->parentWidget())
+            fprintf(stderr, "  hitchain %s %s %d,%d %dx%d\n", p->metaObject()->className(), qPrintable(p->objectName()), p->x(), p->y(), p->width(), p->height());
+    }
     qvtest::Click(panel->PhotoPage->ManualCrop);
+    fprintf(stderr, "DBG after chk=%d\n", panel->PhotoPage->ManualCrop->isChecked());
     ASSERT_TRUE(panel->PhotoPage->Cadros->isEnabled());
     TBitmap32 result;
     qvtest::WithNextWindow([&] { qvtest::Click(panel->PhotoPage->Cadros); },

@@ -161,7 +161,7 @@ TEST_F(DispatcherTest, MacroIdSelectsItsCategoryAndRowAndPlays)
     const int third = MacrosManager->CategoryesCount() - 1;
     TMacrosCategory* category = MacrosManager->Category(third);
     ASSERT_TRUE(category->CreateNewMacros(QStringLiteral("Первый"), 0));
-    TMacros* target = category->CreateNewMacros(QStringLiteral("Второй"), 0);
+    TMacros* target = category->CreateNewMacros(QStringLiteral("Последний"), 0);
     ASSERT_TRUE(target);
 
     auto* categories = new QComboBox(form.get());
@@ -170,7 +170,7 @@ TEST_F(DispatcherTest, MacroIdSelectsItsCategoryAndRowAndPlays)
         categories->addItem(MacrosManager->Category(i)->Name);
     auto* list = new QListWidget(form.get());
     list->setObjectName(QStringLiteral("MacrosListBox"));
-    list->addItems({QStringLiteral("Первый"), QStringLiteral("Второй")});
+    list->addItems({QStringLiteral("Первый"), QStringLiteral("Последний")});
     auto* play = new QPushButton(form.get());
     play->setObjectName(QStringLiteral("PlayMacrosBitBtn"));
     int playedCategory = -1;

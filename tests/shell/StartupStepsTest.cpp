@@ -182,43 +182,70 @@ bool OthersMayEnter(const QString& path)
     }
 }
 
-// Lays a copy of this test program and the program folder's data (not the
-// other programs of the build) into `target`, all readable by any user: the
-// build may lie in a folder only its owner may enter. Files are hard-linked
-// where they can be (they keep their own permissions, which the build leaves
-// readable), copied otherwise.
-bool CopyProgramForAnotherUser(const QString& target, QString* why)
+// Links `from` to `to` (hard-linked where it can be, keeping the build's
+// permissions when they let others read, copied otherwise).
+bool LayReadable(const QString& from, const QString& to, bool executable)
+{
+    QDir().mkpath(QFileInfo(to).path());
+    const QByteArray fromName = QFile::encodeName(from), toName = QFile::encodeName(to);
+    struct stat st {};
+    if (::link(fromName.constData(), toName.constData()) == 0 && ::stat(toName.constData(), &st) == 0 &&
+        (st.st_mode & S_IROTH))
+        return true;
+    QFile::remove(to);
+    return QFile::copy(from, to) && ::chmod(toName.constData(), executable ? 0755 : 0644) == 0;
+}
+
+// Lays a copy of this test program and of the program folder's data (not
+// the programs of the build) into `target`, all readable by any user and at
+// the same places relative to each other as in the build: the build may lie
+// in a folder only its owner may enter. Sets `program` to the copy to run.
+bool CopyProgramForAnotherUser(const QString& target, QString* program, QString* why)
 {
     const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
-    const QDir source(QCoreApplication::applicationDirPath());
+    const QString rel = QDir(QCoreApplication::applicationDirPath()).relativeFilePath(qvtest::BuiltProgramDir());
+    // As many folders below `target` as the way to the program folder climbs.
+    QString testDir = target;
+    for (const QString& part : rel.split(QLatin1Char('/')))
+        if (part == QLatin1String(".."))
+            testDir += QStringLiteral("/up");
+    const QString programDir = QDir::cleanPath(testDir + QLatin1Char('/') + rel);
+    if (!programDir.startsWith(target + QLatin1Char('/'))) {
+        *why = QStringLiteral("the program folder lies outside the copy: ") + programDir;
+        return false;
+    }
+    const QDir source(qvtest::BuiltProgramDir());
     QDirIterator it(source.path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo entry(it.next());
-        const QString to = target + QLatin1Char('/') + source.relativeFilePath(entry.filePath());
-        const QByteArray toName = QFile::encodeName(to);
+        const QString to = programDir + QLatin1Char('/') + source.relativeFilePath(entry.filePath());
         if (entry.isDir() && !entry.isSymLink()) {
-            if (!QDir().mkpath(to) || ::chmod(toName.constData(), 0755) != 0) {
+            if (!QDir().mkpath(to) || ::chmod(QFile::encodeName(to).constData(), 0755) != 0) {
                 *why = QStringLiteral("cannot make ") + to;
                 return false;
             }
             continue;
         }
-        // Other programs of the build are not needed.
-        if (entry.isExecutable() && entry.canonicalFilePath() != self)
+        // The programs of the build are not needed.
+        if (entry.isExecutable())
             continue;
-        QDir().mkpath(QFileInfo(to).path());
-        const QByteArray fromName = QFile::encodeName(entry.canonicalFilePath());
-        struct stat st {};
-        if (::link(fromName.constData(), toName.constData()) == 0 && ::stat(toName.constData(), &st) == 0 &&
-            (st.st_mode & S_IROTH))
-            continue;
-        QFile::remove(to);
-        if (!QFile::copy(entry.canonicalFilePath(), to) ||
-            ::chmod(toName.constData(), entry.isExecutable() ? 0755 : 0644) != 0) {
+        if (!LayReadable(entry.canonicalFilePath(), to, false)) {
             *why = QStringLiteral("cannot copy ") + entry.filePath();
             return false;
         }
+    }
+    *program = testDir + QLatin1Char('/') + QFileInfo(self).fileName();
+    // Every folder on the way is the other user's to enter.
+    for (QString at = testDir; at.startsWith(target); at = QFileInfo(at).path()) {
+        QDir().mkpath(at);
+        ::chmod(QFile::encodeName(at).constData(), 0755);
+        if (at == target)
+            break;
+    }
+    if (!LayReadable(self, *program, true)) {
+        *why = QStringLiteral("cannot copy ") + self;
+        return false;
     }
     return true;
 }
@@ -240,8 +267,8 @@ TEST(UserDataFolder, AReadOnlyFolderSaysSettingsAreNotSavedAndTheProgramWorks)
             GTEST_SKIP() << "no temporary folder another user may enter (" << copy.path().toStdString()
                          << "): the test needs to run the program as another user";
         QString why;
-        ASSERT_TRUE(CopyProgramForAnotherUser(copy.path(), &why)) << why.toStdString();
-        const QString program = copy.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        QString program;
+        ASSERT_TRUE(CopyProgramForAnotherUser(copy.path(), &program, &why)) << why.toStdString();
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QV_TEST_DISPLAY"), qEnvironmentVariable("DISPLAY"));

@@ -76,7 +76,8 @@ bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, con
     // libpng allocates a chunk's declared length before it reads the chunk:
     // a few bytes declaring gigabytes are refused here instead.
     if (!PngChunkLengthsFit(data)) {
-        error = DamagedImageMessage();
+        error = LibraryFailure(DamagedImageMessage(),
+                               "PNG chunk declares more bytes than the file holds, or too many for its kind");
         return false;
     }
     PngReadState state{reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), 0, {}};
