@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +34,19 @@ constexpr int kPhotoW = 600, kPhotoH = 300;
 
 // The photo's own colour at a point: red follows x, green follows y.
 QRgb PhotoColour(int x, int y) { return qRgb(x * 255 / kPhotoW, y * 255 / kPhotoH, 200); }
+
+// Where a user presses a radio button: on its circle and caption. The row
+// the layout gives it may be wider, and a press in the empty part past the
+// caption does not choose it.
+QPoint CaptionPoint(QRadioButton* b)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    return b->style()->subElementRect(QStyle::SE_RadioButtonClickRect, &opt, b).center();
+}
 
 class CalendarWindowsOnScreen : public qvtest::MainFormFixture {
 protected:
@@ -186,24 +201,15 @@ TEST_F(CalendarWindowsOnScreen, PhotoPageControlsAreNotSquashed)
 TEST_F(CalendarWindowsOnScreen, CropWindowShowsWhatOkCuts)
 {
     StartCalendar();
-    panel->PageControl1->setCurrentWidget(panel->PhotoPage);
-    qvtest::Settle();
-    {
-        auto* mc = panel->PhotoPage->ManualCrop;
-        QWidget* win = mc->window();
-        const QPoint at = mc->mapTo(win, mc->rect().center());
-        QWidget* hit = win->childAt(at);
-        fprintf(stderr, "DBG vis=%d en=%d chk=%d geo=%d,%d %dx%d vr=%d,%d %dx%d at=%d,%d hit=%s/%s win=%s %dx%d\n", mc->isVisible(), mc->isEnabled(), mc->isChecked(),
-            mc->x(), mc->y(), mc->width(), mc->height(), mc->visibleRegion().boundingRect().x(), mc->visibleRegion().boundingRect().y(),
-            mc->visibleRegion().boundingRect().width(), mc->visibleRegion().boundingRect().height(), at.x(), at.y(),
-            hit ? hit->metaObject()->className() : "null", hit ? qPrintable(hit->objectName()) : "", win->metaObject()->className(), win->width(), win->height());
-        for (QWidget* p = mc; p; p = p->parentWidget())
-            fprintf(stderr, "  chain %s %s %d,%d %dx%d\n", p->metaObject()->className(), qPrintable(p->objectName()), p->x(), p->y(), p->width(), p->height());
-        for (QWidget* p = hit; p; p = p->parentWidget())
-            fprintf(stderr, "  hitchain %s %s %d,%d %dx%d\n", p->metaObject()->className(), qPrintable(p->objectName()), p->x(), p->y(), p->width(), p->height());
-    }
-    qvtest::Click(panel->PhotoPage->ManualCrop);
-    fprintf(stderr, "DBG after chk=%d\n", panel->PhotoPage->ManualCrop->isChecked());
+    qvtest::Click(panel->PageControl1->tabBar(), panel->PageControl1->tabBar()->tabRect(
+                                                     panel->PageControl1->indexOf(panel->PhotoPage)).center());
+    // "Точная обрезка >>" pressed on its caption once that is on screen.
+    QRadioButton* manual = panel->PhotoPage->ManualCrop;
+    ASSERT_TRUE(qvtest::WaitShown(panel->PhotoPage));
+    ASSERT_TRUE(QTest::qWaitFor([manual] { return manual->visibleRegion().contains(CaptionPoint(manual)); },
+                                qvtest::kWindowWaitMs));
+    qvtest::Click(manual, CaptionPoint(manual));
+    ASSERT_TRUE(manual->isChecked());
     ASSERT_TRUE(panel->PhotoPage->Cadros->isEnabled());
     TBitmap32 result;
     qvtest::WithNextWindow([&] { qvtest::Click(panel->PhotoPage->Cadros); },
