@@ -27,6 +27,7 @@
 #include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTabBar>
+#include <QTest>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -931,7 +932,6 @@ void ShowSelected(QListView* view, const QItemSelection& selection)
         view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     }
     view->viewport()->update();
-    Settle(60);
 }
 
 void CheckListSelection(TCollector& col, QListView* view)
@@ -960,9 +960,11 @@ void CheckListSelection(TCollector& col, QListView* view)
         Settle(100);
         before = GrabScreen(view->viewport());
         ShowSelected(view, QItemSelection(target, target));
-        after = GrabScreen(view->viewport());
+        // The repaint reaches the screen when the machine gets to it: a list
+        // that draws no selection is seen unchanged for the whole wait.
+        (void)QTest::qWaitFor([&] { return (after = GrabScreen(view->viewport())) != before; }, 2000);
         ShowSelected(view, saved);
-        steady = GrabScreen(view->viewport()) == before;
+        steady = QTest::qWaitFor([&] { return GrabScreen(view->viewport()) == before; }, 2000);
     }
     QCursor::setPos(cursor);
     if (!steady || before.size() != after.size())
