@@ -599,25 +599,6 @@ void WriteCentimetreTiff(const QString& path, float perCmX, float perCmY)
     TIFFClose(t);
 }
 
-// Rewrites the JFIF header of a JPEG file to state the resolution in dots
-// per centimetre.
-void SetJfifCentimetres(const QString& path, int perCmX, int perCmY)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    QByteArray data = f.readAll();
-    ASSERT_GT(data.size(), 18);
-    ASSERT_EQ(data.mid(2, 2), QByteArray("\xFF\xE0", 2));
-    ASSERT_EQ(data.mid(6, 5), QByteArray("JFIF\0", 5));
-    data[13] = 2;
-    data[14] = char(perCmX >> 8);
-    data[15] = char(perCmX & 0xFF);
-    data[16] = char(perCmY >> 8);
-    data[17] = char(perCmY & 0xFF);
-    ASSERT_TRUE(f.seek(0));
-    ASSERT_EQ(f.write(data), data.size());
-}
-
 // Adds an EXIF resolution in centimetres (rationals over 100) to a file.
 void AddExifCentimetres(const QString& path, int perCmX100, int perCmY100)
 {
@@ -662,7 +643,7 @@ TEST_F(ImageIOTest, ResolutionAcrossAndDownSurvivesSaveAndReopen)
         {"JPEG in centimetres",
          [&](const QString& path) {
              saved(300, 150)(path);
-             SetJfifCentimetres(path, 118, 59);
+             qvtest::SetJfifCentimetres(path, 118, 59);
          },
          118 * 2.54, 59 * 2.54},
         {"TIFF in centimetres", [](const QString& path) { WriteCentimetreTiff(path, 118.11f, 47.24f); },

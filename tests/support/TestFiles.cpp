@@ -80,4 +80,23 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
+// Rewrites the JFIF header of a JPEG file to state the resolution in dots
+// per centimetre.
+void SetJfifCentimetres(const QString& path, int perCmX, int perCmY)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray data = f.readAll();
+    ASSERT_GT(data.size(), 18);
+    ASSERT_EQ(data.mid(2, 2), QByteArray("\xFF\xE0", 2));
+    ASSERT_EQ(data.mid(6, 5), QByteArray("JFIF\0", 5));
+    data[13] = 2;
+    data[14] = char(perCmX >> 8);
+    data[15] = char(perCmX & 0xFF);
+    data[16] = char(perCmY >> 8);
+    data[17] = char(perCmY & 0xFF);
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(data), data.size());
+}
+
 }  // namespace qvtest

@@ -27,4 +27,8 @@ long PeakRssGrowthKb(const std::function<void()>& work);
 // Writes the bytes to the file (the test fails when it cannot).
 void WriteFile(const QString& path, const QByteArray& bytes);
 
+// Rewrites the JFIF header of a JPEG file to state the resolution in dots
+// per centimetre.
+void SetJfifCentimetres(const QString& path, int perCmX, int perCmY);
+
 }  // namespace qvtest

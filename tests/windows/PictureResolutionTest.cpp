@@ -12,6 +12,7 @@
 
 #include "corrections/resize/TRasm.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "support/TestFiles.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
@@ -104,24 +105,6 @@ TEST_F(PictureResolutionTest, OpenedResolutionAndItsSave)
     }
 }
 
-// Rewrites the JFIF header of a JPEG file to state the resolution in dots
-// per centimetre.
-void SetJfifCentimetres(const QString& path, int perCmX, int perCmY)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    QByteArray data = f.readAll();
-    ASSERT_GT(data.size(), 18);
-    ASSERT_EQ(data.mid(6, 5), QByteArray("JFIF\0", 5));
-    data[13] = 2;
-    data[14] = char(perCmX >> 8);
-    data[15] = char(perCmX & 0xFF);
-    data[16] = char(perCmY >> 8);
-    data[17] = char(perCmY & 0xFF);
-    ASSERT_TRUE(f.seek(0));
-    ASSERT_EQ(f.write(data), data.size());
-}
-
 // A photo whose resolution differs across and down, stated in dots per
 // centimetre, keeps both through "Сохранить как..." in each format that
 // stores a resolution.
@@ -129,7 +112,7 @@ TEST_F(PictureResolutionTest, UnequalCentimetreResolutionSurvivesSaveAs)
 {
     const QString source = dir.filePath(QStringLiteral("cm.jpg"));
     ASSERT_TRUE(SaveImageFile(source, Picture(), TImageIOParams{}, nullptr));
-    SetJfifCentimetres(source, 118, 59);  // 299.72 and 149.86 dots per inch
+    qvtest::SetJfifCentimetres(source, 118, 59);  // 299.72 and 149.86 dots per inch
     const struct {
         const char* file;
         int filter;         // of the save dialog
