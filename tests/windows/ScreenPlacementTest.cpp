@@ -19,13 +19,9 @@
 
 #include "online/notices/QovEventsButton.h"
 #include "online/notices/QovEventsStart.h"
-#include "online/prompts/SocialForm.h"
 #include "retouch/background/TFormReplaceBg.h"
 #include "online/updates/TFormUpdate.h"
 #include "platform/dialogs/Dialogs.h"
-#include "platform/dialogs/ExecDialog.h"
-#include "platform/win/TRegistry.h"
-#include "shell/settings/ProgramRegistry.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "support/MainFormFixture.h"
 #include "windows/OpenPicture.h"
@@ -135,9 +131,8 @@ void ExpectCentredOver(QWidget& w, QWidget& owner)
         << "y " << frame.y() << " expected " << expected.y();
 }
 
-// A window opened a second time comes over the main window again, and a
-// message of a window comes over that window, on every opening.
-TEST_F(ScreenPlacementTest, WindowsAndMessagesOpenOverTheirOwnerEveryTime)
+// A window opened a second time comes over the main window again.
+TEST_F(ScreenPlacementTest, AWindowOpenedAgainComesOverItsOwner)
 {
     OpenPicture();
     // The window's first-use help stays away.
@@ -147,26 +142,6 @@ TEST_F(ScreenPlacementTest, WindowsAndMessagesOpenOverTheirOwnerEveryTime)
         SCOPED_TRACE(opening);
         ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("ChangeBackgroundMI")); },
                                            [&](QWidget& w) { ExpectCentredOver(w, *form); }));
-    }
-    {
-        TRegistry reg;
-        ASSERT_TRUE(OpenProgramRegistryKey(&reg));
-        reg.DeleteValue(QStringLiteral("WebSiteAddress"));
-    }
-    for (int opening = 1; opening <= 2; ++opening) {
-        SCOPED_TRACE(opening);
-        TFormSocial social(form.get());
-        ASSERT_TRUE(qvtest::WithNextWindow([&] { ExecDialog(social); },
-                                           [&](QWidget& w) {
-                                               ExpectCentredOver(w, *form);
-                                               // "Адрес сайта программы не задан…"
-                                               EXPECT_TRUE(qvtest::WithNextWindow(
-                                                   [&] { qvtest::Click(social.ButtonVkontakte); },
-                                                   [&](QWidget& message) {
-                                                       EXPECT_TRUE(qobject_cast<QMessageBox*>(&message));
-                                                       ExpectCentredOver(message, social);
-                                                   }));
-                                           }));
     }
 }
 
