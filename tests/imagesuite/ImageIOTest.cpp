@@ -419,17 +419,6 @@ TEST_F(ImageIOTest, FailedSaveKeepsTheExistingFile)
 
 namespace {
 
-long StatusKb(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // Resets the peak resident size to the present one (Linux: clear_refs 5).
 bool ResetPeakRss()
 {
@@ -541,13 +530,13 @@ TEST_F(ImageIOTest, DamagedFilesAreRefusedWithinBoundedMemory)
         SCOPED_TRACE(c.name);
         WriteBytes(Path(QLatin1String(c.name)), c.bytes);
         ASSERT_TRUE(ResetPeakRss());
-        const long before = StatusKb("VmRSS:");
+        const long before = qvtest::StatusKb("VmRSS:");
         TIEBitmap out;
         error.clear();
         EXPECT_FALSE(LoadImageFile(Path(QLatin1String(c.name)), out, nullptr, &error));
         EXPECT_EQ(error, DamagedImageMessage());
         EXPECT_TRUE(out.Empty());
-        EXPECT_LT(StatusKb("VmHWM:") - before, 200 * 1024);
+        EXPECT_LT(qvtest::StatusKb("VmHWM:") - before, 200 * 1024);
     }
     // The whole files still open.
     for (const char* name : {"good.jpg", "good.bmp", "good.ico", "good.ppm", "good.pgm", "good.gif"}) {
@@ -565,7 +554,7 @@ TEST_F(ImageIOTest, PictureThatWouldNotFitInMemoryIsRefusedWithItsSize)
     struct rlimit old {};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
     struct rlimit small = old;
-    small.rlim_cur = rlim_t(StatusKb("VmSize:")) * 1024 + (512u << 20);
+    small.rlim_cur = rlim_t(qvtest::StatusKb("VmSize:")) * 1024 + (512u << 20);
     ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
     TIEBitmap out;
     QString error;

@@ -48,8 +48,6 @@ QByteArray LyingPng(const char* chunkType, quint32 declared)
     return good.left(idat) + lying + good.mid(idat);
 }
 
-namespace {
-
 long StatusKb(const char* field)
 {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -60,8 +58,6 @@ long StatusKb(const char* field)
             return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
     return -1;
 }
-
-}  // namespace
 
 long PeakRssGrowthKb(const std::function<void()>& work)
 {

@@ -20,6 +20,9 @@ QByteArray BlankPng(int width, int height, bool withPixels = true);
 // that allocates what a chunk declares takes gigabytes for it.
 QByteArray LyingPng(const char* chunkType, quint32 declared = 0x7FFFFFFF);
 
+// A size field of /proc/self/status ("VmRSS:", "VmHWM:", "VmSize:") in kB;
+// -1 when it cannot be read.
+long StatusKb(const char* field);
 // How far the process's peak resident size rose above its present size
 // while work ran, in kB (Linux: the peak is started afresh first).
 long PeakRssGrowthKb(const std::function<void()>& work);
