@@ -293,6 +293,24 @@ void TForm1::WatchFolder(bool on)
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, quiet, qOverload<>(&QTimer::start));
 }
 
+// Shows `files` in the thumbnail list; with none, empties the photo's data
+// and description. Returns whether any file is listed.
+bool TForm1::ListFiles(const QStringList& files)
+{
+    std::vector<TThumbnailItem> items;
+    for (const QString& f : files)
+        items.push_back({f, QFileInfo(f).fileName()});
+    ImageEnMView1->SetFiles(items);
+    SetButtonsEnabled(!items.empty());
+    if (!items.empty())
+        return true;
+    m_current.clear();
+    SetPhotoData(EmptyPhotoDataValues(PhotoDataValuesShown()));
+    ComPhoto->clear();
+    SetDescriptionEnabled(false);
+    return false;
+}
+
 void TForm1::RefreshFolder()
 {
     if (m_folder.isEmpty())
@@ -301,18 +319,8 @@ void TForm1::RefreshFolder()
     if (files == Files())
         return;
     const QString chosen = m_current;
-    std::vector<TThumbnailItem> items;
-    for (const QString& f : files)
-        items.push_back({f, QFileInfo(f).fileName()});
-    ImageEnMView1->SetFiles(items);
-    SetButtonsEnabled(!items.empty());
-    if (items.empty()) {
-        m_current.clear();
-        SetPhotoData(EmptyPhotoDataValues(PhotoDataValuesShown()));
-        ComPhoto->clear();
-        SetDescriptionEnabled(false);
+    if (!ListFiles(files))
         return;
-    }
     const int row = int(std::max<qsizetype>(0, files.indexOf(chosen)));
     ImageEnMView1->SelectRow(row);
     ImageEnMView1->setCurrentIndex(ImageEnMView1->Model()->index(row));
@@ -399,19 +407,8 @@ void TForm1::STVChange(const QString& folder)
     m_folder = folder;
     if (m_watcher)
         WatchFolder(true);
-    std::vector<TThumbnailItem> items;
-    for (const QString& f : BrowserImageFiles(folder))
-        items.push_back({f, QFileInfo(f).fileName()});
-    ImageEnMView1->SetFiles(items);
-    SetButtonsEnabled(!items.empty());
-    if (items.empty()) {
-        m_current.clear();
-        SetPhotoData(EmptyPhotoDataValues(PhotoDataValuesShown()));
-        ComPhoto->clear();
-        SetDescriptionEnabled(false);
-    } else {
+    if (ListFiles(BrowserImageFiles(folder)))
         SelectFirst();
-    }
 }
 
 void TForm1::OpenFolder(const QString& folder)

@@ -126,6 +126,7 @@ private:
     // listed (photos copied in or taken away while it was shown or between
     // showings); the chosen photo stays chosen while it is there.
     void RefreshFolder();
+    bool ListFiles(const QStringList& files);
     // The shown folder is watched only while the window is on screen.
     void WatchFolder(bool on);
 
