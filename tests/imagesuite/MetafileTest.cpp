@@ -3,10 +3,14 @@
 
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "platform/imagesuite/MetafileIO.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <QtEndian>
 
 #include <functional>
@@ -442,5 +446,104 @@ TEST_F(MetafileTest, HostileFilesAreRefused)
         if (!c.expect.isEmpty()) {
             EXPECT_TRUE(error.startsWith(c.expect)) << error.toStdString();
         }
+    }
+}
+
+namespace {
+
+// Threads of this process (/proc/self/status).
+int ThreadCount()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    return -1;
+}
+
+// A BITMAPINFOHEADER of 40 bytes with the given fields.
+QByteArray DibHeader(qint64 headerSize, qint64 w, qint64 h, int bitCount, int compression = 0, qint64 colors = 0)
+{
+    TBytes d;
+    d.u32(headerSize).u32(w).u32(h).u16(1).u16(bitCount).u32(compression).u32(0).u32(3780).u32(3780).u32(colors).u32(0);
+    return d.b;
+}
+
+// A 64 x 64 WMF with one record of that function and parameters.
+QByteArray WmfWithRecord(int function, const QByteArray& params)
+{
+    TWmfWriter w;
+    w.Record(function, params);
+    return w.File(64, 64);
+}
+
+// The parameters of the bitmap records ahead of their bitmap.
+QByteArray StretchDib(const QByteArray& dib)
+{
+    return TBytes().u32(0x00CC0020).u16(0).u16(4).u16(4).u16(0).u16(0).u16(32).u16(32).u16(0).u16(0).raw(dib).b;
+}
+QByteArray DibStretchBlt(const QByteArray& dib)
+{
+    return TBytes().u32(0x00CC0020).u16(4).u16(4).u16(0).u16(0).u16(32).u16(32).u16(0).u16(0).raw(dib).b;
+}
+QByteArray SetDibToDev(const QByteArray& dib)
+{
+    return TBytes().u16(0).u16(4).u16(0).u16(0).u16(0).u16(4).u16(4).u16(0).u16(0).raw(dib).b;
+}
+
+}  // namespace
+
+// Bitmap records whose bitmap lies about itself (a header size the WMF
+// library would skip forever, a header, palette or rows past the record's
+// end, a depth or packing it cannot unpack, an unpacked size of gigabytes)
+// are refused as damaged at once: well inside the time bound, and with no
+// render left running behind.
+TEST_F(MetafileTest, LyingBitmapRecordsAreRefusedAtOnce)
+{
+    const QByteArray rows(48, '\x40');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"header-size-zero.wmf", WmfWithRecord(0x0F43, StretchDib(DibHeader(0, 4, 4, 24) + rows))},
+        {"header-size-13.wmf", WmfWithRecord(0x0F43, StretchDib(DibHeader(13, 4, 4, 24) + rows))},
+        {"header-past-record.wmf", WmfWithRecord(0x0F43, StretchDib(DibHeader(0x10000, 4, 4, 24) + rows))},
+        {"header-cut-by-record.wmf", WmfWithRecord(0x0B41, DibStretchBlt(QByteArray(2, '\0')))},
+        {"palette-past-record.wmf", WmfWithRecord(0x0F43, StretchDib(DibHeader(40, 4, 4, 24, 0, 0x40000000) + rows))},
+        {"rows-past-record.wmf", WmfWithRecord(0x0F43, StretchDib(DibHeader(40, 4000, 4000, 24) + rows))},
+        {"unknown-depth.wmf", WmfWithRecord(0x0F43, StretchDib(DibHeader(40, 4, 4, 7) + rows))},
+        {"runs-on-24-bit.wmf", WmfWithRecord(0x0F43, StretchDib(DibHeader(40, 4, 4, 24, 1) + rows))},
+        {"runs-of-gigabytes.wmf", WmfWithRecord(0x0F43, StretchDib(DibHeader(40, 65535, 65535, 8, 1) + rows))},
+        {"brush-header-size-zero.wmf", WmfWithRecord(0x0142, TBytes().u16(5).u16(0).raw(DibHeader(0, 4, 4, 24)).raw(rows).b)},
+        {"to-device-header-size-zero.wmf", WmfWithRecord(0x0D33, SetDibToDev(DibHeader(0, 4, 4, 24) + rows))},
+    };
+    const int threadsBefore = ThreadCount();
+    ASSERT_GT(threadsBefore, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write(QString::fromLatin1(c.name), c.bytes);
+        TIEBitmap pic;
+        QString error;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(LoadImageFile(path, pic, nullptr, &error));
+        EXPECT_LT(clock.elapsed(), imageio::kMetafileRenderMillis / 2);
+        EXPECT_EQ(error, DamagedImageMessage());
+        EXPECT_TRUE(pic.Empty());
+        // The render's thread ends once it has answered.
+        QDeadlineTimer deadline(5000);
+        while (ThreadCount() > threadsBefore && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        EXPECT_LE(ThreadCount(), threadsBefore);
+    }
+    // The same records with a sound bitmap are drawn.
+    const QByteArray green = Dib(0x00C000);
+    for (const QByteArray& sound : {WmfWithRecord(0x0F43, StretchDib(green)), WmfWithRecord(0x0B41, DibStretchBlt(green))}) {
+        TIEBitmap pic;
+        QString error;
+        ASSERT_TRUE(LoadImageFile(Write(QStringLiteral("sound.wmf"), sound), pic, nullptr, &error)) << error.toStdString();
+        EXPECT_TRUE(Near(pic.Pixel(pic.Width() / 2, pic.Height() / 2), 0x00C000)) << std::hex << pic.Pixel(pic.Width() / 2, pic.Height() / 2);
     }
 }

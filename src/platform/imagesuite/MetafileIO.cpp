@@ -186,6 +186,128 @@ qint64 WmfRecordCount(const QByteArray& d)
     return count;
 }
 
+// What one bitmap in a WMF record may take once unpacked.
+constexpr qint64 kMaxWmfBitmapBytes = 64LL << 20;
+
+// Checks one device-independent bitmap of a WMF record (at `at`, `length`
+// bytes to the record's end) the way the WMF library reads it: a header of
+// 12 bytes or of 40 and more lying inside the record, a depth and
+// compression it can unpack, a palette and (uncompressed) the rows it
+// declares inside the record, and an unpacked size within reason. The
+// library reads whatever a header declares without looking at the record's
+// end: a header size under 40 makes it skip 2^64 bytes one at a time, and a
+// header cut by the record's end reads as a size of four billion. The
+// SETDIBTODEV record may state the bitmap's width and height itself.
+bool WmfBitmapSound(const QByteArray& d, qsizetype at, qint64 length, uint16_t recordWidth, uint16_t recordHeight)
+{
+    if (length < 4)
+        return false;
+    const qint64 headerSize = U32(d, at);
+    uint32_t width = 0, height = 0, colors = 0, compression = 0;
+    uint16_t bitCount = 0;
+    qint64 paletteEntry = 4;
+    qint64 masks = 0;
+    if (headerSize == 12) {
+        if (length < 12)
+            return false;
+        width = U16(d, at + 4);
+        height = U16(d, at + 6);
+        bitCount = U16(d, at + 10);
+        paletteEntry = 3;
+    } else {
+        if (headerSize < 40 || headerSize > length)
+            return false;
+        width = U32(d, at + 4);
+        height = U32(d, at + 8);
+        bitCount = U16(d, at + 14);
+        compression = U32(d, at + 16);
+        colors = U32(d, at + 32);
+        // The library reads its colour masks as three words, and with a
+        // longer header a further 48 bytes of colour space.
+        if (compression == 3)
+            masks = headerSize > 40 ? 54 : 6;
+    }
+    const bool depthKnown = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
+                            bitCount == 32;
+    const bool packingKnown = compression == 0 || (compression == 1 && bitCount == 8) ||
+                              (compression == 2 && bitCount == 4) ||
+                              (compression == 3 && (bitCount == 16 || bitCount == 32));
+    if (!depthKnown || !packingKnown)
+        return false;
+    // The library keeps the low 16 bits of each side.
+    const qint64 bitmapWidth = recordWidth ? recordWidth : uint16_t(width);
+    const qint64 bitmapHeight = recordHeight ? recordHeight : uint16_t(height);
+    if (bitmapWidth == 0 || bitmapHeight == 0)
+        return false;
+    qint64 paletteSize = 0;
+    if (colors != 0 || bitCount <= 8) {
+        paletteSize = colors;
+        if (bitCount <= 8)
+            paletteSize = std::min<qint64>(paletteSize, qint64(1) << bitCount);
+    }
+    const qint64 unpackedBits = compression == 2 ? 8 : bitCount;   // 4-bit runs unpack to a byte a pixel
+    const qint64 rowBytes = 4 * ((bitmapWidth * unpackedBits + 31) / 32);
+    const qint64 bitsBytes = rowBytes * bitmapHeight;
+    if (bitsBytes > kMaxWmfBitmapBytes)
+        return false;
+    const qint64 before = headerSize + masks + paletteSize * paletteEntry;
+    if (before > length)
+        return false;
+    // Run-length packed rows are read up to the record's end; plain rows
+    // must all be there.
+    return compression == 1 || compression == 2 || before + bitsBytes <= length;
+}
+
+// Walks the records of a WMF as the library plays them and checks the
+// bitmap each bitmap record carries.
+bool WmfBitmapsSound(const QByteArray& d)
+{
+    qsizetype pos = U32(d, 0) == 0x9AC6CDD7u ? 22 : 0;
+    if (pos + 18 > d.size())
+        return true;   // no records: the library refuses the file itself
+    pos += qsizetype(U16(d, pos + 2)) * 2;
+    for (qint64 count = 0; pos + 6 <= d.size() && count < kMaxEmfRecords; ++count) {
+        const qint64 words = U32(d, pos);
+        const uint16_t function = U16(d, pos + 4);
+        if (function == 0 || words < 3 || words * 2 > d.size() - pos)
+            break;
+        const qint64 params = words - 3;   // parameter words
+        // Where each bitmap record's bitmap starts, in parameter words.
+        qint64 offset = -1;
+        uint16_t recordWidth = 0, recordHeight = 0;
+        switch (function) {
+        case 0x0940:   // DIBBITBLT; nine parameters carry no bitmap
+            offset = params == 9 ? -1 : 8;
+            break;
+        case 0x0B41:   // DIBSTRETCHBLT
+            offset = 10;
+            break;
+        case 0x0F43:   // STRETCHDIB
+            offset = 11;
+            break;
+        case 0x0D33:   // SETDIBTODEV
+            offset = 9;
+            if (params > 2) {
+                recordWidth = U16(d, pos + 6 + 4);
+                recordHeight = U16(d, pos + 6 + 2);
+            }
+            break;
+        case 0x0142:   // DIBCREATEPATTERNBRUSH
+            offset = 2;
+            break;
+        default:
+            break;
+        }
+        if (offset >= 0) {
+            if (params < offset ||
+                !WmfBitmapSound(d, pos + 6 + qsizetype(offset) * 2, (params - offset) * 2, recordWidth, recordHeight))
+                return false;
+        }
+        pos += qsizetype(words * 2);
+    }
+    return true;
+}
+
 // A drawing rendered larger than this takes longer than the time bound
 // allows, and the render could not be stopped while it holds its memory;
 // such sizes are refused as oversized pictures are.
@@ -356,6 +478,10 @@ bool imageio::RenderMetafile(const QByteArray& data, TIEBitmap& out, TImageIOPar
     if (kind == TMetafileKind::Emf) {
         ok = RenderEmf(data, options, image, error);
     } else {
+        if (!WmfBitmapsSound(data)) {
+            error = DamagedImageMessage();
+            return false;
+        }
         const qint64 records = WmfRecordCount(data);
         int declaredWidth = 0, declaredHeight = 0;
         QSize declared;
