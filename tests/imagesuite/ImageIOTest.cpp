@@ -9,6 +9,7 @@
 #include <QDataStream>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -542,6 +543,162 @@ TEST_F(ImageIOTest, DamagedFilesAreRefusedWithinBoundedMemory)
     for (const char* name : {"good.jpg", "good.bmp", "good.ico", "good.ppm", "good.pgm", "good.gif"}) {
         TIEBitmap out;
         EXPECT_TRUE(LoadImageFile(Path(name), out, nullptr, &error)) << name << error.toStdString();
+    }
+}
+
+namespace {
+
+// A little-endian TIFF of one directory: the entries (tag, type, count and
+// the value or offset as stored) and the bytes that follow the directory.
+struct TTiffEntry {
+    quint16 tag, type;
+    quint32 count, value;
+};
+QByteArray HandTiff(std::vector<TTiffEntry> entries, const QByteArray& tail)
+{
+    const auto le16 = [](int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char((v >> 8) & 0xFF)); };
+    std::sort(entries.begin(), entries.end(), [](const TTiffEntry& a, const TTiffEntry& b) { return a.tag < b.tag; });
+    QByteArray out = QByteArray("II") + le16(42) + Le32(8) + le16(int(entries.size()));
+    for (const TTiffEntry& e : entries)
+        out += le16(e.tag) + le16(e.type) + Le32(e.count) + Le32(e.value);
+    return out + Le32(0) + tail;
+}
+// Where the tail of HandTiff starts for that many entries.
+quint32 TailAt(int entries) { return quint32(8 + 2 + 12 * entries + 4); }
+
+// A 4 x 4 grey TIFF whose one strip holds 16 bytes, with extra entries.
+QByteArray GreyTiff(std::vector<TTiffEntry> extra, int compression = 1, quint32 stripBytes = 16)
+{
+    std::vector<TTiffEntry> e = {{256, 3, 1, 4}, {257, 3, 1, 4}, {258, 3, 1, 8}, {259, 3, 1, quint32(compression)},
+                                 {262, 3, 1, 1}, {277, 3, 1, 1}, {278, 3, 1, 4}, {279, 4, 1, stripBytes}};
+    e.insert(e.end(), extra.begin(), extra.end());
+    e.push_back({273, 4, 1, TailAt(int(e.size()) + 1)});
+    return HandTiff(e, QByteArray(16, '\x55'));
+}
+
+// A JPEG with a segment put right after its start marker.
+QByteArray WithSegment(const QByteArray& jpeg, int marker, const QByteArray& body)
+{
+    const int length = int(body.size()) + 2;
+    return jpeg.left(2) + QByteArray(1, '\xFF') + QByteArray(1, char(marker)) + QByteArray(1, char(length >> 8)) +
+           QByteArray(1, char(length & 0xFF)) + body + jpeg.mid(2);
+}
+
+// A camera RAW (DNG) of w x h 16-bit Bayer samples holding a single row.
+bool WriteDngOfOneRow(const QString& path, uint32_t w, uint32_t h)
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif)
+        return false;
+    const uint8_t dngVersion[4] = {1, 4, 0, 0};
+    const uint16_t cfaDim[2] = {2, 2};
+    const uint8_t cfaPattern[4] = {0, 1, 1, 2};
+    const float colorMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CFA);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+    TIFFSetField(tif, TIFFTAG_MAKE, "Quarvelink");
+    TIFFSetField(tif, TIFFTAG_MODEL, "Test Bayer");
+    TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, cfaDim);
+    TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, cfaPattern);
+    TIFFSetField(tif, TIFFTAG_DNGVERSION, dngVersion);
+    TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, colorMatrix);
+    std::vector<uint16_t> row(w, 1000);
+    const bool ok = TIFFWriteScanline(tif, row.data(), 0, 0) >= 0;
+    TIFFClose(tif);
+    return ok;
+}
+
+}  // namespace
+
+// The other readers against lengths that lie: a TIFF strip or tag declaring
+// gigabytes, an EXIF entry or colour profile declaring more than its file, a
+// compressed text block that would unpack to gigabytes, PSD sections, a GIF
+// extension and a JPEG segment running past the end, a camera RAW declaring
+// a huge mosaic with one row in it. Each is refused, or opens without the
+// lying part, and none makes the process grow by more than a damaged file
+// of the table above may.
+TEST_F(ImageIOTest, LyingLengthsInEveryReaderStayWithinBoundedMemory)
+{
+    QString error;
+    ASSERT_TRUE(SaveImageFile(Path("good.jpg"), Pattern(64, 64), {}, &error));
+    ASSERT_TRUE(SaveImageFile(Path("good.gif"), Pattern(64, 64), {}, &error));
+    const QByteArray jpeg = ReadBytes(Path("good.jpg"));
+    const QByteArray gif = ReadBytes(Path("good.gif"));
+
+    // EXIF: one ImageDescription entry of 2 GB of text.
+    const QByteArray lyingExif = QByteArray("Exif\0\0", 6) + QByteArray("II") + QByteArray::fromHex("2a00") + Le32(8) +
+                                 QByteArray::fromHex("0100" "0e01" "0200") + Le32(0x7FFFFFFF) + Le32(8) + Le32(0);
+    // A colour profile whose header declares 2 GB.
+    const QByteArray lyingIcc = QByteArray("ICC_PROFILE\0\1\1", 14) +
+                                QByteArray::fromHex("7fffffff") + QByteArray(124, '\0');
+    // An EXIF block as text in a PNG, packed from 256 MB of digits.
+    const QByteArray digits(256 << 20, '0');
+    const QByteArray packed = qCompress(QByteArray("\nexif\n268435456\n") + digits, 9).mid(4);
+    const QByteArray png = qvtest::BlankPng(4, 4);
+    const int idat = int(png.indexOf("IDAT")) - 4;
+    const QByteArray zexif =
+        png.left(idat) + qvtest::PngChunk("zTXt", QByteArray("Raw profile type exif\0\0", 23) + packed) + png.mid(idat);
+    // PSD: 4 x 4 RGB whose image resources and layer sections declare 2 GB.
+    const QByteArray psdHead = QByteArray("8BPS") + QByteArray::fromHex("0001" "000000000000" "0003" "00000004" "00000004"
+                                                                       "0008" "0003" "00000000");
+    // A GIF whose comment extension runs on past the end of the file.
+    const QByteArray gifComment = gif.left(gif.indexOf(',')) + QByteArray::fromHex("21fe") + QByteArray(1, '\xFF') +
+                                  QByteArray(10, 'c');
+    ASSERT_TRUE(WriteDngOfOneRow(Path("huge-one-row.dng"), 20000, 20000));
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"lying-strip-bytes.tif", GreyTiff({}, 8, 0x7FFFFFFF)},
+        {"lying-description.tif", GreyTiff({{270, 2, 0x7FFFFFFF, 8}})},
+        {"lying-strip-offsets.tif", GreyTiff({{273, 4, 0x3FFFFFFF, 8}})},
+        {"lying-colour-map.tif", GreyTiff({{320, 3, 0x3FFFFFFF, 8}})},
+        {"huge-no-data.tif", HandTiff({{256, 4, 1, 20000}, {257, 4, 1, 20000}, {258, 3, 1, 8}, {259, 3, 1, 1},
+                                       {262, 3, 1, 1}, {273, 4, 1, TailAt(8)}, {277, 3, 1, 1}, {279, 4, 1, 16}},
+                                      QByteArray(16, '\0'))},
+        // Strips and tiles far larger than the data behind them.
+        {"deep-strip-no-data.tif", HandTiff({{256, 4, 1, 12000}, {257, 4, 1, 12000}, {258, 3, 1, 16}, {259, 3, 1, 1},
+                                             {262, 3, 1, 1}, {273, 4, 1, TailAt(8)}, {277, 3, 1, 1}, {279, 4, 1, 16}},
+                                            QByteArray(16, '\0'))},
+        {"palette-no-data.tif", HandTiff({{256, 4, 1, 12000}, {257, 4, 1, 12000}, {258, 3, 1, 8}, {259, 3, 1, 1},
+                                          {262, 3, 1, 3}, {273, 4, 1, TailAt(9) + 1536}, {277, 3, 1, 1}, {279, 4, 1, 16},
+                                          {320, 3, 768, TailAt(9)}},
+                                         QByteArray(1536 + 16, '\x11'))},
+        {"huge-tile.tif", HandTiff({{256, 3, 1, 16}, {257, 3, 1, 16}, {258, 3, 1, 8}, {259, 3, 1, 5}, {262, 3, 1, 1},
+                                    {277, 3, 1, 1}, {322, 4, 1, 16384}, {323, 4, 1, 16384}, {324, 4, 1, TailAt(10)},
+                                    {325, 4, 1, 16}},
+                                   QByteArray::fromHex("8000000000000000000000000000000000"))},
+        {"lying-exif.jpg", WithSegment(jpeg, 0xE1, lyingExif)},
+        {"lying-icc.jpg", WithSegment(jpeg, 0xE2, lyingIcc)},
+        {"lying-app1-length.jpg", jpeg.left(2) + QByteArray::fromHex("ffe1ffff") + QByteArray("Exif\0\0", 6)},
+        {"packed-exif-of-256mb.png", zexif},
+        {"lying-resources.psd", psdHead + Le32(0x7FFFFFFF) + QByteArray(16, '\0')},
+        {"lying-layers.psd", psdHead + Le32(0) + Le32(0x7FFFFFFF) + QByteArray(16, '\0')},
+        {"lying-comment.gif", gifComment},
+        {"huge-one-row.dng", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.bytes.isEmpty())
+            WriteBytes(Path(QLatin1String(c.name)), c.bytes);
+        ASSERT_TRUE(ResetPeakRss());
+        const long before = qvtest::StatusKb("VmRSS:");
+        TIEBitmap out;
+        TImageIOParams params;
+        error.clear();
+        const bool opened = LoadImageFile(Path(QLatin1String(c.name)), out, &params, &error);
+        const long grown = qvtest::StatusKb("VmHWM:") - before;
+        EXPECT_TRUE(opened || !error.isEmpty());
+        EXPECT_EQ(opened, !out.Empty());
+        EXPECT_LT(grown, 200 * 1024) << "kB";
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -300,13 +301,22 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
         return false;
     }
     TIFFRGBAImage img;
-    if (!TIFFRGBAImageBegin(&img, tif.get(), 0, emsg)) {
+    // Stopping at the first strip or tile that cannot be read: going on
+    // would fill the whole picture from a file that holds none of it.
+    if (!TIFFRGBAImageBegin(&img, tif.get(), 1, emsg)) {
         error = LibraryFailure(QStringLiteral("Этот вид файлов TIFF не поддерживается."), emsg);
         return false;
     }
     img.req_orientation = img.orientation;
-    std::vector<uint32_t> raster(size_t(w) * h);
-    const int ok = TIFFRGBAImageGet(&img, raster.data(), w, h);
+    // Left unfilled: only the rows the file really holds are touched, so a
+    // header declaring a huge picture over a few bytes costs no memory.
+    std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(w) * h]);
+    if (!raster) {
+        TIFFRGBAImageEnd(&img);
+        error = QStringLiteral("Недостаточно памяти для изображения");
+        return false;
+    }
+    const int ok = TIFFRGBAImageGet(&img, raster.get(), w, h);
     const bool alpha = img.alpha != 0;
     TIFFRGBAImageEnd(&img);
     if (!ok) {
@@ -316,7 +326,7 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
     out.AllocateUninitialized(int(w), int(h));
     uint8_t* alphaBase = alpha ? out.AlphaChannel() : nullptr;
     for (uint32_t y = 0; y < h; ++y) {
-        const uint32_t* s = raster.data() + size_t(y) * w;
+        const uint32_t* s = raster.get() + size_t(y) * w;
         uint8_t* d = out.ScanLine(int(y));
         for (uint32_t x = 0; x < w; ++x, d += 3) {
             d[0] = uint8_t(TIFFGetR(s[x]));
