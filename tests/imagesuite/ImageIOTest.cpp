@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDataStream>
+#include <QImageWriter>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -640,7 +642,7 @@ TEST_F(ImageIOTest, LyingLengthsInEveryReaderStayWithinBoundedMemory)
                                 QByteArray::fromHex("7fffffff") + QByteArray(124, '\0');
     // An EXIF block as text in a PNG, packed from 256 MB of digits.
     const QByteArray digits(256 << 20, '0');
-    const QByteArray packed = qCompress(QByteArray("\nexif\n268435456\n") + digits, 9).mid(4);
+    const QByteArray packed = qCompress(QByteArray("\nexif\n268435456\n") + digits, 1).mid(4);
     const QByteArray png = qvtest::BlankPng(4, 4);
     const int idat = int(png.indexOf("IDAT")) - 4;
     const QByteArray zexif =
@@ -652,6 +654,24 @@ TEST_F(ImageIOTest, LyingLengthsInEveryReaderStayWithinBoundedMemory)
     const QByteArray gifComment = gif.left(gif.indexOf(',')) + QByteArray::fromHex("21fe") + QByteArray(1, '\xFF') +
                                   QByteArray(10, 'c');
     ASSERT_TRUE(WriteDngOfOneRow(Path("huge-one-row.dng"), 20000, 20000));
+    // A progressive JPEG declaring 22000 x 22000 that ends after its first
+    // scan header: its coefficients are kept for the whole picture.
+    QByteArray progressive;
+    {
+        QBuffer buffer(&progressive);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        ASSERT_TRUE(writer.write(QImage(64, 64, QImage::Format_RGB32)));
+    }
+    const int sof2 = int(progressive.indexOf(QByteArray::fromHex("ffc2")));
+    const int sos = int(progressive.indexOf(QByteArray::fromHex("ffda")));
+    ASSERT_GT(sof2, 0);
+    ASSERT_GT(sos, sof2);
+    const QByteArray hugeProgressive =
+        Patch16BE(Patch16BE(progressive, sof2 + 5, 22000), sof2 + 7, 22000)
+            .left(sos + 2 + ((uint8_t(progressive[sos + 2]) << 8) | uint8_t(progressive[sos + 3]))) +
+        QByteArray::fromHex("ffd9");
 
     struct Case {
         const char* name;
@@ -678,6 +698,7 @@ TEST_F(ImageIOTest, LyingLengthsInEveryReaderStayWithinBoundedMemory)
                                    QByteArray::fromHex("8000000000000000000000000000000000"))},
         {"lying-exif.jpg", WithSegment(jpeg, 0xE1, lyingExif)},
         {"lying-icc.jpg", WithSegment(jpeg, 0xE2, lyingIcc)},
+        {"huge-progressive-no-data.jpg", hugeProgressive},
         {"lying-app1-length.jpg", jpeg.left(2) + QByteArray::fromHex("ffe1ffff") + QByteArray("Exif\0\0", 6)},
         {"packed-exif-of-256mb.png", zexif},
         {"lying-resources.psd", psdHead + Le32(0x7FFFFFFF) + QByteArray(16, '\0')},
