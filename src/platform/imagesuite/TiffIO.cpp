@@ -164,47 +164,54 @@ template <typename T>
 bool ReadDeepAs(TIFF* tif, int w, int h, int spp, bool separate, bool rgb, bool alpha, bool associated,
                 TIEBitmap& out)
 {
-    // Strip by strip (planar strips of compressed files cannot be read line
-    // by line across the planes): one strip of every plane at a time.
-    uint32_t rowsPerStrip = 0;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, uint32_t(h));
+    // Line by line, and for separate planes one whole plane after another
+    // (compressed planar strips cannot be read line by line across the
+    // planes): the library decodes a line at a time, so only a line is held
+    // whatever size a strip declares over however few bytes.
     const int planes = separate ? spp : 1;
     const size_t perLine = separate ? size_t(w) : size_t(w) * spp;
-    const tmsize_t stripSize = TIFFStripSize(tif);
-    if (stripSize < tmsize_t(perLine * sizeof(T)))
+    const tmsize_t lineSize = TIFFScanlineSize(tif);
+    if (lineSize < tmsize_t(perLine * sizeof(T)))
         return false;
-    std::vector<std::vector<T>> strips(size_t(planes), std::vector<T>(size_t(stripSize) / sizeof(T) + 1));
+    std::vector<T> line(size_t(lineSize) / sizeof(T) + 1);
     out.AllocateUninitialized(w, h);
     uint8_t* alphaBase = alpha ? out.AlphaChannel() : nullptr;
     const int colours = rgb ? 3 : 1;
-    for (uint32_t top = 0; top < uint32_t(h); top += rowsPerStrip) {
-        const uint32_t rows = std::min(rowsPerStrip, uint32_t(h) - top);
-        for (int p = 0; p < planes; ++p) {
-            const tmsize_t need = tmsize_t(perLine * sizeof(T) * rows);
-            const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, top, uint16_t(p)),
-                                                      strips[size_t(p)].data(), stripSize);
-            if (got < need)
+    for (int p = 0; p < planes; ++p) {
+        for (int y = 0; y < h; ++y) {
+            if (TIFFReadScanline(tif, line.data(), uint32_t(y), uint16_t(p)) < 0)
                 return false;
-        }
-        for (uint32_t r = 0; r < rows; ++r) {
-            const size_t base = size_t(r) * perLine;
-            // Sample c of pixel x, whichever way the planes lie.
-            const auto sample = [&](int x, int c) -> T {
-                return separate ? strips[size_t(c)][base + size_t(x)] : strips[0][base + size_t(x) * spp + size_t(c)];
-            };
-            const int y = int(top + r);
             uint8_t* d = out.ScanLine(y);
             uint8_t* a = alphaBase ? alphaBase + size_t(y) * w : nullptr;
-            for (int x = 0; x < w; ++x, d += 3) {
-                for (int c = 0; c < 3; ++c)
-                    d[c] = To8(sample(x, rgb ? c : 0));
-                if (a) {
-                    a[x] = To8(sample(x, colours));
-                    if (associated)
-                        Unpremultiply(d, a[x]);
+            if (!separate) {
+                const T* s = line.data();
+                for (int x = 0; x < w; ++x, s += spp, d += 3) {
+                    for (int c = 0; c < 3; ++c)
+                        d[c] = To8(s[rgb ? c : 0]);
+                    if (a)
+                        a[x] = To8(s[colours]);
                 }
+            } else if (p < colours) {
+                for (int x = 0; x < w; ++x, d += 3) {
+                    const uint8_t v = To8(line[size_t(x)]);
+                    if (rgb) {
+                        d[p] = v;
+                    } else {
+                        d[0] = d[1] = d[2] = v;
+                    }
+                }
+            } else if (p == colours && a) {
+                for (int x = 0; x < w; ++x)
+                    a[x] = To8(line[size_t(x)]);
             }
+        }
+    }
+    if (associated && alphaBase) {
+        for (int y = 0; y < h; ++y) {
+            uint8_t* d = out.ScanLine(y);
+            const uint8_t* a = alphaBase + size_t(y) * w;
+            for (int x = 0; x < w; ++x, d += 3)
+                Unpremultiply(d, a[x]);
         }
     }
     return true;
