@@ -217,6 +217,33 @@ bool ReadDeepAs(TIFF* tif, int w, int h, int spp, bool separate, bool rgb, bool 
     return true;
 }
 
+// The library's picture reader decodes a whole strip into one buffer, and a
+// compressed strip that ends early is filled out with zeros: a strip
+// declaring hundreds of megabytes over a few bytes would cost all of them.
+// A strip that large is first decoded once line by line (a line held at a
+// time), and the file is refused when it does not hold what it declares.
+constexpr tmsize_t kLargeStripBytes = tmsize_t(64) << 20;
+
+bool LargeStripsHoldTheirLines(TIFF* tif, uint32_t h)
+{
+    if (TIFFIsTiled(tif) || TIFFStripSize(tif) <= kLargeStripBytes)
+        return true;
+    uint16_t planar = PLANARCONFIG_CONTIG, photometric = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    // Subsampled colour cannot be read line by line.
+    if (planar != PLANARCONFIG_CONTIG || photometric == PHOTOMETRIC_YCBCR)
+        return true;
+    const tmsize_t lineSize = TIFFScanlineSize(tif);
+    if (lineSize <= 0)
+        return false;
+    std::vector<uint8_t> line(static_cast<size_t>(lineSize));
+    for (uint32_t y = 0; y < h; ++y)
+        if (TIFFReadScanline(tif, line.data(), y, 0) < 0)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error)
@@ -305,6 +332,10 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
     char emsg[1024] = {};
     if (!TIFFRGBAImageOK(tif.get(), emsg)) {
         error = LibraryFailure(QStringLiteral("Этот вид файлов TIFF не поддерживается."), emsg);
+        return false;
+    }
+    if (!LargeStripsHoldTheirLines(tif.get(), h)) {
+        error = TiffFailure(mem);
         return false;
     }
     TIFFRGBAImage img;
