@@ -7,7 +7,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <filesystem>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "platform/thumbs/ThumbDecode.h"
 #include "platform/thumbs/ThumbnailCache.h"
@@ -124,6 +128,41 @@ TEST_F(ThumbsTest, LyingChunkLengthsAreRefusedWithinBoundedMemory)
                   100 * 1024);
         EXPECT_FALSE(error.isEmpty());
     }
+}
+
+// Every reader holds the file's bytes while it decodes: eight threads making
+// thumbnails of eight 100 MB files hold no more than the decode budget
+// together, however small the pictures inside them are.
+TEST_F(ThumbsTest, DecodesUnderWayHoldNoMoreThanTheBudgetWhateverTheFileSizes)
+{
+    QByteArray png = qvtest::BlankPng(64, 64);
+    QByteArray padding;  // private chunks the reader passes over
+    for (int i = 0; i < 7; ++i)
+        padding += qvtest::PngChunk("prVt", QByteArray(15 * 1024 * 1024, 'x'));
+    png.insert(png.size() - 12, padding);  // before the end chunk
+    const QString first = dir.filePath("big0.png");
+    qvtest::WriteFile(first, png);
+    padding.clear();
+    png.clear();
+    QStringList files{first};
+    for (int i = 1; i < 8; ++i) {  // the same bytes under other names, one copy on disk
+        files << dir.filePath(QStringLiteral("big%1.png").arg(i));
+        std::filesystem::create_hard_link(QFile::encodeName(first).toStdString(),
+                                          QFile::encodeName(files.back()).toStdString());
+    }
+    std::atomic<int> made{0};
+    const long growthKb = qvtest::PeakRssGrowthKb([&] {
+        std::vector<std::thread> threads;
+        for (const QString& file : files)
+            threads.emplace_back([&, file] {
+                if (DecodeThumbnail(file, 64).size() == QSize(64, 64))
+                    ++made;
+            });
+        for (std::thread& t : threads)
+            t.join();
+    });
+    EXPECT_EQ(made.load(), 8);
+    EXPECT_LT(growthKb, kThumbnailDecodeBudgetBytes / 1024 + 64 * 1024);
 }
 
 TEST_F(ThumbsTest, ModelShowsThePlaceholderUntilReadyAndForUnreadableFiles)

@@ -83,12 +83,10 @@ bool JpegProgressive(const QString& path)
     return true;
 }
 
-// The memory a thumbnail decode of the file may hold at its peak.
-qint64 DecodeCost(const QString& path, TImageFileFormat format, int maxSide)
+// What the reader of the file holds at its peak beside the file's bytes.
+qint64 DecodedCost(const QString& path, TImageFileFormat format, int maxSide)
 {
     const qint64 reduced = qint64(maxSide) * maxSide * 4 * 4;  // no more than twice the side each way
-    if (format == TImageFileFormat::CameraRaw)
-        return 64LL * 1024 * 1024;
     QSize size;
     if (format == TImageFileFormat::Jpeg || format == TImageFileFormat::Png || format == TImageFileFormat::Bmp ||
         format == TImageFileFormat::Gif || format == TImageFileFormat::Tiff)
@@ -109,6 +107,15 @@ qint64 DecodeCost(const QString& path, TImageFileFormat format, int maxSide)
     default:
         return pixels * 5;
     }
+}
+
+// The memory a thumbnail decode of the file may hold at its peak: the file's
+// bytes, read whole before any reader starts, and what the reader decodes.
+qint64 DecodeCost(const QString& path, TImageFileFormat format, int maxSide)
+{
+    if (format == TImageFileFormat::CameraRaw)
+        return 64LL * 1024 * 1024;
+    return QFileInfo(path).size() + DecodedCost(path, format, maxSide);
 }
 
 // The picture reduced by the largest whole factor that keeps it no smaller
