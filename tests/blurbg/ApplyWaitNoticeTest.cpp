@@ -5,6 +5,7 @@
 // as the long filters of the main window do.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
@@ -17,10 +18,15 @@
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/TLayerStackView.h"
+#include "compositions/decor/DecorPanels.h"
 #include "compositions/join/TFormJoinImages.h"
 #include "platform/thumbs/ThumbnailGrid.h"
 #include "retouch/background/BgDialogFrame.h"
+#include "shell/Globals.h"
+#include "shell/controls/TrackBar.h"
 #include "shell/dialogs/TWaitForm.h"
+#include "shell/userdata/FirstCopyData.h"
+#include "shell/userdata/UserDataPath.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
@@ -166,6 +172,48 @@ TEST_F(ApplyWaitNotice, OtherLongAppliesShowItOnce)
         SetWaitNoticeHook({});
         EXPECT_EQ(shown, 1);
         EXPECT_EQ(form->HList->count(), steps + 1);  // the work was done and committed
+    }
+
+    // The side panels whose OK works on the full-size photo: the notice
+    // shows for OK only, not for the previews on the way.
+    TDecorPanels* decor = TDecorPanels::Of(form.get());
+    ASSERT_TRUE(decor);
+    const QString masks = GetUserDataPath(QStringLiteral("Masks"));
+    QDir().mkpath(masks);
+    TFirstCopyData::CopyDir(ProgramDir + QStringLiteral("Masks"), masks);
+    decor->MaskFormChange();
+    const struct {
+        const char* item;
+        std::function<void()> choose;
+        QAbstractButton* ok;
+    } panels[] = {
+        {"N72",
+         [&] {
+             ASSERT_GT(decor->SMaska->count(), 1);
+             qvtest::Click(decor->SMaska->viewport(), decor->SMaska->visualItemRect(decor->SMaska->item(1)).center());
+         },
+         decor->Button30},
+        {"N139",
+         [&] {
+             const QRect groove = decor->PDM->rect();
+             qvtest::Click(decor->PDM, QPoint(groove.width() * 3 / 4, groove.height() / 2));
+         },
+         decor->Button24},
+    };
+    for (const auto& p : panels) {
+        SCOPED_TRACE(p.item);
+        const int steps = form->HList->count();
+        int shown = 0;
+        SetWaitNoticeHook([&](QWidget&, bool up) { shown += up; });
+        qvtest::ClickMenuItem(*form, QString::fromLatin1(p.item));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.ok->isVisible(); }, 5000));
+        p.choose();
+        qvtest::Settle(200);
+        EXPECT_EQ(shown, 0) << "a preview";
+        qvtest::Click(p.ok);
+        SetWaitNoticeHook({});
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(form->HList->count(), steps + 1);
     }
 }
 
