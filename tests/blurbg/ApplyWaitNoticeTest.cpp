@@ -1,13 +1,16 @@
 // The full-size work of the background windows ("Эффект миниатюры",
-// "Размытие фона", "Замена фона") takes a second or more on a large photo:
+// "Размытие фона", "Замена фона") and of the other windows whose apply takes
+// a second or so on a large photo (vignette, old scroll, joined photos):
 // their "Применить" shows the wait notice, painted, before the work starts,
 // as the long filters of the main window do.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdio>
 #include <functional>
@@ -15,9 +18,17 @@
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/TLayerStackView.h"
+#include "compositions/decor/DecorPanels.h"
+#include "compositions/join/TFormJoinImages.h"
+#include "platform/thumbs/ThumbnailGrid.h"
 #include "retouch/background/BgDialogFrame.h"
+#include "shell/Globals.h"
+#include "shell/controls/TrackBar.h"
 #include "shell/dialogs/TWaitForm.h"
+#include "shell/userdata/FirstCopyData.h"
+#include "shell/userdata/UserDataPath.h"
 #include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
 
 namespace {
@@ -99,6 +110,110 @@ TEST_F(ApplyWaitNotice, BackgroundWindowsShowItBeforeTheirFullSizeWork)
         if (!painted)
             printf("%s: the notice was not yet on the screen's look when the work began\n", w.item);
         EXPECT_EQ(form->HList->count(), steps + 1);  // the work was done and committed
+    }
+}
+
+// The other windows whose apply works on the full-size photo for a second
+// or more on a 24 MP one, each pressed to its end as the user does.
+TEST_F(ApplyWaitNotice, OtherLongAppliesShowItOnce)
+{
+    TBitmap32 photo(1200, 800);
+    for (int y = 0; y < photo.Height(); ++y) {
+        TColor32* row = photo.ScanLine(y);
+        for (int x = 0; x < photo.Width(); ++x)
+            row[x] = Color32(uint8_t(x), uint8_t(y), 90);
+    }
+    const QString path = dir.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(SaveImageFile(path, Bitmap32ToNewIEBitmap(photo), TImageIOParams{}, nullptr));
+    form->OpenNewFile(path);
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    QStringList joined;
+    for (const char* name : {"a.png", "b.png"}) {
+        joined << dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(SaveImageFile(joined.back(), Bitmap32ToNewIEBitmap(photo), TImageIOParams{}, nullptr));
+    }
+    const auto pressApply = [](QWidget& window) {
+        for (QPushButton* b : window.findChildren<QPushButton*>())
+            if (b->isVisible() && b->text() == QStringLiteral("Применить")) {
+                qvtest::Click(b);
+                return;
+            }
+        ADD_FAILURE() << "no \"Применить\"";
+    };
+    const struct {
+        const char* item;
+        std::function<void(QWidget&)> apply;
+    } windows[] = {
+        {"VignetteMI", pressApply},
+        {"N181", pressApply},  // the old scroll
+        {"JoinImagesMI",
+         [&](QWidget& w) {
+             auto* join = qobject_cast<TFormJoinImages*>(&w);
+             ASSERT_TRUE(join);
+             qvtest::ScriptedDialogs dialogs;
+             TDialogAnswer files;
+             files.result = mrOk;
+             files.files = joined;
+             dialogs.Answer(files);
+             qvtest::Click(join->BtnAddImage);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return !join->IENM->Model()->IsBusy(); }, 5000));
+             // Photos, layout, edges, then the finish.
+             for (int page = 0; page < 3 && join->isVisible(); ++page)
+                 qvtest::Click(join->NextButton);
+         }},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.item);
+        const int steps = form->HList->count();
+        int shown = 0;
+        SetWaitNoticeHook([&](QWidget&, bool up) { shown += up; });
+        ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(w.item)); },
+                                           w.apply));
+        SetWaitNoticeHook({});
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(form->HList->count(), steps + 1);  // the work was done and committed
+    }
+
+    // The side panels whose OK works on the full-size photo: the notice
+    // shows for OK only, not for the previews on the way.
+    TDecorPanels* decor = TDecorPanels::Of(form.get());
+    ASSERT_TRUE(decor);
+    const QString masks = GetUserDataPath(QStringLiteral("Masks"));
+    QDir().mkpath(masks);
+    TFirstCopyData::CopyDir(ProgramDir + QStringLiteral("Masks"), masks);
+    decor->MaskFormChange();
+    const struct {
+        const char* item;
+        std::function<void()> choose;
+        QAbstractButton* ok;
+    } panels[] = {
+        {"N72",
+         [&] {
+             ASSERT_GT(decor->SMaska->count(), 1);
+             qvtest::Click(decor->SMaska->viewport(), decor->SMaska->visualItemRect(decor->SMaska->item(1)).center());
+         },
+         decor->Button30},
+        {"N139",
+         [&] {
+             const QRect groove = decor->PDM->rect();
+             qvtest::Click(decor->PDM, QPoint(groove.width() * 3 / 4, groove.height() / 2));
+         },
+         decor->Button24},
+    };
+    for (const auto& p : panels) {
+        SCOPED_TRACE(p.item);
+        const int steps = form->HList->count();
+        int shown = 0;
+        SetWaitNoticeHook([&](QWidget&, bool up) { shown += up; });
+        qvtest::ClickMenuItem(*form, QString::fromLatin1(p.item));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.ok->isVisible(); }, 5000));
+        p.choose();
+        qvtest::Settle(200);
+        EXPECT_EQ(shown, 0) << "a preview";
+        qvtest::Click(p.ok);
+        SetWaitNoticeHook({});
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(form->HList->count(), steps + 1);
     }
 }
 

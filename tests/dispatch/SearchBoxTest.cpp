@@ -10,9 +10,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegion>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <map>
 
 #include "automation/SearchFunctionManager.h"
@@ -303,6 +305,53 @@ TEST_F(SearchBoxTest, ListOpensAwayFromTheEdgeTheBoxSitsOn)
 
     form->Command(QStringLiteral("SearchOffMI"))->trigger();
     EXPECT_TRUE(box->PanelSearch->isHidden());
+}
+
+// The box over the picture draws nothing of its own but its line edit and
+// button: every other pixel of the view's rows is the photo, the view's
+// background or a blend of the two at the photo's edge, whether the box
+// stands at the top or at the bottom.
+TEST_F(SearchBoxTest, BoxOverThePictureDrawsNoLineAcrossIt)
+{
+    constexpr QRgb kPhoto = qRgb(200, 40, 40);
+    TIEBitmap bmp(3000, 2000);
+    for (int y = 0; y < bmp.Height(); ++y)
+        for (int x = 0; x < bmp.Width(); ++x)
+            bmp.SetPixel(x, y, uint8_t(qRed(kPhoto)), uint8_t(qGreen(kPhoto)), uint8_t(qBlue(kPhoto)));
+    const QString path = dir.filePath(QStringLiteral("solid.png"));
+    ASSERT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, nullptr));
+    form->showMaximized();
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    form->OpenNewFile(path);
+    ASSERT_TRUE(form->HasPicture());
+    for (const char* position : {"SearchPositionTopMI", "SearchPositionBottomMI"}) {
+        SCOPED_TRACE(position);
+        qvtest::ClickMenuItem(*form, QString::fromLatin1(position));
+        ASSERT_TRUE(box->PanelSearch->isVisible());
+        const QImage shot = qvtest::WaitScreenStill(form->ImgView).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(shot.isNull());
+        const QRect area = form->ImgView->viewport()->geometry();
+        // The view's background, in its corner (the fitted photo leaves a margin).
+        const QRgb background = shot.pixel(area.left() + 2, area.bottom() - 2);
+        ASSERT_NE(background, kPhoto);
+        const auto between = [](int v, int a, int b) { return v >= std::min(a, b) - 2 && v <= std::max(a, b) + 2; };
+        const auto ownPixel = [&](QRgb p) {
+            return between(qRed(p), qRed(kPhoto), qRed(background)) &&
+                   between(qGreen(p), qGreen(kPhoto), qGreen(background)) &&
+                   between(qBlue(p), qBlue(kPhoto), qBlue(background));
+        };
+        // The box's controls, in the view's coordinates.
+        QRegion controls;
+        for (QWidget* c : box->PanelSearch->findChildren<QWidget*>())
+            if (c->isVisible() && c->parentWidget() == box->PanelSearch)
+                controls += QRect(form->ImgView->mapFromGlobal(c->mapToGlobal(QPoint(0, 0))), c->size());
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            int foreign = 0;
+            for (int x = area.left(); x <= area.right(); ++x)
+                foreign += !controls.contains(QPoint(x, y)) && !ownPixel(shot.pixel(x, y));
+            ASSERT_EQ(foreign, 0) << "row " << y << ": " << std::hex << shot.pixel(area.center().x(), y);
+        }
+    }
 }
 
 TEST_F(SearchBoxTest, WithoutPictureARowFirstAsksForAFile)

@@ -19,9 +19,13 @@
 
 #include "online/notices/QovEventsButton.h"
 #include "online/notices/QovEventsStart.h"
+#include "online/prompts/SocialForm.h"
 #include "retouch/background/TFormReplaceBg.h"
 #include "online/updates/TFormUpdate.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/ExecDialog.h"
+#include "platform/win/TRegistry.h"
+#include "shell/settings/ProgramRegistry.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "support/MainFormFixture.h"
 #include "windows/OpenPicture.h"
@@ -97,10 +101,13 @@ TEST_F(ScreenPlacementTest, MessageBoxOfAHiddenWindowOpensOverTheMainWindow)
 }
 
 // The window's middle is the owner's middle, unless the screen's edge
-// pushed it aside; checked where the window manager leaves it.
+// pushed it aside; checked where the window manager leaves it. A frameless
+// window is its own frame.
 void ExpectCentredOver(QWidget& w, QWidget& owner)
 {
     const auto frameOf = [](QWidget& widget) {
+        if (widget.windowFlags() & Qt::FramelessWindowHint)
+            return widget.geometry();
         return widget.windowHandle() ? widget.windowHandle()->frameGeometry() : widget.frameGeometry();
     };
     QRect last = frameOf(w);
@@ -131,7 +138,8 @@ void ExpectCentredOver(QWidget& w, QWidget& owner)
         << "y " << frame.y() << " expected " << expected.y();
 }
 
-// A window opened a second time comes over the main window again.
+// A window opened a second time comes over the main window again, and a
+// message of a window comes over that window, on every opening.
 TEST_F(ScreenPlacementTest, AWindowOpenedAgainComesOverItsOwner)
 {
     OpenPicture();
@@ -142,6 +150,26 @@ TEST_F(ScreenPlacementTest, AWindowOpenedAgainComesOverItsOwner)
         SCOPED_TRACE(opening);
         ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("ChangeBackgroundMI")); },
                                            [&](QWidget& w) { ExpectCentredOver(w, *form); }));
+    }
+    {
+        TRegistry reg;
+        ASSERT_TRUE(OpenProgramRegistryKey(&reg));
+        reg.DeleteValue(QStringLiteral("WebSiteAddress"));
+    }
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        TFormSocial social(form.get());
+        ASSERT_TRUE(qvtest::WithNextWindow([&] { ExecDialog(social); },
+                                           [&](QWidget& w) {
+                                               ExpectCentredOver(w, *form);
+                                               // "Адрес сайта программы не задан…"
+                                               EXPECT_TRUE(qvtest::WithNextWindow(
+                                                   [&] { qvtest::Click(social.ButtonVkontakte); },
+                                                   [&](QWidget& message) {
+                                                       EXPECT_TRUE(qobject_cast<QMessageBox*>(&message));
+                                                       ExpectCentredOver(message, social);
+                                                   }));
+                                           }));
     }
 }
 

@@ -3,6 +3,7 @@
 // the panels once the crop panel closes.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QDir>
 #include <QListWidget>
@@ -19,6 +20,9 @@
 #include "corrections/TEditPanel.h"
 #include "compositions/decor/DecorPanels.h"
 #include "corrections/crop/CropTool.h"
+#include "corrections/curves/TCurvesMod.h"
+#include "corrections/levels/BitmapCanvas.h"
+#include "corrections/levels/TLevelsMod.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/Globals.h"
@@ -112,11 +116,13 @@ TEST_F(SidePanelTest, ZoomLabelGivesThePhotosScaleInEveryReducedPreview)
     // The previews are made on a copy the size of the screen.
     const QSize screen = form->screen()->geometry().size();
     const double reduced = std::lround(kW * std::min(double(screen.width()) / kW, double(screen.height()) / kH));
+    // A panel beside the view, or a window over it (window set).
     struct Case {
         const char* name;
         const char* command;
-        std::function<void()> preview;  // what the user does for a preview
-        std::function<QAbstractButton*()> cancel;
+        bool window;
+        std::function<void(QWidget*)> preview;  // what the user does for a preview
+        std::function<QAbstractButton*(QWidget*)> cancel;
     };
     const auto clickRow = [](QListWidget* list, int row) {
         ASSERT_GT(list->count(), row);
@@ -126,32 +132,68 @@ TEST_F(SidePanelTest, ZoomLabelGivesThePhotosScaleInEveryReducedPreview)
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     };
     const Case cases[] = {
-        {"Добавить рамку", "N35", [&] { clickRow(decor->BFrames, 1); }, [&] { return decor->Button28; }},
-        {"Маски", "N72", [&] { clickRow(decor->SMaska, 1); }, [&] { return decor->Button31; }},
-        {"Добавить границы", "N113",
-         [&] {
+        {"Добавить рамку", "N35", false, [&](QWidget*) { clickRow(decor->BFrames, 1); },
+         [&](QWidget*) { return decor->Button28; }},
+        {"Маски", "N72", false, [&](QWidget*) { clickRow(decor->SMaska, 1); }, [&](QWidget*) { return decor->Button31; }},
+        {"Добавить границы", "N113", false,
+         [&](QWidget*) {
              qvtest::TypeKeys(decor->Bord_up, QStringLiteral("5"));
              qvtest::PressKey(decor->Bord_up, Qt::Key_Tab);
          },
-         [&] { return decor->Button15; }},
-        {"Трёхмерный контур", "N139",
-         [&] {
+         [&](QWidget*) { return decor->Button15; }},
+        {"Трёхмерный контур", "N139", false,
+         [&](QWidget*) {
              const QRect groove = decor->PDM->rect();
              qvtest::Click(decor->PDM, QPoint(groove.width() * 3 / 4, groove.height() / 2));
          },
-         [&] { return decor->Button25; }},
+         [&](QWidget*) { return decor->Button25; }},
+        {"Яркость", "N73", false,
+         [&](QWidget*) {
+             TEditPanel* panel = TEditPanel::Of(form.get());
+             ASSERT_TRUE(panel);
+             const QRect groove = panel->EBrid->rect();
+             qvtest::Drag(panel->EBrid, groove.center(), groove.center() + QPoint(groove.width() / 4, 0));
+         },
+         [&](QWidget*) { return TEditPanel::Of(form.get())->Button12; }},
+        {"Уровни", "N140", true,
+         [&](QWidget* w) {
+             auto* levels = dynamic_cast<TLevelsMod*>(w);
+             ASSERT_TRUE(levels);
+             // The black input marker dragged a quarter of the way in.
+             const QRect bar = levels->imgInputBar->rect();
+             qvtest::Drag(levels->imgInputBar, QPoint(1, bar.height() / 2), QPoint(bar.width() / 4, bar.height() / 2));
+         },
+         [&](QWidget* w) { return dynamic_cast<TLevelsMod*>(w)->btbtnCancel; }},
+        {"Кривые", "N141", true,
+         [&](QWidget* w) {
+             auto* curves = dynamic_cast<TCurvesMod*>(w);
+             ASSERT_TRUE(curves);
+             // The middle of the line pulled up.
+             const QRect graph = curves->img32Graph->rect();
+             qvtest::Drag(curves->img32Graph, graph.center(), graph.center() - QPoint(0, graph.height() / 5));
+         },
+         [&](QWidget* w) { return dynamic_cast<TCurvesMod*>(w)->btbtnCancel; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        qvtest::ClickMenuItem(*form, QString::fromLatin1(c.command));
-        qvtest::Settle(200);
-        c.preview();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImgView->Bitmap().Width() < kW; }, 10000)) << "no reduced preview";
-        qvtest::Settle(300);
-        const double onScreen = reduced * form->ImgView->Scale();
-        const double label = form->ScaleLabel->text().remove(QLatin1Char('%')).toDouble();
-        EXPECT_NEAR(label, 100.0 * onScreen / kW, 1.0) << form->ScaleLabel->text().toStdString();
-        qvtest::Click(c.cancel());
+        const auto previewAndCheck = [&](QWidget* window) {
+            c.preview(window);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImgView->Bitmap().Width() < kW; }, 10000))
+                << "no reduced preview";
+            qvtest::Settle(300);
+            const double onScreen = reduced * form->ImgView->Scale();
+            const double label = form->ScaleLabel->text().remove(QLatin1Char('%')).toDouble();
+            EXPECT_NEAR(label, 100.0 * onScreen / kW, 1.0) << form->ScaleLabel->text().toStdString();
+            qvtest::Click(c.cancel(window));
+        };
+        if (c.window) {
+            ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(c.command)); },
+                                               [&](QWidget& w) { previewAndCheck(&w); }));
+        } else {
+            qvtest::ClickMenuItem(*form, QString::fromLatin1(c.command));
+            qvtest::Settle(200);
+            previewAndCheck(nullptr);
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImgView->Bitmap().Width() == kW; }, 5000));
     }
 }

@@ -566,6 +566,13 @@ TEST_F(WindowAudit, SidePanelsUnderTheRecordingBanner)
                          ChooseAnItem(w);
                          ClickButton(w, QStringLiteral("OK"));
                      });
+    PanelAfterWindow(*audit, *form, QStringLiteral("Календарь (запись)"), QStringLiteral("Создание календаря"),
+                     QStringLiteral("N188"), [](QWidget& w) {
+                         for (int step = 0; step < 5 && qvaudit::ButtonByText(w, QStringLiteral("Далее >>")); ++step)
+                             ClickButton(w, QStringLiteral("Далее >>"));
+                         ChooseAnItem(w);
+                         ClickButton(w, QStringLiteral("Создать календарь"));
+                     });
     audit->Report();
 }
 

@@ -45,14 +45,13 @@ public:
         if (OverPicture()) {
             const QRect view = m_form->ImgView->geometry();
             const int top = Align == TopV ? view.top() : view.bottom() + 1 - kBoxHeight;
+            // The box stands over the picture: only its line edit and
+            // button are drawn, no frame that would cross the photo.
             panel->setGeometry(view.left(), top, view.width(), kBoxHeight);
-            panel->setStyleSheet(Align == TopV ? QStringLiteral("QWidget#PanelSearch { border: 1px outset #c0c0c0; }")
-                                               : QString());
         } else {
             QWidget* start = m_form->SubActionPanel;
             panel->setGeometry(kMargin, start->height() - kMargin - kBoxHeight, start->width() - 2 * kMargin,
                                kBoxHeight);
-            panel->setStyleSheet(QString());
         }
         panel->raise();
         m_box->ResizePanelSearchResult();

@@ -34,6 +34,7 @@
 #include "shell/controls/ImageButton.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/dialogs/TSTC.h"
+#include "shell/dialogs/TWaitForm.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/PictureHold.h"
 #include "shell/mainform/TMainForm.h"
@@ -455,7 +456,13 @@ void TDecorPanels::Button30Click()
     TBitmap32 work = f->BaseBitmap;
     QString error;
     const TOperationValues values = MaskControls();
-    if (!ApplyMaskStep(work, values, &error)) {
+    bool applied = false;
+    {
+        // The mask is scaled to the full-size photo and blended: long on a large one.
+        TWaitNotice wait;
+        applied = ApplyMaskStep(work, values, &error);
+    }
+    if (!applied) {
         ShowPreview(TBitmap32(f->BaseBitmap), false);
         Report(error);
         return;
@@ -736,7 +743,11 @@ void TDecorPanels::Button24Click()
     TBitmap32 work = f->BaseBitmap;
     const TOperationValues values = ContourControls();
     QString error;
-    ApplyContourStep(work, values, f->BaseBitmap.Width(), &error);
+    {
+        // The contour is drawn over the full-size photo: long on a large one.
+        TWaitNotice wait;
+        ApplyContourStep(work, values, f->BaseBitmap.Width(), &error);
+    }
     ShowPreview(std::move(work), !m_reduced.Empty());
     CommittedContour = values;
     f->SaveTemp(CAPTION_SM_BUTTONIZE, Id::Buttonize);

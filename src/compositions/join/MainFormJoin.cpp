@@ -18,6 +18,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
+#include "shell/dialogs/TWaitForm.h"
 #include "shell/Globals.h"
 #include "shell/controls/ZoomSteps.h"
 #include "shell/lang/QovLocalization.h"
@@ -76,6 +77,8 @@ void JoinImagesMIClick(TMainForm* form)
         QString error;
         // Runs inside the window's button handler: nothing may leave it.
         try {
+            // Every photo is read and scaled at full size: long for large ones.
+            TWaitNotice wait;
             if (RunJoinFinish(f, result, &error))
                 return true;
         } catch (const std::bad_alloc&) {

@@ -50,8 +50,11 @@ void TLutPreview::Show(const TGimpLut& lut)
         map_through_lut(lut, m_reduced, view.Bitmap());
         if (!m_reducedShown) {
             m_reducedShown = true;
+            // The copy is drawn larger to keep the photo's size on screen;
+            // the zoom label keeps giving the photo's own scale.
+            m_form->PreviewReduction = double(m_reduced.Width()) / m_source.Width();
             if (!(m_form->FitButton && m_form->FitButton->isChecked()))
-                view.SetScale(m_scaleBefore * double(m_source.Width()) / m_reduced.Width());
+                view.SetScale(m_scaleBefore / m_form->PreviewReduction);
         }
     }
     view.Changed();
@@ -64,6 +67,7 @@ void TLutPreview::EndReduced()
     if (!m_reducedShown)
         return;
     m_reducedShown = false;
+    m_form->PreviewReduction = 1.0;
     if (m_form->FitButton && m_form->FitButton->isChecked())
         m_form->ScaleFitImg();
     else

@@ -15,6 +15,7 @@
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
+#include "shell/dialogs/TWaitForm.h"
 #include "shell/Globals.h"
 #include "shell/errors/ApplicationErrors.h"
 #include "shell/lang/QovLocalization.h"
@@ -70,8 +71,8 @@ void VignetteMIClick(TMainForm* form, TVignetteCommand& state)
     dlg->VignetteMode = TVignetteMode::vigmodeApplay;
     TBitmap32 work = form->ImgView->Bitmap();
     try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        // A second or more on a large photo with a blurred edge.
+        TWaitNotice wait;
         const TBitmap32 mask = LoadVignetteMask(ProgramDir.isEmpty() ? DetectProgramDir() : ProgramDir,
                                                 dlg->Settings.GetMaskFormNum());
         GenerateVignette(work, dlg->Settings, mask);

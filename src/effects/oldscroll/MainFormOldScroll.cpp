@@ -16,6 +16,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
+#include "shell/dialogs/TWaitForm.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/mainform/TOtherMainForm.h"
@@ -96,7 +97,12 @@ bool TOldScroll::N181Click()
 bool TOldScroll::Render(const TBitmap32& source)
 {
     TBitmap32 picture = source;
-    const TEffectResult r = RenderOldScroll(picture, Choice(), EffectEngineSettings(m_form));
+    TEffectResult r;
+    {
+        // The paper is laid over the full-size photo: long on a large one.
+        TWaitNotice wait;
+        r = RenderOldScroll(picture, Choice(), EffectEngineSettings(m_form));
+    }
     if (!r) {
         LastError = r.Error;
         return false;

@@ -11,6 +11,9 @@ class QWidget;
 // The window a dialog or message opens over: its parent's window when that
 // is shown, else the active window, else the program's main window.
 QWidget* PlacementOwner(const QWidget* window);
+// The window's outer rectangle on the screen: its frame, or the window
+// itself when it has none.
+QRect WindowFrameRect(const QWidget* window);
 // Where a window of `size` opens: centred over the owner's frame, moved
 // (not resized) to lie on the owner's screen.
 QRect CentredOverOwner(const QWidget* window, QSize size);

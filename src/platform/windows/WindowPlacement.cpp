@@ -134,12 +134,24 @@ QWidget* PlacementOwner(const QWidget* window)
     return nullptr;
 }
 
+QRect WindowFrameRect(const QWidget* window)
+{
+    // A frameless window is its own frame. The window system's frame of one
+    // is worked out from the window manager's (empty) frame around it, and
+    // when read while that frame is still being placed it keeps the
+    // window's whole offset as margins: the frame would be at the screen's
+    // corner while the window is shown in its place.
+    if (window->windowFlags() & Qt::FramelessWindowHint)
+        return window->geometry();
+    return window->frameGeometry();
+}
+
 QRect CentredOverOwner(const QWidget* window, QSize size)
 {
     const QWidget* owner = PlacementOwner(window);
     QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const QRect over = owner ? owner->frameGeometry() : area;
+    const QRect over = owner ? WindowFrameRect(owner) : area;
     QRect r(QPoint(0, 0), size);
     r.moveCenter(over.center());
     return KeepRectOnScreen(r, area);
@@ -165,7 +177,7 @@ protected:
         if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
             return false;
         // The frame the window will have, as far as it is known.
-        const QRect frame = w->frameGeometry();
+        const QRect frame = WindowFrameRect(w);
         const QSize margins = frame.size() - w->size();
         const QRect place = CentredOverOwner(w, w->size() + margins);
         if (place.topLeft() != frame.topLeft())
