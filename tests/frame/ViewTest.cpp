@@ -341,8 +341,18 @@ TEST(ViewDrawing, FarZoomedOutViewsDrawFromACachedReducedCopy)
     EXPECT_EQ(view.ReducedBuilds(), 2);
     EXPECT_EQ(second.pixelColor(150, 100), QColor(10, 200, 10));
 
+    // A picture of another size after the change: the copy kept from the
+    // last one is made again at the new size, with the new pixels.
+    view.Bitmap().SetSize(1000, 600);
+    view.Bitmap().Clear(Color32(10, 10, 200));
+    view.Changed();
+    const QImage third = view.viewport()->grab().toImage();
+    EXPECT_EQ(view.ReducedBuilds(), 3);
+    EXPECT_EQ(third.pixelColor(150, 100), QColor(10, 10, 200));  // the smaller picture, centred
+    EXPECT_NE(third.pixelColor(20, 20), QColor(10, 200, 10));    // nothing of the bigger one is left
+
     view.SetScale(1.0);
     EXPECT_EQ(view.ReductionFactor(), 1);
     view.viewport()->grab();
-    EXPECT_EQ(view.ReducedBuilds(), 2);
+    EXPECT_EQ(view.ReducedBuilds(), 3);
 }

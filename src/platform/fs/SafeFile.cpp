@@ -1,4 +1,5 @@
 #include "platform/fs/SafeFile.h"
+#include "platform/gr32/PixelMemory.h"
 
 #include <QDir>
 #include <QFile>
@@ -236,6 +237,8 @@ bool ReadWholeFile(const QString& path, QByteArray& out, qint64 maxBytes, QStrin
     qint64 capacity = std::min<qint64>(qint64(st.st_size) + 1, maxBytes + 1);
     QByteArray buffer;
     buffer.resize(qsizetype(std::max<qint64>(capacity, 1)));
+    // A photo's bytes: a few huge pages rather than thousands of small ones.
+    AdviseHugePages(buffer.data(), size_t(buffer.size()));
     qint64 have = 0;
     for (;;) {
         if (have == buffer.size()) {

@@ -15,6 +15,12 @@ void* TakePixelMemory(size_t bytes);
 // Gives back what TakePixelMemory gave for the same number of bytes.
 void GivePixelMemory(void* p, size_t bytes) noexcept;
 
+// Asks the kernel for huge pages over the whole pages inside [p, p + bytes)
+// when the block is 4 MB or more: memory from elsewhere (a file's bytes, an
+// image-suite plane) is then mapped with a few faults instead of one per
+// 4 KB page. Nothing happens for smaller blocks.
+void AdviseHugePages(void* p, size_t bytes) noexcept;
+
 template <class T>
 struct TPixelAllocator {
     using value_type = T;

@@ -12,6 +12,7 @@
 
 #include "platform/parallel/ParallelFor.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 namespace {
@@ -26,6 +27,20 @@ std::atomic<long long> g_liveBytes{0};
 
 size_t HugeRounded(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 bool IsLarge(size_t bytes) { return bytes >= 2 * kHugePage; }
+
+// Blocks below the pool's size (screen-sized previews and their display
+// copies, a decoder's row buffers, small pictures) come from malloc. By
+// default glibc maps each one above 128 KB afresh and unmaps it when freed,
+// and gives a freed heap top back to the kernel, so every paint, preview and
+// decode paid again for faulting and clearing those pages one by one. Kept
+// in the heap instead, freed blocks are handed out again already mapped.
+// The pool's own blocks (4 MB and more) stay outside malloc's heap, so what
+// is kept here is bounded by the smaller blocks' working set.
+const bool g_mallocKeepsFreedMemory = [] {
+    mallopt(M_MMAP_THRESHOLD, int(2 * kHugePage));
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    return true;
+}();
 
 // A large buffer freed, kept for the next picture of the same size: opening
 // photo after photo from one camera then writes into memory the kernel has
@@ -125,6 +140,17 @@ void ParallelCopy(TColor32* __restrict d, const TColor32* __restrict s, int widt
 }
 
 }  // namespace
+
+void AdviseHugePages(void* p, size_t bytes) noexcept
+{
+    constexpr uintptr_t kPage = 4096;
+    if (!p || !IsLarge(bytes))
+        return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kPage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 void* TakePixelMemory(size_t bytes)
 {

@@ -96,7 +96,12 @@ TLayerMapping TImgView32::LayerMapping() const
 void TImgView32::Changed()
 {
     m_reducedFactor = 0;
-    m_reduced.Delete();
+    // The reduced copy is rebuilt on the next paint; its memory is kept for
+    // that (a picture of the same size needs the same block), so a command's
+    // repaint writes into pages already mapped. A copy that shares the
+    // picture itself would keep the old picture alive: that one goes.
+    if (m_reduced.IsShared())
+        m_reduced.Delete();
     UpdateScrollBars();
     viewport()->update();
     Q_EMIT BitmapChanged();

@@ -1,4 +1,5 @@
 #include "platform/imagesuite/TIEBitmap.h"
+#include "platform/gr32/PixelMemory.h"
 
 #include <sys/mman.h>
 
@@ -12,13 +13,7 @@ namespace {
 uint8_t* NewPlane(size_t bytes)
 {
     auto* p = new uint8_t[bytes];
-    constexpr size_t kLarge = size_t(4) << 20, kPage = 4096;
-    if (bytes >= kLarge) {
-        const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
-        const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kPage - 1);
-        if (end > begin)
-            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    }
+    AdviseHugePages(p, bytes);
     return p;
 }
 
