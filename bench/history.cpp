@@ -20,6 +20,9 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kW = 6000;
@@ -261,6 +264,31 @@ int main(int argc, char** argv)
         TBitmap32 back(kW, kH);
         CompareOneThread("read a backup file (ReadHistoryFile)", [&] { ReadHistoryFile(name, info, back, &why); },
                          "memcpy of the picture", copy, kNoTarget);
+        // Where the undo's time goes: the system's copy out of the file cache
+        // alone (the same file read into the same memory in 1 MB calls,
+        // nothing checked) against memcpy, and the whole read against it
+        // (the rest is the checksum and the checks).
+        const QByteArray path = QFile::encodeName(name);
+        const Work plainRead = [&] {
+            const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            char* into = reinterpret_cast<char*>(back.Bits());
+            size_t left = back.ByteSize();
+            char header[54];
+            bool ok = read(fd, header, sizeof header) == ssize_t(sizeof header);
+            while (ok && left > 0) {
+                const ssize_t got = read(fd, into, std::min<size_t>(left, 1 << 20));
+                ok = got > 0;
+                into += ok ? got : 0;
+                left -= ok ? size_t(got) : 0;
+            }
+            close(fd);
+        };
+        CompareOneThread("read() of a backup file into memory in use, nothing checked", plainRead,
+                         "memcpy of the picture", copy, kNoTarget);
+        CompareOneThread("read a backup file (ReadHistoryFile)", [&] { ReadHistoryFile(name, info, back, &why); },
+                         "read() of the same file, nothing checked", plainRead, kNoTarget);
         QFile::remove(name);
     }
     return 0;
