@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QListWidget>
 #include <QProcess>
 #include <QSignalBlocker>
@@ -264,11 +265,20 @@ int main(int argc, char** argv)
     CompareOneThread("commit (SaveTemp) past the limit, no pause", Task(Edit, Commit), "memcpy of the picture",
                      quietCopy, kNoTarget);
     int target = 1;
-    Compare("undo (history click) to a point on disk", Task([&] {
+    const Task undo([&] {
         target = target == 1 ? 2 : 1;
         g_form->BmpManager->SavePointToDisk(target);
         WaitForBackgroundWrite();
-    }, [&] { g_form->HListClick(target); }), "memcpy of the picture", quietCopy, 2.0);
+    }, [&] { g_form->HListClick(target); });
+    // The yardstick is the point's backup file read back plainly (the file
+    // cache's copy, which no undo from disk avoids); the memcpy is printed
+    // beside it.
+    const Task quietRead(WaitForBackgroundWrite, PlainReadOfFile([&] {
+        return QFile::encodeName(g_form->BmpManager->GetSavedFileName(target)).toStdString();
+    }, 54 + bytes));
+    Compare("undo (history click) to a point on disk", undo, "read() of its backup file, nothing checked", quietRead,
+            2.0);
+    Compare("undo (history click) to a point on disk", undo, "memcpy of the picture", quietCopy, kNoTarget);
     const long spilledResident = ResidentBytes();
     WaitForBackgroundWrite();
     std::printf("history: %d points, %d on disk, resident %.0f MB with a 300 MB limit\n", g_form->BmpManager->Count(),

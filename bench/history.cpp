@@ -236,7 +236,7 @@ int main(int argc, char** argv)
         // the limits enforced again (another point starts for the disk).
         int target = 1;
         std::shared_ptr<const TBitmap32> view;
-        Compare("undo to a point written to disk", Task([&] {
+        const Task undo([&] {
             target = target == 1 ? 2 : 1;
             store->SavePointToDisk(target);
             store->WaitForSpills();
@@ -245,7 +245,15 @@ int main(int argc, char** argv)
             view = store->GetBitmap(target);
             store->StackUpdate(target, false);
             store->OptimizeSizeInMemory(true);
-        }), "memcpy of the picture", quietCopy, 2.0);
+        });
+        // The yardstick is the same file read back plainly (the file cache's
+        // copy, which no undo from disk avoids), after the background write
+        // as for the memcpy; the memcpy is printed beside it.
+        const Task quietRead([&] { store->WaitForSpills(); },
+                             PlainReadOfFile([&] { return QFile::encodeName(store->GetSavedFileName(target)).toStdString(); },
+                                             54 + Picture().ByteSize()));
+        Compare("undo to a point written to disk", undo, "read() of its backup file, nothing checked", quietRead, 2.0);
+        Compare("undo to a point written to disk", undo, "memcpy of the picture", quietCopy, kNoTarget);
         CompareOneThread("undo to a point written to disk, the read only (GetBitmap)", Task([&] {
             target = target == 1 ? 2 : 1;
             store->SavePointToDisk(target);

@@ -20,6 +20,9 @@
 #include <ctime>
 #include <memory>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace benchsupport {
 
 int AllCores() { return qv::UsableCoreCount(); }
@@ -175,6 +178,28 @@ Work MemcpyOfPicture(size_t bytes)
     return [from, to, bytes] {
         std::memcpy(to.get(), from.get(), bytes);
         asm volatile("" : : "r"(to.get()) : "memory");
+    };
+}
+
+Work PlainReadOfFile(std::function<std::string()> name, size_t bytes)
+{
+    std::shared_ptr<char[]> into(new char[bytes]);
+    std::memset(into.get(), 3, bytes);
+    return [name = std::move(name), into, bytes] {
+        const int fd = open(name().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            std::fprintf(stderr, "the file to read is missing\n");
+            std::exit(2);
+        }
+        size_t done = 0;
+        while (done < bytes) {
+            const ssize_t got = read(fd, into.get() + done, std::min<size_t>(bytes - done, size_t(1) << 20));
+            if (got <= 0)
+                break;
+            done += size_t(got);
+        }
+        close(fd);
+        asm volatile("" : : "r"(into.get()) : "memory");
     };
 }
 
