@@ -11,12 +11,13 @@
 //                the history in memory and again once it has passed its
 //                in-memory limit (points then go to their backup files);
 //   undo         TMainForm::HListClick (a click in the history list) to a
-//                point in memory, and to one written to disk, against a
-//                memcpy of the picture.
+//                point in memory against a memcpy of the picture, and to
+//                one written to disk against reading its backup file back
+//                with plain read() calls (the memcpy printed beside it).
 // Between two commits or undos past the limit the backup file started by
 // the previous one is let finish (not timed), as a user's pause would; a
-// row without that pause is printed too; the memcpy those rows are compared
-// with runs only once the write has finished, so it never shares its core
+// row without that pause is printed too; the memcpy and the plain read
+// those rows are compared with run only once the write has finished, so it never shares its core
 // with the program's background work. Also the resident memory the open
 // adds, against the raw 32-bit picture, measured in a fresh process of this
 // program (started and opening the photo once), where no memory freed by the

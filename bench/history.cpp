@@ -1,8 +1,9 @@
 // Costs of the undo history on a 24 MP picture, each next to its yardstick:
-// a commit held in memory, a commit past the in-memory limit (a point then
-// goes to its backup file) and an undo to a point written to disk, each
-// against one memcpy of the picture; a step sent to disk and read back
-// against plainly writing and reading the same bytes.
+// a commit held in memory and a commit past the in-memory limit (a point then
+// goes to its backup file), each against one memcpy of the picture; an undo
+// to a point written to disk against reading its backup file back with
+// plain read() calls (the memcpy printed beside it); a step sent to disk and
+// read back against plainly writing and reading the same bytes.
 #include "document/history/BmpManager.h"
 #include "document/history/HistoryFiles.h"
 #include "platform/gr32/TBitmap32.h"
