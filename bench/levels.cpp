@@ -62,8 +62,9 @@ void BM_HistogramGrainy(benchmark::State& state)
 {
     TGimpHistogram32 h;
     const int channel = int(state.range(0));
+    const TBitmap32& photo = NoisyPhoto();  // made once, before the timing
     for (auto _ : state) {
-        h.gimp_histogram_calculate(NoisyPhoto(), channel);
+        h.gimp_histogram_calculate(photo, channel);
         benchmark::DoNotOptimize(h.gimp_histogram_get_value(channel, 7));
     }
 }
