@@ -11,12 +11,13 @@
 //                the history in memory and again once it has passed its
 //                in-memory limit (points then go to their backup files);
 //   undo         TMainForm::HListClick (a click in the history list) to a
-//                point in memory, and to one written to disk, against a
-//                memcpy of the picture.
+//                point in memory against a memcpy of the picture, and to
+//                one written to disk against reading its backup file back
+//                with plain read() calls (the memcpy printed beside it).
 // Between two commits or undos past the limit the backup file started by
 // the previous one is let finish (not timed), as a user's pause would; a
-// row without that pause is printed too; the memcpy those rows are compared
-// with runs only once the write has finished, so it never shares its core
+// row without that pause is printed too; the memcpy and the plain read
+// those rows are compared with run only once the write has finished, so it never shares its core
 // with the program's background work. Also the resident memory the open
 // adds, against the raw 32-bit picture, measured in a fresh process of this
 // program (started and opening the photo once), where no memory freed by the
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QListWidget>
 #include <QProcess>
 #include <QSignalBlocker>
@@ -264,11 +266,20 @@ int main(int argc, char** argv)
     CompareOneThread("commit (SaveTemp) past the limit, no pause", Task(Edit, Commit), "memcpy of the picture",
                      quietCopy, kNoTarget);
     int target = 1;
-    Compare("undo (history click) to a point on disk", Task([&] {
+    const Task undo([&] {
         target = target == 1 ? 2 : 1;
         g_form->BmpManager->SavePointToDisk(target);
         WaitForBackgroundWrite();
-    }, [&] { g_form->HListClick(target); }), "memcpy of the picture", quietCopy, 2.0);
+    }, [&] { g_form->HListClick(target); });
+    // The yardstick is the point's backup file read back plainly (the file
+    // cache's copy, which no undo from disk avoids); the memcpy is printed
+    // beside it.
+    const Task quietRead(WaitForBackgroundWrite, PlainReadOfFile([&] {
+        return QFile::encodeName(g_form->BmpManager->GetSavedFileName(target)).toStdString();
+    }, 54 + bytes));
+    Compare("undo (history click) to a point on disk", undo, "read() of its backup file, nothing checked", quietRead,
+            2.0);
+    Compare("undo (history click) to a point on disk", undo, "memcpy of the picture", quietCopy, kNoTarget);
     const long spilledResident = ResidentBytes();
     WaitForBackgroundWrite();
     std::printf("history: %d points, %d on disk, resident %.0f MB with a 300 MB limit\n", g_form->BmpManager->Count(),

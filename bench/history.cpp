@@ -1,8 +1,9 @@
 // Costs of the undo history on a 24 MP picture, each next to its yardstick:
-// a commit held in memory, a commit past the in-memory limit (a point then
-// goes to its backup file) and an undo to a point written to disk, each
-// against one memcpy of the picture; a step sent to disk and read back
-// against plainly writing and reading the same bytes.
+// a commit held in memory and a commit past the in-memory limit (a point then
+// goes to its backup file), each against one memcpy of the picture; an undo
+// to a point written to disk against reading its backup file back with
+// plain read() calls (the memcpy printed beside it); a step sent to disk and
+// read back against plainly writing and reading the same bytes.
 #include "document/history/BmpManager.h"
 #include "document/history/HistoryFiles.h"
 #include "platform/gr32/TBitmap32.h"
@@ -19,6 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -233,7 +237,7 @@ int main(int argc, char** argv)
         // the limits enforced again (another point starts for the disk).
         int target = 1;
         std::shared_ptr<const TBitmap32> view;
-        Compare("undo to a point written to disk", Task([&] {
+        const Task undo([&] {
             target = target == 1 ? 2 : 1;
             store->SavePointToDisk(target);
             store->WaitForSpills();
@@ -242,7 +246,15 @@ int main(int argc, char** argv)
             view = store->GetBitmap(target);
             store->StackUpdate(target, false);
             store->OptimizeSizeInMemory(true);
-        }), "memcpy of the picture", quietCopy, 2.0);
+        });
+        // The yardstick is the same file read back plainly (the file cache's
+        // copy, which no undo from disk avoids), after the background write
+        // as for the memcpy; the memcpy is printed beside it.
+        const Task quietRead([&] { store->WaitForSpills(); },
+                             PlainReadOfFile([&] { return QFile::encodeName(store->GetSavedFileName(target)).toStdString(); },
+                                             54 + Picture().ByteSize()));
+        Compare("undo to a point written to disk", undo, "read() of its backup file, nothing checked", quietRead, 2.0);
+        Compare("undo to a point written to disk", undo, "memcpy of the picture", quietCopy, kNoTarget);
         CompareOneThread("undo to a point written to disk, the read only (GetBitmap)", Task([&] {
             target = target == 1 ? 2 : 1;
             store->SavePointToDisk(target);
@@ -261,6 +273,31 @@ int main(int argc, char** argv)
         TBitmap32 back(kW, kH);
         CompareOneThread("read a backup file (ReadHistoryFile)", [&] { ReadHistoryFile(name, info, back, &why); },
                          "memcpy of the picture", copy, kNoTarget);
+        // Where the undo's time goes: the system's copy out of the file cache
+        // alone (the same file read into the same memory in 1 MB calls,
+        // nothing checked) against memcpy, and the whole read against it
+        // (the rest is the checksum and the checks).
+        const QByteArray path = QFile::encodeName(name);
+        const Work plainRead = [&] {
+            const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            char* into = reinterpret_cast<char*>(back.Bits());
+            size_t left = back.ByteSize();
+            char header[54];
+            bool ok = read(fd, header, sizeof header) == ssize_t(sizeof header);
+            while (ok && left > 0) {
+                const ssize_t got = read(fd, into, std::min<size_t>(left, 1 << 20));
+                ok = got > 0;
+                into += ok ? got : 0;
+                left -= ok ? size_t(got) : 0;
+            }
+            close(fd);
+        };
+        CompareOneThread("read() of a backup file into memory in use, nothing checked", plainRead,
+                         "memcpy of the picture", copy, kNoTarget);
+        CompareOneThread("read a backup file (ReadHistoryFile)", [&] { ReadHistoryFile(name, info, back, &why); },
+                         "read() of the same file, nothing checked", plainRead, kNoTarget);
         QFile::remove(name);
     }
     return 0;

@@ -56,6 +56,20 @@ void BM_Histogram(benchmark::State& state)
 }
 BENCHMARK(BM_Histogram)->Unit(benchmark::kMillisecond);
 
+// The count on the grainy photo, where the grain defeats the pairs of
+// neighbouring levels least.
+void BM_HistogramGrainy(benchmark::State& state)
+{
+    TGimpHistogram32 h;
+    const int channel = int(state.range(0));
+    const TBitmap32& photo = NoisyPhoto();  // made once, before the timing
+    for (auto _ : state) {
+        h.gimp_histogram_calculate(photo, channel);
+        benchmark::DoNotOptimize(h.gimp_histogram_get_value(channel, 7));
+    }
+}
+BENCHMARK(BM_HistogramGrainy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_MemcpyReference(benchmark::State& state)
 {
     const TBitmap32& source = Picture();

@@ -17,7 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace benchsupport {
 
@@ -25,41 +29,48 @@ int AllCores() { return qv::UsableCoreCount(); }
 
 namespace {
 
-double Seconds(const Task& task)
+// QV_BENCH_CPU_TIME (scripts/bench --cpu-time): one-thread rows count the
+// CPU time the process spends (every thread of it, the system's work on its
+// behalf included) instead of the time on the clock. Both sides run on one
+// thread, so on an idle machine the two agree; on a busy one the clock also
+// counts the turns other programs take on the core, which swing a row by
+// more than the difference it is meant to show. Rows on all cores always
+// take the clock.
+bool CpuTimeRows(int threads) { return threads == 1 && std::getenv("QV_BENCH_CPU_TIME") != nullptr; }
+
+double Now(bool cpuTime)
+{
+    if (cpuTime) {
+        timespec t {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double Seconds(const Task& task, bool cpuTime)
 {
     if (task.prepare)
         task.prepare();
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = Now(cpuTime);
     task.run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return Now(cpuTime) - t0;
 }
 
-void CompareOn(int threads, const std::string& work, const Task& ours, const std::string& reference,
-               const Task& theirs, double target, const ThreadSetter& referenceThreads, int runs)
+std::pair<double, double> TimeBoth(const Task& ours, const Task& reference, int runs, bool cpuTime)
 {
-    qv::SetParallelThreadCount(threads);
-    if (referenceThreads)
-        referenceThreads(threads);
-    const auto [mine, other] = TimeAlternately(ours, theirs, runs);
-    PrintResult(work, threads, mine, reference, other, threads == 1 ? target : kNoTarget);
-}
-
-}  // namespace
-
-std::pair<double, double> TimeAlternately(const Task& ours, const Task& reference, int runs)
-{
-    Seconds(ours);
-    Seconds(reference);
+    Seconds(ours, cpuTime);
+    Seconds(reference, cpuTime);
     double a = 1e30, b = 1e30;
     for (int i = 0; i < std::max(runs, 1); ++i) {
-        a = std::min(a, Seconds(ours));
-        b = std::min(b, Seconds(reference));
+        a = std::min(a, Seconds(ours, cpuTime));
+        b = std::min(b, Seconds(reference, cpuTime));
     }
     return {a, b};
 }
 
-void PrintResult(const std::string& work, int threads, double ours, const std::string& reference, double theirs,
-                 double target)
+void PrintRow(const std::string& work, const std::string& threadsText, double ours, const std::string& reference,
+              double theirs, double target)
 {
     const double ratio = theirs > 0 ? ours / theirs : 0;
     char targetText[32] = "-";
@@ -68,10 +79,39 @@ void PrintResult(const std::string& work, int threads, double ours, const std::s
         std::snprintf(targetText, sizeof targetText, "<= %.2f", target);
         verdict = ratio <= target ? "met" : "NOT MET";
     }
-    std::printf("result: %s | %d thread%s | ours %.2f ms | %s | %.2f ms | ratio %.2f | target %s | %s\n", work.c_str(),
-                threads, threads == 1 ? "" : "s", ours * 1e3, reference.c_str(), theirs * 1e3, ratio, targetText,
-                verdict);
+    std::printf("result: %s | %s | ours %.2f ms | %s | %.2f ms | ratio %.2f | target %s | %s\n", work.c_str(),
+                threadsText.c_str(), ours * 1e3, reference.c_str(), theirs * 1e3, ratio, targetText, verdict);
     std::fflush(stdout);
+}
+
+std::string ThreadsText(int threads, bool cpuTime)
+{
+    std::string text = std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+    return cpuTime ? text + ", CPU time" : text;
+}
+
+void CompareOn(int threads, const std::string& work, const Task& ours, const std::string& reference,
+               const Task& theirs, double target, const ThreadSetter& referenceThreads, int runs)
+{
+    qv::SetParallelThreadCount(threads);
+    if (referenceThreads)
+        referenceThreads(threads);
+    const bool cpuTime = CpuTimeRows(threads);
+    const auto [mine, other] = TimeBoth(ours, theirs, runs, cpuTime);
+    PrintRow(work, ThreadsText(threads, cpuTime), mine, reference, other, threads == 1 ? target : kNoTarget);
+}
+
+}  // namespace
+
+std::pair<double, double> TimeAlternately(const Task& ours, const Task& reference, int runs)
+{
+    return TimeBoth(ours, reference, runs, false);
+}
+
+void PrintResult(const std::string& work, int threads, double ours, const std::string& reference, double theirs,
+                 double target)
+{
+    PrintRow(work, ThreadsText(threads, false), ours, reference, theirs, target);
 }
 
 void Compare(const std::string& work, const Task& ours, const std::string& reference, const Task& theirs,
@@ -138,6 +178,28 @@ Work MemcpyOfPicture(size_t bytes)
     return [from, to, bytes] {
         std::memcpy(to.get(), from.get(), bytes);
         asm volatile("" : : "r"(to.get()) : "memory");
+    };
+}
+
+Work PlainReadOfFile(std::function<std::string()> name, size_t bytes)
+{
+    std::shared_ptr<char[]> into(new char[bytes]);
+    std::memset(into.get(), 3, bytes);
+    return [name = std::move(name), into, bytes] {
+        const int fd = open(name().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            std::fprintf(stderr, "the file to read is missing\n");
+            std::exit(2);
+        }
+        size_t done = 0;
+        while (done < bytes) {
+            const ssize_t got = read(fd, into.get() + done, std::min<size_t>(bytes - done, size_t(1) << 20));
+            if (got <= 0)
+                break;
+            done += size_t(got);
+        }
+        close(fd);
+        asm volatile("" : : "r"(into.get()) : "memory");
     };
 }
 

@@ -80,4 +80,11 @@ std::string PrivateHome();
 // the memcpy yardstick.
 Work MemcpyOfPicture(size_t bytes);
 
+// The system's share of reading a file back: the file `name()` names, read
+// with plain read() calls of 1 MB into memory already in use (`bytes` at
+// most), nothing checked. An undo to a point on disk cannot take less than
+// this: it is the yardstick for reading a backup file, where a memcpy would
+// leave out the file cache's own copy.
+Work PlainReadOfFile(std::function<std::string()> name, size_t bytes);
+
 }  // namespace benchsupport
