@@ -121,7 +121,6 @@ void ClickMenuItem(TMainForm& form, const QString& name)
 {
     QAction* action = FindCommand(form, name);
     ASSERT_NE(action, nullptr) << "no menu item " << name.toStdString();
-    ASSERT_TRUE(action->isEnabled()) << "menu item " << name.toStdString() << " is disabled";
 
     // The chain of menus from the menu bar down to the item.
     std::vector<std::pair<QMenu*, QAction*>> chain;  // menu, and the action inside it to open or click
@@ -143,6 +142,7 @@ void ClickMenuItem(TMainForm& form, const QString& name)
         !action->isVisible()) {
         // A tool-bar button or an item kept out of sight: reach it as its
         // shortcut or button would.
+        ASSERT_TRUE(action->isEnabled()) << "menu item " << name.toStdString() << " is disabled";
         action->trigger();
         return;
     }
@@ -162,6 +162,12 @@ void ClickMenuItem(TMainForm& form, const QString& name)
             if (!QTest::qWaitFor([sub] { return sub->isVisible(); }, 1000))
                 QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
             continue;
+        }
+        // The menu brings its items up to date as it opens: the item's state
+        // counts once the user sees it.
+        if (!action->isEnabled()) {
+            top->close();
+            FAIL() << "menu item " << name.toStdString() << " is disabled";
         }
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
     }
