@@ -167,7 +167,7 @@ TEST_F(ColorPickerTest, FollowsThePointerAndAClickGivesTheColourToTheShowingPane
     EXPECT_EQ(stc->BordColor->Color(), QColor(15, 28, 0x33));
     emit form->ImgView->MouseMove(Qt::NoButton, QPoint(-50, -50));  // outside: kept
     EXPECT_EQ(stc->BordColor->Color(), QColor(15, 28, 0x33));
-    qvtest::Click(form->ImgView->viewport(), ViewPoint(10, 2));
+    QTest::mouseClick(form->ImgView->viewport(), Qt::LeftButton, {}, ViewPoint(10, 2));
     EXPECT_FALSE(stc->isVisible());
     EXPECT_EQ(borders, QList<QColor>({QColor(50, 14, 0x33)}));
     EXPECT_TRUE(text.isEmpty());
