@@ -195,12 +195,16 @@ TEST_F(BlurBgCommand, FrostOnTheBackgroundAddsOneStepAndKeepsTheObject)
     OpenPhoto(photo);
     const int steps = Steps();
     BlurBgDialogShowHook() = [](TFormBlurBg& d) {
+        d.show();
+        EXPECT_TRUE(qvtest::WaitShown(&d));
+        // The closed outline as the view reports it; drawing one with the
+        // mouse is tested with the view itself.
         d.Imaga->SetPolygon(kSquare);
         emit d.Imaga->SelectionChange();
         d.EffectListBox->setCurrentRow(int(TBlurBgEffect::Frost));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !d.RedrawTimer->isActive(); }, 3000));
         EXPECT_FALSE(d.Shown().Empty());
-        d.ButtonApplyClick();
+        qvtest::Click(d.ButtonApply);
         return d.result();
     };
     form->Command(QStringLiteral("BlurBackgroundMI"))->trigger();
@@ -225,6 +229,8 @@ TEST_F(BlurBgCommand, TiltShiftRedrawsAfterTheSlidersStopAndReplaysWithoutTheDia
     const TBitmap32 original = form->ImgView->Bitmap();
     form->StartMacroRecording();
     auto byHand = [](TFormBlurBg0& d) {
+        d.show();
+        EXPECT_TRUE(qvtest::WaitShown(&d));
         const int before = d.Renders;
         d.AngleBar->setValue(30);
         EXPECT_EQ(d.AngleSedit->value(), 30);  // the spin edit mirrors the slider
@@ -239,7 +245,7 @@ TEST_F(BlurBgCommand, TiltShiftRedrawsAfterTheSlidersStopAndReplaysWithoutTheDia
         EXPECT_EQ(d.Renders, before + 1);
         EXPECT_EQ(d.Imaga->Guides().size(), 4u);
         d.SatContrCB->setChecked(false);
-        d.ButtonApplyClick();
+        qvtest::Click(d.ButtonApply);
         return d.result();
     };
     TiltShiftDialogShowHook() = byHand;
@@ -260,13 +266,15 @@ TEST_F(BlurBgCommand, TiltShiftRedrawsAfterTheSlidersStopAndReplaysWithoutTheDia
         p.Angle = 30;
         p.SatContr = false;
         d.SetParams(p);
-        d.ButtonApplyClick();
+        d.show();
+        EXPECT_TRUE(qvtest::WaitShown(&d));
+        qvtest::Click(d.ButtonApply);
         return d.result();
     };
     form->Command(QStringLiteral("TShiftMI"))->trigger();
     const TBitmap32 handMade = form->ImgView->Bitmap();
     EXPECT_FALSE(handMade == other);
-    form->HListClick(form->HList->count() - 2);
+    qvtest::ClickRow(form->HList, form->HList->count() - 2);
     ASSERT_TRUE(form->ImgView->Bitmap() == other);
     int shown = 0;
     TiltShiftDialogShowHook() = [&](TFormBlurBg0&) { return ++shown, int(QDialog::Rejected); };

@@ -34,6 +34,7 @@
 #include "shell/dialogs/TFontBrowser.h"
 #include "shell/userdata/UserDataPath.h"
 #include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ TEST_F(CalendarPanelTest, WizardStartsTheCalendarWithTheDesignAndOkCommitsOneSte
     EXPECT_EQ(panel->NameCalendar->text(), QStringLiteral("Календарь ") + panel->YearBase->currentText());
 
     const int before = HistoryCount();
-    EXPECT_TRUE(panel->Button40Click());
+    qvtest::ClickWhenShown(panel->Button40);
     EXPECT_EQ(HistoryCount(), before + 1);
     EXPECT_EQ(form->HList->item(HistoryCount() - 1)->text(), QStringLiteral("Создание календаря"));
     EXPECT_FALSE(panel->CalendarPan->isVisible());
@@ -156,7 +157,7 @@ TEST_F(CalendarPanelTest, PreviewAppliesStyleBackgroundAndFontChanges)
     // A background change: a solid red page.
     panel->SK->setChecked(true);
     panel->SColor->SetColor(Color32(255, 0, 0));
-    ASSERT_TRUE(panel->Button1Click());
+    qvtest::ClickWhenShown(panel->Button1);
     EXPECT_EQ(form->ImgView->Bitmap().Pixel(1, 1) | 0xFF000000u, Color32(255, 0, 0));
 
     // A font change through the chooser.
@@ -173,7 +174,7 @@ TEST_F(CalendarPanelTest, PreviewAppliesStyleBackgroundAndFontChanges)
     EXPECT_TRUE(panel->State().monthFont.style & fsBold);
     EXPECT_EQ(panel->State().titleFont.color, clBlack32);
     const TBitmap32 redPage = form->ImgView->Bitmap();
-    ASSERT_TRUE(panel->Button1Click());
+    qvtest::ClickWhenShown(panel->Button1);
     EXPECT_NE(form->ImgView->Bitmap(), redPage);
 
     // A look of the style dialog regenerates at once.
@@ -200,10 +201,10 @@ TEST_F(CalendarPanelTest, CancelAfterSeveralPreviewsReturnsTheHistoryPicture)
     ASSERT_TRUE(WaitForCalendar());
     panel->HeadText->setChecked(true);
     panel->GK->setChecked(true);
-    ASSERT_TRUE(panel->Button1Click());
+    qvtest::ClickWhenShown(panel->Button1);
     panel->KindYear->setChecked(true);
     panel->ComboBox1->setCurrentIndex(6);
-    ASSERT_TRUE(panel->Button1Click());
+    qvtest::ClickWhenShown(panel->Button1);
     const int count = HistoryCount();
     const auto expected = form->BmpManager->GetBitmap(form->HList->currentRow());
     ASSERT_TRUE(expected);
@@ -221,7 +222,7 @@ TEST_F(CalendarPanelTest, HeadKKeepsTheSliderValueOnALargePage)
     panel->HeadText->setChecked(true);
     panel->NameCalendar->setText(QStringLiteral("Наша семья"));
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(panel->Button1Click());
+        qvtest::ClickWhenShown(panel->Button1);
     EXPECT_EQ(panel->HeadK->Position(), 100);
     EXPECT_EQ(form->ImgView->Bitmap().Height(), 3508);
 }
@@ -292,12 +293,15 @@ TEST_F(CalendarPanelTest, AMissingBackgroundPictureStopsThePreview)
     const TBitmap32 before = form->ImgView->Bitmap();
     panel->MFL->setChecked(true);
     panel->BackFile->clear();
-    EXPECT_FALSE(panel->Button1Click());
+    qvtest::ClickWhenShown(panel->Button1);
+    ASSERT_FALSE(messages.isEmpty());
     EXPECT_EQ(messages.last(), QStringLiteral("Пожалуйста, выберите фоновое изображение."));
     EXPECT_TRUE(form->ImgView->Bitmap() == before);
     // OK with nothing to generate commits nothing and keeps the panel.
     const int count = HistoryCount();
-    EXPECT_FALSE(panel->Button40Click());
+    messages.clear();
+    qvtest::ClickWhenShown(panel->Button40);
+    EXPECT_EQ(messages, QStringList({QStringLiteral("Пожалуйста, выберите фоновое изображение.")}));
     EXPECT_EQ(HistoryCount(), count);
     EXPECT_TRUE(panel->Showing());
 }
@@ -388,6 +392,8 @@ TEST_F(CalendarPanelTest, WizardPagesAndDesignFolders)
 {
     TTemplas* w = Templas(form.get());
     ASSERT_NE(w, nullptr);
+    w->show();
+    ASSERT_TRUE(qvtest::WaitShown(w));
     w->TeTabs->setCurrentIndex(1);
     w->KindMonth->setChecked(true);
     EXPECT_TRUE(w->MonthBase->isEnabled());
@@ -397,9 +403,9 @@ TEST_F(CalendarPanelTest, WizardPagesAndDesignFolders)
     EXPECT_EQ(w->CreateCnd->text(), QStringLiteral("Создать календарь"));
     for (bool year : {true, false})
         for (bool landscape : {true, false}) {
-            (year ? w->KindYear : w->KindMonth)->setChecked(true);
-            (landscape ? w->Albuma : w->Booka)->setChecked(true);
-            w->BookaClick();
+            (year ? w->KindYear : w->KindMonth)->setChecked(true);  // on the page before
+            qvtest::ClickWhenShown(landscape ? w->Albuma : w->Booka);
+            ASSERT_TRUE((landscape ? w->Albuma : w->Booka)->isChecked());
             EXPECT_EQ(w->TempView->count(), kDesignPresetCount) << w->TemplateSubPath().toStdString();
             EXPECT_FALSE(w->TempView->item(0)->icon().isNull());
             EXPECT_TRUE(w->TempView->item(0)->text().isEmpty());

@@ -58,6 +58,8 @@ protected:
     {
         SetModalShowHook({});
         CollageRandomSource().reset();
+        // Leaves the shared window's list empty for the next test; the
+        // window is closed by now, so its routine is called.
         if (TAddSome* w = AddSome(form.get()))
             w->Button4Click();
         qvtest::MainFormFixture::TearDown();
@@ -68,11 +70,14 @@ protected:
     void CreateWith(const QStringList& files, int preset, int sheet, bool gradient)
     {
         TSetupCollage* setup = SetupCollage(form.get());
-        setup->CollagePreset->setCurrentIndex(preset);
-        setup->CollagePresetChange();
+        setup->show();
+        ASSERT_TRUE(qvtest::WaitShown(setup));
+        qvtest::ChooseItem(setup->CollagePreset, preset);
+        setup->hide();
         SetModalShowHook([files, sheet, gradient](QDialog& d) {
             auto& w = static_cast<TAddSome&>(d);
-            w.Button4Click();
+            EXPECT_TRUE(qvtest::WaitShown(&w));
+            qvtest::Click(w.Button4);
             w.InsertPhotos(files);
             w.CndForm->setCurrentIndex(sheet);
             w.CoAlbum->setChecked(true);

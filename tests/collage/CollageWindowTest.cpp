@@ -30,6 +30,7 @@
 #include "platform/thumbs/ThumbnailGrid.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
+#include "support/WindowDriver.h"
 
 #include "CollageTestPhotos.h"
 
@@ -49,6 +50,15 @@ protected:
     }
     void TearDown() override { SetModalShowHook({}); }
 
+    // The window on screen with its photo list, as the command opens it.
+    void Show()
+    {
+        window->resize(900, 600);
+        window->ShowSetPan(false);
+        window->show();
+        ASSERT_TRUE(qvtest::WaitShown(window.get()));
+    }
+
     void SelectBack(std::initializer_list<int> rows)
     {
         window->Back->clearSelection();
@@ -65,9 +75,10 @@ TEST_F(CollageWindow, PicturesMoveFromTheFolderIntoTheOrderedList)
 {
     EXPECT_EQ(window->BackFiles(), photos);  // the text file is no picture
     EXPECT_EQ(window->StatusPanels[1]->text(), QStringLiteral("Фото не выбраны"));
+    Show();
 
     SelectBack({3, 1});
-    window->Button1Click();
+    qvtest::Click(window->Button1);
     EXPECT_EQ(window->Photos(), QStringList({photos[3], photos[1]}));
     // Without duplicates the added pictures leave the folder's list.
     EXPECT_EQ(window->BackFiles(), QStringList({photos[0], photos[2], photos[4]}));
@@ -80,8 +91,9 @@ TEST_F(CollageWindow, PicturesMoveFromTheFolderIntoTheOrderedList)
     // Without duplicates a listed file is not taken twice.
     EXPECT_EQ(window->InsertPhotos({photos[1], photos[3]}), 0);
 
-    window->DoubFiles->setChecked(true);
-    window->Button2Click();
+    qvtest::Click(window->DoubFiles);
+    ASSERT_TRUE(window->DoubFiles->isChecked());
+    qvtest::Click(window->Button2);
     EXPECT_EQ(window->Photos(), QStringList({photos[3], photos[0], photos[1], photos[2], photos[4]}));
     EXPECT_EQ(window->BackFiles(), QStringList({photos[2], photos[4]}));
     window->InsertPhotos({photos[2]});
@@ -91,11 +103,12 @@ TEST_F(CollageWindow, PicturesMoveFromTheFolderIntoTheOrderedList)
                                                     QItemSelectionModel::Select);
     window->CollagePhotos->selectionModel()->select(window->CollagePhotos->Model()->index(5),
                                                     QItemSelectionModel::Select);
-    window->N1Click();
+    qvtest::Click(window->Button3);
     EXPECT_EQ(window->Photos(), QStringList({photos[0], photos[1], photos[2], photos[4]}));
 
-    window->DoubFiles->setChecked(false);
-    window->Button4Click();
+    qvtest::Click(window->DoubFiles);
+    ASSERT_FALSE(window->DoubFiles->isChecked());
+    qvtest::Click(window->Button4);
     EXPECT_TRUE(window->Photos().isEmpty());
     EXPECT_EQ(window->StatusPanels[1]->text(), QStringLiteral("Фото не выбраны"));
     EXPECT_EQ(window->BackFiles(), photos);  // listed again
@@ -125,6 +138,7 @@ TEST_F(CollageWindow, FilesDroppedOnAThumbnailAreInsertedThereAndNonPicturesRefu
 TEST_F(CollageWindow, NinePhotosGiveTheBoldOptimalAdviceAndAnEmptyListRefusesOk)
 {
     QTemporaryDir more;
+    Show();
     window->InsertPhotos(collagetest::WritePhotos(more, 9));
     EXPECT_EQ(window->StatusPanels[2]->text(),
               QStringLiteral("Вы добавили оптимальное число фотографий. Можно создавать коллаж."));
@@ -134,7 +148,7 @@ TEST_F(CollageWindow, NinePhotosGiveTheBoldOptimalAdviceAndAnEmptyListRefusesOk)
     window->InsertPhotos({photos[0]});
     EXPECT_FALSE(window->StatusPanels[2]->font().bold());
 
-    window->Button4Click();
+    qvtest::Click(window->Button4);
     EXPECT_EQ(window->StatusPanels[2]->text(),
               QStringLiteral("Слишком мало фотографий. Добавьте ещё несколько файлов."));
     int result = -1;
@@ -152,10 +166,11 @@ TEST_F(CollageWindow, NinePhotosGiveTheBoldOptimalAdviceAndAnEmptyListRefusesOk)
 
 TEST_F(CollageWindow, FavouriteFoldersRoundTrip)
 {
+    Show();
     {
         qvtest::ScriptedDialogs dialogs;
         dialogs.Message(IDOK);
-        window->SpeedButton1Click();
+        qvtest::Click(window->SpeedButton1);
         EXPECT_EQ(dialogs.LastText(), QStringLiteral("Выбранная папка успешно добавлена в Избранное."));
     }
     QStringList saved;
@@ -169,7 +184,7 @@ TEST_F(CollageWindow, FavouriteFoldersRoundTrip)
         favor.FVL->setCurrentRow(0);
         favor.Button3->click();
     });
-    window->SpeedButton2Click();
+    qvtest::Click(window->SpeedButton2);
     EXPECT_EQ(window->Folder(), QDir(dir.path()).absolutePath());
     EXPECT_EQ(window->BackFiles(), photos);
 
@@ -177,7 +192,7 @@ TEST_F(CollageWindow, FavouriteFoldersRoundTrip)
     ASSERT_TRUE(SaveFavorites({dir.filePath(QStringLiteral("gone"))}));
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(IDOK);
-    window->SpeedButton2Click();
+    qvtest::Click(window->SpeedButton2);
     EXPECT_EQ(dialogs.LastText(),
               QStringLiteral("Не удалось найти указанную папку. Возможно, она была удалена или переименована."));
     EXPECT_EQ(window->Folder(), QDir(dir.path()).absolutePath());
@@ -189,9 +204,10 @@ TEST_F(CollageWindow, ADamagedFavouritesFileIsSetAsideAndStartsAnEmptyList)
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write(QByteArray("/home\0\0garbage", 14));
     damaged.close();
+    Show();
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(IDOK).Message(IDOK);
-    window->SpeedButton1Click();
+    qvtest::Click(window->SpeedButton1);
     ASSERT_EQ(dialogs.Seen().size(), 2u);
     EXPECT_TRUE(dialogs.Seen()[0].text.contains(QStringLiteral("Favorites.lst")));
     QStringList saved;
@@ -239,8 +255,10 @@ TEST(CollageSetup, PresetsClampsAndTheListsResetOnShow)
     EXPECT_FALSE(setup.PosAmp->isEnabled());
     EXPECT_FALSE(setup.AngleAmp->isEnabled());
 
-    setup.CollagePreset->setCurrentIndex(4);  // "Случайный коллаж"
-    setup.CollagePresetChange();
+    setup.show();
+    ASSERT_TRUE(qvtest::WaitShown(&setup));
+    qvtest::ChooseItem(setup.CollagePreset, 4);  // "Случайный коллаж"
+    setup.hide();  // shown again below, where the lists reset
     TCollageSettings s = setup.Settings();
     EXPECT_TRUE(s.RandPos);
     EXPECT_TRUE(s.RandAngle);

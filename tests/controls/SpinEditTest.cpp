@@ -260,13 +260,14 @@ TEST(IntegerSpinEdit, ArrowsKeysAndWheel)
 
 TEST(IntegerSpinEdit, StepsStopAtTheLimitsOf32Bits)
 {
-    TsVqSpinEdit edit;
+    Host<TsVqSpinEdit> host;
+    TsVqSpinEdit& edit = *host.edit;
     edit.SetIncrement(10);
     edit.setText(QString::number(INT_MAX - 3));
-    edit.UpClick();
+    qvtest::Click(edit.UpButton());
     EXPECT_EQ(edit.Value(), INT_MAX);
     edit.setText(QString::number(INT_MIN + 3));
-    edit.DownClick();
+    qvtest::Click(edit.DownButton());
     EXPECT_EQ(edit.Value(), INT_MIN);
 }
 
@@ -301,31 +302,32 @@ TEST(DecimalSpinEdit, ReadsPointAndCommaOnAnyLocale)
 
 TEST(DecimalSpinEdit, DownToTheFloorAndBackUp)
 {
-    TsVqDecimalSpinEdit edit;
+    Host<TsVqDecimalSpinEdit> host;
+    TsVqDecimalSpinEdit& edit = *host.edit;
     edit.SetMinValue(0.01);
     edit.SetMaxValue(15000);
     edit.SetIncrement(0.1);
     edit.SetValue(0.05);
-    edit.DownClick();
+    qvtest::Click(edit.DownButton());
     EXPECT_DOUBLE_EQ(edit.Value(), 0.01);
-    edit.DownClick();  // again at the floor: the way back is kept
+    qvtest::Click(edit.DownButton());  // again at the floor: the way back is kept
     EXPECT_DOUBLE_EQ(edit.Value(), 0.01);
-    edit.UpClick();
+    qvtest::Click(edit.UpButton());
     EXPECT_DOUBLE_EQ(edit.Value(), 0.05);
-    edit.UpClick();
+    qvtest::Click(edit.UpButton());
     EXPECT_NEAR(edit.Value(), 0.15, 1e-9);
 
     // Already at the floor by setting: up is an ordinary step.
     edit.SetValue(0.01);
-    edit.DownClick();
-    edit.UpClick();
+    qvtest::Click(edit.DownButton());
+    qvtest::Click(edit.UpButton());
     EXPECT_NEAR(edit.Value(), 0.11, 1e-9);
 
     // A text change between the steps forgets the way back.
     edit.SetValue(0.05);
-    edit.DownClick();
+    qvtest::Click(edit.DownButton());
     edit.setText("0,01");
-    edit.UpClick();
+    qvtest::Click(edit.UpButton());
     EXPECT_NEAR(edit.Value(), 0.11, 1e-9);
 }
 
@@ -445,7 +447,7 @@ TEST(DecimalSpinEdit, WheelAndReadOnly)
     host.Wheel(-240);
     EXPECT_DOUBLE_EQ(edit->Value(), 0);
     edit->setReadOnly(true);
-    edit->UpClick();
+    qvtest::Click(edit->UpButton());
     host.Wheel(120);
     EXPECT_DOUBLE_EQ(edit->Value(), 0);
 }

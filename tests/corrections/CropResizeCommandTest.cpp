@@ -103,7 +103,7 @@ TEST_F(CropResizeTest, CropToolOpensWithAFrameAndCutsOnOk)
     const TBitmap32 original = Picture();
     TCropTool* crop = Crop();
     ASSERT_TRUE(crop);
-    crop->N87Click();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N87"));
     ASSERT_TRUE(crop->IsOpen());
     EXPECT_TRUE(form->BtCrop->Down());
     EXPECT_EQ(form->BlockText, CAPTION_SM_CROP);
@@ -139,7 +139,7 @@ TEST_F(CropResizeTest, CropToolOpensWithAFrameAndCutsOnOk)
     form->CropHeightEdit->setValue(200);
     ExpectRect(FrameRect(), 300, 200, 700, 400);
 
-    crop->CropOkBtnClick();
+    qvtest::ClickWhenShown(crop->CropOkBtn);
     EXPECT_FALSE(crop->IsOpen());
     EXPECT_FALSE(form->BlockProcess());
     EXPECT_FALSE(form->EditPanel->isVisible());
@@ -149,7 +149,7 @@ TEST_F(CropResizeTest, CropToolOpensWithAFrameAndCutsOnOk)
     EXPECT_EQ(Picture().Pixel(0, 0), original.Pixel(300, 200));
     EXPECT_EQ(LastLine(), QStringLiteral("Кадрирование"));
     EXPECT_EQ(form->StatusPanels[1]->text(), QStringLiteral("400x200"));
-    form->N2_UndoMClick();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
     EXPECT_EQ(Picture(), original);
 }
 
@@ -158,10 +158,10 @@ TEST_F(CropResizeTest, CancelBringsThePictureBackAndTypedSizesClamp)
     OpenPicture(4000, 300);
     const TBitmap32 original = Picture();
     const int lines = form->HList->count();
-    Crop()->N87Click();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N87"));
     form->CropWidthEdit->setValue(5000);  // the edit's range is the picture's width
     EXPECT_NEAR(FrameRect().Width(), 4000, 1e-6);
-    Crop()->CropCancelClick();
+    qvtest::ClickWhenShown(Crop()->CropCancel);
     EXPECT_FALSE(Crop()->IsOpen());
     EXPECT_FALSE(form->BlockProcess());
     EXPECT_EQ(Picture(), original);
@@ -172,11 +172,11 @@ TEST_F(CropResizeTest, CancelBringsThePictureBackAndTypedSizesClamp)
 TEST_F(CropResizeTest, VeryWidePictureGivesAValidFrameAndANonEmptyCut)
 {
     OpenPicture(1000, 80);
-    Crop()->N87Click();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N87"));
     const TLayerRect f = FrameRect();
     EXPECT_LT(f.Top, f.Bottom);
     EXPECT_LT(f.Left, f.Right);
-    Crop()->CropOkBtnClick();
+    qvtest::ClickWhenShown(Crop()->CropOkBtn);
     EXPECT_EQ(Picture().Width(), 900);
     EXPECT_EQ(Picture().Height(), 72);
 }
@@ -187,9 +187,9 @@ TEST_F(CropResizeTest, RecordedCropAndResizeReplayOnAnotherSizeAsByHand)
 {
     OpenPicture(2000, 1000, 10);
     form->StartMacroRecording();
-    Crop()->N87Click();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N87"));
     Crop()->SetFrameLocation({100, 100, 1100, 600});
-    Crop()->CropOkBtnClick();
+    qvtest::ClickWhenShown(Crop()->CropOkBtn);
     SetRasmModalHook([](TRasm& d) {
         d.PxW->setValue(400);  // proportions kept: 400 x 200
         d.Resample->setCurrentIndex(3);

@@ -12,6 +12,7 @@
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_F(FadeTest, FadeSoftensTheLastStepAsAStepOfItsOwn)
     EXPECT_EQ(form->HList->currentRow(), 2);
     EXPECT_FALSE(form->BlockProcess());
 
-    form->N2_UndoMClick();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
     EXPECT_EQ(form->ImgView->Bitmap(), inverted);
     Fade();  // after an undo: fades the step on show, dropping the undone one
     EXPECT_EQ(form->ImgView->Bitmap(), HalfWay(inverted, opened));
@@ -143,7 +144,7 @@ TEST_F(FadeTest, AMacroWithAFadeReplaysAsByHand)
     EXPECT_EQ(macros->Operation(1)->ID, 1);
     macros->Name = QStringLiteral("Мягко");
 
-    form->HListClick(0);
+    qvtest::ClickRow(form->HList, 0);
     ASSERT_EQ(form->ImgView->Bitmap(), opened);
     QString error;
     ASSERT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();

@@ -17,6 +17,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
 #include "corrections/TEditPanel.h"
 
 namespace {
@@ -160,7 +161,7 @@ TEST_F(HorizonTest, OkTurnsThePictureAsOneStepAndReplaysFromTheMacro)
     ASSERT_EQ(macros->OperationsCount(), 1);
     EXPECT_EQ(macros->Operation(0)->ID, 22);
 
-    form->N2_UndoMClick();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
     ASSERT_EQ(Picture(), original);
     SetHorizonModalHook([](QDialog&) -> int {
         ADD_FAILURE() << "a replay shows no dialog";
@@ -184,7 +185,7 @@ TEST_F(HorizonTest, CancelChangesNothing)
         d.btbtnCancel->click();
         return d.result();
     });
-    Panel(form)->N220Click();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N220"));
     EXPECT_EQ(Picture(), original);
     EXPECT_EQ(form->HList->count(), lines);
     EXPECT_EQ(Panel(form)->State.ugl, QStringLiteral("3"));

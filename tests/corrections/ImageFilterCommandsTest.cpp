@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -26,6 +27,7 @@
 #include "shell/dialogs/TWaitForm.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -70,6 +72,23 @@ protected:
     QTemporaryDir dir;
 };
 
+// The dialog put on screen in place of its modal loop; `drive` works its
+// controls with the mouse as a user does, and the dialog's own buttons close
+// it (one still open is cancelled).
+template <class D>
+std::function<int(QDialog&)> OnScreen(std::function<void(D&)> drive)
+{
+    return [drive](QDialog& dialog) {
+        dialog.setResult(QDialog::Rejected);
+        dialog.show();
+        EXPECT_TRUE(qvtest::WaitShown(&dialog));
+        drive(static_cast<D&>(dialog));
+        if (dialog.isVisible())
+            dialog.reject();
+        return dialog.result();
+    };
+}
+
 struct MenuCase {
     const char* item;
     QString caption;
@@ -95,28 +114,21 @@ std::vector<MenuCase> MenuCases()
         {"N93", CAPTION_SM_AUTOCONTRAST, 8, {}},
         {"N79", CAPTION_SM_AUTOLEVELS, 9, {}},
         {"N151", CAPTION_SM_COLORIZE, 11,
-         [](QDialog& d) {
-             auto& c = static_cast<TColorForm&>(d);
-             c.eHue->SetPosition(40);
-             c.btbtnOKClick();
-             return int(QDialog::Accepted);
-         }},
+         OnScreen<TColorForm>([](TColorForm& c) {
+             qvtest::SlideTo(c.eHue, 40);
+             qvtest::Click(c.btbtnOK);
+         })},
         {"N215", CAPTION_SM_SHADHISVE, 24,
-         [](QDialog& d) {
-             auto& s = static_cast<TSveMod&>(d);
-             s.ColorPres->setCurrentIndex(5);
-             s.ColorPresChange();
-             s.gCR->SetPosition(70);
-             s.Button1Click();
-             return int(QDialog::Accepted);
-         }},
+         OnScreen<TSveMod>([](TSveMod& s) {
+             qvtest::ChooseItem(s.ColorPres, 5);
+             qvtest::SlideTo(s.gCR, 70);
+             qvtest::Click(s.btbtnOK);
+         })},
         {"N111", CAPTION_SM_AUTOENHANCE, 27,
-         [](QDialog& d) {
-             auto& e = static_cast<TENH&>(d);
-             e.Select(3);
-             e.sButton1Click();
-             return e.result();
-         }},
+         OnScreen<TENH>([](TENH& e) {
+             qvtest::ClickRow(e.MV1, 3);
+             qvtest::Click(e.btbtnOK);
+         })},
     };
 }
 
@@ -233,19 +245,17 @@ TEST_F(ImageFilterCommandsTest, CatalogueShowsSixVariantsAndRefusesThePhotoItsel
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(mrOk);
     bool stayed = false;
-    AnswerDialogs([&](QDialog& d) {
-        auto& e = static_cast<TENH&>(d);
+    AnswerDialogs(OnScreen<TENH>([&](TENH& e) {
         EXPECT_EQ(e.MV1->count(), 6);
         EXPECT_EQ(e.Selected(), 1);
         EXPECT_EQ(e.MV1->item(4)->text(), CAPTION_MT_BEST4);
         EXPECT_FALSE(e.Thumbnails()[1] == e.Thumbnails()[0]);
         e.Select(-1);
         EXPECT_FALSE(e.btbtnOK->isEnabled());
-        e.Select(0);
-        e.sButton1Click();  // the photo itself: a message, and the dialog stays
-        stayed = e.result() != QDialog::Accepted;
-        return int(QDialog::Rejected);
-    });
+        qvtest::ClickRow(e.MV1, 0);
+        qvtest::Click(e.btbtnOK);  // the photo itself: a message, and the dialog stays
+        stayed = e.isVisible() && e.result() != QDialog::Accepted;
+    }));
     const int before = Steps();
     Trigger("N111");
     EXPECT_TRUE(stayed);
@@ -273,19 +283,16 @@ TEST_F(ImageFilterCommandsTest, ColourizePreviewsWithoutCompoundingAndLightingSt
     EXPECT_EQ(Steps(), before);
 
     int opened = 0;
-    AnswerDialogs([&](QDialog& d) {
-        auto& s = static_cast<TSveMod&>(d);
+    AnswerDialogs(OnScreen<TSveMod>([&](TSveMod& s) {
         EXPECT_EQ(s.ColorPres->currentIndex(), 0);
         EXPECT_EQ(s.gSA->Position(), 20);
         EXPECT_EQ(s.gCI->Position(), 60);
         EXPECT_EQ(s.token.Compression, 50);
         EXPECT_EQ(std::max(s.Preview().Width(), s.Preview().Height()), 600);
-        s.ColorPres->setCurrentIndex(4);
-        s.ColorPresChange();
+        qvtest::ChooseItem(s.ColorPres, 4);
         EXPECT_EQ(s.gHA->Position(), 180);
         ++opened;
-        return int(QDialog::Rejected);
-    });
+    }));
     Trigger("N215");
     Trigger("N215");
     EXPECT_EQ(opened, 2);

@@ -118,7 +118,7 @@ TEST_F(LevelsCurvesDialogTest, LevelsOutputPointsSwappedInvertAndOkCommitsOneSte
     EXPECT_EQ(LastLine(), QStringLiteral("Уровни"));
     for (size_t i = 0; i < original.PixelCount(); ++i)
         ASSERT_EQ(Picture().Bits()[i], original.Bits()[i] ^ 0x00FFFFFFu) << i;
-    form->N2_UndoMClick();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
     EXPECT_EQ(Picture(), original);
 }
 
@@ -146,13 +146,16 @@ TEST_F(LevelsCurvesDialogTest, LargePictureIsPreviewedOnAScreenSizedCopy)
     const QSize screen = form->screen()->geometry().size();
     OpenPicture(screen.width() + 40, screen.height() + 30, 10);
     const TBitmap32 original = Picture();
-    LevelsDialogShowHook() = [&](TLevelsMod& d) {
-        d.btnAutoAdjustmentClick();
-        EXPECT_LT(Picture().Width(), original.Width());
-        EXPECT_LT(Picture().Height(), original.Height());
-        return int(QDialog::Accepted);
-    };
-    form->Command(QStringLiteral("N140"))->trigger();
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N140")); },
+                           [&](QWidget& w) {
+                               auto* d = dynamic_cast<TLevelsMod*>(&w);
+                               ASSERT_TRUE(d);
+                               qvtest::Click(d->btnAutoAdjustment);
+                               EXPECT_LT(Picture().Width(), original.Width());
+                               EXPECT_LT(Picture().Height(), original.Height());
+                               qvtest::Click(d->btbtnOK);
+                           });
     TGimpHistogram32 h;
     h.gimp_histogram_calculate(original);
     TLevels expected;
@@ -224,7 +227,7 @@ TEST_F(LevelsCurvesDialogTest, RecordedLevelsAndCurvesReplayToTheCommittedPixels
     EXPECT_EQ(macros->Operation(1)->Parametrs.count(QStringLiteral("/|\\")), kCurvesMacroValues);
     macros->Name = QStringLiteral("Тон");
 
-    form->HListClick(0);
+    qvtest::ClickRow(form->HList, 0);
     ASSERT_EQ(Picture(), original);
     int shown = 0;
     LevelsDialogShowHook() = [&](TLevelsMod&) { return ++shown, int(QDialog::Rejected); };

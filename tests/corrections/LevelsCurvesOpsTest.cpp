@@ -579,6 +579,8 @@ TEST(Curves, FreeToSmoothTakesNinePoints)
     EXPECT_EQ(e.curves.curve_type[1], TCurves::kFree);
 }
 
+// The curve editor is the windowless model behind the graph: its mouse calls
+// take graph coordinates, so these test the editing rules, not a window.
 TEST(Curves, DraggingASmoothPointPastItsNeighbourRemovesIt)
 {
     TCurvesEditor e;

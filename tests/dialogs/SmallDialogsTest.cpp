@@ -17,6 +17,7 @@
 #include "shell/dialogs/TWaitForm.h"
 #include "shell/forms/ApplicationForms.h"
 #include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST_F(ColorPickerTest, FollowsThePointerAndAClickGivesTheColourToTheShowingPane
     EXPECT_EQ(stc->BordColor->Color(), QColor(15, 28, 0x33));
     emit form->ImgView->MouseMove(Qt::NoButton, QPoint(-50, -50));  // outside: kept
     EXPECT_EQ(stc->BordColor->Color(), QColor(15, 28, 0x33));
-    emit form->ImgView->MouseDown(Qt::LeftButton, {}, ViewPoint(10, 2));
+    QTest::mouseClick(form->ImgView->viewport(), Qt::LeftButton, {}, ViewPoint(10, 2));
     EXPECT_FALSE(stc->isVisible());
     EXPECT_EQ(borders, QList<QColor>({QColor(50, 14, 0x33)}));
     EXPECT_TRUE(text.isEmpty());

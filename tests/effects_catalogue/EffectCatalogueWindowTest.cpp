@@ -282,7 +282,7 @@ TEST_F(EffectCatalogueTest, RecordedColourPreviewWritesTheExampleAndReplays)
     EXPECT_EQ(pieces.mid(0, 11), (QStringList{"2", "0", "1", "5", "0", "False", "0", "0", "0", "0", "0"}));
     const TBitmap32 byHand = Picture();
 
-    form->HListClick(0);
+    qvtest::ClickRow(form->HList, 0);
     ASSERT_EQ(Picture(), original);
     SetModalShowHook([](QDialog&) { ADD_FAILURE() << "the window was shown during a replay"; });
     QString error;
@@ -351,7 +351,7 @@ TEST_F(EffectCatalogueTest, RandomEffectsReplayWhatTheWindowDrew)
             w.SelectCategory(category);
             w.StartPreviewOne();
             Choose(w, mode, 5);
-            ASSERT_TRUE(w.OkFilterClick()) << category;
+            qvtest::ClickWhenShown(w.OkFilter);
             w.sSpeedButton4->click();
         }
         EXPECT_EQ(w.efnum(), 4);
@@ -370,7 +370,7 @@ TEST_F(EffectCatalogueTest, RandomEffectsReplayWhatTheWindowDrew)
     SetModalShowHook([](QDialog&) { ADD_FAILURE() << "the window was shown during a replay"; });
     QString error;
     for (int run = 0; run < 2; ++run) {
-        form->HListClick(0);
+        qvtest::ClickRow(form->HList, 0);
         ASSERT_EQ(Picture(), original);
         ASSERT_TRUE(Play(recorded->Operation(0)->Parametrs, &error)) << error.toStdString();
         EXPECT_EQ(Picture(), byHand) << run;
@@ -378,11 +378,11 @@ TEST_F(EffectCatalogueTest, RandomEffectsReplayWhatTheWindowDrew)
 
     // Without its seed (as older copies of the program stored it).
     const QString unseeded = JoinMacroPieces(pieces.mid(0, pieces.size() - 1));
-    form->HListClick(0);
+    qvtest::ClickRow(form->HList, 0);
     ASSERT_TRUE(Play(unseeded, &error)) << error.toStdString();
     const TBitmap32 first = Picture();
     EXPECT_FALSE(first == original);
-    form->HListClick(0);
+    qvtest::ClickRow(form->HList, 0);
     ASSERT_TRUE(Play(unseeded, &error)) << error.toStdString();
     EXPECT_EQ(Picture(), first);
 }
@@ -435,11 +435,12 @@ TEST_F(EffectCatalogueTest, MontageOverlayFromFileWithItsUndoCaptions)
         w.MixFile->setChecked(true);
         w.MixEdit->setText(paperFile);
         w.MixMethod->setCurrentIndex(2);
-        ASSERT_TRUE(w.sButton6Click());
+        QPushButton* overlayOk = w.findChild<QPushButton*>(QStringLiteral("sButton6"));
+        qvtest::ClickWhenShown(overlayOk);
         const TBitmap32 mixed = w.Imaga->Bitmap();
         EXPECT_NE(mixed, original);
         // A second overlay starts again from the base, not from the first one.
-        ASSERT_TRUE(w.sButton6Click());
+        qvtest::ClickWhenShown(overlayOk);
         EXPECT_EQ(w.Imaga->Bitmap(), mixed);
         EXPECT_EQ(w.UndoM->text(), QStringLiteral("Отменить монтаж фотографии"));
         w.UndoM->trigger();

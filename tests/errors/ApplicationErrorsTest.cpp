@@ -313,6 +313,8 @@ TEST(ErrorForm, TextsComeFromTheLanguageTableAndSupportNeedsAnAddress)
     errtest::UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
     EXPECT_TRUE(form.BitBtn1->isHidden());
+    // The button is hidden, so no user reaches it; its routine still opens
+    // nothing without an address.
     form.BitBtn1Click();  // no address: nothing is opened
     form.SetSupport_URL(QStringLiteral("https://support.example.org/ask"));
     EXPECT_FALSE(form.BitBtn1->isHidden());

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -245,27 +246,41 @@ TEST_F(FrameTest, ToolHintShowsBesideEnabledButtonsOnly)
     EXPECT_FALSE(form->ToolBarHintPnl->isVisible());
 }
 
+// Opens a top menu of the menu bar with a click, as a user does (its items
+// are brought up to date as it opens), and closes it again.
+void PeekMenu(TMainForm& form, const char* name)
+{
+    QMenu* menu = form.Menu(QString::fromLatin1(name));
+    ASSERT_TRUE(menu) << name;
+    ASSERT_TRUE(qvtest::Activate(&form));
+    qvtest::Click(form.menuBar(), form.menuBar()->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, qvtest::kWindowWaitMs)) << name;
+    menu->close();
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, qvtest::kWindowWaitMs)) << name;
+}
+
 TEST_F(FrameTest, PictureMenusFollowThePicture)
 {
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
     form->BindCommand(QStringLiteral("mnSave"), [] {});
     form->BindCommand(QStringLiteral("N73"), [] {});
-    form->mnFileClick();
+    PeekMenu(*form, "N1");
     EXPECT_FALSE(form->Command(QStringLiteral("mnSave"))->isEnabled());
-    form->N4Click(form->Menu(QStringLiteral("N4")));
+    PeekMenu(*form, "N4");
     EXPECT_FALSE(form->Command(QStringLiteral("N73"))->isEnabled());
 
     form->ImgView->Bitmap().SetSize(20, 10);
     form->ImgView->Changed();
-    form->mnFileClick();
+    PeekMenu(*form, "N1");
     EXPECT_TRUE(form->Command(QStringLiteral("mnSave"))->isEnabled());
     EXPECT_TRUE(form->Command(QStringLiteral("mnPrint"))->isEnabled());  // the print wizard
     EXPECT_TRUE(form->Command(QStringLiteral("mnSaveAs"))->isVisible());
-    form->N4Click(form->Menu(QStringLiteral("N4")));
+    PeekMenu(*form, "N4");
     EXPECT_TRUE(form->Command(QStringLiteral("N73"))->isEnabled());
     EXPECT_TRUE(form->Menu(QStringLiteral("N58"))->menuAction()->isEnabled());
 
     form->SavaModa = QStringLiteral("0");
-    form->mnFileClick();
+    PeekMenu(*form, "N1");
     EXPECT_FALSE(form->Command(QStringLiteral("mnSaveAs"))->isVisible());
     form->ImgView->Bitmap().Delete();
     form->ImgView->Changed();
@@ -306,7 +321,7 @@ TEST_F(FrameTest, LauncherOriginIsClearedWhenTheCommandFails)
     {
         qvtest::ScriptedDialogs dialogs;
         dialogs.Message(IDCANCEL);
-        form->mtHand->Click();
+        qvtest::Click(form->mtHand);
     }
     EXPECT_TRUE(form->CoolToolBarFinished);
     EXPECT_FALSE(CurrentCommandOrigin() == TCommandOrigin::ToolPanel);

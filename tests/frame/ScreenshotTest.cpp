@@ -83,6 +83,7 @@ TEST(Screenshots, MainWindowWithAPicture)
     QCoreApplication::processEvents();
     form.OtherMainForm->SetPanelNexPhotoSize();
     form.ScaleFitImg();
+    // The hand tool's cursor for the picture; the shot tests no control.
     form.mtHand->Click();
     QCoreApplication::processEvents();
     QDir().mkpath(dir);

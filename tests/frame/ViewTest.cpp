@@ -86,7 +86,7 @@ protected:
 TEST_F(ViewTest, ButtonsAndWheelStepThroughTheZoomTable)
 {
     LoadPicture(400, 300);
-    form->N1001Click();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N1001"));
     EXPECT_EQ(form->ScaleTrackBar->Position(), 13);
 
     form->ScaleUpButton->click();
@@ -157,8 +157,8 @@ TEST_F(ViewTest, FitAndHundredPercent)
 TEST_F(ViewTest, HandDragsAndZoomToolClicks)
 {
     LoadPicture(3000, 2000);
-    form->N1001Click();
-    form->mtHand->Click();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N1001"));
+    qvtest::Click(form->mtHand);
     EXPECT_TRUE(form->mtHand->Down());
     EXPECT_FALSE(form->mtArrow->Down());
     EXPECT_EQ(form->ImgView->CursorId(), 252);
@@ -178,7 +178,7 @@ TEST_F(ViewTest, HandDragsAndZoomToolClicks)
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(60, 70));
     EXPECT_EQ(form->ImgView->CursorId(), 252);
 
-    form->mtZoom->Click();
+    qvtest::Click(form->mtZoom);
     EXPECT_EQ(form->ImgView->CursorId(), 317);
     QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
     EXPECT_DOUBLE_EQ(Zoom(), 120.0);
@@ -186,10 +186,10 @@ TEST_F(ViewTest, HandDragsAndZoomToolClicks)
     EXPECT_DOUBLE_EQ(Zoom(), 100.0);
 
     // Without a picture the hand and zoom tools do not switch.
-    form->mtArrow->Click();
+    qvtest::Click(form->mtArrow);
     form->ImgView->Bitmap().Delete();
     form->ImgView->Changed();
-    form->mtHand->Click();
+    qvtest::Click(form->mtHand);
     EXPECT_TRUE(form->mtArrow->Down());
 }
 

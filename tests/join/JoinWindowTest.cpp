@@ -130,6 +130,7 @@ TEST_F(JoinWindow, NextNeedsTwoToFourPhotosAndShowsThePreviews)
     EXPECT_FALSE(image1->pixmap().isNull());  // drawn by the data generator
     Add(form, dialogs, {photos[0]});
     EXPECT_FALSE(form.NextButton->isEnabled());
+    // The routine refuses by itself as well, whichever way it is reached.
     form.NextButtonClick();  // a request with one photo does nothing
     EXPECT_EQ(form.AcivePageNum(), 0);
     Add(form, dialogs, {photos[1]});

@@ -145,7 +145,7 @@ TEST_F(LiquifyCommand, DragWarpsOkCommitsOneStepUndoAndCancelChangeNothing)
     EXPECT_EQ(after.Pixel(0, 0), before.Pixel(0, 0));
     EXPECT_EQ(after.Pixel(399, 150), before.Pixel(399, 150));
     EXPECT_TRUE(IsOpaque(after));
-    form->N2_UndoMClick();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
     EXPECT_TRUE(form->ImgView->Bitmap() == before);
 }
 

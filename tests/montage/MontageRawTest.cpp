@@ -3,6 +3,10 @@
 // undo point, Cancel gives neither.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
+#include "support/WindowDriver.h"
+
 #include <QDialog>
 #include <QTemporaryDir>
 
@@ -39,7 +43,9 @@ TEST_F(MontageRawTest, DialogOkAddsTheDevelopedLayerAndCancelAddsNothing)
 
     int gamma = 0;
     TFormOpenRAW::SetShowHook([&](TFormOpenRAW* dlg) {
-        dlg->ButtonOpenClick();
+        dlg->show();
+        EXPECT_TRUE(qvtest::WaitShown(dlg));
+        qvtest::Click(dlg->ButtonOpen);
         gamma = dlg->S.Gamma;
         return dlg->result() == QDialog::Accepted ? int(mrOk) : int(mrCancel);
     });

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QDir>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
@@ -65,6 +66,16 @@ QStringList LastEvent(const QString& name)
     return {};
 }
 
+// "Добавить слой" and the item of the menu it opens, pressed with the mouse.
+void AddLayerFrom(TFormMontage& d, QAction* item)
+{
+    ASSERT_TRUE(qvtest::WaitShown(&d));
+    qvtest::Click(d.ButtonAddLayer1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.OpenPopupMenu->isVisible(); }, 3000));
+    QTest::mouseClick(d.OpenPopupMenu, Qt::LeftButton, {}, d.OpenPopupMenu->actionGeometry(item).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.OpenPopupMenu->isVisible(); }, 3000));
+}
+
 // A window on its own over a 1200 x 800 photo (work copy 1344 x 896 on this screen).
 class MontageWindow : public ::testing::Test {
 protected:
@@ -95,7 +106,7 @@ protected:
     {
         qvtest::ScriptedDialogs dialogs;
         dialogs.File(Write("red.png", Solid(300, 200, Color32(220, 10, 10))));
-        w->DialogMIClick(0);
+        AddLayerFrom(*w, w->DialogMI);
         ASSERT_EQ(w->Model().Canvas.LayersCount(), 2);
     }
     QPoint ViewPoint(double x, double y) const { return w->IEN->BitmapToView(QPointF(x, y)).toPoint(); }
@@ -147,7 +158,7 @@ TEST_F(MontageWindow, EverySourceAddsALayerToTheListTopmostFirst)
         album->BackName->setText(bg);
         album->accept();
     });
-    w->DialogMIClick(1);
+    AddLayerFrom(*w, w->BackGrMI);
     ASSERT_EQ(w->Model().Canvas.LayersCount(), 3);
     EXPECT_EQ(w->Model().RecordOfLayer(2)->Name, QStringLiteral("Фон bg.png"));
 
@@ -162,14 +173,14 @@ TEST_F(MontageWindow, EverySourceAddsALayerToTheListTopmostFirst)
             chosen = chooser->FileName;
             chooser->accept();
         });
-        w->DialogMIClick(tag);
+        AddLayerFrom(*w, tag == 2 ? w->ClipartMI : w->TekstureMI);
     }
     ASSERT_EQ(w->Model().Canvas.LayersCount(), 5);
     EXPECT_EQ(w->Model().RecordOfLayer(3)->Name, QStringLiteral("Украшение clip.png"));
     EXPECT_EQ(w->Model().RecordOfLayer(4)->Name, QStringLiteral("Текстура texture.png"));
 
     SetModalShowHook({});
-    w->DialogMIClick(4);
+    AddLayerFrom(*w, w->MainFormMI);
     ASSERT_EQ(w->Model().Canvas.LayersCount(), 6);
     EXPECT_EQ(w->LBlLayersList->count(), 6);
     EXPECT_EQ(w->Model().RecordOfLayer(5)->Name, QStringLiteral("Исходное фото"));
@@ -184,7 +195,7 @@ TEST_F(MontageWindow, EverySourceAddsALayerToTheListTopmostFirst)
     f.close();
     qvtest::ScriptedDialogs dialogs;
     dialogs.File(text).Message(IDOK);
-    w->DialogMIClick(0);
+    AddLayerFrom(*w, w->DialogMI);
     ASSERT_EQ(dialogs.Seen().size(), 2u);
     EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("Выбранный файл не является изображением."));
     EXPECT_EQ(dialogs.Seen()[1].caption, QStringLiteral("Внимание!"));
@@ -379,7 +390,7 @@ TEST_F(MontageWindow, SaveKeepsTheMontageAndItsUndoState)
     const QString target = dir.filePath("montage.png");
     qvtest::ScriptedDialogs dialogs;
     dialogs.File(target, 1);
-    ASSERT_TRUE(w->ButtonSaveClick());
+    qvtest::Click(w->ButtonSave);
     EXPECT_TRUE(w->SavedWas);
     TBitmap32 saved;
     QString error;
@@ -393,9 +404,13 @@ TEST_F(MontageWindow, SaveKeepsTheMontageAndItsUndoState)
     EXPECT_EQ(w->Model().History().GetHistoryIndex(), index);
     // A cancelled dialog writes nothing but still counts as a save asked for.
     w->SavedWas = false;
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    ASSERT_TRUE(QFile::remove(target));
     dialogs.Cancel();
-    EXPECT_FALSE(w->ButtonSaveClick());
+    qvtest::Click(w->ButtonSave);
     EXPECT_TRUE(w->SavedWas);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), files.size() - 1);
 }
 
 class MontageCommand : public qvtest::MainFormFixture {
@@ -431,19 +446,21 @@ TEST_F(MontageCommand, CancelAfterASaveLeavesThePhotoAndReportsTheSave)
     ASSERT_TRUE(menu && menu->isEnabled());
     ASSERT_TRUE(tool && tool->isEnabled());
     bool held = false;
-    MontageDialogShowHook() = [&](TFormMontage& d) {
-        held = form->GetBlockProcess() && form->BlockText == QStringLiteral("Фотомонтаж");
-        EXPECT_EQ(d.Model().Canvas.LayersCount(), 1);
-        EXPECT_EQ(d.LBlLayersList->currentRow(), 0);
-        EXPECT_EQ(d.Model().ImgMass[0]->Name, QStringLiteral("Исходное фото"));
-        qvtest::ScriptedDialogs dialogs;
-        dialogs.File(dir.filePath("copy.jpg"), 0);
-        EXPECT_TRUE(d.ButtonSaveClick());
-        d.ZoomBar->Scale100ButtonClick();
-        d.ZoomBar->ScaleUpButtonClick();
-        return int(QDialog::Rejected);
-    };
-    tool->trigger();
+    // The tool bar's button; the window is cancelled once inspected.
+    qvtest::WithNextWindow([&] { tool->trigger(); },
+                           [&](QWidget& shown) {
+                               auto& d = static_cast<TFormMontage&>(shown);
+                               held = form->GetBlockProcess() && form->BlockText == QStringLiteral("Фотомонтаж");
+                               EXPECT_EQ(d.Model().Canvas.LayersCount(), 1);
+                               EXPECT_EQ(d.LBlLayersList->currentRow(), 0);
+                               EXPECT_EQ(d.Model().ImgMass[0]->Name, QStringLiteral("Исходное фото"));
+                               qvtest::ScriptedDialogs dialogs;
+                               dialogs.File(dir.filePath("copy.jpg"), 0);
+                               qvtest::Click(d.ButtonSave);
+                               EXPECT_EQ(dialogs.Seen().size(), 1u);
+                               qvtest::Click(d.ZoomBar->Scale100Button);
+                               qvtest::Click(d.ZoomBar->ScaleUpButton);
+                           });
     EXPECT_TRUE(held);
     EXPECT_FALSE(form->GetBlockProcess());
     EXPECT_EQ(CurrentZoom, zoomBefore);
@@ -491,12 +508,13 @@ TEST_F(MontageCommand, ApplyOnALargePhotoGivesItsFullSizeAndOneStep)
     OpenPhoto(4000, 3000);
     const int steps = form->HList->count();
     int left = 0, top = 0, width = 0, height = 0;
-    MontageDialogShowHook() = [&](TFormMontage& d) {
+    auto place = [&](TFormMontage& d) {
         qvtest::ScriptedDialogs dialogs;
         const QString red = dir.filePath("red.png");
         EXPECT_TRUE(SaveBitmap32ToFile(Solid(300, 200, Color32(220, 10, 10)), red));
         dialogs.File(red);
-        d.DialogMIClick(0);
+        AddLayerFrom(d, d.DialogMI);
+        ASSERT_EQ(d.Model().Canvas.LayersCount(), 2);
         // Placed by hand at (100, 50), 300 x 200 on the work copy.
         TMontageLayer& l = d.Model().Canvas.Layers.at(1);
         const double workW = d.Model().Canvas.Layers[0].Bitmap.Width();
@@ -510,12 +528,11 @@ TEST_F(MontageCommand, ApplyOnALargePhotoGivesItsFullSizeAndOneStep)
         top = int(std::nearbyint(50 * a));
         width = int(std::nearbyint(300 * a));
         height = int(std::nearbyint(200 * a));
-        d.ButtonApplyClick();
+        qvtest::Click(d.ButtonApply);
         EXPECT_EQ(d.result(), int(QDialog::Accepted));
-        return d.result();
     };
-    QAction* menu = form->Command(QStringLiteral("PhotomontageMI"));
-    menu->trigger();
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("PhotomontageMI")); },
+                           [&](QWidget& shown) { place(static_cast<TFormMontage&>(shown)); });
     const TBitmap32& out = form->ImgView->Bitmap();
     EXPECT_EQ(out.Width(), 4000);
     EXPECT_EQ(out.Height(), 3000);

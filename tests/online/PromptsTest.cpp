@@ -20,6 +20,7 @@
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
 
 using namespace promptstest;
 
@@ -125,7 +126,10 @@ TEST_F(ReviewSchedule, FirstStartThenDayFiveThenEveryFifteenDays)
     EXPECT_FALSE(ShowReviewIfDue(nullptr));
     // A link: the page opens and the window is not asked for again.
     world.now = shownAt.addDays(15);
-    act = [](TFormReview& r) { r.LblRewiew2->OnClick(); };
+    act = [](TFormReview& r) {
+        ASSERT_TRUE(qvtest::WaitShown(&r));
+        qvtest::Click(r.LblRewiew2);
+    };
     EXPECT_TRUE(ShowReviewIfDue(nullptr));
     EXPECT_EQ(world.opened, QStringList({"https://site.example/add-new-feature.php"}));
     EXPECT_EQ(IntValue("ReviewNoShow"), 1);
@@ -153,7 +157,8 @@ TEST_F(ReviewSchedule, AModalWindowStillSpendsTheFirstChance)
     world.now = first.addDays(15);
     act = [](TFormReview& r) {
         // "Do not show again", by its caption, then the small close button.
-        r.LblNoShow->OnClick();
+        ASSERT_TRUE(qvtest::WaitShown(&r));
+        qvtest::Click(r.LblNoShow);
         EXPECT_TRUE(r.BtnNoShow->isChecked());
         r.BtnCloseX->click();
     };

@@ -157,7 +157,7 @@ std::vector<RoutineCase> Routines()
              TMainWater engine;
              engine.Setting = WaterPreset(1);
              TNoiseRandom rng(6);
-             engine.RunClick(b, 3, rng);
+             engine.RunClick(b, 3, rng);  // the painting engine's run, no window
          })},
         {"DisplaceByMap", [](const TBitmap32& s) {
              TBitmap32 d(s.Width(), s.Height());

@@ -157,10 +157,6 @@ TEST_F(PrintWizardTest, PrintFromTheMainWindowOpensTheWizardWithThePhotoFitted)
     form.ImgView->Bitmap().SetSize(600, 400);
     form.ImgView->Bitmap().Clear(0xFF20A040u);
     form.ImgView->Changed();
-    form.mnFileClick();
-    QAction* print = form.Command(QStringLiteral("mnPrint"));
-    ASSERT_TRUE(print);
-    ASSERT_TRUE(print->isEnabled());
 
     int shown = 0;
     SetModalShowHook([&](QDialog& d) {
@@ -181,7 +177,9 @@ TEST_F(PrintWizardTest, PrintFromTheMainWindowOpensTheWizardWithThePhotoFitted)
         EXPECT_NEAR(r.Width() / r.Height(), 1.5, 0.02);
         wizard->CloseBtn->click();
     });
-    print->trigger();
+    // "Печать" in the File menu, enabled once the menu opens over a picture.
+    ASSERT_TRUE(qvtest::WaitShown(&form));
+    qvtest::ClickMenuItem(form, QStringLiteral("mnPrint"));
     EXPECT_EQ(shown, 1);
     ImageModified = false;
 }

@@ -174,7 +174,8 @@ TEST_F(RawDialogTest, ContinueDevelopsAtFullSizeAndStoresTheChoice)
 {
     auto dlg = Opened();
     dlg->show();
-    dlg->ButtonOpenClick();
+    ASSERT_TRUE(qvtest::WaitShown(dlg.get()));
+    qvtest::Click(dlg->ButtonOpen);
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
     ASSERT_EQ(fake.developed.size(), 2u);
     EXPECT_EQ(fake.developed[1].half_size, 0);
@@ -191,7 +192,9 @@ TEST_F(RawDialogTest, ContinueDevelopsAtFullSizeAndStoresTheChoice)
     ASSERT_TRUE(again->OpenFile(QStringLiteral("/nowhere/shot.dng"), false));
     const size_t before = fake.developed.size();
     EXPECT_EQ(fake.developed.back().half_size, 0);
-    again->ButtonOpenClick();
+    again->show();
+    ASSERT_TRUE(qvtest::WaitShown(again.get()));
+    qvtest::Click(again->ButtonOpen);
     EXPECT_EQ(fake.developed.size(), before);
     EXPECT_FALSE(reg.ReadBool(QStringLiteral("RAW_HalfSize")));
 }
@@ -200,8 +203,9 @@ TEST_F(RawDialogTest, ContinueDuringADevelopmentStillGivesFullSize)
 {
     auto dlg = Opened();
     dlg->show();
+    ASSERT_TRUE(qvtest::WaitShown(dlg.get()));
     dlg->TrackBarGamma->SetPosition(300);
-    fake.duringProcess = [&] { dlg->ButtonOpenClick(); };  // pressed while the preview develops
+    fake.duringProcess = [&] { qvtest::Click(dlg->ButtonOpen); };  // pressed while the preview develops
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->result() == QDialog::Accepted; }, 3000));
     EXPECT_EQ(fake.developed.back().half_size, 0);
     EXPECT_EQ(dlg->Bitmap().Width(), 40);
@@ -265,7 +269,8 @@ TEST_F(RawDialogTest, PresetsSaveListApplyDeleteAndPersist)
         qvtest::ScriptedDialogs dialogs;
         dialogs.Message(IDYES);
         dlg->PresetSetCB->setCurrentIndex(2);
-        dlg->PresetDelBtnClick();
+        ASSERT_TRUE(qvtest::WaitShown(dlg.get()));
+        qvtest::Click(dlg->PresetDelBtn);
         EXPECT_EQ(dlg->PresetSetCB->count(), 3);
         EXPECT_EQ(dlg->PresetSetCB->currentIndex(), 2);
         EXPECT_FALSE(dlg->PresetDelBtn->isEnabled());
@@ -336,10 +341,12 @@ TEST_F(RawDialogTest, ResetOpensTheFileAgainWithTheDecoderDefaults)
     ASSERT_TRUE(rawtest::WriteBayerDng(path));  // only its existence matters to the fake
     TFormOpenRAW dlg(form.get());
     ASSERT_TRUE(dlg.OpenFile(path, false));
+    dlg.show();
+    ASSERT_TRUE(qvtest::WaitShown(&dlg));
     dlg.TrackBarGamma->SetPosition(300);
     dlg.TimerRAW->stop();
     const size_t before = fake.developed.size();
-    dlg.LblSetDefualtClick();
+    qvtest::Click(dlg.LblSetDefualt);
     EXPECT_EQ(dlg.S.Gamma, 222);
     EXPECT_EQ(dlg.SpinEditGamma->text(), QStringLiteral("222"));
     ASSERT_EQ(fake.developed.size(), before + 1);
@@ -350,7 +357,7 @@ TEST_F(RawDialogTest, ResetOpensTheFileAgainWithTheDecoderDefaults)
     QFile::remove(path);
     dlg.TrackBarGamma->SetPosition(300);
     dlg.TimerRAW->stop();
-    dlg.LblSetDefualtClick();
+    qvtest::Click(dlg.LblSetDefualt);
     EXPECT_EQ(fake.developed.size(), before + 1);
     EXPECT_EQ(dlg.S.Gamma, 300);
 }
@@ -412,7 +419,9 @@ TEST_F(RawOpenRoadTest, ContinuePutsTheFullSizePictureInWithOneHistoryPoint)
     TFormOpenRAW::SetShowHook([&](TFormOpenRAW* dlg) {
         shownInfo = dlg->LblInfo2->text();
         EXPECT_EQ(FormOpenRAW, dlg);
-        dlg->ButtonOpenClick();
+        dlg->show();
+        EXPECT_TRUE(qvtest::WaitShown(dlg));
+        qvtest::Click(dlg->ButtonOpen);
         return dlg->result() == QDialog::Accepted ? int(mrOk) : int(mrCancel);
     });
     form->OpenNewFile(path);
@@ -428,7 +437,9 @@ TEST_F(RawOpenRoadTest, CancelOrATruncatedFileKeepsTheCurrentPicture)
     const QString path = dir.filePath(QStringLiteral("shot.dng"));
     ASSERT_TRUE(rawtest::WriteBayerDng(path));
     TFormOpenRAW::SetShowHook([](TFormOpenRAW* dlg) {
-        dlg->ButtonOpenClick();
+        dlg->show();
+        EXPECT_TRUE(qvtest::WaitShown(dlg));
+        qvtest::Click(dlg->ButtonOpen);
         return int(mrOk);
     });
     form->OpenNewFile(path);

@@ -29,6 +29,7 @@
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -275,9 +276,10 @@ TEST_F(RecentWindowsTest, OpeningGuardsAgainstReentryAndVanishedFiles)
     form->OpenNewFile(b);
     WithRecentWindow([&](TRecents& w) {
         Shown(w);
+        ASSERT_TRUE(qvtest::WaitShown(&w));
         w.RecentPhoto->SelectRow(0);  // a, the oldest
         w.OpenStarted = true;
-        w.ButtonOpenClick();
+        qvtest::Click(w.ButtonOpen);
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(form->CurrentFileName, b);
         w.OpenStarted = false;
@@ -285,7 +287,7 @@ TEST_F(RecentWindowsTest, OpeningGuardsAgainstReentryAndVanishedFiles)
         QFile::remove(a);
         qvtest::ScriptedDialogs dialogs;
         dialogs.Message(IDOK);
-        w.ButtonOpenClick();
+        qvtest::Click(w.ButtonOpen);
         EXPECT_EQ(dialogs.LastText(), MSG_FILE_NOT_OPEN + QLatin1Char('\n') + a);
         EXPECT_TRUE(w.isVisible());
         EXPECT_FALSE(w.OpenStarted);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QAction>
 #include <QComboBox>
 #include <QListWidget>
@@ -28,6 +29,7 @@
 #include "shell/settings/ProgramRegistry.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -67,6 +69,17 @@ protected:
     }
     void TearDown() override { TFormReplaceBg::HelpShowHook() = {}; }
     const TBitmap32& Shown() const { return d->Imaga->Layers().at(0).Bitmap; }
+    // A button of the dialog pressed with the mouse, the dialog on screen.
+    void Press(QWidget* button)
+    {
+        ASSERT_NE(button, nullptr);
+        if (!d->isVisible()) {
+            d->show();
+            ASSERT_TRUE(qvtest::WaitShown(d.get()));
+        }
+        qvtest::Click(button);
+    }
+    QWidget* FileButton() const { return d->findChild<QPushButton*>(QStringLiteral("FileBtn")); }
     std::unique_ptr<TFormReplaceBg> d;
 };
 
@@ -122,7 +135,7 @@ TEST_F(ReplaceBgDialog, ApplyWithoutOutlineSaysSoAndCancels)
     d->Prepare(Photo(300, 200), QSize(2000, 2000));
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(mrOk);
-    d->ButtonApplyClick();
+    Press(d->ButtonApply);
     EXPECT_EQ(dialogs.LastText(), QStringLiteral("Фигура не выделена"));
     EXPECT_EQ(d->result(), int(QDialog::Rejected));
 }
@@ -162,7 +175,7 @@ TEST_F(ReplaceBgDialog, ApplyOnALargePhotoRunsAtFullSizeWithTheScaledOutline)
     ASSERT_TRUE(WaitRun(*d));
     TBitmap32 out;
     d->Result = &out;
-    d->ButtonApplyClick();
+    Press(d->ButtonApply);
     EXPECT_EQ(d->result(), int(QDialog::Accepted));
     ASSERT_EQ(out.Width(), 6000);
     ASSERT_EQ(out.Height(), 4000);
@@ -189,7 +202,7 @@ TEST_F(ReplaceBgDialog, SaveWritesJpegOnWhiteAndPngWithAlphaAfterNoBackground)
     d->BGNilRB->setChecked(true);
     ASSERT_TRUE(WaitRun(*d));
     EXPECT_FALSE(d->SavedWas);
-    ASSERT_TRUE(d->ButtonSaveClick());
+    Press(d->ButtonSave);
     EXPECT_TRUE(d->SavedWas);
     TIEBitmap back;
     ASSERT_TRUE(LoadImageFile(jpg, back, nullptr, nullptr));
@@ -198,7 +211,7 @@ TEST_F(ReplaceBgDialog, SaveWritesJpegOnWhiteAndPngWithAlphaAfterNoBackground)
 
     const QString png = dir.filePath(QStringLiteral("out.png"));
     dialogs.File(png, 1);
-    ASSERT_TRUE(d->ButtonSaveClick());
+    Press(d->ButtonSave);
     ASSERT_TRUE(LoadImageFile(png, back, nullptr, nullptr));
     b = IEBitmapToNewBitmap32(back);
     EXPECT_FALSE(IsOpaque(b));
@@ -206,12 +219,15 @@ TEST_F(ReplaceBgDialog, SaveWritesJpegOnWhiteAndPngWithAlphaAfterNoBackground)
 
     // A cancelled save is not reported as saved; a failed one says why and leaves no file.
     d->SavedWas = false;
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
     dialogs.Cancel();
-    EXPECT_FALSE(d->ButtonSaveClick());
+    Press(d->ButtonSave);
     EXPECT_FALSE(d->SavedWas);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
     const QString bad = dir.filePath(QStringLiteral("missing/folder/out.png"));
     dialogs.File(bad, 1).Message(mrOk);
-    EXPECT_FALSE(d->ButtonSaveClick());
+    Press(d->ButtonSave);
+    EXPECT_FALSE(dialogs.LastText().isEmpty());
     EXPECT_FALSE(d->SavedWas);
     EXPECT_FALSE(QFileInfo::exists(bad));
 }
@@ -229,7 +245,7 @@ TEST_F(ReplaceBgDialog, ChosenFileThatIsNoPictureOrDamagedKeepsTheDialogAndOutli
     f.close();
     qvtest::ScriptedDialogs dialogs;
     dialogs.File(txt).Message(mrOk);
-    d->FileBtnClick();
+    Press(FileButton());
     EXPECT_EQ(dialogs.LastText(), QStringLiteral("Выбранный файл не является изображением."));
     EXPECT_FALSE(d->BGFileRB->isChecked());
 
@@ -239,7 +255,7 @@ TEST_F(ReplaceBgDialog, ChosenFileThatIsNoPictureOrDamagedKeepsTheDialogAndOutli
     g.write("\x89PNG\r\n\x1a\n broken");
     g.close();
     dialogs.File(broken).Message(mrOk);
-    d->FileBtnClick();
+    Press(FileButton());
     ASSERT_TRUE(WaitRun(*d));
     EXPECT_TRUE(dialogs.LastText().startsWith(QStringLiteral("Невозможно открыть файл.")));
     EXPECT_TRUE(d->Engine().HasOutline());
@@ -344,8 +360,12 @@ TEST(ReplaceBgTip, ShownOnEveryOpeningUntilTheBoxIsTicked)
         ++shown;
         auto& tip = static_cast<TFormHelpReplace&>(dlg);
         EXPECT_TRUE(tip.windowFlags().testFlag(Qt::FramelessWindowHint));
-        if (tick)
-            tip.BtnNoShowClick();
+        if (tick) {
+            tip.show();
+            ASSERT_TRUE(qvtest::WaitShown(&tip));
+            qvtest::Click(tip.BtnNoShow);
+            tip.hide();
+        }
     };
     TFormReplaceBg d;
     d.show();
@@ -397,9 +417,11 @@ TEST_F(ReplaceBgCommand, CancelLeavesThePhotoAndApplyAddsOneStep)
     EXPECT_EQ(form->HList->count(), steps);
 
     ReplaceBgDialogShowHook() = [](TFormReplaceBg& d) {
+        d.show();
+        EXPECT_TRUE(qvtest::WaitShown(&d));
         Outline(d, {{100, 100}, {300, 100}, {300, 300}});
         WaitRun(d);
-        d.ButtonApplyClick();
+        qvtest::Click(d.ButtonApply);
         return d.result();
     };
     a->trigger();

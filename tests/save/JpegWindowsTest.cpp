@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
@@ -98,9 +100,11 @@ TEST_F(VisualJpegTest, PreviewsTheMainPictureAndSavesAJpg)
     EXPECT_EQ(w->SR->horizontalScrollBar()->value(), w->DS->horizontalScrollBar()->value());
 
     // A name ending in .jpeg is written as .jpg.
+    w->show();
+    ASSERT_TRUE(qvtest::WaitShown(w));
     qvtest::ScriptedDialogs dialogs;
     dialogs.File(dir.filePath(QStringLiteral("web.jpeg")));
-    w->sButton3Click();
+    qvtest::Click(w->sButton3);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("web.jpeg"))));
     TIEBitmap saved;
     ASSERT_TRUE(LoadImageFile(dir.filePath(QStringLiteral("web.jpg")), saved, nullptr, nullptr));

@@ -23,6 +23,7 @@
 #include "shell/controls/VqSpinEdit.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
@@ -171,7 +172,7 @@ TEST_F(SaveCommandsTest, AskModeNoGoesToSaveAsAndTheNewFileBecomesTheDocument)
     form->SavaModa = QStringLiteral("2");
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(IDNO).File(dir.filePath("copy.png"), sfPng - 1);
-    form->mnSaveClick();
+    qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
 
     EXPECT_EQ(dialogs.Seen().front().text, MSG_REWRITE_ORIGINAL_PHOTO);
     EXPECT_EQ(Bytes(original), before);
@@ -280,7 +281,7 @@ TEST_F(SaveCommandsTest, FailedSavesKeepTheOldFileAndThePictureModified)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
         qvtest::ScriptedDialogs dialogs;
         dialogs.Message(IDOK);
-        form->mnSaveClick();
+        qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
         EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("только для чтения")));
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
@@ -293,7 +294,7 @@ TEST_F(SaveCommandsTest, FailedSavesKeepTheOldFileAndThePictureModified)
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         qvtest::ScriptedDialogs dialogs;
         dialogs.Message(IDOK);
-        form->mnSaveClick();
+        qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, oldHandler);
         EXPECT_TRUE(dialogs.LastText().startsWith(QStringLiteral("Не удалось сохранить файл")));
@@ -326,7 +327,7 @@ TEST_F(SaveCommandsTest, ARawSourceIsNeverOverwrittenAndTheSaveModeStays)
 
     qvtest::ScriptedDialogs dialogs;
     dialogs.File(dir.filePath(QStringLiteral("shot")), sfJpeg - 1);
-    form->mnSaveClick();
+    qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
     ASSERT_EQ(dialogs.Seen().size(), 1u);
     EXPECT_EQ(dialogs.Seen()[0].kind, TDialogRequest::SaveFile);
     EXPECT_EQ(dialogs.Seen()[0].fileName, QStringLiteral("shot"));
@@ -396,7 +397,7 @@ TEST_F(SaveCommandsTest, CopyAndPrintPreviewTakeTheFlattenedPicture)
 {
     form->OpenNewFile(WritePicture(QStringLiteral("c.png"), 30, 50));
     Change();
-    form->N23Click();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N23"));
     const QImage copied = QApplication::clipboard()->image();
     ASSERT_EQ(copied.size(), QSize(30, 50));
     EXPECT_EQ(copied.pixel(1, 1), QColor(Qt::red).rgb());
@@ -404,6 +405,8 @@ TEST_F(SaveCommandsTest, CopyAndPrintPreviewTakeTheFlattenedPicture)
 
     QPageLayout::Orientation orientation = QPageLayout::Landscape;
     form->PrintPreviewHook = [&](QPrinter& printer) { orientation = printer.pageLayout().orientation(); };
+    // The print preview's menu item is kept out of sight, so no user path
+    // reaches it: its routine is called.
     form->mnPrintClick();
     EXPECT_EQ(orientation, QPageLayout::Portrait);
     EXPECT_FALSE(form->BlockProcess());

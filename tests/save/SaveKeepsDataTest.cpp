@@ -22,6 +22,7 @@
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/Globals.h"
 #include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
@@ -200,7 +201,7 @@ TEST_F(SaveKeepsDataTest, SavingThroughASymbolicLinkUpdatesItsTarget)
     form->OpenNewFile(link);
     Change();
     form->SavaModa = QStringLiteral("1");
-    form->mnSaveClick();
+    qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
 
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(IsRed(target));
@@ -237,7 +238,7 @@ TEST_F(SaveKeepsDataTest, ASaveKilledHalfWayLeavesNothingAfterTheNextSave)
     form->OpenNewFile(path);
     Change();
     form->SavaModa = QStringLiteral("1");
-    form->mnSaveClick();
+    qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
     EXPECT_FALSE(ImageModified);
     EXPECT_TRUE(IsRed(path));
     EXPECT_EQ(Entries(), (QStringList{QFileInfo(live).fileName(), "photo.png"}));
@@ -266,7 +267,7 @@ TEST_F(SaveKeepsDataTest, AJpegSaveKeepsItsProfileXmpAndIptc)
     form->OpenNewFile(path);
     Change();
     form->SavaModa = QStringLiteral("1");
-    form->mnSaveClick();
+    qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
     ASSERT_FALSE(ImageModified);
     EXPECT_TRUE(IsRed(path));
 
@@ -315,7 +316,7 @@ TEST_F(SaveKeepsDataTest, APngSaveKeepsItsProfileUnderItsName)
     form->OpenNewFile(path);
     Change();
     form->SavaModa = QStringLiteral("1");
-    form->mnSaveClick();
+    qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
     ASSERT_FALSE(ImageModified);
     ASSERT_TRUE(IsRed(path));
     const TPngProfile png = ReadPngProfileWithLibpng(path);
@@ -340,7 +341,7 @@ TEST_F(SaveKeepsDataTest, AFullDiskIsToldInTheProgramsWords)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(IDOK);
-    form->mnSaveClick();
+    qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     const QStringList lines = dialogs.LastText().split(QLatin1Char('\n'));

@@ -20,6 +20,7 @@
 #include "shell/userdata/UserDataPath.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -293,15 +294,18 @@ TEST_F(MainFormTest, MacroCategoryChoiceIsKeptAcrossRuns)
 TEST_F(MainFormTest, ClosingPanelsReturnsToTheArrowUnlessCropOrRetouchIsInUse)
 {
     TMainForm form;
+    form.show();
+    WaitForStartup(form);
+    ASSERT_TRUE(qvtest::WaitShown(&form));
     form.ImgView->Bitmap().SetSize(8, 8);  // the hand needs a picture
-    form.mtHandClick();
+    qvtest::Click(form.mtHand);
     ASSERT_TRUE(form.mtHand->Down());
     form.CloseOtherPanels();
     EXPECT_TRUE(form.mtArrow->Down());
     EXPECT_FALSE(form.mtHand->Down());
     EXPECT_EQ(form.StatusPanels[2]->text(), CAPTION_SH_ARROW);  // the arrow's command ran, not only its picture
 
-    form.mtHandClick();
+    qvtest::Click(form.mtHand);
     form.BtCrop->SetDown(true);
     form.CloseOtherPanels();
     EXPECT_TRUE(form.mtHand->Down());

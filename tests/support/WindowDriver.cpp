@@ -3,16 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSet>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -30,6 +39,26 @@ bool IsTransient(const QWidget* w)
 {
     return qobject_cast<const QMenu*>(w) || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup ||
            w->inherits("QComboBoxPrivateContainer") || w->inherits("QTipLabel");
+}
+
+// Where a user presses a control: a check box or radio button on its mark
+// and caption (the row the layout gives it may be wider, and a press in the
+// empty part past the caption does nothing), anything else in its middle.
+QPoint UserPoint(QWidget* widget)
+{
+    const bool check = qobject_cast<QCheckBox*>(widget);
+    if (check || qobject_cast<QRadioButton*>(widget)) {
+        auto* b = static_cast<QAbstractButton*>(widget);
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        opt.icon = b->icon();
+        opt.iconSize = b->iconSize();
+        return b->style()
+            ->subElementRect(check ? QStyle::SE_CheckBoxClickRect : QStyle::SE_RadioButtonClickRect, &opt, b)
+            .center();
+    }
+    return widget->rect().center();
 }
 
 }  // namespace
@@ -92,7 +121,6 @@ void ClickMenuItem(TMainForm& form, const QString& name)
 {
     QAction* action = FindCommand(form, name);
     ASSERT_NE(action, nullptr) << "no menu item " << name.toStdString();
-    ASSERT_TRUE(action->isEnabled()) << "menu item " << name.toStdString() << " is disabled";
 
     // The chain of menus from the menu bar down to the item.
     std::vector<std::pair<QMenu*, QAction*>> chain;  // menu, and the action inside it to open or click
@@ -114,6 +142,7 @@ void ClickMenuItem(TMainForm& form, const QString& name)
         !action->isVisible()) {
         // A tool-bar button or an item kept out of sight: reach it as its
         // shortcut or button would.
+        ASSERT_TRUE(action->isEnabled()) << "menu item " << name.toStdString() << " is disabled";
         action->trigger();
         return;
     }
@@ -134,6 +163,12 @@ void ClickMenuItem(TMainForm& form, const QString& name)
                 QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
             continue;
         }
+        // The menu brings its items up to date as it opens: the item's state
+        // counts once the user sees it.
+        if (!action->isEnabled()) {
+            top->close();
+            FAIL() << "menu item " << name.toStdString() << " is disabled";
+        }
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
     }
 }
@@ -142,9 +177,40 @@ void Click(QWidget* widget, QPoint pos, Qt::MouseButton button, Qt::KeyboardModi
 {
     ASSERT_NE(widget, nullptr);
     if (pos == QPoint(-1, -1))
-        pos = widget->rect().center();
+        pos = UserPoint(widget);
     QTest::mouseMove(widget, pos);
     QTest::mouseClick(widget, button, modifiers, pos);
+}
+
+void ClickRow(QAbstractItemView* list, int row)
+{
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(row >= 0 && row < list->model()->rowCount()) << "no row " << row;
+    const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
+    list->scrollTo(index);
+    Click(list->viewport(), list->visualRect(index).center());
+}
+
+void ChooseItem(QComboBox* box, int index)
+{
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(index >= 0 && index < box->count()) << "no item " << index;
+    ASSERT_TRUE(box->isEnabled()) << "the box is disabled";
+    ASSERT_TRUE(WaitShown(box)) << "the window of the box is not shown";
+    QAbstractItemView* list = box->view();
+    Click(box);
+    QWidget* popup = list->window();
+    ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); }, 3000)) << "the list did not open";
+    // The list ignores a release that comes within a double click's time of
+    // the click that opened it; a user whose click did not take clicks again.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (popup->isVisible())
+                ClickRow(list, index);
+            return !popup->isVisible();
+        },
+        3000))
+        << "the list did not close";
 }
 
 void TypeKeys(QWidget* control, const QString& text, bool replace)
@@ -365,6 +431,39 @@ QWidget* NextShownChild(QWidget* container, const std::function<void()>& action,
     if (shown)
         WaitShown(shown);
     return shown;
+}
+
+void ClickWhenShown(QWidget* control, int timeoutMs)
+{
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([control] { return control->isVisible() && control->isEnabled(); }, timeoutMs))
+        << control->objectName().toStdString() << " is not shown or not enabled";
+    ASSERT_TRUE(WaitShown(control));
+    Click(control);
+}
+
+void SlideTo(QSlider* slider, int value)
+{
+    ASSERT_NE(slider, nullptr);
+    ASSERT_TRUE(WaitShown(slider));
+    QStyleOptionSlider opt;
+    opt.initFrom(slider);
+    opt.orientation = slider->orientation();
+    opt.minimum = slider->minimum();
+    opt.maximum = slider->maximum();
+    opt.upsideDown = slider->invertedAppearance() != (opt.orientation == Qt::Vertical);
+    opt.tickPosition = slider->tickPosition();
+    opt.tickInterval = slider->tickInterval();
+    opt.singleStep = slider->singleStep();
+    opt.pageStep = slider->pageStep();
+    opt.direction = slider->layoutDirection();
+    auto handleAt = [&](int position) {
+        opt.sliderPosition = opt.sliderValue = position;
+        return slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider).center();
+    };
+    const QPoint from = handleAt(slider->value());
+    const QPoint to = handleAt(std::clamp(value, slider->minimum(), slider->maximum()));
+    Drag(slider, from, to);
 }
 
 }  // namespace qvtest

@@ -14,7 +14,10 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QAction;
+class QComboBox;
+class QSlider;
 class QWidget;
 class TMainForm;
 
@@ -46,9 +49,17 @@ QAction* FindCommand(TMainForm& form, const QString& name);
 // WithNextWindow).
 void ClickMenuItem(TMainForm& form, const QString& name);
 
-// A mouse click at `pos` (the centre by default), widget coordinates.
+// A mouse click at `pos`, widget coordinates; by default where a user
+// presses the control: the middle, or a check box's or radio button's mark
+// and caption.
 void Click(QWidget* widget, QPoint pos = QPoint(-1, -1), Qt::MouseButton button = Qt::LeftButton,
            Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Scrolls the row of a list (first column) into sight and clicks it.
+void ClickRow(QAbstractItemView* list, int row);
+
+// Opens the combo box's list with a click and clicks the item there.
+void ChooseItem(QComboBox* box, int index);
 
 // Gives the control the keyboard focus as a click would, selects what it
 // holds when `replace` is true (Ctrl+A) and types `text` one key at a time.
@@ -113,5 +124,14 @@ QWidget* NextShownChild(QWidget* container, const std::function<void()>& action,
 
 // Closes a window as its Cancel would: reject() for a dialog, close() else.
 void CloseWindow(QWidget* window);
+
+// Waits until the control is on screen and enabled (a panel that has just
+// opened lays out first) and clicks its middle. Fails the test when it never
+// is.
+void ClickWhenShown(QWidget* control, int timeoutMs = kWindowWaitMs);
+
+// Drags the slider's handle with the mouse to where `value` lies and lets
+// go there: the release a user's drag ends with.
+void SlideTo(QSlider* slider, int value);
 
 }  // namespace qvtest

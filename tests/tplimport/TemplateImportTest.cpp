@@ -432,11 +432,14 @@ TEST(TemplateImportWindow, ImportReportsAndRefuses)
     TSourceFolder src;
     TImportNew w;
     w.SetFolder(src.path);
+    w.show();
+    ASSERT_TRUE(qvtest::WaitShown(&w));
     {
         qvtest::ScriptedDialogs dialogs;
         dialogs.Message(mrOk);
-        w.TempName->setText(QStringLiteral(".."));
-        EXPECT_FALSE(w.ImportBtnClick());
+        qvtest::TypeKeys(w.TempName, QStringLiteral(".."));
+        ASSERT_EQ(w.TempName->text(), QStringLiteral(".."));
+        qvtest::Click(w.ImportBtn);
         ASSERT_EQ(dialogs.Seen().size(), 1u);
         EXPECT_TRUE(Entries(CardsFolder()).isEmpty());
     }
@@ -444,7 +447,7 @@ TEST(TemplateImportWindow, ImportReportsAndRefuses)
         qvtest::ScriptedDialogs dialogs;
         dialogs.Message(mrOk);
         w.TempName->setText(QStringLiteral("Рамки"));
-        EXPECT_FALSE(w.ImportBtnClick());
+        qvtest::Click(w.ImportBtn);
         ASSERT_EQ(dialogs.Seen().size(), 1u);
         EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("z_damaged.png"))) << dialogs.LastText().toStdString();
         EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("Импортировано шаблонов: 2")));
@@ -458,7 +461,7 @@ TEST(TemplateImportWindow, ImportReportsAndRefuses)
     {
         qvtest::ScriptedDialogs dialogs;
         dialogs.Message(mrOk);
-        EXPECT_TRUE(w.ImportBtnClick());
+        qvtest::Click(w.ImportBtn);
         ASSERT_EQ(dialogs.Seen().size(), 1u);
         EXPECT_EQ(dialogs.Seen()[0].caption, QStringLiteral("Внимание!"));
         EXPECT_TRUE(dialogs.LastText().startsWith(QStringLiteral("Шаблоны успешно загружены.")));

@@ -509,6 +509,7 @@ void TFormEffect::BuildMontagePage(QWidget* page)
                             overlay));
     auto* row = new QHBoxLayout;
     auto* ok = new QPushButton(QStringLiteral("ОК"), overlay);
+    ok->setObjectName(QStringLiteral("sButton6"));
     auto* cancel = new QPushButton(QStringLiteral("Отмена"), overlay);
     ok->setAutoDefault(false);
     cancel->setAutoDefault(false);

@@ -86,6 +86,7 @@ TFormReplaceBg::TFormReplaceBg(QWidget* parent)
     auto* galeryBtn = new QPushButton(QStringLiteral("Выбрать"), group);
     BGFileRB = new QRadioButton(QStringLiteral("Из файла"), group);
     auto* fileBtn = new QPushButton(QStringLiteral("Выбрать"), group);
+    fileBtn->setObjectName(QStringLiteral("FileBtn"));
     FillPictureCB = new QComboBox(group);
     for (const char* n : kPlacementNames)
         FillPictureCB->addItem(QString::fromUtf8(n));

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "calendar/photo/TCropLa.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/gr32/TLayers.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -37,12 +39,10 @@ TEST(CalendarPhotoCropWindow, HandleDragKeepsThePhotoRatioAndOkCutsTheClampedPar
     EXPECT_LT(BlueComponent(w.Cropos->Bitmap().Pixel(50, 50)), 100);
 
     // "Сохранять пропорции фото": a drag of the bottom-right corner.
-    w.CropMode->setCurrentIndex(1);
-    const TLayerMapping m = w.Cropos->LayerMapping();
-    auto& layers = w.Cropos->Layers();
-    ASSERT_TRUE(layers.MouseDown(Qt::LeftButton, {}, QPointF(180, 80), m));
-    layers.MouseMove({}, QPointF(150, 95), m);
-    layers.MouseUp(Qt::LeftButton, QPointF(150, 95));
+    ASSERT_TRUE(qvtest::WaitShown(&w));
+    qvtest::ChooseItem(w.CropMode, 1);
+    auto at = [&](double x, double y) { return w.Cropos->BitmapToViewport(QPointF(x, y)).toPoint(); };
+    qvtest::Drag(w.Cropos->viewport(), at(180, 80), at(150, 95));
     const TLayerRect r = w.FSelection->Location();
     EXPECT_NEAR(r.Width() / r.Height(), 2.0, 0.02);
     EXPECT_EQ(r.Left, 20);
@@ -60,7 +60,7 @@ TEST(CalendarPhotoCropWindow, HandleDragKeepsThePhotoRatioAndOkCutsTheClampedPar
 
     // Partly outside the photo: clamped on OK, cut from the undarkened photo.
     w.FSelection->SetLocation(TLayerRect{150, -30, 260, 40});
-    w.Button2Click();
+    qvtest::Click(w.Button2);
     EXPECT_EQ(w.result(), QDialog::Accepted);
     ASSERT_EQ(w.Result.Width(), 50);
     ASSERT_EQ(w.Result.Height(), 40);

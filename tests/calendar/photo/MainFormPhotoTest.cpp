@@ -17,6 +17,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/gr32/TLayers.h"
 #include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -113,15 +114,16 @@ TEST_F(CalendarPhotoOnMainForm, PhotoWithMaskAndFrameLandsInThePhotoArea)
 
 TEST_F(CalendarPhotoOnMainForm, CropWindowOkStoresTheCropAndRegenerates)
 {
-    page->ManualCrop->setChecked(true);
-    page->ManualCropClick();
+    page->show();
+    ASSERT_TRUE(qvtest::WaitShown(page));
+    qvtest::Click(page->ManualCrop);
     SetModalShowHook([](QDialog& d) {
         if (auto* crop = qobject_cast<TCropLa*>(&d)) {
             crop->FSelection->SetLocation(TLayerRect{-50, -50, 200, 150});
             crop->Button2->click();
         }
     });
-    page->Cadros->click();
+    qvtest::Click(page->Cadros);
     EXPECT_EQ(regenerated, 1);
     EXPECT_EQ(page->ManualCropResult.Width(), 200);
     EXPECT_EQ(page->ManualCropResult.Height(), 150);

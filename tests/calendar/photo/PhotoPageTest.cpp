@@ -6,6 +6,7 @@
 
 #include "calendar/photo/TCalendarPhotoPage.h"
 #include "platform/dialogs/Dialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ TEST(CalendarPhotoPage, ChoosingAFilePlacesThePhotoUnlessANewCalendarIsBeingSetU
 {
     Calls c;
     TCalendarPhotoPage page(HostFor(c));
+    page.show();
+    ASSERT_TRUE(qvtest::WaitShown(&page));
     QStringList messages;
     SetDialogHandler([&](const TDialogRequest& r) {
         messages << r.caption + QLatin1Char('|') + r.text;
@@ -42,17 +45,16 @@ TEST(CalendarPhotoPage, ChoosingAFilePlacesThePhotoUnlessANewCalendarIsBeingSetU
     });
 
     c.chosen = QStringLiteral("/tmp/notes.txt");
-    page.Button4Click();
+    qvtest::Click(page.Button4);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], QStringLiteral("Внимание!|Выбранный файл не является изображением."));
     EXPECT_TRUE(page.AddFilename->text().isEmpty());
     EXPECT_EQ(c.placed, 0);
 
-    page.ManualCrop->setChecked(true);
-    page.ManualCropClick();
+    qvtest::Click(page.ManualCrop);
     EXPECT_TRUE(page.Cadros->isEnabled());
     c.chosen = QStringLiteral("/tmp/a.jpg");
-    page.Button4Click();
+    qvtest::Click(page.Button4);
     EXPECT_EQ(page.AddFilename->text(), c.chosen);
     EXPECT_FALSE(page.ManualCrop->isChecked());
     EXPECT_FALSE(page.Cadros->isEnabled());
@@ -60,7 +62,7 @@ TEST(CalendarPhotoPage, ChoosingAFilePlacesThePhotoUnlessANewCalendarIsBeingSetU
     EXPECT_EQ(c.flattened, 1);
 
     c.status = QStringLiteral("Новый календарь");
-    page.Button4Click();
+    qvtest::Click(page.Button4);
     EXPECT_EQ(c.placed, 1);
     EXPECT_EQ(c.flattened, 2);
     SetDialogHandler({});
@@ -70,30 +72,32 @@ TEST(CalendarPhotoPage, RadiosEnableTheirButtons)
 {
     Calls c;
     TCalendarPhotoPage page(HostFor(c));
-    page.DFrame->setChecked(true);
-    page.DSimpleClick();
+    page.show();
+    ASSERT_TRUE(qvtest::WaitShown(&page));
+    qvtest::Click(page.DFrame);
     EXPECT_TRUE(page.AddDFrame->isEnabled());
-    page.AddDFrameClick();   // OK: placed again
+    qvtest::Click(page.AddDFrame);  // OK: placed again
     EXPECT_EQ(c.placed, 1);
-    page.DSimple->setChecked(true);
-    page.DSimpleClick();     // back to the plain photo after an OK frame: placed again
+    qvtest::Click(page.DSimple);  // back to the plain photo after an OK frame: placed again
     EXPECT_FALSE(page.AddDFrame->isEnabled());
     EXPECT_EQ(c.placed, 2);
-    page.AddDMaskClick();    // cancelled: nothing
+    // The mask choice is kept out of sight (presets still choose it), so its
+    // button's routine is called as a preset's choice reaches it.
+    page.AddDMaskClick();  // cancelled: nothing
     EXPECT_EQ(c.placed, 2);
 
-    page.NoPhoto->setChecked(true);
-    page.NoPhotoClick();
+    qvtest::Click(page.ManualCrop);
+    ASSERT_TRUE(page.Cadros->isEnabled());
+    qvtest::Click(page.NoPhoto);
     EXPECT_FALSE(page.Button4->isEnabled());
     EXPECT_FALSE(page.ManualCrop->isEnabled());
-    page.CadrosClick();
+    EXPECT_FALSE(page.Cadros->isEnabled());
+    qvtest::Click(page.Cadros);
     EXPECT_EQ(c.crop, 0);
-    page.AutoPhoto->setChecked(true);
-    page.ManualCrop->setChecked(true);
-    page.NoPhotoClick();
+    qvtest::Click(page.AutoPhoto);  // the manual crop chosen before holds again
     EXPECT_TRUE(page.Cadros->isEnabled());
     EXPECT_EQ(page.Cadros->text(), QStringLiteral("Кадрирование фото"));
-    page.CadrosClick();
+    qvtest::Click(page.Cadros);
     EXPECT_EQ(c.crop, 1);
 }
 
