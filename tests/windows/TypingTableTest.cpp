@@ -283,10 +283,20 @@ double ReportedValue(const ControlRow& row, QWidget* control)
     return std::numeric_limits<double>::quiet_NaN();
 }
 
+// A number beyond each end of the range: 70 above the maximum ("325" for
+// 0..255), and below the minimum a smaller positive number where the
+// minimum is above zero, else 70 below it (a box that takes no negatives
+// refuses the minus).
+QStringList OutOfRange(const ControlRow& row)
+{
+    const double below = row.lo > 0 ? std::floor(row.lo / 2) : row.lo - 70;
+    return {QString::number(row.hi + 70, 'f', 0), QString::number(below, 'f', 0)};
+}
+
 QStringList Inputs(const ControlRow& row)
 {
     if (row.traits & ReadOnly)
-        return {QStringLiteral("45")};
+        return QStringList{QStringLiteral("45")} + OutOfRange(row);
     QStringList inputs{QStringLiteral("45")};
     if (!row.unit.isEmpty())
         inputs << QStringLiteral("50");
@@ -294,7 +304,7 @@ QStringList Inputs(const ControlRow& row)
         inputs << QStringLiteral("-") << QStringLiteral("-4") << QStringLiteral("-40");
     if (row.traits & Fraction)
         inputs << QStringLiteral("3.5") << QStringLiteral("3,5");
-    return inputs;
+    return inputs + OutOfRange(row);
 }
 
 class TypingTable : public qvtest::MainFormFixture {
@@ -363,9 +373,21 @@ public:
                 if (inRange)
                     EXPECT_TRUE(typed == wanted || showsTaken)
                         << "shown while typing: " << ShownText(control).toStdString();
-                else
-                    EXPECT_TRUE((!typed.isEmpty() && wanted.startsWith(typed)) || showsTaken)
+                else {
+                    // Beyond the range: still the keys typed (a key that can
+                    // never give a value in the range may be refused), or the
+                    // value in use, within the range, once the box took it.
+                    bool shownNumber = false;
+                    const double shownValue = typed.toDouble(&shownNumber);
+                    const bool showsInUse = shownNumber && shownValue >= row.lo && shownValue <= row.hi &&
+                                            shownValue == ReportedValue(row, control);
+                    // A box for values of zero and above may refuse the minus key.
+                    const bool minusRefused = !(row.traits & Negative) && wanted.startsWith('-') &&
+                                              !typed.isEmpty() && wanted.mid(1).startsWith(typed);
+                    EXPECT_TRUE((!typed.isEmpty() && wanted.startsWith(typed)) || minusRefused || showsTaken ||
+                                showsInUse)
                         << "shown while typing: " << ShownText(control).toStdString();
+                }
                 // A value box whose value lives in its slider: once the
                 // slider took the value the typed number leads to, the box
                 // shows that value, not a number that differs from it.
@@ -630,8 +652,9 @@ const std::vector<WindowRow>& Windows()
          {
              {"PxW", Member<TRasm, &TRasm::PxW>(), 1, 15000, ""},
              {"PxH", Member<TRasm, &TRasm::PxH>(), 1, 15000, ""},
-             {"SmW", Member<TRasm, &TRasm::SmW>(), 0.01, 15000, "", Fraction},
-             {"SmH", Member<TRasm, &TRasm::SmH>(), 0.01, 15000, "", Fraction},
+             // The print size is at least one pixel of the photo (0.03 cm at its 96 dpi).
+             {"SmW", Member<TRasm, &TRasm::SmW>(), 0.03, 15000, "", Fraction},
+             {"SmH", Member<TRasm, &TRasm::SmH>(), 0.03, 15000, "", Fraction},
              {"SmDP", Member<TRasm, &TRasm::SmDP>(), 1, 1200, ""},
          }},
         {"Водяной знак: текст",
@@ -893,9 +916,12 @@ const std::vector<WindowRow>& Windows()
                                     });
          },
          {
-             {"EditH", Member<TFormQovColorDialog, &TFormQovColorDialog::EditH>(), 0, 359, ""},
-             {"EditS", Member<TFormQovColorDialog, &TFormQovColorDialog::EditS>(), 0, 100, ""},
-             {"EditB", Member<TFormQovColorDialog, &TFormQovColorDialog::EditB>(), 0, 100, ""},
+             {"EditH", Member<TFormQovColorDialog, &TFormQovColorDialog::EditH>(), 0, 359, "", 0,
+              [](QWidget* c) { return double(As<TFormQovColorDialog>(*c->window())->Hue()); }},
+             {"EditS", Member<TFormQovColorDialog, &TFormQovColorDialog::EditS>(), 0, 100, "", 0,
+              [](QWidget* c) { return double(As<TFormQovColorDialog>(*c->window())->Saturation()); }},
+             {"EditB", Member<TFormQovColorDialog, &TFormQovColorDialog::EditB>(), 0, 100, "", 0,
+              [](QWidget* c) { return double(As<TFormQovColorDialog>(*c->window())->Brightness()); }},
              {"EditRed", Member<TFormQovColorDialog, &TFormQovColorDialog::EditRed>(), 0, 255, "", 0,
               [](QWidget* c) { return double(As<TFormQovColorDialog>(*c->window())->CurrentColor().red()); }},
              {"EditGreen", Member<TFormQovColorDialog, &TFormQovColorDialog::EditGreen>(), 0, 255, "", 0,
