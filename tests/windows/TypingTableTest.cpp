@@ -139,6 +139,55 @@ QWidget* W(T* control)
     return control;
 }
 
+// Waits until `done` holds, failing the test when it never does.
+void WaitUntil(const std::function<bool()>& done, const char* what)
+{
+    EXPECT_TRUE(QTest::qWaitFor(done, qvtest::kWindowWaitMs)) << "never came: " << what;
+}
+
+// The one-shot timers a window runs its deferred work on (filling its lists
+// after it shows, a preview after a key or a click): its child timers and
+// the member timers of the windows and panels the table opens.
+std::vector<const QTimer*> OwnTimers(QWidget* window)
+{
+    QWidget* top = window->window();
+    std::vector<const QTimer*> timers;
+    for (const QTimer* t : top->findChildren<QTimer*>())
+        if (t->isSingleShot())
+            timers.push_back(t);
+    if (auto* f = dynamic_cast<TFormWatermark*>(top))
+        timers.insert(timers.end(), {&f->TimerText, &f->TimerAngelImg, &f->TimerRotateCardAfterResize});
+    if (auto* f = dynamic_cast<TPrintDlg*>(top))
+        timers.insert(timers.end(), {&f->AllTimer, &f->RETimer});
+    if (auto* f = dynamic_cast<TTemplates*>(top))
+        timers.push_back(&f->Timer1);
+    if (auto* f = dynamic_cast<TMainForm*>(top)) {
+        if (TTextPanel* p = TTextPanel::Of(f))
+            timers.push_back(&p->TimerUpdateText);
+        if (TCalendarPanel* p = TCalendarPanel::Of(f))
+            timers.push_back(&p->Cndmake);
+        if (TDecorPanels* p = TDecorPanels::Of(f))
+            timers.push_back(&p->TimerBorders);
+        if (TCardPanel* p = TCardPanel::Of(f))
+            timers.insert(timers.end(), {&p->TimerRotateCard, &p->TimerRotateCardAfterResize});
+    }
+    return timers;
+}
+
+// Waits until the window's deferred work is done: none of its one-shot
+// timers runs any more and what they posted has been handled.
+void WaitTimersFired(QWidget* window)
+{
+    const std::vector<const QTimer*> timers = OwnTimers(window);
+    WaitUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents();
+            return std::none_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); });
+        },
+        "the window's timers to fire");
+    QCoreApplication::processEvents();
+}
+
 // Picks the combo box's item with the keyboard, as a user may.
 void ChooseItem(QComboBox* box, int index)
 {
@@ -156,8 +205,9 @@ void ClickTab(QTabWidget* tabs, int index)
     qvtest::Settle();
 }
 
-// Double-clicks the list's item in `row`, as a user picks a template.
-void DoubleClickRow(QAbstractItemView* view, int row)
+// Double-clicks the list's item in `row`, as a user picks a template, and
+// waits until `done` shows its effect and the window's timers fired.
+void DoubleClickRow(QAbstractItemView* view, int row, const std::function<bool()>& done = {})
 {
     const QModelIndex index = view->model()->index(row, 0);
     ASSERT_TRUE(index.isValid()) << "the list is empty";
@@ -165,15 +215,22 @@ void DoubleClickRow(QAbstractItemView* view, int row)
     const QPoint at = view->visualRect(index).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    qvtest::Settle(200);
+    if (done)
+        WaitUntil(done, "the double-click's effect");
+    WaitTimersFired(view);
 }
 
 // "Далее" through the calendar wizard's pages, then "Создать".
 void FinishCalendarWizard(QWidget& w)
 {
+    TTemplas* wizard = As<TTemplas>(w);
     for (int i = 0; i < 5 && w.isVisible(); ++i) {
-        qvtest::Click(As<TTemplas>(w)->CreateCnd);
-        qvtest::Settle(200);
+        const int page = wizard->TeTabs->currentIndex();
+        const QString caption = wizard->CreateCnd->text();
+        qvtest::Click(wizard->CreateCnd);
+        // The next page, the button turned into "Создать", or the wizard closed.
+        WaitUntil([&] { return !w.isVisible() || wizard->TeTabs->currentIndex() != page || wizard->CreateCnd->text() != caption; },
+                  "the wizard's next step");
     }
 }
 
@@ -451,9 +508,9 @@ public:
             t.dialogs = &dialogs;
             qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QString::fromLatin1(item)); },
                                    [&](QWidget& w) {
-                                       // Some windows fill their controls a
-                                       // moment after they show.
-                                       qvtest::Settle(500);
+                                       // Some windows fill their controls on
+                                       // a timer once they show.
+                                       WaitTimersFired(&w);
                                        if (prepare)
                                            prepare(t, w);
                                        body(w);
@@ -469,7 +526,8 @@ public:
             qvtest::ScriptedDialogs dialogs;
             t.dialogs = &dialogs;
             qvtest::ClickMenuItem(t.Main(), QString::fromLatin1(item));
-            qvtest::Settle(100);
+            WaitUntil([&] { QAbstractButton* b = cancel(t.Main()); return b && b->isVisible(); }, "the panel");
+            WaitTimersFired(&t.Main());
             body(t.Main());
             if (QAbstractButton* b = cancel(t.Main()); b && b->isVisible())
                 qvtest::Click(b);
@@ -552,11 +610,14 @@ void JoinToMargins(TypingTable& t, QWidget& w)
     two.files = {t.photo, t.OtherPhoto()};
     t.dialogs->Answer(two);
     qvtest::Click(f->BtnAddImage);
-    qvtest::Settle(300);
+    WaitUntil([f] { return f->NextButton->isEnabled(); }, "the photos added");
+    WaitTimersFired(f);
     // On through the wizard to the margins.
     for (int i = 0; i < 4 && !f->FieldTop->isVisible(); ++i) {
+        const int page = f->WizardPages->currentIndex();
         qvtest::Click(f->NextButton);
-        qvtest::Settle(300);
+        WaitUntil([f, page] { return f->WizardPages->currentIndex() != page; }, "the next page");
+        WaitTimersFired(f);
     }
 }
 
@@ -565,6 +626,34 @@ TsVqSpinEdit* LensEdit(QWidget& w, int i) { return As<TFormCorrectionDllVardek>(
 TFormOpenRAW* Raw(QWidget& w) { return As<TFormOpenRAW>(w); }
 
 TFormWatermark* Watermark(QWidget& w) { return As<TFormWatermark>(w); }
+
+// Clicks the watermark window's button that leads to `page` and waits until
+// the page shows and its preview is built.
+void ToWatermarkPage(TFormWatermark* f, QAbstractButton* button, int page)
+{
+    qvtest::Click(button);
+    WaitUntil([f, page] { return f->CurrentPage() == page; }, "the watermark page");
+    WaitTimersFired(f);
+}
+
+// The tiled picture page, with a picture of the list making the tiles.
+void ToTiledPicturePage(TypingTable& t, TFormWatermark* f)
+{
+    t.dialogs->File(t.OtherPhoto()).File(t.OtherPhoto());
+    ToWatermarkPage(f, f->BtnImgSquare, 2);
+    if (!f->EditOpacityImgSq->isEnabled() && f->ClipartListImgSq->count() > 1)
+        DoubleClickRow(f->ClipartListImgSq, 1, [f] { return f->EditOpacityImgSq->isEnabled(); });
+}
+
+// The tiled text page with a text typed, its preview built.
+void ToTiledTextPage(TFormWatermark* f)
+{
+    ToWatermarkPage(f, f->BtnTextSquare, 1);
+    if (!f->EditDensityTxtSq->isEnabled())
+        qvtest::TypeKeys(f->Txt, QStringLiteral("Sample 42"));
+    WaitUntil([f] { return f->EditDensityTxtSq->isEnabled(); }, "the text's controls");
+    WaitTimersFired(f);
+}
 
 TEditPanel* EditPanelOf(QWidget& w) { return TEditPanel::Of(dynamic_cast<TMainForm*>(&w)); }
 
@@ -661,8 +750,7 @@ const std::vector<WindowRow>& Windows()
          [](TypingTable& t, const std::function<void(QWidget&)>& body) {
              qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("WaterMakeMI")); },
                                     [&](QWidget& w) {
-                                        qvtest::Click(Watermark(w)->BtnTextSquare);
-                                        qvtest::Settle();
+                                        ToWatermarkPage(Watermark(w), Watermark(w)->BtnTextSquare, 1);
                                         body(w);
                                     });
          },
@@ -785,8 +873,10 @@ const std::vector<WindowRow>& Windows()
                                      qvtest::Click(f->ButtonAddLayer1);
                                      ASSERT_TRUE(QTest::qWaitFor([f] { return f->OpenPopupMenu->isVisible(); }, 3000));
                                      QMenu* menu = f->OpenPopupMenu;
+                                     const int layers = f->LBlLayersList->count();
                                      qvtest::Click(menu, menu->actionGeometry(menu->actions().first()).center());
-                                     qvtest::Settle(300);
+                                     WaitUntil([f, layers] { return f->LBlLayersList->count() > layers; }, "the layer");
+                                     WaitTimersFired(f);
                                  }),
          {
              {"SpinEditTransparency", Member<TFormMontage, &TFormMontage::SpinEditTransparency>(), 0, 100,
@@ -900,7 +990,9 @@ const std::vector<WindowRow>& Windows()
                                     [](QWidget& gallery) {
                                         qvtest::Click(As<TFormGalleryCategory>(gallery)->ButtonOK);
                                     });
-             qvtest::Settle(200);
+             WaitUntil([&] { TTextPanel* p = TTextPanel::Of(&t.Main()); return p && p->FoSize->isVisible(); },
+                       "the text panel");
+             WaitTimersFired(&t.Main());
              body(t.Main());
          },
          {
@@ -910,8 +1002,7 @@ const std::vector<WindowRow>& Windows()
          [](TypingTable& t, const std::function<void(QWidget&)>& body) {
              qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("WaterMakeMI")); },
                                     [&](QWidget& w) {
-                                        qvtest::Click(Watermark(w)->BtnTextSquare);
-                                        qvtest::Settle();
+                                        ToWatermarkPage(Watermark(w), Watermark(w)->BtnTextSquare, 1);
                                         TypingTable::ByButton(Watermark(w)->FoColo, body);
                                     });
          },
@@ -931,16 +1022,7 @@ const std::vector<WindowRow>& Windows()
          }},
         {"Водяной знак: картинка на всю площадь",
          TypingTable::MenuDialog("WaterMakeMI",
-                                 [](TypingTable& t, QWidget& w) {
-                                     TFormWatermark* f = Watermark(w);
-                                     t.dialogs->File(t.OtherPhoto()).File(t.OtherPhoto());
-                                     qvtest::Click(f->BtnImgSquare);
-                                     qvtest::Settle(300);
-                                     // A picture of the list makes the tiles.
-                                     if (!f->EditOpacityImgSq->isEnabled() && f->ClipartListImgSq->count() > 1)
-                                         DoubleClickRow(f->ClipartListImgSq, 1);
-                                     qvtest::Settle(300);
-                                 }),
+                                 [](TypingTable& t, QWidget& w) { ToTiledPicturePage(t, Watermark(w)); }),
          {
              {"EditSizeImg", Member<TFormWatermark, &TFormWatermark::EditSizeImg>(), 10, 100, "%", ReadOnly},
              {"EditDensityImg", Member<TFormWatermark, &TFormWatermark::EditDensityImg>(), 10, 100, "%", ReadOnly},
@@ -951,13 +1033,15 @@ const std::vector<WindowRow>& Windows()
          TypingTable::MenuDialog("WaterMakeMI",
                                  [](TypingTable& t, QWidget& w) {
                                      TFormWatermark* f = Watermark(w);
-                                     qvtest::Click(f->BtnImgOne);
-                                     qvtest::Settle(300);
+                                     ToWatermarkPage(f, f->BtnImgOne, 3);
                                      // The list's first row adds a picture from a file;
                                      // the picture's row puts it on the photo.
                                      t.dialogs->File(t.OtherPhoto());
-                                     DoubleClickRow(f->ClipartList, 0);
-                                     DoubleClickRow(f->ClipartList, f->ClipartList->count() - 1);
+                                     const int pictures = f->ClipartList->count();
+                                     DoubleClickRow(f->ClipartList, 0,
+                                                    [f, pictures] { return f->ClipartList->count() > pictures; });
+                                     DoubleClickRow(f->ClipartList, f->ClipartList->count() - 1,
+                                                    [f] { return f->EditOpacityImgOnce->isEnabled(); });
                                  }),
          {
              {"EditOpacityImgOnce", Member<TFormWatermark, &TFormWatermark::EditOpacityImgOnce>(), 0, 100, "%"},
@@ -1026,7 +1110,7 @@ const std::vector<WindowRow>& Windows()
                  // In a narrow window the margins move to a dialog of their
                  // own, behind a button; the user narrows the window.
                  w.resize(w.minimumSizeHint().width(), w.height());
-                 qvtest::Settle(300);
+                 WaitUntil([f] { return f->FieldsShowBtn->isVisible(); }, "the margins button");
                  TypingTable::ByButton(f->FieldsShowBtn, body);
              })(t, [](QWidget&) {});
          },
@@ -1051,7 +1135,7 @@ const std::vector<WindowRow>& Windows()
                                     [](QWidget& w) { FinishCalendarWizard(w); });
              TCalendarPanel* panel = TCalendarPanel::Of(&t.Main());
              ASSERT_TRUE(panel && QTest::qWaitFor([panel] { return panel->CalendarPan->isVisible(); }, 10000));
-             qvtest::Settle(300);
+             WaitTimersFired(&t.Main());  // the calendar is made on a timer
              body(t.Main());
              qvtest::Click(panel->Button41);
          },
@@ -1192,8 +1276,10 @@ TEST_F(TypingTable, WatermarkTenthsBoxesStepByTen)
         const int start = slider->Position();
         ASSERT_LT(start, 9);
         ASSERT_EQ(edit->text(), QString::number(start * 10) + QStringLiteral("%"));
+        // Once the window's timers fired nothing further can change the box:
+        // a step shows, and a refused key shows nothing, for good.
         const auto expectAt = [&](int position, const char* how) {
-            qvtest::Settle(30);
+            WaitTimersFired(f);
             EXPECT_EQ(edit->text(), QString::number(position * 10) + QStringLiteral("%")) << how;
             EXPECT_EQ(slider->Position(), position) << how;
         };
@@ -1214,25 +1300,15 @@ TEST_F(TypingTable, WatermarkTenthsBoxesStepByTen)
         expectAt(start + 1, "typed 7");
         qvtest::PressKey(edit, Qt::Key_Tab);
         qvtest::Click(slider, QPoint(slider->width() - 2, slider->height() / 2));
-        qvtest::Settle(30);
+        WaitTimersFired(f);
         EXPECT_EQ(edit->text(), QString::number(slider->Position() * 10) + QStringLiteral("%")) << "slider moved";
     };
     TypingTable::MenuDialog("WaterMakeMI", [&](TypingTable& t, QWidget& w) {
         TFormWatermark* f = Watermark(w);
-        qvtest::Click(f->BtnTextSquare);
-        qvtest::Settle(300);
-        if (!f->EditDensityTxtSq->isEnabled())
-            qvtest::TypeKeys(f->Txt, QStringLiteral("Sample 42"));
-        qvtest::Settle(300);
+        ToTiledTextPage(f);
         stepAll(f, {"EditDensityTxtSq", &TFormWatermark::EditDensityTxtSq, &TFormWatermark::TrackBarDensity});
-        qvtest::Click(f->BackButton);
-        qvtest::Settle(300);
-        t.dialogs->File(t.OtherPhoto()).File(t.OtherPhoto());
-        qvtest::Click(f->BtnImgSquare);
-        qvtest::Settle(300);
-        if (!f->EditOpacityImgSq->isEnabled() && f->ClipartListImgSq->count() > 1)
-            DoubleClickRow(f->ClipartListImgSq, 1);
-        qvtest::Settle(300);
+        ToWatermarkPage(f, f->BackButton, 0);
+        ToTiledPicturePage(t, f);
         stepAll(f, {"EditSizeImg", &TFormWatermark::EditSizeImg, &TFormWatermark::TrackBarSizeImg});
         stepAll(f, {"EditDensityImg", &TFormWatermark::EditDensityImg, &TFormWatermark::TrackBarDensityImg});
     })(*this, [](QWidget&) {});
@@ -1245,8 +1321,9 @@ TEST_F(TypingTable, TiledWatermarkPreviewsStayInsideThePhoto)
     const auto marginsClear = [](TImgView32* view, const char* page) {
         SCOPED_TRACE(page);
         ASSERT_TRUE(view->isVisible());
-        qvtest::Settle(300);
-        const QImage shot = qvtest::GrabScreen(view->viewport());
+        // The preview built, and its paint on the screen.
+        WaitTimersFired(view);
+        const QImage shot = qvtest::WaitScreenStill(view->viewport());
         const QRect photo = QRectF(view->BitmapToViewport(QPointF(0, 0)),
                                    view->BitmapToViewport(QPointF(view->Bitmap().Width(), view->Bitmap().Height())))
                                 .toAlignedRect()
@@ -1265,18 +1342,12 @@ TEST_F(TypingTable, TiledWatermarkPreviewsStayInsideThePhoto)
     };
     TypingTable::MenuDialog("WaterMakeMI", [&](TypingTable& t, QWidget& w) {
         TFormWatermark* f = Watermark(w);
-        qvtest::Click(f->BtnTextSquare);
-        qvtest::Settle(300);
+        ToWatermarkPage(f, f->BtnTextSquare, 1);
         qvtest::TypeKeys(f->Txt, QStringLiteral("Sample 42"));
-        qvtest::Settle(300);
+        WaitUntil([f] { return f->EditDensityTxtSq->isEnabled(); }, "the text's controls");
         marginsClear(f->ImgView, "text over the whole photo");
-        qvtest::Click(f->BackButton);
-        qvtest::Settle(300);
-        t.dialogs->File(t.OtherPhoto()).File(t.OtherPhoto());
-        qvtest::Click(f->BtnImgSquare);
-        qvtest::Settle(300);
-        if (!f->EditOpacityImgSq->isEnabled() && f->ClipartListImgSq->count() > 1)
-            DoubleClickRow(f->ClipartListImgSq, 1);
+        ToWatermarkPage(f, f->BackButton, 0);
+        ToTiledPicturePage(t, f);
         marginsClear(f->ImgViewImg, "picture over the whole photo");
     })(*this, [](QWidget&) {});
 }
