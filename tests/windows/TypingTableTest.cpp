@@ -88,6 +88,7 @@
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
+#include "text/layer/TextLayer.h"
 #include "text/panel/TextPanel.h"
 #include "text/styles/GalleryCategory.h"
 #include "text/watermark/TFormWatermark.h"
@@ -759,7 +760,8 @@ const std::vector<WindowRow>& Windows()
               ReadOnly},
              {"EditOpacityTxtSq", Member<TFormWatermark, &TFormWatermark::EditOpacityTxtSq>(), 0, 100, "%"},
              {"EditAngle", Member<TFormWatermark, &TFormWatermark::EditAngle>(), -180, 180, "°", Negative},
-             {"FoSize", Member<TFormWatermark, &TFormWatermark::FoSize>(), 0, 999, ""},
+             {"FoSize", Member<TFormWatermark, &TFormWatermark::FoSize>(), 0, 999, "", 0,
+              [](QWidget* c) { return double(Watermark(*c->window())->FoSizeValue()); }},
          }},
         {"Виньетирование",
          TypingTable::MenuDialog("VignetteMI"),
@@ -996,7 +998,13 @@ const std::vector<WindowRow>& Windows()
              body(t.Main());
          },
          {
-             {"FoSize", PanelMember<TTextPanel, &TTextPanel::FoSize>(), 0, 999, ""},
+             {"FoSize", PanelMember<TTextPanel, &TTextPanel::FoSize>(), 0, 999, "", 0,
+              [](QWidget* c) {
+                  // The height the caption is drawn with.
+                  TTextPanel* p = TTextPanel::Of(As<TMainForm>(*c->window()));
+                  return p->TextLayer() ? p->TextLayer()->Text.FontHeight()
+                                        : std::numeric_limits<double>::quiet_NaN();
+              }},
          }},
         {"Цвет надписи водяного знака",
          [](TypingTable& t, const std::function<void(QWidget&)>& body) {
