@@ -102,6 +102,8 @@ enum Trait : unsigned {
     Whole = 4,     // with Fraction: the value is kept in whole units (rounded)
     ReadOnly = 8,  // shows a value that only its arrows or a slider change
     Live = 16,     // a whole number of the range is used as it is typed, before the box is left
+    Fitted = 32,   // the window fits the value it took (a text size to its frame) once its timer fires:
+                   // the box then shows the fitted value in use, which may differ from the one typed
 };
 
 class TypingTable;
@@ -153,9 +155,16 @@ std::vector<const QTimer*> OwnTimers(QWidget* window)
 {
     QWidget* top = window->window();
     std::vector<const QTimer*> timers;
-    for (const QTimer* t : top->findChildren<QTimer*>())
-        if (t->isSingleShot())
-            timers.push_back(t);
+    const auto childTimers = [&](const QObject* owner) {
+        if (owner)
+            for (const QTimer* t : owner->findChildren<QTimer*>())
+                if (t->isSingleShot())
+                    timers.push_back(t);
+    };
+    // The main window runs timers of its own (messages, notices) that have
+    // nothing to do with a side panel: only the panels' timers count there.
+    if (!dynamic_cast<TMainForm*>(top))
+        childTimers(top);
     if (auto* f = dynamic_cast<TFormWatermark*>(top))
         timers.insert(timers.end(), {&f->TimerText, &f->TimerAngelImg, &f->TimerRotateCardAfterResize});
     if (auto* f = dynamic_cast<TPrintDlg*>(top))
@@ -163,14 +172,26 @@ std::vector<const QTimer*> OwnTimers(QWidget* window)
     if (auto* f = dynamic_cast<TTemplates*>(top))
         timers.push_back(&f->Timer1);
     if (auto* f = dynamic_cast<TMainForm*>(top)) {
-        if (TTextPanel* p = TTextPanel::Of(f))
+        if (TTextPanel* p = TTextPanel::Of(f)) {
+            childTimers(p);
             timers.push_back(&p->TimerUpdateText);
-        if (TCalendarPanel* p = TCalendarPanel::Of(f))
+        }
+        if (TCalendarPanel* p = TCalendarPanel::Of(f)) {
+            childTimers(p);
             timers.push_back(&p->Cndmake);
-        if (TDecorPanels* p = TDecorPanels::Of(f))
+        }
+        if (TDecorPanels* p = TDecorPanels::Of(f)) {
+            childTimers(p);
             timers.push_back(&p->TimerBorders);
-        if (TCardPanel* p = TCardPanel::Of(f))
+        }
+        if (TCardPanel* p = TCardPanel::Of(f)) {
+            childTimers(p);
             timers.insert(timers.end(), {&p->TimerRotateCard, &p->TimerRotateCardAfterResize});
+        }
+        if (TEditPanel* p = TEditPanel::Of(f))
+            for (const QTimer* t : {p->TimerBrightness, p->TimerBalance, p->TimerHue, p->TimerAngle})
+                if (t)
+                    timers.push_back(t);
     }
     return timers;
 }
@@ -196,14 +217,16 @@ void ChooseItem(QComboBox* box, int index)
     QTest::keyClick(box, Qt::Key_Home);
     for (int i = 0; i < index; ++i)
         QTest::keyClick(box, Qt::Key_Down);
-    qvtest::Settle();
+    WaitUntil([box, index] { return box->currentIndex() == index; }, "the item chosen");
+    WaitTimersFired(box);
 }
 
 void ClickTab(QTabWidget* tabs, int index)
 {
     if (tabs->currentIndex() != index)
         qvtest::Click(tabs->tabBar(), tabs->tabBar()->tabRect(index).center());
-    qvtest::Settle();
+    WaitUntil([tabs, index] { return tabs->currentIndex() == index; }, "the tab");
+    WaitTimersFired(tabs);
 }
 
 // Double-clicks the list's item in `row`, as a user picks a template, and
@@ -276,7 +299,7 @@ void ScrollTo(QWidget* widget)
     for (QWidget* p = widget->parentWidget(); p; p = p->parentWidget())
         if (auto* area = qobject_cast<QScrollArea*>(p)) {
             area->ensureWidgetVisible(widget);
-            qvtest::Settle();
+            QCoreApplication::processEvents();
             return;
         }
 }
@@ -295,7 +318,8 @@ void Check(QAbstractButton* box)
             radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, box);
         qvtest::Click(box, mark.isValid() ? mark.center() : QPoint(-1, -1));
     }
-    qvtest::Settle();
+    WaitUntil([box] { return box->isChecked(); }, "the box checked");
+    WaitTimersFired(box);
 }
 
 QString ShownText(QWidget* control)
@@ -476,12 +500,18 @@ public:
                 expected = (row.traits & Whole) ? std::round(shown) : shown;
                 expected = std::clamp(expected, row.lo, row.hi);
             }
-            // A window may take the left value a moment later (a timer of its own).
-            (void)QTest::qWaitFor(
-                [&] { return std::abs(ReportedValue(row, control) - expected) <= 1e-9 * std::max(1.0, std::abs(expected)); },
-                2000);
+            // A window may take the left value on a timer of its own.
+            WaitTimersFired(control);
+            if (!(row.traits & Fitted))
+                (void)QTest::qWaitFor(
+                    [&] {
+                        return std::abs(ReportedValue(row, control) - expected) <=
+                               1e-9 * std::max(1.0, std::abs(expected));
+                    },
+                    qvtest::kWindowWaitMs);
             const double value = ReportedValue(row, control);
-            EXPECT_DOUBLE_EQ(value, expected);
+            if (!(row.traits & Fitted))
+                EXPECT_DOUBLE_EQ(value, expected);
             if (row.traits & ReadOnly) {
                 // Arrows may show their value in another unit (the levels gamma); typing changed nothing.
                 EXPECT_EQ(ShownText(control), textBefore);
@@ -781,7 +811,7 @@ const std::vector<WindowRow>& Windows()
                   TFormToning* f = As<TFormToning>(w);
                   if (f->PageCrtlSettings->currentIndex() != 1)
                       qvtest::Click(f->BitBtnOtherSettings);
-                  qvtest::Settle();
+                  WaitUntil([f] { return f->PageCrtlSettings->currentIndex() == 1; }, "the other settings");
                   return W(f->SpinEditSaturation);
               },
               -100, 100, "%", Negative},
@@ -891,7 +921,7 @@ const std::vector<WindowRow>& Windows()
                   for (int row = 0; row < f->LBlLayersList->count() && !f->SpinEditAngle->isVisible(); ++row) {
                       QListWidget* list = f->LBlLayersList;
                       qvtest::Click(list->viewport(), list->visualItemRect(list->item(row)).center());
-                      qvtest::Settle();
+                      WaitTimersFired(f);
                   }
                   return W(f->SpinEditAngle);
               },
@@ -937,7 +967,8 @@ const std::vector<WindowRow>& Windows()
              qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("N191")); },
                                     [&](QWidget& w) {
                                         qvtest::Click(As<TAddSome>(w)->Button7);  // "Далее >>"
-                                        qvtest::Settle();
+                                        WaitUntil([&w] { return As<TAddSome>(w)->Button5->isVisible(); },
+                                                  "the collage's next page");
                                         TypingTable::ByButton(As<TAddSome>(w)->Button5, body);
                                     });
          },
@@ -998,7 +1029,7 @@ const std::vector<WindowRow>& Windows()
              body(t.Main());
          },
          {
-             {"FoSize", PanelMember<TTextPanel, &TTextPanel::FoSize>(), 0, 999, "", 0,
+             {"FoSize", PanelMember<TTextPanel, &TTextPanel::FoSize>(), 0, 999, "", Fitted,
               [](QWidget* c) {
                   // The height the caption is drawn with.
                   TTextPanel* p = TTextPanel::Of(As<TMainForm>(*c->window()));
@@ -1089,7 +1120,8 @@ const std::vector<WindowRow>& Windows()
                          [](QWidget& catalogue) {
                              auto* f = As<TFormPhotoEffects>(catalogue);
                              qvtest::Click(f->findChild<QPushButton*>(QStringLiteral("ButtonNext1")));
-                             qvtest::Settle();
+                             WaitUntil([f] { return f->ButtonOfTag(36) && f->ButtonOfTag(36)->isVisible(); },
+                                       "the catalogue's next page");
                              qvtest::Click(f->ButtonOfTag(36));
                          });
                  },
