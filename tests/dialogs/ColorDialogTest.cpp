@@ -26,15 +26,16 @@ void TypeAndLeave(QLineEdit* edit, const QString& text)
     emit edit->editingFinished();
 }
 
-TEST(ColorDialogForm, FieldsClampOnLeaveWithoutRewritingWhileTyping)
+TEST(ColorDialogForm, FieldsShowTheClampedValueTheColourTakes)
 {
     TFormQovColorDialog form;
     form.SetCurrentColor(QColor(255, 0, 0));
     form.EditH->selectAll();
     form.EditH->del();
     QTest::keyClicks(form.EditH, QStringLiteral("400"));
-    // While typing, the text stays as typed; the colour takes the clamped hue.
-    EXPECT_EQ(form.EditH->text(), QStringLiteral("400"));
+    // The colour takes the clamped hue as it is typed, and the field shows
+    // that hue at once, not the number that is not used.
+    EXPECT_EQ(form.EditH->text(), QStringLiteral("359"));
     EXPECT_EQ(form.Hue(), 359);
     EXPECT_EQ(form.CurrentColor(), QColor::fromHsvF(359 / 360.0f, 1.0f, 1.0f).toRgb());
     emit form.EditH->editingFinished();

@@ -88,6 +88,7 @@
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
+#include "text/layer/TextLayer.h"
 #include "text/panel/TextPanel.h"
 #include "text/styles/GalleryCategory.h"
 #include "text/watermark/TFormWatermark.h"
@@ -101,6 +102,8 @@ enum Trait : unsigned {
     Whole = 4,     // with Fraction: the value is kept in whole units (rounded)
     ReadOnly = 8,  // shows a value that only its arrows or a slider change
     Live = 16,     // a whole number of the range is used as it is typed, before the box is left
+    Fitted = 32,   // the window fits the value it took (a text size to its frame) once its timer fires:
+                   // the box then shows the fitted value in use, which may differ from the one typed
 };
 
 class TypingTable;
@@ -139,6 +142,74 @@ QWidget* W(T* control)
     return control;
 }
 
+// Waits until `done` holds, failing the test when it never does.
+void WaitUntil(const std::function<bool()>& done, const char* what)
+{
+    EXPECT_TRUE(QTest::qWaitFor(done, qvtest::kWindowWaitMs)) << "never came: " << what;
+}
+
+// The one-shot timers a window runs its deferred work on (filling its lists
+// after it shows, a preview after a key or a click): its child timers and
+// the member timers of the windows and panels the table opens.
+std::vector<const QTimer*> OwnTimers(QWidget* window)
+{
+    QWidget* top = window->window();
+    std::vector<const QTimer*> timers;
+    const auto childTimers = [&](const QObject* owner) {
+        if (owner)
+            for (const QTimer* t : owner->findChildren<QTimer*>())
+                if (t->isSingleShot())
+                    timers.push_back(t);
+    };
+    // The main window runs timers of its own (messages, notices) that have
+    // nothing to do with a side panel: only the panels' timers count there.
+    if (!dynamic_cast<TMainForm*>(top))
+        childTimers(top);
+    if (auto* f = dynamic_cast<TFormWatermark*>(top))
+        timers.insert(timers.end(), {&f->TimerText, &f->TimerAngelImg, &f->TimerRotateCardAfterResize});
+    if (auto* f = dynamic_cast<TPrintDlg*>(top))
+        timers.insert(timers.end(), {&f->AllTimer, &f->RETimer});
+    if (auto* f = dynamic_cast<TTemplates*>(top))
+        timers.push_back(&f->Timer1);
+    if (auto* f = dynamic_cast<TMainForm*>(top)) {
+        if (TTextPanel* p = TTextPanel::Of(f)) {
+            childTimers(p);
+            timers.push_back(&p->TimerUpdateText);
+        }
+        if (TCalendarPanel* p = TCalendarPanel::Of(f)) {
+            childTimers(p);
+            timers.push_back(&p->Cndmake);
+        }
+        if (TDecorPanels* p = TDecorPanels::Of(f)) {
+            childTimers(p);
+            timers.push_back(&p->TimerBorders);
+        }
+        if (TCardPanel* p = TCardPanel::Of(f)) {
+            childTimers(p);
+            timers.insert(timers.end(), {&p->TimerRotateCard, &p->TimerRotateCardAfterResize});
+        }
+        if (TEditPanel* p = TEditPanel::Of(f))
+            for (const QTimer* t : {p->TimerBrightness, p->TimerBalance, p->TimerHue, p->TimerAngle})
+                if (t)
+                    timers.push_back(t);
+    }
+    return timers;
+}
+
+// Waits until the window's deferred work is done: none of its one-shot
+// timers runs any more and what they posted has been handled.
+void WaitTimersFired(QWidget* window)
+{
+    const std::vector<const QTimer*> timers = OwnTimers(window);
+    WaitUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents();
+            return std::none_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); });
+        },
+        "the window's timers to fire");
+    QCoreApplication::processEvents();
+}
+
 // Picks the combo box's item with the keyboard, as a user may.
 void ChooseItem(QComboBox* box, int index)
 {
@@ -146,18 +217,21 @@ void ChooseItem(QComboBox* box, int index)
     QTest::keyClick(box, Qt::Key_Home);
     for (int i = 0; i < index; ++i)
         QTest::keyClick(box, Qt::Key_Down);
-    qvtest::Settle();
+    WaitUntil([box, index] { return box->currentIndex() == index; }, "the item chosen");
+    WaitTimersFired(box);
 }
 
 void ClickTab(QTabWidget* tabs, int index)
 {
     if (tabs->currentIndex() != index)
         qvtest::Click(tabs->tabBar(), tabs->tabBar()->tabRect(index).center());
-    qvtest::Settle();
+    WaitUntil([tabs, index] { return tabs->currentIndex() == index; }, "the tab");
+    WaitTimersFired(tabs);
 }
 
-// Double-clicks the list's item in `row`, as a user picks a template.
-void DoubleClickRow(QAbstractItemView* view, int row)
+// Double-clicks the list's item in `row`, as a user picks a template, and
+// waits until `done` shows its effect and the window's timers fired.
+void DoubleClickRow(QAbstractItemView* view, int row, const std::function<bool()>& done = {})
 {
     const QModelIndex index = view->model()->index(row, 0);
     ASSERT_TRUE(index.isValid()) << "the list is empty";
@@ -165,15 +239,22 @@ void DoubleClickRow(QAbstractItemView* view, int row)
     const QPoint at = view->visualRect(index).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    qvtest::Settle(200);
+    if (done)
+        WaitUntil(done, "the double-click's effect");
+    WaitTimersFired(view);
 }
 
 // "Далее" through the calendar wizard's pages, then "Создать".
 void FinishCalendarWizard(QWidget& w)
 {
+    TTemplas* wizard = As<TTemplas>(w);
     for (int i = 0; i < 5 && w.isVisible(); ++i) {
-        qvtest::Click(As<TTemplas>(w)->CreateCnd);
-        qvtest::Settle(200);
+        const int page = wizard->TeTabs->currentIndex();
+        const QString caption = wizard->CreateCnd->text();
+        qvtest::Click(wizard->CreateCnd);
+        // The next page, the button turned into "Создать", or the wizard closed.
+        WaitUntil([&] { return !w.isVisible() || wizard->TeTabs->currentIndex() != page || wizard->CreateCnd->text() != caption; },
+                  "the wizard's next step");
     }
 }
 
@@ -218,7 +299,7 @@ void ScrollTo(QWidget* widget)
     for (QWidget* p = widget->parentWidget(); p; p = p->parentWidget())
         if (auto* area = qobject_cast<QScrollArea*>(p)) {
             area->ensureWidgetVisible(widget);
-            qvtest::Settle();
+            QCoreApplication::processEvents();
             return;
         }
 }
@@ -237,7 +318,8 @@ void Check(QAbstractButton* box)
             radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, box);
         qvtest::Click(box, mark.isValid() ? mark.center() : QPoint(-1, -1));
     }
-    qvtest::Settle();
+    WaitUntil([box] { return box->isChecked(); }, "the box checked");
+    WaitTimersFired(box);
 }
 
 QString ShownText(QWidget* control)
@@ -283,10 +365,20 @@ double ReportedValue(const ControlRow& row, QWidget* control)
     return std::numeric_limits<double>::quiet_NaN();
 }
 
+// A number beyond each end of the range: 70 above the maximum ("325" for
+// 0..255), and below the minimum a smaller positive number where the
+// minimum is above zero, else 70 below it (a box that takes no negatives
+// refuses the minus).
+QStringList OutOfRange(const ControlRow& row)
+{
+    const double below = row.lo > 0 ? std::floor(row.lo / 2) : row.lo - 70;
+    return {QString::number(row.hi + 70, 'f', 0), QString::number(below, 'f', 0)};
+}
+
 QStringList Inputs(const ControlRow& row)
 {
     if (row.traits & ReadOnly)
-        return {QStringLiteral("45")};
+        return QStringList{QStringLiteral("45")} + OutOfRange(row);
     QStringList inputs{QStringLiteral("45")};
     if (!row.unit.isEmpty())
         inputs << QStringLiteral("50");
@@ -294,7 +386,7 @@ QStringList Inputs(const ControlRow& row)
         inputs << QStringLiteral("-") << QStringLiteral("-4") << QStringLiteral("-40");
     if (row.traits & Fraction)
         inputs << QStringLiteral("3.5") << QStringLiteral("3,5");
-    return inputs;
+    return inputs + OutOfRange(row);
 }
 
 class TypingTable : public qvtest::MainFormFixture {
@@ -363,9 +455,21 @@ public:
                 if (inRange)
                     EXPECT_TRUE(typed == wanted || showsTaken)
                         << "shown while typing: " << ShownText(control).toStdString();
-                else
-                    EXPECT_TRUE((!typed.isEmpty() && wanted.startsWith(typed)) || showsTaken)
+                else {
+                    // Beyond the range: still the keys typed (a key that can
+                    // never give a value in the range may be refused), or the
+                    // value in use, within the range, once the box took it.
+                    bool shownNumber = false;
+                    const double shownValue = typed.toDouble(&shownNumber);
+                    const bool showsInUse = shownNumber && shownValue >= row.lo && shownValue <= row.hi &&
+                                            shownValue == ReportedValue(row, control);
+                    // A box for values of zero and above may refuse the minus key.
+                    const bool minusRefused = !(row.traits & Negative) && wanted.startsWith('-') &&
+                                              !typed.isEmpty() && wanted.mid(1).startsWith(typed);
+                    EXPECT_TRUE((!typed.isEmpty() && wanted.startsWith(typed)) || minusRefused || showsTaken ||
+                                showsInUse)
                         << "shown while typing: " << ShownText(control).toStdString();
+                }
                 // A value box whose value lives in its slider: once the
                 // slider took the value the typed number leads to, the box
                 // shows that value, not a number that differs from it.
@@ -396,12 +500,18 @@ public:
                 expected = (row.traits & Whole) ? std::round(shown) : shown;
                 expected = std::clamp(expected, row.lo, row.hi);
             }
-            // A window may take the left value a moment later (a timer of its own).
-            (void)QTest::qWaitFor(
-                [&] { return std::abs(ReportedValue(row, control) - expected) <= 1e-9 * std::max(1.0, std::abs(expected)); },
-                2000);
+            // A window may take the left value on a timer of its own.
+            WaitTimersFired(control);
+            if (!(row.traits & Fitted))
+                (void)QTest::qWaitFor(
+                    [&] {
+                        return std::abs(ReportedValue(row, control) - expected) <=
+                               1e-9 * std::max(1.0, std::abs(expected));
+                    },
+                    qvtest::kWindowWaitMs);
             const double value = ReportedValue(row, control);
-            EXPECT_DOUBLE_EQ(value, expected);
+            if (!(row.traits & Fitted))
+                EXPECT_DOUBLE_EQ(value, expected);
             if (row.traits & ReadOnly) {
                 // Arrows may show their value in another unit (the levels gamma); typing changed nothing.
                 EXPECT_EQ(ShownText(control), textBefore);
@@ -429,9 +539,9 @@ public:
             t.dialogs = &dialogs;
             qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QString::fromLatin1(item)); },
                                    [&](QWidget& w) {
-                                       // Some windows fill their controls a
-                                       // moment after they show.
-                                       qvtest::Settle(500);
+                                       // Some windows fill their controls on
+                                       // a timer once they show.
+                                       WaitTimersFired(&w);
                                        if (prepare)
                                            prepare(t, w);
                                        body(w);
@@ -447,7 +557,8 @@ public:
             qvtest::ScriptedDialogs dialogs;
             t.dialogs = &dialogs;
             qvtest::ClickMenuItem(t.Main(), QString::fromLatin1(item));
-            qvtest::Settle(100);
+            WaitUntil([&] { QAbstractButton* b = cancel(t.Main()); return b && b->isVisible(); }, "the panel");
+            WaitTimersFired(&t.Main());
             body(t.Main());
             if (QAbstractButton* b = cancel(t.Main()); b && b->isVisible())
                 qvtest::Click(b);
@@ -530,11 +641,14 @@ void JoinToMargins(TypingTable& t, QWidget& w)
     two.files = {t.photo, t.OtherPhoto()};
     t.dialogs->Answer(two);
     qvtest::Click(f->BtnAddImage);
-    qvtest::Settle(300);
+    WaitUntil([f] { return f->NextButton->isEnabled(); }, "the photos added");
+    WaitTimersFired(f);
     // On through the wizard to the margins.
     for (int i = 0; i < 4 && !f->FieldTop->isVisible(); ++i) {
+        const int page = f->WizardPages->currentIndex();
         qvtest::Click(f->NextButton);
-        qvtest::Settle(300);
+        WaitUntil([f, page] { return f->WizardPages->currentIndex() != page; }, "the next page");
+        WaitTimersFired(f);
     }
 }
 
@@ -543,6 +657,34 @@ TsVqSpinEdit* LensEdit(QWidget& w, int i) { return As<TFormCorrectionDllVardek>(
 TFormOpenRAW* Raw(QWidget& w) { return As<TFormOpenRAW>(w); }
 
 TFormWatermark* Watermark(QWidget& w) { return As<TFormWatermark>(w); }
+
+// Clicks the watermark window's button that leads to `page` and waits until
+// the page shows and its preview is built.
+void ToWatermarkPage(TFormWatermark* f, QAbstractButton* button, int page)
+{
+    qvtest::Click(button);
+    WaitUntil([f, page] { return f->CurrentPage() == page; }, "the watermark page");
+    WaitTimersFired(f);
+}
+
+// The tiled picture page, with a picture of the list making the tiles.
+void ToTiledPicturePage(TypingTable& t, TFormWatermark* f)
+{
+    t.dialogs->File(t.OtherPhoto()).File(t.OtherPhoto());
+    ToWatermarkPage(f, f->BtnImgSquare, 2);
+    if (!f->EditOpacityImgSq->isEnabled() && f->ClipartListImgSq->count() > 1)
+        DoubleClickRow(f->ClipartListImgSq, 1, [f] { return f->EditOpacityImgSq->isEnabled(); });
+}
+
+// The tiled text page with a text typed, its preview built.
+void ToTiledTextPage(TFormWatermark* f)
+{
+    ToWatermarkPage(f, f->BtnTextSquare, 1);
+    if (!f->EditDensityTxtSq->isEnabled())
+        qvtest::TypeKeys(f->Txt, QStringLiteral("Sample 42"));
+    WaitUntil([f] { return f->EditDensityTxtSq->isEnabled(); }, "the text's controls");
+    WaitTimersFired(f);
+}
 
 TEditPanel* EditPanelOf(QWidget& w) { return TEditPanel::Of(dynamic_cast<TMainForm*>(&w)); }
 
@@ -630,16 +772,16 @@ const std::vector<WindowRow>& Windows()
          {
              {"PxW", Member<TRasm, &TRasm::PxW>(), 1, 15000, ""},
              {"PxH", Member<TRasm, &TRasm::PxH>(), 1, 15000, ""},
-             {"SmW", Member<TRasm, &TRasm::SmW>(), 0.01, 15000, "", Fraction},
-             {"SmH", Member<TRasm, &TRasm::SmH>(), 0.01, 15000, "", Fraction},
+             // The print size is at least one pixel of the photo (0.03 cm at its 96 dpi).
+             {"SmW", Member<TRasm, &TRasm::SmW>(), 0.03, 15000, "", Fraction},
+             {"SmH", Member<TRasm, &TRasm::SmH>(), 0.03, 15000, "", Fraction},
              {"SmDP", Member<TRasm, &TRasm::SmDP>(), 1, 1200, ""},
          }},
         {"Водяной знак: текст",
          [](TypingTable& t, const std::function<void(QWidget&)>& body) {
              qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("WaterMakeMI")); },
                                     [&](QWidget& w) {
-                                        qvtest::Click(Watermark(w)->BtnTextSquare);
-                                        qvtest::Settle();
+                                        ToWatermarkPage(Watermark(w), Watermark(w)->BtnTextSquare, 1);
                                         body(w);
                                     });
          },
@@ -648,7 +790,8 @@ const std::vector<WindowRow>& Windows()
               ReadOnly},
              {"EditOpacityTxtSq", Member<TFormWatermark, &TFormWatermark::EditOpacityTxtSq>(), 0, 100, "%"},
              {"EditAngle", Member<TFormWatermark, &TFormWatermark::EditAngle>(), -180, 180, "°", Negative},
-             {"FoSize", Member<TFormWatermark, &TFormWatermark::FoSize>(), 0, 999, ""},
+             {"FoSize", Member<TFormWatermark, &TFormWatermark::FoSize>(), 0, 999, "", 0,
+              [](QWidget* c) { return double(Watermark(*c->window())->FoSizeValue()); }},
          }},
         {"Виньетирование",
          TypingTable::MenuDialog("VignetteMI"),
@@ -668,7 +811,7 @@ const std::vector<WindowRow>& Windows()
                   TFormToning* f = As<TFormToning>(w);
                   if (f->PageCrtlSettings->currentIndex() != 1)
                       qvtest::Click(f->BitBtnOtherSettings);
-                  qvtest::Settle();
+                  WaitUntil([f] { return f->PageCrtlSettings->currentIndex() == 1; }, "the other settings");
                   return W(f->SpinEditSaturation);
               },
               -100, 100, "%", Negative},
@@ -762,8 +905,10 @@ const std::vector<WindowRow>& Windows()
                                      qvtest::Click(f->ButtonAddLayer1);
                                      ASSERT_TRUE(QTest::qWaitFor([f] { return f->OpenPopupMenu->isVisible(); }, 3000));
                                      QMenu* menu = f->OpenPopupMenu;
+                                     const int layers = f->LBlLayersList->count();
                                      qvtest::Click(menu, menu->actionGeometry(menu->actions().first()).center());
-                                     qvtest::Settle(300);
+                                     WaitUntil([f, layers] { return f->LBlLayersList->count() > layers; }, "the layer");
+                                     WaitTimersFired(f);
                                  }),
          {
              {"SpinEditTransparency", Member<TFormMontage, &TFormMontage::SpinEditTransparency>(), 0, 100,
@@ -776,7 +921,7 @@ const std::vector<WindowRow>& Windows()
                   for (int row = 0; row < f->LBlLayersList->count() && !f->SpinEditAngle->isVisible(); ++row) {
                       QListWidget* list = f->LBlLayersList;
                       qvtest::Click(list->viewport(), list->visualItemRect(list->item(row)).center());
-                      qvtest::Settle();
+                      WaitTimersFired(f);
                   }
                   return W(f->SpinEditAngle);
               },
@@ -822,7 +967,8 @@ const std::vector<WindowRow>& Windows()
              qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("N191")); },
                                     [&](QWidget& w) {
                                         qvtest::Click(As<TAddSome>(w)->Button7);  // "Далее >>"
-                                        qvtest::Settle();
+                                        WaitUntil([&w] { return As<TAddSome>(w)->Button5->isVisible(); },
+                                                  "the collage's next page");
                                         TypingTable::ByButton(As<TAddSome>(w)->Button5, body);
                                     });
          },
@@ -877,25 +1023,35 @@ const std::vector<WindowRow>& Windows()
                                     [](QWidget& gallery) {
                                         qvtest::Click(As<TFormGalleryCategory>(gallery)->ButtonOK);
                                     });
-             qvtest::Settle(200);
+             WaitUntil([&] { TTextPanel* p = TTextPanel::Of(&t.Main()); return p && p->FoSize->isVisible(); },
+                       "the text panel");
+             WaitTimersFired(&t.Main());
              body(t.Main());
          },
          {
-             {"FoSize", PanelMember<TTextPanel, &TTextPanel::FoSize>(), 0, 999, ""},
+             {"FoSize", PanelMember<TTextPanel, &TTextPanel::FoSize>(), 0, 999, "", Fitted,
+              [](QWidget* c) {
+                  // The height the caption is drawn with.
+                  TTextPanel* p = TTextPanel::Of(As<TMainForm>(*c->window()));
+                  return p->TextLayer() ? p->TextLayer()->Text.FontHeight()
+                                        : std::numeric_limits<double>::quiet_NaN();
+              }},
          }},
         {"Цвет надписи водяного знака",
          [](TypingTable& t, const std::function<void(QWidget&)>& body) {
              qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("WaterMakeMI")); },
                                     [&](QWidget& w) {
-                                        qvtest::Click(Watermark(w)->BtnTextSquare);
-                                        qvtest::Settle();
+                                        ToWatermarkPage(Watermark(w), Watermark(w)->BtnTextSquare, 1);
                                         TypingTable::ByButton(Watermark(w)->FoColo, body);
                                     });
          },
          {
-             {"EditH", Member<TFormQovColorDialog, &TFormQovColorDialog::EditH>(), 0, 359, ""},
-             {"EditS", Member<TFormQovColorDialog, &TFormQovColorDialog::EditS>(), 0, 100, ""},
-             {"EditB", Member<TFormQovColorDialog, &TFormQovColorDialog::EditB>(), 0, 100, ""},
+             {"EditH", Member<TFormQovColorDialog, &TFormQovColorDialog::EditH>(), 0, 359, "", 0,
+              [](QWidget* c) { return double(As<TFormQovColorDialog>(*c->window())->Hue()); }},
+             {"EditS", Member<TFormQovColorDialog, &TFormQovColorDialog::EditS>(), 0, 100, "", 0,
+              [](QWidget* c) { return double(As<TFormQovColorDialog>(*c->window())->Saturation()); }},
+             {"EditB", Member<TFormQovColorDialog, &TFormQovColorDialog::EditB>(), 0, 100, "", 0,
+              [](QWidget* c) { return double(As<TFormQovColorDialog>(*c->window())->Brightness()); }},
              {"EditRed", Member<TFormQovColorDialog, &TFormQovColorDialog::EditRed>(), 0, 255, "", 0,
               [](QWidget* c) { return double(As<TFormQovColorDialog>(*c->window())->CurrentColor().red()); }},
              {"EditGreen", Member<TFormQovColorDialog, &TFormQovColorDialog::EditGreen>(), 0, 255, "", 0,
@@ -905,16 +1061,7 @@ const std::vector<WindowRow>& Windows()
          }},
         {"Водяной знак: картинка на всю площадь",
          TypingTable::MenuDialog("WaterMakeMI",
-                                 [](TypingTable& t, QWidget& w) {
-                                     TFormWatermark* f = Watermark(w);
-                                     t.dialogs->File(t.OtherPhoto()).File(t.OtherPhoto());
-                                     qvtest::Click(f->BtnImgSquare);
-                                     qvtest::Settle(300);
-                                     // A picture of the list makes the tiles.
-                                     if (!f->EditOpacityImgSq->isEnabled() && f->ClipartListImgSq->count() > 1)
-                                         DoubleClickRow(f->ClipartListImgSq, 1);
-                                     qvtest::Settle(300);
-                                 }),
+                                 [](TypingTable& t, QWidget& w) { ToTiledPicturePage(t, Watermark(w)); }),
          {
              {"EditSizeImg", Member<TFormWatermark, &TFormWatermark::EditSizeImg>(), 10, 100, "%", ReadOnly},
              {"EditDensityImg", Member<TFormWatermark, &TFormWatermark::EditDensityImg>(), 10, 100, "%", ReadOnly},
@@ -925,13 +1072,15 @@ const std::vector<WindowRow>& Windows()
          TypingTable::MenuDialog("WaterMakeMI",
                                  [](TypingTable& t, QWidget& w) {
                                      TFormWatermark* f = Watermark(w);
-                                     qvtest::Click(f->BtnImgOne);
-                                     qvtest::Settle(300);
+                                     ToWatermarkPage(f, f->BtnImgOne, 3);
                                      // The list's first row adds a picture from a file;
                                      // the picture's row puts it on the photo.
                                      t.dialogs->File(t.OtherPhoto());
-                                     DoubleClickRow(f->ClipartList, 0);
-                                     DoubleClickRow(f->ClipartList, f->ClipartList->count() - 1);
+                                     const int pictures = f->ClipartList->count();
+                                     DoubleClickRow(f->ClipartList, 0,
+                                                    [f, pictures] { return f->ClipartList->count() > pictures; });
+                                     DoubleClickRow(f->ClipartList, f->ClipartList->count() - 1,
+                                                    [f] { return f->EditOpacityImgOnce->isEnabled(); });
                                  }),
          {
              {"EditOpacityImgOnce", Member<TFormWatermark, &TFormWatermark::EditOpacityImgOnce>(), 0, 100, "%"},
@@ -971,7 +1120,8 @@ const std::vector<WindowRow>& Windows()
                          [](QWidget& catalogue) {
                              auto* f = As<TFormPhotoEffects>(catalogue);
                              qvtest::Click(f->findChild<QPushButton*>(QStringLiteral("ButtonNext1")));
-                             qvtest::Settle();
+                             WaitUntil([f] { return f->ButtonOfTag(36) && f->ButtonOfTag(36)->isVisible(); },
+                                       "the catalogue's next page");
                              qvtest::Click(f->ButtonOfTag(36));
                          });
                  },
@@ -1000,7 +1150,7 @@ const std::vector<WindowRow>& Windows()
                  // In a narrow window the margins move to a dialog of their
                  // own, behind a button; the user narrows the window.
                  w.resize(w.minimumSizeHint().width(), w.height());
-                 qvtest::Settle(300);
+                 WaitUntil([f] { return f->FieldsShowBtn->isVisible(); }, "the margins button");
                  TypingTable::ByButton(f->FieldsShowBtn, body);
              })(t, [](QWidget&) {});
          },
@@ -1025,7 +1175,7 @@ const std::vector<WindowRow>& Windows()
                                     [](QWidget& w) { FinishCalendarWizard(w); });
              TCalendarPanel* panel = TCalendarPanel::Of(&t.Main());
              ASSERT_TRUE(panel && QTest::qWaitFor([panel] { return panel->CalendarPan->isVisible(); }, 10000));
-             qvtest::Settle(300);
+             WaitTimersFired(&t.Main());  // the calendar is made on a timer
              body(t.Main());
              qvtest::Click(panel->Button41);
          },
@@ -1166,8 +1316,10 @@ TEST_F(TypingTable, WatermarkTenthsBoxesStepByTen)
         const int start = slider->Position();
         ASSERT_LT(start, 9);
         ASSERT_EQ(edit->text(), QString::number(start * 10) + QStringLiteral("%"));
+        // Once the window's timers fired nothing further can change the box:
+        // a step shows, and a refused key shows nothing, for good.
         const auto expectAt = [&](int position, const char* how) {
-            qvtest::Settle(30);
+            WaitTimersFired(f);
             EXPECT_EQ(edit->text(), QString::number(position * 10) + QStringLiteral("%")) << how;
             EXPECT_EQ(slider->Position(), position) << how;
         };
@@ -1188,25 +1340,15 @@ TEST_F(TypingTable, WatermarkTenthsBoxesStepByTen)
         expectAt(start + 1, "typed 7");
         qvtest::PressKey(edit, Qt::Key_Tab);
         qvtest::Click(slider, QPoint(slider->width() - 2, slider->height() / 2));
-        qvtest::Settle(30);
+        WaitTimersFired(f);
         EXPECT_EQ(edit->text(), QString::number(slider->Position() * 10) + QStringLiteral("%")) << "slider moved";
     };
     TypingTable::MenuDialog("WaterMakeMI", [&](TypingTable& t, QWidget& w) {
         TFormWatermark* f = Watermark(w);
-        qvtest::Click(f->BtnTextSquare);
-        qvtest::Settle(300);
-        if (!f->EditDensityTxtSq->isEnabled())
-            qvtest::TypeKeys(f->Txt, QStringLiteral("Sample 42"));
-        qvtest::Settle(300);
+        ToTiledTextPage(f);
         stepAll(f, {"EditDensityTxtSq", &TFormWatermark::EditDensityTxtSq, &TFormWatermark::TrackBarDensity});
-        qvtest::Click(f->BackButton);
-        qvtest::Settle(300);
-        t.dialogs->File(t.OtherPhoto()).File(t.OtherPhoto());
-        qvtest::Click(f->BtnImgSquare);
-        qvtest::Settle(300);
-        if (!f->EditOpacityImgSq->isEnabled() && f->ClipartListImgSq->count() > 1)
-            DoubleClickRow(f->ClipartListImgSq, 1);
-        qvtest::Settle(300);
+        ToWatermarkPage(f, f->BackButton, 0);
+        ToTiledPicturePage(t, f);
         stepAll(f, {"EditSizeImg", &TFormWatermark::EditSizeImg, &TFormWatermark::TrackBarSizeImg});
         stepAll(f, {"EditDensityImg", &TFormWatermark::EditDensityImg, &TFormWatermark::TrackBarDensityImg});
     })(*this, [](QWidget&) {});
@@ -1219,8 +1361,9 @@ TEST_F(TypingTable, TiledWatermarkPreviewsStayInsideThePhoto)
     const auto marginsClear = [](TImgView32* view, const char* page) {
         SCOPED_TRACE(page);
         ASSERT_TRUE(view->isVisible());
-        qvtest::Settle(300);
-        const QImage shot = qvtest::GrabScreen(view->viewport());
+        // The preview built, and its paint on the screen.
+        WaitTimersFired(view);
+        const QImage shot = qvtest::WaitScreenStill(view->viewport());
         const QRect photo = QRectF(view->BitmapToViewport(QPointF(0, 0)),
                                    view->BitmapToViewport(QPointF(view->Bitmap().Width(), view->Bitmap().Height())))
                                 .toAlignedRect()
@@ -1239,18 +1382,12 @@ TEST_F(TypingTable, TiledWatermarkPreviewsStayInsideThePhoto)
     };
     TypingTable::MenuDialog("WaterMakeMI", [&](TypingTable& t, QWidget& w) {
         TFormWatermark* f = Watermark(w);
-        qvtest::Click(f->BtnTextSquare);
-        qvtest::Settle(300);
+        ToWatermarkPage(f, f->BtnTextSquare, 1);
         qvtest::TypeKeys(f->Txt, QStringLiteral("Sample 42"));
-        qvtest::Settle(300);
+        WaitUntil([f] { return f->EditDensityTxtSq->isEnabled(); }, "the text's controls");
         marginsClear(f->ImgView, "text over the whole photo");
-        qvtest::Click(f->BackButton);
-        qvtest::Settle(300);
-        t.dialogs->File(t.OtherPhoto()).File(t.OtherPhoto());
-        qvtest::Click(f->BtnImgSquare);
-        qvtest::Settle(300);
-        if (!f->EditOpacityImgSq->isEnabled() && f->ClipartListImgSq->count() > 1)
-            DoubleClickRow(f->ClipartListImgSq, 1);
+        ToWatermarkPage(f, f->BackButton, 0);
+        ToTiledPicturePage(t, f);
         marginsClear(f->ImgViewImg, "picture over the whole photo");
     })(*this, [](QWidget&) {});
 }

@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 #include "shell/controls/DecimalSpinBox.h"
@@ -179,13 +181,20 @@ TRasm::TRasm(QWidget* parent) : QDialog(parent)
 void TRasm::FieldsChanged(const std::function<void()>& apply)
 {
     apply();
-    // The field being typed in keeps what is typed; it shows the model's
-    // value once the user leaves it or presses Enter.
+    // The field being typed in keeps what is typed while the model took it
+    // as it stands. A value the model had to change (a print size beyond the
+    // largest picture, or below one pixel) shows at once as taken: the box
+    // never stands for a size other than the one that will be applied.
     QWidget* typing = nullptr;
     for (QAbstractSpinBox* field : std::initializer_list<QAbstractSpinBox*>{PxW, PxH, SmW, SmH, SmDP})
         if (field->hasFocus())
             typing = field;
-    ShowModel(typing);
+    const bool asTyped = (typing == PxW && PxW->value() == m_model.PxW()) ||
+                         (typing == PxH && PxH->value() == m_model.PxH()) ||
+                         (typing == SmW && std::abs(SmW->value() - m_model.SmW()) < 0.005) ||
+                         (typing == SmH && std::abs(SmH->value() - m_model.SmH()) < 0.005) ||
+                         (typing == SmDP && SmDP->value() == m_model.Dpi());
+    ShowModel(asTyped ? typing : nullptr);
 }
 
 void TRasm::ShowModel() { ShowModel(nullptr); }

@@ -46,6 +46,16 @@ int FieldValue(const QLineEdit* edit, int high)
     return std::clamp(ok ? v : 0, 0, high);
 }
 
+// A field typed beyond its range is taken as its bound: it shows that bound
+// at once, not the number that is not used.
+void ShowTakenBound(QLineEdit* edit, int high)
+{
+    bool ok = false;
+    const int v = edit->text().trimmed().toInt(&ok);
+    if (ok && v > high)
+        edit->setText(QString::number(high));
+}
+
 QLineEdit* NumberField(QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
@@ -279,11 +289,27 @@ void TFormQovColorDialog::ShowValues(bool hsb, bool rgb, bool hex)
     m_updating = was;
 }
 
+void TFormQovColorDialog::ShowBounds(bool rgb)
+{
+    const bool was = m_updating;
+    m_updating = true;
+    if (rgb) {
+        for (QLineEdit* e : {EditRed, EditGreen, EditBlue})
+            ShowTakenBound(e, 255);
+    } else {
+        ShowTakenBound(EditH, 359);
+        ShowTakenBound(EditS, 100);
+        ShowTakenBound(EditB, 100);
+    }
+    m_updating = was;
+}
+
 void TFormQovColorDialog::HsbEdited()
 {
     if (m_updating)
         return;
     MainPalette->SetSelected(-1);
+    ShowBounds(false);
     SetFromHsb(FieldValue(EditH, 359), FieldValue(EditS, 100), FieldValue(EditB, 100));
     ShowValues(false, true, true);
 }
@@ -293,6 +319,7 @@ void TFormQovColorDialog::RgbEdited()
     if (m_updating)
         return;
     MainPalette->SetSelected(-1);
+    ShowBounds(true);
     const QColor c(FieldValue(EditRed, 255), FieldValue(EditGreen, 255), FieldValue(EditBlue, 255));
     const QColor hsv = c.toHsv();
     SetFromHsb(hsv.hsvHue() < 0 ? m_h : hsv.hsvHue(), qRound(hsv.hsvSaturationF() * 100),

@@ -65,6 +65,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The fields of one group (RGB, else HSB) typed beyond their range show
+    // the bound taken from them.
+    void ShowBounds(bool rgb);
     void HsbEdited();
     void RgbEdited();
     void HexEdited();

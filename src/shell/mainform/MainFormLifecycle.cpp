@@ -24,6 +24,7 @@
 #include "platform/win/TRegistry.h"
 #include "platform/windows/OwnerCentring.h"
 #include "shell/Globals.h"
+#include "shell/controls/SpinBoxClamping.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/Subsystems.h"
 #include "shell/mainform/TMainForm.h"
@@ -118,6 +119,7 @@ void TMainForm::FormCreate()
     OpenWithoutDialog = false;
     qApp->installEventFilter(new TPhotoUndoKeys(this));
     qApp->installEventFilter(NewOwnerCentring(this));
+    qApp->installEventFilter(NewSpinBoxClamping(this));
 
     OtherMainForm = new TOtherMainForm(this);
     OtherMainForm->InitialSelf();

@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -349,6 +350,11 @@ void TTextPanel::BuildPanel()
         FoSize->addItem(QString::number(s));
     for (int s : {34, 36, 40, 42, 44, 46, 48, 50, 54, 58, 62, 66, 70, 74, 78, 85, 90, 95, 100, 120, 150, 180, 200})
         FoSize->addItem(QString::number(s));
+    // Typed sizes have at most three digits, as in the watermark's size
+    // box: a fourth key is refused, so the box never shows a number it does
+    // not stand for. Sizes the program writes (a wide photo's tenth) may be
+    // larger.
+    FoSize->lineEdit()->setValidator(new QIntValidator(0, 999, FoSize));
     FoSize->setEditText(QStringLiteral("30"));
     mg->addWidget(FoSize, 1, 1);
     auto* row = new QHBoxLayout;
