@@ -425,6 +425,11 @@ TEST_F(MetafileTest, HostileFilesAreRefused)
     const QByteArray shapes = Emf(kShapes);
     QByteArray badRecord = shapes;
     qToLittleEndian<quint32>(0x7FFFFFF0u, badRecord.data() + 88 + 4);   // first record's size
+    // No description length, and its place past the header: the library
+    // would read up to a zero it never finds.
+    QByteArray openDescription = shapes;
+    qToLittleEndian<quint32>(0u, openDescription.data() + 60);
+    qToLittleEndian<quint32>(quint32(shapes.size()), openDescription.data() + 64);
     const struct {
         const char* name;
         QByteArray bytes;
@@ -435,6 +440,7 @@ TEST_F(MetafileTest, HostileFilesAreRefused)
         {"cut.emf", shapes.left(60), DamagedImageMessage()},
         {"header-only.wmf", Wmf(kShapes).left(40), QString()},
         {"bad-record.emf", badRecord, QString()},
+        {"open-description.emf", openDescription, DamagedImageMessage()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

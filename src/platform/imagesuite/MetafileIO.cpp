@@ -90,6 +90,17 @@ bool EmfRecordsSound(const QByteArray& d, qint64& records)
             const qint64 descriptionChars = U32(d, 60), descriptionAt = U32(d, 64);
             if (descriptionChars > 0 && (descriptionAt < 88 || descriptionAt + descriptionChars * 2 > size))
                 return false;
+            // With no length given the library reads the description up to
+            // its terminating zero: that zero must lie inside the header.
+            if (descriptionChars == 0 && descriptionAt != 0) {
+                if (descriptionAt < 88 || descriptionAt % 2 != 0)
+                    return false;
+                qint64 at = descriptionAt;
+                while (at + 2 <= size && (d[at] != 0 || d[at + 1] != 0))
+                    at += 2;
+                if (at + 2 > size)
+                    return false;
+            }
             if (size >= 100) {
                 const qint64 formatBytes = U32(d, 88), formatAt = U32(d, 92);
                 if (formatBytes > 0 && (formatAt < 100 || formatAt + formatBytes > size))
