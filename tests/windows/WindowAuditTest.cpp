@@ -20,12 +20,19 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "automation/panel/TMacrosPanel.h"
 #include "automation/panel/TMacrosStartRecordDlg.h"
+#include "effects/oneclick/EffectCommands.h"
 #include "raw/BayerDng.h"
 #include "shell/Globals.h"
 #include "shell/controls/ImageButton.h"
+#include "shell/dialogs/TWaitForm.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/startup/ProgramStart.h"
@@ -232,7 +239,8 @@ void PanelAfterWindow(TAudit& audit, TMainForm& form, const QString& panel, cons
     const QString path = qvaudit::MenuPath(form, command);
     audit.Panel(
         panel, path + QStringLiteral(" › выбор"),
-        [&] { audit.Window(windowName, path, [&] { qvaudit::Press(form, command); }, choose); }, inside);
+        [&] { audit.Window(windowName, path, [&] { qvaudit::Press(form, command); }, choose, nullptr, {}, false); },
+        inside);
 }
 
 void InsideTextPanel(TAudit& audit, QWidget& panel)
@@ -392,12 +400,21 @@ TEST_F(WindowAudit, FileMenuAndMainWindow)
         audit->Failed(QStringLiteral("Редактирование сценария"), macros, qvtest::kind::CannotOpen,
                       QStringLiteral("no macro in the list"));
     }
+    // The open dialog itself, as the user sees it (a detailed list).
+    audit->RealDialogs([this] {
+        audit->Window(QStringLiteral("Открытие фото: выбор файла"), qvaudit::MenuPath(*form, QStringLiteral("N68")),
+                      [this] { qvaudit::Press(*form, QStringLiteral("N68")); }, {}, "QFileDialog");
+    });
     // "Сохранить как..." with a JPEG name asks the quality.
+    // Each opening saves a copy of its own (the window's answer does not stop the save).
     const QTemporaryDir saves;
-    audit->AnswerNextFileDialog(saves.filePath(QStringLiteral("Копия.jpg")));
+    int copies = 0;
     audit->Window(QStringLiteral("Качество JPEG"), qvaudit::MenuPath(*form, QStringLiteral("mnSaveAs")) +
                                                        QStringLiteral(" › Копия.jpg"),
-                  [this] { qvaudit::Press(*form, QStringLiteral("mnSaveAs")); });
+                  [&] {
+                      audit->AnswerNextFileDialog(saves.filePath(QStringLiteral("Копия%1.jpg").arg(++copies)));
+                      qvaudit::Press(*form, QStringLiteral("mnSaveAs"));
+                  });
     audit->Report();
 }
 
@@ -427,6 +444,40 @@ TEST_F(WindowAudit, ImageMenu)
 TEST_F(WindowAudit, EffectsMenu)
 {
     ASSERT_NO_FATAL_FAILURE(OpenPhoto());
+    // A long effect's wait notice, checked while the effect waits for it.
+    {
+        std::atomic<bool> release{false};
+        bool checked = false;
+        OneClickEffectTestHook() = [&release](int) {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+        const QString path = qvaudit::MenuPath(*form, QStringLiteral("N184"));
+        SetWaitNoticeHook([&](QWidget& notice, bool shown) {
+            if (!shown)
+                return;
+            QPointer<QWidget> guard(&notice);
+            // From the window's own loop, once the effect has started.
+            QTimer::singleShot(0, &notice, [&, guard] {
+                if (guard)
+                    audit->Check(QStringLiteral("Ожидание"), path, guard);
+                checked = true;
+                release = true;
+            });
+        });
+        QTimer safety;
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, [&release] { release = true; });
+        safety.start(4 * qvtest::kWindowWaitMs);
+        const bool could = WaitFormCanShow;
+        WaitFormCanShow = true;
+        qvaudit::Press(*form, QStringLiteral("N184"));
+        (void)QTest::qWaitFor([&] { return release.load(); }, 4 * qvtest::kWindowWaitMs);
+        WaitFormCanShow = could;
+        SetWaitNoticeHook({});
+        OneClickEffectTestHook() = {};
+        EXPECT_TRUE(checked) << "the wait notice did not show";
+    }
     OpenAll({
         {"Автоматическое улучшение", "N111"},
         {"Колоризация", "N151"},

@@ -3,8 +3,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -145,6 +148,48 @@ QRect CentredOverOwner(const QWidget* window, QSize size)
     return KeepRectOnScreen(r, area);
 }
 
+int TitleBarFrameWidth(const QWidget* window)
+{
+    if (!window)
+        return 0;
+    // The title as Qt hands it to the window manager: the program's name
+    // after a dash.
+    QString title = window->windowTitle();
+    title.remove(QStringLiteral("[*]"));
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && !title.endsWith(program))
+        title = title.isEmpty() ? program : title + QStringLiteral(" \u2014 ") + program;
+    if (title.isEmpty())
+        return 0;
+    // The default title bar of the usual window managers: bold sans of
+    // 8 points, beside the window menu and the iconify, maximize and close
+    // buttons (some 100 px with their gaps), and a margin inside the label.
+    QFont font(QStringLiteral("Sans"));
+    font.setPointSizeF(8);
+    font.setBold(true);
+    constexpr int kButtonsAndMargins = 99 + 2 * 7;
+    return QFontMetrics(font).horizontalAdvance(title) + kButtonsAndMargins;
+}
+
+void WidenForTitle(QWidget* window)
+{
+    if (!window || !window->isWindow() || (window->windowFlags() & Qt::FramelessWindowHint))
+        return;
+    const int frame = std::max(0, window->frameGeometry().width() - window->width());
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const int most = screen ? screen->availableGeometry().width() - frame : QWIDGETSIZE_MAX;
+    const int needed = std::min(TitleBarFrameWidth(window) - frame, most);
+    if (window->width() >= needed)
+        return;
+    // A window of a fixed size keeps it fixed, only wider.
+    const bool fixed = window->minimumWidth() == window->maximumWidth();
+    if (window->maximumWidth() < needed)
+        window->setMaximumWidth(needed);
+    if (fixed)
+        window->setMinimumWidth(needed);
+    window->resize(needed, window->height());
+}
+
 namespace {
 
 class TOwnerCentring : public QObject {
@@ -159,18 +204,47 @@ protected:
         if (event->type() != QEvent::Show || !watched->isWidgetType())
             return false;
         auto* w = static_cast<QWidget*>(watched);
-        if (!w->isWindow() || (w->windowType() != Qt::Dialog && w->windowType() != Qt::Window) ||
-            qobject_cast<QMainWindow*>(w))
+        if (!w->isWindow() || qobject_cast<QMainWindow*>(w))
             return false;
         if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
             return false;
+        // Tool windows keep the place their owner gives them; their title
+        // shows whole all the same.
+        if (w->windowType() == Qt::Tool)
+            WidenForTitle(w);
+        if (w->windowType() != Qt::Dialog && w->windowType() != Qt::Window)
+            return false;
+        WidenForTitle(w);
+        Centre(w);
+        // A window's show event may change what it holds (pages shown or
+        // hidden), and its layout then gives it its final size once the
+        // event loop runs: it is centred again at that size, unless it was
+        // moved meanwhile.
+        QPointer<QWidget> guard(w);
+        const QSize shownSize = w->size();
+        const QPoint shownAt = w->pos();
+        QMetaObject::invokeMethod(
+            w,
+            [guard, shownSize, shownAt] {
+                if (!guard || !guard->isVisible() || guard->pos() != shownAt)
+                    return;
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                if (guard && guard->size() != shownSize && guard->pos() == shownAt)
+                    Centre(guard);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    static void Centre(QWidget* w)
+    {
         // The frame the window will have, as far as it is known.
         const QRect frame = w->frameGeometry();
         const QSize margins = frame.size() - w->size();
         const QRect place = CentredOverOwner(w, w->size() + margins);
         if (place.topLeft() != frame.topLeft())
             w->move(place.topLeft());
-        return false;
     }
 };
 
