@@ -122,13 +122,36 @@ QString Describe(QWidget* w)
 // Clicks a tab as a user does and lets its page lay out.
 void ClickTab(QTabBar* bar, int index)
 {
+    QPointer<QTabBar> guard(bar);
     qvtest::Click(bar, bar->tabRect(index).center());
-    qvtest::Settle(30);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    qvtest::Settle(20);
+    (void)QTest::qWaitFor([&] { return !guard || guard->currentIndex() == index; }, qvtest::kWindowWaitMs);
+    if (guard)
+        WaitStill(guard->window());
 }
 
 }  // namespace
+
+void WaitStill(QWidget* w, int stillMs)
+{
+    QPointer<QWidget> guard(w);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    QImage last;
+    QElapsedTimer unchanged;
+    unchanged.start();
+    (void)QTest::qWaitFor(
+        [&] {
+            if (!guard || !guard->isVisible())
+                return true;
+            QImage now = qvtest::GrabScreen(guard);
+            if (now != last) {
+                last = std::move(now);
+                unchanged.restart();
+            }
+            return unchanged.elapsed() >= stillMs;
+        },
+        qvtest::kWindowWaitMs);
+}
 
 QString AuditPhoto()
 {
@@ -182,7 +205,7 @@ std::unique_ptr<TMainForm> StartProgram()
         StopProgram(form);
         return nullptr;
     }
-    qvtest::Settle(100);
+    WaitStill(form.get());
     return form;
 }
 
@@ -200,7 +223,7 @@ bool OpenPhoto(TAudit& audit)
     if (!QTest::qWaitFor([&audit] { return audit.Form().HasPicture(); }, qvtest::kWindowWaitMs) ||
         !qvtest::WaitShown(&audit.Form()))
         return false;
-    qvtest::Settle(100);
+    WaitStill(&audit.Form());
     return true;
 }
 
@@ -363,14 +386,14 @@ void Trace(const char* step, const QString& name)
 void TAudit::Check(const QString& name, const QString& openedBy, QWidget* root)
 {
     Trace("check", name);
-    // Windows finish their set-up on short timers after they show (up to
-    // 300 ms); a user looks at what stays.
     QPointer<QWidget> guard(root);
     // The window being checked is no window that opened by itself, however
     // long the checks take.
     m_known.append(guard);
     const auto forget = qScopeGuard([this, guard] { m_known.removeOne(guard); });
-    qvtest::Settle(400);
+    // Windows finish their set-up on short timers after they show (up to
+    // 300 ms); a user looks at what stays.
+    WaitStill(root, 350);
     // On a loaded machine the window may still be taking its final size,
     // and the window manager may place it late after it resizes itself (its
     // frame first reported at 0,0 of the screen): a window is checked where
@@ -672,12 +695,11 @@ void TAudit::Panel(const QString& name, const QString& openedBy, const std::func
         Failed(name, openedBy, qvtest::kind::CannotOpen, QStringLiteral("no side panel appeared"));
         return;
     }
-    qvtest::Settle(30);
     Check(name, openedBy, panel);
     // Its buttons (Apply, Cancel...) are in sight without scrolling: inside
     // the side column's visible part and on the screen.
     {
-        qvtest::Settle(100);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QRect sight = panel->screen() ? panel->screen()->availableGeometry() : QRect();
         for (QWidget* p = panel->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
             if (auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
@@ -702,19 +724,21 @@ void TAudit::Panel(const QString& name, const QString& openedBy, const std::func
     if (inside)
         inside(*panel);
     // Its Cancel closes it and gives the picture back.
+    QPointer<QWidget> shown(panel);
     for (QPushButton* b : panel->findChildren<QPushButton*>())
         if (b->isVisible() && b->text().remove(QLatin1Char('&')) == QStringLiteral("Отмена")) {
             qvtest::Click(b);
+            (void)QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, qvtest::kWindowWaitMs);
             break;
         }
-    qvtest::Settle(30);
-    if (panel->isVisible()) {
+    if (shown && shown->isVisible()) {
         // A panel without a Cancel of its own closes when the next command
         // asks for the picture; do it now, so the next panel shows anew.
         m_form.CloseOtherPanels();
         m_form.SetBlockProcess(false);
-        qvtest::Settle(20);
+        (void)QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, qvtest::kWindowWaitMs);
     }
+    WaitStill(&m_form);
 }
 
 void TAudit::Report()

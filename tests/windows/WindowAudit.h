@@ -127,6 +127,13 @@ private:
     QStringList m_messages;
 };
 
+// Waits until what `w` shows on the screen has stopped changing: the events
+// a click queued (layouts, repaints, calls posted for later) have run and
+// the screen has stayed the same for `stillMs` (the window's set-up timers
+// have fired and their repaints arrived). A window that never stops moving
+// (an animation) is taken as it is after kWindowWaitMs.
+void WaitStill(QWidget* w, int stillMs = 120);
+
 // The button of `w` showing `text` (line breaks and "&" aside), its tab
 // clicked first when it waits on a page not shown; nullptr when there is none.
 QAbstractButton* ButtonByText(QWidget& w, const QString& text);

@@ -7,7 +7,8 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMainWindow>
-#include <QPointer>
+#include <QElapsedTimer>
+#include <QVariant>
 #include <QScreen>
 #include <QWidget>
 
@@ -199,51 +200,69 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // The show event comes before the window is mapped: a move here is
-        // where the window manager first puts it.
-        if (event->type() != QEvent::Show || !watched->isWidgetType())
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::Show && type != QEvent::Resize && type != QEvent::Move && type != QEvent::Hide) ||
+            !watched->isWidgetType())
             return false;
         auto* w = static_cast<QWidget*>(watched);
         if (!w->isWindow() || qobject_cast<QMainWindow*>(w))
             return false;
+        if (type == QEvent::Hide) {
+            w->setProperty(kShownAt, QVariant());
+            return false;
+        }
         if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
             return false;
-        // Tool windows keep the place their owner gives them; their title
-        // shows whole all the same.
+        if (type == QEvent::Resize || type == QEvent::Move) {
+            // A window often takes its final size only after it shows, once
+            // its layout has run (pages shown or hidden in its show event,
+            // a list filled), and a window shown again may be put elsewhere
+            // by the window manager as it maps it: while it is new it is
+            // centred again, unless the user is dragging it.
+            const QVariant shownAt = w->property(kShownAt);
+            if (shownAt.isValid() && Clock().elapsed() - shownAt.toLongLong() < kSettlingMs &&
+                QGuiApplication::mouseButtons() == Qt::NoButton && w->isVisible())
+                Centre(w, kTolerance);
+            return false;
+        }
+        // The show event comes before the window is mapped: a move here is
+        // where the window manager first puts it. Tool windows keep the
+        // place their owner gives them; their title shows whole all the same.
         if (w->windowType() == Qt::Tool)
             WidenForTitle(w);
         if (w->windowType() != Qt::Dialog && w->windowType() != Qt::Window)
             return false;
         WidenForTitle(w);
         Centre(w);
-        // A window's show event may change what it holds (pages shown or
-        // hidden), and its layout then gives it its final size once the
-        // event loop runs: it is centred again at that size, unless it was
-        // moved meanwhile.
-        QPointer<QWidget> guard(w);
-        const QSize shownSize = w->size();
-        const QPoint shownAt = w->pos();
-        QMetaObject::invokeMethod(
-            w,
-            [guard, shownSize, shownAt] {
-                if (!guard || !guard->isVisible() || guard->pos() != shownAt)
-                    return;
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-                if (guard && guard->size() != shownSize && guard->pos() == shownAt)
-                    Centre(guard);
-            },
-            Qt::QueuedConnection);
+        w->setProperty(kShownAt, Clock().elapsed());
         return false;
     }
 
 private:
-    static void Centre(QWidget* w)
+    static constexpr const char* kShownAt = "qvOwnerCentringShownAt";
+    static constexpr qint64 kSettlingMs = 1500;
+
+    static QElapsedTimer& Clock()
+    {
+        static QElapsedTimer clock = [] {
+            QElapsedTimer c;
+            c.start();
+            return c;
+        }();
+        return clock;
+    }
+
+    // A few pixels either way are the frame's margins arriving late.
+    static constexpr int kTolerance = 8;
+
+    static void Centre(QWidget* w, int tolerance = 0)
     {
         // The frame the window will have, as far as it is known.
         const QRect frame = w->frameGeometry();
         const QSize margins = frame.size() - w->size();
         const QRect place = CentredOverOwner(w, w->size() + margins);
-        if (place.topLeft() != frame.topLeft())
+        const QPoint off = place.topLeft() - frame.topLeft();
+        if (off != QPoint(0, 0) && (std::abs(off.x()) > tolerance || std::abs(off.y()) > tolerance))
             w->move(place.topLeft());
     }
 };
