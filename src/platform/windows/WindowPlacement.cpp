@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -201,6 +202,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        // Mapped: the window manager may have put a window shown again where
+        // it pleased (its top-left at the owner's middle, as if it were 1 x 1).
+        if (type == QEvent::Expose && watched->isWindowType()) {
+            auto* handle = static_cast<QWindow*>(watched);
+            if (!handle->isExposed())
+                return false;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->windowHandle() == handle) {
+                    const QVariant shownAt = top->property(kShownAt);
+                    if (shownAt.isValid() && Clock().elapsed() - shownAt.toLongLong() < kSettlingMs &&
+                        QGuiApplication::mouseButtons() == Qt::NoButton && top->isVisible() &&
+                        !(top->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+                        Centre(top, kTolerance);
+                    break;
+                }
+            return false;
+        }
         if ((type != QEvent::Show && type != QEvent::Resize && type != QEvent::Move && type != QEvent::Hide) ||
             !watched->isWidgetType())
             return false;
