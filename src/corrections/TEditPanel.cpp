@@ -187,7 +187,8 @@ void BuildPages(TEditPanel* e)
     e->AngleUpDown->setObjectName(QStringLiteral("AngleUpDown"));
     e->AngleUpDown->setAccessibleName(QStringLiteral("Угол поворота, стрелки"));
     e->AngleUpDown->setRange(int(angle.minValue), int(angle.maxValue));
-    e->AngleUpDown->setFixedWidth(22);
+    // Wide enough for the whole range's value ("-180") beside its arrows.
+    e->AngleUpDown->setMinimumWidth(e->AngleUpDown->sizeHint().width());
     e->AngleUpDown->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     e->sBitBtn1 = new QPushButton(QStringLiteral(" 90 влево  "), p3);
     e->sBitBtn1->setObjectName(QStringLiteral("sBitBtn1"));

@@ -27,6 +27,7 @@
 #include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolBar>
@@ -45,6 +46,7 @@
 #include "document/view/TFull.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/TLayerStackView.h"
+#include "platform/thumbs/FramedSelectionDelegate.h"
 #include "shell/controls/ImageButton.h"
 #include "shell/controls/VQButton.h"
 #include "support/WindowDriver.h"
@@ -70,6 +72,9 @@ const TLatinAllowed kLatinAllowed[] = {
     {"TIFF Bitmap|CompuServe|Windows Bitmap|Targa Bitmap|Portable Pixmap, GrayMap|Photoshop PSD|Adobe PDF", "",
      "names of the file format filters"},
     {"JPEG|JPG|PNG|BMP|GIF|TIFF|TIF|RAW|PDF|PSD", "", "file type"},
+    {"Bitmap|BitMap|Portable Network Graphic", "",
+     "names of the open dialog's format filters"},
+    {R"(\([a-z0-9]{2,5}(?:,[a-z0-9]{2,5})*\))", "", "the extensions a format filter's name lists (\"(jpg,jpeg)\")"},
     {R"(\*\.[A-Za-z0-9]+)", "", "file name patterns of the format filters"},
     // Sizes and paper.
     {R"(x|\d+x\d+)", "", "the Latin x between the numbers of a size (\"Фото 9 x 13\")"},
@@ -491,7 +496,9 @@ QList<QModelIndex> VisibleIndexes(const QAbstractItemView* view)
 bool ListsUserFiles(const QAbstractItemView* view)
 {
     const QAbstractItemModel* model = view->model();
-    return model && (model->inherits("QFileSystemModel") || model->inherits("TThumbnailModel"));
+    // The file dialog's side bar lists the user's places.
+    return model && (model->inherits("QFileSystemModel") || model->inherits("TThumbnailModel") ||
+                     model->inherits("QUrlModel"));
 }
 
 // Plays a plain item delegate to learn where the style puts an item's text.
@@ -507,15 +514,23 @@ void CheckItemView(TCollector& col, const QAbstractItemView* view)
         return;
     auto* list = qobject_cast<const QListView*>(view);
     const bool iconMode = list && list->viewMode() == QListView::IconMode;
-    if (auto* tree = qobject_cast<const QTreeView*>(view); tree && !tree->isHeaderHidden()) {
-        const QHeaderView* header = tree->header();
+    const QHeaderView* header = nullptr;
+    if (auto* tree = qobject_cast<const QTreeView*>(view))
+        header = tree->header();
+    else if (auto* table = qobject_cast<const QTableView*>(view))
+        header = table->horizontalHeader();
+    if (header && header->isVisible()) {
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
         for (int s = 0; s < header->count(); ++s) {
             if (header->isSectionHidden(s))
                 continue;
             const QString text = model->headerData(s, Qt::Horizontal).toString();
-            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            int room = header->sectionSize(s) - 2 * margin;
+            // The sort arrow takes its place beside the title of the sorted column.
+            if (header->isSortIndicatorShown() && header->sortIndicatorSection() == s)
+                room -= header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + margin;
             CheckFit(col, header, QStringLiteral("column title"), text, header->fontMetrics().horizontalAdvance(text),
-                     header->sectionSize(s) - 2 * margin);
+                     room);
         }
     }
     // A tree scrolls sideways to a long name.
@@ -545,12 +560,19 @@ void CheckItemView(TCollector& col, const QAbstractItemView* view)
             if (iconMode || (list && list->wordWrap()))
                 opt.features |= QStyleOptionViewItem::WrapText;
             probe.initStyleOption(&opt, index);
+            // The framed selection lays an item out inside its frame's place
+            // and draws the frame around it.
+            const auto* framed = dynamic_cast<const TFramedSelectionDelegate*>(view->itemDelegateForIndex(index));
+            if (framed) {
+                const int fw = TFramedSelectionDelegate::kFrameWidth;
+                opt.rect = item.adjusted(fw, fw, -fw, -fw);
+            }
             // A delegate of the program's own may lay out differently: then
             // the whole item is the room (so only a caption wider than its
             // item counts).
             const QAbstractItemDelegate* delegate = view->itemDelegateForIndex(index);
-            const bool plain = delegate && QLatin1String(delegate->metaObject()->className()) ==
-                                               QLatin1String("QStyledItemDelegate");
+            const bool plain = framed || (delegate && QLatin1String(delegate->metaObject()->className()) ==
+                                                          QLatin1String("QStyledItemDelegate"));
             QRect textRect = plain ? view->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, view)
                                    : item.adjusted(2, 0, -2, 0);
             if (plain) {
@@ -559,15 +581,16 @@ void CheckItemView(TCollector& col, const QAbstractItemView* view)
                 textRect.adjust(margin, 0, -margin, 0);
             }
             const QFontMetrics fm(opt.font);
-            if (opt.features & QStyleOptionViewItem::WrapText) {
-                const QRect b = fm.boundingRect(QRect(0, 0, std::max(1, textRect.width()), 100000),
-                                                Qt::TextWordWrap | Qt::AlignHCenter, text);
-                CheckFit(col, view, QStringLiteral("list item"), text, b.width(), textRect.width());
-                if (b.width() <= textRect.width() && b.height() - 2 > textRect.height())
-                    CheckFit(col, view, QStringLiteral("list item (height)"), text, b.height(), textRect.height());
-            } else {
-                CheckFit(col, view, QStringLiteral("list item"), text, TextWidth(fm, text), textRect.width());
-            }
+            const bool wrap = opt.features & QStyleOptionViewItem::WrapText;
+            const QRect b = wrap ? fm.boundingRect(QRect(0, 0, std::max(1, textRect.width()), 100000),
+                                                   Qt::TextWordWrap | Qt::AlignHCenter, text)
+                                 : QRect(0, 0, TextWidth(fm, text), fm.height() * int(text.count(QLatin1Char('\n')) + 1));
+            CheckFit(col, view, QStringLiteral("list item"), text, b.width(), textRect.width());
+            if (b.width() > textRect.width())
+                continue;
+            // A line may lose its descenders (2 px) before a user misses anything.
+            if ((wrap || framed) && b.height() - 2 > textRect.height())
+                CheckFit(col, view, QStringLiteral("list item (height)"), text, b.height(), textRect.height());
         }
     }
 }
@@ -591,6 +614,23 @@ void CheckComboBox(TCollector& col, const QComboBox* combo)
     if (!opt.currentIcon.isNull())
         room -= combo->iconSize().width() + 4;
     CheckFit(col, combo, QString(), text, combo->fontMetrics().horizontalAdvance(text), room);
+}
+
+// A spin box's value (with its unit) fits the field beside its arrows, as
+// the inner line edit draws it (2 px in from either side).
+void CheckSpinBox(TCollector& col, const QAbstractSpinBox* spin)
+{
+    const QString text = spin->text();
+    QStyleOptionSpinBox opt;
+    opt.initFrom(spin);
+    opt.frame = spin->hasFrame();
+    opt.buttonSymbols = spin->buttonSymbols();
+    opt.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField;
+    if (spin->buttonSymbols() != QAbstractSpinBox::NoButtons)
+        opt.subControls |= QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    QRect r = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxEditField, spin);
+    r &= VisiblePart(spin);
+    CheckFit(col, spin, QString(), text, spin->fontMetrics().horizontalAdvance(text), r.width() - 4);
 }
 
 void CheckToolBar(TCollector& col, const QToolBar* bar)
@@ -871,11 +911,50 @@ QList<TWindowFinding> CheckCaptions(const TCheckContext& c, QWidget* root)
             CheckItemView(col, view);
         else if (auto* combo = qobject_cast<QComboBox*>(w))
             CheckComboBox(col, combo);
+        else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w))
+            CheckSpinBox(col, spin);
         else if (auto* toolbar = qobject_cast<QToolBar*>(w))
             CheckToolBar(col, toolbar);
         else if (auto* ib = qobject_cast<TImageButton*>(w))
             CheckImageButton(col, ib);
     }
+    return out;
+}
+
+// The title bar of the test desktop (openbox with its default theme): the
+// title in bold sans of 8 points, centred in the label between the window
+// menu's place at the left and the iconify, maximize and close buttons at
+// the right, which it shows on every window the program opens. Measured on
+// its screen, those and the gaps between them take 99 px of the frame's
+// width, and the label keeps 7 px inside either side: a title wider than the
+// frame less 113 px is shortened with "...". The rule reads nothing from the
+// screen, so it gives the same answer on every run. The title measured is
+// the one Qt sends, the program's name after a dash.
+QList<TWindowFinding> CheckTitle(const TCheckContext& c, QWidget* window)
+{
+    QList<TWindowFinding> out;
+    if (!window || !window->isWindow() || !window->windowHandle())
+        return out;
+    if ((window->windowFlags() & Qt::FramelessWindowHint) || window->isFullScreen() ||
+        window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip ||
+        window->windowType() == Qt::SplashScreen)
+        return out;
+    QString title = window->windowTitle();
+    title.remove(QStringLiteral("[*]"));
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && !title.endsWith(program))
+        title = title.isEmpty() ? program : title + QStringLiteral(" \u2014 ") + program;
+    if (title.isEmpty())
+        return out;
+    QFont font(QStringLiteral("Sans"));
+    font.setPointSizeF(8);
+    font.setBold(true);
+    constexpr int kBesideTheLabel = 99, kInsideTheLabel = 2 * 7;
+    const int needed = QFontMetrics(font).horizontalAdvance(title) + kBesideTheLabel + kInsideTheLabel;
+    const int has = window->windowHandle()->frameGeometry().width();
+    if (needed > has)
+        out.append({c.window, kind::CutOff, QStringLiteral("window title ") + Quote(title),
+                    QStringLiteral("needs a frame of %1 px, has %2").arg(needed).arg(has)});
     return out;
 }
 
@@ -1060,6 +1139,7 @@ QList<TWindowFinding> CheckOnScreen(const TCheckContext& c, QWidget* area)
 QList<TWindowFinding> CheckWindow(const TCheckContext& c, QWidget* root)
 {
     QList<TWindowFinding> out = CheckPainted(c, root);
+    out += CheckTitle(c, root);
     out += CheckCaptions(c, root);
     out += CheckLatinWords(c, root);
     out += CheckPictureFit(c, root);

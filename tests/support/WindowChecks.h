@@ -35,6 +35,7 @@ inline const QString CutOff = QStringLiteral("cut off");
 inline const QString Latin = QStringLiteral("Latin word");
 inline const QString PictureFit = QStringLiteral("picture fit");
 inline const QString OffScreen = QStringLiteral("off screen");
+inline const QString Placement = QStringLiteral("placement");
 inline const QString Unnamed = QStringLiteral("no spoken name");
 inline const QString SameName = QStringLiteral("spoken name repeated");
 inline const QString SelectionTint = QStringLiteral("selection tint");
@@ -65,9 +66,16 @@ QList<TWindowFinding> CheckAccessibleNames(const TCheckContext& c, QWidget* root
 // What a screen reader says for `w`.
 QString SpokenName(QWidget* w);
 // Labels, buttons, check boxes, radio buttons, group titles, tabs, combo
-// boxes, list and tree items, tool-bar buttons: each text fits the room its
-// control (within its visible part) gives it, by the style's own margins.
+// boxes, list, tree and table items and their column titles, spin boxes,
+// tool-bar buttons: each text fits the room its control (within its visible
+// part) gives it, by the style's own margins; a list item's caption keeps
+// clear of the frame that marks it selected.
 QList<TWindowFinding> CheckCaptions(const TCheckContext& c, QWidget* root);
+// The window's title (as the window manager receives it, with the
+// program's name after it) fits its title bar: see CheckCaptions's
+// neighbour in WindowChecks.cpp for the rule. Nothing for panels and
+// windows without a title bar.
+QList<TWindowFinding> CheckTitle(const TCheckContext& c, QWidget* window);
 // Words of Latin letters in the texts shown (captions, titles, tool tips,
 // list and combo items), but those of the one allow list.
 QList<TWindowFinding> CheckLatinWords(const TCheckContext& c, QWidget* root);

@@ -22,6 +22,8 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScreen>
+#include <QScopeGuard>
+#include <QWindow>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -34,6 +36,7 @@
 #include <cstdio>
 
 #include "platform/dialogs/Dialogs.h"
+#include "platform/windows/OwnerCentring.h"
 #include "shell/Globals.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/TMainForm.h"
@@ -119,13 +122,36 @@ QString Describe(QWidget* w)
 // Clicks a tab as a user does and lets its page lay out.
 void ClickTab(QTabBar* bar, int index)
 {
+    QPointer<QTabBar> guard(bar);
     qvtest::Click(bar, bar->tabRect(index).center());
-    qvtest::Settle(30);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    qvtest::Settle(20);
+    (void)QTest::qWaitFor([&] { return !guard || guard->currentIndex() == index; }, qvtest::kWindowWaitMs);
+    if (guard)
+        WaitStill(guard->window());
 }
 
 }  // namespace
+
+void WaitStill(QWidget* w, int stillMs)
+{
+    QPointer<QWidget> guard(w);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    QImage last;
+    QElapsedTimer unchanged;
+    unchanged.start();
+    (void)QTest::qWaitFor(
+        [&] {
+            if (!guard || !guard->isVisible())
+                return true;
+            QImage now = qvtest::GrabScreen(guard);
+            if (now != last) {
+                last = std::move(now);
+                unchanged.restart();
+            }
+            return unchanged.elapsed() >= stillMs;
+        },
+        qvtest::kWindowWaitMs);
+}
 
 QString AuditPhoto()
 {
@@ -163,6 +189,9 @@ std::unique_ptr<TMainForm> StartProgram()
         return nullptr;
     }
     LoadStartupLanguage();
+    // Window titles reach the window manager with the program's name after
+    // them, as the program's start sets it.
+    QGuiApplication::setApplicationDisplayName(ProgramDisplayName);
     RunFirstCopyData();
     auto form = std::make_unique<TMainForm>();
     CreateApplicationForms(form.get());
@@ -176,7 +205,7 @@ std::unique_ptr<TMainForm> StartProgram()
         StopProgram(form);
         return nullptr;
     }
-    qvtest::Settle(100);
+    WaitStill(form.get());
     return form;
 }
 
@@ -194,7 +223,7 @@ bool OpenPhoto(TAudit& audit)
     if (!QTest::qWaitFor([&audit] { return audit.Form().HasPicture(); }, qvtest::kWindowWaitMs) ||
         !qvtest::WaitShown(&audit.Form()))
         return false;
-    qvtest::Settle(100);
+    WaitStill(&audit.Form());
     return true;
 }
 
@@ -357,10 +386,14 @@ void Trace(const char* step, const QString& name)
 void TAudit::Check(const QString& name, const QString& openedBy, QWidget* root)
 {
     Trace("check", name);
+    QPointer<QWidget> guard(root);
+    // The window being checked is no window that opened by itself, however
+    // long the checks take.
+    m_known.append(guard);
+    const auto forget = qScopeGuard([this, guard] { m_known.removeOne(guard); });
     // Windows finish their set-up on short timers after they show (up to
     // 300 ms); a user looks at what stays.
-    QPointer<QWidget> guard(root);
-    qvtest::Settle(400);
+    WaitStill(root, 350);
     // On a loaded machine the window may still be taking its final size,
     // and the window manager may place it late after it resizes itself (its
     // frame first reported at 0,0 of the screen): a window is checked where
@@ -396,8 +429,13 @@ void TAudit::Check(const QString& name, const QString& openedBy, QWidget* root)
         QString file = name;
         file.replace(QRegularExpression(QStringLiteral("[^\\w]+"), QRegularExpression::UseUnicodePropertiesOption),
                      QStringLiteral("_"));
-        // A panel shows in its window: the whole window, as a user sees it.
-        qvtest::GrabScreen(root->window()).save(QString::fromLocal8Bit(shots) + QLatin1Char('/') + file + QStringLiteral(".png"));
+        // A panel shows in its window: the whole window with its title bar,
+        // as a user sees it.
+        QWidget* window = root->window();
+        const QRect frame = window->windowHandle() ? window->windowHandle()->frameGeometry() : window->frameGeometry();
+        QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+            .save(QString::fromLocal8Bit(shots) + QLatin1Char('/') + file + QStringLiteral(".png"));
     }
     auto add = [this](const QList<qvtest::TWindowFinding>& found) {
         for (const qvtest::TWindowFinding& f : found) {
@@ -481,7 +519,8 @@ void PressButton(QAbstractButton* b)
 }
 
 void TAudit::Window(const QString& name, const QString& openedBy, const std::function<void()>& click,
-                    const TInside& inside, const char* windowClass, const std::function<bool(QWidget&)>& ready)
+                    const TInside& inside, const char* windowClass, const std::function<bool(QWidget&)>& ready,
+                    bool again)
 {
     Trace("open", name);
     // A window taken for this opening is known from the moment it is seen:
@@ -500,6 +539,8 @@ void TAudit::Window(const QString& name, const QString& openedBy, const std::fun
     // Windows of the run are shown again and again (the application forms):
     // what the watch saw before counts no more.
     m_firstSeen.clear();
+    // The second opening gets the same answers from the file dialogs.
+    const std::deque<QString> files = m_files;
     const qvtest::TWindowOpening result = qvtest::OpenNextWindow(
         click,
         [&](QWidget& w) {
@@ -511,7 +552,9 @@ void TAudit::Window(const QString& name, const QString& openedBy, const std::fun
             if (!guard)
                 return;
             Check(name, openedBy, &w);
-            if (inside)
+            if (guard)
+                CheckPlacement(name, openedBy, w, 1);
+            if (guard && inside)
                 inside(w);
             m_known.removeAll(QPointer<QWidget>(&w));
         },
@@ -522,7 +565,78 @@ void TAudit::Window(const QString& name, const QString& openedBy, const std::fun
         Failed(name, openedBy, qvtest::kind::NotMapped, QStringLiteral("shown but never mapped by the window manager"));
     else if (result == qvtest::TWindowOpening::NoWindow)
         Failed(name, openedBy, qvtest::kind::CannotOpen, QStringLiteral("no window appeared"));
-    qvtest::Settle(20);
+    if (result != qvtest::TWindowOpening::Shown || !again)
+        return;
+    // Opened again, the window comes over its owner again: not where the
+    // last opening left it, nor at the screen's corner.
+    Trace("open again", name);
+    m_files = files;
+    candidates.clear();
+    m_firstSeen.clear();
+    const qvtest::TWindowOpening second = qvtest::OpenNextWindow(
+        click,
+        [&](QWidget& w) {
+            m_firstSeen.remove(&w);
+            m_known.append(&w);
+            QPointer<QWidget> guard(&w);
+            if (ready)
+                (void)QTest::qWaitFor([&] { return !guard || ready(w); }, qvtest::kWindowWaitMs);
+            if (guard)
+                CheckPlacement(name, openedBy, w, 2);
+            m_known.removeAll(QPointer<QWidget>(&w));
+        },
+        qvtest::kWindowWaitMs, which);
+    for (const QPointer<QWidget>& c : candidates)
+        m_known.removeAll(c);
+    if (second != qvtest::TWindowOpening::Shown)
+        Failed(name, openedBy, qvtest::kind::Placement, QStringLiteral("the second opening showed no window"));
+}
+
+void TAudit::CheckPlacement(const QString& name, const QString& openedBy, QWidget& window, int opening)
+{
+    QPointer<QWidget> guard(&window);
+    if (!qvtest::WaitShown(&window) || !guard || !window.isWindow())
+        return;
+    const auto frameOf = [](QWidget& w) { return w.windowHandle() ? w.windowHandle()->frameGeometry() : w.frameGeometry(); };
+    // The window manager frames and places a window a moment after it maps
+    // (on a loaded machine, late): it is judged once framed and still.
+    QRect last = frameOf(window);
+    QElapsedTimer still;
+    still.start();
+    (void)QTest::qWaitFor(
+        [&] {
+            if (!guard)
+                return true;
+            if (frameOf(*guard) != last) {
+                last = frameOf(*guard);
+                still.restart();
+            }
+            const bool framed = (guard->windowFlags() & Qt::FramelessWindowHint) || guard->geometry().top() > last.top();
+            return framed && still.elapsed() > 300;
+        },
+        qvtest::kWindowWaitMs);
+    if (!guard || window.isMaximized() || window.isFullScreen())
+        return;
+    const QWidget* owner = PlacementOwner(&window);
+    const QRect frame = frameOf(window);
+    const QRect expected = CentredOverOwner(&window, frame.size());
+    const QRect screen = window.screen() ? window.screen()->availableGeometry() : QRect();
+    const auto rect = [](const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+    // The title bar and borders come from the window manager after the
+    // program placed the window: a few pixels either way.
+    constexpr int kSlack = 30;
+    // A tool window (the picker's hint) keeps the place the program gives it
+    // in a corner of its owner, off the picture: it lies over the owner.
+    const bool tool = window.windowType() == Qt::Tool;
+    const bool placed = tool ? owner && owner->frameGeometry().adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(frame)
+                             : std::abs(frame.center().x() - expected.center().x()) <= kSlack &&
+                                   std::abs(frame.center().y() - expected.center().y()) <= kSlack;
+    if (frame.width() < 40 || frame.height() < 30 || !screen.contains(frame) || !placed)
+        Failed(name, openedBy, qvtest::kind::Placement,
+               QStringLiteral("opening %1: at %2, owner %3 at %4, expected at %5")
+                   .arg(opening)
+                   .arg(rect(frame), owner ? QString::fromLatin1(owner->metaObject()->className()) : QStringLiteral("none"),
+                        owner ? rect(owner->frameGeometry()) : QString(), rect(expected)));
 }
 
 void TAudit::OnTheWay(const std::function<void()>& click, const TInside& inside)
@@ -581,12 +695,11 @@ void TAudit::Panel(const QString& name, const QString& openedBy, const std::func
         Failed(name, openedBy, qvtest::kind::CannotOpen, QStringLiteral("no side panel appeared"));
         return;
     }
-    qvtest::Settle(30);
     Check(name, openedBy, panel);
     // Its buttons (Apply, Cancel...) are in sight without scrolling: inside
     // the side column's visible part and on the screen.
     {
-        qvtest::Settle(100);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QRect sight = panel->screen() ? panel->screen()->availableGeometry() : QRect();
         for (QWidget* p = panel->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
             if (auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
@@ -611,19 +724,21 @@ void TAudit::Panel(const QString& name, const QString& openedBy, const std::func
     if (inside)
         inside(*panel);
     // Its Cancel closes it and gives the picture back.
+    QPointer<QWidget> shown(panel);
     for (QPushButton* b : panel->findChildren<QPushButton*>())
         if (b->isVisible() && b->text().remove(QLatin1Char('&')) == QStringLiteral("Отмена")) {
             qvtest::Click(b);
+            (void)QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, qvtest::kWindowWaitMs);
             break;
         }
-    qvtest::Settle(30);
-    if (panel->isVisible()) {
+    if (shown && shown->isVisible()) {
         // A panel without a Cancel of its own closes when the next command
         // asks for the picture; do it now, so the next panel shows anew.
         m_form.CloseOtherPanels();
         m_form.SetBlockProcess(false);
-        qvtest::Settle(20);
+        (void)QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, qvtest::kWindowWaitMs);
     }
+    WaitStill(&m_form);
 }
 
 void TAudit::Report()

@@ -70,10 +70,13 @@ public:
     // runs `inside` (windows reached from it) before it is cancelled.
     // `windowClass` names the window sought when others pass on the way;
     // `ready` (when given) is awaited before the checks, for a window that
-    // finishes its work after it shows (an answer from the network).
+    // finishes its work after it shows (an answer from the network). Its
+    // place is checked, then it is opened `again` with the same click and
+    // its place checked once more; a window whose `inside` leaves the
+    // program elsewhere (a choice that opens a side panel) is opened once.
     void Window(const QString& name, const QString& openedBy, const std::function<void()>& click,
                 const TInside& inside = {}, const char* windowClass = nullptr,
-                const std::function<bool(QWidget&)>& ready = {});
+                const std::function<bool(QWidget&)>& ready = {}, bool again = true);
     // Opens a window passed on the way to the one a step checks (a chooser
     // whose button opens it) and runs `inside` in it: the window is the
     // step's own, never one that opened by itself.
@@ -88,6 +91,9 @@ public:
     // Checks a window or panel already on screen, each of its tab pages too.
     void Check(const QString& name, const QString& openedBy, QWidget* root);
     void Failed(const QString& name, const QString& openedBy, const QString& kind, const QString& detail);
+    // The window comes framed over its owner and on the screen, where the
+    // window manager leaves it (`opening` counts the openings of one step).
+    void CheckPlacement(const QString& name, const QString& openedBy, QWidget& window, int opening);
 
     // Runs `work` with the dialog layer showing its real windows (the colour
     // dialog is one), then answers them again.
@@ -120,6 +126,13 @@ private:
     std::deque<QString> m_files;
     QStringList m_messages;
 };
+
+// Waits until what `w` shows on the screen has stopped changing: the events
+// a click queued (layouts, repaints, calls posted for later) have run and
+// the screen has stayed the same for `stillMs` (the window's set-up timers
+// have fired and their repaints arrived). A window that never stops moving
+// (an animation) is taken as it is after kWindowWaitMs.
+void WaitStill(QWidget* w, int stillMs = 120);
 
 // The button of `w` showing `text` (line breaks and "&" aside), its tab
 // clicked first when it waits on a page not shown; nullptr when there is none.

@@ -20,12 +20,20 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "automation/panel/TMacrosPanel.h"
 #include "automation/panel/TMacrosStartRecordDlg.h"
+#include "online/updates/TFormUpdate.h"
+#include "effects/oneclick/EffectCommands.h"
 #include "raw/BayerDng.h"
 #include "shell/Globals.h"
 #include "shell/controls/ImageButton.h"
+#include "shell/dialogs/TWaitForm.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/startup/ProgramStart.h"
@@ -64,7 +72,7 @@ void TurnPages(TAudit& audit, QWidget& w, const QString& name, const QStringList
             return;
         }
         qvtest::Click(button);
-        qvtest::Settle(50);
+        qvaudit::WaitStill(&w);
         audit.Check(name + QStringLiteral(", страница %1").arg(page), name + QStringLiteral(" › далее"), &w);
         ++page;
     }
@@ -94,7 +102,7 @@ void ClickButton(QWidget& w, const QString& text)
     QAbstractButton* b = qvaudit::ButtonByText(w, text);
     ASSERT_NE(b, nullptr) << text.toStdString();
     qvaudit::PressButton(b);
-    qvtest::Settle(50);
+    qvaudit::WaitStill(&w);
 }
 
 // Clicks the second item (or the only one) of the list the window shows.
@@ -103,7 +111,7 @@ void ChooseAnItem(QWidget& w)
     for (QListWidget* list : w.findChildren<QListWidget*>())
         if (list->isVisible() && list->count() > 0) {
             qvtest::Click(list->viewport(), list->visualItemRect(list->item(std::min(1, list->count() - 1))).center());
-            qvtest::Settle(50);
+            qvaudit::WaitStill(&w);
             return;
         }
     ADD_FAILURE() << "no list to choose from";
@@ -125,7 +133,7 @@ void InsideWatermark(TAudit& audit, QWidget& w)
             continue;
         }
         qvtest::Click(b);
-        qvtest::Settle(300);
+        qvaudit::WaitStill(&w);
         audit.Check(host + QStringLiteral(": ") + caption, host + QStringLiteral(" › ") + caption, &w);
         if (QAbstractButton* colour = qvaudit::ButtonByText(w, QStringLiteral("Выбрать цвет"));
             colour && colour->isEnabled() && !colourSeen) {
@@ -138,7 +146,7 @@ void InsideWatermark(TAudit& audit, QWidget& w)
         }
         if (QAbstractButton* back = qvaudit::ButtonByText(w, QStringLiteral("Назад")))
             qvtest::Click(back);
-        qvtest::Settle(100);
+        qvaudit::WaitStill(&w);
     }
     if (!colourSeen)
         audit.Failed(QStringLiteral("Выбор цвета (Color)"), host + QStringLiteral(" › Выбрать цвет"),
@@ -150,7 +158,7 @@ void InsideToning(TAudit& audit, QWidget& w)
     QAbstractButton* fine = qvaudit::ButtonByText(w, QStringLiteral("Точная настройка"));
     ASSERT_NE(fine, nullptr);
     qvtest::Click(fine);
-    qvtest::Settle(100);
+    qvaudit::WaitStill(&w);
     audit.Check(QStringLiteral("Тонирование: точная настройка"), QStringLiteral("Тонирование › Точная настройка"), &w);
     audit.WindowFrom(w, QStringLiteral("Тонирование"), QStringLiteral("Сохранить пресет"),
                      QStringLiteral("Имя пресета тонирования"));
@@ -186,7 +194,7 @@ void InsideMontage(TAudit& audit, QWidget& w)
                  [&w] { TriggerAction(w, "TekstureMI"); });
     // The open photo as a layer, then its cut-out and its mask.
     TriggerAction(w, "MainFormMI");
-    qvtest::Settle(200);
+    qvaudit::WaitStill(&w);
     audit.Check(QStringLiteral("Фотомонтаж со слоем"), host + QStringLiteral(" › Добавить слой › Фото"), &w);
     audit.WindowFrom(w, host, QStringLiteral("Обрезать фото"), QStringLiteral("Обрезка фото"));
     audit.WindowFrom(w, host, QStringLiteral("Задать маску"), QStringLiteral("Маска слоя"));
@@ -202,7 +210,7 @@ void InsideCollage(TAudit& audit, QWidget& w)
                      QStringLiteral("Фотоальбом фонов"));
     if (QAbstractButton* next = qvaudit::ButtonByText(w, QStringLiteral("Далее >>"))) {
         qvtest::Click(next);
-        qvtest::Settle(100);
+        qvaudit::WaitStill(&w);
         audit.Check(QStringLiteral("Создание коллажа: фотографии"), host + QStringLiteral(" › Далее >>"), &w);
     }
     audit.WindowFrom(w, host + QStringLiteral(" › Далее >>"), QStringLiteral("Настройки"),
@@ -232,7 +240,8 @@ void PanelAfterWindow(TAudit& audit, TMainForm& form, const QString& panel, cons
     const QString path = qvaudit::MenuPath(form, command);
     audit.Panel(
         panel, path + QStringLiteral(" › выбор"),
-        [&] { audit.Window(windowName, path, [&] { qvaudit::Press(form, command); }, choose); }, inside);
+        [&] { audit.Window(windowName, path, [&] { qvaudit::Press(form, command); }, choose, nullptr, {}, false); },
+        inside);
 }
 
 void InsideTextPanel(TAudit& audit, QWidget& panel)
@@ -256,7 +265,7 @@ void InsideTextPanel(TAudit& audit, QWidget& panel)
     audit.WindowFrom(panel, host, QStringLiteral("Выбрать подложку"), QStringLiteral("Каталог подложек"));
     if (QWidget* more = panel.findChild<QWidget*>(QStringLiteral("ShowTxtAddonsSB"))) {
         qvtest::Click(more);
-        qvtest::Settle(100);
+        qvaudit::WaitStill(&panel);
         audit.Check(QStringLiteral("Надпись: контур, тень, поворот"), host + QStringLiteral(" › [Контур, тень, поворот...]"),
                     &panel);
     }
@@ -376,12 +385,14 @@ TEST_F(WindowAudit, FileMenuAndMainWindow)
     const QString macros = QStringLiteral("Главное окно › Сценарии");
     qvtest::Click(form->NavigationMacrosPC->tabBar(),
                   form->NavigationMacrosPC->tabBar()->tabRect(form->NavigationMacrosPC->indexOf(form->MacrosTS)).center());
-    qvtest::Settle(200);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->NavigationMacrosPC->currentWidget() == form->MacrosTS; },
+                                qvtest::kWindowWaitMs));
+    qvaudit::WaitStill(form->MacrosTS);
     audit->WindowFrom(*form->MacrosTS, macros, QStringLiteral("Записать"), QStringLiteral("Запись сценария"));
     // The shipped macros are in the first category (the user's own is chosen at first).
     if (auto* categories = form->MacrosTS->findChild<QComboBox*>(QStringLiteral("MacrosCategoryCB"))) {
         categories->setCurrentIndex(0);
-        qvtest::Settle(100);
+        qvaudit::WaitStill(form->MacrosTS);
     }
     if (auto* list = form->MacrosTS->findChild<QListWidget*>(QStringLiteral("MacrosListBox")); list && list->count() > 0) {
         qvtest::Click(list->viewport(), list->visualItemRect(list->item(0)).center());
@@ -392,12 +403,21 @@ TEST_F(WindowAudit, FileMenuAndMainWindow)
         audit->Failed(QStringLiteral("Редактирование сценария"), macros, qvtest::kind::CannotOpen,
                       QStringLiteral("no macro in the list"));
     }
+    // The open dialog itself, as the user sees it (a detailed list).
+    audit->RealDialogs([this] {
+        audit->Window(QStringLiteral("Открытие фото: выбор файла"), qvaudit::MenuPath(*form, QStringLiteral("N68")),
+                      [this] { qvaudit::Press(*form, QStringLiteral("N68")); }, {}, "QFileDialog");
+    });
     // "Сохранить как..." with a JPEG name asks the quality.
+    // Each opening saves a copy of its own (the window's answer does not stop the save).
     const QTemporaryDir saves;
-    audit->AnswerNextFileDialog(saves.filePath(QStringLiteral("Копия.jpg")));
+    int copies = 0;
     audit->Window(QStringLiteral("Качество JPEG"), qvaudit::MenuPath(*form, QStringLiteral("mnSaveAs")) +
                                                        QStringLiteral(" › Копия.jpg"),
-                  [this] { qvaudit::Press(*form, QStringLiteral("mnSaveAs")); });
+                  [&] {
+                      audit->AnswerNextFileDialog(saves.filePath(QStringLiteral("Копия%1.jpg").arg(++copies)));
+                      qvaudit::Press(*form, QStringLiteral("mnSaveAs"));
+                  });
     audit->Report();
 }
 
@@ -427,6 +447,40 @@ TEST_F(WindowAudit, ImageMenu)
 TEST_F(WindowAudit, EffectsMenu)
 {
     ASSERT_NO_FATAL_FAILURE(OpenPhoto());
+    // A long effect's wait notice, checked while the effect waits for it.
+    {
+        std::atomic<bool> release{false};
+        bool checked = false;
+        OneClickEffectTestHook() = [&release](int) {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+        const QString path = qvaudit::MenuPath(*form, QStringLiteral("N184"));
+        SetWaitNoticeHook([&](QWidget& notice, bool shown) {
+            if (!shown)
+                return;
+            QPointer<QWidget> guard(&notice);
+            // From the window's own loop, once the effect has started.
+            QTimer::singleShot(0, &notice, [&, guard] {
+                if (guard)
+                    audit->Check(QStringLiteral("Ожидание"), path, guard);
+                checked = true;
+                release = true;
+            });
+        });
+        QTimer safety;
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, [&release] { release = true; });
+        safety.start(4 * qvtest::kWindowWaitMs);
+        const bool could = WaitFormCanShow;
+        WaitFormCanShow = true;
+        qvaudit::Press(*form, QStringLiteral("N184"));
+        (void)QTest::qWaitFor([&] { return release.load(); }, 4 * qvtest::kWindowWaitMs);
+        WaitFormCanShow = could;
+        SetWaitNoticeHook({});
+        OneClickEffectTestHook() = {};
+        EXPECT_TRUE(checked) << "the wait notice did not show";
+    }
     OpenAll({
         {"Автоматическое улучшение", "N111"},
         {"Колоризация", "N151"},
@@ -533,7 +587,8 @@ TEST_F(WindowAudit, SidePanelsUnderTheRecordingBanner)
     ASSERT_TRUE(macros);
     QTabWidget* tabs = form->NavigationMacrosPC;
     qvtest::Click(tabs->tabBar(), tabs->tabBar()->tabRect(tabs->indexOf(form->MacrosTS)).center());
-    qvtest::Settle(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->currentWidget() == form->MacrosTS; }, qvtest::kWindowWaitMs));
+    qvaudit::WaitStill(form->MacrosTS);
     audit->OnTheWay([&] { qvtest::Click(macros->RecordNewMacrosBitBtn); },
                     [](QWidget& w) {
                         auto* name = dynamic_cast<TMacrosStartRecordDlg*>(&w);
@@ -541,7 +596,7 @@ TEST_F(WindowAudit, SidePanelsUnderTheRecordingBanner)
                         qvtest::Click(name->SaveBitBtn);
                     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return macros->MacrosRecordingPanel->isVisible(); }, 5000));
-    qvtest::Settle(200);
+    qvaudit::WaitStill(form.get());
     OpenAll({
         {"Яркость и контраст (запись)", "N73", TShows::Panel},
         {"Цветовой баланс (запись)", "N85", TShows::Panel},
@@ -605,7 +660,10 @@ TEST_F(WindowAudit, ViewServiceAndHelpMenus)
     // The update check shows its answer once the network has answered.
     audit->Window(QStringLiteral("Проверить обновления"), qvaudit::MenuPath(*form, QStringLiteral("MenuItemCheckUpdate")),
                   [this] { qvaudit::Press(*form, QStringLiteral("MenuItemCheckUpdate")); }, {}, nullptr,
-                  [](QWidget& w) { return qvaudit::ButtonByText(w, QStringLiteral("Закрыть")) != nullptr; });
+                  [](QWidget& w) {
+                      auto* update = dynamic_cast<TFormUpdate*>(&w);
+                      return update && update->ResultShown();
+                  });
     // The join window has no menu item; the function catalogue reaches it.
     audit->Window(QStringLiteral("Соединить фотографии"), QStringLiteral("Каталог функций › Соединить фото"),
                   [this] {
@@ -655,7 +713,8 @@ TEST_F(WindowAudit, ToolPanelAndNotices)
     const QString bellPath = QStringLiteral("Панель инструментов › уведомления");
     QWidget* bell = form->findChild<QWidget*>(QStringLiteral("QovEventsButton"));
     (void)QTest::qWaitFor([bell] { return bell && bell->isVisible(); }, qvtest::kWindowWaitMs);
-    qvtest::Settle(100);
+    if (bell)
+        qvaudit::WaitStill(bell);
     if (!bell || !bell->isVisible()) {
         audit->Failed(QStringLiteral("Уведомления"), bellPath, qvtest::kind::CannotOpen,
                       QStringLiteral("the bell is not on screen"));

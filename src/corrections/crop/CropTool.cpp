@@ -27,6 +27,7 @@
 #include "shell/Globals.h"
 #include "shell/controls/ImageButton.h"
 #include "shell/errors/ApplicationErrors.h"
+#include "platform/thumbs/FramedSelectionDelegate.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/mainform/TOtherMainForm.h"
@@ -34,6 +35,8 @@
 namespace {
 
 constexpr int kThumbSide = 69;
+// A cell's height: the picture, two lines of caption, the selection's frame.
+int CellHeight(int line) { return kThumbSide + 12 + 2 * line + 4 + 2 * TFramedSelectionDelegate::kFrameWidth; }
 
 // Lays OK and Cancel out at the right of the crop button row.
 class TRowLayout : public QObject {
@@ -68,7 +71,7 @@ public:
             const int line = m_view->fontMetrics().height();
             const int cell = std::max(kThumbSide + 6, m_view->viewport()->width() / 3);
             if (m_view->gridSize().width() != cell)
-                m_view->setGridSize(QSize(cell, kThumbSide + 12 + 2 * line + 4));
+                m_view->setGridSize(QSize(cell, CellHeight(line)));
         }
         return false;
     }
@@ -121,7 +124,7 @@ void TCropTool::BuildPage()
     small.setPointSizeF(small.pointSizeF() * 0.85);
     CropPresetMView->setFont(small);
     const int line = CropPresetMView->fontMetrics().height();
-    CropPresetMView->setGridSize(QSize(kThumbSide + 12, kThumbSide + 12 + 2 * line + 4));
+    CropPresetMView->setGridSize(QSize(kThumbSide + 12, CellHeight(line)));
     CropPresetMView->setMinimumWidth(3 * (kThumbSide + 6) + 24);
     new TThreeColumns(CropPresetMView);
     box->addWidget(CropPresetMView);

@@ -218,10 +218,10 @@ TDialogAnswer AskFile(TDialogRequest::Kind kind, QWidget* parent, const QString&
     const QStringList filters = filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
     if (filterIndex && *filterIndex >= 0 && *filterIndex < filters.size())
         dlg.selectNameFilter(filters[*filterIndex]);
-    // A converted filter's name already lists its extensions, as the user is
-    // meant to read it: the patterns added for Qt stay out of sight.
-    if (filter != rawFilter)
-        dlg.setOption(QFileDialog::HideNameFilterDetails, true);
+    // A filter's name says what it lists (some name their extensions too):
+    // its patterns, up to forty of them, would only stretch the type box
+    // past its edge.
+    dlg.setOption(QFileDialog::HideNameFilterDetails, true);
     switch (kind) {
     case TDialogRequest::OpenFile:
         dlg.setFileMode(multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);

@@ -3,10 +3,6 @@
 #include <QAbstractItemView>
 #include <QPainter>
 
-namespace {
-constexpr int kFrameWidth = 3;
-}
-
 TFramedSelectionDelegate::TFramedSelectionDelegate(QColor frame, QObject* parent)
     : QStyledItemDelegate(parent), m_frame(frame)
 {
@@ -18,6 +14,9 @@ void TFramedSelectionDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     QStyleOptionViewItem plain(option);
     const bool selected = plain.state & QStyle::State_Selected;
     plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    // The picture and caption lie inside the frame's place, so the frame
+    // covers neither when the row is selected.
+    plain.rect = option.rect.adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth);
     QStyledItemDelegate::paint(painter, plain, index);
     if (!selected)
         return;
@@ -29,6 +28,11 @@ void TFramedSelectionDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const qreal inset = kFrameWidth / 2.0;
     painter->drawRect(QRectF(option.rect).adjusted(inset, inset, -inset, -inset));
     painter->restore();
+}
+
+QSize TFramedSelectionDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    return QStyledItemDelegate::sizeHint(option, index) + QSize(2 * kFrameWidth, 2 * kFrameWidth);
 }
 
 void TFramedSelectionDelegate::Install(QAbstractItemView* list, QColor frame)

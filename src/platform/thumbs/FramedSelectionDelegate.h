@@ -12,9 +12,15 @@ class QAbstractItemView;
 // in the highlighted-text colour vanishes on a white list.
 class TFramedSelectionDelegate : public QStyledItemDelegate {
 public:
+    // The frame's width, drawn inside the item's rectangle.
+    static constexpr int kFrameWidth = 3;
+
     explicit TFramedSelectionDelegate(QColor frame, QObject* parent = nullptr);
 
+    // The row's content is laid out inside the frame's place (the frame's
+    // width in from every edge), whether the row is selected or not.
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // Puts the delegate on the list (owned by it).
     static void Install(QAbstractItemView* list, QColor frame = QColor(Qt::red));

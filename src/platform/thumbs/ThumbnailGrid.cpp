@@ -249,7 +249,9 @@ void TThumbnailGrid::UpdateGrid()
 {
     const int side = m_model->Side();
     const int text = m_captions ? fontMetrics().height() + 4 : 0;
-    setGridSize(QSize(side + 12, side + 12 + text));
+    // The selection's frame takes its width at the top and bottom of the item.
+    const int frame = 2 * TFramedSelectionDelegate::kFrameWidth;
+    setGridSize(QSize(side + 12, side + 12 + text + frame));
 }
 
 void TThumbnailGrid::SetFiles(const std::vector<TThumbnailItem>& items)

@@ -17,7 +17,14 @@ QRect WindowFrameRect(const QWidget* window);
 // Where a window of `size` opens: centred over the owner's frame, moved
 // (not resized) to lie on the owner's screen.
 QRect CentredOverOwner(const QWidget* window, QSize size);
-// An application-wide watch that opens every dialog and message window over
+// The frame width a title bar needs to show the window's whole title (as
+// the window manager receives it) beside its buttons.
+int TitleBarFrameWidth(const QWidget* window);
+// Widens a window narrower than its title bar needs (up to the screen's
+// width); a window of a fixed width keeps it fixed at the new width.
+void WidenForTitle(QWidget* window);
+// An application-wide watch that opens every dialog, message and tool
+// window wide enough for its title, and every dialog and message window over
 // its owner and on the screen, on every opening (a window shown again keeps
 // no place from before, nor one of a window not yet mapped). Windows shown
 // maximised or full screen, tool windows, pop-ups and main windows are left
