@@ -10,8 +10,6 @@
 #include <QLineEdit>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QMenuBar>
-#include <QProxyStyle>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
@@ -45,34 +43,6 @@ const QString kSupportAddress = QStringLiteral("support@quarvelink.example");
 
 }  // namespace
 
-namespace {
-
-// The menu bar's look as the program's style draws it; Alt pressed and
-// released alone puts the keyboard on the menu bar (the desktop styles of
-// this platform leave that off), from where the arrows and Enter go on.
-class TAltKeyMenuBarStyle : public QProxyStyle {
-public:
-    TAltKeyMenuBarStyle() : QProxyStyle(QApplication::style()->name()) {}
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override
-    {
-        if (hint == SH_MenuBar_AltKeyNavigation)
-            return 1;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
-void LetAltReachTheMenuBar(QMenuBar* bar)
-{
-    if (!bar)
-        return;
-    auto* style = new TAltKeyMenuBarStyle;
-    style->setParent(bar);
-    bar->setStyle(style);
-}
-
-}  // namespace
-
 TMainForm::TMainForm(const QString& commandLineFile, QWidget* parent)
     : QMainWindow(parent), CommandLineFile(commandLineFile)
 {
@@ -81,7 +51,6 @@ TMainForm::TMainForm(const QString& commandLineFile, QWidget* parent)
     setWindowTitle(ProgramDisplayName);
     resize(1024, 700);
     BuildWindow();
-    LetAltReachTheMenuBar(menuBar());
     FormCreate();
 }
 
