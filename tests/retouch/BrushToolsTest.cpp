@@ -224,6 +224,9 @@ TEST_F(BrushToolsTest, StampRefusesWithoutSourceThenCopiesWithTheOffset)
 TEST_F(BrushToolsTest, CtrlClickSetsTheStampSource)
 {
     ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    // The pointer comes onto the button from the picture (an earlier test
+    // may have left it standing where the button is now).
+    QTest::mouseMove(form->ImgView->viewport());
     QTest::mouseMove(form->btStamp);
     EXPECT_TRUE(QTest::qWaitFor([this] { return form->ToolHintLbl->isVisible(); }, 2000));
     EXPECT_TRUE(form->ToolHintLbl->text().contains(QStringLiteral("Ctrl+щелчок"))) << form->ToolHintLbl->text().toStdString();
