@@ -108,10 +108,10 @@ protected:
     }
     void Brighter()
     {
-        TEditPanel::Of(&*form)->N73Click();
+        qvtest::ClickMenuItem(*form, QStringLiteral("N73"));
         TEditPanel::Of(&*form)->EBrid->SetPosition(25);
         TEditPanel::Of(&*form)->EBridMouseUp2();
-        TEditPanel::Of(&*form)->Button11Click();
+        qvtest::Click(TEditPanel::Of(&*form)->Button11);
     }
     // Starts a recording, accepting the proposed name (or typing another).
     QString StartRecording(const QString& name = QString())
@@ -180,8 +180,8 @@ TEST_F(MacroPanelTest, RecordEditPlayAndDeleteAMacro)
     EXPECT_TRUE(QFileInfo::exists(UserFolder() + QStringLiteral("/Новый сценарий.txt")));
 
     Brighter();
-    TEditPanel::Of(&*form)->N903Click();
-    TEditPanel::Of(&*form)->N98Click();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N903"));
+    qvtest::ClickMenuItem(*form, QStringLiteral("N98"));
 
     // Stop: the editor opens on the recorded steps.
     QStringList stepsShown;
@@ -225,7 +225,7 @@ TEST_F(MacroPanelTest, RecordEditPlayAndDeleteAMacro)
         EXPECT_FALSE(d.IconsPanel->isHidden());
         EXPECT_EQ(d.ImgMass.size(), size_t(kMacrosIconCount));
         EXPECT_EQ(d.ImgMass[10]->pos(), QPoint(1 * 21 + 5, 1 * 21 + 5));
-        d.CurrentIconImageClick(d.ImgMass[17]);
+        qvtest::Click(d.ImgMass[17]);
         EXPECT_EQ(d.TempIconNum, 17);
         EXPECT_EQ(d.PseudoSelectImage->pos(), d.ImgMass[17]->pos() - QPoint(1, 1));
         // The picker closes shortly after the click.
@@ -240,10 +240,10 @@ TEST_F(MacroPanelTest, RecordEditPlayAndDeleteAMacro)
     // Played on another photo: the checked steps in their new order, one
     // history point.
     OpenPicture(16, 11, 90);
-    TEditPanel::Of(&*form)->N903Click();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N903"));
     Brighter();
     const TBitmap32 byHand = form->ImgView->Bitmap();
-    form->HListClick(0);
+    qvtest::ClickRow(form->HList, 0);
     panel->PlayMacrosBitBtn->click();
     EXPECT_EQ(form->ImgView->Bitmap(), byHand);
     EXPECT_EQ(form->HList->item(form->HList->count() - 1)->text(), QStringLiteral("Сценарий Ярче и поворот"));
@@ -314,7 +314,7 @@ TEST_F(MacroPanelTest, EmptyOrCancelledRecordingLeavesNoMacro)
     EXPECT_TRUE(SaveEvents().isEmpty());
 
     StartRecording(QStringLiteral("Пробный"));
-    TEditPanel::Of(&*form)->N903Click();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N903"));
     TMacrosEditDlg::ShowHook() = [](TMacrosEditDlg& d) {
         d.ExitBitBtn->click();
         return d.result();
@@ -631,7 +631,9 @@ TEST_F(MacroPanelTest, UnreadableMacroIsMarkedAndCannotBePlayed)
     EXPECT_TRUE(panel->DeleteMacrosBitBtn->isEnabled());
     EXPECT_EQ(panel->GetSelectedMacros(), nullptr);
     const int points = form->HList->count();
-    panel->PlayMacrosBitBtnClick();
+    // Its button is off; a double click on its line plays nothing either.
+    const QPoint line = panel->MacrosListBox->visualItemRect(panel->MacrosListBox->item(1)).center();
+    QTest::mouseDClick(panel->MacrosListBox->viewport(), Qt::LeftButton, Qt::NoModifier, line);
     EXPECT_EQ(form->HList->count(), points);
 
     qvtest::ScriptedDialogs answers;
@@ -672,13 +674,17 @@ TEST_F(MacroPanelTest, EveryRowIsReadableSelectedOrNot)
         const QRect rect = list->visualRect(list->model()->index(row, 0));
         for (bool selected : {false, true}) {
             SCOPED_TRACE(selected ? "selected" : "not selected");
+            const QImage before = qvtest::GrabScreen(list->viewport());
+            const int wasCurrent = list->currentRow();
             if (selected)
                 qvtest::Click(list->viewport(), rect.center());
             else
                 qvtest::Click(list->viewport(), list->visualRect(list->model()->index(1 - row, 0)).center());
-            qvtest::Settle(100);
-            ASSERT_EQ(list->currentRow() == row, selected);
-            const QImage shot = qvtest::GrabScreen(list->viewport());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (list->currentRow() == row) == selected; }, 3000));
+            // A new selection is compared once its repaint reaches the screen.
+            if (list->currentRow() != wasCurrent)
+                (void)QTest::qWaitFor([&] { return qvtest::GrabScreen(list->viewport()) != before; }, 3000);
+            const QImage shot = qvtest::WaitScreenStill(list->viewport(), 3000);
             // The name: right of the icon; the ground: the row's right end.
             const QRgb ground = shot.pixel(rect.right() - 2, rect.center().y());
             double best = 1.0;
@@ -703,7 +709,7 @@ TEST_F(MacroPanelTest, DeletedUserFolderIsRebuiltByRecord)
     EXPECT_TRUE(QFileInfo::exists(UserFolder() + QStringLiteral("/Новый сценарий.txt")));
     EXPECT_TRUE(QFileInfo(GetUserDataPath(QStringLiteral("Actions")) + QStringLiteral("/Популярные")).isDir());
     EXPECT_EQ(panel->MacrosCategoryCB->count(), MacrosManager->CategoryesCount());
-    TEditPanel::Of(&*form)->N903Click();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N903"));
     EXPECT_EQ(panel->TempMacros->OperationsCount(), 1);
     TMacrosEditDlg::ShowHook() = [](TMacrosEditDlg& d) {
         d.SaveBitBtn->click();

@@ -9,6 +9,7 @@
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_F(MainFormMacrosTest, RecordedMacroHoldsWhatThePictureShowsAndReplaysAsOneS
     form->StartMacroRecording();
     Invert();
     Mono();
-    form->N2_UndoMClick();  // the mono step is no longer on the picture
+    qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));  // the mono step is no longer on the picture
     Invert();
     std::unique_ptr<TMacros> macros = form->StopMacroRecording();
     ASSERT_TRUE(macros);
@@ -93,7 +94,7 @@ TEST_F(MainFormMacrosTest, RecordedMacroHoldsWhatThePictureShowsAndReplaysAsOneS
     Invert();
     Invert();
     const TBitmap32 byHand = form->ImgView->Bitmap();
-    form->HListClick(0);
+    qvtest::ClickRow(form->HList, 0);
     ASSERT_EQ(form->ImgView->Bitmap(), before);
     const int linesBefore = form->HList->currentRow() + 1;
 
@@ -102,7 +103,7 @@ TEST_F(MainFormMacrosTest, RecordedMacroHoldsWhatThePictureShowsAndReplaysAsOneS
     EXPECT_EQ(form->ImgView->Bitmap(), byHand);
     EXPECT_EQ(form->HList->count(), linesBefore + 1);
     EXPECT_EQ(form->HList->item(form->HList->count() - 1)->text(), QStringLiteral("Сценарий Тест"));
-    form->N2_UndoMClick();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
     EXPECT_EQ(form->ImgView->Bitmap(), before);
 }
 

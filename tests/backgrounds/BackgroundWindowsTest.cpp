@@ -25,6 +25,7 @@
 #include "shell/settings/ProgramRegistry.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -129,9 +130,12 @@ TEST_F(AlbumTest, CallersPaintTheRememberedBackgroundNotTheSelection)
     QImage solid(40, 30, QImage::Format_RGB32);
     solid.fill(qRgb(10, 200, 30));
     ASSERT_TRUE(solid.save(other));
-    album->BCCChange();
+    // Shown, the window lists the tab's backgrounds.
+    album->show();
+    ASSERT_TRUE(qvtest::WaitShown(album));
     ASSERT_EQ(album->Back->SelectedFile(), background);
     album->BackName->setText(other);
+    // The painting the callers (calendar, cards) ask for, not a control.
     ASSERT_TRUE(album->Button1Click());
     EXPECT_EQ(Picture().Pixel(5, 5), Color32(10, 200, 30));
     EXPECT_EQ(album->BackName->text(), other);
@@ -270,6 +274,7 @@ TEST_F(SelectImageTest, TexturesShowNoGroupsAndListTheTextureFolder)
 {
     TFormSelectImage dlg;
     dlg.ChangeOpenDlgType(odtTexture);
+    // Listed as the stored group's reading lists it, before the window shows.
     dlg.ClipartGroupsBoxChange();
     dlg.show();
     EXPECT_FALSE(dlg.ClipartGroupsBox->isVisible());

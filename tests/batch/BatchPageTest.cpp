@@ -312,7 +312,7 @@ TEST_F(BatchPageTest, TwentyPhotosWithAMacroMatchTheSameWorkByHand)
             EXPECT_EQ(f->ResultLink->text(), out.path());
             f->ButtonClose->click();
         });
-        ASSERT_TRUE(page->BitBtn1Click());
+        qvtest::Click(page->BitBtn1);  // "Старт"
     });
     const TBatchResult& r = page->LastResult();
     ASSERT_FALSE(r.Failed) << r.Reason.toStdString();
@@ -368,7 +368,7 @@ TEST_F(BatchPageTest, ADamagedPhotoStopsTheRunAndTheFinishedWindowSaysSo)
     qvtest::ScriptedDialogs dialogs;
     OnBatchPage([&] {
         dialogs.Message(IDOK);
-        EXPECT_FALSE(page->BitBtn1Click());
+        qvtest::Click(page->BitBtn1);
         EXPECT_EQ(dialogs.LastText(), MSG_NO_IMAGES_FOR_PROGRESS);
         page->AddFiles(photos);
         page->BaDir->setText(out.path());
@@ -378,7 +378,7 @@ TEST_F(BatchPageTest, ADamagedPhotoStopsTheRunAndTheFinishedWindowSaysSo)
                 f->ButtonClose->click();
             }
         });
-        ASSERT_TRUE(page->BitBtn1Click());
+        qvtest::Click(page->BitBtn1);  // "Старт"
     });
     EXPECT_TRUE(finished.contains(QStringLiteral("p3.jpg"))) << finished.toStdString();
     EXPECT_TRUE(finished.contains(QStringLiteral("Сохранено файлов: 3"))) << finished.toStdString();
@@ -405,7 +405,7 @@ TEST_F(BatchPageTest, CancelInTheProgressWindowStopsAfterTheCurrentFile)
                 f->ButtonClose->click();
             }
         });
-        page->BitBtn1Click();
+        qvtest::Click(page->BitBtn1);
     });
     EXPECT_TRUE(page->LastResult().Cancelled);
     EXPECT_EQ(page->LastResult().Written, 2);

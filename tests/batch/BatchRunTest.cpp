@@ -2,6 +2,7 @@
 // GIF frames, RAW answers, failures, cancel and the source's protection.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include "platform/imagesuite/ImageIO.h"
 #include "raw/BayerDng.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -243,7 +245,7 @@ TEST_F(BatchRunTest, RawForAllDevelopsTheRestWithTheFirstSettings)
     ASSERT_TRUE(rawtest::WriteBayerDng(raw2));
     TFormOpenRAW::SetShowHook([&](TFormOpenRAW* dlg) {
         dlg->CheckBoxForAll->setChecked(true);
-        dlg->ButtonOpenClick();
+        qvtest::Click(dlg->ButtonOpen);
         return dlg->result() == QDialog::Accepted ? int(mrOk) : int(mrCancel);
     });
     TestHost host;

@@ -316,7 +316,7 @@ TEST_F(BrowserWindowTest, FavouritesListOnlyExistingFoldersAndAreRewrittenOnClos
     ShowHook hook([&](QDialog& dialog) {
         ASSERT_EQ(browser->Fav->count(), 1);
         EXPECT_EQ(browser->Fav->item(0)->text(), folder);
-        browser->FavClick(0);
+        qvtest::ClickRow(browser->Fav, 0);
         EXPECT_EQ(browser->Files().size(), 3);
         dialog.reject();
     });
@@ -340,7 +340,7 @@ TEST_F(BrowserWindowTest, EditPhotoOpensItAndCancelAtTheUnsavedQuestionKeepsTheB
         bool stillOpen = false;
         ShowHook hook([&](QDialog& dialog) {
             browser->OpenFolder(folder);
-            browser->OpenPhotoClick();
+            qvtest::Click(browser->OpenPhoto);
             stillOpen = dialog.isVisible();
             dialog.reject();
         });
@@ -357,7 +357,7 @@ TEST_F(BrowserWindowTest, EditPhotoOpensItAndCancelAtTheUnsavedQuestionKeepsTheB
             browser->OpenFolder(folder);
             browser->ImageEnMView1->setCurrentIndex(browser->ImageEnMView1->Model()->index(2));
             browser->ImageEnMView1->SelectRow(2);
-            browser->OpenPhotoClick();
+            qvtest::Click(browser->OpenPhoto);
             result = dialog.result();
         });
         browser->ShowModal(TForm1::kViewerPage);
@@ -376,7 +376,7 @@ TEST_F(BrowserWindowTest, DescriptionSavedFromTheWindowAndAFailedWriteSaysWhy)
         browser->OpenFolder(folder);
         ASSERT_TRUE(WaitForData(*browser));
         browser->ComPhoto->setPlainText(QStringLiteral("Бабушкин сад"));
-        browser->AddComClick();
+        qvtest::Click(browser->AddCom);
         TPhotoExif exif;
         ASSERT_TRUE(ReadPhotoExif(photo, exif));
         EXPECT_EQ(exif.Camera.ImageDescription, QStringLiteral("Бабушкин сад"));
@@ -389,7 +389,7 @@ TEST_F(BrowserWindowTest, DescriptionSavedFromTheWindowAndAFailedWriteSaysWhy)
         qvtest::ScriptedDialogs dialogs;
         dialogs.Message(mrOk);
         browser->ComPhoto->setPlainText(QStringLiteral("другое"));
-        browser->AddComClick();
+        qvtest::Click(browser->AddCom);
         EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("только для чтения")));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), before);
@@ -435,7 +435,7 @@ TEST_F(BrowserWindowTest, SlideShowRunsFullScreenAndEscCloses)
             return;
         }
         browser->OpenFolder(folder);
-        browser->SlideShowClick();
+        qvtest::Click(browser->SlideShow);
         dialog.reject();
     });
     browser->ShowModal(TForm1::kViewerPage);
@@ -456,7 +456,7 @@ TEST_F(BrowserWindowTest, OptionsDialogStoresOnOkAndDropsChangesOnCancel)
         opt.SeTime->setValue(9);  // editing the seconds chooses timed changes
         EXPECT_TRUE(opt.SpAuto->isChecked());
         opt.TeRepeat->setChecked(true);
-        opt.btbtnOKClick();
+        qvtest::Click(opt.btbtnOK);
     });
     ExecDialog(dialog);
     TSlideOptions stored = LoadSlideOptions();
@@ -467,7 +467,7 @@ TEST_F(BrowserWindowTest, OptionsDialogStoresOnOkAndDropsChangesOnCancel)
     ShowHook cancel([&](QDialog& d) {
         auto& opt = static_cast<TSlideOpt&>(d);
         opt.TbeRandom->setChecked(true);
-        opt.btbtnCancelClick();
+        qvtest::Click(opt.btbtnCancel);
         EXPECT_TRUE(opt.TbeOneBy->isChecked());
     });
     ExecDialog(dialog);
@@ -635,7 +635,10 @@ TEST_F(BrowserStartFolderTest, ThumbnailsAreDecodedOnlyOnceTheWindowIsShown)
     ASSERT_NE(made, nullptr);
     TThumbnailModel* hidden = made->ImageEnMView1->Model();
     ASSERT_EQ(hidden->rowCount(), 2);
-    qvtest::Settle(300);
+    // Held while the window is hidden: no decode starts, however long it
+    // stays so; what start-up queued has run.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hidden->IsDecodingHeld());
     EXPECT_FALSE(hidden->IsBusy());
     EXPECT_FALSE(hidden->IsReady(0) || hidden->IsReady(1) || hidden->IsFailed(0) || hidden->IsFailed(1));
     bool inspected = false;

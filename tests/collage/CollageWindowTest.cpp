@@ -33,6 +33,7 @@
 #include "support/WindowDriver.h"
 
 #include "CollageTestPhotos.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -301,15 +302,14 @@ TEST_F(CollageWindow, Review)
         GTEST_SKIP() << "QV_COLLAGE_WINDOW not set";
     window->InsertPhotos({photos[0], photos[2]});
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    QTest::qWait(300);
+    ASSERT_TRUE(qvtest::WaitShown(window.get()));
     window->grab().save(out + QStringLiteral("/collage_settings_panel.png"));
     window->Button7->click();
-    QTest::qWait(300);
+    ASSERT_TRUE(qvtest::WaitShown(window.get()));
     window->grab().save(out + QStringLiteral("/collage_photos.png"));
     TSetupCollage setup;
     setup.show();
-    QTest::qWait(100);
+    ASSERT_TRUE(qvtest::WaitShown(&setup));
     setup.grab().save(out + QStringLiteral("/collage_setup.png"));
 }
 

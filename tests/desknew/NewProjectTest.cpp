@@ -19,6 +19,7 @@
 #include "shell/mainform/PictureHold.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 using namespace newproject;
 
@@ -81,11 +82,13 @@ protected:
     TTemplates dlg;
     QSize Project() const { return {dlg.ProjectWidth, dlg.ProjectHeight}; }
     QSize Edits() const { return {dlg.WI->value(), dlg.HE->value()}; }
-    void ChooseFormat(int index)
+    // Chosen in the box's list on screen, as a user does.
+    void Choose(QComboBox* box, int index)
     {
-        dlg.Shabl->setCurrentIndex(index);
-        dlg.ShablChange();
+        dlg.show();
+        qvtest::ChooseItem(box, index);
     }
+    void ChooseFormat(int index) { Choose(dlg.Shabl, index); }
 };
 
 TEST_F(TemplatesDialog, StartsAtTheDefaults)
@@ -134,8 +137,7 @@ TEST_F(TemplatesDialog, ResolutionScalesPixelsInMillimetreMode)
     EXPECT_EQ(Edits(), QSize(297, 210));
     EXPECT_EQ(dlg.Label7->text(), QString::number(KiloBytes(QSize(1754, 1240))));
     // Back in pixels the edits show the computed size.
-    dlg.CEP->setCurrentIndex(0);
-    dlg.CEPChange();
+    Choose(dlg.CEP, 0);
     EXPECT_EQ(dlg.Label3->text(), QStringLiteral("Точек"));
     EXPECT_EQ(Edits(), QSize(1754, 1240));
 }
@@ -163,8 +165,7 @@ TEST_F(TemplatesDialog, OkRefusesAPictureBeyondTheLimitAndStays)
     int result = -1;
     SetModalShowHook([&](QDialog& d) {
         auto& t = static_cast<TTemplates&>(d);
-        t.CEP->setCurrentIndex(1);
-        t.CEPChange();
+        qvtest::ChooseItem(t.CEP, 1);
         t.WI->setValue(32000);  // millimetres at 300 dpi: far beyond the limit
         t.Button1->click();
         result = t.result();
@@ -196,8 +197,7 @@ protected:
     static void ChooseA4Landscape(QDialog& d)
     {
         auto& t = static_cast<TTemplates&>(d);
-        t.Shabl->setCurrentIndex(1);
-        t.ShablChange();
+        qvtest::ChooseItem(t.Shabl, 1);
         t.Alba->click();
         t.Button1->click();
     }
@@ -249,8 +249,7 @@ TEST_F(NewProjectCommand, PixelModeTakesTheEdits)
 {
     SetModalShowHook([](QDialog& d) {
         auto& t = static_cast<TTemplates&>(d);
-        t.CEP->setCurrentIndex(0);
-        t.CEPChange();
+        qvtest::ChooseItem(t.CEP, 0);
         t.WI->setValue(640);
         t.HE->setValue(480);
         t.Button1->click();  // before the timer: the edits count

@@ -133,21 +133,22 @@ TEST_F(MainFormDocumentTest, CommitsUndoRedoAndHistoryClicksStepThroughTheSteps)
     EXPECT_EQ(form->Command("N2_UndoM")->text(), QStringLiteral("Отменить Шаг 5"));
     EXPECT_FALSE(form->Command("N2_RedoM")->isEnabled());
 
-    form->N2_UndoMClick();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
     EXPECT_EQ(form->ImgView->Bitmap(), states[4]);
     EXPECT_EQ(form->Command("N2_UndoM")->text(), QStringLiteral("Отменить Шаг 4"));
     EXPECT_EQ(form->Command("N2_RedoM")->text(), QStringLiteral("Повторить Шаг 5"));
     EXPECT_TRUE(form->Command("N2_RedoM")->isEnabled());
-    form->N2_RedoMClick();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N2_RedoM"));
     EXPECT_EQ(form->ImgView->Bitmap(), states[5]);
 
-    form->HListClick(1);
+    qvtest::ClickRow(form->HList, 1);
     EXPECT_EQ(form->ImgView->Bitmap(), states[1]);
     EXPECT_EQ(form->HList->currentRow(), 1);
-    form->N2_UndoMClick();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
     EXPECT_EQ(form->ImgView->Bitmap(), states[0]);
     EXPECT_EQ(form->Command("N2_UndoM")->text(), QStringLiteral("Отменить "));
-    form->N2_UndoMClick();  // already at the first point: nothing changes
+    // Already at the first point: nothing to undo, and the menu says so.
+    EXPECT_FALSE(form->Command("N2_UndoM")->isEnabled());
     EXPECT_EQ(form->ImgView->Bitmap(), states[0]);
     EXPECT_FALSE(form->BlockProcess());
 
@@ -169,7 +170,7 @@ TEST_F(MainFormDocumentTest, SmallMemoryLimitSpillsAndReadsBackIdentically)
     EXPECT_GT(form->BmpManager->GetPointCount(gpcOnDisk), 0);
     EXPECT_FALSE(QDir(form->BmpManager->BackUpFolder()).entryList(QDir::Files).isEmpty());
     for (int i = 3; i >= 0; --i) {
-        form->N2_UndoMClick();
+        qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
         EXPECT_EQ(form->ImgView->Bitmap(), states[size_t(i)]) << i;
     }
 }
@@ -178,15 +179,16 @@ TEST_F(MainFormDocumentTest, ReturnToTheOpenedPicture)
 {
     qvtest::ScriptedDialogs dialogs;
     form->OpenNewFile(WritePicture("a.png", 8, 8));
-    form->N71Click();  // one line: nothing, no message
+    qvtest::ClickMenuItem(*form, QStringLiteral("N71"));  // one line: nothing, no message
+    EXPECT_EQ(form->HList->count(), 1);
     EXPECT_TRUE(dialogs.Seen().empty());
     Brighten("Шаг");
-    form->N71Click();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N71"));
     EXPECT_EQ(form->HList->count(), 3);
     EXPECT_EQ(form->HList->item(2)->text(), CAPTION_SM_SRCIMAGE);
     EXPECT_EQ(form->ImgView->Bitmap(), form->OpenedBitmap);
     dialogs.Message(IDOK);
-    form->N71Click();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N71"));
     EXPECT_EQ(dialogs.LastText(), MSG_ORIGINAL_IS_LAST_UNDO);
 }
 

@@ -105,6 +105,8 @@ protected:
 
 }  // namespace
 
+// The steps behind the photo bar's buttons, against a host that logs what
+// the main window would do; NavigatorMainFormTest clicks the real buttons.
 TEST_F(NavigatorStepTest, ButtonsWalkTheFolderAndWrapAround)
 {
     EXPECT_TRUE(host.canStep);

@@ -15,6 +15,7 @@
 #include "platform/win/TRegistry.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -99,8 +100,8 @@ TEST_F(PictureSharingTest, CommitAndUndoShareMemoryAndKeepEveryPointIntact)
         EXPECT_TRUE(form->BaseBitmap.SharesPixelsWith(form->ImgView->Bitmap()));
     }
 
-    form->N2_UndoMClick();
-    form->N2_UndoMClick();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
+    qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
     EXPECT_TRUE(form->ImgView->Bitmap() == expected[1]);
     EXPECT_TRUE(form->BaseBitmap.SharesPixelsWith(form->ImgView->Bitmap()));
     {
@@ -110,9 +111,9 @@ TEST_F(PictureSharingTest, CommitAndUndoShareMemoryAndKeepEveryPointIntact)
     }
     // Painting on the shown picture (before any commit) leaves the point as it was.
     form->ImgView->Bitmap().Bits()[0] = 0xFF123456u;
-    form->HListClick(3);
+    qvtest::ClickRow(form->HList, 3);
     EXPECT_TRUE(form->ImgView->Bitmap() == expected[3]);
-    form->HListClick(1);
+    qvtest::ClickRow(form->HList, 1);
     EXPECT_TRUE(form->ImgView->Bitmap() == expected[1]);
 
     for (int i = 0; i < int(expected.size()); ++i) {

@@ -122,7 +122,7 @@ TEST_F(ColourModuleWindowTest, OkAppliesTheSettingsToTheWholePictureAndCancelAdd
     TBitmap32 want = original;
     ApplyColorMagic(want, used);
     EXPECT_EQ(Picture(), want);
-    form->N2_UndoMClick();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
     EXPECT_EQ(Picture(), original);
 }
 
@@ -188,8 +188,7 @@ TEST_F(ColourModuleWindowTest, SavedPresetSurvivesARestart)
     RunModule([](TColorMagicWindow& w) {
         const int at = w.PresetBox->findText(QStringLiteral("Мой вечер"));
         ASSERT_GT(at, 0);
-        w.PresetBox->setCurrentIndex(at);
-        w.PresetBoxChange(at);
+        qvtest::ChooseItem(w.PresetBox, at);
         const TColorMagicParams p = w.Params();
         EXPECT_EQ(p.hue.degrees, 25);
         EXPECT_EQ(p.saturation.vibrance, -15);

@@ -27,6 +27,7 @@
 #include "shell/userdata/UserDataPath.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -170,10 +171,10 @@ TEST_F(OldScrollTest, MacroOfBrightnessAndOldScrollReplaysOnAnotherPhoto)
 {
     auto brightness = [this] {
         TEditPanel* p = TEditPanel::Of(form.get());
-        p->N73Click();
+        qvtest::ClickMenuItem(*form, QStringLiteral("N73"));
         p->EBrid->SetPosition(40);
         p->EBridMouseUp2();
-        p->Button11Click();
+        qvtest::Click(p->Button11);  // OK
     };
     auto scroll = [this] {
         OpenScroll([](TOldSvitDlg& d) {
@@ -196,7 +197,7 @@ TEST_F(OldScrollTest, MacroOfBrightnessAndOldScrollReplaysOnAnotherPhoto)
     brightness();
     scroll();
     const TBitmap32 byHand = Picture();
-    form->HListClick(0);
+    qvtest::ClickRow(form->HList, 0);
     QString error;
     ASSERT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();
     EXPECT_EQ(Picture(), byHand);

@@ -31,6 +31,7 @@
 #include "shell/errors/ApplicationErrors.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST_F(OneClickCommandsTest, EveryEntryAddsOneStepThatUndoesBitForBit)
         EXPECT_NE(Picture(), original);
         EXPECT_EQ(EffectCommandState(form.get()).EffectNumber, e.number);
         EXPECT_FALSE(form->BlockProcess());
-        form->N2_UndoMClick();
+        qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
         EXPECT_EQ(Picture(), original);
     }
     // The spray has no menu entry; the command itself runs it.
@@ -263,7 +264,7 @@ TEST_F(OneClickCommandsTest, MacroOfThreeEffectsReplaysOnAnotherPhoto)
         form->Command(QString::fromLatin1(item))->trigger();
     const TBitmap32 byHand = Picture();
     ASSERT_NE(byHand, other);
-    form->HListClick(0);
+    qvtest::ClickRow(form->HList, 0);
     ASSERT_EQ(Picture(), other);
 
     QString error;

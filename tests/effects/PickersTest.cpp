@@ -35,6 +35,7 @@
 #include "shell/userdata/UserDataPath.h"
 #include "support/MainFormFixture.h"
 #include "support/TestEnv.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -68,8 +69,18 @@ protected:
             else
                 picker(d);
         });
-        form->Command(QString::fromLatin1(item))->trigger();
+        qvtest::ClickMenuItem(*form, QString::fromLatin1(item));
         SetModalShowHook({});
+    }
+
+    // The button of that caption on the page.
+    static QPushButton* ButtonOn(QWidget* page, const QString& caption)
+    {
+        for (QPushButton* b : page->findChildren<QPushButton*>())
+            if (b->text() == caption)
+                return b;
+        ADD_FAILURE() << "no button " << caption.toStdString();
+        return nullptr;
     }
 
     QTemporaryDir dir;
@@ -162,7 +173,8 @@ TEST_F(PickersTest, CategoryButtonShowsItsTabWithFreshThumbnailsOfTheShownPictur
             // A preview first: the picker works on the picture the window shows.
             w.Modes[ecBasic]->setCurrentIndex(0);
             w.Presets[ecBasic]->setCurrentRow(8);
-            ASSERT_TRUE(w.OkFilterClick());
+            qvtest::Click(w.OkFilter);  // "Просмотр"
+            ASSERT_TRUE(w.UndoM->isEnabled()) << "no preview";
             const TBitmap32 shown = w.Imaga->Bitmap();
             w.PickerM->trigger();  // the hook presses "Цветовые"
             EXPECT_EQ(w.MegaTab->currentWidget(), w.EffectsPage);
@@ -172,7 +184,7 @@ TEST_F(PickersTest, CategoryButtonShowsItsTabWithFreshThumbnailsOfTheShownPictur
             // Nothing was reset: the preview is still undoable.
             EXPECT_TRUE(w.UndoM->isEnabled());
             EXPECT_EQ(w.efnum(), 2);
-            w.sSpeedButton3Click();
+            qvtest::Click(w.NosButa);  // "Отмена"
         },
         [](QDialog& d) {
             auto* picker = qobject_cast<TBrowseEffect*>(&d);
@@ -192,14 +204,14 @@ TEST_F(PickersTest, MontageButtonShowsTheMontagePageWhoseChooserMixesPictureSeve
             w.PickerM->trigger();
             EXPECT_EQ(w.MegaTab->currentWidget(), w.MontagePage);
             // The page's own OK mixes picture 7 before anything is chosen.
-            ASSERT_TRUE(w.sButton6Click());
+            qvtest::Click(ButtonOn(w.MontagePage, QStringLiteral("ОК")));
             TPictureMixParams seven;
             seven.PictureFile = MixPicturePath(qvtest::BuiltProgramDir(), 7);
             TBitmap32 mixed = original;
             ASSERT_TRUE(ApplyPictureMix(mixed, seven));
             EXPECT_EQ(w.Imaga->Bitmap(), mixed);
             EXPECT_TRUE(w.MixChoose->isEnabled());
-            ASSERT_TRUE(w.MixChooseClick());
+            qvtest::Click(w.MixChoose);
             EXPECT_EQ(w.MegaTab->currentWidget(), w.MontagePage);
             TPictureMixParams p;
             p.PictureFile = GetUserDataPath(QStringLiteral("Data/Mix/7.jpg"));
@@ -207,7 +219,7 @@ TEST_F(PickersTest, MontageButtonShowsTheMontagePageWhoseChooserMixesPictureSeve
             ASSERT_TRUE(ApplyPictureMix(want, p));
             EXPECT_EQ(w.Imaga->Bitmap(), want);
             EXPECT_EQ(w.UndoM->text(), QStringLiteral("Отменить монтаж фотографии"));
-            w.sSpeedButton3Click();
+            qvtest::Click(w.NosButa);  // "Отмена"
         },
         [&](QDialog& d) {
             ++pickers;
@@ -232,7 +244,8 @@ TEST_F(PickersTest, ChoosingATextureKeepsThePreviewsAndFeedsThePencil)
         "N102",
         [&](TFormEffect& w) {
             w.Modes[ecStylize]->setCurrentIndex(5);
-            ASSERT_TRUE(w.OkFilterClick());
+            qvtest::Click(w.OkFilter);
+            ASSERT_TRUE(w.UndoM->isEnabled()) << "no preview";
             const TBitmap32 preview = w.Imaga->Bitmap();
             w.Modes[ecStylize]->setCurrentIndex(3);
             w.Stylize->PenDText->click();
@@ -245,9 +258,9 @@ TEST_F(PickersTest, ChoosingATextureKeepsThePreviewsAndFeedsThePencil)
             v.PenDText = true;
             v.TextureIndex = 2;
             EXPECT_EQ(PencilDrawingOf(v).TextureFile, ProgramTextureFiles()[2]);
-            w.UndoMClick();
+            qvtest::ClickMenuAction(w.UndoM);
             EXPECT_EQ(w.Imaga->Bitmap(), original);
-            w.sSpeedButton3Click();
+            qvtest::Click(w.NosButa);  // "Отмена"
         },
         [](QDialog& d) {
             auto* textures = qobject_cast<TTexturesCat*>(&d);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTest>
 
@@ -36,7 +37,9 @@ TEST(OutOfMemory, AnUncaughtFailedAllocationEndsInAMessage)
                 std::terminate();
             }
         }
-        QTest::qWait(10000);
+        // The handler ends the process; the parent gives up on a child that
+        // keeps running.
+        QEventLoop().exec();
         FAIL() << "still running";
     }
     for (const char* where : {"worker", "main"}) {

@@ -21,6 +21,7 @@
 #include "shell/mainform/TOtherMainForm.h"
 #include "shell/userdata/UserDataPath.h"
 #include "support/TestEnv.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -108,12 +109,12 @@ TEST(Screenshots, MainWindowMaximizedWithAPicture)
     form.pnlImage->show();
     form.SetImageInterpolateCheck(true);
     form.StatusPanels[0]->setText(QStringLiteral("/home/user/Фото/Озеро.jpg"));
-    QTest::qWaitFor([&] { return form.isMaximized() && form.windowHandle() && form.windowHandle()->isExposed(); },
-                    3000);
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isMaximized(); }, qvtest::kWindowWaitMs));
+    ASSERT_TRUE(qvtest::WaitShown(&form));
     form.OtherMainForm->SetPanelNexPhotoSize();
     form.ScaleFitImg();
-    QTest::qWait(300);
+    // The whole screen is taken below: what it shows must be the final paint.
+    (void)qvtest::WaitScreenStill(&form);
     QScreen* screen = form.screen();
     ASSERT_TRUE(screen);
     const QSize size = screen->geometry().size();

@@ -162,6 +162,7 @@ TEST_F(MainFormLayersTest, SmoothDisplayReachesEveryLayerButTheTopmost)
     EXPECT_EQ(a->Smooth, on);
     EXPECT_NE(b->Smooth, on);
     layers->SetSelection(b);
+    // Called by the panels (text, montage) when their smoothing changes.
     layers->LayerInterpolateClick(on);
     EXPECT_EQ(b->Smooth, on);
 }
@@ -198,6 +199,7 @@ TEST_F(MainFormLayersTest, TextPanelDeletesWithoutAskingButItsMenuItemDoesNothin
     qvtest::ScriptedDialogs dialogs;  // any question fails the test
     layers->N53->trigger();
     EXPECT_EQ(view->Layers().Count(), 2);
+    // The delete a panel makes for the user: no question.
     layers->mnDeleteClick(TMainFormLayers::TDeleteSender::TextPanel);
     EXPECT_EQ(layers->Selection(), nullptr);
     EXPECT_EQ(layers->RBLayer, nullptr);
@@ -212,6 +214,7 @@ TEST_F(MainFormLayersTest, FlattenMergesVisibleLayersAndCommitsNothing)
     hidden->SetVisible(false);
     layers->SetSelection(a);
     const int historyBefore = form->HList ? form->HList->count() : 0;
+    // The merge the panels' OK runs (clip art, text, cards, calendar).
     layers->mnFlattenClick();
     EXPECT_EQ(view->Layers().Count(), 0);
     EXPECT_EQ(layers->RBLayer, nullptr);
@@ -307,7 +310,8 @@ TEST_F(MainFormLayersTest, HandleDragsObeyTheRulesAtEveryZoomStep)
         layers->SetSelection(l);
         const TLayerMapping m = view->LayerMapping();
         TLayerCollection& c = view->Layers();
-        // The right handle, far past the picture's right edge.
+        // The right handle, far past the picture's right edge; the layers'
+        // own mouse routine in picture coordinates, at every zoom step.
         ASSERT_EQ(c.MouseDown(Qt::LeftButton, {}, QPointF(300, 150), m), layers->RBLayer);
         c.MouseMove({}, QPointF(900, 150), m);
         c.MouseUp(Qt::LeftButton, QPointF(900, 150));

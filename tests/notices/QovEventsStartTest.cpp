@@ -156,7 +156,7 @@ TEST_F(QovEventsStart, APastedPictureStartsNothing)
     QImage pasted(8, 8, QImage::Format_RGB32);
     pasted.fill(Qt::red);
     QApplication::clipboard()->setImage(pasted);
-    form->N22Click();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N22"));
     ASSERT_TRUE(form->HasPicture());
     EXPECT_FALSE(QovEventStarted(form.get()));
     bool exists = true;
@@ -237,7 +237,7 @@ TEST_F(QovEventsStart, OnlyWebLinksAreOpened)
                              "ftp://site.example/x"}) {
         list->Event(0)->EventURL = QString::fromLatin1(link);
         Button()->ShowList();
-        Button()->ListWindow()->ListBoxEventsClick(0);
+        qvtest::ClickRow(Button()->ListWindow()->ListBoxEvents, 0);
         EXPECT_TRUE(opened.isEmpty()) << link;
     }
     EXPECT_TRUE(EventLinkToOpen("http://site.example/a").isValid());
@@ -285,15 +285,19 @@ TEST_F(QovEventsStart, BesideTheArrowTheScreenShowsWhatIsBehind)
     TFormEventsList* window = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (window = Button()->ListWindow()) && window->isVisible(); }, 5000));
     ASSERT_TRUE(qvtest::WaitShown(window));
-    qvtest::Settle(200);
-    const QImage shot = qvtest::GrabScreen(window);
     const int arrow = window->DstPoint.x();
-    int black = 0;
-    for (int y = 0; y < window->PanelEvents->y() - 1; ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if (std::abs(x - arrow) > 10 + (window->PanelEvents->y() - y) && (shot.pixel(x, y) & 0xFFFFFF) == 0)
-                ++black;
-    EXPECT_EQ(black, 0) << "black pixels above the panel beside the arrow";
+    const auto blackBesideArrow = [&](const QImage& shot) {
+        int black = 0;
+        for (int y = 0; y < window->PanelEvents->y() - 1; ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (std::abs(x - arrow) > 10 + (window->PanelEvents->y() - y) && (shot.pixel(x, y) & 0xFFFFFF) == 0)
+                    ++black;
+        return black;
+    };
+    // The screen catches up with the window's paint a moment after it is
+    // shown; black that stays the whole wait is a fault.
+    const QImage shot = qvtest::WaitScreen(window, [&](const QImage& s) { return blackBesideArrow(s) == 0; }, 5000);
+    EXPECT_EQ(blackBesideArrow(shot), 0) << "black pixels above the panel beside the arrow";
     window->close();
 }
 

@@ -7,10 +7,29 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+
 #include "LoopbackHttpServer.h"
 #include "online/net/HttpClient.h"
 
 namespace {
+
+// The client of the program, telling when a request's answer is back in
+// the worker (the hand-over to the interface thread follows at once).
+class TAnsweredClient final : public THttpClient {
+public:
+    explicit TAnsweredClient(std::shared_ptr<THttpClient> inner) : m_inner(std::move(inner)) {}
+    THttpResult Send(const THttpRequest& request, const std::atomic<bool>* abort = nullptr) override
+    {
+        THttpResult result = m_inner->Send(request, abort);
+        ++answered;
+        return result;
+    }
+    std::atomic<int> answered{0};
+
+private:
+    std::shared_ptr<THttpClient> m_inner;
+};
 
 TEST(HttpAddress, OnlyHttpsOrLoopbackHttp)
 {
@@ -179,7 +198,7 @@ TEST(HttpClient, StartHandsTheResultToTheInterfaceThreadWhileTheReceiverLives)
     LoopbackHttpServer server;
     ASSERT_TRUE(server.Start());
     server.SetAnswer("/a", 200, "A");
-    auto client = MakeHttpClient(server.BaseUrl());
+    auto client = std::make_shared<TAnsweredClient>(MakeHttpClient(server.BaseUrl()));
     THttpRequest get;
     get.Url = QUrl(server.BaseUrl() + "a");
 
@@ -197,8 +216,12 @@ TEST(HttpClient, StartHandsTheResultToTheInterfaceThreadWhileTheReceiverLives)
     bool called = false;
     StartHttpRequest(client, get, gone.get(), [&](const THttpResult&) { called = true; });
     gone.reset();
-    ASSERT_TRUE(server.WaitForRequests(2, 10000));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->answered >= 2; }, 10000));
+    // A request started now is answered over the network after the dropped
+    // answer was queued: once it is delivered, the dropped one had its turn.
+    bool later = false;
+    StartHttpRequest(client, get, &alive, [&](const THttpResult&) { later = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, 10000));
     EXPECT_FALSE(called);
 }
 

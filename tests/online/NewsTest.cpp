@@ -375,9 +375,11 @@ TEST_F(NewsWindow, WaitsWhileTheProgramIsMinimised)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
     mainWindow.setWindowState(Qt::WindowMinimized);
     ASSERT_TRUE(QTest::qWaitFor([this] { return mainWindow.isMinimized() && !mainWindow.windowHandle()->isExposed(); }, 5000));
+    const int waits = NewsMinimisedWaits();
     ASSERT_TRUE(ShowNewsIfDue(&mainWindow));
     ASSERT_TRUE(QTest::qWaitFor([this] { return server.Requests().size() >= 2; }, 5000));
-    QTest::qWait(400);
+    // Fetched, and found minimised more than once: the news has waited.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return NewsMinimisedWaits() >= waits + 2; }, 5000));
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(NewsFetchesUnderWay(), 1);
     mainWindow.setWindowState(Qt::WindowNoState);

@@ -186,7 +186,7 @@ TEST_F(UpdateCheck, CancelDiscardsALateAnswer)
     ASSERT_NE(window, nullptr);
     window->ButtonCancel->click();
     ASSERT_TRUE(server.WaitForRequests(1, 5000));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->AnswerReceived(); }, 10000));
     EXPECT_TRUE(window->Cancelled());
     EXPECT_FALSE(window->ResultShown());
     EXPECT_FALSE(window->PanelClient->isVisibleTo(window));

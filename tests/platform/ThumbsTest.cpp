@@ -196,7 +196,7 @@ TEST_F(ThumbsTest, ChangedFileIsDecodedAgain)
     QSignalSpy done(&model, &TThumbnailModel::AllDecoded);
     model.SetItems({{path, QString()}});
     ASSERT_TRUE(done.count() > 0 || done.wait(10000));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.IsBusy(); }, 10000));
     Picture("p.jpg", 220, 200, Qt::blue);  // new size and contents
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));

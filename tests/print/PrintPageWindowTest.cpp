@@ -31,6 +31,7 @@
 #include "raw/BayerDng.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -492,7 +493,7 @@ TEST_F(PrintPageWindowTest, TheLayerMenuOpensOnARightButtonReleaseOverTheSelecte
     w->PrepareLayerPopup();
     EXPECT_TRUE(w->FitMI->isEnabled());
     EXPECT_FALSE(w->FitMI->isChecked());
-    page->FitLayerBtnClick();
+    qvtest::Click(w->FitLayerBtn);
     w->PrepareLayerPopup();
     EXPECT_TRUE(w->FitMI->isChecked());
     w->FitMI->trigger();  // the toggle clears the mark
@@ -510,7 +511,7 @@ TEST_F(PrintPageWindowTest, ASingleFittedPhotoIsFittedAgainWhenThePageTurns)
 {
     page->AddDroppedFiles({Jpeg("a.jpg", 400, 300)});
     TImageLayer* a = Photos()[0];
-    page->FitLayerBtnClick();
+    qvtest::Click(w->FitLayerBtn);
     w->OrientationCB->setCurrentIndex(1);
     const TLayerRect m = page->MarginRectangle();
     // Landscape paper, landscape picture: the margins' height limits it.

@@ -400,6 +400,8 @@ TEST_F(PrintTemplatesWindowTest, WithoutPrintersTheMessageShowsAndPrintIsDisable
     EXPECT_EQ(w->PrintersBox->count(), 0);
     EXPECT_FALSE(w->PrintBtn->isEnabled());
     EXPECT_FALSE(w->PrinterSettingsButton->isEnabled());
+    // The button stays off; its handler still refuses with a message when
+    // reached with no printer (a printer gone while the window was open).
     dialogs->Message(IDOK);
     w->PrintBtnClick();
     EXPECT_EQ(dialogs->LastText(), MSG_NO_PRINTERS);

@@ -149,7 +149,8 @@ TEST_F(RawDialogTest, ChangesRedevelopAfterTheDelay)
     EXPECT_EQ(dlg->TimerRAW->interval(), 500);
     EXPECT_EQ(dlg->PresetSetCB->currentIndex(), dlg->PresetSetCB->count() - 1);  // "Ручная настройка"
     ASSERT_TRUE(WaitDevelopments(2));
-    QTest::qWait(50);
+    // Nothing more to come: the delay has run out and no development is under way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->TimerRAW->isActive() && !TFormOpenRAW::Busy(); }, 3000));
     EXPECT_EQ(fake.developed.size(), 2u);
     EXPECT_FLOAT_EQ(fake.developed[1].exp_shift, 4.0f);
 

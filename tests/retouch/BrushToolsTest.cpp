@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
@@ -57,13 +60,20 @@ protected:
         const QPointF p = form->ImgView->BitmapToViewport(QPointF(x + 0.5, y + 0.5));
         return QPoint(int(p.x()), int(p.y()));
     }
-    void Press(TImageButtonIndex* b) { emit b->OnClick(); }
+    // The mouse on the tool buttons and on the picture, as the X server gives it.
+    void Press(TImageButtonIndex* b) { qvtest::Click(b); }
+    QWidget* Surface() const { return form->ImgView->viewport(); }
     void Down(int x, int y, Qt::KeyboardModifiers m = Qt::NoModifier)
     {
-        emit form->ImgView->MouseDown(Qt::LeftButton, m, View(x, y));
+        QTest::mousePress(Surface(), Qt::LeftButton, m, View(x, y));
     }
-    void Move(int x, int y, Qt::MouseButtons b = Qt::LeftButton) { emit form->ImgView->MouseMove(b, View(x, y)); }
-    void Up(int x, int y) { emit form->ImgView->MouseUp(Qt::LeftButton, View(x, y)); }
+    void Move(int x, int y, Qt::MouseButtons b = Qt::LeftButton)
+    {
+        const QPoint at = View(x, y);
+        QMouseEvent move(QEvent::MouseMove, at, Surface()->mapToGlobal(at), Qt::NoButton, b, Qt::NoModifier);
+        QApplication::sendEvent(Surface(), &move);
+    }
+    void Up(int x, int y) { QTest::mouseRelease(Surface(), Qt::LeftButton, Qt::NoModifier, View(x, y)); }
     void Stroke(QPoint a, QPoint b, Qt::KeyboardModifiers m = Qt::NoModifier)
     {
         Down(a.x(), a.y(), m);
@@ -122,11 +132,11 @@ TEST_F(BrushToolsTest, EveryToolPaintsAndCommitsOneStepUnderItsCaption)
     }
     // Undo walks back through every step, redo forward again.
     for (int i = int(steps.size()) - 2; i >= 0; --i) {
-        form->N2_UndoMClick();
+        qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
         EXPECT_EQ(form->ImgView->Bitmap(), steps[size_t(i)]) << i;
     }
     for (size_t i = 1; i < steps.size(); ++i) {
-        form->N2_RedoMClick();
+        qvtest::ClickMenuItem(*form, QStringLiteral("N2_RedoM"));
         EXPECT_EQ(form->ImgView->Bitmap(), steps[i]) << i;
     }
 }
@@ -214,6 +224,9 @@ TEST_F(BrushToolsTest, StampRefusesWithoutSourceThenCopiesWithTheOffset)
 TEST_F(BrushToolsTest, CtrlClickSetsTheStampSource)
 {
     ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    // The pointer comes onto the button from the picture (an earlier test
+    // may have left it standing where the button is now).
+    QTest::mouseMove(form->ImgView->viewport());
     QTest::mouseMove(form->btStamp);
     EXPECT_TRUE(QTest::qWaitFor([this] { return form->ToolHintLbl->isVisible(); }, 2000));
     EXPECT_TRUE(form->ToolHintLbl->text().contains(QStringLiteral("Ctrl+щелчок"))) << form->ToolHintLbl->text().toStdString();
@@ -315,8 +328,8 @@ TEST_F(BrushToolsTest, PipetteRoundTripRestoresToolAndColour)
     Press(form->BtBrush);
     tools->pnlColor->SetColor(QColor(10, 200, 30));
     EXPECT_EQ(tools->Brushes->b01->Color(), 0xFF0AC81Eu);
-    tools->btPipet->setChecked(true);
-    tools->btPipetClick();
+    qvtest::Click(tools->btPipet);
+    ASSERT_TRUE(tools->btPipet->isChecked());
     EXPECT_EQ(tools->TempPipetBtn, 2);
     EXPECT_TRUE(form->mtArrow->Down());
     EXPECT_EQ(form->ImgView->CursorId(), 326);
@@ -324,16 +337,16 @@ TEST_F(BrushToolsTest, PipetteRoundTripRestoresToolAndColour)
     emit form->ImgView->MouseMove(Qt::NoButton, View(150, 20));
     EXPECT_EQ(tools->pnlColor->Color().rgb() | 0xFF000000u, Pixel(150, 20));
     // Released without a pick: colour and tool come back.
-    tools->btPipet->setChecked(false);
-    tools->btPipetClick();
+    qvtest::Click(tools->btPipet);
+    ASSERT_FALSE(tools->btPipet->isChecked());
     EXPECT_EQ(tools->pnlColor->Color(), QColor(10, 200, 30));
     EXPECT_TRUE(form->BtBrush->Down());
     EXPECT_EQ(tools->TempPipetBtn, -1);
     EXPECT_NE(tools->FBrushLayer, nullptr);
 
     // A pick in the colour box ends the pipette with the picked colour.
-    tools->btPipet->setChecked(true);
-    tools->btPipetClick();
+    qvtest::Click(tools->btPipet);
+    ASSERT_TRUE(tools->btPipet->isChecked());
     tools->PalBox->resize(200, 120);
     tools->PalBox->PickAt(QPoint(2, 2));
     EXPECT_FALSE(tools->btPipet->isChecked());
@@ -467,7 +480,7 @@ TEST_F(BrushToolsTest, ChosenShapeSetsHardnessAndShapesOnlyThePaintTip)
         EXPECT_TRUE(chooser->BrushSpec->isChecked());
         chooser->btbtnOK->click();
     });
-    tools->ShaposClick();
+    qvtest::Click(tools->Shapos);
     SetModalShowHook({});
     ASSERT_TRUE(shown);
     EXPECT_EQ(tools->gHardNess->Position(), 95);

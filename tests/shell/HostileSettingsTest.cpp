@@ -200,7 +200,9 @@ TEST(HostileSettings, CommandLineNamesThatAreNotFiles)
             TMainForm form(c.name);
             form.show();
             ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
-            QTest::qWait(50);
+            // The file named at start is opened, and its message answered,
+            // before start-up ends.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.Pending() == 0; }, 5000));
             EXPECT_FALSE(form.HasPicture());
             EXPECT_TRUE(form.close());
         }

@@ -86,6 +86,34 @@ TEST_F(KeyboardWalk, AltAndTheMarkedLetterOpenEveryTopMenu)
     EXPECT_EQ(form->Command(QStringLiteral("N40"))->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
+// Alt pressed and released alone puts the keyboard on the menu bar: the
+// first menu is marked, Down opens it, Esc twice gives the photo back.
+TEST_F(KeyboardWalk, AltAloneMovesTheKeyboardToTheMenuBar)
+{
+    QMenuBar* bar = form->menuBar();
+    QAction* first = nullptr;
+    for (QAction* top : bar->actions())
+        if (top->isVisible() && top->menu()) {
+            first = top;
+            break;
+        }
+    ASSERT_TRUE(first);
+    form->ImgView->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImgView->hasFocus(); }, 5000));
+    // As the X server gives it: the press carries Alt, the release not.
+    QWidget* target = QApplication::focusWidget();
+    QTest::sendKeyEvent(QTest::Press, target, Qt::Key_Alt, QString(), Qt::AltModifier);
+    QTest::sendKeyEvent(QTest::Release, target, Qt::Key_Alt, QString(), Qt::NoModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->activeAction() == first && bar->hasFocus(); }, 5000))
+        << "the menu bar did not take the keyboard";
+    QTest::keyClick(bar, Qt::Key_Down);
+    EXPECT_TRUE(WaitPopup(first->menu()));
+    CloseMenus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->hasFocus() && bar->activeAction() == nullptr; }, 5000));
+    // F10 stays the program's end, not the menu bar's key.
+    EXPECT_EQ(form->Command(QStringLiteral("N16"))->shortcut(), QKeySequence(Qt::Key_F10));
+}
+
 TEST_F(KeyboardWalk, ArrowsAndEnterChooseAMenuItem)
 {
     QMenu* help = form->Menu(QStringLiteral("N39"));

@@ -67,7 +67,6 @@ TEST_F(MainFormTest, CloseSavesSettingsAndNextStartRestoresPlacement)
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return form.geometry() == QRect(40, 50, 700, 500) && form.frameGeometry() != form.geometry();
         }, 30000));
-        QTest::qWait(100);
         outer = form.frameGeometry();
         form.SavaModa = QStringLiteral("2");
         form.ImgView->SetSmoothDisplay(true);
@@ -112,8 +111,8 @@ TEST_F(MainFormTest, CloseSavesSettingsAndNextStartRestoresPlacement)
         form.show();
         WaitForStartup(form);
         form.showMaximized();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.isMaximized(); }, 30000));
-        QTest::qWait(100);
+        // Maximized once the window manager has given it the whole screen.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.isMaximized() && form.width() > 700; }, 30000));
         EXPECT_TRUE(form.close());
     }
     StartupFinished = false;
@@ -287,8 +286,7 @@ TEST_F(MainFormTest, MacroCategoryChoiceIsKeptAcrossRuns)
     QComboBox* list = addCategories(again);
     again.show();
     WaitForStartup(again);
-    QTest::qWait(50);
-    EXPECT_EQ(list->currentIndex(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->currentIndex() == 2; }, 5000)) << list->currentIndex();
 }
 
 TEST_F(MainFormTest, ClosingPanelsReturnsToTheArrowUnlessCropOrRetouchIsInUse)

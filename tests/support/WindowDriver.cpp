@@ -11,6 +11,8 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -173,6 +175,65 @@ void ClickMenuItem(TMainForm& form, const QString& name)
     }
 }
 
+void ClickMenuAction(QAction* action)
+{
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(action->isEnabled()) << "menu item " << action->text().toStdString() << " is disabled";
+    std::vector<std::pair<QMenu*, QAction*>> chain;
+    QAction* step = action;
+    QMenuBar* bar = nullptr;
+    for (int guard = 0; guard < 8 && !bar; ++guard) {
+        QMenu* owner = nullptr;
+        for (QObject* o : step->associatedObjects()) {
+            if (auto* m = qobject_cast<QMenu*>(o))
+                owner = m;
+            else if (auto* b = qobject_cast<QMenuBar*>(o))
+                bar = b;
+        }
+        if (bar || !owner)
+            break;
+        chain.insert(chain.begin(), {owner, step});
+        step = owner->menuAction();
+    }
+    const bool popup = !bar && !chain.empty() && chain.front().first->isVisible();
+    if ((!bar && !popup) || chain.empty() || !action->isVisible()) {
+        action->trigger();
+        return;
+    }
+    QMenu* top = chain.front().first;
+    if (bar) {
+        Activate(bar->window());
+        Click(bar, bar->actionGeometry(top->menuAction()).center());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([top] { return top->isVisible(); }, 3000)) << "menu did not open";
+    for (size_t i = 0; i < chain.size(); ++i) {
+        QMenu* menu = chain[i].first;
+        QAction* item = chain[i].second;
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000)) << "submenu did not open";
+        const QPoint at = menu->actionGeometry(item).center();
+        QTest::mouseMove(menu, at);
+        if (i + 1 < chain.size()) {
+            menu->setActiveAction(item);
+            QMenu* sub = chain[i + 1].first;
+            if (!QTest::qWaitFor([sub] { return sub->isVisible(); }, 1000))
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+            continue;
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+    }
+}
+
+void ContextClick(QWidget* widget, QPoint pos)
+{
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseMove(widget, pos);
+    QTest::mousePress(widget, Qt::RightButton, Qt::NoModifier, pos);
+    // On X11 the request follows the press.
+    QContextMenuEvent request(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
+    QApplication::sendEvent(widget, &request);
+    QTest::mouseRelease(widget, Qt::RightButton, Qt::NoModifier, pos);
+}
+
 void Click(QWidget* widget, QPoint pos, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
     ASSERT_NE(widget, nullptr);
@@ -189,6 +250,23 @@ void ClickRow(QAbstractItemView* list, int row)
     const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
     list->scrollTo(index);
     Click(list->viewport(), list->visualRect(index).center());
+}
+
+void ClickLink(QLabel* label)
+{
+    ASSERT_NE(label, nullptr);
+    for (int y = 1; y < label->height(); y += 2)
+        for (int x = 1; x < label->width(); x += 2) {
+            const QPoint at(x, y);
+            QMouseEvent move(QEvent::MouseMove, at, label->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(label, &move);
+            if (label->cursor().shape() == Qt::PointingHandCursor) {
+                Click(label, at);
+                return;
+            }
+        }
+    FAIL() << "no link in the label " << label->text().toStdString();
 }
 
 void ChooseItem(QComboBox* box, int index)

@@ -17,6 +17,7 @@
 class QAbstractItemView;
 class QAction;
 class QComboBox;
+class QLabel;
 class QSlider;
 class QWidget;
 class TMainForm;
@@ -49,6 +50,15 @@ QAction* FindCommand(TMainForm& form, const QString& name);
 // WithNextWindow).
 void ClickMenuItem(TMainForm& form, const QString& name);
 
+// The same for an item of any window's menu bar (a dialog's own menus) or
+// of a context menu on screen (ContextClick); an item in neither is
+// reached as its shortcut or button would.
+void ClickMenuAction(QAction* action);
+
+// A right click at `pos` as the X server gives it: the press and release,
+// and the context menu request (the menu that opens is left open).
+void ContextClick(QWidget* widget, QPoint pos);
+
 // A mouse click at `pos`, widget coordinates; by default where a user
 // presses the control: the middle, or a check box's or radio button's mark
 // and caption.
@@ -57,6 +67,11 @@ void Click(QWidget* widget, QPoint pos = QPoint(-1, -1), Qt::MouseButton button 
 
 // Scrolls the row of a list (first column) into sight and clicks it.
 void ClickRow(QAbstractItemView* list, int row);
+
+// Clicks the link in a label's text: the mouse goes over the label until
+// it stands on the link (the pointer turns to a hand) and clicks there.
+// Fails the test when the label shows no link.
+void ClickLink(QLabel* label);
 
 // Opens the combo box's list with a click and clicks the item there.
 void ChooseItem(QComboBox* box, int index);

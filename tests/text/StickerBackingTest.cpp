@@ -85,11 +85,12 @@ std::function<void(TStickerForm&)> Choose(const QString& name)
     return [name](TStickerForm& f) {
         const int i = name.isEmpty() ? 0 : EntryOf(f, name);
         ASSERT_GE(i, 0) << qPrintable(name);
-        f.SelectIndex(i);
-        if (i == 0)
-            f.StickerBrowserClick(0);  // the colour dialog, then OK
-        else
-            f.OkButton->click();
+        if (i == 0) {
+            qvtest::ClickRow(f.StickerBrowser, 0);  // the colour dialog, then OK
+        } else {
+            f.SelectIndex(i);
+            qvtest::Click(f.OkButton);
+        }
     };
 }
 
@@ -120,7 +121,7 @@ TEST_F(StickerCatalogueTest, EntriesSwatchAndOkRules)
     form.StickerBrowser->clearSelection();
     form.StickerBrowser->setCurrentIndex(QModelIndex());
     dialogs.Message(IDOK);
-    form.OkButtonClick();
+    qvtest::Click(form.OkButton);
     EXPECT_EQ(dialogs.LastText(), QStringLiteral("Файл не выбран"));
     EXPECT_EQ(dialogs.Seen().back().caption, QStringLiteral("Внимание!"));
     EXPECT_NE(form.result(), QDialog::Accepted);
@@ -128,7 +129,7 @@ TEST_F(StickerCatalogueTest, EntriesSwatchAndOkRules)
 
     // A picture entry loads its definition and takes its name.
     form.SelectIndex(EntryOf(form, QStringLiteral("Texture2.png")));
-    form.OkButtonClick();
+    qvtest::Click(form.OkButton);
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(sticker.StickerType, sttyTexture);
     EXPECT_EQ(sticker.StickerFileName, QStringLiteral("Texture2.xml"));
@@ -140,16 +141,17 @@ TEST_F(StickerCatalogueTest, ColourEntryRemembersTheColour)
     TStickerCreator sticker;
     {
         TStickerForm form(&sticker, nullptr);
+        form.show();
+        ASSERT_TRUE(qvtest::WaitShown(&form));
         // Cancelling the colour dialog leaves the catalogue as it was.
         {
             TCatalogueAnswer answer([](TStickerForm&) {});
-            form.SelectIndex(0);
-            form.StickerBrowserClick(0);
+            qvtest::ClickRow(form.StickerBrowser, 0);
         }
         EXPECT_NE(form.result(), QDialog::Accepted);
         EXPECT_EQ(sticker.StickerType, sttyNone);
         TCatalogueAnswer answer([](TStickerForm&) {}, QColor(10, 200, 30));
-        form.StickerBrowserClick(0);
+        qvtest::ClickRow(form.StickerBrowser, 0);
         EXPECT_EQ(form.result(), QDialog::Accepted);
         EXPECT_EQ(sticker.StickerType, sttyColorSolid);
         EXPECT_EQ(uint32_t(sticker.ColorSolidValue), 0xFF0AC81Eu);
@@ -181,13 +183,15 @@ TEST_F(StickerCatalogueTest, MissingAndDamagedDefinitionsKeepTheCatalogueOpen)
     {
         TStickerForm form(&sticker, nullptr);
         ASSERT_EQ(form.EntryCount(), 3);
+        form.show();
+        ASSERT_TRUE(qvtest::WaitShown(&form));
         qvtest::ScriptedDialogs dialogs;
         dialogs.Message(IDOK).Message(IDOK);
         form.SelectIndex(EntryOf(form, QStringLiteral("a.png")));
-        form.OkButtonClick();
+        qvtest::Click(form.OkButton);
         EXPECT_EQ(dialogs.LastText(), QStringLiteral("Файл не найден"));
         form.SelectIndex(EntryOf(form, QStringLiteral("b.png")));
-        form.OkButtonClick();
+        qvtest::Click(form.OkButton);
         EXPECT_TRUE(dialogs.LastText().startsWith(QStringLiteral("Невозможно открыть файл.")));
         EXPECT_EQ(dialogs.Seen().back().caption, QStringLiteral("Внимание!"));
         EXPECT_NE(form.result(), QDialog::Accepted);
@@ -295,7 +299,9 @@ TEST_F(StickerBackingTest, ColourBackingAppearsUnderTheTextAndFollowsIt)
     layers->RBResizing(layers->RBLayer, Text()->Location(), moved, TDragState::Move, Qt::NoModifier);
     layers->RBLayer->SetLocation(moved);
     ExpectUnderAndAround();
-    // The backing dragged: the text follows, centred.
+    // The backing dragged: the text follows, centred. The layers' mouse
+    // handlers are fed directly here (the drags too): this is the geometry
+    // that follows a press, not the press's way to the layer.
     p->Backing->BaseLayerMouseDown();
     TLayerRect back = Base()->Location();
     back.Left -= 40;

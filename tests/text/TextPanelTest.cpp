@@ -351,7 +351,7 @@ TEST_F(TextPanelTest, PanelStatesReachTheRenderer)
              EXPECT_EQ(text().CoreHAlign(), tahRight);
          }},
     };
-    p->ShowTxtAddonsSBClick();
+    qvtest::Click(p->ShowTxtAddonsSB);
     EXPECT_TRUE(p->TxtAddonsGroupBox->isVisible());
     EXPECT_EQ(p->ShowTxtAddonsLbl->text(), QStringLiteral("Скрыть дополнительные параметры"));
     for (const Case& c : cases) {
@@ -439,7 +439,7 @@ TEST_F(TextPanelTest, ColourFromThePictureFillsTheText)
     const QPointF back = form->ImgView->ViewportToBitmap(QPointF(at));
     const TColor32 expected = Picture().Pixel(int(back.x()), int(back.y())) | 0xFF000000u;
     picker->TrackPoint(at);
-    picker->ButtonOkClick();
+    qvtest::Click(picker->ButtonOk);
     EXPECT_TRUE(p->RadioButtonFillSolid->isChecked());
     WaitUpdate();
     EXPECT_EQ(Layer()->Text.FillMode(), tfmSolid);

@@ -26,6 +26,7 @@
 #include "support/MainFormFixture.h"
 #include "text/watermark/MainFormWatermark.h"
 #include "text/watermark/TFormWatermark.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -320,6 +321,8 @@ TEST_F(WatermarkPicturePagesTest, PicturesKeepTheirOwnAngleAndOpacityAndReplay)
     form->StartMacroRecording();
     Run([&](TFormWatermark& w) {
         w.BtnImgOne->click();
+        // The pictures come in by the routine their file chooser and drop
+        // end in (the chooser is the desktop's own window).
         TImageLayer* a = w.AddClipartFromClick(def + "yourlogo.png", -1);
         ASSERT_TRUE(a);
         EXPECT_EQ(a->PorNo, 1);
@@ -367,7 +370,10 @@ TEST_F(WatermarkPicturePagesTest, PicturesKeepTheirOwnAngleAndOpacityAndReplay)
         TImageLayer* c = w.DublicateClipLayer(b);
         ASSERT_TRUE(c);
         ASSERT_EQ(w.PictureLayers().size(), 3u);
-        w.N53Click();
+        // "Удалить" of the layer's menu, the item its Delete key fires too
+        // (the window is not on screen in this hook).
+        ASSERT_EQ(w.N53->shortcut(), QKeySequence(Qt::Key_Delete));
+        w.N53->trigger();
         EXPECT_EQ(asked, QStringLiteral("Удалить выделенный слой?"));
         EXPECT_EQ(w.PictureLayers().size(), 2u);
         EXPECT_EQ(w.FSelection, nullptr);

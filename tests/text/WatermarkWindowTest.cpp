@@ -25,6 +25,7 @@
 #include "text/panel/TextPanel.h"
 #include "text/watermark/MainFormWatermark.h"
 #include "text/watermark/TFormWatermark.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -135,10 +136,10 @@ TEST_F(WatermarkWindowTest, TiledTextCoversThePhotoAndCommitsOneStep)
             const QString shots = qEnvironmentVariable("QV_SCREENSHOT_DIR");
             w.resize(1000, 760);
             w.show();
-            QTest::qWait(200);
+            ASSERT_TRUE(qvtest::WaitShown(&w));
             w.grab().save(shots + QStringLiteral("/watermark-text.png"));
             w.BackButton->click();
-            QTest::qWait(100);
+            ASSERT_TRUE(qvtest::WaitShown(&w));
             w.grab().save(shots + QStringLiteral("/watermark-kinds.png"));
             w.BtnTextSquare->click();
         }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
@@ -13,6 +17,7 @@
 #include "shell/settings/ProgramRegistry.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -33,7 +38,10 @@ protected:
             for (int x = 0; x < 90; ++x)
                 photo.SetPixel(x, y, Color32(uint8_t(x * 2), uint8_t(y * 4), 90));
         dlg = std::make_unique<TFormToning>(photo);
+        // On screen, as the user has it; the first-show work is run at once.
+        dlg->show();
         dlg->TimerShowTimer();
+        ASSERT_TRUE(qvtest::WaitShown(dlg.get()));
     }
     void TearDown() override
     {
@@ -56,7 +64,7 @@ TEST_F(ToningControlsTest, StrengthSpinAndSliders)
     // The first strength change leaves state 0: the settings are the user's own.
     EXPECT_EQ(dlg->Choice.LastIdActivePreset, -1);
     EXPECT_TRUE(dlg->ButtonApply->isEnabled());
-    dlg->BitBtnOtherSettingsClick();
+    qvtest::Click(dlg->BitBtnOtherSettings);
     EXPECT_EQ(dlg->TrackBarOpaque2->value(), 12);
     dlg->TrackBarOpaque2->setValue(20);
     EXPECT_EQ(dlg->TrackBarOpaque->value(), 20);
@@ -76,8 +84,7 @@ TEST_F(ToningControlsTest, OtherColourCancelledChangesNothing)
     const TBitmap32 shown = dlg->IEN->Bitmap();
     qvtest::ScriptedDialogs dialogs;
     dialogs.Cancel();
-    dlg->ComboBoxColorize->setCurrentIndex(kToningColourCount);
-    dlg->ComboBoxColorizeChange();
+    qvtest::ChooseItem(dlg->ComboBoxColorize, kToningColourCount);
     EXPECT_EQ(dlg->Settings.Colorize, colour);
     EXPECT_EQ(dlg->IEN->Bitmap(), shown);
     EXPECT_EQ(dialogs.Seen().back().kind, TDialogRequest::Color);
@@ -86,13 +93,12 @@ TEST_F(ToningControlsTest, OtherColourCancelledChangesNothing)
     pick.result = mrOk;
     pick.color = QColor(10, 20, 30);
     dialogs.Answer(pick);
-    dlg->ComboBoxColorize->setCurrentIndex(kToningColourCount);
-    dlg->ComboBoxColorizeChange();
+    qvtest::ChooseItem(dlg->ComboBoxColorize, kToningColourCount);
     EXPECT_EQ(dlg->Settings.Colorize, 10 | (20 << 8) | (30 << 16));
     EXPECT_EQ(dlg->Choice.LastIdActivePreset, -1);
     EXPECT_NE(dlg->IEN->Bitmap(), shown);
     // Back to the presets after a hand-made change: no thumbnail selected.
-    dlg->BitBtnPresetsClick();
+    qvtest::Click(dlg->BitBtnPresets);
     EXPECT_TRUE(dlg->IENM0->selectedItems().isEmpty());
 }
 
@@ -112,10 +118,10 @@ TEST_F(ToningControlsTest, ActiveThumbnailAgainDoesNothingAndHoldShowsOriginal)
 
 TEST_F(ToningControlsTest, WheelZoomIsReversedAndLimited)
 {
-    dlg->Scale100ButtonClick();
+    qvtest::Click(dlg->Scale100Button);
     dlg->WheelZoom(true);
     EXPECT_LT(dlg->IEN->Scale(), 1.0);
-    dlg->Scale100ButtonClick();
+    qvtest::Click(dlg->Scale100Button);
     dlg->WheelZoom(false);
     EXPECT_GT(dlg->IEN->Scale(), 1.0);
     for (int i = 0; i < 100; ++i)

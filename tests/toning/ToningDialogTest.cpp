@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -62,13 +66,16 @@ protected:
     void Run(const std::function<int(TFormToning*)>& user)
     {
         SetToningShowHook([&](TFormToning* dlg) {
+            // On screen, as the user has it; the first-show timer is run at once.
+            dlg->show();
             dlg->TimerShowTimer();
+            EXPECT_TRUE(qvtest::WaitShown(dlg));
             const int r = user(dlg);
             if (dlg->result() == 0 && r != mrOk)
                 dlg->done(r);
             return dlg->result() ? dlg->result() : r;
         });
-        form->Command(QStringLiteral("ToningMI"))->trigger();
+        qvtest::ClickMenuItem(*form, QStringLiteral("ToningMI"));
     }
     int Steps() const { return form->HList->count(); }
 
@@ -114,7 +121,7 @@ TEST_F(ToningDialogTest, StockPresetsAppliedAsOneStep)
         EXPECT_EQ(dlg->Settings.Opaque, 5);
         EXPECT_FALSE(dlg->ShowsUntoned());
 
-        dlg->ButtonApplyClick();
+        qvtest::Click(dlg->ButtonApply);
         dlg->TimerToningTimer();
         return dlg->result();
     });
@@ -142,7 +149,7 @@ TEST_F(ToningDialogTest, UntonedEntryApplyAndCancelChangeNothing)
     Run([&](TFormToning* dlg) {
         dlg->IENM0Choose(2, true);
         dlg->IENM0Choose(0, true);
-        dlg->ButtonApplyClick();
+        qvtest::Click(dlg->ButtonApply);
         EXPECT_EQ(dlg->result(), int(mrCancel));
         return dlg->result();
     });
@@ -168,11 +175,11 @@ TEST_F(ToningDialogTest, SaveToFileLeavesDocumentUntouched)
     const int before = Steps();
     Run([&](TFormToning* dlg) {
         dlg->IENM0Choose(2, true);
-        dlg->ButtonSaveClick();
+        qvtest::Click(dlg->ButtonSave);
         dlg->TimerToningTimer();
         EXPECT_TRUE(QFileInfo::exists(target));
         EXPECT_EQ(dlg->result(), 0);  // still open
-        dlg->ButtonSaveClick();
+        qvtest::Click(dlg->ButtonSave);
         dlg->TimerToningTimer();
         return int(mrCancel);
     });
@@ -194,9 +201,8 @@ TEST_F(ToningDialogTest, SavedPresetSurvivesRestartAndCanBeDeleted)
     });
     Run([&](TFormToning* dlg) {
         stockCount = dlg->IENM0->count();
-        dlg->BitBtnOtherSettingsClick();
-        dlg->ComboRender->setCurrentIndex(8);
-        dlg->ComboRenderChange();
+        qvtest::Click(dlg->BitBtnOtherSettings);
+        qvtest::ChooseItem(dlg->ComboRender, 8);
         EXPECT_EQ(dlg->Choice.LastIdActivePreset, -1);
         EXPECT_EQ(dlg->Settings.RenderOperaton, int(ielColor));
         dlg->PresetSave();
@@ -218,7 +224,12 @@ TEST_F(ToningDialogTest, SavedPresetSurvivesRestartAndCanBeDeleted)
         EXPECT_FALSE(mine->DefualtPreset);
         dlg->IENM0Choose(stockCount, true);
         EXPECT_TRUE(dlg->BeforeDeletePreset(stockCount, false));
-        dlg->DeletePresetMIClick();
+        // "Удалить" in the context menu of the preset's thumbnail.
+        dlg->IENM0->scrollToItem(dlg->IENM0->item(stockCount));
+        qvtest::ContextClick(dlg->IENM0->viewport(),
+                             dlg->IENM0->visualItemRect(dlg->IENM0->item(stockCount)).center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->DeletePresetMI->isEnabled() && dlg->PopupMenuPresets->isVisible(); }, 3000));
+        qvtest::ClickMenuAction(dlg->DeletePresetMI);
         EXPECT_EQ(dialogs.LastText(), MSG_QUEST_PRESET_DEL);
         EXPECT_EQ(dlg->IENM0->count(), stockCount);
         EXPECT_EQ(dlg->Choice.LastIdActivePreset, -1);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +16,7 @@
 #include "shell/project/ProjectFile.h"
 #include "shell/userdata/UserDataPath.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 using namespace DlgToning;
 
@@ -220,13 +225,13 @@ TEST_F(PresetNameDlgTest, BadNameKeepsDialogOpenWithMessage)
     for (const auto& b : bad) {
         dialogs.Message(mrOk);
         dlg.EditPresetName->setText(b.name);
-        dlg.BitBtnSaveClick();
+        qvtest::Click(dlg.BitBtnSave);
         EXPECT_TRUE(dlg.isVisible()) << b.name.toStdString();
         EXPECT_EQ(dialogs.LastText(), b.message);
         EXPECT_EQ(dialogs.Seen().back().caption, CAPTION_ATTENTION);
     }
     dlg.EditPresetName->setText(QStringLiteral("Мой тон"));
-    dlg.BitBtnSaveClick();
+    qvtest::Click(dlg.BitBtnSave);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), int(mrOk));
 }

@@ -405,7 +405,7 @@ TEST(TemplateImportWindow, FolderChoiceAndGroupName)
     // A picture for review, when asked for.
     if (qEnvironmentVariableIsSet("QV_SCREENSHOT_DIR")) {
         w.show();
-        QTest::qWait(300);
+        ASSERT_TRUE(qvtest::WaitShown(&w));
         w.grab().save(qEnvironmentVariable("QV_SCREENSHOT_DIR") + QStringLiteral("/template-import.png"));
     }
 

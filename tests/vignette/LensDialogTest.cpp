@@ -21,6 +21,7 @@
 #include "shell/controls/VqSpinEdit.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_F(LensDialogTest, OpensWithTheUnchangedPhotoAndCancelKeepsIt)
         EXPECT_EQ(d.SpinEdits[D::kDistortion]->text(), QStringLiteral("0%"));
         EXPECT_EQ(d.SpinEdits[D::kAngle]->text(), QStringLiteral("0°"));
         // "Сбросить все" with nothing to reset starts no correction.
-        d.LabelClearClick();
+        qvtest::ClickLink(d.LabelClear);
         EXPECT_FALSE(d.TimerCorrect->isActive());
         d.TrackBars[D::kVertical]->SetPosition(40);
         EXPECT_EQ(d.SpinEdits[D::kVertical]->Value(), 40);
@@ -103,7 +104,7 @@ TEST_F(LensDialogTest, TypedValuesAreClampedAndTheBarsFollow)
         EXPECT_EQ(d.SpinEdits[D::kAngle]->Value(), 10);
         // Reset puts everything back and corrects once more.
         d.CheckBoxflipH->click();
-        d.LabelClearClick();
+        qvtest::ClickLink(d.LabelClear);
         EXPECT_FALSE(d.CheckBoxflipH->isChecked());
         EXPECT_EQ(d.TrackBars[D::kDistortion]->Position(), 0);
         const int before = d.Corrections();
@@ -151,7 +152,7 @@ TEST_F(LensDialogTest, ApplyReplacesThePhotoWithTheCroppedResultAsOneStep)
     EXPECT_EQ(form->HList->item(steps)->text(), QStringLiteral("Коррекция дисторсии"));
     for (size_t i = 0; i < Picture().PixelCount(); ++i)
         ASSERT_NE(Picture().ConstBits()[i], 0xFF000000u) << "an empty pixel at " << i;
-    form->N2_UndoMClick();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
     EXPECT_EQ(Picture(), original);
 }
 

@@ -27,6 +27,7 @@
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -258,7 +259,7 @@ TEST_F(VignetteDialogTest, RecordedStepReplaysToTheSamePixelsWithoutTheDialog)
     EXPECT_EQ(macros->Operation(0)->ID, 46);
     macros->Name = QStringLiteral("Виньетка");
 
-    form->HListClick(0);
+    qvtest::ClickRow(form->HList, 0);
     ASSERT_EQ(Picture(), original);
     int shown = 0;
     VignetteDialogShowHook() = [&](TFormVignette&) { return ++shown, int(QDialog::Rejected); };

@@ -109,7 +109,7 @@ TEST_F(WebSaverTest, SizeTargetSettlesAndTheSavedFileIsTheMeasuredEncoding)
 
     qvtest::ScriptedDialogs dialogs;
     dialogs.File(dir.filePath(QStringLiteral("web.jpeg")));
-    d->ButtonSaveClick();
+    qvtest::Click(d->ButtonSave);
     QFile saved(dir.filePath(QStringLiteral("web.jpg")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), d->Result());
@@ -142,7 +142,7 @@ TEST_F(WebSaverTest, SettingsSurviveButTheQualityAlwaysStartsAtEighty)
 
     // Reset: manual, 80, no smoothing or sharpening, 100 %, "Оптимальный".
     d->RBSettingsLimitSizes->setChecked(true);
-    d->DeselectBtnClick();
+    qvtest::Click(d->DeselectBtn);
     EXPECT_TRUE(d->RBSettingsManual->isChecked());
     EXPECT_EQ(d->Sharp(), TSharp::shNone);
     EXPECT_EQ(d->SpinEditManualSmooth->value(), 0);

@@ -100,8 +100,8 @@ TEST_F(SidePanelTest, ZoomLabelGivesThePhotosScaleInEveryReducedPreview)
     constexpr int kW = 3000, kH = 2000;
     qvtest::OpenGradientPicture(*form, dir, kW, kH);
     form->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isMaximized(); }, qvtest::kWindowWaitMs));
     ASSERT_TRUE(qvtest::WaitShown(form.get()));
-    qvtest::Settle(200);
     TDecorPanels* decor = TDecorPanels::Of(form.get());
     ASSERT_TRUE(decor);
     // The frame tiles and masks as the first-use copy lays them out (the
@@ -177,13 +177,21 @@ TEST_F(SidePanelTest, ZoomLabelGivesThePhotosScaleInEveryReducedPreview)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto previewAndCheck = [&](QWidget* window) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return c.cancel(window)->isVisible(); }, qvtest::kWindowWaitMs))
+                << "no panel";
+            ASSERT_TRUE(qvtest::WaitShown(c.cancel(window)));
             c.preview(window);
             ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImgView->Bitmap().Width() < kW; }, 10000))
                 << "no reduced preview";
-            qvtest::Settle(300);
-            const double onScreen = reduced * form->ImgView->Scale();
-            const double label = form->ScaleLabel->text().remove(QLatin1Char('%')).toDouble();
-            EXPECT_NEAR(label, 100.0 * onScreen / kW, 1.0) << form->ScaleLabel->text().toStdString();
+            // The label follows the fit of the reduced copy once the view has
+            // laid it out: wait until it gives the photo's scale.
+            const auto error = [&] {
+                const double onScreen = reduced * form->ImgView->Scale();
+                const double label = form->ScaleLabel->text().remove(QLatin1Char('%')).toDouble();
+                return std::abs(label - 100.0 * onScreen / kW);
+            };
+            EXPECT_TRUE(QTest::qWaitFor([&] { return error() <= 1.0; }, 5000))
+                << form->ScaleLabel->text().toStdString() << " off by " << error();
             qvtest::Click(c.cancel(window));
         };
         if (c.window) {
@@ -191,7 +199,6 @@ TEST_F(SidePanelTest, ZoomLabelGivesThePhotosScaleInEveryReducedPreview)
                                                [&](QWidget& w) { previewAndCheck(&w); }));
         } else {
             qvtest::ClickMenuItem(*form, QString::fromLatin1(c.command));
-            qvtest::Settle(200);
             previewAndCheck(nullptr);
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImgView->Bitmap().Width() == kW; }, 5000));

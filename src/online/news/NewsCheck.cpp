@@ -25,6 +25,7 @@ constexpr int kRequestTimeoutMs = 10000;
 constexpr int kMinimisedPollMs = 100;
 
 std::atomic<int> g_underWay{0};
+std::atomic<int> g_minimisedWaits{0};
 QPointer<TFormNews2> g_window;
 
 // Held by every step of one fetch; the fetch is over when the last goes
@@ -61,6 +62,7 @@ void ShowWhenRestored(TFetchToken token, QPointer<QWidget> window, QByteArray de
     if (!window)
         return;
     if (window->window()->isMinimized()) {
+        ++g_minimisedWaits;
         QTimer::singleShot(kMinimisedPollMs, window.data(),
                            [=] { ShowWhenRestored(token, window, description, picture, bTest); });
         return;
@@ -138,3 +140,5 @@ bool ShowNews(QWidget* owner, const QByteArray& description, const QByteArray& p
 }
 
 int NewsFetchesUnderWay() { return g_underWay; }
+
+int NewsMinimisedWaits() { return g_minimisedWaits; }

@@ -25,3 +25,7 @@ bool ShowNews(QWidget* owner, const QByteArray& description, const QByteArray& p
 
 // Fetches started and not yet finished (shown or dropped); tests wait for 0.
 int NewsFetchesUnderWay();
+
+// How many times a fetched news found the program minimised and waited on:
+// tests see the wait happen instead of timing it.
+int NewsMinimisedWaits();

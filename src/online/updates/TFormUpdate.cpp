@@ -168,6 +168,7 @@ void TFormUpdate::ShowResult(const THttpResult& result)
 
 void TFormUpdate::ShowResult(const QString& text, const QString& error)
 {
+    m_answerReceived = true;
     if (m_cancelled)
         return;
     m_resultShown = true;

@@ -26,6 +26,8 @@ public:
     bool Cancelled() const { return m_cancelled; }
     bool CheckStarted() const { return !m_firstActive; }
     bool ResultShown() const { return m_resultShown; }
+    // The check's answer (or its failure) has come, shown or not.
+    bool AnswerReceived() const { return m_answerReceived; }
 
     QWidget* PanelCheck = nullptr;
     QLabel* ImageWeb = nullptr;
@@ -53,6 +55,7 @@ private:
     bool m_firstActive = true;
     bool m_cancelled = false;
     bool m_resultShown = false;
+    bool m_answerReceived = false;
 };
 
 // The start-up entry: when the last successful check ("CheckUpdates") is

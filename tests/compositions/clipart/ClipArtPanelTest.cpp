@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include "shell/settings/ProgramRegistry.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -68,8 +70,21 @@ protected:
 
     void Open()
     {
-        ASSERT_TRUE(p->ClipArtMIClick());
+        qvtest::ClickMenuItem(*form, QStringLiteral("ClipArtMI"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p->AddClipArtButton->isVisible(); }, qvtest::kWindowWaitMs));
         QCoreApplication::processEvents();
+    }
+
+    // The program's clip `row` as a user adds it: chosen in the list, then
+    // "Добавить к изображению". Clips from elsewhere come in by the routine
+    // their file chooser ends in (the chooser is the desktop's window).
+    TImageLayer* AddListed(int row)
+    {
+        const size_t before = Clips().size();
+        qvtest::ClickRow(p->ClipartList, row);
+        qvtest::Click(p->AddClipArtButton);
+        const std::vector<TImageLayer*> now = Clips();
+        return now.size() == before + 1 ? now.back() : nullptr;
     }
 
     // The program's clip-art pictures in the order "Все" lists them.
@@ -339,7 +354,7 @@ TEST_F(ClipArtPanelTest, ClipsMoveAndResizeWithTheFrameOnly)
     Open();
     view->SetScale(1.0);
     QCoreApplication::processEvents();
-    TImageLayer* layer = p->AddClipartFromClick(ProgramClips()[0], -1);
+    TImageLayer* layer = AddListed(0);
     ASSERT_TRUE(layer);
     const TLayerRect start = layer->Location();
     const int builds = view->ReducedBuilds();
@@ -400,8 +415,8 @@ TEST_F(ClipArtPanelTest, RecordedStepHoldsEveryClipLayer)
     const QString own = MakeClip(QStringLiteral("own.png"), 300, 100, Qt::blue);
     form->StartMacroRecording();
     Open();
-    p->AddClipartFromClick(ProgramClips()[2], -1);
-    p->AddClipartFromClick(own, -1);
+    ASSERT_TRUE(AddListed(2));
+    ASSERT_TRUE(p->AddClipartFromClick(own, -1));
     const std::vector<TRecClipArt> records = ClipArtRecords(view->Layers());
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].FileName, own);
@@ -431,7 +446,7 @@ TEST_F(ClipArtPanelTest, RecordedClipsReplayAtTheScaledPlaces)
     auto byHand = [&](double k) {
         Open();
         for (int i = 0; i < 3; ++i) {
-            ASSERT_TRUE(p->AddClipartFromClick(clips[i], -1));
+            ASSERT_TRUE(i < 2 ? AddListed(i == 0 ? 0 : 3) : p->AddClipartFromClick(clips[i], -1));
             const TLayerRect& r = places[i];
             layers->RBLayer->SetLocation({r.Left * k, r.Top * k, r.Right * k, r.Bottom * k});
         }

@@ -16,6 +16,7 @@
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/widgets/TZoomBar.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -205,7 +206,8 @@ TEST(CropLayerDialog, RunWithoutWindowMatchesTheDialogsApply)
     d.SelKoef = record.SelKoef;
     d.BorderBlurBar->setValue(record.BorderBlurBarPosition);
     d.FormShow();
-    d.ButtonApplyClick();
+    qvtest::Click(d.ButtonApply);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
 
     TCropLayerCutOut cut;
     TCutOutResult silent;

@@ -22,6 +22,7 @@
 #include "platform/widgets/TZoomBar.h"
 #include "shell/userdata/FirstCopyData.h"
 #include "support/TestEnv.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ TEST_F(MontageCutOutWindow, FeatheredEllipseAndRoundedMaskShowAndSurviveApply)
     const int bgWork = w->Model().Canvas.Layers[0].Bitmap.Width();
     TBitmap32 out;
     w->Result = &out;
-    w->ButtonApplyClick();
+    qvtest::Click(w->ButtonApply);
     ASSERT_EQ(out.Width(), 4000);
     ASSERT_EQ(out.Height(), 3000);
     const double k = 4000.0 / bgWork;
@@ -228,6 +229,6 @@ TEST_F(MontageCutOutWindow, MaskOnATurnedLayerAndCancelKeepsTheOldMask)
     EXPECT_EQ(w->Model().Canvas.Layers[1].Bitmap, masked);
 
     // Undo takes the mask off again.
-    w->SBUndoClick();
+    qvtest::Click(w->SBUndo);
     EXPECT_FALSE(w->Model().ImgMass.at(1)->MaskEnabled);
 }

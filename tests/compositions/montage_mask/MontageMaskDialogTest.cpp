@@ -22,6 +22,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "shell/userdata/FirstCopyData.h"
 #include "support/TestEnv.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ TEST_F(MontageMaskDialogTest, GridHoldsEveryGroupAndTheFirstMaskIsApplied)
     EXPECT_FALSE(d.MaskForm->isVisible());
     EXPECT_EQ(d.MaskForm->count(), 4);
     d.Tempos = Layer(300, 200);
+    // Filled as the montage window fills it before showing it.
     d.MaskFormChange();
     ASSERT_GE(AllMasks(), 20);
     EXPECT_EQ(d.SMaska->count(), AllMasks());
@@ -174,7 +176,7 @@ TEST_F(MontageMaskDialogTest, UnreadableMasksAreSkippedAndNoMasksDisableOk)
     d.MaskFormChange();
     EXPECT_EQ(d.SMaska->count(), 0);
     EXPECT_FALSE(d.ButtonApply->isEnabled());
-    d.ButtonApplyClick();
+    qvtest::Click(d.ButtonApply);
     EXPECT_NE(d.result(), QDialog::Accepted);
 }
 
