@@ -234,7 +234,11 @@ TEST_F(EditPanelTest, OkCommitsThePreviewOnShowAndRecordsItsValues)
     Panel(form)->EBrid->SetPosition(50);
     Panel(form)->EBridMouseUp2();
     const TBitmap32 seen = Picture();
-    Panel(form)->EBrid->SetPosition(-90);  // still waiting in the timer when OK comes
+    // A change still waiting in the preview timer when OK comes: the timer
+    // is held back so that it cannot fire first on a slow machine.
+    Panel(form)->TimerBrightness->setInterval(60 * 60 * 1000);
+    Panel(form)->EBrid->SetPosition(-90);
+    ASSERT_TRUE(Panel(form)->TimerBrightness->isActive());
     Ok();
     EXPECT_EQ(Picture(), seen);
     std::unique_ptr<TMacros> macros = form->StopMacroRecording();

@@ -120,7 +120,7 @@ TEST(HostileSettings, BinaryFotosListIsSetAsideAndSettingsBecomePrivate)
     const QString confyg = GetUserDataPath(QStringLiteral("Confyg.ini"));
     QByteArray binary(300000, '\0');
     for (int i = 0; i < binary.size(); ++i)
-        binary[i] = char((i * 7919 + (i >> 5)) & 0xFF);
+        binary[i] = char((unsigned(i) * 7919u + unsigned(i >> 5)) & 0xFFu);
     QDir().mkpath(QFileInfo(fotos).absolutePath());
     {
         QFile f(fotos);
