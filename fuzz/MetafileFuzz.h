@@ -14,9 +14,13 @@
 inline int FuzzMetafile(const uint8_t* data, size_t size, imageio::TMetafileKind kind, const char* program)
 {
     // Text is drawn through Qt's fonts, which need the application object.
+    // It lives as long as the process: torn down at exit, it leaves the
+    // font caches of the main thread behind, which the leak check at exit
+    // would report after every long run.
     static int argc = 1;
     static char* argv[] = {const_cast<char*>(program), nullptr};
-    static QGuiApplication app(argc, argv);
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     if (imageio::MetafileKindOf(bytes) != kind)
         return 0;
