@@ -7,11 +7,8 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMainWindow>
-#include <QElapsedTimer>
-#include <QVariant>
 #include <QScreen>
 #include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -213,87 +210,29 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const QEvent::Type type = event->type();
-        // Mapped: the window manager may have put a window shown again where
-        // it pleased (its top-left at the owner's middle, as if it were 1 x 1).
-        if (type == QEvent::Expose && watched->isWindowType()) {
-            auto* handle = static_cast<QWindow*>(watched);
-            if (!handle->isExposed())
-                return false;
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->windowHandle() == handle) {
-                    const QVariant shownAt = top->property(kShownAt);
-                    if (shownAt.isValid() && Clock().elapsed() - shownAt.toLongLong() < kSettlingMs &&
-                        QGuiApplication::mouseButtons() == Qt::NoButton && top->isVisible() &&
-                        !(top->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-                        Centre(top, kTolerance);
-                    break;
-                }
-            return false;
-        }
-        if ((type != QEvent::Show && type != QEvent::Resize && type != QEvent::Move && type != QEvent::Hide) ||
-            !watched->isWidgetType())
+        // The show event comes before the window is mapped: a move here is
+        // where the window manager first puts it.
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
             return false;
         auto* w = static_cast<QWidget*>(watched);
         if (!w->isWindow() || qobject_cast<QMainWindow*>(w))
             return false;
-        if (type == QEvent::Hide) {
-            w->setProperty(kShownAt, QVariant());
-            return false;
-        }
         if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
             return false;
-        if (type == QEvent::Resize || type == QEvent::Move) {
-            // A window often takes its final size only after it shows, once
-            // its layout has run (pages shown or hidden in its show event,
-            // a list filled), and a window shown again may be put elsewhere
-            // by the window manager as it maps it: while it is new it is
-            // centred again, unless the user is dragging it.
-            const QVariant shownAt = w->property(kShownAt);
-            if (shownAt.isValid() && Clock().elapsed() - shownAt.toLongLong() < kSettlingMs &&
-                QGuiApplication::mouseButtons() == Qt::NoButton && w->isVisible())
-                Centre(w, kTolerance);
-            return false;
-        }
-        // The show event comes before the window is mapped: a move here is
-        // where the window manager first puts it. Tool windows keep the
-        // place their owner gives them; their title shows whole all the same.
+        // Tool windows keep the place their owner gives them; their title
+        // shows whole all the same.
         if (w->windowType() == Qt::Tool)
             WidenForTitle(w);
         if (w->windowType() != Qt::Dialog && w->windowType() != Qt::Window)
             return false;
         WidenForTitle(w);
-        Centre(w);
-        w->setProperty(kShownAt, Clock().elapsed());
-        return false;
-    }
-
-private:
-    static constexpr const char* kShownAt = "qvOwnerCentringShownAt";
-    static constexpr qint64 kSettlingMs = 1500;
-
-    static QElapsedTimer& Clock()
-    {
-        static QElapsedTimer clock = [] {
-            QElapsedTimer c;
-            c.start();
-            return c;
-        }();
-        return clock;
-    }
-
-    // A few pixels either way are the frame's margins arriving late.
-    static constexpr int kTolerance = 8;
-
-    static void Centre(QWidget* w, int tolerance = 0)
-    {
         // The frame the window will have, as far as it is known.
         const QRect frame = WindowFrameRect(w);
         const QSize margins = frame.size() - w->size();
         const QRect place = CentredOverOwner(w, w->size() + margins);
-        const QPoint off = place.topLeft() - frame.topLeft();
-        if (off != QPoint(0, 0) && (std::abs(off.x()) > tolerance || std::abs(off.y()) > tolerance))
+        if (place.topLeft() != frame.topLeft())
             w->move(place.topLeft());
+        return false;
     }
 };
 
