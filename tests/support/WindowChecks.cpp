@@ -47,6 +47,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/TLayerStackView.h"
 #include "platform/thumbs/FramedSelectionDelegate.h"
+#include "platform/windows/OwnerCentring.h"
 #include "shell/controls/ImageButton.h"
 #include "shell/controls/VQButton.h"
 #include "support/WindowDriver.h"
@@ -939,18 +940,12 @@ QList<TWindowFinding> CheckTitle(const TCheckContext& c, QWidget* window)
         window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip ||
         window->windowType() == Qt::SplashScreen)
         return out;
+    // The same rule the program widens its windows by.
+    const int needed = TitleBarFrameWidth(window);
+    if (needed == 0)
+        return out;
     QString title = window->windowTitle();
     title.remove(QStringLiteral("[*]"));
-    const QString program = QGuiApplication::applicationDisplayName();
-    if (!program.isEmpty() && !title.endsWith(program))
-        title = title.isEmpty() ? program : title + QStringLiteral(" \u2014 ") + program;
-    if (title.isEmpty())
-        return out;
-    QFont font(QStringLiteral("Sans"));
-    font.setPointSizeF(8);
-    font.setBold(true);
-    constexpr int kBesideTheLabel = 99, kInsideTheLabel = 2 * 7;
-    const int needed = QFontMetrics(font).horizontalAdvance(title) + kBesideTheLabel + kInsideTheLabel;
     const int has = window->windowHandle()->frameGeometry().width();
     if (needed > has)
         out.append({c.window, kind::CutOff, QStringLiteral("window title ") + Quote(title),

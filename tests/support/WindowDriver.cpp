@@ -63,6 +63,33 @@ QPoint UserPoint(QWidget* widget)
     return widget->rect().center();
 }
 
+// With the first menu of the chain open, goes down the chain with the
+// pointer (each item opening the next menu) and clicks the last item. The
+// menu brings its items up to date as it opens: the item's state counts once
+// the user sees it.
+void ClickThroughMenus(const std::vector<std::pair<QMenu*, QAction*>>& chain, QAction* action, const QString& name)
+{
+    for (size_t i = 0; i < chain.size(); ++i) {
+        QMenu* menu = chain[i].first;
+        QAction* item = chain[i].second;
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000)) << "submenu did not open";
+        const QPoint at = menu->actionGeometry(item).center();
+        QTest::mouseMove(menu, at);
+        if (i + 1 < chain.size()) {
+            menu->setActiveAction(item);
+            QMenu* sub = chain[i + 1].first;
+            if (!QTest::qWaitFor([sub] { return sub->isVisible(); }, 1000))
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+            continue;
+        }
+        if (!action->isEnabled()) {
+            chain.front().first->close();
+            FAIL() << "menu item " << name.toStdString() << " is disabled";
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+    }
+}
+
 }  // namespace
 
 void Settle(int ms)
@@ -152,27 +179,7 @@ void ClickMenuItem(TMainForm& form, const QString& name)
     form.activateWindow();
     Click(bar, bar->actionGeometry(top->menuAction()).center());
     ASSERT_TRUE(QTest::qWaitFor([top] { return top->isVisible(); }, 3000)) << "menu did not open";
-    for (size_t i = 0; i < chain.size(); ++i) {
-        QMenu* menu = chain[i].first;
-        QAction* item = chain[i].second;
-        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000)) << "submenu did not open";
-        const QPoint at = menu->actionGeometry(item).center();
-        QTest::mouseMove(menu, at);
-        if (i + 1 < chain.size()) {
-            menu->setActiveAction(item);
-            QMenu* sub = chain[i + 1].first;
-            if (!QTest::qWaitFor([sub] { return sub->isVisible(); }, 1000))
-                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
-            continue;
-        }
-        // The menu brings its items up to date as it opens: the item's state
-        // counts once the user sees it.
-        if (!action->isEnabled()) {
-            top->close();
-            FAIL() << "menu item " << name.toStdString() << " is disabled";
-        }
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
-    }
+    ClickThroughMenus(chain, action, name);
 }
 
 void ClickMenuAction(QAction* action)
@@ -206,21 +213,7 @@ void ClickMenuAction(QAction* action)
         Click(bar, bar->actionGeometry(top->menuAction()).center());
     }
     ASSERT_TRUE(QTest::qWaitFor([top] { return top->isVisible(); }, 3000)) << "menu did not open";
-    for (size_t i = 0; i < chain.size(); ++i) {
-        QMenu* menu = chain[i].first;
-        QAction* item = chain[i].second;
-        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000)) << "submenu did not open";
-        const QPoint at = menu->actionGeometry(item).center();
-        QTest::mouseMove(menu, at);
-        if (i + 1 < chain.size()) {
-            menu->setActiveAction(item);
-            QMenu* sub = chain[i + 1].first;
-            if (!QTest::qWaitFor([sub] { return sub->isVisible(); }, 1000))
-                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
-            continue;
-        }
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
-    }
+    ClickThroughMenus(chain, action, action->text());
 }
 
 void ContextClick(QWidget* widget, QPoint pos)
