@@ -207,8 +207,10 @@ TEST_F(ApplyWaitNotice, OtherLongAppliesShowItOnce)
         SetWaitNoticeHook([&](QWidget&, bool up) { shown += up; });
         qvtest::ClickMenuItem(*form, QString::fromLatin1(p.item));
         ASSERT_TRUE(QTest::qWaitFor([&] { return p.ok->isVisible(); }, 5000));
+        // Both panels draw their preview as the choice is made, with no
+        // timer: once the click's events are handled the preview is done.
         p.choose();
-        qvtest::Settle(200);
+        QCoreApplication::processEvents();
         EXPECT_EQ(shown, 0) << "a preview";
         qvtest::Click(p.ok);
         SetWaitNoticeHook({});
