@@ -57,21 +57,31 @@ protected:
         SetWaitNoticeHook({});
         MainFormFixture::TearDown();
     }
+    // A patterned photo of that size written as PNG; opened in the main
+    // window unless told otherwise.
+    QString WritePhoto(const QString& name, int w, int h, bool open = true)
+    {
+        TBitmap32 photo(w, h);
+        for (int y = 0; y < photo.Height(); ++y) {
+            TColor32* row = photo.ScanLine(y);
+            for (int x = 0; x < photo.Width(); ++x)
+                row[x] = Color32(uint8_t(x), uint8_t(y), 90);
+        }
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(SaveImageFile(path, Bitmap32ToNewIEBitmap(photo), TImageIOParams{}, nullptr));
+        if (open) {
+            form->OpenNewFile(path);
+            EXPECT_TRUE(qvtest::WaitShown(form.get()));
+        }
+        return path;
+    }
     QTemporaryDir dir;
 };
 
 TEST_F(ApplyWaitNotice, BackgroundWindowsShowItBeforeTheirFullSizeWork)
 {
-    TBitmap32 photo(1600, 1200);
-    for (int y = 0; y < photo.Height(); ++y) {
-        TColor32* row = photo.ScanLine(y);
-        for (int x = 0; x < photo.Width(); ++x)
-            row[x] = Color32(uint8_t(x), uint8_t(y), 90);
-    }
-    const QString path = dir.filePath(QStringLiteral("photo.png"));
-    ASSERT_TRUE(SaveImageFile(path, Bitmap32ToNewIEBitmap(photo), TImageIOParams{}, nullptr));
-    form->OpenNewFile(path);
-    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    WritePhoto(QStringLiteral("photo.png"), 1600, 1200);
+    ASSERT_TRUE(form->HasPicture());
 
     const struct {
         const char* item;
@@ -117,21 +127,11 @@ TEST_F(ApplyWaitNotice, BackgroundWindowsShowItBeforeTheirFullSizeWork)
 // or more on a 24 MP one, each pressed to its end as the user does.
 TEST_F(ApplyWaitNotice, OtherLongAppliesShowItOnce)
 {
-    TBitmap32 photo(1200, 800);
-    for (int y = 0; y < photo.Height(); ++y) {
-        TColor32* row = photo.ScanLine(y);
-        for (int x = 0; x < photo.Width(); ++x)
-            row[x] = Color32(uint8_t(x), uint8_t(y), 90);
-    }
-    const QString path = dir.filePath(QStringLiteral("photo.png"));
-    ASSERT_TRUE(SaveImageFile(path, Bitmap32ToNewIEBitmap(photo), TImageIOParams{}, nullptr));
-    form->OpenNewFile(path);
-    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    WritePhoto(QStringLiteral("photo.png"), 1200, 800);
+    ASSERT_TRUE(form->HasPicture());
     QStringList joined;
-    for (const char* name : {"a.png", "b.png"}) {
-        joined << dir.filePath(QString::fromLatin1(name));
-        ASSERT_TRUE(SaveImageFile(joined.back(), Bitmap32ToNewIEBitmap(photo), TImageIOParams{}, nullptr));
-    }
+    for (const char* name : {"a.png", "b.png"})
+        joined << WritePhoto(QString::fromLatin1(name), 1200, 800, false);
     const auto pressApply = [](QWidget& window) {
         for (QPushButton* b : window.findChildren<QPushButton*>())
             if (b->isVisible() && b->text() == QStringLiteral("Применить")) {
