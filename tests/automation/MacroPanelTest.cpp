@@ -193,7 +193,7 @@ TEST_F(MacroPanelTest, RecordEditPlayAndDeleteAMacro)
         d.OperationsCheckLB->setCurrentRow(1);
         d.UpSB->click();
         EXPECT_EQ(d.OperationsCheckLB->currentRow(), 0);
-        d.MacrosNameEdit->setText(QStringLiteral("Ярче и поворот"));
+        qvtest::TypeKeys(d.MacrosNameEdit, QStringLiteral("Ярче и поворот"));
         d.SaveBitBtn->click();
         return d.result();
     };
@@ -276,7 +276,7 @@ TEST_F(MacroPanelTest, MacrosAreListedByNameInTheRunAndAtTheNextStart)
     StartRecording(QStringLiteral("Яхта"));
     Brighter();
     TMacrosEditDlg::ShowHook() = [](TMacrosEditDlg& d) {
-        d.MacrosNameEdit->setText(QStringLiteral("Астра"));
+        qvtest::TypeKeys(d.MacrosNameEdit, QStringLiteral("Астра"));
         d.SaveBitBtn->click();
         return d.result();
     };
@@ -288,7 +288,7 @@ TEST_F(MacroPanelTest, MacrosAreListedByNameInTheRunAndAtTheNextStart)
     // Renamed in the editor from the panel: it moves to its new place.
     panel->MacrosListBox->setCurrentRow(3);
     TMacrosEditDlg::ShowHook() = [](TMacrosEditDlg& d) {
-        d.MacrosNameEdit->setText(QStringLiteral("Бор"));
+        qvtest::TypeKeys(d.MacrosNameEdit, QStringLiteral("Бор"));
         d.SaveBitBtn->click();
         return d.result();
     };
@@ -352,7 +352,7 @@ TEST_F(MacroPanelTest, NameWindowProposesFiltersAndChecks)
         d.SaveBitBtn->click();
         EXPECT_EQ(answers.LastText(), MSG_NEW_MACROS_NO_NAME);
         EXPECT_FALSE(d.DlgCanClose);
-        d.MacrosNameEdit->setText(QStringLiteral("Занято"));
+        qvtest::TypeKeys(d.MacrosNameEdit, QStringLiteral("Занято"));
         d.SaveBitBtn->click();
         EXPECT_EQ(answers.LastText(), MSG_NEW_MACROS_EXIST);
         d.MacrosNameEdit->setText(QStringLiteral(".."));

@@ -244,11 +244,11 @@ TEST_F(BatchPageTest, SavedListsGoThroughTheNameDialogAndComeBackThroughTheListW
                 save->SOK->click();
                 EXPECT_EQ(dialogs.LastText(), MSG_NIL_NAME_POCKET);
                 EXPECT_TRUE(save->isVisible());
-                save->SName->setText(QStringLiteral("../вне"));
+                qvtest::TypeKeys(save->SName, QStringLiteral("../вне"));
                 dialogs.Message(IDOK);
                 save->SOK->click();
                 EXPECT_TRUE(save->isVisible());
-                save->SName->setText(QStringLiteral("Море"));
+                qvtest::TypeKeys(save->SName, QStringLiteral("Море"));
                 dialogs.Message(IDOK);
                 save->SOK->click();
             });

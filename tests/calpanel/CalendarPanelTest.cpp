@@ -220,7 +220,7 @@ TEST_F(CalendarPanelTest, HeadKKeepsTheSliderValueOnALargePage)
     RunWizard(0, true, -1, false);
     ASSERT_TRUE(WaitForCalendar());
     panel->HeadText->setChecked(true);
-    panel->NameCalendar->setText(QStringLiteral("Наша семья"));
+    qvtest::TypeKeys(panel->NameCalendar, QStringLiteral("Наша семья"));
     for (int i = 0; i < 3; ++i)
         qvtest::ClickWhenShown(panel->Button1);
     EXPECT_EQ(panel->HeadK->Position(), 100);

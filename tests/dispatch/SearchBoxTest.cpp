@@ -46,16 +46,6 @@ QStringList LastEvent(const QString& name)
 }
 
 // Types letters of any script as key presses (QTest's own typing knows ASCII only).
-void TypeInto(QWidget* w, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
-}
-
 bool EventHas(const QStringList& event, const QString& key, const QString& value)
 {
     return event.contains(key + QLatin1Char('=') + value);
@@ -98,7 +88,7 @@ protected:
     void Type(const QString& text)
     {
         box->EditSearch->setFocus();
-        TypeInto(box->EditSearch, text);
+        qvtest::TypeKeys(box->EditSearch, text, false);
     }
     bool WaitForList() { return QTest::qWaitFor([this] { return box->ResultsVisible() && !box->TimerSearchFunction.isActive(); }, 2000); }
     // The function list of the test: count functions that match "тест".
@@ -149,10 +139,10 @@ TEST_F(SearchBoxTest, ACapitalTypedMidTextKeepsTheCaretAfterIt)
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(box->EditSearch, Qt::Key_Right);
     ASSERT_EQ(box->EditSearch->cursorPosition(), 3);
-    TypeInto(box->EditSearch, QStringLiteral("Ж"));
+    qvtest::TypeKeys(box->EditSearch, QStringLiteral("Ж"), false);
     EXPECT_EQ(box->EditSearch->text(), QStringLiteral("яркжость"));
     EXPECT_EQ(box->EditSearch->cursorPosition(), 4);
-    TypeInto(box->EditSearch, QStringLiteral("Ха"));
+    qvtest::TypeKeys(box->EditSearch, QStringLiteral("Ха"), false);
     EXPECT_EQ(box->EditSearch->text(), QStringLiteral("яркжхаость"));
     EXPECT_EQ(box->EditSearch->cursorPosition(), 6);
 }
@@ -427,7 +417,7 @@ TEST_F(SearchBoxTest, CatalogueEscClosesOnlyTheListWithTheCount)
         TFunctionSearchBox* s = catalogue.Search;
         catalogue.show();
         s->EditSearch->setFocus();
-        TypeInto(s->EditSearch, QStringLiteral("тест"));
+        qvtest::TypeKeys(s->EditSearch, QStringLiteral("тест"), false);
         EXPECT_TRUE(QTest::qWaitFor([s] { return s->ResultsVisible() && !s->TimerSearchFunction.isActive(); }, 2000));
         EXPECT_LE(s->PanelSearchResult->geometry().bottom(), s->PanelSearch->geometry().top());
         QTest::keyClick(s->EditSearch, Qt::Key_Escape);
@@ -459,7 +449,7 @@ TEST_F(SearchBoxTest, CatalogueRowIsDispatchedByTheLauncher)
     FormPhotoEffectsShowHook = [&](TFormPhotoEffects& catalogue) {
         TFunctionSearchBox* s = catalogue.Search;
         catalogue.show();
-        TypeInto(s->EditSearch, QStringLiteral("тест"));
+        qvtest::TypeKeys(s->EditSearch, QStringLiteral("тест"), false);
         EXPECT_TRUE(QTest::qWaitFor([s] { return s->ResultsVisible() && !s->TimerSearchFunction.isActive(); }, 2000));
         QTest::keyClick(s->EditSearch, Qt::Key_Down);
         QTest::keyClick(s->EditSearch, Qt::Key_Return);

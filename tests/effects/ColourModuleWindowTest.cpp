@@ -173,7 +173,7 @@ TEST_F(ColourModuleWindowTest, SavedPresetSurvivesARestart)
         w.BalanceRange->setCurrentIndex(0);
         w.BalanceBlue->setValue(12);
         w.CurveMidtones->setValue(150);
-        w.PresetName->setText(QStringLiteral("Мой вечер"));
+        qvtest::TypeKeys(w.PresetName, QStringLiteral("Мой вечер"));
         w.SavePresetButton->click();
         EXPECT_EQ(w.PresetBox->currentText(), QStringLiteral("Мой вечер"));
         w.CancelButton->click();

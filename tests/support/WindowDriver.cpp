@@ -308,7 +308,18 @@ void TypeKeys(QWidget* control, const QString& text, bool replace)
         QTest::sendKeyEvent(QTest::Press, target, Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
         QTest::sendKeyEvent(QTest::Release, target, Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
     }
-    QTest::keyClicks(target, text);
+    // Letters outside ASCII (the Russian interface's own words) come from
+    // the X server with the character as text and its upper case as the key
+    // code; QTest's own key clicks know ASCII only.
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(target, c.toLatin1());
+            continue;
+        }
+        const auto key = static_cast<Qt::Key>(c.toUpper().unicode());
+        QTest::sendKeyEvent(QTest::Press, target, key, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, target, key, QString(c), Qt::NoModifier);
+    }
 }
 
 void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers)

@@ -180,7 +180,7 @@ TEST_F(WatermarkWindowTest, CancelAndBlankTextCommitNothing)
         EXPECT_FALSE(w.Fontos->isEnabled());
         w.NextButton->click();  // disabled: nothing happens
         EXPECT_TRUE(w.isVisible() || w.result() != QDialog::Accepted);
-        w.Txt->setText(QStringLiteral("снова"));
+        qvtest::TypeKeys(w.Txt, QStringLiteral("снова"));
         WaitText(w);
         EXPECT_TRUE(w.TextLayer->Visible());
         EXPECT_TRUE(w.NextButton->isEnabled());
@@ -196,7 +196,7 @@ TEST_F(WatermarkWindowTest, BackKeepsTheWorkOfTheSameKind)
     OpenPhoto(300, 200);
     Run([&](TFormWatermark& w) {
         w.BtnTextSquare->click();
-        w.Txt->setText(QStringLiteral("Моё"));
+        qvtest::TypeKeys(w.Txt, QStringLiteral("Моё"));
         WaitText(w);
         TTextLayer* layer = w.TextLayer;
         w.BackButton->click();
@@ -264,7 +264,7 @@ TEST_F(WatermarkWindowTest, RecordedStepReplaysScaledOnAnotherPhoto)
     form->StartMacroRecording();
     Run([&](TFormWatermark& w) {
         w.BtnTextSquare->click();
-        w.Txt->setText(QStringLiteral("© Фото"));
+        qvtest::TypeKeys(w.Txt, QStringLiteral("© Фото"));
         w.FoSize->setCurrentText(QStringLiteral("60"));
         w.BoldButton->click();
         w.TrackBarDensity->SetPosition(6);
@@ -289,7 +289,7 @@ TEST_F(WatermarkWindowTest, RecordedStepReplaysScaledOnAnotherPhoto)
     OpenPhoto(400, 300, 2);
     Run([&](TFormWatermark& w) {
         w.BtnTextSquare->click();
-        w.Txt->setText(QStringLiteral("© Фото"));
+        qvtest::TypeKeys(w.Txt, QStringLiteral("© Фото"));
         w.FoSize->setCurrentText(QStringLiteral("30"));
         if (!w.BoldButton->isChecked())
             w.BoldButton->click();

@@ -196,7 +196,7 @@ TEST_F(ToningDialogTest, SavedPresetSurvivesRestartAndCanBeDeleted)
     int stockCount = 0;
     TToningPresetNameDlg::SetShowHook([](TToningPresetNameDlg* d) {
         EXPECT_EQ(d->EditPresetName->text(), QStringLiteral("Новый пресет"));
-        d->EditPresetName->setText(QStringLiteral("Мой тон"));
+        qvtest::TypeKeys(d->EditPresetName, QStringLiteral("Мой тон"));
         return int(mrOk);
     });
     Run([&](TFormToning* dlg) {

@@ -230,7 +230,7 @@ TEST_F(PresetNameDlgTest, BadNameKeepsDialogOpenWithMessage)
         EXPECT_EQ(dialogs.LastText(), b.message);
         EXPECT_EQ(dialogs.Seen().back().caption, CAPTION_ATTENTION);
     }
-    dlg.EditPresetName->setText(QStringLiteral("Мой тон"));
+    qvtest::TypeKeys(dlg.EditPresetName, QStringLiteral("Мой тон"));
     qvtest::Click(dlg.BitBtnSave);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), int(mrOk));

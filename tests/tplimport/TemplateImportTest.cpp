@@ -446,7 +446,7 @@ TEST(TemplateImportWindow, ImportReportsAndRefuses)
     {
         qvtest::ScriptedDialogs dialogs;
         dialogs.Message(mrOk);
-        w.TempName->setText(QStringLiteral("Рамки"));
+        qvtest::TypeKeys(w.TempName, QStringLiteral("Рамки"));
         qvtest::Click(w.ImportBtn);
         ASSERT_EQ(dialogs.Seen().size(), 1u);
         EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("z_damaged.png"))) << dialogs.LastText().toStdString();
@@ -457,7 +457,7 @@ TEST(TemplateImportWindow, ImportReportsAndRefuses)
     }
     QFile::remove(src.File("z_damaged.png"));
     w.SetFolder(src.path);
-    w.TempName->setText(QStringLiteral("Рамки"));
+    qvtest::TypeKeys(w.TempName, QStringLiteral("Рамки"));
     {
         qvtest::ScriptedDialogs dialogs;
         dialogs.Message(mrOk);
