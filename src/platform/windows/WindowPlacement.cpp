@@ -2,12 +2,12 @@
 #include "platform/windows/OwnerCentring.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMainWindow>
-#include <QElapsedTimer>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QVariant>
