@@ -518,22 +518,6 @@ void PressButton(QAbstractButton* b)
         qvtest::Click(b);
 }
 
-namespace {
-
-// Whether every window's place over its owner is checked, on its first and
-// second opening. On request only (QV_AUDIT_PLACEMENT=1): now and then a
-// window comes up with its top-left at its owner's middle, as if it were
-// 1 x 1, and the program does not always put it back yet; until that is
-// mended the check would fail runs at random. The placement tests check
-// the windows they name on every run.
-bool PlacementChecked()
-{
-    static const bool wanted = qEnvironmentVariableIntValue("QV_AUDIT_PLACEMENT") == 1;
-    return wanted;
-}
-
-}  // namespace
-
 void TAudit::Window(const QString& name, const QString& openedBy, const std::function<void()>& click,
                     const TInside& inside, const char* windowClass, const std::function<bool(QWidget&)>& ready,
                     bool again)
@@ -568,7 +552,7 @@ void TAudit::Window(const QString& name, const QString& openedBy, const std::fun
             if (!guard)
                 return;
             Check(name, openedBy, &w);
-            if (guard && PlacementChecked())
+            if (guard)
                 CheckPlacement(name, openedBy, w, 1);
             if (guard && inside)
                 inside(w);
@@ -581,7 +565,7 @@ void TAudit::Window(const QString& name, const QString& openedBy, const std::fun
         Failed(name, openedBy, qvtest::kind::NotMapped, QStringLiteral("shown but never mapped by the window manager"));
     else if (result == qvtest::TWindowOpening::NoWindow)
         Failed(name, openedBy, qvtest::kind::CannotOpen, QStringLiteral("no window appeared"));
-    if (result != qvtest::TWindowOpening::Shown || !again || !PlacementChecked())
+    if (result != qvtest::TWindowOpening::Shown || !again)
         return;
     // Opened again, the window comes over its owner again: not where the
     // last opening left it, nor at the screen's corner.
@@ -652,7 +636,7 @@ void TAudit::CheckPlacement(const QString& name, const QString& openedBy, QWidge
                QStringLiteral("opening %1: at %2, owner %3 at %4, expected at %5")
                    .arg(opening)
                    .arg(rect(frame), owner ? QString::fromLatin1(owner->metaObject()->className()) : QStringLiteral("none"),
-                        owner ? rect(owner->frameGeometry()) : QString(), rect(expected)));
+                        owner ? rect(WindowFrameRect(owner)) : QString(), rect(expected)));
 }
 
 void TAudit::OnTheWay(const std::function<void()>& click, const TInside& inside)

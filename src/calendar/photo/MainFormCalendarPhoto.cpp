@@ -12,6 +12,7 @@
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/gr32/TLayers.h"
+#include "platform/windows/OwnerCentring.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/userdata/UserDataPath.h"
 
@@ -33,7 +34,7 @@ TBitmapLayer* SelectedBitmapLayer(TMainForm* form)
 // The dialogs stand at the main window's right edge.
 void PlaceAtRight(QWidget* dialog, TMainForm* form, int top, int fromRight, int height)
 {
-    const QRect g = form->frameGeometry();
+    const QRect g = WindowFrameRect(form);
     dialog->move(g.right() - fromRight, g.top() + top);
     if (height > 0)
         dialog->resize(dialog->width(), height);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/windows/OwnerCentring.h"
 #include "shell/controls/VqSpinEdit.h"
 
 TJpegSimple::TJpegSimple(QWidget* parent) : QDialog(parent)
@@ -36,9 +37,6 @@ int TJpegSimple::Quality() { return std::clamp(JComp->Value(), JComp->MinValue()
 void TJpegSimple::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (parentWidget()) {
-        const QRect owner = parentWidget()->window()->frameGeometry();
-        move(owner.center() - rect().center());
-    }
+    CentreOverOwner(this);
     JComp->setFocus();
 }

@@ -20,6 +20,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fs/SafeFile.h"
 #include "platform/gr32/TImgView32.h"
+#include "platform/windows/OwnerCentring.h"
 #include "shell/controls/ZoomSteps.h"
 #include "shell/mainform/TMainForm.h"
 
@@ -217,10 +218,7 @@ void TVisualJPEG::sButton3Click()
 void TVisualJPEG::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (parentWidget()) {
-        const QRect owner = parentWidget()->window()->frameGeometry();
-        move(owner.center() - rect().center());
-    }
+    CentreOverOwner(this);
     FormActivate();
 }
 

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/windows/OwnerCentring.h"
+
 namespace {
 
 QString WithEllipsis(const QString& text)
@@ -64,11 +66,7 @@ void TProgressForm::ShowProgress()
 {
     Stopped = false;
     adjustSize();
-    if (QWidget* owner = parentWidget()) {
-        const QRect o = owner->window()->frameGeometry();
-        // Halves toward zero, as integer division gives them.
-        move(o.left() + (o.width() - frameGeometry().width()) / 2, o.top() + (o.height() - frameGeometry().height()) / 2);
-    }
+    CentreOverOwner(this);
     show();
 }
 

@@ -12,11 +12,13 @@ class QWidget;
 // is shown, else the active window, else the program's main window.
 QWidget* PlacementOwner(const QWidget* window);
 // The window's outer rectangle on the screen: its frame, or the window
-// itself when it has none.
+// itself when it has none or the window manager is still making it.
 QRect WindowFrameRect(const QWidget* window);
 // Where a window of `size` opens: centred over the owner's frame, moved
 // (not resized) to lie on the owner's screen.
 QRect CentredOverOwner(const QWidget* window, QSize size);
+// Moves the window there, at its present size.
+void CentreOverOwner(QWidget* window);
 // The frame width a title bar needs to show the window's whole title (as
 // the window manager receives it) beside its buttons.
 int TitleBarFrameWidth(const QWidget* window);
@@ -28,5 +30,7 @@ void WidenForTitle(QWidget* window);
 // its owner and on the screen, on every opening (a window shown again keeps
 // no place from before, nor one of a window not yet mapped). Windows shown
 // maximised or full screen, tool windows, pop-ups and main windows are left
-// alone. Owned by `parent`.
+// alone. A window that changes its size as it settles (its layout runs after
+// its show event, a list fills) keeps the centre it was placed at, until the
+// user works in it. Owned by `parent`.
 QObject* NewOwnerCentring(QObject* parent);

@@ -2,13 +2,17 @@
 #include "platform/windows/OwnerCentring.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -136,6 +140,24 @@ QWidget* PlacementOwner(const QWidget* window)
     return nullptr;
 }
 
+namespace {
+
+// A title bar and borders measure a few dozen pixels. Margins beyond that,
+// or below zero, are read while the window manager is still framing a
+// window (its frame starts 1 x 1, at the screen's corner) or from a frame
+// kept from before the window was last hidden.
+constexpr int kMostFrameMargin = 100;
+
+bool PlausibleFrame(const QRect& frame, const QRect& inner)
+{
+    const int margins[] = {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom()};
+    return std::all_of(std::begin(margins), std::end(margins),
+                       [](int m) { return m >= 0 && m <= kMostFrameMargin; });
+}
+
+}  // namespace
+
 QRect WindowFrameRect(const QWidget* window)
 {
     // A frameless window is its own frame. The window system's frame of one
@@ -143,9 +165,22 @@ QRect WindowFrameRect(const QWidget* window)
     // when read while that frame is still being placed it keeps the
     // window's whole offset as margins: the frame would be at the screen's
     // corner while the window is shown in its place.
+    const QRect inner = window->geometry();
     if (window->windowFlags() & Qt::FramelessWindowHint)
-        return window->geometry();
-    return window->frameGeometry();
+        return inner;
+    // The widget keeps the frame it last learnt of; the window system is
+    // asked again when that is no frame at all.
+    if (const QRect frame = window->frameGeometry(); PlausibleFrame(frame, inner))
+        return frame;
+    if (const QWindow* handle = window->windowHandle()) {
+        const QRect frame = handle->frameGeometry();
+        const QRect handleInner = handle->geometry();
+        if (PlausibleFrame(frame, handleInner))
+            return inner.adjusted(frame.left() - handleInner.left(), frame.top() - handleInner.top(),
+                                  frame.right() - handleInner.right(), frame.bottom() - handleInner.bottom());
+    }
+    // Not framed yet: the window manager adds its frame around it.
+    return inner;
 }
 
 QRect CentredOverOwner(const QWidget* window, QSize size)
@@ -203,6 +238,30 @@ void WidenForTitle(QWidget* window)
 
 namespace {
 
+// Moves a window's outer rectangle to `topLeft`. QWidget::move counts from
+// the frame the widget last learnt of, which may be one being made: the
+// window itself is put where its frame, as far as it is known, leaves it.
+void MoveFrameTo(QWidget* window, QPoint topLeft)
+{
+    const QRect inner = window->geometry();
+    const QPoint client = topLeft + (inner.topLeft() - WindowFrameRect(window).topLeft());
+    window->move(client + (window->pos() - inner.topLeft()));
+}
+
+}  // namespace
+
+void CentreOverOwner(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    const QRect frame = WindowFrameRect(window);
+    const QRect place = CentredOverOwner(window, frame.size());
+    if (place.topLeft() != frame.topLeft())
+        MoveFrameTo(window, place.topLeft());
+}
+
+namespace {
+
 class TOwnerCentring : public QObject {
 public:
     using QObject::QObject;
@@ -210,30 +269,111 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // The show event comes before the window is mapped: a move here is
-        // where the window manager first puts it.
-        if (event->type() != QEvent::Show || !watched->isWidgetType())
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress) {
+            // The user is at work in the window: a size it takes from now on
+            // is theirs to place.
+            if (watched->isWidgetType())
+                if (QWidget* w = static_cast<QWidget*>(watched)->window(); w->property(kPlaced).isValid())
+                    w->setProperty(kPlaced, QVariant());
+            return false;
+        }
+        if ((type != QEvent::Show && type != QEvent::Hide && type != QEvent::Resize && type != QEvent::Move) ||
+            !watched->isWidgetType())
+            return false;
+        // Shown again from the task bar, framed, moved or resized by the
+        // window manager or the user: the window system's own events.
+        if (event->spontaneous())
             return false;
         auto* w = static_cast<QWidget*>(watched);
         if (!w->isWindow() || qobject_cast<QMainWindow*>(w))
             return false;
+        if (type == QEvent::Hide) {
+            w->setProperty(kPlaced, QVariant());
+            return false;
+        }
+        if (type == QEvent::Resize) {
+            KeepCentre(w, *static_cast<QResizeEvent*>(event));
+            return false;
+        }
+        if (type == QEvent::Move) {
+            // The program put the window somewhere of its own: a later
+            // growth keeps that place's centre.
+            if (!m_moving && w->isVisible() && w->property(kPlaced).isValid())
+                w->setProperty(kPlaced, WindowFrameRect(w));
+            return false;
+        }
         if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
             return false;
-        // Tool windows keep the place their owner gives them; their title
-        // shows whole all the same.
+        // The show event comes before the window is mapped: a move here is
+        // where the window manager first puts it. Tool windows keep the place
+        // their owner gives them; their title shows whole all the same.
         if (w->windowType() == Qt::Tool)
             WidenForTitle(w);
         if (w->windowType() != Qt::Dialog && w->windowType() != Qt::Window)
             return false;
         WidenForTitle(w);
-        // The frame the window will have, as far as it is known.
-        const QRect frame = WindowFrameRect(w);
-        const QSize margins = frame.size() - w->size();
-        const QRect place = CentredOverOwner(w, w->size() + margins);
-        if (place.topLeft() != frame.topLeft())
-            w->move(place.topLeft());
+        Moving([w] { CentreOverOwner(w); });
+        w->setProperty(kPlaced, WindowFrameRect(w));
+        w->setProperty(kShownAt, Clock().elapsed());
         return false;
     }
+
+private:
+    // The frame rectangle the window was placed at as it showed, while it
+    // settles.
+    static constexpr const char* kPlaced = "qvOwnerCentringPlaced";
+    static constexpr const char* kShownAt = "qvOwnerCentringShownAt";
+    // A window takes its final size a moment after it shows: the layout
+    // runs once its show event has shown or hidden parts of it, a list is
+    // filled.
+    static constexpr qint64 kSettlingMs = 1500;
+
+    static QElapsedTimer& Clock()
+    {
+        static QElapsedTimer clock = [] {
+            QElapsedTimer c;
+            c.start();
+            return c;
+        }();
+        return clock;
+    }
+
+    // Moves the window itself, unseen by the watch on the program's moves.
+    template <class F>
+    void Moving(F&& move)
+    {
+        m_moving = true;
+        move();
+        m_moving = false;
+    }
+
+    // A window that grows or shrinks as it settles does so about the centre
+    // it was placed at. The place is the one the program gave; what the
+    // window system reports meanwhile (a frame being made, a position
+    // relative to it) is not read.
+    void KeepCentre(QWidget* w, const QResizeEvent& e)
+    {
+        const QVariant placed = w->property(kPlaced);
+        if (!placed.isValid() || !w->isVisible() || !e.oldSize().isValid() || e.oldSize() == e.size())
+            return;
+        if (Clock().elapsed() - w->property(kShownAt).toLongLong() > kSettlingMs ||
+            (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+            w->setProperty(kPlaced, QVariant());
+            return;
+        }
+        const QRect before = placed.toRect();
+        QRect after(QPoint(0, 0), before.size() + (e.size() - e.oldSize()));
+        after.moveTopLeft(before.topLeft() - QPoint((after.width() - before.width()) / 2,
+                                                    (after.height() - before.height()) / 2));
+        const QWidget* owner = PlacementOwner(w);
+        after = KeepRectOnScreen(after, WindowScreenArea(owner ? owner : w));
+        w->setProperty(kPlaced, after);
+        if (after.topLeft() != before.topLeft())
+            Moving([&] { MoveFrameTo(w, after.topLeft()); });
+    }
+
+    bool m_moving = false;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gr32/TImgView32.h"
+#include "platform/windows/OwnerCentring.h"
 #include "shell/dialogs/TColorSwatch.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/TMainForm.h"
@@ -89,7 +90,7 @@ void TSTC::Open(TMainForm* mainForm)
                              TrackPoint(pos);
                              ButtonOkClick();
                          });
-        const QRect r = mainForm->frameGeometry();
+        const QRect r = WindowFrameRect(mainForm);
         move(r.left() + r.width() - 340, r.top() + 60);
     }
     show();

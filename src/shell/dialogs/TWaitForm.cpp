@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include "shell/dialogs/DialogArt.h"
+#include "platform/windows/OwnerCentring.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/TMainForm.h"
 
@@ -112,10 +113,7 @@ TWaitNotice::TWaitNotice()
     TWaitForm* form = WaitForm();
     if (!form)
         return;
-    if (QWidget* owner = form->parentWidget()) {
-        const QRect r = owner->frameGeometry();
-        form->move(r.center() - QPoint(form->frameGeometry().width() / 2, form->frameGeometry().height() / 2));
-    }
+    CentreOverOwner(form);
     form->show();
     form->raise();
     QApplication::setOverrideCursor(Qt::WaitCursor);
