@@ -23,24 +23,27 @@ namespace {
 // 16-bit counters keep the sets small; they are emptied into 64-bit totals
 // before any of them can pass 65535.
 //
-// Two neighbouring pixels whose levels lie within 32 of each other (nearly
+// Two neighbouring pixels whose levels lie within 64 of each other (nearly
 // all of a photo, grainy ones too) are counted with one increment instead of
-// two, as a pair: the first level times 64 plus the difference + 32; the
-// levels of a pair further apart are counted on their own. A pair counter is
-// emptied into a 32-bit one of the same pair (`pairTotals`) and the pairs are
-// split back into levels at the end. The increments are what the count waits
-// for, so the pair counters are kept to one 16-bit set (32 KB): a second set
-// spares a flat picture's pairs the wait on one counter, but the lines of
-// both sets no longer stay in the core's nearest cache beside the picture
-// streaming through it, which costs a photo more (measured).
+// two, as a pair: the difference + 64 times 256 plus the first level; the
+// levels of a pair further apart are counted on their own. Pairs of one
+// difference lie side by side, so the differences a stretch of photo holds
+// (those near 0) take a few lines of the core's nearest cache, whatever its
+// levels, and the rare large ones stay out of it. The increments are what the
+// count waits for, so the pair counters are one 16-bit set (64 KB, of which a
+// photo keeps a fraction busy): a second set would spare a flat picture the
+// wait on one counter, but costs a photo more (measured). A pair counter is
+// emptied into a 32-bit one of the same pair (`pairTotals`) when it could
+// pass 65535, and the pairs are split back into levels at the end.
 constexpr int kSets = 8;
-constexpr int kPairBits = 6;
-constexpr int kPairSpan = 1 << kPairBits;  // differences -32..31
+constexpr int kPairBits = 7;
+constexpr int kPairSpan = 1 << kPairBits;  // differences -64..63
 constexpr int kPairCounters = 256 * kPairSpan;
 struct alignas(64) TSetCounts {
     uint16_t c[kSets][256];
-    // One more counter: where pairs too far apart go (never read).
-    alignas(64) uint16_t pairs[kPairCounters + 1];
+    // One more counter: where pairs too far apart go (never read); padded to
+    // whole 32-byte blocks.
+    alignas(64) uint16_t pairs[kPairCounters + 16];
     alignas(64) uint32_t pairTotals[kPairCounters];
 };
 
@@ -119,9 +122,9 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t LevelBlock(const 
     const __m256i first = _mm256_and_si256(bytes, _mm256_set1_epi16(0x00FF));
     const __m256i second = _mm256_srli_epi16(bytes, 8);
     const __m256i step = _mm256_add_epi16(_mm256_sub_epi16(second, first), _mm256_set1_epi16(kPairSpan / 2));
-    // All ones where the step is within 0..63.
+    // All ones where the step is within 0..127.
     const __m256i near = _mm256_cmpeq_epi16(_mm256_srli_epi16(step, kPairBits), _mm256_setzero_si256());
-    const __m256i pair = _mm256_add_epi16(_mm256_slli_epi16(first, kPairBits), step);
+    const __m256i pair = _mm256_add_epi16(_mm256_slli_epi16(step, 8), first);
     _mm256_store_si256(reinterpret_cast<__m256i*>(pairs),
                        _mm256_blendv_epi8(_mm256_set1_epi16(kPairCounters), pair, near));
     const uint32_t apart = ~uint32_t(_mm256_movemask_epi8(near)) & 0x55555555u;
@@ -147,30 +150,59 @@ __attribute__((always_inline)) inline void CountBlock(const uint16_t* pairs, con
     }
 }
 
-// One loop works out the levels of a block while it counts the block
-// kAhead before it, from a small ring of blocks: the arithmetic and the
-// loads of the picture run beside the increments instead of between them.
+// One loop works out the levels of a block while it counts the block three
+// before it, from a ring of four: the arithmetic and the loads of the picture
+// run beside the increments instead of between them. The ring is unrolled so
+// its far-pair masks stay in registers (a store less a block).
 template <int Channel>
 __attribute__((target("avx2"))) void CountRowAvx2(const TColor32* __restrict p, int width, TSetCounts& k)
 {
-    constexpr int kAhead = 3;
-    constexpr int kRing = 4;
-    alignas(32) uint16_t pairs[kRing][16];
-    alignas(32) uint8_t levels[kRing][32];
-    uint32_t apart[kRing];
+    alignas(32) uint16_t pairs[4][16];
+    alignas(32) uint8_t levels[4][32];
     const int blocks = width / 32;
     int b = 0;
-    for (; b < std::min(kAhead, blocks); ++b)
-        apart[b % kRing] = LevelBlock<Channel>(p + 32 * b, pairs[b % kRing], levels[b % kRing]);
-    for (; b < blocks; ++b) {
-        apart[b % kRing] = LevelBlock<Channel>(p + 32 * b, pairs[b % kRing], levels[b % kRing]);
-        const int c = (b - kAhead) % kRing;
-        CountBlock(pairs[c], levels[c], apart[c], k);
+    if (blocks >= 4) {
+        uint32_t apart0 = LevelBlock<Channel>(p, pairs[0], levels[0]);
+        uint32_t apart1 = LevelBlock<Channel>(p + 32, pairs[1], levels[1]);
+        uint32_t apart2 = LevelBlock<Channel>(p + 64, pairs[2], levels[2]);
+        b = 3;
+        for (; b + 4 <= blocks; b += 4) {
+            const uint32_t apart3 = LevelBlock<Channel>(p + 32 * b, pairs[3], levels[3]);
+            CountBlock(pairs[0], levels[0], apart0, k);
+            apart0 = LevelBlock<Channel>(p + 32 * (b + 1), pairs[0], levels[0]);
+            CountBlock(pairs[1], levels[1], apart1, k);
+            apart1 = LevelBlock<Channel>(p + 32 * (b + 2), pairs[1], levels[1]);
+            CountBlock(pairs[2], levels[2], apart2, k);
+            apart2 = LevelBlock<Channel>(p + 32 * (b + 3), pairs[2], levels[2]);
+            CountBlock(pairs[3], levels[3], apart3, k);
+        }
+        // Slots 0, 1 and 2 hold blocks b - 3, b - 2 and b - 1, uncounted.
+        CountBlock(pairs[0], levels[0], apart0, k);
+        CountBlock(pairs[1], levels[1], apart1, k);
+        CountBlock(pairs[2], levels[2], apart2, k);
     }
-    for (int c = std::max(0, blocks - kAhead); c < blocks; ++c)
-        CountBlock(pairs[c % kRing], levels[c % kRing], apart[c % kRing], k);
+    for (; b < blocks; ++b) {
+        const uint32_t apart = LevelBlock<Channel>(p + 32 * b, pairs[0], levels[0]);
+        CountBlock(pairs[0], levels[0], apart, k);
+    }
     for (int x = blocks * 32; x < width; ++x)
         ++k.c[0][Level<Channel>(p[x])];
+}
+
+// The largest pair counter: a band's counters are emptied only when one of
+// them could pass 65535, which a photo's spread-out pairs seldom bring near,
+// so the band looks before it empties (reading 64 KB, where emptying writes
+// the 128 KB of totals as well).
+__attribute__((target("avx2"))) int LargestPairCount(const TSetCounts& k)
+{
+    __m256i m = _mm256_setzero_si256();
+    for (int i = 0; i < kPairCounters; i += 16)
+        m = _mm256_max_epu16(m, _mm256_load_si256(reinterpret_cast<const __m256i*>(k.pairs + i)));
+    __m128i h = _mm_max_epu16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+    h = _mm_max_epu16(h, _mm_srli_si128(h, 8));
+    h = _mm_max_epu16(h, _mm_srli_si128(h, 4));
+    h = _mm_max_epu16(h, _mm_srli_si128(h, 2));
+    return _mm_extract_epi16(h, 0);
 }
 #endif
 
@@ -263,6 +295,10 @@ std::array<double, 256> CountChannel(const TBitmap32& picture, int channel)
                 const int level = n / kSets + 32, pair = inPairs ? n / 2 : 0;
                 if (worstLevel + level > 0xFFFF)
                     emptyLevels();
+#if defined(__x86_64__) || defined(__i386__)
+                if (worstPair + pair > 0xFFFF)
+                    worstPair = LargestPairCount(k);  // counted in pairs: AVX2 is there
+#endif
                 if (worstPair + pair > 0xFFFF)
                     emptyPairs();
                 countRow(row + x, n, k);
@@ -287,9 +323,9 @@ std::array<double, 256> CountChannel(const TBitmap32& picture, int channel)
                     const uint32_t n = k.pairTotals[i];
                     if (n == 0)
                         continue;
-                    const int first = i >> kPairBits;
+                    const int first = i & 255;
                     band[size_t(first)] += n;
-                    band[size_t(first + (i & (kPairSpan - 1)) - kPairSpan / 2)] += n;
+                    band[size_t(first + (i >> 8) - kPairSpan / 2)] += n;
                 }
             }
             std::memset(k.pairTotals, 0, sizeof k.pairTotals);
