@@ -25,7 +25,7 @@ namespace {
 //
 // Two neighbouring pixels whose levels lie within 64 of each other (nearly
 // all of a photo, grainy ones too) are counted with one increment instead of
-// two, as a pair: the difference + 64 times 256 plus the first level; the
+// two, as a pair: (difference + 64) x 256 + first level; the
 // levels of a pair further apart are counted on their own. Pairs of one
 // difference lie side by side, so the differences a stretch of photo holds
 // (those near 0) take a few lines of the core's nearest cache, whatever its
@@ -244,8 +244,8 @@ TCountRow PickCountRow(int channel, bool& inPairs)
 }
 
 // A thread's counters, kept for its next count: the pair counters and
-// totals are 100 KB, which the allocator would otherwise map afresh (and
-// the system clear) for every band of every count.
+// totals are about 200 KB, which the allocator would otherwise map afresh
+// (and the system clear) for every band of every count.
 TSetCounts& ThreadCounts()
 {
     thread_local const std::unique_ptr<TSetCounts> counts = [] {
