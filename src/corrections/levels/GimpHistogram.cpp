@@ -57,16 +57,33 @@ inline uint32_t Level(TColor32 c)
         return (c >> (8 * (3 - Channel))) & 0xFF;
 }
 
-// A pixel at a time, for processors without AVX2.
+// A pixel at a time, for processors without AVX2. The luminance of a chunk
+// is worked out first (a loop the compiler vectorises) and then counted.
 template <int Channel>
 void CountPlainRow(const TColor32* __restrict p, int width, TSetCounts& k)
 {
-    int x = 0;
-    for (; x + kSets <= width; x += kSets)
-        for (int s = 0; s < kSets; ++s)
-            ++k.c[s][Level<Channel>(p[x + s])];
-    for (; x < width; ++x)
-        ++k.c[0][Level<Channel>(p[x])];
+    if constexpr (Channel == 0) {
+        constexpr int kChunk = 256;
+        alignas(32) uint8_t levels[kChunk];
+        for (int from = 0; from < width; from += kChunk) {
+            const int n = std::min(kChunk, width - from);
+            for (int i = 0; i < n; ++i)
+                levels[i] = uint8_t(Level<0>(p[from + i]));
+            int i = 0;
+            for (; i + kSets <= n; i += kSets)
+                for (int s = 0; s < kSets; ++s)
+                    ++k.c[s][levels[i + s]];
+            for (; i < n; ++i)
+                ++k.c[0][levels[i]];
+        }
+    } else {
+        int x = 0;
+        for (; x + kSets <= width; x += kSets)
+            for (int s = 0; s < kSets; ++s)
+                ++k.c[s][Level<Channel>(p[x + s])];
+        for (; x < width; ++x)
+            ++k.c[0][Level<Channel>(p[x])];
+    }
 }
 
 #if defined(__x86_64__) || defined(__i386__)
