@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -45,8 +46,8 @@ TBitmap32 NoisePicture(int w, int h, uint32_t seed = 7)
 }
 
 // Grey pictures whose neighbouring pixels (0-1, 2-3, ...) differ by chosen
-// steps: rows of steps -32 and 31 only (the furthest counted as a pair),
-// rows of any step in -32..31, and rows with a few larger steps (32 or -33,
+// steps: rows of steps -64 and 63 only (the furthest counted as a pair),
+// rows of any step in -64..63, and rows with a few larger steps (64 or -65,
 // counted level by level) among them, in random runs of rows.
 TBitmap32 GreyStepPicture(int w, int h, uint32_t seed)
 {
@@ -56,9 +57,9 @@ TBitmap32 GreyStepPicture(int w, int h, uint32_t seed)
         const int kind = int(rng() % 3);
         const int odd = int(rng() % std::max(1, w / 2));
         for (int x = 0; x + 1 < w; x += 2) {
-            int step = kind == 0 ? (rng() % 2 ? -32 : 31) : int(rng() % 64) - 32;
+            int step = kind == 0 ? (rng() % 2 ? -64 : 63) : int(rng() % 128) - 64;
             if (kind == 2 && (x / 2 == odd || rng() % 5 == 0))
-                step = rng() % 2 ? 32 : -33;
+                step = rng() % 2 ? 64 : -65;
             const int first = std::max(0, -step) + int(rng() % uint32_t(256 - std::abs(step)));
             const auto grey = [](int v) { return Color32(uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(v * 7)); };
             b.SetPixel(x, y, grey(first));
@@ -227,6 +228,30 @@ TEST(GimpHistogram, AFlatPictureCountsEveryPixelOnOneThread)
                 EXPECT_EQ(h.gimp_histogram_get_value(c, level), 4099.0 * 301)
                     << "level " << level << " channel " << c << " vector " << vector;
         }
+    }
+    SetHistogramAvx2(avx2);
+}
+
+// A grainy photo on one thread: a smooth scene under independent grain in
+// each colour (neighbours about 7 levels apart, the odd pair far apart), so
+// long rows pass the count's guard for its 16-bit pair counters many times
+// over while no counter comes near overflowing.
+TEST(GimpHistogram, AGrainyPhotoCountsAsAPlainCountOnOneThread)
+{
+    ThreadCount one(1);
+    std::mt19937 rng(5);
+    std::normal_distribution<double> grain(0.0, 6.0);
+    TBitmap32 b(6001, 31);
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) {
+            const double scene = 128 + 100 * std::sin(x / 900.0) * std::cos(y / 7.0);
+            const auto level = [&](double tint) { return uint8_t(std::clamp(scene * tint + grain(rng), 0.0, 255.0)); };
+            b.SetPixel(x, y, Color32(level(1.1), level(0.95), level(0.8), uint8_t(x)));
+        }
+    const bool avx2 = HistogramUsesAvx2();
+    for (const bool vector : {true, false}) {
+        SetHistogramAvx2(vector && avx2);
+        ExpectPlainCounts(b, {{0, 1, 2, 3}});
     }
     SetHistogramAvx2(avx2);
 }

@@ -23,24 +23,28 @@ namespace {
 // 16-bit counters keep the sets small; they are emptied into 64-bit totals
 // before any of them can pass 65535.
 //
-// Two neighbouring pixels whose levels lie within 32 of each other (nearly
+// Two neighbouring pixels whose levels lie within 64 of each other (nearly
 // all of a photo, grainy ones too) are counted with one increment instead of
-// two, as a pair: the first level times 64 plus the difference + 32; the
-// levels of a pair further apart are counted on their own. A pair counter is
-// emptied into a 32-bit one of the same pair (`pairTotals`, both sets
-// together) and the pairs are split back into levels at the end. 16-bit pair
-// counters take half the memory of 32-bit ones, so more of those a stretch of
-// photo hits stay in the core's nearest cache (measured faster).
+// two, as a pair: (difference + 64) x 256 + first level; the
+// levels of a pair further apart are counted on their own. Pairs of one
+// difference lie side by side, so the differences a stretch of photo holds
+// (those near 0) take a few lines of the core's nearest cache, whatever its
+// levels, and the rare large ones stay out of it. The increments are what the
+// count waits for, so the pair counters are one 16-bit set (64 KB, of which a
+// photo keeps a fraction busy): a second set would spare a flat picture the
+// wait on one counter, but costs a photo more (measured). A pair counter is
+// emptied into a 32-bit one of the same pair (`pairTotals`) when it could
+// pass 65535, and the pairs are split back into levels at the end.
 constexpr int kSets = 8;
-constexpr int kPairSets = 2;
-constexpr int kPairBits = 6;
-constexpr int kPairSpan = 1 << kPairBits;  // differences -32..31
+constexpr int kPairBits = 7;
+constexpr int kPairSpan = 1 << kPairBits;  // differences -64..63
 constexpr int kPairCounters = 256 * kPairSpan;
-struct TSetCounts {
+struct alignas(64) TSetCounts {
     uint16_t c[kSets][256];
-    // One more counter a set: where pairs too far apart go (never read).
-    uint16_t pairs[kPairSets][kPairCounters + 1];
-    uint32_t pairTotals[kPairCounters];
+    // One more counter: where pairs too far apart go (never read); padded to
+    // whole 32-byte blocks.
+    alignas(64) uint16_t pairs[kPairCounters + 16];
+    alignas(64) uint32_t pairTotals[kPairCounters];
 };
 
 // The level of a pixel in a channel: 0 its luminance, 1 red, 2 green, 3 blue.
@@ -53,34 +57,33 @@ inline uint32_t Level(TColor32 c)
         return (c >> (8 * (3 - Channel))) & 0xFF;
 }
 
-inline void CountBytes(const uint8_t* __restrict b, int n, TSetCounts& k)
+// A pixel at a time, for processors without AVX2. The luminance of a chunk
+// is worked out first (a loop the compiler vectorises) and then counted.
+template <int Channel>
+void CountPlainRow(const TColor32* __restrict p, int width, TSetCounts& k)
 {
-    int i = 0;
-    for (; i + kSets <= n; i += kSets)
-        for (int s = 0; s < kSets; ++s)
-            ++k.c[s][b[i + s]];
-    for (; i < n; ++i)
-        ++k.c[0][b[i]];
-}
-
-// The levels of a chunk of 32-pixel blocks (n a multiple of 32) in one
-// channel. Block b fills bytes[32 b .. 32 b + 31] with its 32 levels, in an
-// order of the routine's choosing that keeps neighbours side by side in
-// pairs (counting does not need the pixels' order), out[16 b .. 16 b + 15]
-// with the counters of its 16 pairs, and far[b]: bit 2 j set where pair j
-// lies too far apart to be counted as a pair (its counter is then the unused
-// one, kPairCounters, and its two levels are counted on their own), or
-// kAllLevels where every level of the block is to be counted on its own.
-constexpr uint32_t kAllLevels = ~0u;
-using TLevelRun = void (*)(const TColor32* __restrict p, int n, uint16_t* __restrict out, uint8_t* __restrict bytes,
-                           uint32_t* __restrict far);
-
-void LuminanceRunPlain(const TColor32* __restrict p, int n, uint16_t* __restrict, uint8_t* __restrict bytes,
-                       uint32_t* __restrict far)
-{
-    for (int i = 0; i < n; ++i)
-        bytes[i] = uint8_t(Level<0>(p[i]));
-    std::fill(far, far + n / 32, kAllLevels);
+    if constexpr (Channel == 0) {
+        constexpr int kChunk = 256;
+        alignas(32) uint8_t levels[kChunk];
+        for (int from = 0; from < width; from += kChunk) {
+            const int n = std::min(kChunk, width - from);
+            for (int i = 0; i < n; ++i)
+                levels[i] = uint8_t(Level<0>(p[from + i]));
+            int i = 0;
+            for (; i + kSets <= n; i += kSets)
+                for (int s = 0; s < kSets; ++s)
+                    ++k.c[s][levels[i + s]];
+            for (; i < n; ++i)
+                ++k.c[0][levels[i]];
+        }
+    } else {
+        int x = 0;
+        for (; x + kSets <= width; x += kSets)
+            for (int s = 0; s < kSets; ++s)
+                ++k.c[s][Level<Channel>(p[x + s])];
+        for (; x < width; ++x)
+            ++k.c[0][Level<Channel>(p[x])];
+    }
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -107,35 +110,116 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Levels8(__m256i v)
         return _mm256_and_si256(_mm256_srli_epi32(v, 8 * (3 - Channel)), _mm256_set1_epi32(0xFF));
 }
 
+// The levels of a block of 32 pixels: pairs[0..15] gets the counters of its
+// 16 pairs of neighbours (in an order of the routine's choosing: counting
+// does not need the pixels' order), the unused one kPairCounters for a pair
+// too far apart. Returns bit 2 j set where pair j lies too far apart, and
+// then fills levels[0..31] with the block's levels, pair j's two at 2 j and
+// 2 j + 1.
 template <int Channel>
-__attribute__((target("avx2"))) void LevelRunAvx2(const TColor32* __restrict p, int n, uint16_t* __restrict out,
-                                                  uint8_t* __restrict levels, uint32_t* __restrict farPairs)
+__attribute__((target("avx2"), always_inline)) inline uint32_t LevelBlock(const TColor32* p, uint16_t* pairs,
+                                                                          uint8_t* levels)
 {
-    for (int i = 0; i + 32 <= n; i += 32) {
-        const auto* q = reinterpret_cast<const __m256i*>(p + i);
-        // The counting between two loads keeps the hardware's own prefetch
-        // from running far enough ahead: ask for the lines 4 KB on (a
-        // prefetch past the picture's end is harmless).
-        _mm_prefetch(reinterpret_cast<const char*>(p + i + 1024), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(p + i + 1024 + 16), _MM_HINT_T0);
-        const __m256i a = Levels8<Channel>(_mm256_loadu_si256(q));
-        const __m256i b = Levels8<Channel>(_mm256_loadu_si256(q + 1));
-        const __m256i c = Levels8<Channel>(_mm256_loadu_si256(q + 2));
-        const __m256i d = Levels8<Channel>(_mm256_loadu_si256(q + 3));
-        // Every value fits a byte, so the saturating packs only narrow; they
-        // interleave the pixels, keeping neighbours side by side.
-        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
-        const __m256i first = _mm256_and_si256(bytes, _mm256_set1_epi16(0x00FF));
-        const __m256i second = _mm256_srli_epi16(bytes, 8);
-        const __m256i step = _mm256_add_epi16(_mm256_sub_epi16(second, first), _mm256_set1_epi16(kPairSpan / 2));
-        // All ones where the step is within 0..63.
-        const __m256i near = _mm256_cmpeq_epi16(_mm256_srli_epi16(step, kPairBits), _mm256_setzero_si256());
-        const __m256i pair = _mm256_add_epi16(_mm256_slli_epi16(first, kPairBits), step);
-        const __m256i block = _mm256_blendv_epi8(_mm256_set1_epi16(kPairCounters), pair, near);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i / 2), block);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(levels + i), bytes);
-        farPairs[i / 32] = ~uint32_t(_mm256_movemask_epi8(near)) & 0x55555555u;
+    // The counting between two loads keeps the hardware's own prefetch from
+    // running far enough ahead: ask for the lines 4 KB on (a prefetch past
+    // the picture's end is harmless).
+    _mm_prefetch(reinterpret_cast<const char*>(p + 1024), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(p + 1024 + 16), _MM_HINT_T0);
+    const auto* q = reinterpret_cast<const __m256i*>(p);
+    __m256i v0 = _mm256_loadu_si256(q), v1 = _mm256_loadu_si256(q + 1);
+    __m256i v2 = _mm256_loadu_si256(q + 2), v3 = _mm256_loadu_si256(q + 3);
+    // Each pixel read once: the compiler would otherwise load it again as
+    // the operand of a second instruction.
+    asm("" : "+x"(v0), "+x"(v1), "+x"(v2), "+x"(v3));
+    const __m256i a = Levels8<Channel>(v0), b = Levels8<Channel>(v1);
+    const __m256i c = Levels8<Channel>(v2), d = Levels8<Channel>(v3);
+    // Every value fits a byte, so the saturating packs only narrow; they
+    // interleave the pixels, keeping neighbours side by side.
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
+    const __m256i first = _mm256_and_si256(bytes, _mm256_set1_epi16(0x00FF));
+    const __m256i second = _mm256_srli_epi16(bytes, 8);
+    const __m256i step = _mm256_add_epi16(_mm256_sub_epi16(second, first), _mm256_set1_epi16(kPairSpan / 2));
+    // All ones where the step is within 0..127.
+    const __m256i near = _mm256_cmpeq_epi16(_mm256_srli_epi16(step, kPairBits), _mm256_setzero_si256());
+    const __m256i pair = _mm256_add_epi16(_mm256_slli_epi16(step, 8), first);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pairs),
+                       _mm256_blendv_epi8(_mm256_set1_epi16(kPairCounters), pair, near));
+    const uint32_t apart = ~uint32_t(_mm256_movemask_epi8(near)) & 0x55555555u;
+    if (apart)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(levels), bytes);
+    return apart;
+}
+
+// Counts a block LevelBlock worked out.
+__attribute__((always_inline)) inline void CountBlock(const uint16_t* pairs, const uint8_t* levels, uint32_t apart,
+                                                      TSetCounts& k)
+{
+    for (int i = 0; i < 16; ++i)
+        ++k.pairs[pairs[i]];
+    // Pairs too far apart (few in a photo, some in a grainy one): their
+    // levels on their own, byte 2 j to set 2 j mod 8 and byte 2 j + 1 to
+    // the next.
+    while (apart) {
+        const int at = __builtin_ctz(apart);
+        ++k.c[at & 7][levels[at]];
+        ++k.c[(at + 1) & 7][levels[at + 1]];
+        apart &= apart - 1;
     }
+}
+
+// One loop works out the levels of a block while it counts the block three
+// before it, from a ring of four: the arithmetic and the loads of the picture
+// run beside the increments instead of between them. The ring is unrolled so
+// its far-pair masks stay in registers (a store less a block).
+template <int Channel>
+__attribute__((target("avx2"))) void CountRowAvx2(const TColor32* __restrict p, int width, TSetCounts& k)
+{
+    alignas(32) uint16_t pairs[4][16];
+    alignas(32) uint8_t levels[4][32];
+    const int blocks = width / 32;
+    int b = 0;
+    if (blocks >= 4) {
+        uint32_t apart0 = LevelBlock<Channel>(p, pairs[0], levels[0]);
+        uint32_t apart1 = LevelBlock<Channel>(p + 32, pairs[1], levels[1]);
+        uint32_t apart2 = LevelBlock<Channel>(p + 64, pairs[2], levels[2]);
+        b = 3;
+        for (; b + 4 <= blocks; b += 4) {
+            const uint32_t apart3 = LevelBlock<Channel>(p + 32 * b, pairs[3], levels[3]);
+            CountBlock(pairs[0], levels[0], apart0, k);
+            apart0 = LevelBlock<Channel>(p + 32 * (b + 1), pairs[0], levels[0]);
+            CountBlock(pairs[1], levels[1], apart1, k);
+            apart1 = LevelBlock<Channel>(p + 32 * (b + 2), pairs[1], levels[1]);
+            CountBlock(pairs[2], levels[2], apart2, k);
+            apart2 = LevelBlock<Channel>(p + 32 * (b + 3), pairs[2], levels[2]);
+            CountBlock(pairs[3], levels[3], apart3, k);
+        }
+        // Slots 0, 1 and 2 hold blocks b - 3, b - 2 and b - 1, uncounted.
+        CountBlock(pairs[0], levels[0], apart0, k);
+        CountBlock(pairs[1], levels[1], apart1, k);
+        CountBlock(pairs[2], levels[2], apart2, k);
+    }
+    for (; b < blocks; ++b) {
+        const uint32_t apart = LevelBlock<Channel>(p + 32 * b, pairs[0], levels[0]);
+        CountBlock(pairs[0], levels[0], apart, k);
+    }
+    for (int x = blocks * 32; x < width; ++x)
+        ++k.c[0][Level<Channel>(p[x])];
+}
+
+// The largest pair counter: a band's counters are emptied only when one of
+// them could pass 65535, which a photo's spread-out pairs seldom bring near,
+// so the band looks before it empties (reading 64 KB, where emptying writes
+// the 128 KB of totals as well).
+__attribute__((target("avx2"))) int LargestPairCount(const TSetCounts& k)
+{
+    __m256i m = _mm256_setzero_si256();
+    for (int i = 0; i < kPairCounters; i += 16)
+        m = _mm256_max_epu16(m, _mm256_load_si256(reinterpret_cast<const __m256i*>(k.pairs + i)));
+    __m128i h = _mm_max_epu16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+    h = _mm_max_epu16(h, _mm_srli_si128(h, 8));
+    h = _mm_max_epu16(h, _mm_srli_si128(h, 4));
+    h = _mm_max_epu16(h, _mm_srli_si128(h, 2));
+    return _mm_extract_epi16(h, 0);
 }
 #endif
 
@@ -151,110 +235,34 @@ bool HasAvx2()
 
 std::atomic<bool> g_avx2{HasAvx2()};
 
-// The run that works out a channel's levels; none for a colour component
-// without AVX2, which is then counted straight from the pixels' bytes (the
-// byte needs no arithmetic to hide behind the counting).
-TLevelRun PickLevelRun(int channel)
+using TCountRow = void (*)(const TColor32* __restrict p, int width, TSetCounts& k);
+
+// The row routine of a channel; `inPairs` tells whether it counts in pairs.
+TCountRow PickCountRow(int channel, bool& inPairs)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (g_avx2.load(std::memory_order_relaxed)) {
+    inPairs = g_avx2.load(std::memory_order_relaxed);
+    if (inPairs) {
         switch (channel) {
-        case 0: return LevelRunAvx2<0>;
-        case 1: return LevelRunAvx2<1>;
-        case 2: return LevelRunAvx2<2>;
-        default: return LevelRunAvx2<3>;
+        case 0: return CountRowAvx2<0>;
+        case 1: return CountRowAvx2<1>;
+        case 2: return CountRowAvx2<2>;
+        default: return CountRowAvx2<3>;
         }
     }
 #endif
-    return channel == 0 ? LuminanceRunPlain : nullptr;
-}
-
-void CountBlocks(const uint16_t* __restrict out, const uint8_t* __restrict bytes, const uint32_t* __restrict far,
-                 int blocks, TSetCounts& k)
-{
-    for (int b = 0; b < blocks; ++b) {
-        const uint8_t* level = bytes + 32 * b;
-        uint32_t apart = far[b];
-        if (apart == kAllLevels) {
-            CountBytes(level, 32, k);
-            continue;
-        }
-        const uint16_t* block = out + 16 * b;
-        for (int i = 0; i < 16; i += kPairSets)
-            for (int s = 0; s < kPairSets; ++s)
-                ++k.pairs[s][block[i + s]];
-        // Pairs too far apart (few in a photo, some in a grainy one): their
-        // levels on their own, byte 2 j to set 2 j mod 8 as CountBytes does.
-        while (apart) {
-            const int at = __builtin_ctz(apart);
-            ++k.c[at & 7][level[at]];
-            ++k.c[(at + 1) & 7][level[at + 1]];
-            apart &= apart - 1;
-        }
-    }
-}
-
-// The levels of a chunk are worked out into a small buffer while the chunk
-// before it is counted, so the arithmetic overlaps the counting.
-template <int Channel>
-void CountLevelRow(const TColor32* p, int width, TLevelRun run, TSetCounts& k)
-{
-    constexpr int kChunk = 256;
-    alignas(32) uint16_t buffer[2][kChunk / 2];
-    alignas(32) uint8_t levels[2][kChunk];
-    uint32_t far[2][kChunk / 32];
-    const int body = width / 32 * 32;
-    int done = std::min(kChunk, body);
-    int current = 0;
-    int pending = done;
-    if (pending > 0)
-        run(p, pending, buffer[0], levels[0], far[0]);
-    while (pending > 0) {
-        const int next = std::min(kChunk, body - done);
-        if (next > 0)
-            run(p + done, next, buffer[current ^ 1], levels[current ^ 1], far[current ^ 1]);
-        CountBlocks(buffer[current], levels[current], far[current], pending / 32, k);
-        done += next;
-        current ^= 1;
-        pending = next;
-    }
-    for (int x = body; x < width; ++x)
-        ++k.c[0][Level<Channel>(p[x])];
-}
-
-template <int Channel>
-void CountComponentRow(const TColor32* __restrict p, int width, TSetCounts& k)
-{
-    int x = 0;
-    for (; x + kSets <= width; x += kSets)
-        for (int s = 0; s < kSets; ++s)
-            ++k.c[s][Level<Channel>(p[x + s])];
-    for (; x < width; ++x)
-        ++k.c[0][Level<Channel>(p[x])];
-}
-
-template <int Channel>
-void CountRowOf(const TColor32* p, int width, TLevelRun run, TSetCounts& k)
-{
-    if (run)
-        CountLevelRow<Channel>(p, width, run, k);
-    else
-        CountComponentRow<Channel>(p, width, k);
-}
-
-void CountRow(const TColor32* p, int width, int channel, TLevelRun run, TSetCounts& k)
-{
+    inPairs = false;
     switch (channel) {
-    case 0: CountRowOf<0>(p, width, run, k); break;
-    case 1: CountRowOf<1>(p, width, run, k); break;
-    case 2: CountRowOf<2>(p, width, run, k); break;
-    default: CountRowOf<3>(p, width, run, k); break;
+    case 0: return CountPlainRow<0>;
+    case 1: return CountPlainRow<1>;
+    case 2: return CountPlainRow<2>;
+    default: return CountPlainRow<3>;
     }
 }
 
-// A thread's counters, kept for its next count: the pair sets and totals
-// are 200 KB, which the allocator would otherwise map afresh (and the system
-// clear) for every band of every count.
+// A thread's counters, kept for its next count: the pair counters and
+// totals are about 200 KB, which the allocator would otherwise map afresh
+// (and the system clear) for every band of every count.
 TSetCounts& ThreadCounts()
 {
     thread_local const std::unique_ptr<TSetCounts> counts = [] {
@@ -267,14 +275,15 @@ TSetCounts& ThreadCounts()
 
 std::array<double, 256> CountChannel(const TBitmap32& picture, int channel)
 {
-    const TLevelRun run = PickLevelRun(channel);
+    bool inPairs = false;
+    const TCountRow countRow = PickCountRow(channel, inPairs);
     // Integer counts summed per level: the total is the same for any split.
     std::array<uint64_t, 256> total{};
     std::mutex merge;
     const int w = picture.Width();
     // Rows are counted in pieces; a piece of n pixels adds at most n / kSets
     // to a level counter, plus the fewer than 32 pixels of its end that all
-    // go to the first set, and at most n / 2 / kPairSets to a pair counter.
+    // go to the first set, and at most n / 2 to a pair counter.
     constexpr int kPiece = 1 << 14;
     qv::ParallelFor(picture.Height(), [&](int y0, int y1) {
         // Every counter is zero between counts.
@@ -292,7 +301,7 @@ std::array<double, 256> CountChannel(const TBitmap32& picture, int channel)
         };
         const auto emptyPairs = [&] {
             for (int i = 0; i < kPairCounters; ++i)
-                k.pairTotals[i] += uint32_t(k.pairs[0][i]) + uint32_t(k.pairs[1][i]);
+                k.pairTotals[i] += k.pairs[i];
             std::memset(k.pairs, 0, sizeof k.pairs);
             worstPair = 0;
         };
@@ -300,12 +309,16 @@ std::array<double, 256> CountChannel(const TBitmap32& picture, int channel)
             const TColor32* row = picture.ScanLine(y);
             for (int x = 0; x < w; x += kPiece) {
                 const int n = std::min(kPiece, w - x);
-                const int level = n / kSets + 32, pair = run ? n / 2 / kPairSets : 0;
+                const int level = n / kSets + 32, pair = inPairs ? n / 2 : 0;
                 if (worstLevel + level > 0xFFFF)
                     emptyLevels();
+#if defined(__x86_64__) || defined(__i386__)
+                if (worstPair + pair > 0xFFFF)
+                    worstPair = LargestPairCount(k);  // counted in pairs: AVX2 is there
+#endif
                 if (worstPair + pair > 0xFFFF)
                     emptyPairs();
-                CountRow(row + x, n, channel, run, k);
+                countRow(row + x, n, k);
                 worstLevel += level;
                 worstPair += pair;
                 anyPairs = anyPairs || pair > 0;
@@ -327,9 +340,9 @@ std::array<double, 256> CountChannel(const TBitmap32& picture, int channel)
                     const uint32_t n = k.pairTotals[i];
                     if (n == 0)
                         continue;
-                    const int first = i >> kPairBits;
+                    const int first = i & 255;
                     band[size_t(first)] += n;
-                    band[size_t(first + (i & (kPairSpan - 1)) - kPairSpan / 2)] += n;
+                    band[size_t(first + (i >> 8) - kPairSpan / 2)] += n;
                 }
             }
             std::memset(k.pairTotals, 0, sizeof k.pairTotals);
