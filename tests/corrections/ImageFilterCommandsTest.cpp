@@ -196,28 +196,34 @@ TEST_F(ImageFilterCommandsTest, TinyPicturesGoThroughEveryCommand)
 }
 
 // A change that fails leaves the picture and the history as they were and
-// says why; nothing is committed as if it had worked.
+// says why; nothing is committed as if it had worked. A long change runs
+// behind the wait notice on a thread of its own: its failure comes back all
+// the same.
 TEST_F(ImageFilterCommandsTest, AFailedChangeCommitsNothing)
 {
     OpenPhoto();
     const TBitmap32 original = Picture();
     const int before = Steps();
-    qvtest::ScriptedDialogs dialogs;
-    dialogs.Message(mrOk);
-    EXPECT_FALSE(RunPictureCommand(form.get(), {CAPTION_SM_NOISEBUST, QString(), QString()}, [](TBitmap32& b) {
-        NegativeBitmap(b);
-        throw std::runtime_error("filter failed");
-    }));
-    EXPECT_EQ(Steps(), before);
-    EXPECT_TRUE(Picture() == original);
-    EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("filter failed")));
-    EXPECT_FALSE(form->BlockProcess());
+    for (const bool wait : {false, true}) {
+        SCOPED_TRACE(wait ? "long" : "short");
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(mrOk);
+        EXPECT_FALSE(RunPictureCommand(form.get(), {CAPTION_SM_NOISEBUST, QString(), QString(), wait}, [](TBitmap32& b) {
+            NegativeBitmap(b);
+            throw std::runtime_error("filter failed");
+        }));
+        EXPECT_EQ(Steps(), before);
+        EXPECT_TRUE(Picture() == original);
+        EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("filter failed")));
+        EXPECT_FALSE(form->BlockProcess());
 
-    QString error;
-    EXPECT_FALSE(RunPictureCommand(form.get(), {CAPTION_SM_NOISEBUST, QString(), QString()},
-                                   [](TBitmap32&) { throw std::bad_alloc(); }, &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(Steps(), before);
+        QString error;
+        EXPECT_FALSE(RunPictureCommand(form.get(), {CAPTION_SM_NOISEBUST, QString(), QString(), wait},
+                                       [](TBitmap32&) { throw std::bad_alloc(); }, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("Недостаточно памяти"))) << error.toStdString();
+        EXPECT_EQ(Steps(), before);
+        EXPECT_TRUE(Picture() == original);
+    }
 }
 
 // A long change shows the wait notice while it runs, and only then; it is
