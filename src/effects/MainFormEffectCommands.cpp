@@ -91,9 +91,9 @@ protected:
 // Long work runs on a worker thread while the window keeps painting (the
 // wait notice included); the user's input waits until it is done, so no
 // other command can start meanwhile. An exception comes back to the caller.
-// The notice, shown already, is painted once the window manager has mapped
-// it, the work running meanwhile.
-void RunKeepingWindowAlive(const std::function<void()>& work, TWaitNotice& notice)
+// With `notice` the wait notice is shown once the work has started and
+// painted when the window manager has mapped it, the work running meanwhile.
+void RunKeepingWindowAlive(const std::function<void()>& work, bool notice)
 {
     const TCloseGuard closeGuard;
     QEventLoop loop;
@@ -108,9 +108,13 @@ void RunKeepingWindowAlive(const std::function<void()>& work, TWaitNotice& notic
         done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
+    std::optional<TWaitNotice> wait;
     {
         const auto join = qScopeGuard([&worker] { worker.join(); });
-        notice.Paint();
+        if (notice) {
+            wait.emplace(TWaitNotice::TPaintLater{});
+            wait->Paint();
+        }
         // A quit that came while the notice was painted found the loop not
         // yet running: the flag tells.
         if (!done)
@@ -177,8 +181,7 @@ bool EffectVostrik(TMainForm* form, int number, QString* error)
         result = ApplyOneClickEffect(number, work, ops, run);
     };
     if (effect && effect->wait) {
-        TWaitNotice wait(TWaitNotice::TPaintLater{});
-        RunKeepingWindowAlive(apply, wait);
+        RunKeepingWindowAlive(apply, true);
     } else {
         apply();
     }

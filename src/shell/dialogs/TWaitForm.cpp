@@ -183,11 +183,12 @@ TWaitNotice::~TWaitNotice()
 
 void RunBehindWaitNotice(std::optional<TWaitNotice>& notice, const std::function<void()>& work)
 {
-    notice.emplace(TWaitNotice::TPaintLater{});
-    if (!notice->Shown()) {
+    if (!WaitFormCanShow || !WaitForm()) {
         work();
         return;
     }
+    // The work starts first: showing the notice takes a millisecond or more
+    // before the wait for its map even begins.
     std::exception_ptr failed;
     std::thread worker;
     try {
@@ -200,12 +201,13 @@ void RunBehindWaitNotice(std::optional<TWaitNotice>& notice, const std::function
         });
     } catch (const std::system_error&) {
         // No thread to be had: the notice first, then the work, here.
-        notice->Paint();
+        notice.emplace();
         work();
         return;
     }
     {
         const auto join = qScopeGuard([&worker] { worker.join(); });
+        notice.emplace(TWaitNotice::TPaintLater{});
         notice->Paint();
     }
     if (failed)

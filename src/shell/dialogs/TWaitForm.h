@@ -67,11 +67,12 @@ private:
 };
 
 // Runs `work` with the wait notice put up in `notice` (when WaitFormCanShow
-// is set); the notice stays up until `notice` is reset. The notice is shown
-// first, but it can be painted only after a round trip through the X server
-// and the window manager, so the work starts on a thread of its own and runs
-// meanwhile; the call returns when both are done, and what the work threw is
-// thrown here. The work must touch only what is its own (a copy of the
-// picture): the interface thread lets pending events through while it waits.
-// Without a notice to show, the work runs on the calling thread.
+// is set); the notice stays up until `notice` is reset. The notice can be
+// painted only after a round trip through the X server and the window
+// manager, so the work starts on a thread of its own, then the notice is
+// shown and painted while it runs; the call returns when both are done, and
+// what the work threw is thrown here. The work must touch only what is its
+// own (a copy of the picture): the interface thread lets pending events
+// through while it waits. Without a notice to show, the work runs on the
+// calling thread.
 void RunBehindWaitNotice(std::optional<TWaitNotice>& notice, const std::function<void()>& work);
