@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+#include <atomic>
 #include <exception>
 #include <optional>
 #include <thread>
@@ -90,21 +91,35 @@ protected:
 // Long work runs on a worker thread while the window keeps painting (the
 // wait notice included); the user's input waits until it is done, so no
 // other command can start meanwhile. An exception comes back to the caller.
-void RunKeepingWindowAlive(const std::function<void()>& work)
+// With `notice` the wait notice is shown once the work has started and
+// painted when the window manager has mapped it, the work running meanwhile.
+void RunKeepingWindowAlive(const std::function<void()>& work, bool notice)
 {
     const TCloseGuard closeGuard;
     QEventLoop loop;
     std::exception_ptr failure;
+    std::atomic<bool> done{false};
     std::thread worker([&] {
         try {
             work();
         } catch (...) {
             failure = std::current_exception();
         }
+        done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
+    std::optional<TWaitNotice> wait;
+    {
+        const auto join = qScopeGuard([&worker] { worker.join(); });
+        if (notice) {
+            wait.emplace(TWaitNotice::TPaintLater{});
+            wait->Paint();
+        }
+        // A quit that came while the notice was painted found the loop not
+        // yet running: the flag tells.
+        if (!done)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -166,8 +181,7 @@ bool EffectVostrik(TMainForm* form, int number, QString* error)
         result = ApplyOneClickEffect(number, work, ops, run);
     };
     if (effect && effect->wait) {
-        TWaitNotice wait;
-        RunKeepingWindowAlive(apply);
+        RunKeepingWindowAlive(apply, true);
     } else {
         apply();
     }

@@ -6,10 +6,15 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 #include "automation/MacroOperationTable.h"
 #include "automation/MacrosManager.h"
@@ -196,46 +201,72 @@ TEST_F(ImageFilterCommandsTest, TinyPicturesGoThroughEveryCommand)
 }
 
 // A change that fails leaves the picture and the history as they were and
-// says why; nothing is committed as if it had worked.
+// says why; nothing is committed as if it had worked. A long change runs
+// behind the wait notice on a thread of its own: its failure comes back all
+// the same.
 TEST_F(ImageFilterCommandsTest, AFailedChangeCommitsNothing)
 {
     OpenPhoto();
     const TBitmap32 original = Picture();
     const int before = Steps();
-    qvtest::ScriptedDialogs dialogs;
-    dialogs.Message(mrOk);
-    EXPECT_FALSE(RunPictureCommand(form.get(), {CAPTION_SM_NOISEBUST, QString(), QString()}, [](TBitmap32& b) {
-        NegativeBitmap(b);
-        throw std::runtime_error("filter failed");
-    }));
-    EXPECT_EQ(Steps(), before);
-    EXPECT_TRUE(Picture() == original);
-    EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("filter failed")));
-    EXPECT_FALSE(form->BlockProcess());
+    for (const bool wait : {false, true}) {
+        SCOPED_TRACE(wait ? "long" : "short");
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(mrOk);
+        EXPECT_FALSE(RunPictureCommand(form.get(), {CAPTION_SM_NOISEBUST, QString(), QString(), wait}, [](TBitmap32& b) {
+            NegativeBitmap(b);
+            throw std::runtime_error("filter failed");
+        }));
+        EXPECT_EQ(Steps(), before);
+        EXPECT_TRUE(Picture() == original);
+        EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("filter failed")));
+        EXPECT_FALSE(form->BlockProcess());
 
-    QString error;
-    EXPECT_FALSE(RunPictureCommand(form.get(), {CAPTION_SM_NOISEBUST, QString(), QString()},
-                                   [](TBitmap32&) { throw std::bad_alloc(); }, &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(Steps(), before);
+        QString error;
+        EXPECT_FALSE(RunPictureCommand(form.get(), {CAPTION_SM_NOISEBUST, QString(), QString(), wait},
+                                       [](TBitmap32&) { throw std::bad_alloc(); }, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("Недостаточно памяти"))) << error.toStdString();
+        EXPECT_EQ(Steps(), before);
+        EXPECT_TRUE(Picture() == original);
+    }
 }
 
 // A long change shows the wait notice while it runs, and only then; it is
-// gone afterwards, also when the change fails.
+// gone afterwards, also when the change fails. The long change runs on a
+// thread of its own while the notice is put up: it sees the notice painted
+// without touching a widget (it waits, bounded, for the notice's hook).
 TEST_F(ImageFilterCommandsTest, LongChangesShowTheWaitNoticeWhileTheyRun)
 {
     OpenPhoto();
     ASSERT_NE(WaitForm(), nullptr);
+    std::atomic<bool> painted{false};
+    SetWaitNoticeHook([&](QWidget&, bool shown) {
+        if (shown)
+            painted = true;
+    });
+    const auto unhook = qScopeGuard([] { SetWaitNoticeHook({}); });
     for (const bool wait : {true, false}) {
+        SCOPED_TRACE(wait ? "long" : "short");
+        painted = false;
         bool shownDuring = false;
         EXPECT_TRUE(RunPictureCommand(form.get(), {CAPTION_SM_NOISEBUST, QString(), QString(), wait},
-                                      [&](TBitmap32&) { shownDuring = WaitForm()->isVisible(); }));
+                                      [&](TBitmap32&) {
+                                          if (!wait) {
+                                              shownDuring = WaitForm()->isVisible() || painted;
+                                              return;
+                                          }
+                                          const QDeadlineTimer limit(10000);
+                                          while (!painted && !limit.hasExpired())
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                          shownDuring = painted;
+                                      }));
         EXPECT_EQ(shownDuring, wait);
         EXPECT_FALSE(WaitForm()->isVisible());
     }
     QString error;
     EXPECT_FALSE(RunPictureCommand(form.get(), {CAPTION_SM_NOISEBUST, QString(), QString(), true},
                                    [](TBitmap32&) { throw std::runtime_error("failed"); }, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("failed"))) << error.toStdString();
     EXPECT_FALSE(WaitForm()->isVisible());
 }
 

@@ -48,9 +48,10 @@ bool ShowsTheNotice(const QImage& grab, QRgb background)
 }
 
 // "Сильное размытие" chosen from its menu on a 24 MP photo: the notice is on
-// the screen, painted, before the blur starts, and stays painted in every
-// look the screen gives while the blur runs (taken from a thread of the
-// test, the interface thread being busy with the work).
+// the screen, painted, once it says so (the blur already runs behind it),
+// and stays painted in every look the screen gives until the blur has ended
+// (taken from a thread of the test, the interface thread waiting for the
+// work).
 TEST_F(WaitNoticeOnScreen, IsPaintedBeforeAndWhileALongBlurRuns)
 {
     QTemporaryDir dir;
@@ -88,7 +89,7 @@ TEST_F(WaitNoticeOnScreen, IsPaintedBeforeAndWhileALongBlurRuns)
                 if (working)
                     during.push_back(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage());
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
     qvtest::ClickMenuItem(*form, QStringLiteral("N153"));

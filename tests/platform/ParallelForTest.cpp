@@ -5,6 +5,10 @@
 
 #include <sched.h>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include <atomic>
 #include <numeric>
 #include <stdexcept>
@@ -47,6 +51,42 @@ TEST(ParallelFor, NestedCallsRunAndExceptionsReachTheCaller) {
     qv::ParallelFor(100, [&](int b, int e) { n += e - b; }, 1);
     EXPECT_EQ(n.load(), 100);
 }
+
+#if defined(__x86_64__)
+// The processor's flag that the upper halves of the 256-bit registers hold
+// something on this thread; false where it cannot be read.
+bool ReadsUpperHalvesInUse() {
+    unsigned a, b, c, d;
+    if (!__get_cpuid_count(0xD, 1, &a, &b, &c, &d)) return false;
+    return (a & 4u) != 0 && __builtin_cpu_supports("avx");  // XGETBV with ECX = 1
+}
+bool UpperHalvesInUse() {
+    unsigned lo, hi;
+    asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(1));
+    return (lo & 4u) != 0;
+}
+
+// Plain vector code runs several times slower while those halves hold
+// anything, as library code (the toolkit's painting) leaves them: the
+// calling thread's band and the workers' start with them clear.
+TEST(ParallelFor, BandsStartWithTheUpperVectorHalvesClear) {
+    if (!ReadsUpperHalvesInUse()) GTEST_SKIP() << "the processor does not report the register state";
+    ThreadCountGuard guard;
+    for (int threads : {1, 4}) {
+        qv::SetParallelThreadCount(threads);
+        std::atomic<int> dirtyBands{0};
+        // Sets every bit of a 256-bit register, as code built for AVX leaves
+        // it when it returns without clearing.
+        asm volatile("vcmpps $15, %%ymm1, %%ymm1, %%ymm1" ::: "xmm1");
+        ASSERT_TRUE(UpperHalvesInUse());
+        qv::ParallelFor(threads * 16, [&](int, int) {
+            if (UpperHalvesInUse()) ++dirtyBands;
+            asm volatile("vcmpps $15, %%ymm2, %%ymm2, %%ymm2" ::: "xmm2");  // and the band leaves them used
+        }, 16);
+        EXPECT_EQ(dirtyBands.load(), 0) << threads << " threads";
+    }
+}
+#endif
 
 TEST(ParallelFor, ThreadCountFollowsTheCpuAffinity) {
     ThreadCountGuard guard;

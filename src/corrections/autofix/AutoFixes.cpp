@@ -179,10 +179,14 @@ void EqualizeHistogram(TBitmap32& bmp)
     // Each channel through the luminance's table would shift colours whose
     // channels sit far from the luminance; the pixel is instead moved by the
     // change its luminance gets.
+    // Made the picture's own before the bands (a copy runs on every thread);
+    // every alpha stays.
+    TColor32* const bits = bmp.BitsKeepingAlpha();
+    const int w = bmp.Width();
     qv::ParallelFor(bmp.Height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            TColor32* row = bmp.ScanLine(y);
-            for (int x = 0; x < bmp.Width(); ++x) {
+            TColor32* row = bits + size_t(y) * size_t(w);
+            for (int x = 0; x < w; ++x) {
                 const TColor32 c = row[x];
                 const int l = Luminance(c);
                 const int d = int(t[size_t(l)]) - l;
@@ -198,10 +202,13 @@ void AdjustSaturation(TBitmap32& bmp, int Amount)
 {
     // Callers raise saturation by up to 160 %: only the lower end is bounded.
     const int factor = 100 + std::clamp(Amount, -100, 1000);
+    // Made the picture's own before the bands; every alpha stays.
+    TColor32* const bits = bmp.BitsKeepingAlpha();
+    const int w = bmp.Width();
     qv::ParallelFor(bmp.Height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            TColor32* row = bmp.ScanLine(y);
-            for (int x = 0; x < bmp.Width(); ++x) {
+            TColor32* row = bits + size_t(y) * size_t(w);
+            for (int x = 0; x < w; ++x) {
                 const TColor32 c = row[x];
                 const int l = Luminance(c);
                 auto ch = [&](int v) {

@@ -17,13 +17,18 @@ inline int Luminance(TColor32 c)
     return (61 * int(RedComponent(c)) + 174 * int(GreenComponent(c)) + 21 * int(BlueComponent(c))) >> 8;
 }
 
+// f keeps each pixel's alpha or makes it opaque, so a picture known to be
+// opaque stays known so. The pixels are made the bitmap's own before the
+// bands start: a copy from a shared picture then runs on every thread, not
+// on one band while the others wait for it.
 template <typename F>
 void ForEachPixel(TBitmap32& bmp, F f)
 {
+    TColor32* const bits = bmp.BitsKeepingAlpha();
+    const int w = bmp.Width();
     qv::ParallelFor(bmp.Height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            TColor32* row = bmp.ScanLine(y);
-            const int w = bmp.Width();
+            TColor32* row = bits + size_t(y) * size_t(w);
             for (int x = 0; x < w; ++x)
                 row[x] = f(row[x]);
         }
@@ -70,12 +75,15 @@ void SharpenBitmap24(TBitmap32& bmp, double alpha)
     const int64_t A = std::llround(alpha * 65536);
     const int64_t B = std::llround((alpha - 1) / 5 * 65536);
     const TBitmap32 src = bmp;
+    // The copy the writes need is made here, on every thread; the alpha
+    // bytes are never written.
+    TColor32* const bits = bmp.BitsKeepingAlpha();
     qv::ParallelFor(H - 2, [&](int b0, int b1) {
         for (int y = b0 + 1; y < b1 + 1; ++y) {
             const uint8_t* up = reinterpret_cast<const uint8_t*>(src.ScanLine(y - 1));
             const uint8_t* mid = reinterpret_cast<const uint8_t*>(src.ScanLine(y));
             const uint8_t* dn = reinterpret_cast<const uint8_t*>(src.ScanLine(y + 1));
-            uint8_t* out = reinterpret_cast<uint8_t*>(bmp.ScanLine(y));
+            uint8_t* out = reinterpret_cast<uint8_t*>(bits + size_t(y) * size_t(W));
             for (int i = 4; i < (W - 1) * 4; ++i) {
                 if ((i & 3) == 3)
                     continue;
@@ -143,6 +151,9 @@ void MedianFilter(TBitmap32& bmp, int Wx, int Wy)
     const int oy = Wy / 2;
     const int rank = (Wx * Wy - 1) / 2;
     const TBitmap32 src = bmp;
+    // Made the picture's own here, on every thread; every pixel comes out
+    // opaque.
+    TColor32* const bits = bmp.BitsKeepingAlpha();
     qv::ParallelFor(H, [&](int y0, int y1) {
         std::vector<const uint8_t*> rows(static_cast<size_t>(Wy));
         for (int y = y0; y < y1; ++y) {
@@ -163,7 +174,7 @@ void MedianFilter(TBitmap32& bmp, int Wx, int Wy)
                 med[c] = m;
                 below[c] = b;
             }
-            TColor32* out = bmp.ScanLine(y);
+            TColor32* out = bits + size_t(y) * size_t(W);
             for (int x = 0;; ++x) {
                 out[x] = 0xFF000000u | (uint32_t(med[2]) << 16) | (uint32_t(med[1]) << 8) | uint32_t(med[0]);
                 if (x + 1 >= W)

@@ -64,14 +64,16 @@ bool RunPictureCommand(TMainForm* f, const TPictureCommand& command, const std::
     if (!hold.ok)
         return false;
     SendUsage(command.event, command.origin);
-    // A long change shows the wait notice (with the busy cursor) while it runs.
+    // A long change shows the wait notice (with the busy cursor) while it
+    // runs; the change works on a copy of its own meanwhile.
     std::optional<TWaitNotice> waitNotice;
-    if (command.wait)
-        waitNotice.emplace();
     QString failure;
     try {
         TBitmap32 work = f->ImgView->Bitmap();
-        change(work);
+        if (command.wait)
+            RunBehindWaitNotice(waitNotice, [&] { change(work); });
+        else
+            change(work);
         f->ImgView->Bitmap() = std::move(work);
     } catch (const std::bad_alloc&) {
         failure = QStringLiteral("Недостаточно памяти для операции «%1».").arg(command.caption);

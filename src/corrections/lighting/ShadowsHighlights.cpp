@@ -124,10 +124,14 @@ void adjust_sh(const TBitmap32& Src, TBitmap32& Dst, const TParams& P)
     if (W <= 0 || H <= 0)
         return;
     const TLightingTable table = BuildTable(P);
+    // The mask is made Dst's own before the bands start, so no band copies
+    // it alone while the others wait.
+    TColor32* const dBits = Dst.Bits();
+    const TColor32* const sBits = Src.ConstBits();
     qv::ParallelFor(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            const TColor32* s = Src.ScanLine(y);
-            TColor32* d = Dst.ScanLine(y);
+            const TColor32* s = sBits + size_t(y) * size_t(W);
+            TColor32* d = dBits + size_t(y) * size_t(W);
             for (int x = 0; x < W; ++x) {
                 const TColor32 c = s[x];
                 const int l = Luminance(c);

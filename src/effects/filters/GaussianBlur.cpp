@@ -210,7 +210,9 @@ void GaussianBlurBitmap32(TBitmap32& Bitmap, double Radius)
     std::vector<float> w(size_t(n) + 1);
     for (int k = 0; k <= n; ++k)
         w[size_t(k)] = float(kernel[size_t(n + k)]);
-    const Pass pass{Bitmap.Bits(), W, H, n, w.data()};
+    // Every pixel comes out opaque: a picture known to be opaque stays known
+    // so, and its commit need not read it again to check.
+    const Pass pass{Bitmap.BitsKeepingAlpha(), W, H, n, w.data()};
     // Rows are independent in the first pass, columns in the second, so
     // each runs in place, split across threads with the same bits.
     qv::ParallelFor(H, [&](int y0, int y1) { BlurRows(pass, y0, y1); }, 4);

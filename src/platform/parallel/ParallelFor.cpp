@@ -30,6 +30,25 @@ namespace {
 
 thread_local bool tInsideBand = false;
 
+#if defined(__x86_64__) || defined(__i386__)
+// Code built for the plain instruction set (most of the pixel loops) runs
+// several times slower while the upper halves of the 256-bit registers hold
+// anything: library code that leaves them so (the toolkit's painting does,
+// just before the view's reduction runs in a repaint) taxes every plain
+// vector instruction after it. Each band clears them before it starts; the
+// call is a boundary across which no vector register lives.
+__attribute__((target("avx"), noinline)) void ClearUpperVectorHalvesAvx() { __builtin_ia32_vzeroupper(); }
+void ClearUpperVectorHalves() {
+    static const bool hasAvx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    if (hasAvx) ClearUpperVectorHalvesAvx();
+}
+#else
+void ClearUpperVectorHalves() {}
+#endif
+
 int MachineThreads() { return UsableCoreCount(); }
 
 // One job at a time. Each job is its own object, so a worker that wakes late
@@ -100,6 +119,7 @@ private:
     static void RunBand(const BandBody& body, int begin, int end) {
         const bool outer = tInsideBand;
         tInsideBand = true;
+        ClearUpperVectorHalves();
         try {
             body(begin, end);
         } catch (...) {

@@ -10,7 +10,12 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QScopeGuard>
 #include <QWindow>
+
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include "shell/dialogs/DialogArt.h"
 #include "platform/windows/OwnerCentring.h"
@@ -71,25 +76,52 @@ namespace {
 // How long the notice waits for the window manager to map it.
 constexpr int kMapTimeoutMs = 2000;
 
-// The work that follows holds the interface thread, so nothing is painted
-// until it ends. A new window can only be drawn once the window manager has
+// Ends a local event loop once the window it watches is exposed (mapped by
+// the window manager) or the widget showing in it is hidden again.
+class TExposeWatch : public QObject {
+public:
+    TExposeWatch(QWindow* window, QWidget* widget, QEventLoop* loop) : m_window(window), m_widget(widget), m_loop(loop)
+    {
+        window->installEventFilter(this);
+        widget->installEventFilter(this);
+    }
+    ~TExposeWatch() override
+    {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        if (m_widget)
+            m_widget->removeEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Expose && m_window && m_window->isExposed()) || type == QEvent::Hide ||
+            type == QEvent::Destroy)
+            m_loop->quit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWindow> m_window;
+    QPointer<QWidget> m_widget;
+    QEventLoop* m_loop;
+};
+
+// The work holds the interface thread, so nothing is painted until it
+// ends. A new window can only be drawn once the window manager has
 // mapped it (a round trip through the X server), so wait for that, then
 // paint the notice at once and let the drawing reach the server. Typed keys
-// and clicks stay queued meanwhile.
-void PaintBeforeTheWork(QWidget* notice)
+// and clicks stay queued meanwhile. The wait ends on the expose itself, not
+// on a poll after it.
+void PaintOnTheScreen(QWidget* notice)
 {
     QWindow* window = notice->windowHandle();
-    if (window && !window->isExposed()) {
+    if (window && !window->isExposed() && notice->isVisible()) {
         QEventLoop loop;
-        QElapsedTimer clock;
-        clock.start();
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (window->isExposed() || clock.elapsed() > kMapTimeoutMs || !notice->isVisible())
-                loop.quit();
-        });
-        poll.start(5);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        const TExposeWatch watch(window, notice, &loop);
+        QTimer::singleShot(kMapTimeoutMs, &loop, &QEventLoop::quit);
+        if (!window->isExposed() && notice->isVisible())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     notice->repaint();
@@ -106,7 +138,12 @@ TWaitNoticeHook& NoticeHook()
 
 void SetWaitNoticeHook(TWaitNoticeHook hook) { NoticeHook() = std::move(hook); }
 
-TWaitNotice::TWaitNotice()
+TWaitNotice::TWaitNotice() : TWaitNotice(TPaintLater{})
+{
+    Paint();
+}
+
+TWaitNotice::TWaitNotice(TPaintLater)
 {
     if (!WaitFormCanShow)
         return;
@@ -118,7 +155,14 @@ TWaitNotice::TWaitNotice()
     form->raise();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_shown = true;
-    PaintBeforeTheWork(form);
+}
+
+void TWaitNotice::Paint()
+{
+    TWaitForm* form = m_shown ? WaitForm() : nullptr;
+    if (!form)
+        return;
+    PaintOnTheScreen(form);
     if (NoticeHook())
         NoticeHook()(*form, true);
 }
@@ -133,4 +177,37 @@ TWaitNotice::~TWaitNotice()
             NoticeHook()(*form, false);
         form->hide();
     }
+}
+
+void RunBehindWaitNotice(std::optional<TWaitNotice>& notice, const std::function<void()>& work)
+{
+    if (!WaitFormCanShow || !WaitForm()) {
+        work();
+        return;
+    }
+    // The work starts first: showing the notice takes a millisecond or more
+    // before the wait for its map even begins.
+    std::exception_ptr failed;
+    std::thread worker;
+    try {
+        worker = std::thread([&work, &failed] {
+            try {
+                work();
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the notice first, then the work, here.
+        notice.emplace();
+        work();
+        return;
+    }
+    {
+        const auto join = qScopeGuard([&worker] { worker.join(); });
+        notice.emplace(TWaitNotice::TPaintLater{});
+        notice->Paint();
+    }
+    if (failed)
+        std::rethrow_exception(failed);
 }

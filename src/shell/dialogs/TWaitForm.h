@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 
@@ -40,8 +41,8 @@ extern bool WaitFormCanShow;
 TWaitForm* WaitForm();
 
 // Tests look at the notice on the screen: the hook is called with the
-// notice once it is up, just before the work starts (shown), and again just
-// before it is hidden (not shown).
+// notice once it is painted on the screen, while the work waits for it or
+// already runs (shown), and again just before it is hidden (not shown).
 using TWaitNoticeHook = std::function<void(QWidget& notice, bool shown)>;
 void SetWaitNoticeHook(TWaitNoticeHook hook);
 
@@ -51,11 +52,27 @@ void SetWaitNoticeHook(TWaitNoticeHook hook);
 class TWaitNotice {
 public:
     TWaitNotice();
+    // Shows the notice without waiting for it to be painted (Paint does).
+    struct TPaintLater {};
+    explicit TWaitNotice(TPaintLater);
     ~TWaitNotice();
     TWaitNotice(const TWaitNotice&) = delete;
     TWaitNotice& operator=(const TWaitNotice&) = delete;
     bool Shown() const { return m_shown; }
+    // Lets pending events through until the notice is painted on the screen.
+    void Paint();
 
 private:
     bool m_shown = false;
 };
+
+// Runs `work` with the wait notice put up in `notice` (when WaitFormCanShow
+// is set); the notice stays up until `notice` is reset. The notice can be
+// painted only after a round trip through the X server and the window
+// manager, so the work starts on a thread of its own, then the notice is
+// shown and painted while it runs; the call returns when both are done, and
+// what the work threw is thrown here. The work must touch only what is its
+// own (a copy of the picture): the interface thread lets pending events
+// through while it waits. Without a notice to show, the work runs on the
+// calling thread.
+void RunBehindWaitNotice(std::optional<TWaitNotice>& notice, const std::function<void()>& work);
