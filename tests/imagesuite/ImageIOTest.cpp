@@ -1,5 +1,7 @@
 #include "ImageTestUtil.h"
 
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/JpegEncoder.h"
 #include "support/TestFiles.h"
@@ -297,6 +299,56 @@ TEST_F(ImageIOTest, ExifOrientationTurnsThePictureUpright)
         for (int k = 0; k < 4; ++k)
             EXPECT_LE(MaxChannelDiff(got[k], expected[o][k]), 8) << "corner " << k;
     }
+}
+
+// The view's shrunk copy made while a JPEG decodes is the one the view would
+// make from the upright picture, for every turn the factor divides the sides
+// for; the factor is asked for the upright size. Where it does not divide
+// them, or the format decodes elsewhere, no copy is made.
+TEST_F(ImageIOTest, ShrunkCopyMadeWhileDecodingMatchesTheUprightPicture)
+{
+    struct Case {
+        int w, h, orientation;
+        bool copy;
+    };
+    const Case cases[] = {{64, 32, 1, true}, {64, 32, 3, true}, {64, 32, 6, true}, {64, 32, 7, true},
+                          {66, 30, 1, true}, {66, 30, 6, false}, {66, 30, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", orientation " << c.orientation);
+        const QString path = Path(QStringLiteral("r%1.jpg").arg(c.orientation));
+        ASSERT_TRUE(SaveImageFile(path, Pattern(c.w, c.h), {}, nullptr));
+        SetJpegExif(path, c.orientation, nullptr);
+        const bool turned = c.orientation >= 5;
+        QSize asked;
+        TReduceWhileLoading reduce;
+        reduce.FactorFor = [&](int w, int h) {
+            asked = QSize(w, h);
+            return 4;
+        };
+        TBitmap32 picture;
+        QString error;
+        ASSERT_TRUE(LoadImageFile32(path, picture, nullptr, &error, TImageLoadOptions{}, &reduce))
+            << error.toStdString();
+        EXPECT_EQ(asked, turned ? QSize(c.h, c.w) : QSize(c.w, c.h));
+        ASSERT_EQ(picture.Width(), asked.width());
+        if (!c.copy) {
+            EXPECT_TRUE(reduce.Reduced.Empty());
+            EXPECT_EQ(reduce.Factor, 0);
+            continue;
+        }
+        TBitmap32 expected;
+        ReduceBitmapBox(picture, 4, expected);
+        EXPECT_EQ(reduce.Factor, 4);
+        EXPECT_EQ(reduce.Reduced, expected);
+    }
+
+    const QString png = Path(QStringLiteral("r.png"));
+    ASSERT_TRUE(SaveImageFile(png, Pattern(64, 32), {}, nullptr));
+    TReduceWhileLoading reduce;
+    reduce.FactorFor = [](int, int) { return 4; };
+    TBitmap32 picture;
+    ASSERT_TRUE(LoadImageFile32(png, picture, nullptr, nullptr, TImageLoadOptions{}, &reduce));
+    EXPECT_TRUE(reduce.Reduced.Empty());
 }
 
 TEST_F(ImageIOTest, JpegSaveWritesSoftwareKeepsCameraDataAndResetsOrientation)

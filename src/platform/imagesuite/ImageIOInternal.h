@@ -39,6 +39,8 @@ struct TJpegTarget {
     std::function<bool(int, int)> Allocate;   // false when memory runs out
     std::function<uint8_t*(int)> Row;
     std::function<void()> Release;
+    // Optional: told after rows [y, y + count) have been written.
+    std::function<void(int y, int count)> RowsDone = {};
 };
 bool DecodeJpeg(const QByteArray& data, TImageIOParams& params, const TImageLoadOptions& options,
                 const TJpegTarget& target, QString& error);

@@ -149,6 +149,17 @@ bool DecodeJpeg(const QByteArray& data, TImageIOParams& params, const TImageLoad
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    // The header's resolution and the EXIF block (orientation among them) are
+    // known before the pixels: the target can be made for the picture as it
+    // will stand.
+    if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0) {
+        const double f = cinfo.density_unit == 2 ? 2.54 : 1.0;
+        if (cinfo.density_unit == 1 || cinfo.density_unit == 2) {
+            params.DpiX = cinfo.X_density * f;
+            params.DpiY = cinfo.Y_density * f;
+        }
+    }
+    ParseExif(params);
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     const int bytes = target.Bgra ? 4 : 3;
     cinfo.out_color_space = cmyk ? JCS_CMYK : (target.Bgra ? JCS_EXT_BGRA : JCS_RGB);
@@ -188,20 +199,14 @@ bool DecodeJpeg(const QByteArray& data, TImageIOParams& params, const TImageLoad
                 rows[i] = target.Row(y + i);
             jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n));
         }
+        if (target.RowsDone && int(cinfo.output_scanline) > y)
+            target.RowsDone(y, int(cinfo.output_scanline) - y);
     }
     jpeg_finish_decompress(&cinfo);
     std::free(cmykRow);
     cmykRow = nullptr;
 
-    if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0) {
-        const double f = cinfo.density_unit == 2 ? 2.54 : 1.0;
-        if (cinfo.density_unit == 1 || cinfo.density_unit == 2) {
-            params.DpiX = cinfo.X_density * f;
-            params.DpiY = cinfo.Y_density * f;
-        }
-    }
     jpeg_destroy_decompress(&cinfo);
-    ParseExif(params);
     return true;
 }
 
