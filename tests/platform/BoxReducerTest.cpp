@@ -83,3 +83,33 @@ TEST(BoxReducer, UnfinishedGivesNothingAndExtraRowsAreIgnored)
     reducer.AddRow(picture.ScanLine(0));
     EXPECT_EQ(reducer.Take(), expected);
 }
+
+// Behind a writer, on a thread of its own or not: rows said finished in
+// uneven steps give the same copy; a stop halfway leaves the copy unmade.
+TEST(BoxReducer, BehindAWriterGivesTheSameCopyAndStopsHalfway)
+{
+    const TBitmap32 picture = Noise(301, 203, 9);
+    TBitmap32 expected;
+    ReduceBitmapBox(picture, 4, expected);
+    for (const bool threaded : {true, false}) {
+        SCOPED_TRACE(threaded);
+        TBoxReducer reducer;
+        reducer.Start(301, 203, 4);
+        {
+            TBoxReducerBehind behind(reducer, picture.ScanLine(0), 301, threaded);
+            for (int rows = 1; rows < 203; rows += 1 + rows % 7)
+                behind.RowsFinished(rows);
+            behind.RowsFinished(203);
+            behind.Finish();
+        }
+        EXPECT_EQ(reducer.Take(), expected);
+
+        reducer.Start(301, 203, 4);
+        {
+            TBoxReducerBehind behind(reducer, picture.ScanLine(0), 301, threaded);
+            behind.RowsFinished(100);
+            behind.Stop();
+        }
+        EXPECT_FALSE(reducer.Done());
+    }
+}

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <utility>
 
 void TBoxReducer::Start(int width, int height, int factor)
@@ -87,4 +88,85 @@ TBitmap32 TBoxReducer::Take()
     m_rows = 0;
     m_bandRows = 0;
     return result;
+}
+
+TBoxReducerBehind::TBoxReducerBehind(TBoxReducer& reducer, const TColor32* bits, int width, bool threaded)
+    : m_reducer(reducer), m_bits(bits), m_width(width)
+{
+    if (!threaded)
+        return;
+    try {
+        m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the rows are added on the writer's thread.
+    }
+}
+
+void TBoxReducerBehind::Add(int from, int to)
+{
+    for (int y = from; y < to; ++y)
+        m_reducer.AddRow(m_bits + size_t(y) * size_t(m_width));
+}
+
+void TBoxReducerBehind::RowsFinished(int rows)
+{
+    if (!m_thread.joinable()) {
+        Add(m_finished, rows);
+        m_finished = rows;
+        return;
+    }
+    m_finished = rows;
+    // The thread is woken for a batch of rows, not for every one.
+    if (m_finished - m_told < 32)
+        return;
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_told = m_finished;
+    }
+    m_wake.notify_one();
+}
+
+void TBoxReducerBehind::Finish()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_told = m_finished;
+        m_ending = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void TBoxReducerBehind::Stop()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void TBoxReducerBehind::Run()
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    for (;;) {
+        m_wake.wait(hold, [this] { return m_stop || m_ending || m_told > m_added; });
+        if (m_stop)
+            return;
+        const int to = m_told;
+        const bool last = m_ending;
+        hold.unlock();
+        // The writer's rows up to `to` were finished before it said so under
+        // the lock: they are read without it.
+        Add(m_added, to);
+        hold.lock();
+        m_added = to;
+        if (last && m_added == m_told)
+            return;
+    }
 }

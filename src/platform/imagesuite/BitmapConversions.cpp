@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -153,6 +154,9 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
     TBitmap32 decoded;
     TColor32* bits = nullptr;
     TBoxReducer reducer;
+    // The shrunk copy is made on a thread of its own behind the decoder
+    // (which has none), so the photo is on show no later for it.
+    std::optional<TBoxReducerBehind> behind;
     if (reduce) {
         reduce->Reduced = TBitmap32();
         reduce->Factor = 0;
@@ -167,8 +171,10 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
                     // The factor is asked for the picture as it will stand.
                     const bool turned = options.ApplyOrientation && params.EXIF_Orientation >= 5;
                     const int factor = turned ? reduce->FactorFor(h, w) : reduce->FactorFor(w, h);
-                    if (factor >= 2 && factor <= 256)
+                    if (factor >= 2 && factor <= 256) {
                         reducer.Start(w, h, factor);
+                        behind.emplace(reducer, bits, w, qv::ParallelThreadCount() > 1);
+                    }
                 }
                 return true;
             } catch (const std::bad_alloc&) {
@@ -176,14 +182,21 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
             }
         },
         [&](int y) { return reinterpret_cast<uint8_t*>(bits + size_t(y) * size_t(decoded.Width())); },
-        [&] { decoded.Delete(); },
+        [&] {
+            if (behind)
+                behind->Stop();  // before the rows it reads go
+            decoded.Delete();
+        },
         [&](int y, int count) {
-            if (reducer.Factor() > 0)
-                for (int i = 0; i < count; ++i)
-                    reducer.AddRow(bits + size_t(y + i) * size_t(decoded.Width()));
+            if (behind)
+                behind->RowsFinished(y + count);
         }};
-    if (!imageio::DecodeJpeg(data, params, options, target, error))
+    if (!imageio::DecodeJpeg(data, params, options, target, error)) {
+        behind.reset();
         return false;
+    }
+    if (behind)
+        behind->Finish();
     // A full load can be saved again: the colour profile, XMP and IPTC go
     // with it. Previews skip the extra parse.
     if (options.RequestedWidth <= 0 || options.RequestedHeight <= 0)
