@@ -185,7 +185,10 @@ bool TMainForm::OpenDifferentTypes(QString& curFileName, bool showRAWDlg, bool, 
     // rows as they are decoded.
     TReduceWhileLoading reduce;
     reduce.FactorFor = [this](int w, int h) {
-        return TImgView32::ReductionFactorAt(FitZoom(w, h, ExpectedViewArea()) / 100.0);
+        const QSize area = ExpectedViewArea();
+        if (area.width() <= 0 || area.height() <= 0)
+            return 0;
+        return TImgView32::ReductionFactorAt(FitZoom(w, h, area) / 100.0);
     };
     OpenedReducedCopy = TBitmap32();
     OpenedReducedFactor = 0;
