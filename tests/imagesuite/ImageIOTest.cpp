@@ -351,6 +351,47 @@ TEST_F(ImageIOTest, ShrunkCopyMadeWhileDecodingMatchesTheUprightPicture)
     EXPECT_TRUE(reduce.Reduced.Empty());
 }
 
+// The editor's JPEG load reads the file piece by piece: a colour profile
+// whose markers run past the first piece is kept whole, and the same file cut
+// inside the picture's data is refused.
+TEST_F(ImageIOTest, PieceByPieceLoadKeepsALargeProfileAndRefusesACutFile)
+{
+    const QString path = Path(QStringLiteral("profile.jpg"));
+    ASSERT_TRUE(SaveImageFile(path, Pattern(640, 480), {}, nullptr));
+    constexpr int kSize = 600 * 1024;
+    QByteArray icc(kSize, '\0');
+    for (int i = 4; i < kSize; ++i)
+        icc[i] = char(i * 7 + i / 251);
+    for (int k = 0; k < 4; ++k)
+        icc[k] = char(uint32_t(kSize) >> (24 - 8 * k));
+    {
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        image->readMetadata();
+        Exiv2::DataBuf profile(reinterpret_cast<const Exiv2::byte*>(icc.constData()), long(kSize));
+        image->setIccProfile(profile);
+        image->writeMetadata();
+    }
+    TBitmap32 picture;
+    TImageIOParams params;
+    QString error;
+    ASSERT_TRUE(LoadImageFile32(path, picture, &params, &error, TImageLoadOptions{})) << error.toStdString();
+    EXPECT_EQ(picture.Width(), 640);
+    EXPECT_EQ(params.IccProfile, icc);
+
+    QFile whole(path);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cut = Path(QStringLiteral("cut.jpg"));
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() - 2000));
+    out.close();
+    TBitmap32 kept(3, 3);
+    EXPECT_FALSE(LoadImageFile32(cut, kept, &params, &error, TImageLoadOptions{}));
+    EXPECT_EQ(error, DamagedImageMessage());
+    EXPECT_EQ(kept.Width(), 3);
+}
+
 TEST_F(ImageIOTest, JpegSaveWritesSoftwareKeepsCameraDataAndResetsOrientation)
 {
     const QString src = Path("camera.jpg");

@@ -8,6 +8,9 @@
 #include "platform/imagesuite/ImageIOInternal.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <unistd.h>
 
 #include "platform/parallel/ParallelFor.h"
 
@@ -143,10 +146,15 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
         error = QStringLiteral("Файл не найден: %1").arg(fileName);
         return false;
     }
-    QByteArray data;
-    if (!ReadWholeFile(fileName, data, 1024LL * 1024 * 1024, &error))
+    // The file is read piece by piece as the decoder goes: its bytes are
+    // never held whole.
+    constexpr qint64 kMaxFileBytes = 1024LL * 1024 * 1024;
+    qint64 size = 0;
+    const int fd = OpenFileForReading(fileName, kMaxFileBytes, &size, &error);
+    if (fd < 0)
         return false;
-    if (data.isEmpty()) {
+    const auto closeFile = qScopeGuard([fd] { close(fd); });
+    if (size == 0) {
         error = QStringLiteral("Файл пуст: %1").arg(fileName);
         return false;
     }
@@ -191,7 +199,8 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
             if (behind)
                 behind->RowsFinished(y + count);
         }};
-    if (!imageio::DecodeJpeg(data, params, options, target, error)) {
+    QByteArray head;
+    if (!imageio::DecodeJpegFile(fd, kMaxFileBytes, head, params, options, target, error)) {
         behind.reset();
         return false;
     }
@@ -200,8 +209,7 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
     // A full load can be saved again: the colour profile, XMP and IPTC go
     // with it. Previews skip the extra parse.
     if (options.RequestedWidth <= 0 || options.RequestedHeight <= 0)
-        imageio::ReadKeptMetadata(data, params);
-    data = QByteArray();  // the file's bytes go before a turn takes memory
+        imageio::ReadKeptMetadata(head, params);
     TBitmap32 reduced;
     const int factor = reducer.Factor();
     if (reducer.Done())
