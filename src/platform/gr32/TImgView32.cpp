@@ -252,7 +252,9 @@ int TImgView32::ReductionFactorAt(double scale)
 
 void TImgView32::OfferReducedCopy(TBitmap32&& reduced, int factor)
 {
-    if (factor < 2 || reduced.Empty() || m_bitmap.Empty() || reduced.Width() != (m_bitmap.Width() + factor - 1) / factor ||
+    if (factor < 2 || reduced.Empty() || m_bitmap.Empty())
+        return;
+    if (reduced.Width() != (m_bitmap.Width() + factor - 1) / factor ||
         reduced.Height() != (m_bitmap.Height() + factor - 1) / factor)
         return;
     m_reduced = std::move(reduced);
