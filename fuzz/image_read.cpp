@@ -1,4 +1,5 @@
 // Feeds arbitrary bytes to the file readers through the extension dispatch.
+#include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
 
 #include <QFile>
@@ -28,5 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TImageLoadOptions options;
     options.MaxPixels = 4 * 1000 * 1000;   // stay inside the fuzzer's memory limit
     LoadImageFile(path, out, &params, &error, options);
+    // The editor's own open road: straight into 32-bit pixels, a JPEG read
+    // from its file piece by piece.
+    TBitmap32 picture;
+    TImageIOParams params32;
+    LoadImageFile32(path, picture, &params32, &error, options);
     return 0;
 }

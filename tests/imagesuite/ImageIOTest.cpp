@@ -1,5 +1,7 @@
 #include "ImageTestUtil.h"
 
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/JpegEncoder.h"
 #include "support/TestFiles.h"
@@ -297,6 +299,97 @@ TEST_F(ImageIOTest, ExifOrientationTurnsThePictureUpright)
         for (int k = 0; k < 4; ++k)
             EXPECT_LE(MaxChannelDiff(got[k], expected[o][k]), 8) << "corner " << k;
     }
+}
+
+// The view's shrunk copy made while a JPEG decodes is the one the view would
+// make from the upright picture, for every turn the factor divides the sides
+// for; the factor is asked for the upright size. Where it does not divide
+// them, or the format decodes elsewhere, no copy is made.
+TEST_F(ImageIOTest, ShrunkCopyMadeWhileDecodingMatchesTheUprightPicture)
+{
+    struct Case {
+        int w, h, orientation;
+        bool copy;
+    };
+    const Case cases[] = {{64, 32, 1, true}, {64, 32, 3, true}, {64, 32, 6, true}, {64, 32, 7, true},
+                          {66, 30, 1, true}, {66, 30, 6, false}, {66, 30, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", orientation " << c.orientation);
+        const QString path = Path(QStringLiteral("r%1.jpg").arg(c.orientation));
+        ASSERT_TRUE(SaveImageFile(path, Pattern(c.w, c.h), {}, nullptr));
+        SetJpegExif(path, c.orientation, nullptr);
+        const bool turned = c.orientation >= 5;
+        QSize asked;
+        TReduceWhileLoading reduce;
+        reduce.FactorFor = [&](int w, int h) {
+            asked = QSize(w, h);
+            return 4;
+        };
+        TBitmap32 picture;
+        QString error;
+        ASSERT_TRUE(LoadImageFile32(path, picture, nullptr, &error, TImageLoadOptions{}, &reduce))
+            << error.toStdString();
+        EXPECT_EQ(asked, turned ? QSize(c.h, c.w) : QSize(c.w, c.h));
+        ASSERT_EQ(picture.Width(), asked.width());
+        if (!c.copy) {
+            EXPECT_TRUE(reduce.Reduced.Empty());
+            EXPECT_EQ(reduce.Factor, 0);
+            continue;
+        }
+        TBitmap32 expected;
+        ReduceBitmapBox(picture, 4, expected);
+        EXPECT_EQ(reduce.Factor, 4);
+        EXPECT_EQ(reduce.Reduced, expected);
+    }
+
+    const QString png = Path(QStringLiteral("r.png"));
+    ASSERT_TRUE(SaveImageFile(png, Pattern(64, 32), {}, nullptr));
+    TReduceWhileLoading reduce;
+    reduce.FactorFor = [](int, int) { return 4; };
+    TBitmap32 picture;
+    ASSERT_TRUE(LoadImageFile32(png, picture, nullptr, nullptr, TImageLoadOptions{}, &reduce));
+    EXPECT_TRUE(reduce.Reduced.Empty());
+}
+
+// The editor's JPEG load reads the file piece by piece: a colour profile
+// whose markers run past the first piece is kept whole, and the same file cut
+// inside the picture's data is refused.
+TEST_F(ImageIOTest, PieceByPieceLoadKeepsALargeProfileAndRefusesACutFile)
+{
+    const QString path = Path(QStringLiteral("profile.jpg"));
+    ASSERT_TRUE(SaveImageFile(path, Pattern(640, 480), {}, nullptr));
+    constexpr int kSize = 600 * 1024;
+    QByteArray icc(kSize, '\0');
+    for (int i = 4; i < kSize; ++i)
+        icc[i] = char(i * 7 + i / 251);
+    for (int k = 0; k < 4; ++k)
+        icc[k] = char(uint32_t(kSize) >> (24 - 8 * k));
+    {
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        image->readMetadata();
+        Exiv2::DataBuf profile(reinterpret_cast<const Exiv2::byte*>(icc.constData()), long(kSize));
+        image->setIccProfile(profile);
+        image->writeMetadata();
+    }
+    TBitmap32 picture;
+    TImageIOParams params;
+    QString error;
+    ASSERT_TRUE(LoadImageFile32(path, picture, &params, &error, TImageLoadOptions{})) << error.toStdString();
+    EXPECT_EQ(picture.Width(), 640);
+    EXPECT_EQ(params.IccProfile, icc);
+
+    QFile whole(path);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cut = Path(QStringLiteral("cut.jpg"));
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() - 2000));
+    out.close();
+    TBitmap32 kept(3, 3);
+    EXPECT_FALSE(LoadImageFile32(cut, kept, &params, &error, TImageLoadOptions{}));
+    EXPECT_EQ(error, DamagedImageMessage());
+    EXPECT_EQ(kept.Width(), 3);
 }
 
 TEST_F(ImageIOTest, JpegSaveWritesSoftwareKeepsCameraDataAndResetsOrientation)

@@ -180,9 +180,22 @@ bool TMainForm::OpenDifferentTypes(QString& curFileName, bool showRAWDlg, bool, 
         options.ApplyOrientation = false;
     }
     TImageIOParams params;
-    // Straight into 32-bit memory that the view takes over without a copy.
-    if (!LoadImageFile32(curFileName, IEN->Picture, &params, error, options))
+    // Straight into 32-bit memory that the view takes over without a copy;
+    // the shrunk copy the view draws a fitted picture from is made from the
+    // rows as they are decoded.
+    TReduceWhileLoading reduce;
+    reduce.FactorFor = [this](int w, int h) {
+        const QSize area = ExpectedViewArea();
+        if (area.width() <= 0 || area.height() <= 0)
+            return 0;
+        return TImgView32::ReductionFactorAt(FitZoom(w, h, area) / 100.0);
+    };
+    OpenedReducedCopy = TBitmap32();
+    OpenedReducedFactor = 0;
+    if (!LoadImageFile32(curFileName, IEN->Picture, &params, error, options, &reduce))
         return false;
+    OpenedReducedCopy = std::move(reduce.Reduced);
+    OpenedReducedFactor = reduce.Factor;
     IEN->Params = params;
     if (params.FileType != TImageFileFormat::CameraRaw)
         dpiCurImg = params.DpiX > 0 ? params.DpiX : DefaultPictureDpi;
@@ -247,6 +260,9 @@ void TMainForm::OpenNewFile(const QString& fileName)
     StatusPanels[0]->setText(CurrentFileName);
     ImgView->Changed();
     ScaleFitImg();
+    ImgView->OfferReducedCopy(std::move(OpenedReducedCopy), OpenedReducedFactor);
+    OpenedReducedCopy = TBitmap32();
+    OpenedReducedFactor = 0;
     RunHooks(TMainFormStage::NewDocument);
     OtherMainForm->SetPanelNexPhotoSize();
     OtherMainForm->SetToolbarBtnVisible();

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <cmath>
@@ -102,17 +104,7 @@ void TMainForm::ScaleFitImg()
 {
     if (!HasPicture())
         return;
-    const double pw = ImgView->Bitmap().Width();
-    const double ph = ImgView->Bitmap().Height();
-    // The whole client area, as if no scroll bar were showing: after the fit
-    // none is needed.
-    const double cw = ImgView->contentsRect().width();
-    const double ch = ImgView->contentsRect().height();
-    double zoom = 100.0;
-    if (!(cw - 50 >= pw && ch - 50 >= ph)) {
-        const double f = pw / ph >= cw / ch ? cw / pw : ch / ph;
-        zoom = RoundTo3(f / 1.1) * 100.0;
-    }
+    double zoom = FitZoom(ImgView->Bitmap().Width(), ImgView->Bitmap().Height(), ImgView->contentsRect().size());
     ImgView->SetScale(zoom / 100.0);
     zoom *= PreviewReduction;  // what the picture itself is drawn at
     CanZoom = false;
@@ -123,6 +115,44 @@ void TMainForm::ScaleFitImg()
     // move of the slider by the user must zoom all the same.
     CanZoom = true;
     ScaleLabel->setText(PercentText(zoom));
+}
+
+double TMainForm::FitZoom(double pw, double ph, const QSize& area) const
+{
+    // The whole client area, as if no scroll bar were showing: after the fit
+    // none is needed.
+    const double cw = area.width();
+    const double ch = area.height();
+    if (pw <= 0 || ph <= 0 || (cw - 50 >= pw && ch - 50 >= ph))
+        return 100.0;
+    const double f = pw / ph >= cw / ch ? cw / pw : ch / ph;
+    return RoundTo3(f / 1.1) * 100.0;
+}
+
+QSize TMainForm::ExpectedViewArea() const
+{
+    // A window the window manager is still to maximize (a photo named on the
+    // command line opens this early) gives the view what it grows by; the
+    // title bar is not known before the window is framed.
+    QSize growth(0, 0);
+    if (isMaximized() && screen()) {
+        const QSize frame = frameGeometry().size() - size();
+        growth = (screen()->availableGeometry().size() - frame - size()).expandedTo(QSize(0, 0));
+    }
+    if (ImgView->isVisibleTo(this))
+        return ImgView->contentsRect().size() + growth;
+    // The start panel is up: the editor's layout will take the side panel,
+    // the tool column and the two bars from the client panel.
+    QSize area = TLPanel->size();
+    if (!SidePanel->isVisibleTo(this))
+        area.rwidth() -= SidePanel->width();
+    if (!CoolBar->isVisibleTo(this) && !ToolPanelHidden)
+        area.rwidth() -= CoolBar->width();
+    if (!pnlImage->isVisibleTo(this))
+        area.rheight() -= pnlImage->height();
+    if (!CoolBar2->isVisibleTo(this))
+        area.rheight() -= std::max(CoolBar2->height(), CoolBar2->sizeHint().height());
+    return area + growth;
 }
 
 void TMainForm::N1001Click()

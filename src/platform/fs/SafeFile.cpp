@@ -208,33 +208,49 @@ bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
     return file.Open(error) && file.Write(bytes.constData(), size_t(bytes.size()), error) && file.Commit(error);
 }
 
-bool ReadWholeFile(const QString& path, QByteArray& out, qint64 maxBytes, QString* error)
+int OpenFileForReading(const QString& path, qint64 maxBytes, qint64* size, QString* error)
 {
-    out.clear();
     // Non-blocking open: a FIFO put in place of a file must not wait for a
     // writer. Links are followed; whatever they lead to must be a regular
     // file (a device or a FIFO has no size to trust and may never end).
     const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return Fail(error, QString::fromLocal8Bit(strerror(errno)));
-    const auto closeFd = [fd] { close(fd); };
+    if (fd < 0) {
+        Fail(error, QString::fromLocal8Bit(strerror(errno)));
+        return -1;
+    }
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         const int err = errno;
-        closeFd();
-        return Fail(error, QString::fromLocal8Bit(strerror(err)));
+        close(fd);
+        Fail(error, QString::fromLocal8Bit(strerror(err)));
+        return -1;
     }
     if (!S_ISREG(st.st_mode)) {
-        closeFd();
-        return Fail(error, QStringLiteral("not a regular file"));
+        close(fd);
+        Fail(error, QStringLiteral("not a regular file"));
+        return -1;
     }
     if (st.st_size > maxBytes) {
-        closeFd();
-        return Fail(error, QStringLiteral("file too large"));
+        close(fd);
+        Fail(error, QStringLiteral("file too large"));
+        return -1;
     }
+    if (size)
+        *size = qint64(st.st_size);
+    return fd;
+}
+
+bool ReadWholeFile(const QString& path, QByteArray& out, qint64 maxBytes, QString* error)
+{
+    out.clear();
+    qint64 size = 0;
+    const int fd = OpenFileForReading(path, maxBytes, &size, error);
+    if (fd < 0)
+        return false;
+    const auto closeFd = [fd] { close(fd); };
     // The size is only a hint (the file may grow while it is read): read up
     // to the cap and one byte more, and refuse a file that goes past it.
-    qint64 capacity = std::min<qint64>(qint64(st.st_size) + 1, maxBytes + 1);
+    qint64 capacity = std::min<qint64>(size + 1, maxBytes + 1);
     QByteArray buffer;
     buffer.resize(qsizetype(std::max<qint64>(capacity, 1)));
     // A photo's bytes: a few huge pages rather than thousands of small ones.

@@ -61,6 +61,12 @@ constexpr qint64 kMaxSettingsFileBytes = 4 * 1024 * 1024;
 bool ReadWholeFile(const QString& path, QByteArray& out, qint64 maxBytes = 64 * 1024 * 1024,
                    QString* error = nullptr);
 
+// Opens a file for reading by the same rules (a regular file, links
+// followed, never waited on, at most maxBytes by its size); the descriptor,
+// which the caller closes, or -1 with a reason. A reader that streams the
+// file still stops at maxBytes itself: the size is only a hint.
+int OpenFileForReading(const QString& path, qint64 maxBytes, qint64* size = nullptr, QString* error = nullptr);
+
 // True when path (after following links) is a regular file.
 bool IsRegularFile(const QString& path);
 

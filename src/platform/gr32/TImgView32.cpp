@@ -238,14 +238,27 @@ void TImgView32::resizeEvent(QResizeEvent* event)
 
 void TImgView32::scrollContentsBy(int, int) { viewport()->update(); }
 
-int TImgView32::ReductionFactor() const
+int TImgView32::ReductionFactor() const { return ReductionFactorAt(m_scale); }
+
+int TImgView32::ReductionFactorAt(double scale)
 {
     // Below half size, draw from a copy shrunk by the largest power of two
     // that still leaves it at least as big as what the screen shows.
     int factor = 1;
-    while (m_scale * factor * 2 <= 1.0 && factor < 256)
+    while (scale * factor * 2 <= 1.0 && factor < 256)
         factor *= 2;
     return factor;
+}
+
+void TImgView32::OfferReducedCopy(TBitmap32&& reduced, int factor)
+{
+    if (factor < 2 || reduced.Empty() || m_bitmap.Empty())
+        return;
+    if (reduced.Width() != (m_bitmap.Width() + factor - 1) / factor ||
+        reduced.Height() != (m_bitmap.Height() + factor - 1) / factor)
+        return;
+    m_reduced = std::move(reduced);
+    m_reducedFactor = factor;
 }
 
 const TBitmap32& TImgView32::ReducedCopy(int factor)

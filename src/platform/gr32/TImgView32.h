@@ -66,6 +66,13 @@ public:
     // The shrink factor of the copy the view draws from at the current scale
     // (1: the picture itself).
     int ReductionFactor() const;
+    // The same for a picture shown at `scale`.
+    static int ReductionFactorAt(double scale);
+    // Hands over a copy of the present picture reduced by `factor`, made
+    // elsewhere (while the picture was decoded); it must be what
+    // ReduceBitmapBox(Bitmap(), factor) gives. Paints at that factor draw
+    // from it until the picture changes, instead of reducing the picture.
+    void OfferReducedCopy(TBitmap32&& reduced, int factor);
     // How often the reduced copy has been built (for checks of the cache).
     int ReducedBuilds() const { return m_reducedBuilds; }
 

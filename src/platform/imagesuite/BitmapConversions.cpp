@@ -1,18 +1,23 @@
 #include "platform/imagesuite/BitmapConversions.h"
 
 #include "platform/gr32/AlphaMix.h"
+#include "platform/gr32/BoxReducer.h"
 
 #include "platform/fs/SafeFile.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/ImageIOInternal.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <unistd.h>
 
 #include "platform/parallel/ParallelFor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -134,44 +139,95 @@ void OrientBitmap32(TBitmap32& bmp, int orientation)
 // JPEG straight into 32-bit pixels, without an intermediate 24-bit copy and
 // without clearing memory the decoder overwrites.
 bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams& params,
-                        const TImageLoadOptions& options, QString& error)
+                        const TImageLoadOptions& options, QString& error, TReduceWhileLoading* reduce = nullptr)
 {
     const QFileInfo info(fileName);
     if (!info.exists() || !info.isFile()) {
         error = QStringLiteral("Файл не найден: %1").arg(fileName);
         return false;
     }
-    QByteArray data;
-    if (!ReadWholeFile(fileName, data, 1024LL * 1024 * 1024, &error))
+    // The file is read piece by piece as the decoder goes: its bytes are
+    // never held whole.
+    constexpr qint64 kMaxFileBytes = 1024LL * 1024 * 1024;
+    qint64 size = 0;
+    const int fd = OpenFileForReading(fileName, kMaxFileBytes, &size, &error);
+    if (fd < 0)
         return false;
-    if (data.isEmpty()) {
+    const auto closeFile = qScopeGuard([fd] { close(fd); });
+    if (size == 0) {
         error = QStringLiteral("Файл пуст: %1").arg(fileName);
         return false;
     }
     const imageio::TLoadLimitScope limit(options.MaxPixels);
     TBitmap32 decoded;
+    TColor32* bits = nullptr;
+    TBoxReducer reducer;
+    // The shrunk copy is made on a thread of its own behind the decoder
+    // (which has none), so the photo is on show no later for it.
+    std::optional<TBoxReducerBehind> behind;
+    if (reduce) {
+        reduce->Reduced = TBitmap32();
+        reduce->Factor = 0;
+    }
     const imageio::TJpegTarget target{
         true,
         [&](int w, int h) {
             try {
                 decoded.SetSizeUninitialized(w, h);
+                bits = decoded.Bits();
+                if (reduce && reduce->FactorFor) {
+                    // The factor is asked for the picture as it will stand.
+                    const bool turned = options.ApplyOrientation && params.EXIF_Orientation >= 5;
+                    const int factor = turned ? reduce->FactorFor(h, w) : reduce->FactorFor(w, h);
+                    if (factor >= 2 && factor <= 256) {
+                        reducer.Start(w, h, factor);
+                        behind.emplace(reducer, bits, w, qv::ParallelThreadCount() > 1);
+                    }
+                }
                 return true;
             } catch (const std::bad_alloc&) {
                 return false;
             }
         },
-        [&](int y) { return reinterpret_cast<uint8_t*>(decoded.ScanLine(y)); },
-        [&] { decoded.Delete(); }};
-    if (!imageio::DecodeJpeg(data, params, options, target, error))
+        [&](int y) { return reinterpret_cast<uint8_t*>(bits + size_t(y) * size_t(decoded.Width())); },
+        [&] {
+            if (behind)
+                behind->Stop();  // before the rows it reads go
+            decoded.Delete();
+        },
+        [&](int y, int count) {
+            if (behind)
+                behind->RowsFinished(y + count);
+        }};
+    QByteArray head;
+    if (!imageio::DecodeJpegFile(fd, kMaxFileBytes, head, params, options, target, error)) {
+        behind.reset();
         return false;
+    }
+    if (behind)
+        behind->Finish();
     // A full load can be saved again: the colour profile, XMP and IPTC go
     // with it. Previews skip the extra parse.
     if (options.RequestedWidth <= 0 || options.RequestedHeight <= 0)
-        imageio::ReadKeptMetadata(data, params);
-    data = QByteArray();  // the file's bytes go before a turn takes memory
-    if (options.ApplyOrientation)
+        imageio::ReadKeptMetadata(head, params);
+    TBitmap32 reduced;
+    const int factor = reducer.Factor();
+    if (reducer.Done())
+        reduced = reducer.Take();
+    if (options.ApplyOrientation && params.EXIF_Orientation >= 2 && params.EXIF_Orientation <= 8) {
         OrientBitmap32(decoded, params.EXIF_Orientation);
+        // Turning and shrinking give the same copy in either order only when
+        // every block is whole.
+        if (!reduced.Empty() && decoded.Width() % factor == 0 && decoded.Height() % factor == 0)
+            OrientBitmap32(reduced, params.EXIF_Orientation);
+        else
+            reduced = TBitmap32();
+    }
     out = std::move(decoded);
+    if (reduce && !reduced.Empty()) {
+        reduce->Reduced = std::move(reduced);
+        reduce->Factor = factor;
+    }
     return true;
 }
 
@@ -216,7 +272,7 @@ TBitmap32& IEBitmapToBitmap32(const TIEBitmap& src, TBitmap32& dst, bool resize)
 }
 
 bool LoadImageFile32(const QString& path, TBitmap32& out, TImageIOParams* params, QString* error,
-                     const TImageLoadOptions& options)
+                     const TImageLoadOptions& options, TReduceWhileLoading* reduce)
 {
     TImageIOParams local;
     TImageIOParams& p = params ? *params : local;
@@ -228,7 +284,7 @@ bool LoadImageFile32(const QString& path, TBitmap32& out, TImageIOParams* params
         if (format == TImageFileFormat::Jpeg) {
             p = TImageIOParams();
             p.FileType = format;
-            ok = LoadJpegToBitmap32(path, out, p, options, err);
+            ok = LoadJpegToBitmap32(path, out, p, options, err, reduce);
         } else {
             // The other readers give 24-bit rows (and alpha); they are widened
             // row by row on the worker threads, then the 24-bit copy goes.

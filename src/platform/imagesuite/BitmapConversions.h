@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <functional>
+
 struct TFloatRect {
     float Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
@@ -37,10 +39,22 @@ TBitmap32& IEBitmapToBitmap32(const TIEBitmap& src, TBitmap32& dst, bool resize)
 // messages, turned upright by options), but into 32-bit pixels: JPEG decodes
 // straight into them, other formats are widened row by row. out draws
 // blended; on failure it keeps its pixels and *error tells why. Never throws.
+//
+// With `reduce`, a JPEG also gives the view's shrunk copy of the picture
+// (ReduceBitmapBox) made from the rows as they are decoded, so drawing the
+// picture small needs no second pass over it: FactorFor says, from the
+// picture's upright size, by what factor (below 2: none). Reduced is left
+// empty when no copy could be made on the way (other formats, a turn the
+// factor does not divide the sides for).
 struct TImageIOParams;
 struct TImageLoadOptions;
+struct TReduceWhileLoading {
+    std::function<int(int width, int height)> FactorFor;
+    TBitmap32 Reduced;
+    int Factor = 0;
+};
 bool LoadImageFile32(const QString& path, TBitmap32& out, TImageIOParams* params, QString* error,
-                     const TImageLoadOptions& options);
+                     const TImageLoadOptions& options, TReduceWhileLoading* reduce = nullptr);
 
 // Loads a picture file into dst. width/height above 0 ask JPEG files to
 // decode reduced toward that size. ".mask" files are read as JPEG data.

@@ -39,9 +39,16 @@ struct TJpegTarget {
     std::function<bool(int, int)> Allocate;   // false when memory runs out
     std::function<uint8_t*(int)> Row;
     std::function<void()> Release;
+    // Optional: told after rows [y, y + count) have been written.
+    std::function<void(int y, int count)> RowsDone = {};
 };
 bool DecodeJpeg(const QByteArray& data, TImageIOParams& params, const TImageLoadOptions& options,
                 const TJpegTarget& target, QString& error);
+// The same from an open file (OpenFileForReading), read piece by piece, at
+// most maxBytes; `head` gets the file's bytes up to the picture's data (the
+// markers the metadata is kept from).
+bool DecodeJpegFile(int fd, qint64 maxBytes, QByteArray& head, TImageIOParams& params,
+                    const TImageLoadOptions& options, const TJpegTarget& target, QString& error);
 
 // Rows handed to the JPEG encoder, in the same two layouts.
 struct TJpegSource {

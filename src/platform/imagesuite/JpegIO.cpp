@@ -1,10 +1,16 @@
 #include "platform/imagesuite/ImageIOInternal.h"
 #include "platform/imagesuite/JpegEncoder.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
+
+#include <unistd.h>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -110,10 +116,63 @@ void CmykRowToRgb(const JSAMPLE* src, uint8_t* dst, int width, bool inverted, in
     }
 }
 
-}  // namespace
+// A file read in pieces into one small buffer as the decoder asks for them,
+// never more than a cap, so a photo's bytes are neither held whole nor copied
+// into memory of their own.
+struct FileSource {
+    jpeg_source_mgr pub;
+    int fd;
+    qint64 left;  // bytes the cap still allows
+    qint64 read;  // bytes read so far
+    JOCTET* buffer;
+    size_t size;
+};
 
-bool DecodeJpeg(const QByteArray& data, TImageIOParams& params, const TImageLoadOptions& options,
-                const TJpegTarget& target, QString& error)
+void InitFileSource(j_decompress_ptr) {}
+void TermFileSource(j_decompress_ptr) {}
+
+boolean FillFromFile(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    ssize_t n;
+    do
+        n = ::read(src->fd, src->buffer, src->size);
+    while (n < 0 && errno == EINTR);
+    if (n < 0 || n > src->left)
+        ERREXIT(cinfo, JERR_FILE_READ);  // unreadable, or past the cap
+    if (n == 0) {
+        // The file ends inside the picture: a cut file (the warning is an
+        // error here); the end marker keeps the library's state whole.
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        n = 2;
+    } else {
+        src->left -= n;
+        src->read += n;
+    }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = size_t(n);
+    return TRUE;
+}
+
+void SkipInFile(j_decompress_ptr cinfo, long count)
+{
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    if (count <= 0)
+        return;
+    while (count > long(src->pub.bytes_in_buffer)) {
+        count -= long(src->pub.bytes_in_buffer);
+        FillFromFile(cinfo);
+    }
+    src->pub.next_input_byte += count;
+    src->pub.bytes_in_buffer -= size_t(count);
+}
+
+using TSourceSetup = std::function<void(jpeg_decompress_struct&)>;
+
+bool Decode(const TSourceSetup& useSource, const TSourceSetup& afterHeader, TImageIOParams& params,
+            const TImageLoadOptions& options, const TJpegTarget& target, QString& error)
 {
     jpeg_decompress_struct cinfo;
     JpegErrorManager jerr;
@@ -128,10 +187,11 @@ bool DecodeJpeg(const QByteArray& data, TImageIOParams& params, const TImageLoad
         return false;
     }
     jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
-                 static_cast<unsigned long>(data.size()));
+    useSource(cinfo);
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
+    if (afterHeader)
+        afterHeader(cinfo);
     // The saved markers are freed when decoding finishes; take EXIF now
     // (into the caller's object, so a jump out of a later step leaks nothing).
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
@@ -149,6 +209,17 @@ bool DecodeJpeg(const QByteArray& data, TImageIOParams& params, const TImageLoad
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    // The header's resolution and the EXIF block (orientation among them) are
+    // known before the pixels: the target can be made for the picture as it
+    // will stand.
+    if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0) {
+        const double f = cinfo.density_unit == 2 ? 2.54 : 1.0;
+        if (cinfo.density_unit == 1 || cinfo.density_unit == 2) {
+            params.DpiX = cinfo.X_density * f;
+            params.DpiY = cinfo.Y_density * f;
+        }
+    }
+    ParseExif(params);
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     const int bytes = target.Bgra ? 4 : 3;
     cinfo.out_color_space = cmyk ? JCS_CMYK : (target.Bgra ? JCS_EXT_BGRA : JCS_RGB);
@@ -188,20 +259,73 @@ bool DecodeJpeg(const QByteArray& data, TImageIOParams& params, const TImageLoad
                 rows[i] = target.Row(y + i);
             jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n));
         }
+        if (target.RowsDone && int(cinfo.output_scanline) > y)
+            target.RowsDone(y, int(cinfo.output_scanline) - y);
     }
     jpeg_finish_decompress(&cinfo);
     std::free(cmykRow);
     cmykRow = nullptr;
 
-    if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0) {
-        const double f = cinfo.density_unit == 2 ? 2.54 : 1.0;
-        if (cinfo.density_unit == 1 || cinfo.density_unit == 2) {
-            params.DpiX = cinfo.X_density * f;
-            params.DpiY = cinfo.Y_density * f;
-        }
-    }
     jpeg_destroy_decompress(&cinfo);
-    ParseExif(params);
+    return true;
+}
+
+}  // namespace
+
+bool DecodeJpeg(const QByteArray& data, TImageIOParams& params, const TImageLoadOptions& options,
+                const TJpegTarget& target, QString& error)
+{
+    const auto memory = [&](jpeg_decompress_struct& cinfo) {
+        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
+                     static_cast<unsigned long>(data.size()));
+    };
+    return Decode(memory, {}, params, options, target, error);
+}
+
+bool DecodeJpegFile(int fd, qint64 maxBytes, QByteArray& head, TImageIOParams& params,
+                    const TImageLoadOptions& options, const TJpegTarget& target, QString& error)
+{
+    head.clear();
+    constexpr size_t kPiece = 256 * 1024;
+    const std::unique_ptr<JOCTET[]> buffer(new (std::nothrow) JOCTET[kPiece]);
+    if (!buffer) {
+        error = QStringLiteral("Недостаточно памяти для изображения");
+        return false;
+    }
+    FileSource source{};
+    source.fd = fd;
+    source.left = maxBytes;
+    source.buffer = buffer.get();
+    source.size = kPiece;
+    qint64 headBytes = 0;
+    const auto file = [&](jpeg_decompress_struct& cinfo) {
+        source.pub.init_source = InitFileSource;
+        source.pub.fill_input_buffer = FillFromFile;
+        source.pub.skip_input_data = SkipInFile;
+        source.pub.resync_to_restart = jpeg_resync_to_restart;
+        source.pub.term_source = TermFileSource;
+        cinfo.src = &source.pub;
+    };
+    // The markers before the picture's data (where the colour profile, XMP
+    // and IPTC live) are what was read up to the end of the header.
+    const auto header = [&](jpeg_decompress_struct&) {
+        headBytes = source.read - qint64(source.pub.bytes_in_buffer);
+    };
+    if (!Decode(file, header, params, options, target, error))
+        return false;
+    if (headBytes > 0) {
+        head.resize(qsizetype(headBytes));
+        qint64 have = 0;
+        while (have < headBytes) {
+            const ssize_t n = ::pread(fd, head.data() + have, size_t(headBytes - have), off_t(have));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            have += n;
+        }
+        head.resize(qsizetype(have));
+    }
     return true;
 }
 

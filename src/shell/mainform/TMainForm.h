@@ -134,6 +134,10 @@ public:
     // when it cannot be read.
     bool OpenDifferentTypes(QString& curFileName, bool showRAWDlg, bool createIEFromB32, bool isPreview,
                             QString* error);
+    // The view's shrunk copy of the picture OpenDifferentTypes decoded, made
+    // on the way (factor 0: none); the open hands it to the view.
+    TBitmap32 OpenedReducedCopy;
+    int OpenedReducedFactor = 0;
     void N22Click();
     void N70Click();
     // Replaces the history with one first point of the current picture.
@@ -361,6 +365,13 @@ public:
     bool ImgViewMouseWheel(bool up, const QPoint& globalPos);
     bool PointInComp(const QPoint& globalPos, const QWidget* comp) const;
     void ScaleFitImg();
+    // The zoom in percent ScaleFitImg gives a picture of pw x ph in a view
+    // whose client area is `area`.
+    double FitZoom(double pw, double ph, const QSize& area) const;
+    // The view's client area once a picture shows: its own, or while the
+    // start panel is up (the view hidden) what the editor's layout will leave
+    // it, as near as the panels' sizes tell.
+    QSize ExpectedViewArea() const;
     void N10Click() { ScaleFitImg(); }
     void N1001Click();
     void SetImageScale(double percent);

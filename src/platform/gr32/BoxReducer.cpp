@@ -1,0 +1,172 @@
+#include "platform/gr32/BoxReducer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+#include <system_error>
+#include <utility>
+
+void TBoxReducer::Start(int width, int height, int factor)
+{
+    if (width <= 0 || height <= 0 || factor < 2 || factor > 256)
+        throw std::bad_alloc();
+    m_width = width;
+    m_height = height;
+    m_factor = factor;
+    m_rows = 0;
+    m_bandRows = 0;
+    m_sums.assign(size_t(width) * 4, 0);
+    m_out = TBitmap32();
+    m_out.SetSizeUninitialized((width + factor - 1) / factor, (height + factor - 1) / factor);
+}
+
+void TBoxReducer::AddRow(const TColor32* row)
+{
+    if (m_factor <= 0 || m_rows >= m_height)
+        return;
+    const auto* __restrict bytes = reinterpret_cast<const uint8_t*>(row);
+    uint16_t* __restrict sums = m_sums.data();
+    const size_t n = size_t(m_width) * 4;
+    // Byte lanes, widened and added: the compiler turns both loops into
+    // vector code.
+    if (m_bandRows == 0) {
+        for (size_t i = 0; i < n; ++i)
+            sums[i] = bytes[i];
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            sums[i] = uint16_t(sums[i] + bytes[i]);
+    }
+    ++m_rows;
+    ++m_bandRows;
+    if (m_bandRows == m_factor || m_rows == m_height) {
+        EmitRow(m_bandRows);
+        m_bandRows = 0;
+    }
+}
+
+void TBoxReducer::EmitRow(int bandRows)
+{
+    const int oy = (m_rows - 1) / m_factor;
+    const int ow = m_out.Width();
+    TColor32* out = m_out.ScanLine(oy);
+    const uint16_t* s = m_sums.data();
+    for (int ox = 0; ox < ow; ++ox) {
+        const int x0 = ox * m_factor;
+        const int x1 = std::min(m_width, x0 + m_factor);
+        // The same sums, rounding and division as ReduceBitmapBox.
+        uint32_t b = 0, g = 0, r = 0, a = 0;
+        for (int x = x0; x < x1; ++x) {
+            const uint16_t* p = s + size_t(x) * 4;
+            b += p[0];
+            g += p[1];
+            r += p[2];
+            a += p[3];
+        }
+        const uint32_t count = uint32_t(x1 - x0) * uint32_t(bandRows);
+        const uint32_t half = count / 2;
+        if (std::has_single_bit(count)) {
+            // Whole blocks of a power-of-two factor: a shift is the division.
+            const int shift = std::countr_zero(count);
+            out[ox] = (((a + half) >> shift) << 24) | (((r + half) >> shift) << 16) | (((g + half) >> shift) << 8) |
+                      ((b + half) >> shift);
+        } else {
+            out[ox] = (((a + half) / count) << 24) | (((r + half) / count) << 16) | (((g + half) / count) << 8) |
+                      ((b + half) / count);
+        }
+    }
+}
+
+TBitmap32 TBoxReducer::Take()
+{
+    TBitmap32 result;
+    if (Done())
+        result = std::move(m_out);
+    m_out = TBitmap32();
+    m_sums = std::vector<uint16_t>();
+    m_factor = 0;
+    m_rows = 0;
+    m_bandRows = 0;
+    return result;
+}
+
+TBoxReducerBehind::TBoxReducerBehind(TBoxReducer& reducer, const TColor32* bits, int width, bool threaded)
+    : m_reducer(reducer), m_bits(bits), m_width(width)
+{
+    if (!threaded)
+        return;
+    try {
+        m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the rows are added on the writer's thread.
+    }
+}
+
+void TBoxReducerBehind::Add(int from, int to)
+{
+    for (int y = from; y < to; ++y)
+        m_reducer.AddRow(m_bits + size_t(y) * size_t(m_width));
+}
+
+void TBoxReducerBehind::RowsFinished(int rows)
+{
+    if (!m_thread.joinable()) {
+        Add(m_finished, rows);
+        m_finished = rows;
+        return;
+    }
+    m_finished = rows;
+    // The thread is woken for a batch of rows, not for every one.
+    if (m_finished - m_told < 32)
+        return;
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_told = m_finished;
+    }
+    m_wake.notify_one();
+}
+
+void TBoxReducerBehind::Finish()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_told = m_finished;
+        m_ending = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void TBoxReducerBehind::Stop()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void TBoxReducerBehind::Run()
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    for (;;) {
+        m_wake.wait(hold, [this] { return m_stop || m_ending || m_told > m_added; });
+        if (m_stop)
+            return;
+        const int to = m_told;
+        const bool last = m_ending;
+        hold.unlock();
+        // The writer's rows up to `to` were finished before it said so under
+        // the lock: they are read without it.
+        Add(m_added, to);
+        hold.lock();
+        m_added = to;
+        if (last && m_added == m_told)
+            return;
+    }
+}

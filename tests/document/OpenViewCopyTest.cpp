@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QImage>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "platform/imagesuite/TIEBitmap.h"
+#include "shell/Globals.h"
+#include "shell/mainform/TMainForm.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+// A photo-sized JPEG with detail everywhere, so a shrunk copy made from the
+// wrong rows or at the wrong factor draws differently.
+QString WritePhoto(const QTemporaryDir& dir, const QString& name, int w, int h)
+{
+    TIEBitmap bmp(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            bmp.SetPixel(x, y, uint8_t(x * 3 + y), uint8_t((x / 37 + y / 23) * 40), uint8_t(y * 5 - x));
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, nullptr));
+    return path;
+}
+
+}  // namespace
+
+// Opened fitted to the window, a photo is drawn from the shrunk copy made
+// while it decoded: the view makes none of its own, and what it shows is what
+// the view's own reduction shows. First a photo named on the command line
+// (the start panel up, the view not laid out yet, the window not yet
+// maximized), then a portrait one chosen in the open dialog while the first
+// is on show.
+TEST(OpenFittedPhoto, IsDrawnFromTheCopyMadeWhileDecoding)
+{
+    QTemporaryDir dir;
+    const QString first = WritePhoto(dir, QStringLiteral("first.jpg"), 4000, 3000);
+    const QString second = WritePhoto(dir, QStringLiteral("second.jpg"), 2400, 3200);
+    qvtest::PrepareProgramRun();
+    qvtest::ScriptedDialogs dialogs;
+    TMainForm form(first);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.HasPicture(); }, 10000));
+    TImgView32& view = *form.ImgView;
+
+    // Then the view is told the picture changed, and reduces it itself.
+    int builds = 0;
+    const auto check = [&](int width) {
+        ASSERT_EQ(view.Bitmap().Width(), width);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.windowHandle()));
+        // The window manager has given the window its final size.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return !form.isMaximized() || form.frameGeometry().size() == form.screen()->availableGeometry().size();
+        }, 5000));
+        ASSERT_GE(view.ReductionFactor(), 2) << "the photo is not shown small enough to be reduced";
+        const QImage shown = view.viewport()->grab().toImage();
+        EXPECT_EQ(view.ReducedBuilds(), builds);
+        view.Changed();
+        EXPECT_EQ(view.viewport()->grab().toImage(), shown);
+        builds = view.ReducedBuilds();
+        EXPECT_EQ(builds, 1 + (width == 2400));
+    };
+    check(4000);
+
+    dialogs.File(second);
+    QAction* open = form.Command(QStringLiteral("N68"));
+    ASSERT_NE(open, nullptr);
+    open->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.Bitmap().Width() == 2400; }, 10000));
+    check(2400);
+    ImageModified = false;
+}
