@@ -19,8 +19,10 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace benchsupport {
@@ -172,7 +174,19 @@ std::string PrivateHome()
 
 Work MemcpyOfPicture(size_t bytes)
 {
-    std::shared_ptr<char[]> from(new char[bytes]), to(new char[bytes]);
+    // Both blocks lie in memory as a picture's pixels do (aligned to a huge
+    // page and advised to use them), so the copy pays no more for address
+    // translation than the routines it is set against.
+    const auto block = [bytes] {
+        constexpr size_t kHugePage = size_t(2) << 20;
+        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = nullptr;
+        if (posix_memalign(&p, kHugePage, rounded) != 0)
+            throw std::bad_alloc();
+        madvise(p, rounded, MADV_HUGEPAGE);
+        return std::shared_ptr<char>(static_cast<char*>(p), [](char* q) { std::free(q); });
+    };
+    const std::shared_ptr<char> from = block(), to = block();
     std::memset(from.get(), 1, bytes);
     std::memset(to.get(), 2, bytes);
     return [from, to, bytes] {

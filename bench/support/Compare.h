@@ -76,7 +76,8 @@ void UseProgramFolder();
 // benchmark never touches the user's settings; returns that folder.
 std::string PrivateHome();
 
-// The memory of a 24 MP 32-bit picture copied into memory already in use:
+// The memory of a 24 MP 32-bit picture copied into memory already in use,
+// both blocks laid out as a picture is (huge pages):
 // the memcpy yardstick.
 Work MemcpyOfPicture(size_t bytes);
 
