@@ -331,20 +331,27 @@ TEST(GimpLut, SamePixelsOnAnyNumberOfThreads)
     TLevels l;
     l.low_input[1] = 30;
     l.gamma[0] = 1.7;
-    // A small picture and one past a million pixels (the large-picture path).
-    for (const auto& [w, h] : {std::pair{513, 611}, std::pair{1201, 877}}) {
-        const TBitmap32 src = NoisePicture(w, h, 3);
-        TBitmap32 one = src, many = src;
-        {
-            ThreadCount t(1);
-            ApplyLevels(one, l);
+    // A small picture and one past a million pixels (the large-picture
+    // path), with the byte permutes where the processor has them and without:
+    // the bands (whole rows) start at any alignment.
+    const bool permutes = MapChannelsBytePermutes();
+    for (const bool usePermutes : {true, false}) {
+        SetMapChannelsBytePermutes(usePermutes);
+        for (const auto& [w, h] : {std::pair{513, 611}, std::pair{1201, 877}}) {
+            const TBitmap32 src = NoisePicture(w, h, 3);
+            TBitmap32 one = src, many = src;
+            {
+                ThreadCount t(1);
+                ApplyLevels(one, l);
+            }
+            {
+                ThreadCount t(8);
+                ApplyLevels(many, l);
+            }
+            EXPECT_EQ(one, many) << w << "x" << h << " permutes " << usePermutes;
         }
-        {
-            ThreadCount t(8);
-            ApplyLevels(many, l);
-        }
-        EXPECT_EQ(one, many) << w << "x" << h;
     }
+    SetMapChannelsBytePermutes(permutes);
 }
 
 TEST(GimpColorBar, RampsAndTheHalfRedraw)
