@@ -2,6 +2,7 @@
 #include "bench/support/BenchHome.h"
 #include "bench/support/ProgramFolder.h"
 #include "effects/filters/HueSatLight.h"
+#include "platform/imagesuite/ImageProcOps.h"
 
 #include "platform/parallel/CoreCount.h"
 #include "platform/parallel/ParallelFor.h"
@@ -137,10 +138,12 @@ void CompareOneThread(const std::string& work, const Task& ours, const std::stri
 void PinOneThread()
 {
     qv::SetParallelThreadCount(1);
-    // scripts/bench --avx2: the one routine with a 512-bit path keeps to the
-    // AVX2 path a processor without AVX-512 runs.
-    if (std::getenv("QV_BENCH_AVX2"))
+    // scripts/bench --avx2: the routines with a 512-bit path keep to the
+    // path a processor without AVX-512 runs.
+    if (std::getenv("QV_BENCH_AVX2")) {
         SetHueSatLightLanes(8);
+        SetMapChannelsBytePermutes(false);
+    }
 }
 
 QString BuiltProgramFolder()

@@ -63,8 +63,9 @@ void CompareOneThread(const std::string& work, const Task& ours, const std::stri
 
 // Pins the program's pool to one thread (the state every benchmark starts
 // from, so its Google Benchmark entries run on one thread too). With
-// QV_BENCH_AVX2 set (scripts/bench --avx2) it also keeps hue/saturation/
-// lightness, the program's only 512-bit routine, on its AVX2 path.
+// QV_BENCH_AVX2 set (scripts/bench --avx2) it also keeps the program's
+// 512-bit routines (hue/saturation/lightness, the tone tables' mapper) on the
+// paths a processor without AVX-512 runs.
 void PinOneThread();
 
 // Points the program's folder (ProgramDir) at the build's program folder,

@@ -18,6 +18,7 @@
 #include "corrections/levels/GimpLut.h"
 #include "corrections/levels/LevelsOps.h"
 #include "platform/gr32/TBitmap32.h"
+#include "platform/imagesuite/ImageProcOps.h"
 #include "platform/parallel/ParallelFor.h"
 
 namespace {
@@ -297,24 +298,32 @@ TEST(GimpLut, MapsColoursKeepsAlphaAndSizesTheDestination)
     EXPECT_EQ(src, dst);
     // Every pixel (the unrolled body and its tail, one row and many, a small
     // picture and one large enough for the large-picture path, any alpha)
-    // against the plain lookup, into a new bitmap and in place.
+    // against the plain lookup, into a new bitmap and in place, with the
+    // byte permutes where the processor has them and without.
     struct Size {
         int w, h;
     };
-    for (const Size size : {Size{37, 5}, Size{1, 1}, Size{3, 1}, Size{1031, 1}, Size{1, 9}, Size{1031, 1023}}) {
-        const TBitmap32 noise = NoisePicture(size.w, size.h, 11);
-        TBitmap32 mapped, inPlace = noise;
-        map_through_lut(lut, noise, mapped);
-        map_through_lut(lut, inPlace, inPlace);
-        ASSERT_EQ(mapped, inPlace) << size.w << "x" << size.h;
-        for (int y = 0; y < noise.Height(); ++y)
-            for (int x = 0; x < noise.Width(); ++x) {
-                const TColor32 c = noise.Pixel(x, y);
-                const TColor32 expected = (c & 0xFF000000u) | TColor32(lut.luts[0][(c >> 16) & 0xFF]) << 16 |
-                                          TColor32(lut.luts[1][(c >> 8) & 0xFF]) << 8 | lut.luts[2][c & 0xFF];
-                ASSERT_EQ(mapped.Pixel(x, y), expected) << size.w << "x" << size.h << " at " << x << "," << y;
-            }
+    const bool permutes = MapChannelsBytePermutes();
+    for (const bool usePermutes : {true, false}) {
+        SetMapChannelsBytePermutes(usePermutes);
+        for (const Size size : {Size{37, 5}, Size{1, 1}, Size{3, 1}, Size{15, 1}, Size{16, 1}, Size{17, 3},
+                                Size{1031, 1}, Size{1, 9}, Size{1031, 1023}}) {
+            const TBitmap32 noise = NoisePicture(size.w, size.h, 11);
+            TBitmap32 mapped, inPlace = noise;
+            map_through_lut(lut, noise, mapped);
+            map_through_lut(lut, inPlace, inPlace);
+            ASSERT_EQ(mapped, inPlace) << size.w << "x" << size.h << " permutes " << usePermutes;
+            for (int y = 0; y < noise.Height(); ++y)
+                for (int x = 0; x < noise.Width(); ++x) {
+                    const TColor32 c = noise.Pixel(x, y);
+                    const TColor32 expected = (c & 0xFF000000u) | TColor32(lut.luts[0][(c >> 16) & 0xFF]) << 16 |
+                                              TColor32(lut.luts[1][(c >> 8) & 0xFF]) << 8 | lut.luts[2][c & 0xFF];
+                    ASSERT_EQ(mapped.Pixel(x, y), expected)
+                        << size.w << "x" << size.h << " at " << x << "," << y << " permutes " << usePermutes;
+                }
+        }
     }
+    SetMapChannelsBytePermutes(permutes);
 }
 
 TEST(GimpLut, SamePixelsOnAnyNumberOfThreads)
@@ -322,20 +331,27 @@ TEST(GimpLut, SamePixelsOnAnyNumberOfThreads)
     TLevels l;
     l.low_input[1] = 30;
     l.gamma[0] = 1.7;
-    // A small picture and one past a million pixels (the large-picture path).
-    for (const auto& [w, h] : {std::pair{513, 611}, std::pair{1201, 877}}) {
-        const TBitmap32 src = NoisePicture(w, h, 3);
-        TBitmap32 one = src, many = src;
-        {
-            ThreadCount t(1);
-            ApplyLevels(one, l);
+    // A small picture and one past a million pixels (the large-picture
+    // path), with the byte permutes where the processor has them and without:
+    // the bands (whole rows) start at any alignment.
+    const bool permutes = MapChannelsBytePermutes();
+    for (const bool usePermutes : {true, false}) {
+        SetMapChannelsBytePermutes(usePermutes);
+        for (const auto& [w, h] : {std::pair{513, 611}, std::pair{1201, 877}}) {
+            const TBitmap32 src = NoisePicture(w, h, 3);
+            TBitmap32 one = src, many = src;
+            {
+                ThreadCount t(1);
+                ApplyLevels(one, l);
+            }
+            {
+                ThreadCount t(8);
+                ApplyLevels(many, l);
+            }
+            EXPECT_EQ(one, many) << w << "x" << h << " permutes " << usePermutes;
         }
-        {
-            ThreadCount t(8);
-            ApplyLevels(many, l);
-        }
-        EXPECT_EQ(one, many) << w << "x" << h;
     }
+    SetMapChannelsBytePermutes(permutes);
 }
 
 TEST(GimpColorBar, RampsAndTheHalfRedraw)

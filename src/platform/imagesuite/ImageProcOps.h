@@ -15,6 +15,13 @@ class TBitmap32;
 // like `source` by the caller); alpha is kept. Rows run on the worker threads.
 void MapChannels(const TBitmap32& source, TBitmap32& dest, const uint8_t* r, const uint8_t* g, const uint8_t* b);
 
+// Whether MapChannels looks pixels up with the 512-bit byte permutes (on
+// where the processor has them). Setting false makes it take the path
+// processors without them run (so both can be checked on one machine);
+// true on a processor without them is ignored. The results are the same.
+bool MapChannelsBytePermutes();
+void SetMapChannelsBytePermutes(bool on);
+
 // Hue rotation by Degrees about the grey axis: RGB' = M RGB with
 // M = cos(a) I + (1 - cos(a)) J / 3 + sin(a) K / sqrt(3), J all ones and K
 // the cross-product matrix of (1, 1, 1); greys stay, results clamped.
