@@ -74,6 +74,10 @@ TEST_F(PictureCommandBandsTest, NoCommandAsksThePictureForRowsInsideItsBands)
     QStringList offenders;
     QStringList played;
     for (const TMacroOperationDef& d : MacroOperationTable()) {
+        // A chain of effects, clips or pictures needs its tail of pieces.
+        // The scroll waits for its paper to be chosen in a window of its own.
+        if (d.variableTail || d.id == int(TMacroOperationId::Svit))
+            continue;
         // Each command starts from the photo as opened, shared with its copies.
         form->ImgView->Bitmap() = opened;
         form->BaseBitmap = opened;
