@@ -82,6 +82,12 @@ TEST_F(PictureCommandBandsTest, NoCommandAsksThePictureForRowsInsideItsBands)
         form->ImgView->Bitmap() = opened;
         form->BaseBitmap = opened;
         form->ImgView->Changed();
+        // Fading needs a change before it: the negative.
+        if (d.id == int(TMacroOperationId::Fade)) {
+            QString invertError;
+            ASSERT_TRUE(form->RunMacroOperation(int(TMacroOperationId::Invert), {}, &invertError))
+                << invertError.toStdString();
+        }
         const long accessesBefore = qv::InBandWriteAccesses();
         const long copiesBefore = qv::InBandCopies();
         bool ok = false;
