@@ -6,6 +6,9 @@
 #include <string>
 
 #include "compositions/montage/LayerGeometry.h"
+#include "corrections/crop/CropPresets.h"
+#include "corrections/fade/FadeOps.h"
+#include "corrections/filters/FilterOps.h"
 #include "corrections/levels/GimpHistogram.h"
 #include "corrections/ops/GeometryOps.h"
 #include "corrections/ops/ToneOps.h"
@@ -17,6 +20,7 @@
 #include "effects/filters/Watercolor.h"
 #include "effects/geometry/Geometry.h"
 #include "platform/gr32/AffineTransform.h"
+#include "platform/gr32/BandAccessCounts.h"
 #include "platform/gr32/QuarterTurns.h"
 #include "platform/gr32/Resamplers.h"
 #include "platform/gr32/TImgView32.h"
@@ -159,6 +163,20 @@ std::vector<RoutineCase> Routines()
              TNoiseRandom rng(6);
              engine.RunClick(b, 3, rng);  // the painting engine's run, no window
          })},
+        {"FadeTowards", inPlace([](TBitmap32& b) { FadeTowards(b, Noise(b.Width(), b.Height(), 3, true), 90); })},
+        {"MaskerFromAMask", inPlace([](TBitmap32& b) { Masker(b, Noise(b.Width() / 2, b.Height() / 2, 4)); })},
+        {"MaskingStretched", inPlace([](TBitmap32& b) {
+             TBitmap32 mask = Noise(b.Width() / 3, b.Height() / 3, 7);
+             Masking(mask, b);
+         })},
+        {"DimOutsideFrame", inPlace([](TBitmap32& b) {
+             DimOutsideFrame(b, TLayerRect{5, 7, 290, 250}, TLayerRect{40, 30, 200, 180}, 0x80000000u);
+         })},
+        {"CropPicture", [](const TBitmap32& s) {
+             TBitmap32 d;
+             CropPicture(s, TLayerRect{13, 9, 250, 201}, d);
+             return d;
+         }},
         {"DisplaceByMap", [](const TBitmap32& s) {
              TBitmap32 d(s.Width(), s.Height());
              DisplaceByMap(s, Noise(s.Width(), s.Height(), 5), d, 12, 30);
@@ -179,7 +197,12 @@ TEST_P(ParallelRoutines, OneThreadAndManyGiveTheSameBits)
     const TBitmap32 single = GetParam().run(src);
     for (int threads : {2, 3, 8}) {
         qv::SetParallelThreadCount(threads);
+        // The bands write through pointers taken before them: a writing
+        // access inside a band takes a lock on every row, and copies a shared
+        // picture on one band while the others wait.
+        const long accessesBefore = qv::InBandWriteAccesses();
         const TBitmap32 many = GetParam().run(src);
+        EXPECT_EQ(qv::InBandWriteAccesses() - accessesBefore, 0) << GetParam().name << " with " << threads << " threads";
         ASSERT_EQ(single.Width(), many.Width());
         ASSERT_EQ(single.Height(), many.Height());
         EXPECT_TRUE(single == many) << GetParam().name << " with " << threads << " threads";

@@ -140,9 +140,10 @@ TBitmap32 MakeDesktopPicture(const TBitmap32& picture, int screenWidth, int scre
     ResizeBitmap32(source, fitted, r.Width(), r.Height(), TKernelResampler(std::make_shared<TTriangleKernel>()));
     TColor32* out = desktop.Bits();  // made unique before the threads start
     const int w = r.Width();
+    const TColor32* const fittedBits = fitted.ConstBits();
     qv::ParallelFor(r.Height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            const TColor32* s = fitted.ScanLine(y);
+            const TColor32* s = fittedBits + size_t(y) * size_t(w);
             TColor32* d = out + size_t(r.Top + y) * size_t(screenWidth) + size_t(r.Left);
             // The desktop shows no transparency: every pixel opaque.
             for (int x = 0; x < w; ++x)

@@ -56,9 +56,13 @@ TBitmap32 RotateBitmapAA(const TBitmap32& src, double angle)
     // edges out instead of cutting them. The samples weigh each colour by
     // its alpha, so the border's black never greys the edge.
     TBitmap32 padded(src.Width() + 2, src.Height() + 2);
+    // Row pointers taken before the bands: a writing access inside them
+    // would take a lock on every row.
+    TColor32* const pBits = padded.Bits();
+    const size_t pw = size_t(padded.Width());
     qv::ParallelFor(src.Height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
-            std::copy(src.ScanLine(y), src.ScanLine(y) + src.Width(), padded.ScanLine(y + 1) + 1);
+            std::copy(src.ScanLine(y), src.ScanLine(y) + src.Width(), pBits + size_t(y + 1) * pw + 1);
     });
     padded.SetDrawMode(TDrawMode::dmOpaque);
 

@@ -253,9 +253,12 @@ bool CropPicture(const TBitmap32& src, const TLayerRect& frame, TBitmap32& out, 
     const int y0 = std::clamp(int(std::nearbyint(r.Top)), 0, src.Height() - h);
     TBitmap32 cut;
     cut.SetSizeUninitialized(w, h);
+    // Row pointers taken before the bands: a writing access inside them
+    // would take a lock on every row.
+    TColor32* const cutBits = cut.Bits();
     qv::ParallelFor(h, [&](int a, int b) {
         for (int y = a; y < b; ++y)
-            std::memcpy(cut.ScanLine(y), src.ScanLine(y0 + y) + x0, size_t(w) * sizeof(TColor32));
+            std::memcpy(cutBits + size_t(y) * size_t(w), src.ScanLine(y0 + y) + x0, size_t(w) * sizeof(TColor32));
     });
     cut.SetDrawMode(src.DrawMode());
     cut.SetMasterAlpha(src.MasterAlpha());
@@ -288,9 +291,11 @@ void DimOutsideFrame(TBitmap32& buffer, const TLayerRect& picture, const TLayerR
         for (int x = x0; x < x1; ++x)
             row[x] = BlendOver(colour, row[x]);
     };
+    // The buffer is made its own before the bands, which then take no lock.
+    TColor32* const bits = buffer.Bits();
     qv::ParallelFor(pb - pt, [&](int a, int b) {
         for (int y = pt + a; y < pt + b; ++y) {
-            TColor32* row = buffer.ScanLine(y);
+            TColor32* row = bits + size_t(y) * size_t(bw);
             if (y < ft || y >= fb) {
                 blend(row, pl, pr);  // above and below the frame: the picture's full width
             } else {

@@ -10,10 +10,13 @@ void FadeTowards(TBitmap32& current, const TBitmap32& previous, uint8_t strength
     const int w = current.Width();
     const uint32_t fa = (255u * strength + 127) / 255;  // an opaque previous pixel's weight
     const uint32_t ia = 255 - fa;
+    // The current picture is shared with the history: it is made its own
+    // here, on every thread, not by the first band while the others wait.
+    TColor32* const cBits = current.Bits();
     qv::ParallelFor(current.Height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const TColor32* p = previous.ScanLine(y);
-            TColor32* c = current.ScanLine(y);
+            TColor32* c = cBits + size_t(y) * size_t(w);
             for (int x = 0; x < w; ++x) {
                 // The history's pictures are opaque: a plain mix of the two,
                 // rounded to nearest ((t + (t >> 8)) >> 8 is t / 255 for t + 128).

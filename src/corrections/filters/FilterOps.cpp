@@ -218,11 +218,14 @@ void Masker(TBitmap32& Pic, const TBitmap32& Mask)
     if (Mask.Empty())
         return;
     const int mw = Mask.Width(), mh = Mask.Height();
+    // Made the picture's own before the bands, which then take no lock.
+    TColor32* const bits = Pic.Bits();
+    const int w = Pic.Width();
     qv::ParallelFor(Pic.Height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            TColor32* row = Pic.ScanLine(y);
+            TColor32* row = bits + size_t(y) * size_t(w);
             const TColor32* m = Mask.ScanLine(std::min(y, mh - 1));
-            for (int x = 0; x < Pic.Width(); ++x)
+            for (int x = 0; x < w; ++x)
                 row[x] = (row[x] & 0x00FFFFFFu) | (TColor32(RedComponent(m[std::min(x, mw - 1)])) << 24);
         }
     });
@@ -235,11 +238,15 @@ void Masking(TBitmap32& Maska, TBitmap32& Picture)
     MakeOpaque(Maska);
     TBitmap32 stretched;
     ResizeBitmap32(Maska, stretched, Picture.Width(), Picture.Height(), TLinearResampler());
+    // Made the picture's own before the bands, which then take no lock.
+    TColor32* const bits = Picture.Bits();
+    const TColor32* const mBits = stretched.ConstBits();
+    const int w = Picture.Width();
     qv::ParallelFor(Picture.Height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            TColor32* row = Picture.ScanLine(y);
-            const TColor32* m = stretched.ScanLine(y);
-            for (int x = 0; x < Picture.Width(); ++x)
+            TColor32* row = bits + size_t(y) * size_t(w);
+            const TColor32* m = mBits + size_t(y) * size_t(w);
+            for (int x = 0; x < w; ++x)
                 row[x] = (row[x] & 0x00FFFFFFu) | (TColor32(Luminance(m[x])) << 24);
         }
     });

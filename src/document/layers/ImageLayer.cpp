@@ -18,9 +18,13 @@ TBitmap32 CopyRegion(const TBitmap32& src, int l, int t, int r, int b)
 {
     TBitmap32 out;
     out.SetSizeUninitialized(r - l, b - t);
+    // Row pointers taken before the bands: a writing access inside them
+    // would take a lock on every row.
+    TColor32* const bits = out.Bits();
+    const size_t ow = size_t(r - l);
     qv::ParallelFor(b - t, [&](int y0, int y1) {
         for (int y = t + y0; y < t + y1; ++y)
-            std::copy(src.ScanLine(y) + l, src.ScanLine(y) + r, out.ScanLine(y - t));
+            std::copy(src.ScanLine(y) + l, src.ScanLine(y) + r, bits + size_t(y - t) * ow);
     });
     return out;
 }

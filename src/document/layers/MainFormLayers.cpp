@@ -24,8 +24,10 @@ void FlattenLayers(const TBitmap32& picture, TLayerCollection& layers, TBitmap32
 {
     out.SetSizeUninitialized(picture.Width(), picture.Height());
     const size_t w = size_t(picture.Width());
+    // Taken before the bands: a writing access inside them takes a lock.
+    TColor32* const bits = out.Bits();
     qv::ParallelFor(picture.Height(), [&](int y0, int y1) {
-        std::memcpy(out.ScanLine(y0), picture.ScanLine(y0), w * size_t(y1 - y0) * sizeof(TColor32));
+        std::memcpy(bits + size_t(y0) * w, picture.ScanLine(y0), w * size_t(y1 - y0) * sizeof(TColor32));
     });
     out.SetDrawMode(picture.DrawMode());
     layers.PaintContentTo(out, TLayerMapping{});

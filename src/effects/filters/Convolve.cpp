@@ -28,12 +28,15 @@ void Convolve3x3(const int (&Kernel)[9], int Divisor, int Bias, TBitmap32& Bitma
     if (W < 3 || H < 3 || Divisor == 0)
         return;
     const TBitmap32 copy = Bitmap;
+    // The copy the writes need is made here, on every thread; the alpha
+    // bytes are never written.
+    TColor32* const bits = Bitmap.BitsKeepingAlpha();
     qv::ParallelFor(H - 2, [&](int b0, int b1) {
         for (int y = b0 + 1; y < b1 + 1; ++y) {
             const uint8_t* rows[3] = {reinterpret_cast<const uint8_t*>(copy.ScanLine(y - 1)),
                                       reinterpret_cast<const uint8_t*>(copy.ScanLine(y)),
                                       reinterpret_cast<const uint8_t*>(copy.ScanLine(y + 1))};
-            uint8_t* out = reinterpret_cast<uint8_t*>(Bitmap.ScanLine(y));
+            uint8_t* out = reinterpret_cast<uint8_t*>(bits + size_t(y) * size_t(W));
             for (int x = 1; x < W - 1; ++x)
                 for (int c = 0; c < 3; ++c) {
                     int sum = 0;

@@ -226,11 +226,14 @@ TEffectResult ApplyPictureMix(TBitmap32& Imaga, const TPictureMixParams& p, cons
         if (p.MixBlur)
             ResizeBitmap32(mask, scaledMask, iw, ih, TLinearResampler());
         TColor32* const out = sized.Bits();
+        // Read through pointers taken here: no lock in the bands.
+        const TColor32* const photoBits = photo.ConstBits();
+        const TColor32* const maskBits = p.MixBlur ? scaledMask.ConstBits() : nullptr;
         ForRowsWithProgress(ih, ctx.Progress, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 TColor32* d = out + size_t(y + inset) * size_t(W) + size_t(inset);
-                const TColor32* s = photo.ScanLine(y);
-                const TColor32* a = p.MixBlur ? scaledMask.ScanLine(y) : nullptr;
+                const TColor32* s = photoBits + size_t(y) * size_t(iw);
+                const TColor32* a = maskBits ? maskBits + size_t(y) * size_t(iw) : nullptr;
                 for (int x = 0; x < iw; ++x) {
                     const uint8_t t = a ? RedComponent(a[x]) : 255;
                     const TColor32 b = d[x];

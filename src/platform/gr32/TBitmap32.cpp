@@ -1,5 +1,6 @@
 #include "platform/gr32/TBitmap32.h"
 #include "platform/gr32/PixelMemory.h"
+#include "platform/gr32/BandAccessCounts.h"
 
 
 #include <algorithm>
@@ -24,6 +25,8 @@ constexpr size_t kHugePage = size_t(2) << 20;
 
 std::atomic<long> g_liveBuffers{0};
 std::atomic<long long> g_liveBytes{0};
+std::atomic<long> g_inBandWriteAccesses{0};
+std::atomic<long> g_inBandCopies{0};
 
 size_t HugeRounded(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 bool IsLarge(size_t bytes) { return bytes >= 2 * kHugePage; }
@@ -174,6 +177,10 @@ long TBitmap32::LiveBuffers() { return g_liveBuffers.load(std::memory_order_rela
 
 long long TBitmap32::LiveBufferBytes() { return g_liveBytes.load(std::memory_order_relaxed); }
 
+long qv::InBandWriteAccesses() { return g_inBandWriteAccesses.load(std::memory_order_relaxed); }
+
+long qv::InBandCopies() { return g_inBandCopies.load(std::memory_order_relaxed); }
+
 void TBitmap32::Allocate(size_t count)
 {
     m_owner.reset();  // the old memory goes before the new is taken
@@ -192,9 +199,12 @@ void TBitmap32::MakeUniqueInBand()
     // find it unshared. The lock also orders their reads of the new memory
     // after its making.
     static std::mutex detachMutex;
+    g_inBandWriteAccesses.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(detachMutex);
-    if (IsShared())
+    if (IsShared()) {
+        g_inBandCopies.fetch_add(1, std::memory_order_relaxed);
         Detach();
+    }
 }
 
 void TBitmap32::Detach()

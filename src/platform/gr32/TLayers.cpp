@@ -219,11 +219,14 @@ void StretchDrawLayer(TBitmap32& buffer, const TLayerRect& dst, const TBitmap32&
         for (int x = x0; x < x1; ++x)
             xtaps[size_t(x - x0)] = BilinearTap((x + 0.5 - dl) * fx, sw);
     }
+    // The buffer is made its own before the bands, which then take no lock.
+    TColor32* const bufferBits = buffer.Bits();
+    const size_t bufferWidth = size_t(buffer.Width());
     qv::ParallelFor(y1 - y0, [&](int b0, int b1) {
         const int n = x1 - x0;
         std::vector<TColor32> row(smooth || (blend && !identity) ? size_t(n) : 0);
         for (int y = y0 + b0; y < y0 + b1; ++y) {
-            TColor32* d = buffer.ScanLine(y) + x0;
+            TColor32* d = bufferBits + size_t(y) * bufferWidth + x0;
             if (smooth) {
                 const Tap ty = BilinearTap((y + 0.5 - dt) * fy, sh);
                 const TColor32* r0 = src.ScanLine(ty.i0);

@@ -40,10 +40,13 @@ void Enlarge(TBitmap32& bmp, int left, int top, int right, int bottom)
     TBitmap32 grown(bmp.Width() + left + right, bmp.Height() + top + bottom);
     const int w = bmp.Width();
     const TBitmap32& src = bmp;
+    // Row pointers taken before the bands, which then take no lock.
+    TColor32* const gBits = grown.Bits();
+    const int gw = grown.Width();
     qv::ParallelFor(grown.Height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            TColor32* d = grown.ScanLine(y);
-            std::fill(d, d + grown.Width(), TColor32(0));
+            TColor32* d = gBits + size_t(y) * size_t(gw);
+            std::fill(d, d + gw, TColor32(0));
             const int sy = y - top;
             if (sy < 0 || sy >= src.Height())
                 continue;
@@ -207,6 +210,7 @@ void AddSoftShadow32(TBitmap32& bmp, TColor32 colour, int offset, int radius)
     TBitmap32 out(gw, gh);
     const TColor32 rgb = colour & 0x00FFFFFFu;
     const std::vector<uint8_t> none(size_t(stride), 0);
+    TColor32* const outBits = out.Bits();  // taken before the bands: no lock per row
     qv::ParallelFor(gh, [&](int y0, int y1) {
         std::vector<uint8_t> alpha(static_cast<size_t>(stride));
         std::vector<const uint8_t*> lo(size_t(r) + 1), hi(size_t(r) + 1);
@@ -217,7 +221,7 @@ void AddSoftShadow32(TBitmap32& bmp, TColor32 colour, int offset, int radius)
             }
             FoldedSumRounded(alpha.data(), lo[0], lo.data(), hi.data(), half, r, stride);
             const uint8_t* m = alpha.data();
-            TColor32* d = out.ScanLine(y);
+            TColor32* d = outBits + size_t(y) * size_t(gw);
             for (int x = 0; x < gw; ++x)
                 d[x] = m[x] ? (TColor32(m[x]) << 24) | rgb : 0;
             const int sy = y - before;

@@ -243,6 +243,7 @@ TBitmap32 FillWatermakrImgLayer(const TBitmap32& tile, int canvasW, int canvasH,
             d[x] = BlendOver(s[x], clear, tile.MasterAlpha());
     }
     TColor32* bits = canvas.Bits();
+    const TColor32* const cellBits = cell.ConstBits();  // read only: no lock in the bands
     qv::ParallelFor(canvasH, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             TColor32* d = bits + size_t(y) * size_t(canvasW);
@@ -251,7 +252,7 @@ TBitmap32 FillWatermakrImgLayer(const TBitmap32& tile, int canvasW, int canvasH,
                 std::fill(d, d + canvasW, clear);
                 continue;
             }
-            const TColor32* s = cell.ScanLine(ty);
+            const TColor32* s = cellBits + size_t(ty) * size_t(tw);
             for (int x0 = 0; x0 < canvasW; x0 += stepX) {
                 const int n = std::min(tw, canvasW - x0);
                 std::copy(s, s + n, d + x0);
