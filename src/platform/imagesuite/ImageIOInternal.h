@@ -68,6 +68,10 @@ bool ReadJpeg(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
 // (never below it), row by row.
 bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, const TImageLoadOptions& options,
              QString& error);
+// How many bytes of its file the last ReadPng on this thread handed to the
+// decoder: the reading stops once the rows are complete, whatever picture
+// data follows them.
+qint64 LastPngBytesRead();
 bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);
 bool ReadGif(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);
 bool ReadTarga(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);

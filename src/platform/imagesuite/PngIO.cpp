@@ -12,13 +12,6 @@
 namespace imageio {
 namespace {
 
-struct PngReadState {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
-    char message[256];
-};
-
 struct PngWriteState {
     QByteArray* out;
     char message[256];
@@ -32,15 +25,6 @@ void PngError(png_structp png, png_const_charp msg)
 }
 
 void PngWarning(png_structp, png_const_charp) {}
-
-void PngRead(png_structp png, png_bytep dst, png_size_t n)
-{
-    auto* s = static_cast<PngReadState*>(png_get_io_ptr(png));
-    if (n > s->size - s->pos)
-        png_error(png, "unexpected end of file");
-    std::memcpy(dst, s->data + s->pos, n);
-    s->pos += n;
-}
 
 void PngWrite(png_structp png, png_bytep src, png_size_t n)
 {
@@ -66,9 +50,173 @@ QByteArray IccProfileKeyword(const QByteArray& name)
 
 }  // namespace
 
+namespace {
+
+// What the progressive reader's callbacks share. The file is handed to
+// libpng piece by piece and the handing stops as soon as every row has
+// arrived: picture data after the rows is never inflated (a few megabytes
+// of compressed zeros can stand for gigabytes, which libpng's sequential
+// reader would inflate to the end before its last row returns), and the
+// chunks after it hold nothing the reader keeps (the profile and the
+// resolution come before the picture data; the metadata kept for saving is
+// read on its own, without inflating anything).
+struct PngProgress {
+    TIEBitmap* out = nullptr;
+    TImageIOParams* params = nullptr;
+    const TImageLoadOptions* options = nullptr;
+    QString ownError;               // set before a jump out of a callback
+    png_uint_32 w = 0, h = 0;
+    int channels = 0;
+    bool interlaced = false;
+    png_uint_32 factor = 1;         // > 1: rows are averaged down as they arrive
+    std::vector<uint8_t> full;      // interlaced picture with alpha, whole
+    std::vector<uint32_t> sums;     // one output row of the reduced picture
+    bool rowsComplete = false;
+};
+
+void SplitRgba(const uint8_t* s, uint8_t* d, uint8_t* a, png_uint_32 w)
+{
+    png_uint_32 x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four pixels at a time: four words in, three colour words and four
+        // alpha bytes out (byte stores into fresh memory are slow).
+        for (; x + 4 <= w; x += 4, s += 16, d += 12) {
+            uint32_t p[4];
+            std::memcpy(p, s, 16);
+            const uint32_t rgb[3] = {(p[0] & 0xFFFFFFu) | (p[1] << 24), ((p[1] >> 8) & 0xFFFFu) | (p[2] << 16),
+                                     ((p[2] >> 16) & 0xFFu) | (p[3] << 8)};
+            std::memcpy(d, rgb, 12);
+            const uint32_t al = (p[0] >> 24) | ((p[1] >> 24) << 8) | ((p[2] >> 24) << 16) | (p[3] & 0xFF000000u);
+            std::memcpy(a + x, &al, 4);
+        }
+    }
+    for (; x < w; ++x, s += 4, d += 3) {
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+        a[x] = s[3];
+    }
+}
+
+// Leaves the reading with the reason in p.ownError (a jump skips the
+// destructors of the callback's own locals, so none is made).
+[[noreturn]] void FailInCallback(png_structp png, PngProgress& p)
+{
+    if (p.ownError.isEmpty())
+        p.ownError = QStringLiteral("Недостаточно памяти для PNG");
+    png_error(png, "refused");
+}
+
+void PngInfoReady(png_structp png, png_infop info)
+{
+    auto& p = *static_cast<PngProgress*>(png_get_progressive_ptr(png));
+    int depth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &p.w, &p.h, &depth, &colorType, &interlace, nullptr, nullptr);
+    p.params->SourceWidth = int(p.w);
+    p.params->SourceHeight = int(p.h);
+    if (!CheckImageSize(p.w, p.h, &p.ownError))
+        FailInCallback(png, p);
+    p.interlaced = interlace != PNG_INTERLACE_NONE;
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    p.channels = png_get_channels(png, info);
+    if (p.channels != 3 && p.channels != 4)
+        png_error(png, "unsupported pixel layout");
+
+    const TImageLoadOptions& o = *p.options;
+    const bool reduced = o.RequestedWidth > 0 && o.RequestedHeight > 0;
+    // A reduced picture (thumbnail, preview) of a picture stored row after
+    // row is averaged down as the rows arrive, by a whole factor that keeps
+    // it no smaller than asked: only one row of the full width is held.
+    p.factor = reduced && !p.interlaced
+                   ? std::max<png_uint_32>(1, std::min(p.w / png_uint_32(o.RequestedWidth),
+                                                       p.h / png_uint_32(o.RequestedHeight)))
+                   : 1;
+    const png_uint_32 ow = (p.w + p.factor - 1) / p.factor, oh = (p.h + p.factor - 1) / p.factor;
+    if (reduced && !CheckImageMemory(ow, oh, &p.ownError))
+        FailInCallback(png, p);
+    bool allocated = true;
+    try {
+        p.out->AllocateUninitialized(int(ow), int(oh));
+        if (p.channels == 4)
+            p.out->AlphaChannel();
+        if (p.factor > 1)
+            p.sums.assign(size_t(ow) * size_t(p.channels), 0u);
+        else if (p.interlaced && p.channels == 4)
+            p.full.resize(size_t(p.w) * p.h * 4);
+    } catch (const std::bad_alloc&) {
+        allocated = false;
+    }
+    if (!allocated)
+        FailInCallback(png, p);
+}
+
+void PngRowReady(png_structp png, png_bytep row, png_uint_32 y, int pass)
+{
+    auto& p = *static_cast<PngProgress*>(png_get_progressive_ptr(png));
+    if (y >= p.h)
+        return;
+    if (row) {
+        TIEBitmap& out = *p.out;
+        if (p.factor > 1) {
+            const uint8_t* src = row;
+            for (png_uint_32 x = 0; x < p.w; ++x, src += p.channels) {
+                uint32_t* sum = p.sums.data() + size_t(x / p.factor) * size_t(p.channels);
+                for (int c = 0; c < p.channels; ++c)
+                    sum[c] += src[c];
+            }
+            if ((y + 1) % p.factor == 0 || y + 1 == p.h) {
+                const png_uint_32 oy = y / p.factor, rowsIn = y - oy * p.factor + 1;
+                const png_uint_32 ow = png_uint_32(out.Width());
+                uint8_t* d = out.ScanLine(int(oy));
+                uint8_t* alpha = p.channels == 4 ? out.AlphaScanLine(int(oy)) : nullptr;
+                for (png_uint_32 ox = 0; ox < ow; ++ox, d += 3) {
+                    const uint32_t n = std::min(p.factor, p.w - ox * p.factor) * rowsIn;
+                    const uint32_t* sum = p.sums.data() + size_t(ox) * size_t(p.channels);
+                    d[0] = uint8_t((sum[0] + n / 2) / n);
+                    d[1] = uint8_t((sum[1] + n / 2) / n);
+                    d[2] = uint8_t((sum[2] + n / 2) / n);
+                    if (alpha)
+                        alpha[ox] = uint8_t((sum[3] + n / 2) / n);
+                }
+                std::fill(p.sums.begin(), p.sums.end(), 0u);
+            }
+        } else if (p.channels == 3) {
+            // Interlaced rows are merged with what earlier passes left there.
+            if (p.interlaced)
+                png_progressive_combine_row(png, out.ScanLine(int(y)), row);
+            else
+                std::memcpy(out.ScanLine(int(y)), row, size_t(p.w) * 3);
+        } else if (p.interlaced) {
+            png_progressive_combine_row(png, p.full.data() + size_t(y) * p.w * 4, row);
+        } else {
+            SplitRgba(row, out.ScanLine(int(y)), out.AlphaScanLine(int(y)), p.w);
+        }
+    }
+    // The last row of the last pass: nothing more is wanted from the file.
+    if (y + 1 == p.h && (!p.interlaced || pass >= 6))
+        p.rowsComplete = true;
+}
+
+void PngEnd(png_structp png, png_infop)
+{
+    static_cast<PngProgress*>(png_get_progressive_ptr(png))->rowsComplete = true;
+}
+
+// How far into its file the last read on this thread got.
+thread_local qint64 t_lastBytesRead = 0;
+
+}  // namespace
+
+qint64 LastPngBytesRead() { return t_lastBytesRead; }
+
 bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, const TImageLoadOptions& options,
              QString& error)
 {
+    t_lastBytesRead = 0;
     if (data.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(data.constData()), 0, 8) != 0) {
         error = QStringLiteral("Файл не является изображением PNG");
         return false;
@@ -80,147 +228,52 @@ bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, con
                                "PNG chunk declares more bytes than the file holds, or too many for its kind");
         return false;
     }
-    PngReadState state{reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), 0, {}};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state.message, PngError, PngWarning);
+    char message[256] = {};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, message, PngError, PngWarning);
     if (!png) {
         error = QStringLiteral("Недостаточно памяти для PNG");
         return false;
     }
     png_infop info = png_create_info_struct(png);
-    std::vector<uint8_t> rgba;
-    std::vector<png_bytep> rows;
-    std::vector<uint32_t> sums;  // before the jump point: an error jumps past later destructors
+    PngProgress progress;
+    progress.out = &out;
+    progress.params = &params;
+    progress.options = &options;
+    qint64 fed = 0;  // in memory, not a register: read after a jump
+    qint64* fedAt = &fed;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         out.Clear();
-        error = LibraryFailure(QStringLiteral("Файл PNG повреждён."), state.message);
+        t_lastBytesRead = *fedAt;
+        error = !progress.ownError.isEmpty() ? progress.ownError
+                                             : LibraryFailure(QStringLiteral("Файл PNG повреждён."), message);
         return false;
     }
-    png_set_read_fn(png, &state, PngRead);
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     png_set_chunk_malloc_max(png, png_alloc_size_t(kMaxPngChunkBytes));
     png_set_chunk_cache_max(png, 1000);
-    png_read_info(png, info);
-    png_uint_32 w = 0, h = 0;
-    int depth = 0, colorType = 0, interlace = 0;
-    png_get_IHDR(png, info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
-    params.SourceWidth = int(w);
-    params.SourceHeight = int(h);
-    if (!CheckImageSize(w, h, &error)) {
+    png_set_progressive_read_fn(png, &progress, PngInfoReady, PngRowReady, PngEnd);
+    constexpr qint64 kPiece = 16 * 1024;
+    // libpng takes the pieces through a pointer to non-const bytes; it
+    // never writes through it.
+    png_bytep bytes = reinterpret_cast<png_bytep>(const_cast<char*>(data.constData()));
+    while (*fedAt < data.size() && !progress.rowsComplete) {
+        const qint64 n = std::min<qint64>(kPiece, data.size() - *fedAt);
+        png_process_data(png, info, bytes + *fedAt, size_t(n));
+        *fedAt += n;
+    }
+    t_lastBytesRead = *fedAt;
+    if (!progress.rowsComplete) {
+        // The file ended before the picture did.
         png_destroy_read_struct(&png, &info, nullptr);
+        out.Clear();
+        error = LibraryFailure(DamagedImageMessage(), "PNG ends before its last row");
         return false;
     }
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    const int channels = png_get_channels(png, info);
-    if (channels != 3 && channels != 4)
-        png_error(png, "unsupported pixel layout");
-
-    // A reduced picture (thumbnail, preview) of a picture stored row after
-    // row is averaged down as the rows arrive, by a whole factor that keeps
-    // it no smaller than asked: only one row of the full width is held.
-    const png_uint_32 factor =
-        options.RequestedWidth > 0 && options.RequestedHeight > 0 && interlace == PNG_INTERLACE_NONE
-            ? std::max<png_uint_32>(1, std::min(w / png_uint_32(options.RequestedWidth),
-                                                h / png_uint_32(options.RequestedHeight)))
-            : 1;
-    if (factor > 1) {
-        const png_uint_32 ow = (w + factor - 1) / factor, oh = (h + factor - 1) / factor;
-        if (!CheckImageMemory(ow, oh, &error)) {
-            png_destroy_read_struct(&png, &info, nullptr);
-            return false;
-        }
-        out.AllocateUninitialized(int(ow), int(oh));
-        uint8_t* alpha = channels == 4 ? out.AlphaChannel() : nullptr;
-        rgba.resize(size_t(w) * size_t(channels));
-        sums.resize(size_t(ow) * size_t(channels));
-        for (png_uint_32 oy = 0; oy < oh; ++oy) {
-            std::fill(sums.begin(), sums.end(), 0u);
-            const png_uint_32 rowsIn = std::min(factor, h - oy * factor);
-            for (png_uint_32 r = 0; r < rowsIn; ++r) {
-                png_read_row(png, rgba.data(), nullptr);
-                const uint8_t* src = rgba.data();
-                for (png_uint_32 x = 0; x < w; ++x, src += channels) {
-                    uint32_t* sum = sums.data() + size_t(x / factor) * size_t(channels);
-                    for (int c = 0; c < channels; ++c)
-                        sum[c] += src[c];
-                }
-            }
-            uint8_t* d = out.ScanLine(int(oy));
-            for (png_uint_32 ox = 0; ox < ow; ++ox) {
-                const uint32_t n = std::min(factor, w - ox * factor) * rowsIn;
-                const uint32_t* sum = sums.data() + size_t(ox) * size_t(channels);
-                d[0] = uint8_t((sum[0] + n / 2) / n);
-                d[1] = uint8_t((sum[1] + n / 2) / n);
-                d[2] = uint8_t((sum[2] + n / 2) / n);
-                d += 3;
-                if (alpha)
-                    alpha[size_t(oy) * ow + ox] = uint8_t((sum[3] + n / 2) / n);
-            }
-        }
-        png_read_end(png, nullptr);
-        png_destroy_read_struct(&png, &info, nullptr);
-        return true;
-    }
-    if (options.RequestedWidth > 0 && options.RequestedHeight > 0 && !CheckImageMemory(w, h, &error)) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-
-    out.AllocateUninitialized(int(w), int(h));
-    rows.resize(h);
-    if (channels == 3) {
-        for (png_uint_32 y = 0; y < h; ++y)
-            rows[y] = out.ScanLine(int(y));
-        png_read_image(png, rows.data());
-    } else {
-        // A picture that is not interlaced is split into colour and alpha
-        // row by row, so no second full-size copy is made.
-        const bool rowByRow = interlace == PNG_INTERLACE_NONE;
-        rgba.resize(size_t(w) * (rowByRow ? 1 : h) * 4);
-        uint8_t* alpha = out.AlphaChannel();
-        const auto split = [&](const uint8_t* s, png_uint_32 y) {
-            uint8_t* d = out.ScanLine(int(y));
-            uint8_t* a = alpha + size_t(y) * w;
-            png_uint_32 x = 0;
-            if constexpr (std::endian::native == std::endian::little) {
-                // Four pixels at a time: four words in, three colour words and
-                // four alpha bytes out (byte stores into fresh memory are slow).
-                for (; x + 4 <= w; x += 4, s += 16, d += 12) {
-                    uint32_t p[4];
-                    std::memcpy(p, s, 16);
-                    const uint32_t rgb[3] = {(p[0] & 0xFFFFFFu) | (p[1] << 24),
-                                             ((p[1] >> 8) & 0xFFFFu) | (p[2] << 16),
-                                             ((p[2] >> 16) & 0xFFu) | (p[3] << 8)};
-                    std::memcpy(d, rgb, 12);
-                    const uint32_t al = (p[0] >> 24) | ((p[1] >> 24) << 8) | ((p[2] >> 24) << 16) | (p[3] & 0xFF000000u);
-                    std::memcpy(a + x, &al, 4);
-                }
-            }
-            for (; x < w; ++x, s += 4, d += 3) {
-                d[0] = s[0];
-                d[1] = s[1];
-                d[2] = s[2];
-                a[x] = s[3];
-            }
-        };
-        if (rowByRow) {
-            for (png_uint_32 y = 0; y < h; ++y) {
-                png_read_row(png, rgba.data(), nullptr);
-                split(rgba.data(), y);
-            }
-        } else {
-            for (png_uint_32 y = 0; y < h; ++y)
-                rows[y] = rgba.data() + size_t(y) * w * 4;
-            png_read_image(png, rows.data());
-            for (png_uint_32 y = 0; y < h; ++y)
-                split(rows[y], y);
-        }
-    }
-    png_read_end(png, nullptr);
+    if (progress.interlaced && progress.channels == 4)
+        for (png_uint_32 y = 0; y < progress.h; ++y)
+            SplitRgba(progress.full.data() + size_t(y) * progress.w * 4, out.ScanLine(int(y)),
+                      out.AlphaScanLine(int(y)), progress.w);
     png_charp iccName = nullptr;
     int iccCompression = 0;
     png_bytep iccProfile = nullptr;
