@@ -95,6 +95,13 @@ void MagickModulate(MagickPicture& picture, double brightness, double saturation
     Check(MagickModulateImage(W(picture.Wand()), brightness, saturation, hue), W(picture.Wand()), "modulate");
 }
 
+void MagickQuantize(MagickPicture& picture, int colours)
+{
+    Check(MagickQuantizeImage(W(picture.Wand()), size_t(colours), sRGBColorspace, 0, FloydSteinbergDitherMethod,
+                              MagickFalse),
+          W(picture.Wand()), "quantize");
+}
+
 void MagickShade(MagickPicture& picture, double azimuth, double elevation)
 {
     Check(MagickShadeImage(W(picture.Wand()), MagickTrue, azimuth, elevation), W(picture.Wand()), "shade");

@@ -39,6 +39,10 @@ private:
 // Modulates the picture in place (brightness, saturation, hue in percent).
 void MagickModulate(MagickPicture& picture, double brightness, double saturation, double hue);
 
+// Reduces the picture in place to `colours` colours with ImageMagick's
+// quantizer (RGB, its default tree depth), Floyd-Steinberg dithering on.
+void MagickQuantize(MagickPicture& picture, int colours);
+
 // Shades the picture in place as "-shade azimuthxelevation" does (grey).
 void MagickShade(MagickPicture& picture, double azimuth, double elevation);
 

@@ -3,6 +3,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "platform/imagesuite/ImageIOInternal.h"
 #include "platform/imagesuite/JpegEncoder.h"
 #include "support/TestFiles.h"
 
@@ -23,6 +24,7 @@
 
 #include <exiv2/exiv2.hpp>
 #include <tiffio.h>
+#include <zlib.h>
 
 using namespace imgtest;
 
@@ -919,6 +921,10 @@ TEST_F(ImageIOTest, ResolutionAcrossAndDownSurvivesSaveAndReopen)
         {"JPEG with an EXIF resolution in centimetres",
          [&](const QString& path) {
              saved(0, 0)(path);
+             QByteArray jpeg = ReadBytes(path);  // the JFIF header: an aspect ratio alone
+             ASSERT_EQ(jpeg.mid(6, 5), QByteArray("JFIF\0", 5));
+             jpeg.replace(13, 5, QByteArray("\0\0\1\0\1", 5));
+             WriteBytes(path, jpeg);
              AddExifCentimetres(path, 11811, 3937);
          },
          118.11 * 2.54, 39.37 * 2.54},
@@ -970,5 +976,161 @@ TEST_F(ImageIOTest, ResolutionAcrossAndDownSurvivesSaveAndReopen)
             EXPECT_NEAR(again.DpiX, wantX, tolerance);
             EXPECT_NEAR(again.DpiY, wantY, tolerance);
         }
+    }
+}
+
+namespace {
+
+// A PNG chunk: length, type, data, CRC.
+QByteArray PngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray c;
+    const auto be32 = [&](uint32_t v) {
+        for (int k = 3; k >= 0; --k)
+            c.append(char(v >> (8 * k)));
+    };
+    be32(uint32_t(data.size()));
+    const QByteArray body = QByteArray(type, 4) + data;
+    c.append(body);
+    be32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+    return c;
+}
+
+// A w x h RGB PNG of black rows whose picture data goes on, after the rows,
+// with `extraMegabytes` MB of compressed zeros (each about 1 KB in the file),
+// in IDAT chunks of 64 KB. `rowsEnd` gets the offset in the file where the
+// compressed rows end.
+QByteArray InflateBombPng(int w, int h, int extraMegabytes, qint64& rowsEnd)
+{
+    z_stream z{};
+    deflateInit(&z, 9);
+    QByteArray stream;
+    std::vector<Bytef> buffer(1 << 20);
+    const auto deflateAll = [&](const std::vector<Bytef>& in, int flush) {
+        z.next_in = const_cast<Bytef*>(in.data());
+        z.avail_in = uInt(in.size());
+        do {
+            z.next_out = buffer.data();
+            z.avail_out = uInt(buffer.size());
+            deflate(&z, flush);
+            stream.append(reinterpret_cast<const char*>(buffer.data()), qsizetype(buffer.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    };
+    deflateAll(std::vector<Bytef>(size_t(w * 3 + 1) * h, 0), Z_FULL_FLUSH);
+    const qsizetype rowsBytes = stream.size();
+    deflateAll(std::vector<Bytef>(1 << 20, 0), Z_FULL_FLUSH);
+    // Each block stands alone after a full flush: the same bytes repeated
+    // give another megabyte of zeros each time.
+    const QByteArray megabyte = stream.mid(rowsBytes);
+    for (int i = 1; i < extraMegabytes; ++i)
+        stream.append(megabyte);
+    deflateAll({}, Z_FINISH);
+    deflateEnd(&z);
+
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray ihdr(13, '\0');
+    for (int k = 0; k < 4; ++k) {
+        ihdr[k] = char(uint32_t(w) >> (24 - 8 * k));
+        ihdr[4 + k] = char(uint32_t(h) >> (24 - 8 * k));
+    }
+    ihdr[8] = 8;   // bits
+    ihdr[9] = 2;   // RGB
+    png.append(PngChunk("IHDR", ihdr));
+    rowsEnd = png.size() + 8 + rowsBytes;
+    for (qsizetype at = 0; at < stream.size(); at += 1 << 16)
+        png.append(PngChunk("IDAT", stream.mid(at, 1 << 16)));
+    png.append(PngChunk("IEND", {}));
+    return png;
+}
+
+}  // namespace
+
+// A PNG whose picture data goes on for gigabytes after its rows opens, full
+// size and reduced for a thumbnail, from the rows alone: the reader takes
+// in at most a small piece of the file past the rows, never the rest.
+TEST_F(ImageIOTest, PngPictureDataPastTheRowsIsNeverInflated)
+{
+    qint64 rowsEnd = 0;
+    const QByteArray bomb = InflateBombPng(1000, 1000, 3000, rowsEnd);  // 3 MB standing for 3 GB
+    ASSERT_GT(bomb.size(), 3'000'000);
+    WriteBytes(Path("bomb.png"), bomb);
+    for (const bool thumbnail : {false, true}) {
+        SCOPED_TRACE(thumbnail ? "thumbnail" : "full");
+        TImageLoadOptions options;
+        if (thumbnail)
+            options.RequestedWidth = options.RequestedHeight = 100;
+        TIEBitmap back;
+        QString error;
+        ASSERT_TRUE(LoadImageFile(Path("bomb.png"), back, nullptr, &error, options)) << error.toStdString();
+        EXPECT_EQ(back.Width(), thumbnail ? 100 : 1000);
+        EXPECT_EQ(back.Pixel(back.Width() - 1, back.Height() - 1), 0u);
+        EXPECT_LE(imageio::LastPngBytesRead(), rowsEnd + 64 * 1024);
+    }
+    // The same file cut inside its rows is damaged.
+    WriteBytes(Path("cut.png"), bomb.left(rowsEnd - 1000));
+    TIEBitmap back;
+    QString error;
+    EXPECT_FALSE(LoadImageFile(Path("cut.png"), back, nullptr, &error));
+    EXPECT_EQ(error, DamagedImageMessage());
+}
+
+namespace {
+
+// A 1200 x 900 photo-like picture: smooth fields of several colours crossing
+// each other, with a little grain.
+TIEBitmap PlasmaPhoto(int seed)
+{
+    const int w = 1200, h = 900;
+    TIEBitmap b(w, h);
+    uint32_t state = 12345u + uint32_t(seed);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* d = b.ScanLine(y);
+        for (int x = 0; x < w; ++x, d += 3) {
+            state = state * 1664525u + 1013904223u;
+            const double fx = x / double(w), fy = y / double(h);
+            const double grain = double(int(state >> 28) - 8) * 0.6;
+            const double r = 128 + 90 * std::sin(6.1 * fx + 2.3 * fy + seed) + 30 * std::sin(3.0 * fx * fy) + grain;
+            const double g = 128 + 80 * std::sin(4.7 * fy - 3.1 * fx + 1.7 * seed) + 35 * std::cos(2.5 * fx) + grain;
+            const double bl = 128 + 85 * std::cos(5.3 * (fx + fy) + 0.5 * seed) + 30 * std::sin(3.5 * fy) + grain;
+            d[0] = uint8_t(std::clamp(r, 0.0, 255.0));
+            d[1] = uint8_t(std::clamp(g, 0.0, 255.0));
+            d[2] = uint8_t(std::clamp(bl, 0.0, 255.0));
+        }
+    }
+    return b;
+}
+
+double Psnr(const TIEBitmap& a, const TIEBitmap& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.Height(); ++y) {
+        const uint8_t* p = a.ScanLine(y);
+        const uint8_t* q = b.ScanLine(y);
+        for (int i = 0; i < a.Width() * 3; ++i)
+            sum += double(int(p[i]) - int(q[i])) * double(int(p[i]) - int(q[i]));
+    }
+    const double mse = sum / (double(a.Width()) * a.Height() * 3);
+    return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
+}
+
+}  // namespace
+
+// A photo saved as GIF keeps its look: at least 30 dB against the source for
+// smooth many-coloured photos, and the same file every time.
+TEST_F(ImageIOTest, GifOfAPhotoStaysCloseToItAndIsTheSameEveryTime)
+{
+    for (const int seed : {0, 1}) {
+        SCOPED_TRACE(seed);
+        const TIEBitmap photo = PlasmaPhoto(seed);
+        QString error;
+        ASSERT_TRUE(SaveImageFile(Path("photo.gif"), photo, {}, &error)) << error.toStdString();
+        TIEBitmap back;
+        ASSERT_TRUE(LoadImageFile(Path("photo.gif"), back, nullptr, &error)) << error.toStdString();
+        ASSERT_EQ(back.Width(), photo.Width());
+        const double psnr = Psnr(photo, back);
+        std::printf("GIF of plasma photo %d: %.2f dB\n", seed, psnr);
+        EXPECT_GE(psnr, 30.0);
+        ASSERT_TRUE(SaveImageFile(Path("again.gif"), photo, {}, &error));
+        EXPECT_EQ(ReadBytes(Path("again.gif")), ReadBytes(Path("photo.gif")));
     }
 }

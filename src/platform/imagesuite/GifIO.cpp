@@ -1,5 +1,6 @@
 #include "platform/imagesuite/ImageIOInternal.h"
 #include "platform/imagesuite/GifWrite.h"
+#include "platform/imagesuite/ColourQuantizer.h"
 #include "platform/fs/SafeFile.h"
 
 #include <algorithm>
@@ -194,8 +195,7 @@ bool WriteGifRows(const TIEBitmap& bmp, bool interlaced, QByteArray& out, QStrin
     GifColorType palette[256] = {};
     int used = 0;
 
-    // Pictures with few colours keep them exactly; others are reduced by
-    // the library's median cut.
+    // Pictures with few colours keep them exactly; others are reduced.
     std::unordered_map<uint32_t, int> exact;
     bool fits = true;
     for (int y = 0; y < h && fits; ++y) {
@@ -219,28 +219,20 @@ bool WriteGifRows(const TIEBitmap& bmp, bool interlaced, QByteArray& out, QStrin
         }
     }
     if (!fits) {
-        std::vector<GifByteType> r(n), g(n), b(n);
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* s = bmp.ScanLine(y);
-            for (int x = 0; x < w; ++x, s += 3) {
-                const size_t i = size_t(y) * w + x;
-                r[i] = s[0];
-                g[i] = s[1];
-                b[i] = s[2];
-            }
-        }
-        int size = paletteSlots;
-        if (GifQuantizeBuffer(unsigned(w), unsigned(h), &size, r.data(), g.data(), b.data(), indices.data(),
-                              palette) == GIF_ERROR) {
-            error = QStringLiteral("Не удалось построить палитру GIF");
-            return false;
-        }
-        used = size;
-        if (alpha)
+        // Photos: a palette made for the picture, with error diffusion.
+        std::vector<uint8_t> hidden;
+        if (alpha) {
+            hidden.resize(n);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
-                    if (bmp.AlphaScanLine(y)[x] < 128)
-                        indices[size_t(y) * w + x] = 255;
+                    hidden[size_t(y) * w + x] = bmp.AlphaScanLine(y)[x] < 128;
+        }
+        TQuantizedPicture q = QuantizeColours(bmp, paletteSlots, alpha ? hidden.data() : nullptr, 255);
+        indices = std::move(q.Indices);
+        used = q.Colours;
+        for (int i = 0; i < used; ++i)
+            palette[i] = GifColorType{q.Palette[size_t(i) * 3], q.Palette[size_t(i) * 3 + 1],
+                                      q.Palette[size_t(i) * 3 + 2]};
     }
 
     ColorMapObject* map = GifMakeMapObject(256, palette);
