@@ -411,9 +411,10 @@ TEST_F(BatchRunTest, CollidingOutputsTakeFreeNamesAndNoSourceIsReplaced)
     EXPECT_FALSE(free[1].Renamed);
 }
 
-// Formats without transparency get the picture flattened on white: the
-// colours under transparent pixels never show.
-TEST_F(BatchRunTest, TransparencyIsFlattenedOnWhiteWhereTheFormatHasNone)
+// Every output format gets the picture flattened on white, as the main
+// window saves it: the colours under transparent pixels never show, and a
+// format that could hold transparency holds none.
+TEST_F(BatchRunTest, TransparencyIsFlattenedOnWhiteInEveryFormat)
 {
     // Blocks of 8 x 8, so that JPEG keeps each colour: hidden green fully
     // transparent, half-transparent red, opaque blue.
@@ -424,24 +425,17 @@ TEST_F(BatchRunTest, TransparencyIsFlattenedOnWhiteWhereTheFormatHasNone)
             picture.SetPixel(x + 8, y, Color32(200, 0, 0, 128));
             picture.SetPixel(x, y + 8, Color32(0, 0, 255));
         }
-    struct Case {
-        TBatchFormat format;
-        bool flattened;
-    };
-    for (const Case c : {Case{TBatchFormat::Jpeg, true}, Case{TBatchFormat::Bmp, true}, Case{TBatchFormat::Gif, true},
-                         Case{TBatchFormat::Png, false}}) {
+    for (const TBatchFormat format :
+         {TBatchFormat::Jpeg, TBatchFormat::Bmp, TBatchFormat::Gif, TBatchFormat::Png, TBatchFormat::Tiff}) {
         TBatchSettings s = Settings();
-        s.Format = c.format;
+        s.Format = format;
         s.JpegQuality = 100;
-        const QString path = out.filePath(QStringLiteral("t") + BatchFormatExtension(c.format));
+        const QString path = out.filePath(QStringLiteral("t") + BatchFormatExtension(format));
         QString error;
         ASSERT_TRUE(TBatchRun::WritePicture(path, picture, s, TImageIOParams(), &error)) << error.toStdString();
         const TBitmap32 back = Load(path);
         SCOPED_TRACE(path.toStdString());
-        if (!c.flattened) {
-            EXPECT_EQ(AlphaComponent(back.Pixel(3, 3)), 0);
-            continue;
-        }
+        EXPECT_EQ(AlphaComponent(back.Pixel(3, 3)), 255);
         auto near = [](TColor32 got, int r, int g, int b) {
             return std::abs(int(RedComponent(got)) - r) <= 6 && std::abs(int(GreenComponent(got)) - g) <= 6 &&
                    std::abs(int(BlueComponent(got)) - b) <= 6;

@@ -15,6 +15,7 @@
 #include <png.h>
 
 #include "automation/MacroOperationTable.h"
+#include "automation/batch/BatchRun.h"
 #include "document/save/SaveFormats.h"
 #include "output/jpeg/JpegForms.h"
 #include "platform/fs/SafeFile.h"
@@ -146,6 +147,60 @@ TPngProfile ReadPngProfileWithLibpng(const QString& path)
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
     return result;
+}
+
+// A batch host with nothing to play and no camera files to ask about.
+class PlainBatchHost : public IBatchHost {
+public:
+    bool PlayMacro(TBitmap32&, QString*) override { return true; }
+    TBatchRawAnswer AskRaw(const QString&, TBitmap32&, DlgOpenRAW::TPresetRecord&, bool&, QString*) override
+    {
+        return {};
+    }
+    bool DevelopRaw(const QString&, const DlgOpenRAW::TPresetRecord&, TBitmap32&, QString*) override
+    {
+        return false;
+    }
+    bool AskSkipAllRaw() override { return true; }
+};
+
+// What a photo carries, as an outside reader (Exiv2) finds it in a file.
+struct TCarried {
+    std::string Make, Model, Taken, Software, Orientation, Creator, City;
+    QByteArray Profile;
+};
+
+TCarried ReadCarried(const QString& path)
+{
+    TCarried c;
+    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    image->readMetadata();
+    const auto exif = [&](const char* key) {
+        const auto it = image->exifData().findKey(Exiv2::ExifKey(key));
+        return it == image->exifData().end() ? std::string() : it->toString();
+    };
+    c.Make = exif("Exif.Image.Make");
+    c.Model = exif("Exif.Image.Model");
+    c.Taken = exif("Exif.Photo.DateTimeOriginal");
+    c.Software = exif("Exif.Image.Software");
+    c.Orientation = exif("Exif.Image.Orientation");
+    const auto creator = image->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
+    if (creator != image->xmpData().end())
+        c.Creator = creator->toString();
+    const auto city = image->iptcData().findKey(Exiv2::IptcKey("Iptc.Application2.City"));
+    if (city != image->iptcData().end())
+        c.City = city->toString();
+    if (image->iccProfileDefined()) {
+        c.Profile = QByteArray(reinterpret_cast<const char*>(image->iccProfile()->pData_),
+                               qsizetype(image->iccProfile()->size_));
+    } else if (path.endsWith(QLatin1String(".psd"))) {
+        // Exiv2 reads no profile from a PSD: the program's reader tells.
+        TIEBitmap bmp;
+        TImageIOParams params;
+        if (LoadImageFile(path, bmp, &params, nullptr))
+            c.Profile = params.IccProfile;
+    }
+    return c;
 }
 
 }  // namespace
@@ -349,4 +404,110 @@ TEST_F(SaveKeepsDataTest, AFullDiskIsToldInTheProgramsWords)
         << dialogs.LastText().toStdString();
     EXPECT_FALSE(dialogs.LastText().contains(QString::fromLocal8Bit(strerror(EFBIG))));
     EXPECT_TRUE(ImageModified);
+}
+
+// A photo's camera data (EXIF), XMP, IPTC and colour profile come out again
+// in every format that holds them (JPEG, PNG, TIFF, PSD), whatever format it
+// came from and whichever road writes it: "Сохранить" over the file after
+// an edit, "Сохранить как...", fast export and the batch. The orientation
+// is reset (the pixels are written upright) and the Software text is the
+// program's. Each file is read back by Exiv2.
+TEST_F(SaveKeepsDataTest, EveryFormatThatHoldsMetadataKeepsItOnEveryRoad)
+{
+    const QByteArray icc = FakeIccProfile(400);
+    // A source photo of the format, its metadata written by Exiv2.
+    const auto source = [&](const QString& name) {
+        const QString path = dir.filePath(name);
+        TIEBitmap bmp(48, 32);
+        bmp.Fill(30, 60, 90);
+        TImageIOParams params;
+        params.IccProfile = icc;  // Exiv2 writes no profile into a PSD
+        EXPECT_TRUE(SaveImageFile(path, bmp, params, nullptr));
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        image->readMetadata();
+        Exiv2::ExifData& exif = image->exifData();
+        exif["Exif.Image.Make"] = "Testmaker";
+        exif["Exif.Image.Model"] = "TM-1";
+        exif["Exif.Image.Orientation"] = uint16_t(1);
+        exif["Exif.Photo.DateTimeOriginal"] = "2024:05:06 07:08:09";
+        Exiv2::XmpData xmp;
+        xmp["Xmp.dc.creator"] = "Тестовый автор";
+        image->setXmpData(xmp);
+        Exiv2::IptcData iptc;
+        iptc["Iptc.Application2.City"] = "Harbourtown";
+        image->setIptcData(iptc);
+        Exiv2::DataBuf profile(reinterpret_cast<const Exiv2::byte*>(icc.constData()), long(icc.size()));
+        image->setIccProfile(profile);
+        image->writeMetadata();
+        return path;
+    };
+    const auto expectKept = [&](const QString& path, const char* software) {
+        SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
+        ASSERT_TRUE(QFile::exists(path));
+        const TCarried c = ReadCarried(path);
+        EXPECT_EQ(c.Make, "Testmaker");
+        EXPECT_EQ(c.Model, "TM-1");
+        EXPECT_EQ(c.Taken, "2024:05:06 07:08:09");
+        EXPECT_EQ(c.Software, software);
+        EXPECT_TRUE(c.Orientation.empty() || c.Orientation == "1") << c.Orientation;
+        EXPECT_EQ(QString::fromStdString(c.Creator), QStringLiteral("Тестовый автор"));
+        EXPECT_EQ(c.City, "Harbourtown");
+        EXPECT_EQ(c.Profile, icc);
+    };
+    const QStringList formats{"jpg", "png", "tif", "psd"};
+    for (const QString& from : formats) {
+        SCOPED_TRACE(from.toStdString());
+        const QString src = source(QStringLiteral("src.") + from);
+        {
+            const TCarried c = ReadCarried(src);  // the fixture itself
+            ASSERT_EQ(c.Make, "Testmaker");
+            ASSERT_EQ(c.City, "Harbourtown");
+        }
+        // "Сохранить как..." into every format, from an edited picture.
+        for (const QString& to : formats) {
+            form->OpenNewFile(src);
+            ASSERT_TRUE(form->HasPicture());
+            Change();
+            const QString out = dir.filePath(QStringLiteral("as-%1.%2").arg(from, to));
+            qvtest::ScriptedDialogs dialogs;
+            dialogs.File(out, SaveFilterIndexForExt(to) - 1);
+            ASSERT_TRUE(form->mnSaveAsByExt(-1));
+            EXPECT_TRUE(IsRed(out));
+            expectKept(out, "Quarvelink");
+        }
+        // Fast export.
+        const struct {
+            const char* item;
+            int filter;
+            const char* ext;
+        } fast[] = {{"GI1", sfPng, "png"}, {"IFF2", sfTiff, "tif"}, {"JPEG1", sfJpeg, "jpeg"}};
+        for (const auto& f : fast) {
+            form->OpenNewFile(src);
+            Change();
+            const QString bare = dir.filePath(QStringLiteral("fast-%1-%2").arg(from, QLatin1String(f.item)));
+            qvtest::ScriptedDialogs dialogs;
+            dialogs.File(bare, f.filter - 1);
+            form->Command(QString::fromLatin1(f.item))->trigger();
+            expectKept(bare + QLatin1Char('.') + QLatin1String(f.ext), "Quarvelink");
+        }
+        // The batch, into each of its formats that hold metadata.
+        for (const TBatchFormat format : {TBatchFormat::Jpeg, TBatchFormat::Png, TBatchFormat::Tiff}) {
+            QTemporaryDir out;
+            TBatchSettings settings;
+            settings.OutputDir = out.path();
+            settings.Format = format;
+            PlainBatchHost host;
+            const TBatchResult result = TBatchRun({src}, settings, host).Run();
+            ASSERT_EQ(result.Written, 1) << result.Reason.toStdString();
+            expectKept(result.Outputs.value(0), "Tevramix");
+        }
+        // "Сохранить" over the file itself, last (the source changes).
+        form->OpenNewFile(src);
+        Change();
+        form->SavaModa = QStringLiteral("1");
+        qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
+        ASSERT_FALSE(ImageModified);
+        EXPECT_TRUE(IsRed(src));
+        expectKept(src, "Quarvelink");
+    }
 }

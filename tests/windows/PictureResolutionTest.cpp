@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <exiv2/exiv2.hpp>
 
 #include "corrections/resize/TRasm.h"
+#include "document/save/SaveFormats.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "support/TestFiles.h"
 #include "support/MainFormFixture.h"
@@ -47,6 +49,19 @@ TIEBitmap Picture()
     return bmp;
 }
 
+// Turns a JPEG's JFIF header into an aspect ratio alone: no unit, 1:1 (as
+// many programs write it).
+void MakeJfifAspectOnly(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray data = f.readAll();
+    ASSERT_EQ(data.mid(6, 5), QByteArray("JFIF\0", 5));
+    data.replace(13, 5, QByteArray("\0\0\1\0\1", 5));
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(data), data.size());
+}
+
 // Adds an EXIF resolution to a file (unit 2: inches, 3: centimetres).
 void AddExifResolution(const QString& path, int numerator, int denominator, int unit)
 {
@@ -71,6 +86,7 @@ TEST_F(PictureResolutionTest, OpenedResolutionAndItsSave)
         {"JFIF aspect ratio only", "aspect.jpg", 0, 0, 1, 0, 96},
         {"JFIF aspect ratio, EXIF inches", "exif_in.jpg", 0, 300, 1, 2, 300},
         {"JFIF aspect ratio, EXIF centimetres", "exif_cm.jpg", 0, 11811, 100, 3, 300},
+        {"JFIF aspect ratio, EXIF 1:1 without a unit", "exif_none.jpg", 0, 1, 1, 1, 96},
         {"JFIF in inches", "jfif72.jpg", 72, 0, 1, 0, 72},
         {"PNG without a resolution", "plain.png", 0, 0, 1, 0, 96},
     };
@@ -80,6 +96,8 @@ TEST_F(PictureResolutionTest, OpenedResolutionAndItsSave)
         TImageIOParams params;
         params.DpiX = params.DpiY = c.jfifDpi;
         ASSERT_TRUE(SaveImageFile(path, Picture(), params, nullptr));
+        if (c.jfifDpi == 0 && path.endsWith(QLatin1String(".jpg")))
+            MakeJfifAspectOnly(path);
         if (c.exifNumerator > 0)
             AddExifResolution(path, c.exifNumerator, c.exifDenominator, c.exifUnit);
 
@@ -145,6 +163,57 @@ TEST_F(PictureResolutionTest, UnequalCentimetreResolutionSurvivesSaveAs)
         EXPECT_NEAR(read.DpiX, c.whole ? 300 : 118 * 2.54, c.tolerance);
         EXPECT_NEAR(read.DpiY, c.whole ? 150 : 59 * 2.54, c.tolerance);
     }
+}
+
+// A photo whose headers give only an aspect ratio (JFIF without a unit,
+// EXIF 1:1 without a unit) counts as 96 DPI in every format "Сохранить
+// как..." writes, the PDF page included (never 1 DPI, nor a page clamped to
+// 200 inches).
+TEST_F(PictureResolutionTest, AnAspectRatioOnlyPhotoIsSavedAt96DpiInEveryFormat)
+{
+    const QString source = dir.filePath(QStringLiteral("aspect.jpg"));
+    TIEBitmap picture(1200, 900);
+    picture.Fill(120, 140, 160);
+    ASSERT_TRUE(SaveImageFile(source, picture, TImageIOParams{}, nullptr));
+    MakeJfifAspectOnly(source);
+    AddExifResolution(source, 1, 1, 1);
+    form->OpenNewFile(source);
+    ASSERT_TRUE(form->HasPicture());
+    EXPECT_EQ(ResizeDialogDpi(), 96);
+    for (const char* ext : {"tif", "psd", "png", "jpg", "bmp"}) {
+        SCOPED_TRACE(ext);
+        const QString saved = dir.filePath(QStringLiteral("out.") + QLatin1String(ext));
+        {
+            qvtest::ScriptedDialogs dialogs;
+            dialogs.File(saved, SaveFilterIndexForExt(QString::fromLatin1(ext)) - 1);
+            if (QByteArray(ext) == "jpg")
+                qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("mnSaveAs")); },
+                                       [](QWidget&) {});
+            else
+                qvtest::ClickMenuItem(*form, QStringLiteral("mnSaveAs"));
+        }
+        TIEBitmap back;
+        TImageIOParams read;
+        ASSERT_TRUE(LoadImageFile(saved, back, &read, nullptr));
+        EXPECT_NEAR(read.DpiX, 96, 0.05);
+        EXPECT_NEAR(read.DpiY, 96, 0.05);
+        form->OpenNewFile(source);
+    }
+    // The PDF page: 1200 x 900 pixels at 96 DPI are 900 x 675 points.
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(pdf, SaveFilterIndexForExt(QStringLiteral("pdf")) - 1);
+        qvtest::ClickMenuItem(*form, QStringLiteral("mnSaveAs"));
+    }
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QRegularExpression box(QStringLiteral("/MediaBox \\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)"));
+    const QRegularExpressionMatch m = box.match(QString::fromLatin1(bytes));
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_NEAR(m.captured(1).toDouble(), 900, 1);
+    EXPECT_NEAR(m.captured(2).toDouble(), 675, 1);
 }
 
 }  // namespace

@@ -200,20 +200,19 @@ bool TBatchRun::WritePicture(const QString& path, const TBitmap32& picture, cons
     TImageIOParams params = sourceParams;
     params.FileType = ImageFormatFromName(path);
     params.EXIF_Orientation = 0;  // the pixels are upright
+    params.EXIF_Software = SoftwareText();
     try {
-        // A format without transparency gets the picture flattened on white,
-        // as the main window shows and saves it: the colours under
-        // transparent pixels are no part of the photo.
+        // Every output has a white background: the picture is flattened on
+        // white, as the main window shows and saves it (a card's window a
+        // macro left transparent comes out white in PNG and TIFF too).
         TBitmap32 flat;
-        const bool keepsAlpha = s.Format == TBatchFormat::Png || s.Format == TBatchFormat::Tiff;
-        if (!keepsAlpha && !IsOpaque(picture)) {
+        if (!IsOpaque(picture)) {
             flat = picture;
             FlattenOnto(flat, clWhite32);
         }
         const TBitmap32& out = flat.Empty() ? picture : flat;
         if (s.Format == TBatchFormat::Jpeg) {
             params.JPEG_Quality = std::clamp(s.JpegQuality, 10, 100);
-            params.EXIF_Software = SoftwareText();
             return SaveBitmap32AsJpeg(path, out, params, error);
         }
         if (s.Format == TBatchFormat::Gif)

@@ -216,12 +216,13 @@ TDialogAnswer AskFile(TDialogRequest::Kind kind, QWidget* parent, const QString&
     dlg.setIconProvider(&icons);
     dlg.setProxyModel(new TInterfaceFileModel(&dlg));
     const QStringList filters = filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
-    if (filterIndex && *filterIndex >= 0 && *filterIndex < filters.size())
-        dlg.selectNameFilter(filters[*filterIndex]);
     // A filter's name says what it lists (some name their extensions too):
     // its patterns, up to forty of them, would only stretch the type box
-    // past its edge.
+    // past its edge. Set before the filter is chosen: changing this option
+    // fills the type box again, back on its first entry.
     dlg.setOption(QFileDialog::HideNameFilterDetails, true);
+    if (filterIndex && *filterIndex >= 0 && *filterIndex < filters.size())
+        dlg.selectNameFilter(filters[*filterIndex]);
     switch (kind) {
     case TDialogRequest::OpenFile:
         dlg.setFileMode(multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);

@@ -62,6 +62,71 @@ QByteArray ThumbnailJpeg(const TIEBitmap& bmp)
     return out;
 }
 
+// Tags of the first directory that describe a TIFF file's own layout (its
+// size, samples, strips, tiles, compression) or hold the blocks kept apart
+// (XMP, IPTC, the colour profile): a file read as TIFF brings them along
+// with its camera data, and no other file may take them over.
+bool IsLayoutTag(const Exiv2::Exifdatum& d)
+{
+    if (d.groupName() != "Image")
+        return false;
+    switch (d.tag()) {
+    case 0x00fe: case 0x00ff: case 0x0100: case 0x0101: case 0x0102: case 0x0103: case 0x0106:
+    case 0x0107: case 0x0108: case 0x0109: case 0x010a: case 0x0111: case 0x0115: case 0x0116:
+    case 0x0117: case 0x0118: case 0x0119: case 0x011c: case 0x0122: case 0x0123: case 0x0124:
+    case 0x0125: case 0x013d: case 0x0140: case 0x0142: case 0x0143: case 0x0144: case 0x0145:
+    case 0x014a: case 0x0152: case 0x0153: case 0x0154: case 0x0155: case 0x015b: case 0x0200:
+    case 0x0201: case 0x0202: case 0x0203: case 0x0205: case 0x0206: case 0x0207: case 0x0208:
+    case 0x0209: case 0x0211: case 0x0212: case 0x0213: case 0x0214: case 0x02bc: case 0x83bb:
+    case 0x8649: case 0x8773: case 0x935c:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The camera data of a file, without its thumbnail, the sub-pictures and
+// the layout tags of a TIFF.
+Exiv2::ExifData CameraDataOf(const Exiv2::ExifData& all)
+{
+    Exiv2::ExifData kept;
+    for (const Exiv2::Exifdatum& d : all) {
+        const std::string group = d.groupName();
+        if (group == "Thumbnail" || group.rfind("SubImage", 0) == 0 || group.rfind("SubThumb", 0) == 0 ||
+            IsLayoutTag(d))
+            continue;
+        kept.add(d);
+    }
+    return kept;
+}
+
+// The EXIF data to store in a written TIFF, PNG or PSD: the source's camera
+// data with the Software text, orientation 1 (pixels are written upright)
+// and the written pixel size; no thumbnail (these formats carry none).
+Exiv2::ExifData ExifForOtherFormats(const TIEBitmap& bmp, const TImageIOParams& params)
+{
+    Exiv2::ExifData exif;
+    if (params.ExifData.size() >= 8) {
+        try {
+            Exiv2::ExifData read;
+            Exiv2::ExifParser::decode(read, reinterpret_cast<const Exiv2::byte*>(params.ExifData.constData()),
+                                      uint32_t(params.ExifData.size()));
+            exif = CameraDataOf(read);
+        } catch (...) {
+            exif.clear();
+        }
+    }
+    if (!params.EXIF_Software.isEmpty())
+        exif["Exif.Image.Software"] = params.EXIF_Software.toStdString();
+    if (exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")) != exif.end())
+        exif["Exif.Image.Orientation"] = uint16_t(1);
+    if (exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")) != exif.end()) {
+        exif["Exif.Photo.PixelXDimension"] = uint32_t(bmp.Width());
+        exif["Exif.Photo.PixelYDimension"] = uint32_t(bmp.Height());
+    }
+    return exif;
+}
+
 }  // namespace
 
 void ParseExif(TImageIOParams& params)
@@ -88,9 +153,11 @@ void ParseExif(TImageIOParams& params)
         if (params.DpiX <= 0 || params.DpiY <= 0) {
             const double x = TagNumber(exif, "Exif.Image.XResolution");
             const double y = TagNumber(exif, "Exif.Image.YResolution");
+            // Unit 1 ("none") gives only an aspect ratio again.
             const auto unit = exif.findKey(Exiv2::ExifKey("Exif.Image.ResolutionUnit"));
-            const double f = unit != exif.end() && unit->count() > 0 && unit->toLong(0) == 3 ? 2.54 : 1.0;
-            if (std::isfinite(x) && std::isfinite(y) && x > 0 && y > 0) {
+            const long u = unit != exif.end() && unit->count() > 0 ? unit->toLong(0) : 2;
+            const double f = u == 3 ? 2.54 : 1.0;
+            if ((u == 2 || u == 3) && std::isfinite(x) && std::isfinite(y) && x > 0 && y > 0) {
                 params.DpiX = x * f;
                 params.DpiY = y * f;
             }
@@ -172,13 +239,28 @@ void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params)
         if (!image.get())
             return;
         image->readMetadata();
-        if (image->iccProfileDefined()) {
+        // A JPEG's EXIF block is taken by its reader; other files' camera
+        // data is read here, so that saving them again keeps it.
+        if (params.ExifData.isEmpty() && image->mimeType() != "image/jpeg" && !image->exifData().empty()) {
+            const Exiv2::ExifData camera = CameraDataOf(image->exifData());
+            if (!camera.empty()) {
+                Exiv2::Blob blob;
+                Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, camera);
+                params.ExifData = QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
+                // The camera data only: the reader's orientation and
+                // resolution (a TIFF's own tags) stand.
+                const int orientation = params.EXIF_Orientation;
+                ParseExif(params);
+                params.EXIF_Orientation = orientation;
+            }
+        }
+        if (params.IccProfile.isEmpty() && image->iccProfileDefined()) {
             const Exiv2::DataBuf* icc = image->iccProfile();
             params.IccProfile = QByteArray(reinterpret_cast<const char*>(icc->pData_), qsizetype(icc->size_));
         }
-        if (!image->xmpPacket().empty())
+        if (params.XmpPacket.isEmpty() && !image->xmpPacket().empty())
             params.XmpPacket = QByteArray::fromStdString(image->xmpPacket());
-        if (!image->iptcData().empty()) {
+        if (params.IptcData.isEmpty() && !image->iptcData().empty()) {
             Exiv2::DataBuf iim = Exiv2::IptcParser::encode(image->iptcData());
             params.IptcData = QByteArray(reinterpret_cast<const char*>(iim.pData_), qsizetype(iim.size_));
         }
@@ -187,12 +269,38 @@ void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params)
     }
 }
 
-QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, const TImageIOParams& params)
+QByteArray ExifBlockForOtherFormats(const TIEBitmap& bmp, const TImageIOParams& params)
 {
-    // A PNG's profile is written by the PNG writer itself, with its name.
+    if (params.ExifData.isEmpty() && params.EXIF_Software.isEmpty())
+        return {};
+    QuietExiv2();
+    try {
+        const Exiv2::ExifData exif = ExifForOtherFormats(bmp, params);
+        if (exif.empty())
+            return {};
+        Exiv2::Blob blob;
+        Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+        return QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
+    } catch (...) {
+        return {};
+    }
+}
+
+QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, const TIEBitmap& bmp,
+                            const TImageIOParams& params)
+{
+    // A JPEG's EXIF block is written by its encoder; TIFF and PNG get theirs
+    // here. The TIFF and PNG writers store the colour profile themselves
+    // (PNG with its name).
+    // (A PSD's writer stores all of it in its image resources.)
     const bool jpeg = format == TImageFileFormat::Jpeg;
-    const bool anything = !params.IccProfile.isEmpty() || !params.XmpPacket.isEmpty() || !params.IptcData.isEmpty();
-    if (!jpeg || !anything)
+    const bool other = format == TImageFileFormat::Tiff || format == TImageFileFormat::Png;
+    if (!jpeg && !other)
+        return bytes;
+    const bool exifToAdd = other && (!params.ExifData.isEmpty() || !params.EXIF_Software.isEmpty());
+    const bool anything = exifToAdd || (jpeg && !params.IccProfile.isEmpty()) || !params.XmpPacket.isEmpty() ||
+                          !params.IptcData.isEmpty();
+    if (!anything)
         return bytes;
     QuietExiv2();
     try {
@@ -201,13 +309,25 @@ QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, co
         if (!image.get())
             return bytes;
         image->readMetadata();
-        if (!params.IccProfile.isEmpty()) {
+        if (jpeg && !params.IccProfile.isEmpty()) {
             Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte*>(params.IccProfile.constData()),
                                long(params.IccProfile.size()));
             try {
                 image->setIccProfile(icc, true);
             } catch (...) {
                 // A profile whose header disagrees with its size is not written.
+            }
+        }
+        if (exifToAdd) {
+            // The written file's own tags (a TIFF's layout and resolution)
+            // stand; the camera data is added beside them.
+            Exiv2::ExifData& exif = image->exifData();
+            for (const Exiv2::Exifdatum& d : ExifForOtherFormats(bmp, params)) {
+                const auto at = exif.findKey(Exiv2::ExifKey(d.key()));
+                if (at == exif.end())
+                    exif.add(d);
+                else if (d.key() == "Exif.Image.Software" || d.key() == "Exif.Image.Orientation")
+                    at->setValue(&d.value());
             }
         }
         if (!params.XmpPacket.isEmpty()) {
@@ -229,6 +349,7 @@ QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, co
             return bytes;
         return QByteArray(reinterpret_cast<const char*>(all.pData_), qsizetype(all.size_));
     } catch (...) {
+        // The picture is written without the metadata rather than not at all.
         return bytes;
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/fs/SafeFile.h"
 #include "platform/imagesuite/ImageIOInternal.h"
 #include "platform/imagesuite/MetafileIO.h"
+#include "platform/imagesuite/PictureResolution.h"
 
 #include <QFile>
 #include <QDebug>
@@ -357,7 +358,7 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
             // Only a full load whose caller keeps the parameters can be saved
             // again; previews and thumbnails skip the extra parse.
             const bool keepable = params && (options.RequestedWidth <= 0 || options.RequestedHeight <= 0);
-            if (ok && keepable && (format == F::Jpeg || format == F::Png))
+            if (ok && keepable && (format == F::Jpeg || format == F::Png || format == F::Tiff || format == F::Psd))
                 imageio::ReadKeptMetadata(data, p);
         }
         if (!ok || out.Empty())
@@ -394,20 +395,27 @@ bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOPara
     const TImageFileFormat format = ImageFormatFromName(path);
     if (!CanWriteFormat(format))
         return fail(QStringLiteral("Запись в этот формат не поддерживается: %1").arg(path));
+    // Every file states a resolution: a picture without one counts as a
+    // screen's, and a writer left alone would store none (JPEG: an aspect
+    // ratio that other programs read as 1 DPI).
+    TImageIOParams withDpi = params;
+    if (!(withDpi.DpiX > 0 && withDpi.DpiY > 0))
+        withDpi.DpiX = withDpi.DpiY = DefaultPictureDpi;
+    const TImageIOParams& p = withDpi;
     QByteArray bytes;
     try {
         bool ok = false;
         switch (format) {
-        case F::Jpeg: ok = imageio::WriteJpeg(bmp, params, bytes, err); break;
-        case F::Png: ok = imageio::WritePng(bmp, params, bytes, err); break;
-        case F::Tiff: ok = imageio::WriteTiff(bmp, params, bytes, err); break;
-        case F::Gif: ok = imageio::WriteGif(bmp, params, bytes, err); break;
-        case F::Targa: ok = imageio::WriteTarga(bmp, params, bytes, err); break;
-        case F::Psd: ok = imageio::WritePsd(bmp, params, bytes, err); break;
-        case F::Pdf: ok = imageio::WritePdf(bmp, params, bytes, err); break;
-        case F::Bmp: ok = imageio::WriteWithQt(bmp, "bmp", params, bytes, err); break;
-        case F::Ico: ok = imageio::WriteWithQt(bmp, "ico", params, bytes, err); break;
-        case F::Pnm: ok = imageio::WriteWithQt(bmp, PnmQtFormat(ExtOf(path)), params, bytes, err); break;
+        case F::Jpeg: ok = imageio::WriteJpeg(bmp, p, bytes, err); break;
+        case F::Png: ok = imageio::WritePng(bmp, p, bytes, err); break;
+        case F::Tiff: ok = imageio::WriteTiff(bmp, p, bytes, err); break;
+        case F::Gif: ok = imageio::WriteGif(bmp, p, bytes, err); break;
+        case F::Targa: ok = imageio::WriteTarga(bmp, p, bytes, err); break;
+        case F::Psd: ok = imageio::WritePsd(bmp, p, bytes, err); break;
+        case F::Pdf: ok = imageio::WritePdf(bmp, p, bytes, err); break;
+        case F::Bmp: ok = imageio::WriteWithQt(bmp, "bmp", p, bytes, err); break;
+        case F::Ico: ok = imageio::WriteWithQt(bmp, "ico", p, bytes, err); break;
+        case F::Pnm: ok = imageio::WriteWithQt(bmp, PnmQtFormat(ExtOf(path)), p, bytes, err); break;
         default: break;
         }
         if (!ok)
@@ -418,7 +426,7 @@ bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOPara
         return fail(imageio::LibraryFailure(QStringLiteral("Не удалось записать изображение"),
                                             QString::fromLocal8Bit(e.what())));
     }
-    bytes = imageio::WithKeptMetadata(format, bytes, params);
+    bytes = imageio::WithKeptMetadata(format, bytes, bmp, p);
     if (!WriteFileAtomic(path, bytes, &err))
         return fail(err);
     if (error)

@@ -100,13 +100,23 @@ void ParseExif(TImageIOParams& params);
 // the resolution and a fresh thumbnail of the picture. Empty on failure.
 QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params);
 
-// Reads the colour profile, XMP packet and IPTC records of a JPEG or PNG
-// file's bytes into params (the TIFF reader reads its own tags); a damaged block costs only that block.
+// Reads the colour profile, XMP packet and IPTC records of a file's bytes
+// into params where its reader found none, and the camera data (EXIF) of a
+// file other than a JPEG; a damaged block costs only that block.
 void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params);
-// A written file's bytes with the params' colour profile, XMP packet and IPTC
-// records added to a JPEG (the PNG and TIFF writers store the profile
-// themselves); the bytes as they are when there is nothing to add or the
-// format takes none of it.
-QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, const TImageIOParams& params);
+// The EXIF block (a TIFF-structured stream) for a written TIFF, PNG or PSD:
+// the params' camera data with the Software text, orientation 1 (the pixels
+// are written upright), the written size and no thumbnail. Empty when there
+// is nothing to store.
+QByteArray ExifBlockForOtherFormats(const TIEBitmap& bmp, const TImageIOParams& params);
+// A written file's bytes with the params' metadata added: to a JPEG the
+// colour profile, XMP packet and IPTC records (its encoder writes EXIF); to a
+// TIFF or PNG the EXIF data (as ExifBlockForOtherFormats), XMP and IPTC
+// (their writers store the profile themselves; a PSD's writer stores all of
+// it). The
+// bytes as they are when there is nothing to add, the format takes none of
+// it, or the metadata cannot be written.
+QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, const TIEBitmap& bmp,
+                            const TImageIOParams& params);
 
 }  // namespace imageio

@@ -3,6 +3,7 @@
 #include "platform/fs/SafeFile.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/ImageIOInternal.h"
+#include "platform/imagesuite/PictureResolution.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -239,10 +240,27 @@ bool SaveBitmap32AsJpeg(const QString& path, const TBitmap32& src, const TImageI
         return fail(QStringLiteral("Нет изображения для записи"));
     TJpegEncodeParams settings;
     settings.Quality = params.JPEG_Quality;
-    settings.DpiX = params.DpiX;
-    settings.DpiY = params.DpiY;
+    // A picture without a resolution counts as a screen's (no bare aspect ratio).
+    const bool dpi = params.DpiX > 0 && params.DpiY > 0;
+    settings.DpiX = dpi ? params.DpiX : DefaultPictureDpi;
+    settings.DpiY = dpi ? params.DpiY : DefaultPictureDpi;
     settings.Exif = ExifFor(src, params);
 
+    // A colour profile, XMP or IPTC to keep: the file is made in memory and
+    // they are added to it, as the suite's writer does.
+    if (!params.IccProfile.isEmpty() || !params.XmpPacket.isEmpty() || !params.IptcData.isEmpty()) {
+        QByteArray bytes;
+        QString encodeError;
+        if (!EncodeJpegToMemory(JpegRowsOf(src), settings, bytes, &encodeError))
+            return fail(encodeError);
+        bytes = imageio::WithKeptMetadata(TImageFileFormat::Jpeg, bytes, TIEBitmap(), params);
+        QString writeError;
+        if (!WriteFileAtomic(path, bytes, &writeError))
+            return fail(writeError);
+        if (error)
+            error->clear();
+        return true;
+    }
     // The same temporary-file-and-rename road as every other save.
     TFileReplacement file(path);
     QString openError;

@@ -155,7 +155,8 @@ bool ReadPsd(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QSt
     if (!c.U32(len) || !c.Has(len))
         return broken("image resources");
     {
-        // Resolution resource: the horizontal and vertical pixels per inch.
+        // Resolution resource (the horizontal and vertical pixels per inch),
+        // and what a save keeps: the colour profile, XMP and IPTC.
         Cursor r(c.At(c.Pos()), len);
         uint32_t sig = 0, id = 0, nameLen = 0, size = 0;
         while (r.Has(12)) {
@@ -178,6 +179,14 @@ bool ReadPsd(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QSt
                     params.DpiY = v / 65536.0;
                 }
             }
+            const QByteArray data =
+                size > 0 ? QByteArray(reinterpret_cast<const char*>(r.At(r.Pos())), qsizetype(size)) : QByteArray();
+            if (id == 0x040F)   // the colour profile
+                params.IccProfile = data;
+            else if (id == 0x0424)   // the XMP packet
+                params.XmpPacket = data;
+            else if (id == 0x0404)   // IPTC records
+                params.IptcData = data;
             if (!r.Skip((size + 1) & ~1u))
                 break;
         }
@@ -275,8 +284,8 @@ bool WritePsd(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& ou
     PutU16(out, 8);
     PutU16(out, 3);
     PutU32(out, 0);   // no colour mode data
+    QByteArray res;
     if (params.DpiX > 0 && params.DpiY > 0) {
-        QByteArray res;
         res.append("8BIM", 4);
         PutU16(res, 0x03ED);
         PutU16(res, 0);   // empty name, padded
@@ -287,11 +296,26 @@ bool WritePsd(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& ou
         PutU32(res, uint32_t(params.DpiY * 65536.0 + 0.5));
         PutU16(res, 1);
         PutU16(res, 1);
-        PutU32(out, uint32_t(res.size()));
-        out.append(res);
-    } else {
-        PutU32(out, 0);
     }
+    // What the photo carries: IPTC records, the colour profile, the EXIF
+    // block and the XMP packet, each a resource of its own.
+    const auto resource = [&res](uint16_t id, const QByteArray& data) {
+        if (data.isEmpty() || data.size() >= (1 << 24))
+            return;
+        res.append("8BIM", 4);
+        PutU16(res, id);
+        PutU16(res, 0);   // empty name, padded
+        PutU32(res, uint32_t(data.size()));
+        res.append(data);
+        if (data.size() % 2)
+            res.append('\0');
+    };
+    resource(0x0404, params.IptcData);
+    resource(0x040F, params.IccProfile);
+    resource(0x0422, ExifBlockForOtherFormats(bmp, params));
+    resource(0x0424, params.XmpPacket);
+    PutU32(out, uint32_t(res.size()));
+    out.append(res);
     PutU32(out, 0);   // no layers: the picture is the merged image
     PutU16(out, 1);   // run-length coded
     std::vector<uint8_t> plane(w);
