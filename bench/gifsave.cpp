@@ -1,7 +1,7 @@
 // The palette and error diffusion a GIF save of a photo runs (QuantizeColours,
 // 256 colours, as the GIF writer calls it) on a 1200 x 900 photo-like picture,
 // beside ImageMagick's quantizer (MagickQuantizeImage, 256 colours,
-// Floyd-Steinberg dithering) on the same pixels, in this process, one thread
+// dithering on) on the same pixels, in this process, one thread
 // each. Both work on a fresh copy every run (ImageMagick's changes its
 // picture in place; a picture already reduced would quantize faster).
 #include "bench/support/Compare.h"
@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     // save of a screen-sized photo can take without being felt.
     CompareOneThread("GIF palette and error diffusion, 256 colours (QuantizeColours)",
                      [&] { QuantizeColours(Photo(), 256); },
-                     "ImageMagick MagickQuantizeImage 256, Floyd-Steinberg",
+                     "ImageMagick MagickQuantizeImage 256, dithering on",
                      Task([&] { magick = std::make_unique<MagickPicture>(pixels, false); },
                           [&] { MagickQuantize(*magick, 256); }),
                      1.5, kMagickThreads, 5);

@@ -97,8 +97,7 @@ void MagickModulate(MagickPicture& picture, double brightness, double saturation
 
 void MagickQuantize(MagickPicture& picture, int colours)
 {
-    Check(MagickQuantizeImage(W(picture.Wand()), size_t(colours), sRGBColorspace, 0, FloydSteinbergDitherMethod,
-                              MagickFalse),
+    Check(MagickQuantizeImage(W(picture.Wand()), size_t(colours), sRGBColorspace, 0, MagickTrue, MagickFalse),
           W(picture.Wand()), "quantize");
 }
 

@@ -40,7 +40,7 @@ private:
 void MagickModulate(MagickPicture& picture, double brightness, double saturation, double hue);
 
 // Reduces the picture in place to `colours` colours with ImageMagick's
-// quantizer (RGB, its default tree depth), Floyd-Steinberg dithering on.
+// quantizer (RGB, its default tree depth), its dithering on.
 void MagickQuantize(MagickPicture& picture, int colours);
 
 // Shades the picture in place as "-shade azimuthxelevation" does (grey).
