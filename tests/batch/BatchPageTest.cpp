@@ -651,9 +651,10 @@ TEST_F(BatchPageTest, ARecordedResizeReplaysItsSizeInTheMainWindowAndTheBatch)
         });
         const TBatchResult& r = page->LastResult();
         ASSERT_FALSE(r.Failed) << r.Reason.toStdString();
-        ASSERT_EQ(r.Outputs.size(), 1);
+        // The list keeps the photos of the runs before: this one is the last.
+        ASSERT_EQ(r.Outputs.size(), n);
         TBitmap32 out;
-        ASSERT_TRUE(LoadImageFile32(r.Outputs[0], out, nullptr, &error, TImageLoadOptions())) << error.toStdString();
+        ASSERT_TRUE(LoadImageFile32(r.Outputs.last(), out, nullptr, &error, TImageLoadOptions())) << error.toStdString();
         EXPECT_EQ(QSize(out.Width(), out.Height()), c.size);
     }
 }

@@ -214,6 +214,16 @@ void TRasmModel::ProportionalBack()
         return;
     auto ratio = [](double a, double b) { return std::max(a, b) / std::max(1.0, std::min(a, b)); };
     const double bw = ratio(m_pxW, m_oldW), bh = ratio(m_pxH, m_oldH);
+    // Sides already in the proportion, one of them worked out from the
+    // other and rounded (a recorded step on a picture of its size), stay as
+    // they are: working either out again could move it by one.
+    const bool inProportion = std::llround(m_pxW / m_koef) == m_pxH || std::llround(m_pxH * m_koef) == m_pxW;
+    if (inProportion && std::max(m_pxW, m_pxH) <= kMaxPixels) {
+        PrintFromPixels();
+        if (!m_presetInProcess)
+            m_preset = 0;
+        return;
+    }
     const bool heightFollows = bh >= bw;
     const double v = heightFollows ? m_pxW / m_koef : m_pxH * m_koef;
     const bool capped = v > kMaxPixels;
