@@ -781,10 +781,14 @@ const std::vector<WindowRow>& Windows()
          TypingTable::MenuDialog("N89"),
          {
              {"PxW", Member<TRasm, &TRasm::PxW>(), 1, 15000, ""},
-             {"PxH", Member<TRasm, &TRasm::PxH>(), 1, 15000, ""},
-             // The print size is at least one pixel of the photo (0.03 cm at its 96 dpi).
-             {"SmW", Member<TRasm, &TRasm::SmW>(), 0.03, 15000, "", Fraction},
-             {"SmH", Member<TRasm, &TRasm::SmH>(), 0.03, 15000, "", Fraction},
+             // With the proportion kept, a side that takes the width past the
+             // 15000 pixel cap is brought back with it (15000 high on a 4:3
+             // photo is 11250): the box shows the value in use.
+             {"PxH", Member<TRasm, &TRasm::PxH>(), 1, 15000, "", Fitted},
+             // The print size is at least one pixel of the photo (0.03 cm at its 96 dpi),
+             // and at most the print size of the 15000 pixel cap.
+             {"SmW", Member<TRasm, &TRasm::SmW>(), 0.03, 15000, "", Fraction | Fitted},
+             {"SmH", Member<TRasm, &TRasm::SmH>(), 0.03, 15000, "", Fraction | Fitted},
              {"SmDP", Member<TRasm, &TRasm::SmDP>(), 1, 1200, ""},
          }},
         {"Водяной знак: текст",
