@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include "automation/MacrosManager.h"
 #include "automation/batch/TBatchPage.h"
 #include "automation/panel/TMacrosPanel.h"
+#include "corrections/resize/TRasm.h"
 #include "document/recent/ListForms.h"
 #include "output/browser/TForm1.h"
 #include "platform/dialogs/ExecDialog.h"
@@ -576,4 +578,83 @@ TEST_F(BatchPageTest, TheDefaultFolderIsMadeAndAChosenMissingOneRefused)
     EXPECT_EQ(QDir(pictures).entryList(QDir::Files).size(), 2);
     EXPECT_TRUE(second.contains(QStringLiteral("не существует"))) << second.toStdString();
     EXPECT_FALSE(QFileInfo::exists(typed));
+}
+
+// A size recorded through the resize dialog comes out again when the step
+// replays on a picture of the same size, in the main window and in the
+// batch, also where the picture's sides do not divide evenly (the side
+// worked out is rounded; the one typed must stay as typed).
+TEST_F(BatchPageTest, ARecordedResizeReplaysItsSizeInTheMainWindowAndTheBatch)
+{
+    const struct {
+        int w, h;
+        bool typedWidth;
+        int typed;
+        QSize size;
+    } cases[] = {
+        {1000, 333, true, 100, {100, 33}},
+        {333, 1000, false, 701, {233, 701}},
+        {1366, 768, true, 999, {999, 562}},
+    };
+    auto resetHook = qScopeGuard([] { SetRasmModalHook({}); });
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.typedWidth ? " width " : " height ") << c.typed);
+        ++n;
+        form->OpenNewFile(Photo(QStringLiteral("rec%1.png").arg(n), c.w, c.h, n));
+        ASSERT_EQ(form->ImgView->Bitmap().Width(), c.w);
+        form->StartMacroRecording();
+        SetRasmModalHook([&c](TRasm& d) {
+            (c.typedWidth ? d.PxW : d.PxH)->setValue(c.typed);
+            return int(QDialog::Accepted);
+        });
+        form->Command(QStringLiteral("N89"))->trigger();
+        SetRasmModalHook({});
+        std::unique_ptr<TMacros> recorded = form->StopMacroRecording();
+        ASSERT_TRUE(recorded);
+        ASSERT_EQ(recorded->OperationsCount(), 1);
+        ASSERT_EQ(QSize(form->ImgView->Bitmap().Width(), form->ImgView->Bitmap().Height()), c.size);
+
+        // The main window, on another photo of the recorded size.
+        form->OpenNewFile(Photo(QStringLiteral("again%1.png").arg(n), c.w, c.h, n + 10));
+        QString error;
+        ASSERT_TRUE(form->PlayMacros(*recorded, &error)) << error.toStdString();
+        EXPECT_EQ(QSize(form->ImgView->Bitmap().Width(), form->ImgView->Bitmap().Height()), c.size);
+        ImageModified = false;
+
+        // The batch, with the step as a macro of the user's.
+        TMacrosCategory* category = MacrosManager->UserCategory();
+        ASSERT_TRUE(category);
+        const QString name = QStringLiteral("Размер %1").arg(n);
+        TMacros* macros = category->CreateNewMacros(name, 3);
+        ASSERT_TRUE(macros);
+        macros->AddOperation(recorded->Operation(0)->ID, recorded->Operation(0)->Parametrs, true);
+        ASSERT_TRUE(macros->Save());
+        QTemporaryDir batchOut;
+        const QString source = Photo(QStringLiteral("batch%1.jpg").arg(n), c.w, c.h, n + 20);
+        OnBatchPage([&] {
+            page->AddFiles({source});
+            page->BaDir->setText(batchOut.path());
+            page->UseMacrosChBox->setChecked(true);
+            const int index = page->MacrosCategoryCB->findText(TMacrosManager::UserCategoryName());
+            ASSERT_GE(index, 0);
+            ChooseWithKeys(page->MacrosCategoryCB, index);
+            QList<QListWidgetItem*> rows = page->MacrosListBox->findItems(name, Qt::MatchExactly);
+            ASSERT_EQ(rows.size(), 1);
+            page->MacrosListBox->setCurrentItem(rows[0]);
+            ASSERT_EQ(page->SelectedMacros(), macros);
+            ShowHook fina([&](QDialog& d) {
+                if (auto* f = qobject_cast<TFinaBatch*>(&d))
+                    f->ButtonClose->click();
+            });
+            qvtest::Click(page->BitBtn1);  // "Старт"
+        });
+        const TBatchResult& r = page->LastResult();
+        ASSERT_FALSE(r.Failed) << r.Reason.toStdString();
+        // The list keeps the photos of the runs before: this one is the last.
+        ASSERT_EQ(r.Outputs.size(), n);
+        TBitmap32 out;
+        ASSERT_TRUE(LoadImageFile32(r.Outputs.last(), out, nullptr, &error, TImageLoadOptions())) << error.toStdString();
+        EXPECT_EQ(QSize(out.Width(), out.Height()), c.size);
+    }
 }

@@ -10,6 +10,11 @@
 #include <QTemporaryDir>
 
 #include <gif_lib.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include "automation/batch/BatchRun.h"
 #include "document/raw/TFormOpenRAW.h"
@@ -478,4 +483,63 @@ TEST_F(BatchRunTest, InterlacedGifKeepsEveryRowInItsPlace)
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 5; ++x)
             ASSERT_EQ(back.Pixel(x, y), picture.Pixel(x, y)) << x << "," << y;
+}
+
+// A write that fails is told in the program's words, never the system's
+// English, and names the output at fault besides the source the run
+// stopped at: a folder lying under the output's name, and a disk that takes
+// no more (a file size limit stands in for a full disk), for a converted
+// photo and for a copy under a new name.
+TEST_F(BatchRunTest, AFailedWriteNamesTheOutputInTheProgramsWords)
+{
+    const QString src = Png(QStringLiteral("a.png"), 120, 90);
+    const struct {
+        const char* what;
+        bool onlyName;
+        bool folderInTheWay;
+        const char* output;
+        const char* words;
+        int systemError;
+    } cases[] = {
+        {"folder named like the output", false, true, "Фото №001.jpg", "Это папка, а не файл.", EISDIR},
+        {"full disk", false, false, "Фото №001.jpg", "На диске недостаточно места для файла такого размера.", EFBIG},
+        {"full disk, copied under a new name", true, false, "Фото №001.png",
+         "На диске недостаточно места для файла такого размера.", EFBIG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir target;
+        ASSERT_TRUE(target.isValid());
+        const QString output = target.filePath(QString::fromUtf8(c.output));
+        if (c.folderInTheWay) {
+            ASSERT_TRUE(QDir().mkpath(output));
+        }
+        TBatchSettings s = Settings();
+        s.OutputDir = target.path();
+        s.OnlyName = c.onlyName;
+        TestHost host;
+        TBatchResult r;
+        {
+            struct rlimit old {};
+            getrlimit(RLIMIT_FSIZE, &old);
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            if (!c.folderInTheWay) {
+                struct rlimit small = old;
+                small.rlim_cur = 100;
+                ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            }
+            r = TBatchRun({src}, s, host).Run();
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldHandler);
+        }
+        ASSERT_TRUE(r.Failed);
+        EXPECT_EQ(r.Written, 0);
+        const QString text = BatchResultText(r);
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(src))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(output))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.words))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromLocal8Bit(strerror(c.systemError)), Qt::CaseInsensitive))
+            << text.toStdString();
+        EXPECT_EQ(QFileInfo(output).isDir(), c.folderInTheWay);
+    }
 }

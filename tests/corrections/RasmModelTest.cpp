@@ -125,6 +125,39 @@ TEST(RasmModelTest, ReplayedStepFollowsTheCurrentPicture)
     EXPECT_EQ(ReplayResizeSize(s, 60, 40, 72), QSize(800, 600));
 }
 
+// A step recorded with the proportion kept replays the size the dialog
+// gave on the same picture, also where the sides do not divide evenly (the
+// side worked out is rounded, and must not move the side typed).
+TEST(RasmModelTest, ReplayGivesTheRecordedSizeOnSidesThatDoNotDivideEvenly)
+{
+    const struct {
+        int w, h;
+        bool typedWidth;
+        int typed;
+    } cases[] = {
+        {6840, 4840, true, 1500}, {1000, 333, true, 100}, {1000, 333, true, 7},  {333, 1000, false, 100},
+        {333, 1000, false, 701},  {1366, 768, true, 999}, {1366, 768, true, 45}, {641, 997, false, 1500},
+        {3000, 2001, true, 701},  {997, 641, true, 1500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.typedWidth ? " width " : " height ") << c.typed);
+        TRasmModel dialog = Prepared(c.w, c.h, 72, true);
+        if (c.typedWidth)
+            dialog.SetPxW(c.typed);
+        else
+            dialog.SetPxH(c.typed);
+        EXPECT_EQ(c.typedWidth ? dialog.PxW() : dialog.PxH(), c.typed);
+        TResizeStep s;
+        s.pxW = dialog.PxW();
+        s.pxH = dialog.PxH();
+        s.smW = dialog.SmW();
+        s.smH = dialog.SmH();
+        s.dpi = dialog.Dpi();
+        s.saveProp = true;
+        EXPECT_EQ(ReplayResizeSize(s, c.w, c.h, 72), QSize(dialog.PxW(), dialog.PxH()));
+    }
+}
+
 TEST(RasmModelTest, ResizeUsesTheChosenFilterAndScalesLayers)
 {
     TBitmap32 flat(64, 48);

@@ -227,3 +227,45 @@ TEST_F(WebSaverTest, TheZoomLabelShowsTheZoomThePictureIsDrawnAt)
 }
 
 }  // namespace
+
+// The quality and the percentage the boxes show are the ones the output is
+// made with: the quality a size target found stays in use when the manual
+// settings come back, and a window opened again after a save at a size of
+// the user's own shows the percentage of the sizes it starts from.
+TEST_F(WebSaverTest, TheQualityAndPercentShownAreTheOnesUsed)
+{
+    {
+        auto d = Open(640, 480);
+        ASSERT_TRUE(Settled(*d));
+        qvtest::Click(d->RBSettingsLimitSizes);
+        ASSERT_TRUE(d->RBSettingsLimitSizes->isChecked());
+        int before = d->Encodings();
+        d->SpinEditSizesKb->setValue(10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d->Encodings() > before && !d->TimerWebSaver->isActive(); }, 8000));
+        const int found = d->OptimizedQuality();
+        ASSERT_LT(found, 80);
+        EXPECT_EQ(d->SpinEditQuality->value(), found);
+
+        qvtest::Click(d->RBSettingsManual);
+        ASSERT_TRUE(d->RBSettingsManual->isChecked());
+        before = d->Encodings();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d->Encodings() > before && !d->TimerWebSaver->isActive(); }, 8000));
+        EXPECT_EQ(d->SpinEditQuality->value(), found);
+        EXPECT_EQ(d->OptimizedQuality(), found);
+        EXPECT_EQ(d->LblQualityValue->text(), QString::number(found) + QLatin1Char('%'));
+
+        d->SpinEditPercent->setValue(37);
+        EXPECT_EQ(d->ComboBoxSizePreset->currentText(), QStringLiteral("Пользовательский"));
+        ASSERT_TRUE(Settled(*d));
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(dir.filePath(QStringLiteral("web.jpg")));
+        qvtest::Click(d->ButtonSave);
+        ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("web.jpg"))));
+    }
+    auto d = Open(640, 480);
+    ASSERT_TRUE(Settled(*d));
+    EXPECT_EQ(d->SpinEditPercent->value(), int(std::lround(d->PxWidth() * 100.0 / 640)));
+    const int width = d->PxWidth();
+    d->SpinEditPercent->stepUp();  // the up arrow
+    EXPECT_GT(d->PxWidth(), width);
+}

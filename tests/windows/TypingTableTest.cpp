@@ -2,11 +2,13 @@
 // does: every spin edit, spin box and value box of every window is reached
 // through the menu item and buttons a user presses, given a value one key at
 // a time and then left with Tab. What was typed stays on screen while typing
-// (a control may refuse a key that can never give a value in its range) as
-// long as it stands for the value taken from it: a box whose slider took a
+// as long as it stands for the value taken from it: a box whose slider took a
 // value other than the typed number ("4" from "3.5", "180" from "250") shows
-// that value at once. Once left the control reports the typed value, clamped
-// into its range, and shows it; a lone "-" changes nothing.
+// that value at once, and a box may show the end of its range as soon as the
+// number typed passes it. Once left the control reports the typed value,
+// clamped into its range ("20000" in a 1..15000 box gives 15000, not the
+// "2000" typed before a refused key), and shows it; a lone "-" changes
+// nothing.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -493,11 +495,19 @@ public:
             }
             // Leave the control as a user does, with Tab.
             qvtest::PressKey(control, Qt::Key_Tab);
+            // The number typed, clamped into the range: a number beyond the
+            // range gives its end, never the part of it typed before a key
+            // was refused ("2000" of "20000"). Where the box refused the
+            // minus, the number without it.
             double expected = before;
             bool number = false;
             const double shown = typed.toDouble(&number);
-            if (!(row.traits & ReadOnly) && number) {
-                expected = (row.traits & Whole) ? std::round(shown) : shown;
+            bool typedNumber = false;
+            const double typedValue = wanted.toDouble(&typedNumber);
+            const bool minusDropped = !(row.traits & Negative) && wanted.startsWith('-');
+            if (!(row.traits & ReadOnly) && (number || typedNumber)) {
+                expected = typedNumber && !minusDropped ? typedValue : shown;
+                expected = (row.traits & Whole) ? std::round(expected) : expected;
                 expected = std::clamp(expected, row.lo, row.hi);
             }
             // A window may take the left value on a timer of its own.
@@ -771,10 +781,14 @@ const std::vector<WindowRow>& Windows()
          TypingTable::MenuDialog("N89"),
          {
              {"PxW", Member<TRasm, &TRasm::PxW>(), 1, 15000, ""},
-             {"PxH", Member<TRasm, &TRasm::PxH>(), 1, 15000, ""},
-             // The print size is at least one pixel of the photo (0.03 cm at its 96 dpi).
-             {"SmW", Member<TRasm, &TRasm::SmW>(), 0.03, 15000, "", Fraction},
-             {"SmH", Member<TRasm, &TRasm::SmH>(), 0.03, 15000, "", Fraction},
+             // With the proportion kept, a side that takes the width past the
+             // 15000 pixel cap is brought back with it (15000 high on a 4:3
+             // photo is 11250): the box shows the value in use.
+             {"PxH", Member<TRasm, &TRasm::PxH>(), 1, 15000, "", Fitted},
+             // The print size is at least one pixel of the photo (0.03 cm at its 96 dpi),
+             // and at most the print size of the 15000 pixel cap.
+             {"SmW", Member<TRasm, &TRasm::SmW>(), 0.03, 15000, "", Fraction | Fitted},
+             {"SmH", Member<TRasm, &TRasm::SmH>(), 0.03, 15000, "", Fraction | Fitted},
              {"SmDP", Member<TRasm, &TRasm::SmDP>(), 1, 1200, ""},
          }},
         {"Водяной знак: текст",
@@ -1029,7 +1043,9 @@ const std::vector<WindowRow>& Windows()
              body(t.Main());
          },
          {
-             {"FoSize", PanelMember<TTextPanel, &TTextPanel::FoSize>(), 0, 999, "", Fitted,
+             // The smallest size is 15: a smaller number typed is not taken, and
+             // once left the box shows the size in use again.
+             {"FoSize", PanelMember<TTextPanel, &TTextPanel::FoSize>(), 15, 999, "", Fitted,
               [](QWidget* c) {
                   // The height the caption is drawn with.
                   TTextPanel* p = TTextPanel::Of(As<TMainForm>(*c->window()));

@@ -13,6 +13,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "document/open/FileMessages.h"
 #include "document/raw/TFormOpenRAW.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fs/SafeFile.h"
@@ -236,24 +237,28 @@ bool TBatchRun::CopyFile(const QString& from, const QString& to, QString* error)
         return fail(QStringLiteral("Файл не найден."));
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        return fail(FileReadFailure(from, QString::fromLocal8Bit(std::strerror(errno))));
+    // The system's words name the file at fault: the source when reading,
+    // the output when writing.
+    QString why;
+    auto writeFailed = [&] { return fail(FileWriteFailure(to, why)); };
     TFileReplacement out(to);
-    bool ok = out.Open(error);
+    bool ok = out.Open(&why) || writeFailed();
     char buffer[1 << 16];
     while (ok) {
         const ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            ok = fail(QString::fromLocal8Bit(std::strerror(errno)));
+            ok = fail(FileReadFailure(from, QString::fromLocal8Bit(std::strerror(errno))));
             break;
         }
         if (n == 0)
             break;
-        ok = out.Write(buffer, size_t(n), error);
+        ok = out.Write(buffer, size_t(n), &why) || writeFailed();
     }
     ::close(in);
-    return ok && out.Commit(error);
+    return ok && (out.Commit(&why) || writeFailed());
 }
 
 TBatchResult TBatchRun::Run()
@@ -345,6 +350,7 @@ TBatchRun::TStep TBatchRun::ProcessFile(int index, const QString& file, const TB
             return failed();
         }
     } else if (!LoadPicture(file, picture, &params, &error)) {
+        error = ExplainReadFailure(error);
         return failed();
     }
 
@@ -358,7 +364,9 @@ TBatchRun::TStep TBatchRun::ProcessFile(int index, const QString& file, const TB
     if (m_s.UseMacro && !m_host.PlayMacro(picture, &error))
         return failed();
 
-    if (!WritePicture(target, picture, m_s, params, &error))
+    if (!WritePicture(target, picture, m_s, params, &error)) {
+        error = FileWriteFailure(target, error);
         return failed();
+    }
     return written();
 }

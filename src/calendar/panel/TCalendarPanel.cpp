@@ -14,7 +14,6 @@
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QStyleFactory>
@@ -55,6 +54,7 @@
 #include "shell/mainform/TMainForm.h"
 #include "shell/mainform/TOtherMainForm.h"
 #include "shell/userdata/UserDataPath.h"
+#include "shell/controls/SpinBoxClamping.h"
 
 namespace {
 
@@ -265,7 +265,7 @@ QWidget* TCalendarPanel::BuildMainPage()
     YearBase->setEditable(true);
     for (int y = 2005; y <= 2020; ++y)
         YearBase->addItem(QString::number(y));
-    YearBase->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), YearBase));
+    YearBase->setValidator(NewClampingIntValidator(9999, YearBase));
     MonthBase = Named(new QComboBox(page), "MonthBase");
     MonthBase->setAccessibleName(QStringLiteral("Месяц"));
     for (const char* m : kMonths)

@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -25,6 +24,7 @@
 #include "shell/mainform/TMainForm.h"
 #include "shell/userdata/UserDataPath.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "shell/controls/SpinBoxClamping.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ TTemplas::TTemplas(QWidget* parent) : QDialog(parent)
     for (int y = 2015; y <= 2030; ++y)
         YearBase->addItem(QString::number(y));
     // Digits only; the generation clamps the number to the years it makes.
-    YearBase->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), YearBase));
+    YearBase->setValidator(NewClampingIntValidator(9999, YearBase));
     dateRow->addWidget(YearBase);
     dateRow->addWidget(new QLabel(QStringLiteral("Месяц:"), setPage));
     MonthBase = new QComboBox(setPage);

@@ -214,15 +214,32 @@ void TRasmModel::ProportionalBack()
         return;
     auto ratio = [](double a, double b) { return std::max(a, b) / std::max(1.0, std::min(a, b)); };
     const double bw = ratio(m_pxW, m_oldW), bh = ratio(m_pxH, m_oldH);
-    if (bh >= bw) {
-        const double v = m_pxW / m_koef;
-        m_pxH = v > kMaxPixels ? kMaxPixels : ClampPx(std::llround(v));
-        Recalc(TField::PxH);
-    } else {
-        const double v = m_pxH * m_koef;
-        m_pxW = v > kMaxPixels ? kMaxPixels : ClampPx(std::llround(v));
-        Recalc(TField::PxW);
+    // Sides already in the proportion, one of them worked out from the
+    // other and rounded (a recorded step on a picture of its size), stay as
+    // they are: working either out again could move it by one.
+    const bool inProportion = std::llround(m_pxW / m_koef) == m_pxH || std::llround(m_pxH * m_koef) == m_pxW;
+    if (inProportion && std::max(m_pxW, m_pxH) <= kMaxPixels) {
+        PrintFromPixels();
+        if (!m_presetInProcess)
+            m_preset = 0;
+        return;
     }
+    const bool heightFollows = bh >= bw;
+    const double v = heightFollows ? m_pxW / m_koef : m_pxH * m_koef;
+    const bool capped = v > kMaxPixels;
+    const int follower = capped ? kMaxPixels : ClampPx(std::llround(v));
+    (heightFollows ? m_pxH : m_pxW) = follower;
+    // The side that stayed is kept as it is: working it out again from the
+    // rounded side would move it by one (1500 wide on a 6840 x 4840 picture
+    // gives 1061 high, and 1061 high would give 1499 wide). Only a side held
+    // at the cap makes the other follow it.
+    if (capped) {
+        Recalc(heightFollows ? TField::PxH : TField::PxW);
+        return;
+    }
+    PrintFromPixels();
+    if (!m_presetInProcess)
+        m_preset = 0;
 }
 
 void TRasmModel::ApplyPreset(int index)

@@ -2,6 +2,7 @@
 
 #include "shell/settings/ProgramRegistry.h"
 
+#include "document/open/FileMessages.h"
 #include "document/history/InstanceList.h"
 #include "document/history/SystemResources.h"
 #include "platform/win/TRegistry.h"
@@ -58,12 +59,12 @@ QString MsgNoMemory()
 QString MsgSpillFailed(const QString& why)
 {
     return QStringLiteral("Не удалось выгрузить шаг истории действий на диск (%1). "
-                          "Шаг остаётся в памяти.").arg(why);
+                          "Шаг остаётся в памяти.").arg(ExplainWriteFailure(why));
 }
 QString MsgReadFailed(const QString& caption, const QString& why)
 {
     return QStringLiteral("Не удалось прочитать с диска шаг истории действий «%1» (%2). "
-                          "Этот шаг удалён из истории.").arg(caption, why);
+                          "Этот шаг удалён из истории.").arg(caption, ExplainReadFailure(why));
 }
 
 // Points are kept without transparency, so what the history gives back is

@@ -23,6 +23,10 @@ QString CommonCause(const QString& reason)
         {EACCES, "Нет прав доступа к файлу или папке."},
         {EPERM, "Нет прав доступа к файлу или папке."},
         {EROFS, "Диск или папка доступны только для чтения."},
+        {EISDIR, "Это папка, а не файл."},
+        {ENOTDIR, "Часть пути к файлу — не папка."},
+        {ENAMETOOLONG, "Слишком длинное имя файла."},
+        {EIO, "Ошибка чтения или записи на диске."},
     };
     for (const auto& c : causes)
         if (reason.contains(QString::fromLocal8Bit(strerror(c.code)), Qt::CaseInsensitive))
@@ -83,6 +87,18 @@ QString ExplainReadFailure(const QString& reason)
 }
 
 QString ExplainWriteFailure(const QString& reason) { return Explain(reason, QStringLiteral("Не удалось записать файл.")); }
+
+QString FileWriteFailure(const QString& path, const QString& reason)
+{
+    return QStringLiteral("не удалось записать файл \"%1\": %2")
+        .arg(QDir::toNativeSeparators(path), ExplainWriteFailure(reason));
+}
+
+QString FileReadFailure(const QString& path, const QString& reason)
+{
+    return QStringLiteral("не удалось прочитать файл \"%1\": %2")
+        .arg(QDir::toNativeSeparators(path), ExplainReadFailure(reason));
+}
 
 QString CannotOpenFileMessage(const QString& path, const QString& reason)
 {

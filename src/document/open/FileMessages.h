@@ -10,6 +10,13 @@
 QString ExplainReadFailure(const QString& reason);
 QString ExplainWriteFailure(const QString& reason);
 
+// A failure to write or read a file within a longer message ("Обработка
+// остановлена на файле ...: не удалось записать файл "...": На диске
+// недостаточно места."): the file at fault and the reason in the program's
+// words.
+QString FileWriteFailure(const QString& path, const QString& reason);
+QString FileReadFailure(const QString& path, const QString& reason);
+
 // "Невозможно открыть файл.", the file's name on the second line and, when
 // a reason is given, the reason in the program's words on the third.
 QString CannotOpenFileMessage(const QString& path, const QString& reason = {});

@@ -456,10 +456,14 @@ void TFormWebSaver::SetStartParametrs(int mainWidth, int mainHeight, bool loadPa
     m_pass = {};
     FPxWidth = mainWidth;
     FPxHeight = mainHeight;
+    // The percentage is the output's width against the picture's; one kept
+    // from an earlier save would not match the sizes shown.
+    FPercent = SizesFromWidth(FPxWidth, koefSize, mainWidth).Percent;
     {
-        QSignalBlocker bw(SpinEditPxWidth), bh(SpinEditPxHeight);
+        QSignalBlocker bw(SpinEditPxWidth), bh(SpinEditPxHeight), bp(SpinEditPercent);
         SpinEditPxWidth->setValue(FPxWidth);
         SpinEditPxHeight->setValue(FPxHeight);
+        SpinEditPercent->setValue(FPercent);
     }
     SizePresetChangeValue(FSizePreset);
     FOptimizedQuality = 0;
@@ -670,6 +674,8 @@ void TFormWebSaver::RBSettingsManualClick()
 
 void TFormWebSaver::SetQualityControls(int quality)
 {
+    // The quality shown is the one a manual pass uses.
+    FQuality = quality;
     QSignalBlocker b1(SlimTrackBarQuality), b2(SpinEditQuality);
     SlimTrackBarQuality->setValue(quality);
     SpinEditQuality->setValue(quality);

@@ -2,6 +2,7 @@
 
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -44,6 +45,74 @@ void ClampTyped(QAbstractSpinBox* spin)
     }
 }
 
+// The text the box's edit would hold once `typed` is put in at its caret,
+// in place of the selection.
+QString TextAfterTyping(const QLineEdit* edit, const QString& typed)
+{
+    QString text = edit->text();
+    int at = edit->cursorPosition();
+    if (edit->hasSelectedText()) {
+        at = edit->selectionStart();
+        text.remove(at, edit->selectedText().size());
+    }
+    return text.insert(at, typed);
+}
+
+// A digit that makes the number typed pass the far end of the range is
+// refused by the box (more digits could only move it further), which would
+// leave a prefix of what was typed ("2000" of "20000" in a 1..15000 box).
+// The box takes the range's end instead, at once: the number typed is
+// beyond it. True when the key was taken so.
+bool ClampTypedDigit(QAbstractSpinBox* spin, QKeyEvent* key)
+{
+    const QString typed = key->text();
+    if (typed.size() != 1 || !typed.at(0).isDigit() || spin->isReadOnly() ||
+        (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    auto* edit = spin->findChild<QLineEdit*>();
+    if (!edit)
+        return false;
+    QString after = TextAfterTyping(edit, typed);
+    const QString prefix = spin->property("prefix").toString();
+    const QString suffix = spin->property("suffix").toString();
+    if (!prefix.isEmpty() && after.startsWith(prefix))
+        after.remove(0, prefix.size());
+    if (!suffix.isEmpty() && after.endsWith(suffix))
+        after.chop(suffix.size());
+    after = after.trimmed();
+    after.replace(QChar(','), QChar('.'));
+    bool ok = false;
+    const double value = after.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return false;
+    if (auto* box = qobject_cast<QSpinBox*>(spin)) {
+        if (box->minimum() == box->maximum())
+            return false;
+        if (value > box->maximum() && value >= 0)
+            box->setValue(box->maximum());
+        else if (value < box->minimum() && value < 0)
+            box->setValue(box->minimum());
+        else
+            return false;
+    } else if (auto* box = qobject_cast<QDoubleSpinBox*>(spin)) {
+        if (box->minimum() == box->maximum())
+            return false;
+        if (value > box->maximum() && value >= 0)
+            box->setValue(box->maximum());
+        else if (value < box->minimum() && value < 0)
+            box->setValue(box->minimum());
+        else
+            return false;
+    } else {
+        return false;
+    }
+    // The bound is shown whole, the caret after its number, ready for the
+    // next key or for Tab.
+    edit->deselect();
+    edit->setCursorPosition(int(edit->text().size() - suffix.size()));
+    return true;
+}
+
 class TSpinBoxClamping : public QObject {
 public:
     using QObject::QObject;
@@ -54,21 +123,46 @@ protected:
         const QEvent::Type type = event->type();
         if (type != QEvent::FocusOut && type != QEvent::KeyPress)
             return false;
-        if (type == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key != Qt::Key_Return && key != Qt::Key_Enter)
-                return false;
-        }
         // The keys and the focus reach the box or the edit inside it.
         auto* spin = qobject_cast<QAbstractSpinBox*>(watched);
         if (!spin && qobject_cast<QLineEdit*>(watched))
             spin = qobject_cast<QAbstractSpinBox*>(watched->parent());
-        if (spin)
-            ClampTyped(spin);
+        if (!spin)
+            return false;
+        if (type == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
+                // A key event reaches the box first and then its edit: it
+                // is looked at once, where the box has it.
+                return watched == spin && ClampTypedDigit(spin, key);
+            }
+        }
+        ClampTyped(spin);
         return false;
     }
 };
 
+class TClampingIntValidator : public QIntValidator {
+public:
+    TClampingIntValidator(int hi, QObject* parent) : QIntValidator(0, hi, parent) {}
+
+    State validate(QString& input, int& pos) const override
+    {
+        const State state = QIntValidator::validate(input, pos);
+        if (state != Invalid)
+            return state;
+        // Digits only, beyond the top: the top.
+        const QString text = input.trimmed();
+        if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
+            return state;
+        input = QString::number(top());
+        pos = int(input.size());
+        return Acceptable;
+    }
+};
+
 }  // namespace
+
+QValidator* NewClampingIntValidator(int hi, QObject* parent) { return new TClampingIntValidator(hi, parent); }
 
 QObject* NewSpinBoxClamping(QObject* parent) { return new TSpinBoxClamping(parent); }

@@ -7,5 +7,15 @@ class QObject;
 // or Enter is pressed ("0" in a 1..100 box becomes 1), the way the
 // program's own spin edits do, instead of going back silently to the value
 // it had before. A text that holds no number yet (a lone "-") still gives
-// the value back. Owned by `parent`.
+// the value back. A digit that takes the number past the far end of the
+// range ("20000" in a 1..15000 box), which the box itself would refuse,
+// gives the box that end at once rather than leaving what was typed before
+// it. Owned by `parent`.
 QObject* NewSpinBoxClamping(QObject* parent);
+
+class QValidator;
+
+// A validator for a number box made of an edit (an editable combo box):
+// whole numbers from 0 to `hi`, where a digit that takes the number past
+// `hi` gives `hi` itself instead of being refused.
+QValidator* NewClampingIntValidator(int hi, QObject* parent);

@@ -16,7 +16,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
+#include <QValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +42,7 @@
 #include "platform/dialogs/QovColorDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/win/TRegistry.h"
+#include "shell/controls/SpinBoxClamping.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/dialogs/TSTC.h"
 #include "shell/lang/QovLocalization.h"
@@ -354,7 +355,7 @@ void TTextPanel::BuildPanel()
     // box: a fourth key is refused, so the box never shows a number it does
     // not stand for. Sizes the program writes (a wide photo's tenth) may be
     // larger.
-    FoSize->lineEdit()->setValidator(new QIntValidator(0, 999, FoSize));
+    FoSize->lineEdit()->setValidator(NewClampingIntValidator(999, FoSize));
     FoSize->setEditText(QStringLiteral("30"));
     mg->addWidget(FoSize, 1, 1);
     auto* row = new QHBoxLayout;
@@ -1082,6 +1083,23 @@ void TTextPanel::FontosChange()
     ApllasClick();
 }
 
+void TTextPanel::ShowFontSizeInUse()
+{
+    // A number below the smallest size ("0", "1" on the way to "18") or no
+    // number at all is not taken: once the box is left it shows the size the
+    // text has.
+    TTextLayer* layer = TextLayer();
+    bool ok = false;
+    const int typed = FoSize->currentText().trimmed().toInt(&ok);
+    if (!layer || (ok && typed >= kMinFontSize))
+        return;
+    const double h = layer->Text.FontHeight();
+    if (!std::isfinite(h))
+        return;
+    const QSignalBlocker block(FoSize);
+    FoSize->setEditText(QString::number(int(std::nearbyint(h))));
+}
+
 void TTextPanel::FoSizeChange()
 {
     if (FoSizeNumber(FoSize) >= kMinFontSize)
@@ -1231,6 +1249,11 @@ bool TTextPanel::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     const QEvent::Type type = event->type();
+    if ((watched == FoSize || watched == FoSize->lineEdit()) &&
+        (type == QEvent::FocusOut ||
+         (type == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                                       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter))))
+        ShowFontSizeInUse();
     if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !Editing())
         return false;
     // The keys move the text only while the picture's side has the focus,

@@ -143,6 +143,9 @@ public:
     void SetTextParams();
     void FontosChange();
     void FoSizeChange();
+    // Rewrites the size box with the text's size when it holds a number that
+    // was not taken (below the smallest size).
+    void ShowFontSizeInUse();
     void ResetDecor();
     void SetEnabledTxtAngle(bool enabled);
     void ClearAngleTextLayer();

@@ -8,7 +8,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QIntValidator>
+#include <QValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -29,6 +29,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/win/TRegistry.h"
 #include "platform/windows/WindowPlacement.h"
+#include "shell/controls/SpinBoxClamping.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/controls/VqSpinEdit.h"
 #include "shell/mainform/TMainForm.h"
@@ -420,8 +421,7 @@ void TFormWatermark::BuildTextPage()
     for (int s : {34, 36, 40, 42, 44, 46, 48, 50, 54, 58, 62, 66, 70, 74, 78, 85, 90, 95, 100, 120, 150, 180, 200})
         FoSize->addItem(QString::number(s));
     // Digits only, at most three.
-    FoSize->lineEdit()->setMaxLength(3);
-    FoSize->lineEdit()->setValidator(new QIntValidator(0, 999, FoSize));
+    FoSize->lineEdit()->setValidator(NewClampingIntValidator(999, FoSize));
     FoSize->setCurrentText(QStringLiteral("40"));
     BoldButton = new QToolButton(side);
     BoldButton->setObjectName(QStringLiteral("BoldButton"));
