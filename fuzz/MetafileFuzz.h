@@ -1,8 +1,10 @@
 #pragma once
 
 // The body shared by the metafile harnesses: feeds arbitrary bytes of one
-// kind to the metafile renderer, without the time bound the readers put
-// around it (a slow input shows as a libFuzzer timeout).
+// kind to the metafile renderer on the fuzzer's own thread. The renderer
+// gives up on a drawing it cannot finish in its time; an input that still
+// runs long is stuck where the renderer cannot see it and shows as a
+// libFuzzer timeout.
 #include "platform/imagesuite/ImageIOInternal.h"
 #include "platform/imagesuite/MetafileIO.h"
 

@@ -78,6 +78,10 @@ struct TWriter {
     virtual void Ellipse(int l, int t, int r, int b) = 0;
     virtual void Text(int x, int y, int pixelHeight, quint32 colorref, const QString& text) = 0;
     virtual void Bitmap(int l, int t, int w, int h, uint32_t rgb) = 0;
+    // The clip: the rectangle taken from it (intersect) or out of it (exclude).
+    virtual void ClipRect(int l, int t, int r, int b, bool exclude) = 0;
+    virtual void SaveState() = 0;
+    virtual void RestoreState() = 0;
 };
 
 // EMF in MM_TEXT: logical units are pixels of a 96 dpi reference device.
@@ -137,6 +141,23 @@ struct TEmfWriter : TWriter {
         b.u32(80).u32(40).u32(120).u32(dib.size() - 40).u32(0).u32(0x00CC0020).u32(w).u32(h);
         b.raw(dib);
         Record(81, b.b);                       // EMR_STRETCHDIBITS
+    }
+    void ClipRect(int l, int t, int r, int b, bool exclude) override
+    {
+        Record(exclude ? 29 : 30, TBytes().u32(l).u32(t).u32(r).u32(b).b);   // EMR_EXCLUDE/INTERSECTCLIPRECT
+    }
+    void SaveState() override { Record(33, {}); }                           // EMR_SAVEDC
+    void RestoreState() override { Record(34, TBytes().u32(-1).b); }        // EMR_RESTOREDC
+    // A polygon path made the clip (EMR_SELECTCLIPPATH with a region mode).
+    void ClipPath(const std::vector<QPoint>& points, int mode)
+    {
+        Record(59, {});                                                      // EMR_BEGINPATH
+        Record(27, TBytes().u32(points[0].x()).u32(points[0].y()).b);       // EMR_MOVETOEX
+        for (size_t i = 1; i < points.size(); ++i)
+            Record(54, TBytes().u32(points[i].x()).u32(points[i].y()).b);   // EMR_LINETO
+        Record(61, {});                                                      // EMR_CLOSEFIGURE
+        Record(60, {});                                                      // EMR_ENDPATH
+        Record(67, TBytes().u32(mode).b);                                    // EMR_SELECTCLIPPATH
     }
     QByteArray File(int w, int h)
     {
@@ -200,6 +221,12 @@ struct TWmfWriter : TWriter {
         b.u32(0x00CC0020).u16(0).u16(4).u16(4).u16(0).u16(0).u16(h).u16(w).u16(t).u16(l).raw(Dib(rgb));
         Record(0x0F43, b.b);                      // META_STRETCHDIB
     }
+    void ClipRect(int l, int t, int r, int b, bool exclude) override
+    {
+        Record(exclude ? 0x0415 : 0x0416, TBytes().u16(b).u16(r).u16(t).u16(l).b);
+    }
+    void SaveState() override { Record(0x001E, {}); }                       // META_SAVEDC
+    void RestoreState() override { Record(0x0127, TBytes().u16(-1).b); }    // META_RESTOREDC
     QByteArray File(int w, int h)
     {
         TBytes body;
@@ -290,34 +317,18 @@ TEST_F(MetafileTest, ShapesOnATransparentGround)
         QString error;
         ASSERT_TRUE(LoadImageFile(path, pic, &params, &error)) << error.toStdString();
         EXPECT_EQ(params.FileType, TImageFileFormat::Metafile);
-        // The WMF library sizes the picture by what is drawn in it; the EMF
-        // by its frame.
-        if (f.make == Emf) {
-            EXPECT_EQ(pic.Width(), 192);
-            EXPECT_EQ(pic.Height(), 96);
-        }
+        // Both come at their frame, the ground around the shapes included.
+        EXPECT_EQ(pic.Width(), 192);
+        EXPECT_EQ(pic.Height(), 96);
         ASSERT_TRUE(pic.HasAlphaChannel());
-        // Points in the drawing's own pixels, mapped to the picture.
-        const auto px = [&](int x, int y) {
-            if (f.make == Emf)
-                return std::pair(x, y);
-            // The drawn part (16..176 x 16..80) fills the WMF picture.
-            return std::pair(int((x - 16) * pic.Width() / 160.0), int((y - 16) * pic.Height() / 64.0));
-        };
-        const auto [rx, ry] = px(48, 48);
-        const auto [ex, ey] = px(140, 48);
-        const auto [gx, gy] = px(92, 48);
-        const auto [cx, cy] = px(108, 20);
-        EXPECT_EQ(pic.Alpha(rx, ry), 255);
-        EXPECT_TRUE(Near(pic.Pixel(rx, ry), 0xFF0000)) << std::hex << pic.Pixel(rx, ry);
-        EXPECT_EQ(pic.Alpha(ex, ey), 255);
-        EXPECT_TRUE(Near(pic.Pixel(ex, ey), 0x0000FF)) << std::hex << pic.Pixel(ex, ey);
-        EXPECT_EQ(pic.Alpha(gx, gy), 0);
-        EXPECT_EQ(pic.Alpha(cx, cy), 0);
-        if (f.make == Emf) {
-            EXPECT_EQ(pic.Alpha(4, 4), 0);
-            EXPECT_EQ(pic.Alpha(188, 92), 0);
-        }
+        EXPECT_EQ(pic.Alpha(48, 48), 255);
+        EXPECT_TRUE(Near(pic.Pixel(48, 48), 0xFF0000)) << std::hex << pic.Pixel(48, 48);
+        EXPECT_EQ(pic.Alpha(140, 48), 255);
+        EXPECT_TRUE(Near(pic.Pixel(140, 48), 0x0000FF)) << std::hex << pic.Pixel(140, 48);
+        EXPECT_EQ(pic.Alpha(92, 48), 0);
+        EXPECT_EQ(pic.Alpha(108, 20), 0);
+        EXPECT_EQ(pic.Alpha(4, 4), 0);
+        EXPECT_EQ(pic.Alpha(188, 92), 0);
     }
 }
 
@@ -346,14 +357,13 @@ TEST_F(MetafileTest, RequestedSizeKeepsTheProportions)
     }
     // The WMF follows the same rule.
     const QString wmf = Write(QStringLiteral("shapes.wmf"), Wmf(kShapes));
-    TIEBitmap natural, asked;
+    TIEBitmap asked;
     TImageLoadOptions options;
-    ASSERT_TRUE(LoadImageFile(wmf, natural, nullptr, nullptr));
     options.RequestedWidth = 300;
     options.RequestedHeight = 200;
     ASSERT_TRUE(LoadImageFile(wmf, asked, nullptr, nullptr, options));
     EXPECT_EQ(asked.Width(), 300);
-    EXPECT_NEAR(asked.Height(), 300.0 * natural.Height() / natural.Width(), 1.0);
+    EXPECT_EQ(asked.Height(), 150);
 }
 
 // A line of text and a bitmap record are drawn in their colours.
@@ -411,9 +421,54 @@ TEST_F(MetafileTest, RecognisedByItsFirstBytes)
     }
 }
 
+// Threads of this process (/proc/self/status).
+int ThreadCount()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    return -1;
+}
+
+// The largest amount of this process's memory in use at once since the last
+// ResetPeakMemory, in megabytes (/proc/self/status).
+qint64 PeakMemoryMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() >> 10;
+    return -1;
+}
+
+bool ResetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// Saved drawing states nested that deep, with nothing drawn.
+QByteArray NestedStates(TWriter&& w, int depth)
+{
+    for (int i = 0; i < depth; ++i)
+        w.SaveState();
+    if (auto* emf = dynamic_cast<TEmfWriter*>(&w))
+        return emf->File(64, 64);
+    return static_cast<TWmfWriter&>(w).File(64, 64);
+}
+
 // A frame of 100000 x 100000 pixels is refused before anything is drawn, as
-// oversized pictures are; so is a 40-byte WMF declaring a huge frame; cut and
-// damaged files are refused with the damaged-file message.
+// oversized pictures are; so is a 40-byte WMF declaring a huge frame, and so
+// are frames within the side limit of every picture but larger in area than
+// a drawing may be rendered (a header-only EMF of 20000 x 10000); saved states
+// nested past any drawing's need are refused as too complex; cut and
+// damaged files are refused with the damaged-file message. None of them
+// takes memory on the scale of what it declares.
 TEST_F(MetafileTest, HostileFilesAreRefused)
 {
     TEmfWriter huge;
@@ -441,12 +496,22 @@ TEST_F(MetafileTest, HostileFilesAreRefused)
         {"header-only.wmf", Wmf(kShapes).left(40), QString()},
         {"bad-record.emf", badRecord, QString()},
         {"open-description.emf", openDescription, DamagedImageMessage()},
+        {"frame-20000x10000.emf", TEmfWriter().File(20000, 10000), QStringLiteral("Изображение слишком велико (20000 x 10000)")},
+        {"frame-7000x6000.emf", TEmfWriter().File(7000, 6000), QStringLiteral("Изображение слишком велико (7000 x 6000)")},
+        {"frame-20000x10000.wmf", TWmfWriter().File(20000, 10000), QStringLiteral("Изображение слишком велико (20000 x 10000)")},
+        {"frame-6500x6500.wmf", TWmfWriter().File(6500, 6500), QStringLiteral("Изображение слишком велико (6500 x 6500)")},
+        {"nested-states.emf", NestedStates(TEmfWriter(), 20001), imageio::MetafileTooComplexMessage()},
+        {"nested-states.wmf", NestedStates(TWmfWriter(), 20001), imageio::MetafileTooComplexMessage()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const QString path = Write(QString::fromLatin1(c.name), c.bytes);
         TIEBitmap pic;
         QString error;
-        EXPECT_FALSE(LoadImageFile(Write(QString::fromLatin1(c.name), c.bytes), pic, nullptr, &error));
+        ASSERT_TRUE(ResetPeakMemory());
+        const qint64 before = PeakMemoryMb();
+        EXPECT_FALSE(LoadImageFile(path, pic, nullptr, &error));
+        EXPECT_LT(PeakMemoryMb() - before, 64);
         EXPECT_TRUE(pic.Empty());
         EXPECT_FALSE(error.isEmpty());
         if (!c.expect.isEmpty()) {
@@ -455,19 +520,163 @@ TEST_F(MetafileTest, HostileFilesAreRefused)
     }
 }
 
-namespace {
-
-// Threads of this process (/proc/self/status).
-int ThreadCount()
+// The clip of every kind a drawing program writes is obeyed: a 300 x 300
+// square clipped to the 100 x 100 one in its middle paints that much, a
+// square taken out of the clip is left clear, a restored state brings the
+// earlier clip back, and (EMF) a path made the clip cuts its shape out.
+TEST_F(MetafileTest, DrawingsAreClipped)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("Threads:"))
-            return line.mid(8).trimmed().toInt();
-    return -1;
+    // The brush is chosen ahead of any saved state: restoring one brings
+    // back the brush it had.
+    const auto square = [](TWriter& w) { w.Rectangle(0, 0, 300, 300); };
+    const auto corner = [](TWriter& w) { w.Rectangle(0, 250, 50, 300); };   // 2,500 px
+    const struct {
+        const char* name;
+        std::function<void(TWriter&)> draw;
+        int painted;
+        QPoint inside, outside;
+        bool emfOnly = false;
+    } cases[] = {
+        {"intersect", [&](TWriter& w) { w.ClipRect(100, 100, 200, 200, false); square(w); }, 10000, {150, 150}, {50, 50}},
+        // The WMF library's raster device keeps no rectangle out of a clip.
+        {"exclude", [&](TWriter& w) { w.ClipRect(100, 100, 200, 200, true); square(w); }, 80000, {50, 50}, {150, 150}, true},
+        {"restored", [&](TWriter& w) {
+             w.SaveState();
+             w.ClipRect(100, 100, 200, 200, false);
+             square(w);
+             w.RestoreState();
+             corner(w);
+         }, 12500, {25, 275}, {50, 50}},
+        {"path", [&](TWriter& w) {
+             w.SaveState();
+             static_cast<TEmfWriter&>(w).ClipPath({{150, 50}, {250, 150}, {150, 250}, {50, 150}}, 5);   // RGN_COPY
+             square(w);
+             w.RestoreState();
+             corner(w);
+         }, 22500, {150, 150}, {60, 60}, true},
+        {"path and rectangle", [&](TWriter& w) {
+             static_cast<TEmfWriter&>(w).ClipPath({{150, 50}, {250, 150}, {150, 250}, {50, 150}}, 5);
+             w.ClipRect(150, 0, 300, 300, false);   // the diamond's right half
+             square(w);
+         }, 10000, {200, 150}, {100, 150}, true},
+    };
+    for (const auto& c : cases) {
+        for (const TFormat& f : kFormats) {
+            if (c.emfOnly && f.make != Emf)
+                continue;
+            SCOPED_TRACE(testing::Message() << c.name << "." << f.ext);
+            TIEBitmap pic;
+            QString error;
+            const TDrawing drawing{300, 300, [&](TWriter& w) {
+                                       w.NoPen();
+                                       w.Brush(kRed);
+                                       c.draw(w);
+                                   }};
+            ASSERT_TRUE(LoadImageFile(Write(QStringLiteral("clip.") + f.ext, f.make(drawing)), pic, nullptr, &error))
+                << error.toStdString();
+            int painted = 0;
+            for (int y = 0; y < pic.Height(); ++y)
+                for (int x = 0; x < pic.Width(); ++x)
+                    painted += pic.Alpha(x, y) > 127;
+            EXPECT_NEAR(painted, c.painted, c.painted / 40 + 250);
+            EXPECT_EQ(pic.Alpha(c.inside.x(), c.inside.y()), 255);
+            EXPECT_TRUE(Near(pic.Pixel(c.inside.x(), c.inside.y()), 0xFF0000));
+            EXPECT_EQ(pic.Alpha(c.outside.x(), c.outside.y()), 0);
+        }
+    }
 }
+
+// Drawings a drawing program exported: its clipped groups come clipped (a
+// red square cut to the 100 x 100 in its middle, a blue square cut to a
+// disc of radius 40 at 240, 60), and a WMF comes at the size of its page
+// (640 x 480) as the EMF does, the shapes where the page has them.
+TEST_F(MetafileTest, ExportedDrawingsComeClippedAndAtTheirPage)
+{
+    TIEBitmap clip;
+    QString error;
+    ASSERT_TRUE(LoadImageFile(QStringLiteral(QV_METAFILE_SEEDS "/emf_read/inkscape_clip.emf"), clip, nullptr, &error))
+        << error.toStdString();
+    int red = 0, blue = 0;
+    for (int y = 0; y < clip.Height(); ++y)
+        for (int x = 0; x < clip.Width(); ++x) {
+            if (clip.Alpha(x, y) < 128)
+                continue;
+            red += Near(clip.Pixel(x, y), 0xD02020, 40);
+            blue += Near(clip.Pixel(x, y), 0x2040D0, 40);
+        }
+    EXPECT_NEAR(red, 10000, 500);
+    EXPECT_NEAR(blue, 5027, 300);
+    const double scale = clip.Width() / 300.0;
+    for (const QPoint clear : {QPoint(50, 50), QPoint(250, 250), QPoint(190, 10), QPoint(290, 110)})
+        EXPECT_EQ(clip.Alpha(int(clear.x() * scale), int(clear.y() * scale)), 0) << clear.x() << "," << clear.y();
+
+    for (const char* ext : {"wmf", "emf"}) {
+        SCOPED_TRACE(ext);
+        TIEBitmap page;
+        ASSERT_TRUE(LoadImageFile(QStringLiteral(QV_METAFILE_SEEDS "/%1_read/inkscape_frame.%1").arg(QLatin1String(ext)),
+                                  page, nullptr, &error))
+            << error.toStdString();
+        EXPECT_NEAR(page.Width(), 640, 3);
+        EXPECT_EQ(page.Height(), 480);
+        EXPECT_TRUE(Near(page.Pixel(200, 140), 0x20A040)) << std::hex << page.Pixel(200, 140);
+        EXPECT_TRUE(Near(page.Pixel(470, 350), 0xFF8800)) << std::hex << page.Pixel(470, 350);
+        for (const QPoint clear : {QPoint(50, 50), QPoint(350, 250), QPoint(600, 450), QPoint(90, 70)})
+            EXPECT_EQ(page.Alpha(clear.x(), clear.y()), 0) << clear.x() << "," << clear.y();
+    }
+}
+
+// An ordinary drawing of thousands of shapes, each with a brush of its own,
+// on a 2003 x 1500 page opens in both formats.
+TEST_F(MetafileTest, ThousandsOfShapesOpen)
+{
+    const TDrawing many{2003, 1500, [](TWriter& w) {
+                            w.NoPen();
+                            for (int i = 0; i < 4000; ++i) {
+                                w.Brush(quint32(i * 2654435761u) & 0xFFFFFF);
+                                const int x = (i * 37) % 1900, y = (i * 53) % 1400;
+                                w.Rectangle(x, y, x + 100, y + 80);
+                            }
+                        }};
+    for (const TFormat& f : kFormats) {
+        SCOPED_TRACE(f.ext);
+        TIEBitmap pic;
+        QString error;
+        ASSERT_TRUE(LoadImageFile(Write(QStringLiteral("many.") + f.ext, f.make(many)), pic, nullptr, &error))
+            << error.toStdString();
+        EXPECT_EQ(pic.Width(), 2003);
+        EXPECT_EQ(pic.Height(), 1500);
+        EXPECT_EQ(pic.Alpha(50, 40), 255);   // inside the first shape
+        EXPECT_EQ(pic.Alpha(1990, 1490), 0);
+    }
+}
+
+// A drawing that cannot be finished in the time a render has (twenty
+// thousand ellipses over a 6000 x 6000 page) is refused as too complex, and
+// its render stops by itself: no thread is left drawing behind.
+TEST_F(MetafileTest, DrawingTooComplexToFinishIsRefusedAndStops)
+{
+    const TDrawing heavy{6000, 6000, [](TWriter& w) {
+                             w.Pen(kBlue);
+                             w.Brush(kBlue);
+                             for (int i = 0; i < 20000; ++i)
+                                 w.Ellipse(0, 0, 6000, 6000);
+                         }};
+    const int threadsBefore = ThreadCount();
+    for (const TFormat& f : kFormats) {
+        SCOPED_TRACE(f.ext);
+        TIEBitmap pic;
+        QString error;
+        EXPECT_FALSE(LoadImageFile(Write(QStringLiteral("heavy.") + f.ext, f.make(heavy)), pic, nullptr, &error));
+        EXPECT_EQ(error, imageio::MetafileTooComplexMessage());
+        EXPECT_TRUE(pic.Empty());
+        QDeadlineTimer deadline(5000);
+        while (ThreadCount() > threadsBefore && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        EXPECT_LE(ThreadCount(), threadsBefore);
+    }
+}
+
+namespace {
 
 // A BITMAPINFOHEADER of 40 bytes with the given fields.
 QByteArray DibHeader(qint64 headerSize, qint64 w, qint64 h, int bitCount, int compression = 0, qint64 colors = 0)
@@ -550,6 +759,7 @@ TEST_F(MetafileTest, LyingBitmapRecordsAreRefusedAtOnce)
         TIEBitmap pic;
         QString error;
         ASSERT_TRUE(LoadImageFile(Write(QStringLiteral("sound.wmf"), sound), pic, nullptr, &error)) << error.toStdString();
-        EXPECT_TRUE(Near(pic.Pixel(pic.Width() / 2, pic.Height() / 2), 0x00C000)) << std::hex << pic.Pixel(pic.Width() / 2, pic.Height() / 2);
+        // The bitmap covers the top-left quarter of the 64 x 64 frame.
+        EXPECT_TRUE(Near(pic.Pixel(16, 16), 0x00C000)) << std::hex << pic.Pixel(16, 16);
     }
 }

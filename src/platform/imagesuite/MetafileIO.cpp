@@ -10,7 +10,16 @@
 #include <QPainter>
 #include <QtSvg/QSvgRenderer>
 
+#include "shell/lang/QovLocalization.h"
+
+#include <QHash>
+#include <QPaintEngine>
+#include <QPainterPath>
+#include <QSet>
+#include <QtEndian>
+
 #include <emf2svg.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -172,29 +182,36 @@ bool PlaceableWmfSize(const QByteArray& d, int& width, int& height)
     return true;
 }
 
-// Every record may paint the whole page, and a render abandoned by the time
-// bound runs on until it is done: records times pixels is capped, so that
-// even then it ends within minutes. A small preview of a complex drawing
-// still renders.
-constexpr double kMaxDrawingWork = 1e11;
+// Drawing states saved and not yet restored. Each costs the drawing
+// libraries a copy of the whole state; real drawings nest a few dozen deep.
+constexpr int kMaxSavedStates = 10000;
 
-// The records of a WMF, counted by their sizes (at most the cap on EMF
-// records: the count only weighs the work).
-qint64 WmfRecordCount(const QByteArray& d)
+// The deepest nesting of the WMF's saved states (META_SAVEDC, META_RESTOREDC
+// with a relative or absolute level), walked as the library plays them.
+int WmfSaveDepth(const QByteArray& d)
 {
     qsizetype pos = U32(d, 0) == 0x9AC6CDD7u ? 22 : 0;
     if (pos + 18 > d.size())
         return 0;
     pos += qsizetype(U16(d, pos + 2)) * 2;
-    qint64 count = 0;
-    while (pos + 6 <= d.size() && count < kMaxEmfRecords) {
+    int depth = 0, deepest = 0;
+    for (qint64 count = 0; pos + 6 <= d.size() && count < kMaxEmfRecords; ++count) {
         const qint64 words = U32(d, pos);
-        ++count;
-        if (words < 3 || words * 2 > d.size() - pos)
+        const uint16_t function = U16(d, pos + 4);
+        if (function == 0 || words < 3 || words * 2 > d.size() - pos)
             break;
+        if (function == 0x001E) {
+            deepest = std::max(deepest, ++depth);
+        } else if (function == 0x0127 && words >= 4) {
+            const int level = int16_t(U16(d, pos + 6));
+            if (level < 0 && -level <= depth)
+                depth += level;
+            else if (level > 0 && level <= depth)
+                depth = level - 1;
+        }
         pos += qsizetype(words * 2);
     }
-    return count;
+    return deepest;
 }
 
 // What one bitmap in a WMF record may take once unpacked.
@@ -326,16 +343,14 @@ constexpr qint64 kMaxMetafilePixels = 40LL * 1000 * 1000;
 
 // Refuses the render size (and the natural size, for a full-size load) the
 // way the other readers refuse oversized pictures.
-bool ChooseSize(int naturalWidth, int naturalHeight, qint64 records, const TImageLoadOptions& options, QSize& size,
-                QString& error)
+bool ChooseSize(int naturalWidth, int naturalHeight, const TImageLoadOptions& options, QSize& size, QString& error)
 {
     if (naturalWidth <= 0 || naturalHeight <= 0) {
         error = DamagedImageMessage();
         return false;
     }
     size = imageio::MetafileRenderSize(naturalWidth, naturalHeight, options.RequestedWidth, options.RequestedHeight);
-    if (qint64(size.width()) * size.height() > kMaxMetafilePixels ||
-        double(size.width()) * size.height() * double(std::max<qint64>(records, 1)) > kMaxDrawingWork) {
+    if (qint64(size.width()) * size.height() > kMaxMetafilePixels) {
         error = QStringLiteral("Изображение слишком велико (%1 x %2)").arg(size.width()).arg(size.height());
         return false;
     }
@@ -387,7 +402,563 @@ bool EmbeddedPicturesFit(const char* svg, size_t length)
     return true;
 }
 
-bool RenderEmf(const QByteArray& data, const TImageLoadOptions& options, QImage& out, QString& error)
+// EMF records this file reads or writes.
+enum : uint32_t {
+    kEmrEof = 14,
+    kEmrSetTextColor = 24,
+    kEmrSetBkColor = 25,
+    kEmrMoveToEx = 27,
+    kEmrExcludeClipRect = 29,
+    kEmrIntersectClipRect = 30,
+    kEmrSaveDc = 33,
+    kEmrRestoreDc = 34,
+    kEmrSelectObject = 37,
+    kEmrCreatePen = 38,
+    kEmrCreateBrushIndirect = 39,
+    kEmrDeleteObject = 40,
+    kEmrLineTo = 54,
+    kEmrBeginPath = 59,
+    kEmrEndPath = 60,
+    kEmrCloseFigure = 61,
+    kEmrFillPath = 62,
+    kEmrStrokeAndFillPath = 63,
+    kEmrStrokePath = 64,
+    kEmrSelectClipPath = 67,
+    kEmrAbortPath = 68,
+    kEmrComment = 70,
+    kEmrExtSelectClipRgn = 75,
+    kEmrExtCreatePen = 95,
+};
+
+// How a clip shape joins the clip in force (the region modes of the format).
+enum : int { kRgnAnd = 1, kRgnOr = 2, kRgnXor = 3, kRgnDiff = 4, kRgnCopy = 5 };
+
+// The EMF library draws no clipping at all. The file handed to it is
+// rewritten so that each change of the clip paints a shape in a colour of
+// its own (a marker) that the painter below recognises and never draws: a
+// new clip paints its shape, a return to an earlier clip (a restored state)
+// paints a token shape in the earlier clip's colour.
+struct TClipState {
+    int parent = -1;   // the clip this one was made from; -1 for "no clip"
+    int mode = 0;      // how its shape joins the parent's
+};
+struct TClipPlan {
+    std::vector<TClipState> states;   // [0]: no clip
+    QHash<QRgb, int> stateOfColor;    // marker colour (0xRRGGBB) -> state
+};
+// Each marker adds a dozen records (under 200 bytes) to the file, and each
+// state a clip path the painter keeps: a drawing that changes its clip more
+// often than this is refused as too complex.
+constexpr int kMaxClipMarkers = 50000;
+
+QRgb RgbOfColorRef(uint32_t colorRef)
+{
+    return ((colorRef & 0xFF) << 16) | (colorRef & 0xFF00) | ((colorRef >> 16) & 0xFF);
+}
+
+struct TEmfOut {
+    QByteArray bytes;
+    qint64 records = 0;
+    void Record(uint32_t type, std::initializer_list<uint32_t> params)
+    {
+        const uint32_t size = uint32_t(8 + 4 * params.size());
+        Word(type);
+        Word(size);
+        for (uint32_t p : params)
+            Word(p);
+        ++records;
+    }
+    void Raw(const QByteArray& d, qsizetype at, qsizetype size)
+    {
+        bytes.append(d.constData() + at, size);
+        ++records;
+    }
+    void Word(uint32_t v)
+    {
+        const char b[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+        bytes.append(b, 4);
+    }
+};
+
+// Checks the nesting of saved states and, where the file clips, writes the
+// rewritten file and its plan (rewritten stays empty when nothing clips or
+// the file carries EMF+ records, which bring their own clipping). False with
+// a message for a nesting past kMaxSavedStates.
+bool PlanEmfClipping(const QByteArray& d, QByteArray& rewritten, TClipPlan& plan, QString& error)
+{
+    rewritten.clear();
+    const qint64 total = d.size();
+    QSet<QRgb> used;
+    bool clips = false, emfPlus = false;
+    int depth = 0;
+    for (qint64 pos = 0; pos + 8 <= total;) {
+        const uint32_t type = U32(d, pos), size = U32(d, pos + 4);
+        const auto colorAt = [&](qint64 offset) {
+            if (offset + 4 <= size)
+                used.insert(RgbOfColorRef(U32(d, pos + offset)));
+        };
+        switch (type) {
+        case kEmrSaveDc:
+            if (++depth > kMaxSavedStates) {
+                error = imageio::MetafileTooComplexMessage();
+                return false;
+            }
+            break;
+        case kEmrRestoreDc:
+            if (size >= 12) {
+                const int level = I32(d, pos + 8);
+                if (level < 0 && -qint64(level) <= depth)
+                    depth += level;
+                else if (level > 0 && level <= depth)
+                    depth = level - 1;
+            }
+            break;
+        case kEmrCreateBrushIndirect: colorAt(16); break;
+        case kEmrCreatePen: colorAt(24); break;
+        case kEmrExtCreatePen: colorAt(40); break;
+        case kEmrSetTextColor:
+        case kEmrSetBkColor: colorAt(8); break;
+        case kEmrComment:
+            if (size >= 16 && U32(d, pos + 12) == 0x2B464D45u)   // "EMF+"
+                emfPlus = true;
+            break;
+        case kEmrIntersectClipRect:
+        case kEmrExcludeClipRect:
+        case kEmrSelectClipPath:
+        case kEmrExtSelectClipRgn: clips = true; break;
+        default: break;
+        }
+        if (type == kEmrEof)
+            break;
+        pos += size;
+    }
+    const uint32_t markerHandle = U16(d, 56);
+    if (!clips || emfPlus || markerHandle >= 0xFFFF)
+        return true;
+
+    // Marker colours: a walk over all colours that skips those the file uses.
+    QRgb candidate = 0x3B7A1D;
+    const auto nextColor = [&] {
+        do
+            candidate = (candidate + 0x9E3779) & 0xFFFFFF;
+        while (used.contains(candidate));
+        return candidate;
+    };
+    std::vector<QRgb> colorOfState;
+    const auto newState = [&](int parent, int mode) {
+        if (colorOfState.size() >= 0xFFFFFF - size_t(used.size()))
+            return -1;
+        const QRgb color = nextColor();
+        plan.states.push_back({parent, mode});
+        colorOfState.push_back(color);
+        plan.stateOfColor.insert(color, int(plan.states.size() - 1));
+        return int(plan.states.size() - 1);
+    };
+    newState(-1, 0);
+
+    TEmfOut out;
+    int markers = 0;
+    // The brush a marker paints with, on a state of its own.
+    const auto markerBrush = [&](int state) {
+        ++markers;
+        const QRgb rgb = colorOfState[size_t(state)];
+        const uint32_t colorRef = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+        TEmfOut head;
+        head.Record(kEmrSaveDc, {});
+        head.Record(kEmrCreateBrushIndirect, {markerHandle, 0 /* solid */, colorRef, 0});
+        head.Record(kEmrSelectObject, {markerHandle});
+        head.Record(kEmrSelectObject, {0x80000008u});   // no pen
+        return head;
+    };
+    const auto markerEnd = [&] {
+        out.Record(kEmrFillPath, {0, 0, 0, 0});
+        out.Record(kEmrRestoreDc, {uint32_t(-1)});
+        out.Record(kEmrDeleteObject, {markerHandle});
+    };
+    // A marker with a rectangle for its shape.
+    const auto rectMarker = [&](int state, int32_t l, int32_t t, int32_t r, int32_t b) {
+        const TEmfOut head = markerBrush(state);
+        out.bytes += head.bytes;
+        out.records += head.records;
+        out.Record(kEmrBeginPath, {});
+        out.Record(kEmrMoveToEx, {uint32_t(l), uint32_t(t)});
+        out.Record(kEmrLineTo, {uint32_t(r), uint32_t(t)});
+        out.Record(kEmrLineTo, {uint32_t(r), uint32_t(b)});
+        out.Record(kEmrLineTo, {uint32_t(l), uint32_t(b)});
+        out.Record(kEmrCloseFigure, {});
+        out.Record(kEmrEndPath, {});
+        markerEnd();
+    };
+
+    std::vector<int> saved;
+    int current = 0;
+    bool inPath = false;          // between BEGINPATH and ENDPATH
+    qsizetype pathStart = -1;     // where the path waiting for its use begins in out
+    for (qint64 pos = 0; pos + 8 <= total;) {
+        const uint32_t type = U32(d, pos), size = U32(d, pos + 4);
+        const bool pathPending = pathStart >= 0;
+        const auto restoreTo = [&](int state) {
+            if (state == current)
+                return;
+            current = state;
+            if (!inPath && !pathPending)
+                rectMarker(state, 0, 0, 1, 1);
+        };
+        switch (type) {
+        case kEmrSaveDc:
+            saved.push_back(current);
+            out.Raw(d, qsizetype(pos), qsizetype(size));
+            break;
+        case kEmrRestoreDc: {
+            out.Raw(d, qsizetype(pos), qsizetype(size));
+            const int level = size >= 12 ? I32(d, pos + 8) : 0;
+            const qint64 count = qint64(saved.size());
+            qint64 keep = -1;
+            if (level < 0 && -qint64(level) <= count)
+                keep = count + level;
+            else if (level > 0 && level <= count)
+                keep = level - 1;
+            if (keep >= 0) {
+                const int state = saved[size_t(keep)];
+                saved.resize(size_t(keep));
+                restoreTo(state);
+            }
+            break;
+        }
+        case kEmrBeginPath:
+            inPath = true;
+            pathStart = out.bytes.size();
+            out.Raw(d, qsizetype(pos), qsizetype(size));
+            break;
+        case kEmrEndPath:
+            inPath = false;
+            out.Raw(d, qsizetype(pos), qsizetype(size));
+            break;
+        case kEmrAbortPath:
+        case kEmrFillPath:
+        case kEmrStrokePath:
+        case kEmrStrokeAndFillPath:
+            inPath = false;
+            pathStart = -1;
+            out.Raw(d, qsizetype(pos), qsizetype(size));
+            break;
+        case kEmrSelectClipPath: {
+            const int mode = size >= 12 ? I32(d, pos + 8) : kRgnCopy;
+            const int state = pathPending && !inPath && mode >= kRgnAnd && mode <= kRgnCopy
+                                  ? newState(current, mode)
+                                  : -1;
+            if (state < 0) {
+                out.Raw(d, qsizetype(pos), qsizetype(size));
+                break;
+            }
+            // The path already written paints the marker: its brush goes in
+            // ahead of it, and it is filled where the clip was selected.
+            const TEmfOut head = markerBrush(state);
+            out.bytes.insert(pathStart, head.bytes);
+            out.records += head.records;
+            markerEnd();
+            pathStart = -1;
+            current = state;
+            break;
+        }
+        case kEmrIntersectClipRect:
+        case kEmrExcludeClipRect: {
+            out.Raw(d, qsizetype(pos), qsizetype(size));
+            if (inPath || pathPending || size < 24)
+                break;
+            const int state = newState(current, type == kEmrIntersectClipRect ? kRgnAnd : kRgnDiff);
+            if (state < 0)
+                break;
+            current = state;
+            rectMarker(state, I32(d, pos + 8), I32(d, pos + 12), I32(d, pos + 16), I32(d, pos + 20));
+            break;
+        }
+        case kEmrExtSelectClipRgn:
+            out.Raw(d, qsizetype(pos), qsizetype(size));
+            // Regions come in device units, which only the reference
+            // device knows; an empty region with the copy mode takes the
+            // clip away.
+            if (size >= 16 && U32(d, pos + 8) == 0 && U32(d, pos + 12) == kRgnCopy)
+                restoreTo(0);
+            break;
+        default:
+            out.Raw(d, qsizetype(pos), qsizetype(size));
+            break;
+        }
+        if (markers > kMaxClipMarkers) {
+            error = imageio::MetafileTooComplexMessage();
+            return false;
+        }
+        if (type == kEmrEof)
+            break;
+        pos += size;
+    }
+    // The header counts what the file now holds and the marker's handle.
+    rewritten = out.bytes;
+    qToLittleEndian<quint32>(quint32(rewritten.size()), rewritten.data() + 48);
+    qToLittleEndian<quint32>(quint32(out.records), rewritten.data() + 52);
+    qToLittleEndian<quint16>(quint16(markerHandle + 1), rewritten.data() + 56);
+    return true;
+}
+
+// A paint device over a picture whose painter draws what it is given until
+// the deadline passes and nothing after it, and which applies the clipping
+// the markers of a clip plan describe (drawing no marker). Qt's SVG
+// renderer draws through it: a drawing too complex to finish in time stops
+// drawing, and the renderer's walk over what is left costs next to nothing.
+class TBoundedPaintEngine final : public QPaintEngine {
+public:
+    TBoundedPaintEngine(QImage& image, std::chrono::steady_clock::time_point deadline, const TClipPlan* plan)
+        : QPaintEngine(QPaintEngine::AllFeatures), m_image(image), m_deadline(deadline), m_plan(plan)
+    {
+        if (m_plan) {
+            m_clips.assign(m_plan->states.size(), TClip{false, false, {}});
+            m_clips[0] = TClip{};
+        }
+    }
+    bool Exceeded() const { return m_exceeded; }
+
+    bool begin(QPaintDevice*) override
+    {
+        if (!m_painter.begin(&m_image))
+            return false;
+        m_painter.setRenderHint(QPainter::Antialiasing);
+        m_painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        return true;
+    }
+    bool end() override { return m_painter.end(); }
+    Type type() const override { return QPaintEngine::User; }
+
+    void updateState(const QPaintEngineState& state) override
+    {
+        const DirtyFlags flags = state.state();
+        if (flags & DirtyTransform) {
+            m_transform = state.transform();
+            m_painter.setTransform(m_transform);
+        }
+        if (flags & DirtyPen)
+            m_painter.setPen(state.pen());
+        if (flags & DirtyBrush)
+            m_painter.setBrush(state.brush());
+        if (flags & DirtyBrushOrigin)
+            m_painter.setBrushOrigin(state.brushOrigin());
+        if (flags & DirtyBackground)
+            m_painter.setBackground(state.backgroundBrush());
+        if (flags & DirtyBackgroundMode)
+            m_painter.setBackgroundMode(state.backgroundMode());
+        if (flags & DirtyFont)
+            m_painter.setFont(state.font());
+        if (flags & DirtyHints) {
+            const QPainter::RenderHints hints = state.renderHints();
+            m_painter.setRenderHints(~hints, false);
+            m_painter.setRenderHints(hints, true);
+        }
+        if (flags & DirtyCompositionMode)
+            m_painter.setCompositionMode(state.compositionMode());
+        if (flags & DirtyOpacity)
+            m_painter.setOpacity(state.opacity());
+        if (flags & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) {
+            if (flags & DirtyClipPath) {
+                m_ownClip = state.clipOperation() == Qt::NoClip
+                                ? std::optional<QPainterPath>()
+                                : std::optional<QPainterPath>(m_transform.map(state.clipPath()));
+            } else if (flags & DirtyClipRegion) {
+                QPainterPath region;
+                region.addRegion(state.clipRegion());
+                m_ownClip = state.clipOperation() == Qt::NoClip ? std::optional<QPainterPath>()
+                                                                : std::optional<QPainterPath>(m_transform.map(region));
+            }
+            m_ownClipEnabled = state.isClipEnabled();
+            ApplyClip();
+        }
+    }
+
+    void drawPath(const QPainterPath& path) override
+    {
+        if (Go() && !Marker(path))
+            m_painter.drawPath(path);
+    }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
+    {
+        if (!Go())
+            return;
+        if (mode == PolylineMode) {
+            m_painter.drawPolyline(points, count);
+            return;
+        }
+        if (m_plan && IsMarkerBrush()) {
+            QPainterPath path;
+            path.addPolygon(QPolygonF(QList<QPointF>(points, points + count)));
+            path.setFillRule(mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+            if (Marker(path))
+                return;
+        }
+        m_painter.drawPolygon(points, count, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+    }
+    void drawRects(const QRectF* rects, int count) override
+    {
+        if (!Go())
+            return;
+        if (m_plan && IsMarkerBrush()) {
+            QPainterPath path;
+            for (int i = 0; i < count; ++i)
+                path.addRect(rects[i]);
+            if (Marker(path))
+                return;
+        }
+        m_painter.drawRects(rects, count);
+    }
+    void drawLines(const QLineF* lines, int count) override
+    {
+        if (Go())
+            m_painter.drawLines(lines, count);
+    }
+    void drawEllipse(const QRectF& r) override
+    {
+        if (Go())
+            m_painter.drawEllipse(r);
+    }
+    void drawPoints(const QPointF* points, int count) override
+    {
+        if (Go())
+            m_painter.drawPoints(points, count);
+    }
+    void drawPixmap(const QRectF& r, const QPixmap& pixmap, const QRectF& source) override
+    {
+        if (Go())
+            m_painter.drawPixmap(r, pixmap, source);
+    }
+    void drawImage(const QRectF& r, const QImage& image, const QRectF& source, Qt::ImageConversionFlags flags) override
+    {
+        if (Go())
+            m_painter.drawImage(r, image, source, flags);
+    }
+    void drawTiledPixmap(const QRectF& r, const QPixmap& pixmap, const QPointF& offset) override
+    {
+        if (Go())
+            m_painter.drawTiledPixmap(r, pixmap, offset);
+    }
+
+private:
+    bool Go()
+    {
+        if (!m_exceeded && std::chrono::steady_clock::now() > m_deadline)
+            m_exceeded = true;
+        return !m_exceeded;
+    }
+
+    bool IsMarkerBrush() const
+    {
+        const QBrush& brush = m_painter.brush();
+        return brush.style() == Qt::SolidPattern && m_painter.pen().style() == Qt::NoPen &&
+               m_plan->stateOfColor.contains(brush.color().rgb() & 0xFFFFFF);
+    }
+
+    // A marker's shape sets the clip of its state; true when it was one.
+    bool Marker(const QPainterPath& path)
+    {
+        if (!m_plan || !IsMarkerBrush())
+            return false;
+        const int state = m_plan->stateOfColor.value(m_painter.brush().color().rgb() & 0xFFFFFF);
+        if (state > 0 && !m_clips[size_t(state)].known) {
+            const TClipState& s = m_plan->states[size_t(state)];
+            const TClip& parent = m_clips[size_t(std::max(s.parent, 0))];
+            QPainterPath shape = m_transform.map(path);
+            shape.setFillRule(path.fillRule());
+            m_clips[size_t(state)] = Combine(parent, shape, s.mode);
+        }
+        m_clip = state;
+        ApplyClip();
+        return true;
+    }
+
+    struct TClip {
+        bool known = true;          // false until its marker was seen
+        bool clipped = false;       // false: the whole page
+        QPainterPath path;          // device pixels
+    };
+
+    static TClip Combine(const TClip& parent, const QPainterPath& shape, int mode)
+    {
+        QPainterPath page;
+        page.addRect(QRectF(-1e7, -1e7, 2e7, 2e7));
+        const QPainterPath base = parent.clipped ? parent.path : page;
+        switch (mode) {
+        case kRgnAnd: return {true, true, base.intersected(shape)};
+        case kRgnOr: return parent.clipped ? TClip{true, true, base.united(shape)} : parent;
+        case kRgnXor: return {true, true, base.united(shape).subtracted(base.intersected(shape))};
+        case kRgnDiff: return {true, true, base.subtracted(shape)};
+        default: return {true, true, shape};
+        }
+    }
+
+    void ApplyClip()
+    {
+        const TClip* ours = m_plan && m_clip > 0 ? &m_clips[size_t(m_clip)] : nullptr;
+        const bool own = m_ownClipEnabled && m_ownClip.has_value();
+        if (!(ours && ours->clipped) && !own) {
+            m_painter.setClipping(false);
+            return;
+        }
+        QPainterPath clip;
+        if (ours && ours->clipped && own)
+            clip = ours->path.intersected(*m_ownClip);
+        else
+            clip = ours && ours->clipped ? ours->path : *m_ownClip;
+        m_painter.setTransform(QTransform());
+        m_painter.setClipPath(clip);
+        m_painter.setTransform(m_transform);
+    }
+
+    QImage& m_image;
+    QPainter m_painter;
+    std::chrono::steady_clock::time_point m_deadline;
+    bool m_exceeded = false;
+    QTransform m_transform;
+    const TClipPlan* m_plan;
+    std::vector<TClip> m_clips;   // per state of the plan; [0]: no clip
+    int m_clip = 0;
+    std::optional<QPainterPath> m_ownClip;   // the SVG's own clip, device pixels
+    bool m_ownClipEnabled = false;
+};
+
+class TBoundedPaintDevice final : public QPaintDevice {
+public:
+    TBoundedPaintDevice(QImage& image, std::chrono::steady_clock::time_point deadline, const TClipPlan* plan)
+        : m_image(image), m_engine(image, deadline, plan)
+    {
+    }
+    ~TBoundedPaintDevice() override = default;
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    bool Exceeded() const { return m_engine.Exceeded(); }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return m_image.width();
+        case PdmHeight: return m_image.height();
+        case PdmWidthMM: return qRound(m_image.width() * 25.4 / kScreenDpi);
+        case PdmHeightMM: return qRound(m_image.height() * 25.4 / kScreenDpi);
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return int(kScreenDpi);
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    QImage& m_image;
+    mutable TBoundedPaintEngine m_engine;
+};
+
+bool RenderEmf(const QByteArray& data, const TImageLoadOptions& options,
+               std::chrono::steady_clock::time_point deadline, QImage& out, QString& error)
 {
     const QString damaged = DamagedImageMessage();
     int naturalWidth = 0, naturalHeight = 0;
@@ -398,8 +969,13 @@ bool RenderEmf(const QByteArray& data, const TImageLoadOptions& options, QImage&
         return false;
     }
     if (!EmfNaturalSize(data, naturalWidth, naturalHeight, error) ||
-        !ChooseSize(naturalWidth, naturalHeight, records, options, size, error))
+        !ChooseSize(naturalWidth, naturalHeight, options, size, error))
         return false;
+    QByteArray clipped;
+    TClipPlan plan;
+    if (!PlanEmfClipping(data, clipped, plan, error))
+        return false;
+    const QByteArray& drawn = clipped.isEmpty() ? data : clipped;
 
     char* svg = nullptr;
     size_t svgLength = 0;
@@ -412,7 +988,7 @@ bool RenderEmf(const QByteArray& data, const TImageLoadOptions& options, QImage&
         generator.emfplus = true;
         generator.svgDelimiter = true;
         // The library takes the buffer as writable but only reads it.
-        const int converted = emf2svg(const_cast<char*>(data.constData()), size_t(data.size()), &svg, &svgLength,
+        const int converted = emf2svg(const_cast<char*>(drawn.constData()), size_t(drawn.size()), &svg, &svgLength,
                                       &generator);
         if (converted != 1 || !svg) {
             std::free(svg);
@@ -425,23 +1001,32 @@ bool RenderEmf(const QByteArray& data, const TImageLoadOptions& options, QImage&
         error = damaged;
         return false;
     }
+    const auto tooComplex = [&] {
+        error = imageio::MetafileTooComplexMessage();
+        return false;
+    };
+    if (std::chrono::steady_clock::now() > deadline)
+        return tooComplex();
     QSvgRenderer renderer(QByteArray::fromRawData(svg, qsizetype(svgLength)));
     if (!renderer.isValid()) {
         error = damaged;
         return false;
     }
+    if (std::chrono::steady_clock::now() > deadline)
+        return tooComplex();
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
         error = QStringLiteral("Недостаточно памяти для изображения");
         return false;
     }
     image.fill(Qt::transparent);
+    TBoundedPaintDevice device(image, deadline, clipped.isEmpty() ? nullptr : &plan);
     {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainter painter(&device);
         renderer.render(&painter, QRectF(0, 0, size.width(), size.height()));
     }
+    if (device.Exceeded())
+        return tooComplex();
     out = std::move(image);
     return true;
 }
@@ -474,6 +1059,11 @@ QSize imageio::MetafileRenderSize(int naturalWidth, int naturalHeight, int reque
     return {clampSide(double(requestedHeight) * naturalWidth / naturalHeight), requestedHeight};
 }
 
+QString imageio::MetafileTooComplexMessage()
+{
+    return MSG_DRAWING_TOO_COMPLEX;
+}
+
 bool imageio::RenderMetafile(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
                              const TImageLoadOptions& options, QString& error)
 {
@@ -484,29 +1074,36 @@ bool imageio::RenderMetafile(const QByteArray& data, TIEBitmap& out, TImageIOPar
                                             : QStringLiteral("Изображение слишком велико (%1 МБ)").arg(data.size() >> 20);
         return false;
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMetafileRenderMillis);
     QImage image;
     bool ok = false;
     if (kind == TMetafileKind::Emf) {
-        ok = RenderEmf(data, options, image, error);
+        ok = RenderEmf(data, options, deadline, image, error);
     } else {
         if (!WmfBitmapsSound(data)) {
             error = DamagedImageMessage();
             return false;
         }
-        const qint64 records = WmfRecordCount(data);
+        if (WmfSaveDepth(data) > kMaxSavedStates) {
+            error = MetafileTooComplexMessage();
+            return false;
+        }
         int declaredWidth = 0, declaredHeight = 0;
         QSize declared;
         if (PlaceableWmfSize(data, declaredWidth, declaredHeight) &&
-            !ChooseSize(declaredWidth, declaredHeight, records, options, declared, error))
+            !ChooseSize(declaredWidth, declaredHeight, options, declared, error))
             return false;
         std::lock_guard lock(g_wmfMutex);
         ok = RenderWmfToImage(
             data,
             [&](int naturalWidth, int naturalHeight, QSize& size, QString& sizeError) {
-                return ChooseSize(naturalWidth, naturalHeight, records, options, size, sizeError);
+                return ChooseSize(naturalWidth, naturalHeight, options, size, sizeError);
             },
-            image, error);
+            deadline, image, error);
     }
+    // Both libraries free what a drawing took; the C library keeps it for
+    // the process unless asked to give it back.
+    malloc_trim(0);
     if (!ok)
         return false;
     out.FromQImage(image);
@@ -571,7 +1168,7 @@ bool imageio::ReadMetafile(const QByteArray& data, TIEBitmap& out, TImageIOParam
         return false;
     }
     std::unique_lock lock(job->mutex);
-    if (!job->finished.wait_for(lock, std::chrono::milliseconds(kMetafileRenderMillis), [&] { return job->done; })) {
+    if (!job->finished.wait_for(lock, std::chrono::milliseconds(kMetafileAbandonMillis), [&] { return job->done; })) {
         // The render cannot be stopped from outside; it is left to finish on
         // its own thread, which frees what it made.
         job->abandoned = true;
@@ -579,7 +1176,7 @@ bool imageio::ReadMetafile(const QByteArray& data, TIEBitmap& out, TImageIOParam
             std::lock_guard abandonedLock(g_abandonedMutex);
             ++g_abandonedRunning;
         }
-        error = DamagedImageMessage();
+        error = MetafileTooComplexMessage();
         return false;
     }
     if (!job->ok) {

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 namespace imageio {
@@ -32,18 +33,28 @@ QSize MetafileRenderSize(int naturalWidth, int naturalHeight, int requestedWidth
 bool RenderMetafile(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
                     const TImageLoadOptions& options, QString& error);
 
-// RenderMetafile bounded in time: a render still running after
-// kMetafileRenderMillis is abandoned (it finishes on its own thread and is
-// thrown away) and the file is refused as damaged.
-constexpr int kMetafileRenderMillis = 2000;
+// How long a drawing may take to render. The render watches the clock while
+// it draws and gives up past it, refusing the file with
+// MetafileTooComplexMessage(); what it spent is freed before it answers.
+constexpr int kMetafileRenderMillis = 5000;
+QString MetafileTooComplexMessage();
+
+// RenderMetafile on a thread of its own. A render that is still running a
+// while after its own time bound (stuck in a step it cannot leave halfway)
+// is abandoned: it finishes on its thread and is thrown away, and the file
+// is refused as too complex.
+constexpr int kMetafileAbandonMillis = kMetafileRenderMillis + 3000;
 bool ReadMetafile(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
                   const TImageLoadOptions& options, QString& error);
 
 // The WMF half, kept apart because the WMF library's headers clash with
 // Qt's. chooseSize gets the natural size (pixels at 96 dpi) and answers the
 // size to draw at, or false with a message to refuse.
+// A placeable file comes at the frame its header declares, whatever part of
+// it is drawn on. Playing stops, refusing the file as too complex, once the
+// clock passes the deadline.
 using TMetafileSizeChoice = std::function<bool(int naturalWidth, int naturalHeight, QSize& size, QString& error)>;
-bool RenderWmfToImage(const QByteArray& data, const TMetafileSizeChoice& chooseSize, QImage& out,
-                      QString& error);
+bool RenderWmfToImage(const QByteArray& data, const TMetafileSizeChoice& chooseSize,
+                      std::chrono::steady_clock::time_point deadline, QImage& out, QString& error);
 
 }  // namespace imageio

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QImage>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -119,6 +120,21 @@ void EllipseAsPolygon(wmfAPI* api, wmfDrawArc_t* arc)
     t_drawPolygon(api, &polygon);
 }
 
+// The library asks, now and then while it reads the records, whether to go
+// on: not once the clock has passed the deadline.
+struct TClock {
+    std::chrono::steady_clock::time_point deadline;
+    bool exceeded = false;
+};
+
+int KeepGoing(void* context, float)
+{
+    auto* clock = static_cast<TClock*>(context);
+    if (std::chrono::steady_clock::now() > clock->deadline)
+        clock->exceeded = true;
+    return clock->exceeded ? 1 : 0;
+}
+
 struct TWmfSession {
     wmfAPI* api = nullptr;
     TWmfHeap heap;
@@ -173,7 +189,7 @@ bool MeasuredInPoints(const QByteArray& d)
 }
 
 // Opens the file in a new session and scans it for its bounds.
-bool Open(TWmfSession& session, const QByteArray& data, wmfD_Rect& bbox)
+bool Open(TWmfSession& session, const QByteArray& data, TClock& clock, wmfD_Rect& bbox)
 {
     wmfAPI_Options options{};
     options.context = &session.heap;
@@ -185,6 +201,7 @@ bool Open(TWmfSession& session, const QByteArray& data, wmfD_Rect& bbox)
                                 WMF_OPT_NO_DEBUG;
     if (wmf_api_create(&session.api, flags, &options) != wmf_E_None)
         return false;
+    wmf_status_function(session.api, &clock, KeepGoing);
     // The library reads from the buffer and never writes to it.
     if (wmf_mem_open(session.api, reinterpret_cast<unsigned char*>(const_cast<char*>(data.constData())),
                      long(data.size())) != wmf_E_None)
@@ -194,13 +211,15 @@ bool Open(TWmfSession& session, const QByteArray& data, wmfD_Rect& bbox)
            std::isfinite(bbox.BR.x - bbox.TL.x) && std::isfinite(bbox.BR.y - bbox.TL.y);
 }
 
-// Plays the file onto a page of the given size; the page comes back as PNG.
-bool Play(const QByteArray& data, QSize size, bool blackPage, QImage& page)
+// Plays the part box of the file (in the library's units) onto a page of the
+// given size; the page comes back as PNG.
+bool Play(const QByteArray& data, const wmfD_Rect& box, QSize size, bool blackPage, TClock& clock, QImage& page)
 {
     TWmfSession session;
     wmfD_Rect bbox{};
-    if (!Open(session, data, bbox))
+    if (!Open(session, data, clock, bbox))
         return false;
+    bbox = box;
     wmfAPI* api = session.api;
     wmf_gd_t* device = WMF_GD_GetData(api);
     if (!(device->flags & WMF_GD_SUPPORTS_PNG))
@@ -230,39 +249,115 @@ bool Play(const QByteArray& data, QSize size, bool blackPage, QImage& page)
     return page.size() == size;
 }
 
+// The file with a rectangle record put in ahead of its end record.
+QByteArray WithRectangle(const QByteArray& d, int16_t l, int16_t t, int16_t r, int16_t b)
+{
+    const auto u16 = [&](qsizetype at) { return uint16_t(uint8_t(d[at]) | (uint8_t(d[at + 1]) << 8)); };
+    const auto u32 = [&](qsizetype at) { return uint32_t(u16(at)) | (uint32_t(u16(at + 2)) << 16); };
+    qsizetype pos = 22 + qsizetype(u16(24)) * 2;
+    while (pos + 6 <= d.size()) {
+        const qint64 words = u32(pos);
+        if (u16(pos + 4) == 0 || words < 3 || words * 2 > d.size() - pos)
+            break;
+        pos += qsizetype(words * 2);
+    }
+    pos = std::min(pos, d.size());
+    QByteArray rect;
+    for (const uint16_t word : {uint16_t(7), uint16_t(0), uint16_t(0x041B), uint16_t(b), uint16_t(r), uint16_t(t),
+                                uint16_t(l)}) {
+        rect.append(char(word & 0xFF));
+        rect.append(char(word >> 8));
+    }
+    QByteArray out = d;
+    out.insert(pos, rect);
+    return out;
+}
+
+// The frame a placeable header declares (in the file's own units) as a box
+// in the library's units. The library's mapping is found by scanning the
+// file with a rectangle over the whole coordinate range (which takes in
+// everything drawn) and with one at a corner of that range (which tells
+// which way each axis runs).
+bool PlaceableFrameBox(const QByteArray& d, TClock& clock, wmfD_Rect& box)
+{
+    if (d.size() < 40 || uint8_t(d[0]) != 0xD7 || uint8_t(d[1]) != 0xCD || uint8_t(d[2]) != 0xC6 ||
+        uint8_t(d[3]) != 0x9A)
+        return false;
+    const auto i16 = [&](qsizetype at) { return int16_t(uint8_t(d[at]) | (uint8_t(d[at + 1]) << 8)); };
+    const double left = i16(6), top = i16(8), right = i16(10), bottom = i16(12);
+    wmfD_Rect whole{}, corner{};
+    {
+        TWmfSession session;
+        if (!Open(session, WithRectangle(d, -32768, -32768, 32767, 32767), clock, whole))
+            return false;
+    }
+    {
+        TWmfSession session;
+        if (!Open(session, WithRectangle(d, -32768, -32768, -32767, -32767), clock, corner))
+            return false;
+    }
+    const auto axis = [](double wholeLow, double wholeHigh, double cornerLow, double cornerHigh, double a, double b,
+                         float& low, float& high) {
+        const double scale = (wholeHigh - wholeLow) / 65535;
+        const bool rising = std::abs(cornerLow - wholeLow) <= std::abs(cornerHigh - wholeHigh);
+        const auto map = [&](double v) { return rising ? wholeLow + scale * (v + 32768) : wholeHigh - scale * (v + 32768); };
+        low = float(std::min(map(a), map(b)));
+        high = float(std::max(map(a), map(b)));
+        return std::isfinite(scale) && scale > 0 && high > low;
+    };
+    return axis(whole.TL.x, whole.BR.x, corner.TL.x, corner.BR.x, left, right, box.TL.x, box.BR.x) &&
+           axis(whole.TL.y, whole.BR.y, corner.TL.y, corner.BR.y, top, bottom, box.TL.y, box.BR.y);
+}
+
 }  // namespace
 
-bool imageio::RenderWmfToImage(const QByteArray& data, const TMetafileSizeChoice& chooseSize, QImage& out,
-                               QString& error)
+bool imageio::RenderWmfToImage(const QByteArray& data, const TMetafileSizeChoice& chooseSize,
+                               std::chrono::steady_clock::time_point deadline, QImage& out, QString& error)
 {
     const QString damaged = DamagedImageMessage();
+    TClock clock{deadline};
+    const auto failed = [&] {
+        error = clock.exceeded ? MetafileTooComplexMessage() : damaged;
+        return false;
+    };
     QSize size;
+    wmfD_Rect box{};
     {
         TWmfSession session;
         wmfD_Rect bbox{};
-        if (!Open(session, data, bbox)) {
-            error = damaged;
-            return false;
-        }
+        if (!Open(session, data, clock, bbox))
+            return failed();
+        box = bbox;
         unsigned int naturalWidth = 0, naturalHeight = 0;
-        if (MeasuredInPoints(data)) {
+        int frameWidth = 0, frameHeight = 0;
+        const auto u16 = [&](qsizetype at) { return uint16_t(uint8_t(data[at]) | (uint8_t(data[at + 1]) << 8)); };
+        const double unitsPerInch = data.size() >= 22 ? u16(14) : 0;
+        if (unitsPerInch > 0) {
+            frameWidth = int(std::round(std::abs(double(int16_t(u16(10))) - int16_t(u16(6))) / unitsPerInch * 96));
+            frameHeight = int(std::round(std::abs(double(int16_t(u16(12))) - int16_t(u16(8))) / unitsPerInch * 96));
+        }
+        wmfD_Rect frame{};
+        if (frameWidth > 0 && frameHeight > 0 && PlaceableFrameBox(data, clock, frame)) {
+            box = frame;
+            naturalWidth = unsigned(frameWidth);
+            naturalHeight = unsigned(frameHeight);
+        } else if (clock.exceeded) {
+            return failed();
+        } else if (MeasuredInPoints(data)) {
             const double w = std::round(double(bbox.BR.x - bbox.TL.x) * 96 / 72);
             const double h = std::round(double(bbox.BR.y - bbox.TL.y) * 96 / 72);
             naturalWidth = unsigned(std::clamp(w, 1.0, 1e9));
             naturalHeight = unsigned(std::clamp(h, 1.0, 1e9));
         } else if (wmf_display_size(session.api, &naturalWidth, &naturalHeight, 96, 96) != wmf_E_None) {
-            error = damaged;
-            return false;
+            return failed();
         }
         if (!chooseSize(int(std::min<unsigned>(naturalWidth, INT32_MAX)),
                         int(std::min<unsigned>(naturalHeight, INT32_MAX)), size, error))
             return false;
     }
     QImage onWhite, onBlack;
-    if (!Play(data, size, false, onWhite) || !Play(data, size, true, onBlack)) {
-        error = damaged;
-        return false;
-    }
+    if (!Play(data, box, size, false, clock, onWhite) || !Play(data, box, size, true, clock, onBlack))
+        return failed();
     QImage image(size, QImage::Format_ARGB32);
     if (image.isNull()) {
         error = QStringLiteral("Недостаточно памяти для изображения");
