@@ -68,7 +68,10 @@ bool ReadJpeg(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
 // (never below it), row by row.
 bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, const TImageLoadOptions& options,
              QString& error);
-bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);
+// With a requested size, a picture at least twice as large both ways is read
+// reduced by the largest whole factor that keeps it no smaller than asked.
+bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error, int requestedWidth = 0,
+              int requestedHeight = 0);
 bool ReadGif(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);
 bool ReadTarga(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);
 bool ReadPsd(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);

@@ -174,8 +174,8 @@ bool PlaceableWmfSize(const QByteArray& d, int& width, int& height)
 
 // Every record may paint the whole page, and a render abandoned by the time
 // bound runs on until it is done: records times pixels is capped, so that
-// even then it ends within minutes. A small preview of a complex drawing
-// still renders.
+// even then it ends within minutes. A small preview of a drawing is held to
+// the drawing's natural size, so that it never shows what cannot be opened.
 constexpr double kMaxDrawingWork = 1e11;
 
 // The records of a WMF, counted by their sizes (at most the cap on EMF
@@ -331,6 +331,17 @@ bool ChooseSize(int naturalWidth, int naturalHeight, qint64 records, const TImag
 {
     if (naturalWidth <= 0 || naturalHeight <= 0) {
         error = DamagedImageMessage();
+        return false;
+    }
+    // A small version (a thumbnail) says what opening the file would: a
+    // drawing refused at its natural size is refused at any size.
+    const auto tooMuch = [records](qint64 w, qint64 h) {
+        return w * h > kMaxMetafilePixels ||
+               double(w) * double(h) * double(std::max<qint64>(records, 1)) > kMaxDrawingWork;
+    };
+    if ((options.RequestedWidth > 0 || options.RequestedHeight > 0) &&
+        (naturalWidth > kMaxImageSide || naturalHeight > kMaxImageSide || tooMuch(naturalWidth, naturalHeight))) {
+        error = QStringLiteral("Изображение слишком велико (%1 x %2)").arg(naturalWidth).arg(naturalHeight);
         return false;
     }
     size = imageio::MetafileRenderSize(naturalWidth, naturalHeight, options.RequestedWidth, options.RequestedHeight);

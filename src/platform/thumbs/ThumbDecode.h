@@ -26,6 +26,11 @@ constexpr qint64 kThumbnailDecodeBudgetBytes = 400LL * 1024 * 1024;
 // A null image with *error set when the file cannot be read.
 QImage DecodeThumbnail(const QString& path, int maxSide, QSize* sourceSize = nullptr, QString* error = nullptr);
 
+// The upright size of a picture as its header declares it, read without
+// decoding anything; empty for formats whose size is known only by decoding
+// (camera RAW, PDF, metafiles) and for files that cannot be read.
+std::optional<QSize> ReadPictureHeaderSize(const QString& path);
+
 // The upright size of a picture read from its header where the format
 // allows (the file is not decoded), else from a reduced decode. Empty when
 // the file cannot be read.
