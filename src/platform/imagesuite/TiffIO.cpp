@@ -437,7 +437,8 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
 
     if (factor > 1) {
         TReducedPicture picture(w, h, factor);
-        const bool plain = bps == 8 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif.get()) && (plainRgb || plainGrey);
+        const bool plain =
+            bps == 8 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif.get()) && (plainRgb || plainGrey);
         bool alpha = plain && (spp == 4 || spp == 2);
         bool read = false;
         if (plain) {
