@@ -17,10 +17,12 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <cmath>
 
 #include <exiv2/exiv2.hpp>
+#include <tiffio.h>
 
 #include "automation/batch/TBatchPage.h"
 #include "automation/dispatch/FunctionDispatcher.h"
@@ -32,6 +34,8 @@
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/dialogs/FolderTree.h"
 #include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "platform/thumbs/ThumbDecode.h"
 #include "platform/thumbs/ThumbnailGrid.h"
 #include "platform/win/TIniFile.h"
 #include "shell/Globals.h"
@@ -649,6 +653,108 @@ TEST_F(BrowserStartFolderTest, ThumbnailsAreDecodedOnlyOnceTheWindowIsShown)
                                TThumbnailModel* model = browser->ImageEnMView1->Model();
                                ASSERT_TRUE(QTest::qWaitFor(
                                    [&] { return model->IsReady(0) && model->IsReady(1); }, 10000));
+                               inspected = true;
+                           });
+    EXPECT_TRUE(inspected);
+}
+
+// A deflate TIFF larger than a thumbnail decodes whole (56 MP, red above
+// blue), written row by row so the test never holds it.
+QString WriteLargeTiff(const QString& path, uint32_t w, uint32_t h)
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    EXPECT_NE(tif, nullptr);
+    if (!tif)
+        return path;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+    std::vector<uint8_t> red(size_t(w) * 3), blue(size_t(w) * 3);
+    for (uint32_t x = 0; x < w; ++x) {
+        red[x * 3] = 220;
+        blue[x * 3 + 2] = 220;
+    }
+    for (uint32_t y = 0; y < h; ++y)
+        TIFFWriteScanline(tif, (y < h / 2 ? red : blue).data(), y, 0);
+    TIFFClose(tif);
+    return path;
+}
+
+// An EMF of one rectangle whose frame is w x h pixels at 96 dpi.
+QByteArray RectangleEmf(int w, int h)
+{
+    QByteArray out;
+    auto u32 = [&](qint64 v) {
+        const quint32 x = qToLittleEndian(quint32(v));
+        out.append(reinterpret_cast<const char*>(&x), 4);
+    };
+    const int total = 88 + 24 + 20;
+    u32(1), u32(88), u32(0), u32(0), u32(w - 1), u32(h - 1);      // EMR_HEADER, bounds
+    u32(0), u32(0), u32(qint64(w) * 2540 / 96), u32(qint64(h) * 2540 / 96);   // frame, 0.01 mm
+    u32(0x464D4520), u32(0x10000), u32(total), u32(3), u32(1);    // handles 1, reserved 0
+    u32(0), u32(0), u32(0), u32(960), u32(960), u32(254), u32(254);   // a 96 dpi device
+    u32(43), u32(24), u32(w / 4), u32(h / 4), u32(w * 3 / 4), u32(h * 3 / 4);   // EMR_RECTANGLE
+    u32(14), u32(20), u32(0), u32(16), u32(20);                   // EMR_EOF
+    return out;
+}
+
+// A thumbnail says what opening the file says: a TIFF too large to decode
+// whole for its thumbnail, which opens, shows its picture; a drawing whose
+// frame opening refuses shows the unreadable mark, not a blank picture,
+// while a drawing that opens gets its thumbnail.
+TEST_F(BrowserWindowTest, ThumbnailsSayWhatOpeningTheFileSays)
+{
+    const QString folder = photos.filePath(QStringLiteral("mixed"));
+    QDir().mkpath(folder);
+    const QString tiff = WriteLargeTiff(QDir(folder).filePath(QStringLiteral("a_large.tif")), 8000, 7000);
+    ASSERT_GT(8000LL * 7000, kThumbnailMaxFullDecodePixels);
+    const struct {
+        const char* name;
+        int w, h;
+        bool opens;
+    } drawings[] = {{"b_frame.emf", 300, 200, true}, {"c_huge_frame.emf", 20000, 10000, false}};
+    for (const auto& d : drawings) {
+        QFile f(QDir(folder).filePath(QLatin1String(d.name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(RectangleEmf(d.w, d.h));
+        f.close();
+        TIEBitmap opened;
+        QString error;
+        ASSERT_EQ(LoadImageFile(f.fileName(), opened, nullptr, &error), d.opens) << d.name << error.toStdString();
+    }
+    ASSERT_TRUE(SaveFavorites({folder}));
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    bool inspected = false;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N75")); },
+                           [&](QWidget& w) {
+                               auto* browser = qobject_cast<TForm1*>(&w);
+                               ASSERT_NE(browser, nullptr);
+                               ClickFavourite(*browser, 0);
+                               TThumbnailModel* model = browser->ImageEnMView1->Model();
+                               ASSERT_EQ(model->rowCount(), 3);
+                               ASSERT_EQ(model->Item(0).FileName, tiff);
+                               EXPECT_TRUE(model->IsReady(0));
+                               const QImage thumb =
+                                   model->data(model->index(0), Qt::DecorationRole).value<QPixmap>().toImage();
+                               ASSERT_FALSE(thumb.isNull());
+                               // Red above, blue below, wherever the picture lies in the cell.
+                               QRgb top = 0, bottom = 0;
+                               for (int y = 0; y < thumb.height(); ++y)
+                                   for (int x = 0; x < thumb.width(); ++x) {
+                                       const QRgb p = thumb.pixel(x, y);
+                                       if (qRed(p) > 180 && qBlue(p) < 40 && !top)
+                                           top = QRgb(y + 1);
+                                       if (qBlue(p) > 180 && qRed(p) < 40)
+                                           bottom = QRgb(y + 1);
+                                   }
+                               EXPECT_TRUE(top != 0 && bottom > top) << top << " " << bottom;
+                               EXPECT_TRUE(model->IsReady(1));
+                               EXPECT_TRUE(model->IsFailed(2));
                                inspected = true;
                            });
     EXPECT_TRUE(inspected);

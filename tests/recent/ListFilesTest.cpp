@@ -50,14 +50,26 @@ TEST(ListFilesTest, FavouritesPersistAndADamagedListIsSetAside)
     EXPECT_EQ(LoadFavorites(folders), TListFileRead::Ok);
     EXPECT_EQ(folders, saved);
 
-    WriteBytes(FavoritesFileName(), QByteArray("/ok\n\0\0\x01\x02" "binary", 14));
-    QString error;
-    EXPECT_EQ(LoadFavorites(folders, &error), TListFileRead::Damaged);
-    EXPECT_TRUE(folders.isEmpty());
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(QFile::exists(FavoritesFileName()));
-    EXPECT_TRUE(QFile::exists(FavoritesFileName() + ".damaged"));
-    QFile::remove(FavoritesFileName() + ".damaged");
+    // Binary data, with NUL bytes or without (random bytes with every NUL, CR
+    // and LF replaced, which would read as one long line).
+    QByteArray noBreaks(4096, 'A');
+    for (int i = 0; i < noBreaks.size(); ++i) {
+        const char c = char((unsigned(i) * 7919u + unsigned(i >> 5)) & 0xFFu);
+        noBreaks[i] = c == '\0' || c == '\r' || c == '\n' ? 'A' : c;
+    }
+    for (const QByteArray& binary : {QByteArray("/ok\n\0\0\x01\x02" "binary", 14), noBreaks}) {
+        SCOPED_TRACE(binary.size());
+        WriteBytes(FavoritesFileName(), binary);
+        QString error;
+        EXPECT_EQ(LoadFavorites(folders, &error), TListFileRead::Damaged);
+        EXPECT_TRUE(folders.isEmpty());
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(QFile::exists(FavoritesFileName()));
+        QFile aside(FavoritesFileName() + ".damaged");
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), binary);
+        aside.remove();
+    }
 }
 
 TEST(ListFilesTest, OversizedOrNonRegularListsAreDamaged)

@@ -9,12 +9,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 
+#include <sys/stat.h>
+
+#include "automation/batch/BatchOps.h"
+#include "document/recent/ListFiles.h"
 #include "document/recent/ListForms.h"
 #include "document/recent/RecentCommands.h"
 #include "document/recent/TRecents.h"
@@ -326,6 +331,33 @@ TEST_F(RecentWindowsTest, ListWindowsTakeThePlaceOfTheirPlaceholders)
 
 // A recent list that cannot be read is named at start-up, as the favourites
 // are, and set aside; the start panel goes on with an empty list.
+// The lists that name the user's photos and folders are the user's alone,
+// as the settings are, under the common umask that leaves files readable by
+// all: the recent list an opened photo writes, the favourites a folder added
+// in the browser writes, and a saved batch package.
+TEST_F(RecentWindowsTest, ListsNamingTheUsersPhotosAreReadableByTheUserAlone)
+{
+    const mode_t oldMask = umask(022);
+    const auto restore = qScopeGuard([&] { umask(oldMask); });
+    QFile::remove(FavoritesFileName());
+    const QString photo = WritePicture(QStringLiteral("holiday.png"), 40, 30);
+    form->OpenNewFile(photo);
+    ASSERT_EQ(form->CurrentFileName, photo);
+    TFavor favor;
+    favor.LoadList();
+    ASSERT_TRUE(favor.AddFolder(dir.path()));
+    ASSERT_TRUE(SaveBatchList(QStringLiteral("holiday.txt"), {photo}));
+    for (const QString& path : {GetUserDataPath(QStringLiteral("RecientLst.xml")), FavoritesFileName(),
+                                BatchListPath(QStringLiteral("holiday.txt"))}) {
+        SCOPED_TRACE(path.toStdString());
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    QFile::remove(FavoritesFileName());
+    QFile::remove(BatchListPath(QStringLiteral("holiday.txt")));
+}
+
 TEST(RecentListStartTest, ADamagedListIsNamedAtStartUp)
 {
     qvtest::PrepareProgramRun();

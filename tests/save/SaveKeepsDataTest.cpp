@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <csignal>
 #include <cstdio>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -297,6 +299,92 @@ TEST_F(SaveKeepsDataTest, ASaveKilledHalfWayLeavesNothingAfterTheNextSave)
     EXPECT_FALSE(ImageModified);
     EXPECT_TRUE(IsRed(path));
     EXPECT_EQ(Entries(), (QStringList{QFileInfo(live).fileName(), "photo.png"}));
+}
+
+// The program killed during a save leaves a hidden temporary file beside the
+// target; the next start removes it from the folders of the recent photos
+// and of the last save, and nothing else: not the temporary file of a writer
+// that still runs, nor one a writer holds locked, nor a file of the user's
+// named alike, nor anything in folders the program has no reason to look in.
+TEST_F(SaveKeepsDataTest, TheNextStartRemovesWhatASaveKilledHalfWayLeft)
+{
+    QTemporaryDir savedTo, elsewhere;
+    const QString opened = WritePicture(QStringLiteral("photo.png"));
+    form->OpenNewFile(opened);  // now a recent photo
+    ASSERT_EQ(form->CurrentFileName, opened);
+    Change();
+    const QString saved = savedTo.filePath(QStringLiteral("copy.png"));
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(saved, SaveFilterIndexForExt(QStringLiteral("png")) - 1);
+        ASSERT_TRUE(form->mnSaveAsByExt(-1));
+    }
+    ASSERT_TRUE(QFile::exists(saved));
+
+    // A save into each folder killed half-way, in an earlier run.
+    auto killedSave = [](const QString& target) {
+        const pid_t child = fork();
+        if (child == 0) {
+            TFileReplacement file(target);
+            if (file.Open())
+                file.Write("\x89PNG half", 9);
+            raise(SIGKILL);
+            _exit(1);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+    };
+    killedSave(opened);
+    killedSave(saved);
+    killedSave(elsewhere.filePath(QStringLiteral("other.png")));
+    // Beside them: a writer of this process at work, a writer that holds its
+    // file locked (its process id unknown here, as in another namespace), and
+    // files of the user's that merely look alike.
+    const QString live = dir.filePath(QStringLiteral(".photo.png.qvtmp-%1-abcdef").arg(getpid()));
+    const QString locked = dir.filePath(QStringLiteral(".photo.png.qvtmp-99999999-lockme"));
+    const QStringList users = {dir.filePath(QStringLiteral(".photo.png.qvtmp-99999999-abc")),
+                               dir.filePath(QStringLiteral("photo.png.qvtmp-99999999-abcdef")),
+                               savedTo.filePath(QStringLiteral(".notes.qvtmp-x-abcdef"))};
+    for (const QString& f : QStringList{live, locked} + users) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("mine");
+    }
+    QFile lockedFile(locked);
+    ASSERT_TRUE(lockedFile.open(QIODevice::ReadOnly));
+    ASSERT_EQ(flock(lockedFile.handle(), LOCK_EX | LOCK_NB), 0);
+    const QDateTime earlier = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString& folder : {dir.path(), savedTo.path(), elsewhere.path()})
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+            QFile file(f.filePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(earlier, QFileDevice::FileModificationTime));
+        }
+    auto hidden = [](const QString& folder) {
+        return QDir(folder).entryList({QStringLiteral(".*.qvtmp-*")}, QDir::Files | QDir::Hidden).size();
+    };
+    ASSERT_EQ(hidden(dir.path()), 4);
+    ASSERT_EQ(hidden(savedTo.path()), 2);
+
+    // The next start.
+    ImageModified = false;
+    form.reset();
+    qvtest::PrepareProgramRun();
+    form = std::make_unique<TMainForm>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
+    QThreadPool::globalInstance()->waitForDone();
+
+    QStringList kept = {QFileInfo(users[0]).fileName(), QFileInfo(locked).fileName(), QFileInfo(live).fileName(),
+                        "photo.png", QFileInfo(users[1]).fileName()};
+    kept.sort();
+    QStringList left = Entries();
+    left.sort();
+    EXPECT_EQ(left.join(QLatin1Char(' ')), kept.join(QLatin1Char(' ')));
+    left = QDir(savedTo.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left.join(QLatin1Char(' ')), QFileInfo(users[2]).fileName() + QStringLiteral(" copy.png"));
+    EXPECT_EQ(hidden(elsewhere.path()), 1);
 }
 
 // The colour profile, XMP and IPTC of a JPEG survive a save; a PNG and a TIFF

@@ -109,53 +109,62 @@ TEST(HostileSettings, FifoOrEndlessDeviceInPlaceOfEachSettingsFile)
         }
 }
 
-// A binary Fotos.lst is damaged: it is set aside as it was, the program's
-// copy serves, and the file written at close is that list, not the binary
-// decoded as lines. Settings files others could read or write are written
-// back for their user only.
+// A binary Fotos.lst is damaged, with NUL bytes or without (random bytes
+// with every NUL, CR and LF replaced, which would read as one long line): it
+// is set aside as it was, the program's copy serves, and the file written at
+// close is that list, not the binary decoded as lines. Settings files others
+// could read or write are written back for their user only.
 TEST(HostileSettings, BinaryFotosListIsSetAsideAndSettingsBecomePrivate)
 {
-    qvtest::PrepareProgramRun();
-    const QString fotos = GetUserDataPath(QStringLiteral("Fotos.lst"));
-    const QString confyg = GetUserDataPath(QStringLiteral("Confyg.ini"));
-    QByteArray binary(300000, '\0');
-    for (int i = 0; i < binary.size(); ++i)
-        binary[i] = char((unsigned(i) * 7919u + unsigned(i >> 5)) & 0xFFu);
-    QDir().mkpath(QFileInfo(fotos).absolutePath());
-    {
-        QFile f(fotos);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(binary), binary.size());
-    }
-    {
-        QFile f(confyg);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[Base]\r\nSaveMode=1\r\n");
-    }
-    ASSERT_EQ(chmod(QFile::encodeName(confyg).constData(), 0666), 0);
-    ASSERT_EQ(chmod(QFile::encodeName(fotos).constData(), 0666), 0);
-    qvtest::ScriptedDialogs dialogs;
-    {
-        TMainForm form;
-        form.show();
-        ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
-        EXPECT_FALSE(form.NSN.isEmpty());
-        EXPECT_TRUE(form.close());
-    }
-    EXPECT_TRUE(dialogs.Seen().empty());
-    QFile aside(fotos + QStringLiteral(".damaged"));
-    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-    EXPECT_EQ(aside.readAll(), binary);
-    QFile written(fotos);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    const QByteArray list = written.readAll();
-    EXPECT_LT(list.size(), 64 * 1024);
-    EXPECT_FALSE(list.contains('\0'));
-    for (const QString& path : {fotos, confyg}) {
-        SCOPED_TRACE(path.toStdString());
-        struct stat st {};
-        ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    QByteArray withNul(300000, '\0');
+    for (int i = 0; i < withNul.size(); ++i)
+        withNul[i] = char((unsigned(i) * 7919u + unsigned(i >> 5)) & 0xFFu);
+    QByteArray oneLine = withNul;
+    for (char& c : oneLine)
+        if (c == '\0' || c == '\r' || c == '\n')
+            c = 'A';
+    for (const QByteArray& binary : {withNul, oneLine}) {
+        SCOPED_TRACE(binary.contains('\0') ? "with NUL bytes" : "without NUL, CR or LF");
+        qvtest::PrepareProgramRun();
+        const QString fotos = GetUserDataPath(QStringLiteral("Fotos.lst"));
+        const QString confyg = GetUserDataPath(QStringLiteral("Confyg.ini"));
+        QFile::remove(fotos + QStringLiteral(".damaged"));
+        QDir().mkpath(QFileInfo(fotos).absolutePath());
+        {
+            QFile f(fotos);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(binary), binary.size());
+        }
+        {
+            QFile f(confyg);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("[Base]\r\nSaveMode=1\r\n");
+        }
+        ASSERT_EQ(chmod(QFile::encodeName(confyg).constData(), 0666), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(fotos).constData(), 0666), 0);
+        qvtest::ScriptedDialogs dialogs;
+        {
+            TMainForm form;
+            form.show();
+            ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
+            EXPECT_GT(form.NSN.size(), 10);
+            EXPECT_TRUE(form.close());
+        }
+        EXPECT_TRUE(dialogs.Seen().empty());
+        QFile aside(fotos + QStringLiteral(".damaged"));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), binary);
+        QFile written(fotos);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray list = written.readAll();
+        EXPECT_LT(list.size(), 64 * 1024);
+        EXPECT_FALSE(list.contains('\0'));
+        for (const QString& path : {fotos, confyg}) {
+            SCOPED_TRACE(path.toStdString());
+            struct stat st {};
+            ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
     }
 }
 

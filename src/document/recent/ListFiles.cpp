@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "platform/fs/SafeFile.h"
+#include "platform/text/TextCheck.h"
 #include "platform/text/Encoding.h"
 #include "shell/userdata/UserDataPath.h"
 
@@ -26,7 +27,7 @@ TListFileRead ReadListFile(const QString& path, QStringList& lines, QString* err
         return TListFileRead::Damaged;
     }
     const QString text = DecodeTextAuto(bytes);
-    if (text.contains(QChar(0))) {
+    if (HoldsNonTextCharacters(text)) {
         if (error)
             *error = QStringLiteral("\"%1\" is not a text list").arg(info.fileName());
         return TListFileRead::Damaged;
@@ -45,7 +46,8 @@ bool WriteListFile(const QString& path, const QStringList& lines, QString* error
     QString text;
     for (const QString& line : lines)
         text += line + QLatin1Char('\n');
-    return WriteFileAtomic(path, text.toUtf8(), error);
+    // The lists name the user's folders and photos: only the user may read them.
+    return WriteFileAtomic(path, text.toUtf8(), error, kSettingsFileMode);
 }
 
 QString FavoritesFileName() { return GetUserDataPath(QStringLiteral("Favorites.lst")); }

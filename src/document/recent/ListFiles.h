@@ -18,9 +18,11 @@ enum class TListFileRead {
 // Reads a list: a byte-order mark decides the encoding; without one UTF-8
 // when the bytes are valid UTF-8, else Windows-1251. CR LF and LF both end a
 // line; a last empty line is dropped. A file that is not a regular file, is
-// larger than kMaxListFileBytes or holds NUL characters is damaged.
+// larger than kMaxListFileBytes or holds characters no text holds (NUL and
+// other control characters: binary data) is damaged.
 TListFileRead ReadListFile(const QString& path, QStringList& lines, QString* error = nullptr);
-// Writes the lines as UTF-8 through a temporary file; false with a reason.
+// Writes the lines as UTF-8 through a temporary file, readable by the user
+// alone (as the settings are); false with a reason.
 bool WriteListFile(const QString& path, const QStringList& lines, QString* error = nullptr);
 
 // "Favorites.lst" of the user: read, and a damaged file renamed with the

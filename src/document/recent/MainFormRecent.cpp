@@ -21,8 +21,10 @@
 #include "document/recent/ListForms.h"
 #include "document/recent/RecentCommands.h"
 #include "document/recent/TRecents.h"
+#include "document/save/SaveTarget.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fs/StaleTemporaries.h"
 #include "platform/thumbs/ThumbnailCache.h"
 #include "platform/thumbs/ThumbnailDiskCache.h"
 #include "shell/Globals.h"
@@ -183,6 +185,19 @@ void LoadAndRewriteList(TMainForm* form)
             MessageBox(form, CannotOpenFileMessage(list.FileName()), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
         }
         list.SaveXML();
+        // A save killed mid-write left a hidden temporary file beside its
+        // target: the folders of the recent photos and of the last save are
+        // where it can be. Looked through off the interface thread (a folder
+        // may be on a slow share).
+        QStringList folders{LastSaveFolder()};
+        for (const TRecientElement& e : list.ReMass)
+            folders << QFileInfo(e.FileName).absolutePath();
+        QThreadPool::globalInstance()->start([folders] {
+            try {
+                RemoveStaleSaveTemporaries(folders);
+            } catch (...) {
+            }
+        });
     } catch (...) {
     }
 }

@@ -109,7 +109,13 @@ bool TRecentList::SaveXML(QString* error)
             file.WriteString(root, kName + n, ReMass[size_t(i)].FileName);
             file.WriteDateTime(root, kDate + n, ReMass[size_t(i)].FileDate);
         }
-        file.FlushXML();
+        // The list names the user's photos: only its user may read it, as
+        // the settings.
+        QString reason;
+        if (!WriteFileAtomic(m_fileName, BuildProjectContainer(file.SimploXML()->AsString()), &reason,
+                             kSettingsFileMode))
+            throw EProjectFileError(
+                QStringLiteral("Cannot write file \"%1\". %2").arg(QFileInfo(m_fileName).fileName(), reason));
         file.CloseFile();
     } catch (const EProjectFileError& e) {
         if (error)

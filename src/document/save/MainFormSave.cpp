@@ -69,6 +69,7 @@ bool WriteFlatten(TMainForm* form, const QString& path, int jpegQuality)
     QString error = SaveTargetProblem(path);
     bool ok = false;
     if (error.isEmpty()) {
+        RememberSaveFolder(QFileInfo(path).absolutePath());
         TIEBitmap& out = form->IEN->IEBitmap;
         auto release = qScopeGuard([&out] { out.Clear(); });
         try {

@@ -8,6 +8,12 @@
 
 #include "document/open/FileMessages.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/win/TRegistry.h"
+#include "shell/settings/ProgramRegistry.h"
+
+namespace {
+const QString kLastSaveFolder = QStringLiteral("LastSaveFolder");
+}  // namespace
 
 bool ConfirmReplaceFile(QWidget* parent, const QString& path)
 {
@@ -40,4 +46,27 @@ void ReportSaveFailure(QWidget* parent, const QString& path, const QString& reas
                QStringLiteral("Не удалось сохранить файл\n%1\n\n%2\n\nИзменения не сохранены.")
                    .arg(QDir::toNativeSeparators(path), ExplainWriteFailure(reason)),
                QStringLiteral("Внимание!"), MB_OK | MB_ICONERROR);
+}
+
+QString LastSaveFolder()
+{
+    try {
+        TRegistry reg;
+        if (OpenProgramRegistryKey(&reg))
+            return reg.ReadString(kLastSaveFolder);
+    } catch (const ERegistryException&) {
+    }
+    return {};
+}
+
+void RememberSaveFolder(const QString& folder)
+{
+    // Written before the save starts, so a save that never ends is known.
+    try {
+        TRegistry reg;
+        if (OpenProgramRegistryKey(&reg) && reg.ReadString(kLastSaveFolder) != folder)
+            reg.WriteString(kLastSaveFolder, folder);
+    } catch (const ERegistryException&) {
+        // Only the clean-up of an interrupted save depends on it.
+    }
 }

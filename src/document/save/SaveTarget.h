@@ -12,3 +12,8 @@ bool ConfirmReplaceFile(QWidget* parent, const QString& path);
 QString SaveTargetProblem(const QString& path);
 // Tells the user that the picture was not written and why.
 void ReportSaveFailure(QWidget* parent, const QString& path, const QString& reason);
+
+// The folder the last save wrote into, kept across runs: a save killed
+// mid-write leaves its temporary file there, which the next start removes.
+QString LastSaveFolder();
+void RememberSaveFolder(const QString& folder);

@@ -500,6 +500,10 @@ void TForm1::ImageEnMView1ImageSelect()
         return;
     }
     m_current = file;
+    // The window is made at start-up and may never be shown: nothing of a
+    // photo is read until it is (showing it reads the chosen photo).
+    if (ImageEnMView1->Model()->IsDecodingHeld())
+        return;
     // Read off the interface thread: a large folder never freezes the window.
     const quint64 generation = m_readGeneration;
     ++m_pendingReads;
@@ -507,7 +511,7 @@ void TForm1::ImageEnMView1ImageSelect()
     QThreadPool::globalInstance()->start([self, generation, file] {
         TPhotoExif exif;
         ReadPhotoExif(file, exif);
-        const QSize size = ReadPictureSize(file).value_or(QSize());
+        const QSize size = ReadPictureHeaderSize(file).value_or(QSize());
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, generation, file, exif, size] {

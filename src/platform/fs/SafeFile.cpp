@@ -1,4 +1,5 @@
 #include "platform/fs/SafeFile.h"
+#include "platform/fs/StaleTemporaries.h"
 #include "platform/gr32/PixelMemory.h"
 
 #include <QDir>
@@ -10,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,9 +56,43 @@ pid_t TempNameWriter(const char* name)
 
 bool ProcessIsGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
+// When this process started (seconds since the epoch), 0 when unknown.
+time_t ProcessStartTime()
+{
+    static const time_t started = [] {
+        long long bootTime = 0;
+        if (FILE* f = std::fopen("/proc/stat", "re")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, f))
+                if (std::sscanf(line, "btime %lld", &bootTime) == 1)
+                    break;
+            std::fclose(f);
+        }
+        char stat[1024] = {};
+        if (FILE* f = std::fopen("/proc/self/stat", "re")) {
+            const size_t n = std::fread(stat, 1, sizeof stat - 1, f);
+            stat[n] = 0;
+            std::fclose(f);
+        }
+        // Field 22 (start time in clock ticks after boot) counts from the
+        // end of the command name, which may hold blanks and brackets.
+        const char* p = std::strrchr(stat, ')');
+        unsigned long long ticks = 0;
+        if (!p || bootTime <= 0 ||
+            std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+                        &ticks) != 1)
+            return time_t(0);
+        const long hz = sysconf(_SC_CLK_TCK);
+        return hz > 0 ? time_t(bootTime + (long long)(ticks / (unsigned long long)hz)) : time_t(0);
+    }();
+    return started;
+}
+
 // Removes the temporary files of ours in folder whose writer no longer runs:
-// only regular files of this user, never one whose writer may still be at work.
-void RemoveStaleTemporaries(const QByteArray& folder)
+// only regular files of this user, never one whose writer may still be at
+// work (its process runs, or a process holds the lock every writer takes on
+// its temporary file). With writtenBefore, only files last changed before it.
+void RemoveStaleTemporaries(const QByteArray& folder, time_t writtenBefore = 0)
 {
     DIR* dir = opendir(folder.constData());
     if (!dir)
@@ -67,8 +104,20 @@ void RemoveStaleTemporaries(const QByteArray& folder)
         if (pid <= 0 || !ProcessIsGone(pid))
             continue;
         struct stat st {};
-        if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == me)
+        if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me)
+            continue;
+        if (writtenBefore > 0 && st.st_mtime >= writtenBefore)
+            continue;
+        // A writer in another process namespace has a process id we cannot
+        // see: its lock still tells.
+        const int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        if (fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0)
             unlinkat(dfd, e->d_name, 0);
+        close(fd);
     }
     closedir(dir);
 }
@@ -132,6 +181,10 @@ bool TFileReplacement::Open(QString* error)
     m_fd = mkstemp(m_temp.data());
     if (m_fd < 0)
         return Fail(error, QString::fromLocal8Bit(strerror(errno)));
+    // Held until the file is closed: tells a later start of the program that
+    // this file is being written (where a folder has no locks, the process id
+    // in the name still does).
+    (void)flock(m_fd, LOCK_EX | LOCK_NB);
     // Only a regular file of this user's hands its permissions on (never a
     // device's, whose mode says nothing about a file, nor someone else's),
     // and nobody else gains the right to change the new file. A settings
@@ -199,6 +252,21 @@ void TFileReplacement::Abandon()
     if (!m_temp.isEmpty()) {
         unlink(m_temp.constData());
         m_temp.clear();
+    }
+}
+
+void RemoveStaleSaveTemporaries(const QStringList& folders)
+{
+    const time_t started = ProcessStartTime();
+    if (started <= 0)
+        return;  // without the start time no file can be told stale for sure
+    QStringList done;
+    for (const QString& folder : folders) {
+        const QString clean = QDir::cleanPath(folder);
+        if (clean.isEmpty() || done.contains(clean))
+            continue;
+        done << clean;
+        RemoveStaleTemporaries(QFile::encodeName(clean), started);
     }
 }
 

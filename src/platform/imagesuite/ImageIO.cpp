@@ -345,7 +345,9 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
             switch (format) {
             case F::Jpeg: ok = imageio::ReadJpeg(data, out, p, options, err); break;
             case F::Png: ok = imageio::ReadPng(data, out, p, options, err); break;
-            case F::Tiff: ok = imageio::ReadTiff(data, out, p, err); break;
+            case F::Tiff:
+                ok = imageio::ReadTiff(data, out, p, err, options.RequestedWidth, options.RequestedHeight);
+                break;
             case F::Gif: ok = imageio::ReadGif(data, out, p, err); break;
             case F::Targa: ok = imageio::ReadTarga(data, out, p, err); break;
             case F::Psd: ok = imageio::ReadPsd(data, out, p, err); break;

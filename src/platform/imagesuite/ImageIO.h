@@ -53,7 +53,7 @@ struct TImageIOParams {
 };
 
 struct TImageLoadOptions {
-    // When both are above 0, JPEG files and PNG files stored row after row
+    // When both are above 0, JPEG, TIFF and PNG files stored row after row
     // decode reduced toward this size (never below it); other formats load at
     // full size.
     int RequestedWidth = 0;

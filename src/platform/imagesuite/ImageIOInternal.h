@@ -72,7 +72,10 @@ bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, con
 // decoder: the reading stops once the rows are complete, whatever picture
 // data follows them.
 qint64 LastPngBytesRead();
-bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);
+// With a requested size, a picture at least twice as large both ways is read
+// reduced by the largest whole factor that keeps it no smaller than asked.
+bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error, int requestedWidth = 0,
+              int requestedHeight = 0);
 bool ReadGif(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);
 bool ReadTarga(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);
 bool ReadPsd(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);

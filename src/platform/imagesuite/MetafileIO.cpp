@@ -349,6 +349,14 @@ bool ChooseSize(int naturalWidth, int naturalHeight, const TImageLoadOptions& op
         error = DamagedImageMessage();
         return false;
     }
+    // A small version (a thumbnail) says what opening the file would: a
+    // drawing refused at its natural size is refused at any size.
+    if ((options.RequestedWidth > 0 || options.RequestedHeight > 0) &&
+        (naturalWidth > kMaxImageSide || naturalHeight > kMaxImageSide ||
+         qint64(naturalWidth) * naturalHeight > kMaxMetafilePixels)) {
+        error = QStringLiteral("Изображение слишком велико (%1 x %2)").arg(naturalWidth).arg(naturalHeight);
+        return false;
+    }
     size = imageio::MetafileRenderSize(naturalWidth, naturalHeight, options.RequestedWidth, options.RequestedHeight);
     if (qint64(size.width()) * size.height() > kMaxMetafilePixels) {
         error = QStringLiteral("Изображение слишком велико (%1 x %2)").arg(size.width()).arg(size.height());

@@ -244,9 +244,138 @@ bool LargeStripsHoldTheirLines(TIFF* tif, uint32_t h)
     return true;
 }
 
+// A picture read reduced by a whole factor, each output pixel the average of
+// its factor x factor block, summed as the rows arrive: no full-size copy is
+// ever held, so a picture far larger than a full decode may take still
+// gives its small version (a thumbnail).
+class TReducedPicture {
+public:
+    TReducedPicture(uint32_t w, uint32_t h, int factor)
+        : m_factor(uint32_t(factor)), m_ow((w + m_factor - 1) / m_factor), m_oh((h + m_factor - 1) / m_factor),
+          m_w(w), m_h(h), m_sums(size_t(m_ow) * m_oh * 5)
+    {
+    }
+    // One stored pixel (x, y): red, green, blue, alpha.
+    void Add(uint32_t x, uint32_t y, unsigned r, unsigned g, unsigned b, unsigned a)
+    {
+        uint64_t* s = m_sums.data() + (size_t(y / m_factor) * m_ow + x / m_factor) * 5;
+        s[0] += r;
+        s[1] += g;
+        s[2] += b;
+        s[3] += a;
+        ++s[4];
+    }
+    void Finish(TIEBitmap& out, bool alpha) const
+    {
+        out.AllocateUninitialized(int(m_ow), int(m_oh));
+        uint8_t* alphaBase = alpha ? out.AlphaChannel() : nullptr;
+        for (uint32_t oy = 0; oy < m_oh; ++oy) {
+            uint8_t* d = out.ScanLine(int(oy));
+            for (uint32_t ox = 0; ox < m_ow; ++ox, d += 3) {
+                const uint64_t* s = m_sums.data() + (size_t(oy) * m_ow + ox) * 5;
+                const uint64_t n = std::max<uint64_t>(s[4], 1);
+                for (int c = 0; c < 3; ++c)
+                    d[c] = uint8_t((s[c] + n / 2) / n);
+                if (alphaBase)
+                    alphaBase[size_t(oy) * m_ow + ox] = uint8_t((s[3] + n / 2) / n);
+            }
+        }
+    }
+    uint32_t Width() const { return m_w; }
+    uint32_t Height() const { return m_h; }
+
+private:
+    uint32_t m_factor, m_ow, m_oh, m_w, m_h;
+    std::vector<uint64_t> m_sums;
+};
+
+// The largest buffer a reduced read decodes into at a time (a strip or a
+// tile as 32-bit pixels).
+constexpr qint64 kMaxReducedChunkBytes = qint64(64) << 20;
+
+// 8-bit grey or RGB samples stored pixel after pixel in strips: line by line.
+bool ReadPlainReduced(TIFF* tif, int spp, bool rgb, bool alpha, TReducedPicture& picture)
+{
+    const tmsize_t lineSize = TIFFScanlineSize(tif);
+    if (lineSize < tmsize_t(picture.Width()) * spp)
+        return false;
+    std::vector<uint8_t> line(static_cast<size_t>(lineSize));
+    for (uint32_t y = 0; y < picture.Height(); ++y) {
+        if (TIFFReadScanline(tif, line.data(), y, 0) < 0)
+            return false;
+        const uint8_t* s = line.data();
+        for (uint32_t x = 0; x < picture.Width(); ++x, s += spp)
+            picture.Add(x, y, s[0], s[rgb ? 1 : 0], s[rgb ? 2 : 0], alpha ? s[rgb ? 3 : 1] : 255u);
+    }
+    return true;
+}
+
+// Anything the library's RGBA reader takes, strip by strip or tile by tile.
+// Its rows come bottom row first within each strip or tile.
+bool ReadRgbaReduced(TIFF* tif, TReducedPicture& picture, bool& alpha)
+{
+    const uint32_t w = picture.Width(), h = picture.Height();
+    alpha = false;
+    {
+        char emsg[1024] = {};
+        TIFFRGBAImage img;
+        if (!TIFFRGBAImageBegin(&img, tif, 1, emsg))
+            return false;
+        alpha = img.alpha != 0;
+        TIFFRGBAImageEnd(&img);
+    }
+    auto add = [&](const uint32_t* raster, uint32_t rasterWidth, uint32_t x0, uint32_t y0, uint32_t cols,
+                   uint32_t rows, uint32_t rasterRows) {
+        for (uint32_t r = 0; r < rows; ++r) {
+            const uint32_t* s = raster + size_t(rasterRows - 1 - r) * rasterWidth;
+            for (uint32_t c = 0; c < cols; ++c) {
+                const uint32_t p = s[c];
+                unsigned red = TIFFGetR(p), green = TIFFGetG(p), blue = TIFFGetB(p);
+                const unsigned a = TIFFGetA(p);
+                if (alpha && a > 0 && a < 255) {
+                    red = std::min(255u, (red * 255 + a / 2) / a);
+                    green = std::min(255u, (green * 255 + a / 2) / a);
+                    blue = std::min(255u, (blue * 255 + a / 2) / a);
+                }
+                picture.Add(x0 + c, y0 + r, red, green, blue, a);
+            }
+        }
+    };
+    if (TIFFIsTiled(tif)) {
+        uint32_t tw = 0, th = 0;
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+        if (tw == 0 || th == 0 || qint64(tw) * th * 4 > kMaxReducedChunkBytes)
+            return false;
+        std::vector<uint32_t> raster(size_t(tw) * th);
+        for (uint32_t y = 0; y < h; y += th)
+            for (uint32_t x = 0; x < w; x += tw) {
+                if (!TIFFReadRGBATile(tif, x, y, raster.data()))
+                    return false;
+                // A tile at the edge keeps its rows at the tile's bottom.
+                add(raster.data(), tw, x, y, std::min(tw, w - x), std::min(th, h - y), th);
+            }
+        return true;
+    }
+    uint32_t rowsPerStrip = h;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, h);
+    if (qint64(w) * rowsPerStrip * 4 > kMaxReducedChunkBytes)
+        return false;
+    std::vector<uint32_t> raster(size_t(w) * rowsPerStrip);
+    for (uint32_t y = 0; y < h; y += rowsPerStrip) {
+        if (!TIFFReadRGBAStrip(tif, y, raster.data()))
+            return false;
+        const uint32_t rows = std::min(rowsPerStrip, h - y);
+        add(raster.data(), w, 0, y, w, rows, rows);
+    }
+    return true;
+}
+
 }  // namespace
 
-bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error)
+bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error, int requestedWidth,
+              int requestedHeight)
 {
     TiffMemory mem;
     mem.bytes = data;
@@ -258,8 +387,24 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
     uint32_t w = 0, h = 0;
     TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
-    if (!CheckImageSize(w, h, &error))
+    // Asked for a small version of a large picture: it is read reduced by a
+    // whole factor, holding only the small version, so only the picture's
+    // sides and pixels as the program opens any picture, and the memory of
+    // the small version, limit it.
+    const int factor =
+        requestedWidth > 0 && requestedHeight > 0 && w > 0 && h > 0
+            ? int(std::max<uint32_t>(1, std::min(w / uint32_t(requestedWidth), h / uint32_t(requestedHeight))))
+            : 1;
+    if (factor > 1) {
+        if (w > uint32_t(kMaxImageSide) || h > uint32_t(kMaxImageSide) || qint64(w) * h > kMaxImagePixels) {
+            error = QStringLiteral("Изображение слишком велико (%1 x %2)").arg(w).arg(h);
+            return false;
+        }
+        if (!CheckImageMemory((w + factor - 1) / factor, (h + factor - 1) / factor, &error))
+            return false;
+    } else if (!CheckImageSize(w, h, &error)) {
         return false;
+    }
     uint16_t bps = 1, spp = 1, planar = PLANARCONFIG_CONTIG, photometric = 0, orientation = 1;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
@@ -289,6 +434,33 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
 
     const bool plainRgb = hasPhotometric && photometric == PHOTOMETRIC_RGB && (spp == 3 || spp == 4);
     const bool plainGrey = hasPhotometric && photometric == PHOTOMETRIC_MINISBLACK && (spp == 1 || spp == 2);
+
+    if (factor > 1) {
+        TReducedPicture picture(w, h, factor);
+        const bool plain =
+            bps == 8 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif.get()) && (plainRgb || plainGrey);
+        bool alpha = plain && (spp == 4 || spp == 2);
+        bool read = false;
+        if (plain) {
+            read = ReadPlainReduced(tif.get(), spp, plainRgb, alpha, picture);
+        } else {
+            // The RGBA reader turns the rows of other orientations itself.
+            char emsg[1024] = {};
+            if (orientation != ORIENTATION_TOPLEFT || !TIFFRGBAImageOK(tif.get(), emsg)) {
+                error = LibraryFailure(QStringLiteral("Этот вид файлов TIFF не поддерживается."), emsg);
+                return false;
+            }
+            read = ReadRgbaReduced(tif.get(), picture, alpha);
+        }
+        if (!read) {
+            error = TiffFailure(mem);
+            return false;
+        }
+        picture.Finish(out, alpha);
+        params.SourceWidth = int(w);
+        params.SourceHeight = int(h);
+        return true;
+    }
     if (bps == 8 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif.get()) && (plainRgb || plainGrey)) {
         if (!ReadPlain(tif.get(), int(w), int(h), spp, plainRgb, spp == 4 || spp == 2, out)) {
             out.Clear();

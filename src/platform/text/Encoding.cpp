@@ -1,4 +1,5 @@
 #include "platform/text/Encoding.h"
+#include "platform/text/TextCheck.h"
 
 #include <QStringDecoder>
 
@@ -111,6 +112,27 @@ QString DecodeTextAuto(const QByteArray& bytes, TTextEncoding* found)
     }
     set(TTextEncoding::Cp1251);
     return DecodeCp1251(bytes);
+}
+
+bool HoldsNonTextCharacters(const QString& text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x20) {
+            if (c != u'\t' && c != u'\r' && c != u'\n')
+                return true;
+        } else if ((c >= 0x7F && c <= 0x9F) || c == 0xFFFD || c == 0xFFFE || c == 0xFFFF) {
+            return true;
+        } else if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= n || !QChar::isLowSurrogate(text[i + 1].unicode()))
+                return true;
+            ++i;
+        } else if (QChar::isLowSurrogate(c)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QByteArray EncodeText(const QString& text, TTextEncoding encoding)

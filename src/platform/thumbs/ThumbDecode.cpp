@@ -5,11 +5,13 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <new>
 #include <vector>
 
+#include "platform/fs/SafeFile.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/TIEBitmap.h"
 
@@ -104,6 +106,9 @@ qint64 DecodedCost(const QString& path, TImageFileFormat format, int maxSide)
     case TImageFileFormat::Bmp:
     case TImageFileFormat::Gif:
         return pixels * 8;  // through Qt: its picture, then ours
+    case TImageFileFormat::Tiff:
+        // Reduced a strip or a tile at a time (a small picture whole).
+        return reduced + std::min(pixels * 5, qint64(64) << 20);
     default:
         return pixels * 5;
     }
@@ -189,6 +194,8 @@ QImage DecodeThumbnail(const QString& path, int maxSide, QSize* sourceSize, QStr
             *error = DamagedImageMessage();
         return {};
     }
+    // TIFF reads a large picture reduced; one it cannot reduce (no larger
+    // than twice the thumbnail one way) is decoded whole, under this limit.
     const bool reduces = content == TImageFileFormat::Jpeg || content == TImageFileFormat::CameraRaw ||
                          (content == TImageFileFormat::Png && !PngInterlaced(path));
     if (!reduces)
@@ -225,24 +232,73 @@ QImage DecodeThumbnail(const QString& path, int maxSide, QSize* sourceSize, QStr
     return image;
 }
 
-std::optional<QSize> ReadPictureSize(const QString& path)
+namespace {
+
+quint32 BigEndian32(const QByteArray& b, int at)
+{
+    return (quint32(uint8_t(b[at])) << 24) | (quint32(uint8_t(b[at + 1])) << 16) | (quint32(uint8_t(b[at + 2])) << 8) |
+           quint32(uint8_t(b[at + 3]));
+}
+
+// The sizes the formats without a header reader of Qt's declare in their
+// first bytes.
+std::optional<QSize> OwnHeaderSize(const QString& path, TImageFileFormat format)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = f.read(26);
+    QSize size;
+    if (format == TImageFileFormat::Psd && head.size() == 26 && head.startsWith("8BPS"))
+        size = QSize(int(std::min<quint32>(BigEndian32(head, 18), INT_MAX)),
+                     int(std::min<quint32>(BigEndian32(head, 14), INT_MAX)));
+    else if (format == TImageFileFormat::Targa && head.size() >= 18)
+        size = QSize(uint8_t(head[12]) | (uint8_t(head[13]) << 8), uint8_t(head[14]) | (uint8_t(head[15]) << 8));
+    if (size.isEmpty())
+        return std::nullopt;
+    return size;
+}
+
+}  // namespace
+
+std::optional<QSize> ReadPictureHeaderSize(const QString& path)
 {
     // Qt's reader reads every chunk before the picture to give the size.
+    if (!IsRegularFile(path) || !PngFileChunkLengthsFit(path))
+        return std::nullopt;
+    const TImageFileFormat format = ImageFormatOfFile(path);
+    const char* qtFormat = nullptr;
+    switch (format) {
+    case TImageFileFormat::Jpeg: qtFormat = "jpeg"; break;
+    case TImageFileFormat::Png: qtFormat = "png"; break;
+    case TImageFileFormat::Bmp: qtFormat = "bmp"; break;
+    case TImageFileFormat::Gif: qtFormat = "gif"; break;
+    case TImageFileFormat::Tiff: qtFormat = "tiff"; break;
+    case TImageFileFormat::Pnm: qtFormat = "ppm"; break;
+    case TImageFileFormat::Ico: qtFormat = "ico"; break;
+    case TImageFileFormat::Psd:
+    case TImageFileFormat::Targa: return OwnHeaderSize(path, format);
+    default: return std::nullopt;  // camera RAW, PDF, metafiles: known only by decoding
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&file, qtFormat);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return std::nullopt;
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
+    return size;
+}
+
+std::optional<QSize> ReadPictureSize(const QString& path)
+{
     if (!QFileInfo(path).isFile() || !PngFileChunkLengthsFit(path))
         return std::nullopt;
-    const TImageFileFormat format = ImageFormatFromName(path);
-    // Qt's readers give the size from the header for the common formats.
-    if (format == TImageFileFormat::Jpeg || format == TImageFileFormat::Png || format == TImageFileFormat::Bmp ||
-        format == TImageFileFormat::Gif || format == TImageFileFormat::Tiff) {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        QSize size = reader.size();
-        if (size.isValid() && !size.isEmpty()) {
-            if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-                size.transpose();
-            return size;
-        }
-    }
+    if (const std::optional<QSize> size = ReadPictureHeaderSize(path))
+        return size;
     QSize size;
     if (DecodeThumbnail(path, 64, &size).isNull() || size.isEmpty())
         return std::nullopt;

@@ -103,7 +103,8 @@ bool TThumbnailDiskCache::Store(const QString& file, int side, const QImage& ima
     buffer.open(QIODevice::WriteOnly | QIODevice::Append);
     if (!image.save(&buffer, "PNG") || bytes.size() > kMaxEntryBytes)
         return false;
-    if (!WriteFileAtomic(EntryPath(file, side), bytes))
+    // An entry names its photo and shows it: the user's alone, as the folder.
+    if (!WriteFileAtomic(EntryPath(file, side), bytes, nullptr, kSettingsFileMode))
         return false;
     Trim();
     return true;

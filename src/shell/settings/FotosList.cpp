@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "platform/fs/SafeFile.h"
+#include "platform/text/TextCheck.h"
 #include "shell/Globals.h"
 #include "shell/userdata/UserDataPath.h"
 
@@ -47,9 +48,10 @@ bool TFotosList::Load(const QString& fileName)
     if (!ReadWholeFile(fileName, bytes, kMaxSettingsFileBytes))
         return false;
     const QString text = DecodeTextAuto(bytes, &m_encoding);
-    // A text list holds no NUL: such a file is damaged, and writing its
-    // decoded bytes back as lines would only spread the damage.
-    if (text.contains(QChar(0))) {
+    // A text list holds no NUL or other control character: such a file is
+    // binary and damaged, and writing its decoded bytes back as lines would
+    // only spread the damage.
+    if (HoldsNonTextCharacters(text)) {
         m_encoding = TTextEncoding::Cp1251;
         m_damaged = true;
         return false;
