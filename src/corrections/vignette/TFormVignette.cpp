@@ -116,6 +116,8 @@ TFormVignette::TFormVignette(QWidget* owner) : QDialog(owner)
             pic->setPixmap(QPixmap::fromImage(thumb.ToQImage()));
         ImageVignette[size_t(i)] = pic;
         auto* radio = new QRadioButton(groupForm);
+        // The shapes are pictures; a screen reader says which one in order.
+        radio->setAccessibleName(QStringLiteral("Форма %1").arg(i + 1));
         ButtonVignette[size_t(i)] = radio;
         grid->addWidget(pic, (i / 3) * 2, i % 3);
         grid->addWidget(radio, (i / 3) * 2 + 1, i % 3, Qt::AlignHCenter);

@@ -101,8 +101,14 @@ QLabel* LabelFor(QWidget* control)
 // caption of a check box or radio button standing beside another control.
 QString CaptionText(QObject* o)
 {
-    if (auto* label = qobject_cast<QLabel*>(o))
-        return label->isVisibleTo(label->window()) && label->pixmap().isNull() ? Clean(label->text()) : QString();
+    if (auto* label = qobject_cast<QLabel*>(o)) {
+        // A label showing a value ("100%") is no caption.
+        const QString text = Clean(label->text());
+        bool word = false;
+        for (QChar c : text)
+            word = word || c.isLetter();
+        return word && label->isVisibleTo(label->window()) && label->pixmap().isNull() ? text : QString();
+    }
     auto* box = qobject_cast<QAbstractButton*>(o);
     if (box && box->isCheckable() && !qobject_cast<QToolButton*>(o) && box->isVisibleTo(box->window()))
         return Clean(box->text());
@@ -281,11 +287,82 @@ private:
     QComboBox* Box() const { return static_cast<QComboBox*>(widget()); }
 };
 
-QAccessibleInterface* ComboBoxFactory(const QString& className, QObject* object)
+const char* const kValueLabel = "qvSpokenValueLabel";
+
+// A slider whose steps stand for other values (the zoom's 26 steps) says
+// the value its label shows ("14%") rather than its step.
+class TLabelledSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit TLabelledSliderAccessible(QAbstractSlider* s) : QAccessibleWidget(s, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
+                                                : QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            if (auto* label = qobject_cast<QLabel*>(Slider()->property(kValueLabel).value<QObject*>()))
+                return Clean(label->text());
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return Slider()->value(); }
+    void setCurrentValue(const QVariant& value) override { Slider()->setValue(value.toInt()); }
+    QVariant maximumValue() const override { return Slider()->maximum(); }
+    QVariant minimumValue() const override { return Slider()->minimum(); }
+    QVariant minimumStepSize() const override { return Slider()->singleStep(); }
+
+private:
+    QAbstractSlider* Slider() const { return static_cast<QAbstractSlider*>(widget()); }
+};
+
+// A number box that shows a value it takes from elsewhere (read-only) says
+// so; its number is its value.
+class TReadOnlySpinBoxAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit TReadOnlySpinBoxAccessible(QAbstractSpinBox* b) : QAccessibleWidget(b, QAccessible::SpinBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
+                                                : QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Value ? Box()->text() : QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = Box()->isReadOnly();
+        s.editable = !Box()->isReadOnly();
+        return s;
+    }
+    QVariant currentValue() const override { return Box()->property("value"); }
+    void setCurrentValue(const QVariant& value) override
+    {
+        if (!Box()->isReadOnly())
+            Box()->setProperty("value", value);
+    }
+    QVariant maximumValue() const override { return Box()->property("maximum"); }
+    QVariant minimumValue() const override { return Box()->property("minimum"); }
+    QVariant minimumStepSize() const override { return Box()->property("singleStep"); }
+
+private:
+    QAbstractSpinBox* Box() const { return static_cast<QAbstractSpinBox*>(widget()); }
+};
+
+QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object)
 {
     if (className == QLatin1String("QComboBox") && object && object->isWidgetType())
         if (auto* box = qobject_cast<QComboBox*>(object))
             return new TComboBoxAccessible(box);
+    if (auto* slider = qobject_cast<QAbstractSlider*>(object);
+        slider && !qobject_cast<QScrollBar*>(object) && slider->property(kValueLabel).value<QObject*>())
+        return new TLabelledSliderAccessible(slider);
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(object); box && box->isReadOnly())
+        return new TReadOnlySpinBoxAccessible(box);
     return nullptr;
 }
 
@@ -320,6 +397,11 @@ protected:
 
 }  // namespace
 
+void SpeakValueFrom(QAbstractSlider* slider, QLabel* label)
+{
+    slider->setProperty(kValueLabel, QVariant::fromValue<QObject*>(label));
+}
+
 QString CaptionOf(QWidget* control)
 {
     QWidget* caption = NearestCaption(control);
@@ -330,23 +412,25 @@ void NameControls(QWidget* window)
 {
     if (!window)
         return;
-    QList<QWidget*> controls;
     for (QWidget* w : window->findChildren<QWidget*>()) {
         // Hidden controls are named too: some show later without a show
         // event of their own reaching the application (a tool bar's
-        // extension button). Only those shown are told apart.
+        // extension button).
         if (w->window() != window || !IsNamedControl(w))
             continue;
-        if (w->isVisibleTo(window))
-            controls.append(w);
         const bool given = w->property(kGiven).toBool();
         if (!given && !w->accessibleName().isEmpty())
             continue;
         if (HasOwnText(w)) {
-            // Spoken by its caption; a name given to tell it from another
-            // button of the same caption is made again below.
-            if (given)
-                w->setAccessibleName(QString());
+            // Spoken by its caption, as it reads on the screen: without the
+            // blanks that pad it and the line breaks that wrap it.
+            const QString raw = static_cast<QAbstractButton*>(w)->text().remove(QLatin1Char('&'));
+            const QString clean = Clean(raw);
+            const QString name = raw == clean ? QString() : clean;
+            if (name != w->accessibleName()) {
+                w->setAccessibleName(name);
+                w->setProperty(kGiven, !name.isEmpty());
+            }
             continue;
         }
         const QString name = Derive(w);
@@ -354,46 +438,6 @@ void NameControls(QWidget* window)
             w->setAccessibleName(name);
             w->setProperty(kGiven, true);
         }
-    }
-    // Names said twice within the window: those this file gave, and buttons
-    // whose same caption stands in two places, take the kind of control when
-    // the kinds differ, then the caption of their group, then the caption
-    // they stand by, then their order.
-    for (int pass = 0; pass < 4; ++pass) {
-        QHash<QString, QList<QWidget*>> byName;
-        for (QWidget* w : controls)
-            if (const QString s = Spoken(w); !s.isEmpty())
-                byName[s].append(w);
-        bool changed = false;
-        for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
-            const QList<QWidget*>& same = it.value();
-            if (same.size() < 2)
-                continue;
-            bool kindsDiffer = false;
-            for (QWidget* w : same)
-                kindsDiffer = kindsDiffer || KindWord(w) != KindWord(same.first());
-            int n = 0;
-            for (QWidget* w : same) {
-                ++n;
-                if (!w->property(kGiven).toBool() && !HasOwnText(w))
-                    continue;
-                QString suffix;
-                if (pass == 0)
-                    suffix = kindsDiffer ? KindWord(w) : QString();
-                else if (pass == 1)
-                    suffix = GroupTitle(w);
-                else if (pass == 2)
-                    suffix = CaptionOf(w);
-                else
-                    suffix = QString::number(n);
-                if (suffix.isEmpty() || it.key().contains(suffix))
-                    continue;
-                w->setAccessibleName(it.key() + QStringLiteral(", ") + suffix);
-                w->setProperty(kGiven, true);
-                changed = true;
-            }
-        }
-        (void)changed;
     }
 }
 
@@ -403,7 +447,7 @@ void InstallSpokenNames()
     if (namer || !qApp)
         return;
     namer = new TNamer(qApp);
-    QAccessible::installFactory(ComboBoxFactory);
+    QAccessible::installFactory(AccessibleFactory);
     qApp->installEventFilter(namer);
 }
 
