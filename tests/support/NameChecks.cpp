@@ -105,7 +105,8 @@ QString Fault(const QString& raw, const QString& value, const QSet<QString>& cap
         return QStringLiteral("a line break");
     if (raw != raw.trimmed())
         return QStringLiteral("blanks around it");
-    if (developer.match(name).hasMatch())
+    // (A row may show a file's or folder's name as it stands.)
+    if (!row && developer.match(name).hasMatch())
         return QStringLiteral("a developer's name");
     if (numbered.match(name).hasMatch())
         return QStringLiteral("a number added to it");
@@ -173,8 +174,12 @@ QList<TWindowFinding> CheckAccessibleNames(const TCheckContext& c, QWidget* root
             continue;
         const QString raw = a->text(QAccessible::Name);
         const QString name = raw.simplified();
-        QString value = a->text(QAccessible::Value);
-        if (auto* combo = qobject_cast<QComboBox*>(w); combo && value.isEmpty())
+        // What a control shows as its value: a box's number, a combo box's
+        // item, a slider's position (a list's rows are checked below).
+        QString value;
+        if (qobject_cast<QAbstractSlider*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QLineEdit*>(w))
+            value = a->text(QAccessible::Value);
+        if (auto* combo = qobject_cast<QComboBox*>(w))
             value = combo->currentText();
         QString fault = Fault(raw, value, captions, false);
         if (fault.isEmpty() && name == w->objectName())

@@ -9,6 +9,7 @@
 #include <QAccessibleInterface>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/controls/ImageButton.h"
+#include "shell/controls/TrackBar.h"
 #include "support/MainFormFixture.h"
 #include "support/WindowChecks.h"
 #include "support/WindowDriver.h"
@@ -99,7 +101,8 @@ TEST_F(AccessibleNamesTest, ASliderAndItsBoxSayTheirCaptionAndDifferByKind)
         int both = 0;
         for (const QString& s : spoken)
             both += s.startsWith(QString::fromUtf8(caption) + QLatin1Char('/')) ? 1 : 0;
-        EXPECT_EQ(both, 2) << caption << ": the box says another name, or the same kind";
+        EXPECT_EQ(both, 2) << caption << ": the box says another name, or the same kind: "
+                           << QStringList(spoken.begin(), spoken.end()).join(QLatin1Char('|')).toStdString();
     }
     shapes.sort();
     EXPECT_EQ(shapes, (QStringList{"Форма 1", "Форма 2", "Форма 3", "Форма 4", "Форма 5", "Форма 6"}));
@@ -148,7 +151,8 @@ TEST_F(AccessibleNamesTest, ReadOnlyLevelBoxesSaySo)
     ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N140")); },
                                        [&](QWidget& w) {
                                            for (auto* box : w.findChildren<QAbstractSpinBox*>()) {
-                                               if (!box->isVisible() || !box->isReadOnly())
+                                               auto* text = box->findChild<QLineEdit*>();
+                                               if (!box->isVisible() || !(box->isReadOnly() || (text && text->isReadOnly())))
                                                    continue;
                                                ++boxes;
                                                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
@@ -156,7 +160,7 @@ TEST_F(AccessibleNamesTest, ReadOnlyLevelBoxesSaySo)
                                                EXPECT_EQ(a->text(QAccessible::Value), box->text());
                                            }
                                        }));
-    EXPECT_GE(boxes, 6);
+    EXPECT_EQ(boxes, 5);  // input, gamma and output levels
 }
 
 }  // namespace

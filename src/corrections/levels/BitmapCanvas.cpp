@@ -44,6 +44,11 @@ TBitmapCanvas::TBitmapCanvas(QWidget* parent) : QWidget(parent)
 void TBitmapCanvas::SpokenValueChanged()
 {
     if (SpokenValue) {
+        // An interface made while the canvas was being built is a plain
+        // widget's, which says no value: it makes way for the canvas's own.
+        QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(this);
+        if (cached && !dynamic_cast<TCanvasAccessible*>(cached))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
         QAccessibleValueChangeEvent event(this, SpokenValue());
         QAccessible::updateAccessibility(&event);
     }

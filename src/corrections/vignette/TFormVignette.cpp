@@ -144,8 +144,8 @@ TFormVignette::TFormVignette(QWidget* owner) : QDialog(owner)
     CheckBoxBlurUse = new QCheckBox(QStringLiteral("Размытие краёв"), groupBlur);
     TrackBarBlur = Bar(groupBlur, 0, 100, 10);
     SpinEditBlur = PercentEdit(groupBlur, 0, 100);
-    TrackBarBlur->setAccessibleName(QStringLiteral("Размытие краёв, ползунок"));
-    SpinEditBlur->setAccessibleName(QStringLiteral("Размытие краёв, число"));
+    TrackBarBlur->setAccessibleName(QStringLiteral("Размытие краёв"));
+    SpinEditBlur->setAccessibleName(QStringLiteral("Размытие краёв"));
     auto* lb = new QGridLayout(groupBlur);
     lb->addWidget(CheckBoxBlurUse, 0, 0, 1, 2);
     lb->addWidget(TrackBarBlur, 1, 0);

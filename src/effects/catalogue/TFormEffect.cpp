@@ -486,6 +486,7 @@ void TFormEffect::BuildMontagePage(QWidget* page)
     MixEdit->setEnabled(false);
     auto* pick = new QPushButton(QStringLiteral("..."), overlay);
     pick->setEnabled(false);
+    pick->setAccessibleName(QStringLiteral("Выбрать файл"));
     auto* readyRow = new QHBoxLayout;
     readyRow->addWidget(MixReady);
     readyRow->addWidget(MixChoose);

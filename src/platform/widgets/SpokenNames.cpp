@@ -78,12 +78,13 @@ bool IsSymbol(const QString& text)
 }
 
 // Whether Qt already speaks a name of the control's own: a button's text
-// that is a word (a button showing "+" says what its tool tip says).
+// that is a word (a button showing "+" or "..." says what its tool tip or
+// its caption says).
 bool HasOwnText(QWidget* w)
 {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         const QString text = Clean(b->text());
-        return !text.isEmpty() && !(IsSymbol(text) && !Clean(b->toolTip()).isEmpty());
+        return !text.isEmpty() && !IsSymbol(text);
     }
     return false;
 }
@@ -163,28 +164,14 @@ QString KindName(QWidget* w)
         return QStringLiteral("Просмотр изображения");
     if (qobject_cast<QTreeView*>(w))
         return QStringLiteral("Папки");
+    // A tab bar is the list of a window's pages, not the page it shows.
+    if (qobject_cast<QTabBar*>(w))
+        return QStringLiteral("Страницы");
     if (w->inherits("TThumbnailGrid") || qobject_cast<QAbstractItemView*>(w))
         return QStringLiteral("Список");
     if (w->objectName() == QLatin1String("qt_toolbar_ext_button"))
         return QStringLiteral("Другие кнопки панели");
     return {};
-}
-
-QString KindWord(QWidget* w)
-{
-    if (!KindName(w).isEmpty())
-        return {};
-    if (qobject_cast<QAbstractSlider*>(w))
-        return QStringLiteral("ползунок");
-    if (qobject_cast<QAbstractSpinBox*>(w) || w->inherits("TsVqSpinEdit"))
-        return QStringLiteral("число");
-    if (qobject_cast<QComboBox*>(w))
-        return QStringLiteral("выбор");
-    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
-        return QStringLiteral("поле");
-    if (qobject_cast<QAbstractItemView*>(w))
-        return QStringLiteral("список");
-    return QStringLiteral("кнопка");
 }
 
 QString GroupTitle(QWidget* w)
@@ -210,6 +197,8 @@ QString Derive(QWidget* w)
                 return box + QStringLiteral(", меньше");
             return box + QStringLiteral(", стрелки");
         }
+    if (qobject_cast<QTabBar*>(w))
+        return KindName(w);
     QString tip = Clean(w->toolTip());
     if (tip.isEmpty())
         tip = Clean(w->property("hint").toString());  // the painted tool buttons show their hint in a panel
@@ -289,8 +278,10 @@ private:
 
 const char* const kValueLabel = "qvSpokenValueLabel";
 
-// A slider whose steps stand for other values (the zoom's 26 steps) says
-// the value its label shows ("14%") rather than its step.
+// A slider says its position as its value, or, where its steps stand for
+// other values (the zoom's 26 steps), the value its label shows ("14%").
+// Every slider is made so: an interface is kept from the slider's first
+// change on, before its label may be known.
 class TLabelledSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit TLabelledSliderAccessible(QAbstractSlider* s) : QAccessibleWidget(s, QAccessible::Slider) {}
@@ -305,6 +296,8 @@ public:
         if (t == QAccessible::Value)
             if (auto* label = qobject_cast<QLabel*>(Slider()->property(kValueLabel).value<QObject*>()))
                 return Clean(label->text());
+        if (t == QAccessible::Value)
+            return QString::number(Slider()->value());
         return QAccessibleWidget::text(t);
     }
     QVariant currentValue() const override { return Slider()->value(); }
@@ -317,8 +310,15 @@ private:
     QAbstractSlider* Slider() const { return static_cast<QAbstractSlider*>(widget()); }
 };
 
-// A number box that shows a value it takes from elsewhere (read-only) says
-// so; its number is its value.
+// A number box whose text cannot be typed (read-only, or a box stepped by
+// its arrows alone)...
+bool TextReadOnly(const QAbstractSpinBox* box)
+{
+    const auto* edit = box->findChild<QLineEdit*>();
+    return box->isReadOnly() || (edit && edit->isReadOnly());
+}
+
+// ...says it is read only; its number is its value.
 class TReadOnlySpinBoxAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit TReadOnlySpinBoxAccessible(QAbstractSpinBox* b) : QAccessibleWidget(b, QAccessible::SpinBox) {}
@@ -335,8 +335,8 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
-        s.readOnly = Box()->isReadOnly();
-        s.editable = !Box()->isReadOnly();
+        s.readOnly = TextReadOnly(Box());
+        s.editable = !s.readOnly;
         return s;
     }
     QVariant currentValue() const override { return Box()->property("value"); }
@@ -358,10 +358,9 @@ QAccessibleInterface* AccessibleFactory(const QString& className, QObject* objec
     if (className == QLatin1String("QComboBox") && object && object->isWidgetType())
         if (auto* box = qobject_cast<QComboBox*>(object))
             return new TComboBoxAccessible(box);
-    if (auto* slider = qobject_cast<QAbstractSlider*>(object);
-        slider && !qobject_cast<QScrollBar*>(object) && slider->property(kValueLabel).value<QObject*>())
+    if (auto* slider = qobject_cast<QAbstractSlider*>(object); slider && !qobject_cast<QScrollBar*>(object))
         return new TLabelledSliderAccessible(slider);
-    if (auto* box = qobject_cast<QAbstractSpinBox*>(object); box && box->isReadOnly())
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(object); box && TextReadOnly(box))
         return new TReadOnlySpinBoxAccessible(box);
     return nullptr;
 }
@@ -397,6 +396,21 @@ protected:
 
 }  // namespace
 
+namespace {
+
+// An interface made for a control before it was whole (an event sent while
+// it was built) is a plain widget's; it is dropped so that the next query
+// makes the one above.
+template <class TWanted>
+void DropPlainInterface(QWidget* w)
+{
+    QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(w);
+    if (cached && !dynamic_cast<TWanted*>(cached))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+}
+
+}  // namespace
+
 void SpeakValueFrom(QAbstractSlider* slider, QLabel* label)
 {
     slider->setProperty(kValueLabel, QVariant::fromValue<QObject*>(label));
@@ -418,6 +432,10 @@ void NameControls(QWidget* window)
         // extension button).
         if (w->window() != window || !IsNamedControl(w))
             continue;
+        if (qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QScrollBar*>(w))
+            DropPlainInterface<TLabelledSliderAccessible>(w);
+        else if (auto* box = qobject_cast<QAbstractSpinBox*>(w); box && TextReadOnly(box))
+            DropPlainInterface<TReadOnlySpinBoxAccessible>(w);
         const bool given = w->property(kGiven).toBool();
         if (!given && !w->accessibleName().isEmpty())
             continue;

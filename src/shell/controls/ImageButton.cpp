@@ -70,6 +70,11 @@ TImageButton::TImageButton(QWidget* parent) : QWidget(parent)
         return true;
     }();
     (void)factoryInstalled;
+    // An interface made while the widget was being built (an event sent
+    // from the base) is a plain widget's: it makes way for the button's.
+    QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(this);
+    if (cached && !dynamic_cast<TImageButtonAccessible*>(cached))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
     resize(32, 32);
     setMouseTracking(true);
 }
