@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QScreen>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
@@ -204,7 +205,12 @@ void BuildPages(TEditPanel* e)
     g3->addWidget(e->sBitBtn1, 1, 0);
     g3->addWidget(e->sBitBtn2, 1, 1);
     g3->addWidget(e->CheckBoxAuroCropRotate, 2, 0, 1, 3);
+    // The pages are turned by the menu commands, never by tabs: the hidden
+    // tab bar (the tab widget's focus proxy) takes no focus, or Tab would
+    // stop on it, unseen, instead of walking the page's controls.
     tabs->tabBar()->hide();
+    tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
+    tabs->setFocusPolicy(Qt::NoFocus);
 
     auto* buttons = new QHBoxLayout(f->EditPnlBtns);
     e->Button11 = new QPushButton(QStringLiteral("ОК"), f->EditPnlBtns);
@@ -488,6 +494,18 @@ void AttachEditPanel(TMainForm* f)
     QObject::connect(e->Button11, &QPushButton::clicked, e, [e] { e->Button11Click(); });
     QObject::connect(e->Button12, &QPushButton::clicked, e, [e] { e->Button12Click(); });
     QObject::connect(e->Button13, &QPushButton::clicked, e, [e] { e->Button13Click(); });
+    // Esc cancels the open page as its "Отмена" does (the crop page has a
+    // cancel button of its own), wherever the focus is in the main window.
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), f->EditPanel);
+    esc->setContext(Qt::WindowShortcut);
+    QObject::connect(esc, &QShortcut::activated, e, [f] {
+        for (const char* name : {"CropCancel", "Button12"})
+            for (QPushButton* b : f->EditPanel->findChildren<QPushButton*>(QString::fromLatin1(name)))
+                if (b->isVisible() && b->isEnabled()) {
+                    b->click();
+                    return;
+                }
+    });
     for (const char* key : {"CAPTION_SM_CONTRAST", "CAPTION_SM_BALANCE", "CAPTION_SM_HUE", "CAPTION_SM_ROTATE"})
         f->RegisterHolderHandlers(QString::fromLatin1(key), [e] { e->Button11Click(); },
                                   [e] { e->Button12Click(); });

@@ -1,7 +1,10 @@
 // The Levels and Curves commands: previews, OK and Cancel, recording and replay.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QScreen>
 #include <QComboBox>
@@ -11,6 +14,7 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include "automation/MacrosManager.h"
@@ -354,3 +358,61 @@ TEST_F(LevelsCurvesDialogTest, CommitWritesThePictureWithoutCopyingIt)
 }
 
 }  // namespace
+
+// The curve with the keyboard alone: Tab reaches it; Left and Right pick a
+// point, Insert adds one midway to the next, Up and Down move it by a level
+// (Shift: ten), Delete takes it away but never an end; the screen reader
+// hears the picked point, and Enter keeps the curve.
+TEST_F(LevelsCurvesDialogTest, TheCurveIsEditedWithKeysAndSaysItsPoint)
+{
+    OpenPicture(40, 30, 20);
+    const TBitmap32 original = Picture();
+    TCurves kept;
+    const bool opened = qvtest::WithNextWindow(
+        [&] { qvtest::ClickMenuItem(*form, QStringLiteral("N141")); },
+        [&](QWidget& w) {
+            auto* d = dynamic_cast<TCurvesMod*>(&w);
+            ASSERT_TRUE(d);
+            TBitmapCanvas* graph = d->img32Graph;
+            for (int i = 0; i < 12 && !graph->hasFocus(); ++i)
+                qvtest::PressKey(&w, Qt::Key_Tab);
+            ASSERT_TRUE(graph->hasFocus()) << "Tab never reaches the curve";
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(graph);
+            ASSERT_TRUE(a);
+            EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Кривая"));
+            auto value = [a] { return a->text(QAccessible::Value); };
+            auto key = [&](int k, Qt::KeyboardModifiers m = Qt::NoModifier) { qvtest::PressKey(graph, k, m); };
+            EXPECT_EQ(value(), QStringLiteral("Точка 1 из 2: вход 0, выход 0"));
+            key(Qt::Key_Delete);  // an end stays
+            EXPECT_EQ(d->Editor().PointCount(), 2);
+            key(Qt::Key_Insert);
+            EXPECT_EQ(value(), QStringLiteral("Точка 2 из 3: вход 127, выход 127"));
+            key(Qt::Key_Up);
+            key(Qt::Key_Up, Qt::ShiftModifier);
+            EXPECT_EQ(value(), QStringLiteral("Точка 2 из 3: вход 127, выход 138"));
+            EXPECT_EQ(d->Curves().curve[0][127], 138);
+            EXPECT_NE(Picture(), original) << "the picture does not follow the keys";
+            key(Qt::Key_Right);
+            EXPECT_EQ(value(), QStringLiteral("Точка 3 из 3: вход 255, выход 255"));
+            key(Qt::Key_Delete);
+            key(Qt::Key_Down, Qt::ShiftModifier);
+            EXPECT_EQ(value(), QStringLiteral("Точка 3 из 3: вход 255, выход 245"));
+            key(Qt::Key_Left);
+            key(Qt::Key_Delete);
+            EXPECT_EQ(value(), QStringLiteral("Точка 1 из 2: вход 0, выход 0"));
+            key(Qt::Key_Insert);  // on the curve as it runs now
+            const int onCurve = d->Curves().curve[0][127];
+            key(Qt::Key_Down);
+            EXPECT_EQ(value(), QStringLiteral("Точка 2 из 3: вход 127, выход %1").arg(onCurve - 1));
+            kept = d->Curves();
+            key(Qt::Key_Return);
+        });
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(kept.curve[0][255], 245);
+    // Enter pressed OK: the picture keeps the curve as one step.
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, qvtest::kWindowWaitMs));
+    TBitmap32 expected = original;
+    ApplyCurves(expected, kept);
+    EXPECT_EQ(Picture(), expected);
+    EXPECT_EQ(LastLine(), QStringLiteral("Кривые"));
+}

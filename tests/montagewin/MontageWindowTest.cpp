@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -657,3 +658,31 @@ TEST_F(MontageCommand, MaskDialogShowsTheLayerFittedToItsView)
 }
 
 }  // namespace
+
+// The window has no default button: Enter in the transparency box takes the
+// number and the window stays; Enter on the layer list applies nothing either.
+TEST_F(MontageCommand, EnterTakesTheTransparencyAndNeitherAppliesNorCloses)
+{
+    OpenPhoto(320, 240);
+    const int steps = form->HList->count();
+    bool open = false;
+    int typed = -1;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("PhotomontageMI")); },
+                           [&](QWidget& shown) {
+                               auto& d = static_cast<TFormMontage&>(shown);
+                               QPointer<QWidget> window(&shown);
+                               d.SpinEditTransparency->setFocus(Qt::TabFocusReason);
+                               d.SpinEditTransparency->selectAll();
+                               qvtest::TypeKeys(d.SpinEditTransparency, QStringLiteral("30"));
+                               qvtest::PressKey(d.SpinEditTransparency, Qt::Key_Return);
+                               qvtest::Settle(300);
+                               typed = d.SpinEditTransparency->value();
+                               d.LBlLayersList->setFocus(Qt::TabFocusReason);
+                               qvtest::PressKey(d.LBlLayersList, Qt::Key_Return);
+                               qvtest::Settle(300);
+                               open = window && window->isVisible();
+                           });
+    EXPECT_EQ(typed, 30);
+    EXPECT_TRUE(open) << "Enter closed the window";
+    EXPECT_EQ(form->HList->count(), steps) << "Enter applied the montage";
+}

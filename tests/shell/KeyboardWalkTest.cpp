@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,17 +35,32 @@ protected:
         const qsizetype at = caption.indexOf(QLatin1Char('&'));
         return at >= 0 && at + 1 < caption.size() ? caption.at(at + 1).toUpper() : QChar();
     }
-    // As the X server delivers Alt with a Cyrillic letter (QTest's own
-    // typing knows ASCII only).
+    // As a user types it: Alt and the letter on the X server's keyboard
+    // with the Russian layout (xdotool), to the active main window.
     void PressAlt(QChar letter)
     {
-        QWidget* target = QApplication::focusWidget();
-        if (!target || target->window() != form.get())
-            target = form.get();
-        const auto key = static_cast<Qt::Key>(letter.toUpper().unicode());
-        const QString text(letter.toLower());
-        QTest::sendKeyEvent(QTest::Press, target, key, text, Qt::AltModifier);
-        QTest::sendKeyEvent(QTest::Release, target, key, text, Qt::AltModifier);
+        ASSERT_TRUE(qvtest::Activate(form.get()));
+        static const QString letters = QStringLiteral("абвгдежзийклмнопрстуфхцчшщъыьэюя");
+        static const char* const names[] = {"a",  "be", "ve",    "ghe", "de",  "ie",       "zhe",   "ze",
+                                            "i",  "shorti", "ka", "el",  "em",  "en",       "o",     "pe",
+                                            "er", "es", "te",    "u",   "ef",  "ha",       "tse",   "che",
+                                            "sha", "shcha", "hardsign", "yeru", "softsign", "e", "yu", "ya"};
+        const qsizetype at = letters.indexOf(letter.toLower());
+        ASSERT_GE(at, 0) << "not a Russian letter";
+        XKeys({QStringLiteral("alt+Cyrillic_") + QString::fromLatin1(names[at])});
+    }
+    static void XKeys(const QStringList& keys)
+    {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys), 0);
+    }
+    // The private X server types Russian for these cases only.
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("ru")}), 0);
+    }
+    static void TearDownTestSuite()
+    {
+        (void)QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us")});
     }
     static bool WaitPopup(QMenu* menu)
     {

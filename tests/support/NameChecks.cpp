@@ -1,6 +1,10 @@
 // What a screen reader says for each control a user can click, focus or
-// change: a name of its own, never empty, never a developer's name, never
-// the value it shows, and no two controls of one window saying the same.
+// change, and for each row of a list: read as the accessibility bus reads it
+// (QAccessible::queryAccessibleInterface), a name that says what the thing
+// is: never empty, never a developer's name, a number the program added, a
+// symbol, a single letter or the value the control shows, never several
+// captions of the window strung together, with no blanks around it and no
+// line breaks; and no two controls of one kind in a window saying the same.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -9,10 +13,13 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHash>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
@@ -51,6 +58,99 @@ QString Describe(QWidget* w, const QString& name)
            QStringLiteral(" '") + name + QLatin1Char('\'');
 }
 
+QString Clean(QString text)
+{
+    text.remove(QLatin1Char('&'));
+    text = text.simplified();
+    while (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text.trimmed();
+}
+
+// The captions the window shows: labels, the texts of buttons, group titles
+// and tabs.
+QSet<QString> Captions(QWidget* root)
+{
+    QSet<QString> out;
+    auto add = [&](const QString& text) {
+        if (const QString t = Clean(text); !t.isEmpty())
+            out.insert(t);
+    };
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->window() != root->window())
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            add(label->text());
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            add(b->text());
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            add(g->title());
+        else if (auto* tabs = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                add(tabs->tabText(i));
+    }
+    return out;
+}
+
+// What is wrong with a name; empty when nothing is. `value` is what the
+// thing shows (a box's number, a combo box's item).
+QString Fault(const QString& raw, const QString& value, const QSet<QString>& captions, bool row)
+{
+    static const QRegularExpression developer(QStringLiteral("^[A-Za-z_]+[0-9]+$"));
+    static const QRegularExpression numbered(QStringLiteral(",\\s*[0-9]+$"));
+    const QString name = raw.simplified();
+    if (name.isEmpty())
+        return QStringLiteral("empty");
+    if (raw.contains(QLatin1Char('\n')) || raw.contains(QLatin1Char('\r')))
+        return QStringLiteral("a line break");
+    if (raw != raw.trimmed())
+        return QStringLiteral("blanks around it");
+    // (A row may show a file's or folder's name as it stands.)
+    if (!row && developer.match(name).hasMatch())
+        return QStringLiteral("a developer's name");
+    if (numbered.match(name).hasMatch())
+        return QStringLiteral("a number added to it");
+    bool letter = false, digit = false;
+    for (QChar ch : name) {
+        letter = letter || ch.isLetter();
+        digit = digit || ch.isDigit();
+    }
+    // A row may be a number of its own (a font size); a control says what
+    // it is in words, its value stays its value ("14%", "2×").
+    if (!letter && !(row && digit))
+        return QStringLiteral("no word");
+    if (name.size() == 1)
+        return QStringLiteral("a single letter");
+    if (!value.isEmpty() && name == value.simplified())
+        return QStringLiteral("its value");
+    int joined = 0;
+    const QStringList parts = name.split(QStringLiteral(", "));
+    for (const QString& part : parts)
+        joined += captions.contains(part) ? 1 : 0;
+    if (parts.size() > 1 && joined > 1)
+        return QStringLiteral("several captions joined");
+    return {};
+}
+
+// The rows (cells, items, column titles) of a view, as the bus lists them.
+void CheckRows(const TCheckContext& c, QWidget* view, QAccessibleInterface* a, const QSet<QString>& captions,
+               QList<TWindowFinding>& out)
+{
+    const int rows = std::min(a->childCount(), 400);
+    for (int i = 0; i < rows; ++i) {
+        QAccessibleInterface* row = a->child(i);
+        if (!row || row->role() == QAccessible::ScrollBar || row->role() == QAccessible::Client ||
+            row->state().invisible)
+            continue;
+        const QString name = row->text(QAccessible::Name);
+        if (const QString fault = Fault(name, QString(), captions, true); !fault.isEmpty()) {
+            out.append({c.window, kind::Unnamed, Describe(view, QString()) + QStringLiteral(" row %1 '%2'").arg(i).arg(name),
+                        fault});
+            return;  // one finding per view: its rows are made alike
+        }
+    }
+}
+
 }  // namespace
 
 QString SpokenName(QWidget* w)
@@ -61,29 +161,45 @@ QString SpokenName(QWidget* w)
 
 QList<TWindowFinding> CheckAccessibleNames(const TCheckContext& c, QWidget* root)
 {
-    static const QRegularExpression developer(QStringLiteral("^[A-Za-z_]+[0-9]+$"));
     QList<TWindowFinding> out;
     QHash<QString, QWidget*> seen;
+    const QSet<QString> captions = Captions(root);
     QList<QWidget*> controls = root->findChildren<QWidget*>();
     controls.prepend(root);
     for (QWidget* w : controls) {
         if (!w->isVisible() || w->window() != root->window() || !IsControl(w))
             continue;
-        const QString name = SpokenName(w);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        if (!a)
+            continue;
+        const QString raw = a->text(QAccessible::Name);
+        const QString name = raw.simplified();
+        // What a control shows as its value: a box's number, a combo box's
+        // item, a slider's position (a list's rows are checked below).
         QString value;
+        if (qobject_cast<QAbstractSlider*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QLineEdit*>(w))
+            value = a->text(QAccessible::Value);
         if (auto* combo = qobject_cast<QComboBox*>(w))
-            value = combo->currentText().simplified();
-        if (name.isEmpty()) {
+            value = combo->currentText();
+        QString fault = Fault(raw, value, captions, false);
+        if (fault.isEmpty() && name == w->objectName())
+            fault = QStringLiteral("a developer's name");
+        if (!fault.isEmpty()) {
             auto* b = qobject_cast<QAbstractButton*>(w);
             out.append({c.window, kind::Unnamed, Describe(w, name),
-                        QStringLiteral("text '%1', tool tip '%2'").arg(b ? b->text() : QString(), w->toolTip())});
-        } else if (developer.match(name).hasMatch() || name == w->objectName() || (!value.isEmpty() && name == value)) {
-            out.append({c.window, kind::Unnamed, Describe(w, name), QStringLiteral("not a name of what it is")});
-        } else if (QWidget* other = seen.value(name); other && other != w) {
-            out.append({c.window, kind::SameName, Describe(w, name), QStringLiteral("also ") + Describe(other, name)});
+                        fault + QStringLiteral(": text '%1', tool tip '%2'").arg(b ? b->text() : QString(), w->toolTip())});
         } else {
-            seen.insert(name, w);
+            // Two controls of one kind saying the same cannot be told apart;
+            // a slider and the number box beside it under one caption can,
+            // by the kind the bus says with the name.
+            const QString key = name + QLatin1Char('\x1f') + QString::number(int(a->role()));
+            if (QWidget* other = seen.value(key); other && other != w)
+                out.append({c.window, kind::SameName, Describe(w, name), QStringLiteral("also ") + Describe(other, name)});
+            else
+                seen.insert(key, w);
         }
+        if (qobject_cast<QAbstractItemView*>(w))
+            CheckRows(c, w, a, captions, out);
     }
     return out;
 }

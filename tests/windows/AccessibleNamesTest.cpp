@@ -1,16 +1,23 @@
-// What a screen reader says for the controls of the program's windows. The
-// window audit checks every window for empty, repeated and developer's
-// names; these cases check what the names say where a caption is shared.
+// What a screen reader says for the controls of the program's windows, read
+// as the accessibility bus reads it. The window audit checks every window
+// for empty, numbered, symbol-only and value-only names; these cases check
+// what the names, kinds and states say where a caption is shared or the
+// control is painted by the program.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "platform/imagesuite/ImageIO.h"
+#include "shell/controls/ImageButton.h"
+#include "shell/controls/TrackBar.h"
 #include "support/MainFormFixture.h"
 #include "support/WindowChecks.h"
 #include "support/WindowDriver.h"
@@ -61,25 +68,99 @@ TEST_F(AccessibleNamesTest, ComboBoxesAndBoxesUnderOneCaptionSayWhatTheyAre)
     EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size());
 }
 
-// A slider and the number box beside it stand under one caption: the
-// slider says it is the slider, the box that it is the number.
-TEST_F(AccessibleNamesTest, ASliderAndItsBoxTellThemselvesApart)
+// A slider and the number box beside it stand under one caption: both say
+// the caption, and the bus tells them apart by their kind; the six pictured
+// shapes say which shape they are.
+TEST_F(AccessibleNamesTest, ASliderAndItsBoxSayTheirCaptionAndDifferByKind)
 {
-    QStringList names;
+    QSet<QString> spoken;  // name and kind
+    QStringList shapes;
     ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("VignetteMI")); },
                                        [&](QWidget& w) {
-                                           auto spoken = [&] {
-                                               names.clear();
-                                               for (QWidget* c : w.findChildren<QWidget*>())
-                                                   if (c->isVisible() && (c->inherits("QSlider") || c->inherits("TsVqSpinEdit")))
-                                                       names << qvtest::SpokenName(c);
-                                               return names.contains(QStringLiteral("Затемнение, ползунок"));
-                                           };
-                                           (void)QTest::qWaitFor(spoken, qvtest::kWindowWaitMs);
+                                           (void)QTest::qWaitFor(
+                                               [&] {
+                                                   spoken.clear();
+                                                   shapes.clear();
+                                                   for (QWidget* c : w.findChildren<QWidget*>()) {
+                                                       if (!c->isVisible())
+                                                           continue;
+                                                       QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c);
+                                                       if (c->inherits("QSlider") || c->inherits("TsVqSpinEdit"))
+                                                           spoken << a->text(QAccessible::Name) + QLatin1Char('/') +
+                                                                         QString::number(int(a->role()));
+                                                       if (c->inherits("QRadioButton"))
+                                                           shapes << a->text(QAccessible::Name);
+                                                   }
+                                                   return spoken.size() >= 6;
+                                               },
+                                               qvtest::kWindowWaitMs);
                                        }));
-    for (const char* name : {"Затемнение, ползунок", "Затемнение, число", "Глубина, ползунок", "Глубина, число",
-                             "Размытие краёв, ползунок", "Размытие краёв, число"})
-        EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name << ": " << names.join(QLatin1Char('|')).toStdString();
+    const QString slider = QStringLiteral("/%1").arg(int(QAccessible::Slider));
+    for (const char* caption : {"Затемнение", "Глубина", "Размытие краёв"}) {
+        EXPECT_TRUE(spoken.contains(QString::fromUtf8(caption) + slider)) << caption;
+        int both = 0;
+        for (const QString& s : spoken)
+            both += s.startsWith(QString::fromUtf8(caption) + QLatin1Char('/')) ? 1 : 0;
+        EXPECT_EQ(both, 2) << caption << ": the box says another name, or the same kind: "
+                           << QStringList(spoken.begin(), spoken.end()).join(QLatin1Char('|')).toStdString();
+    }
+    shapes.sort();
+    EXPECT_EQ(shapes, (QStringList{"Форма 1", "Форма 2", "Форма 3", "Форма 4", "Форма 5", "Форма 6"}));
+}
+
+// The tool panel's painted buttons are toggle buttons to a screen reader,
+// the active tool the one checked; the zoom slider says "Масштаб" with the
+// percent as its value; hidden menu items are not listed.
+TEST_F(AccessibleNamesTest, ToolButtonsZoomAndMenusSayWhatTheyAre)
+{
+    QAccessibleInterface* arrow = QAccessible::queryAccessibleInterface(form->mtArrow);
+    QAccessibleInterface* hand = QAccessible::queryAccessibleInterface(form->mtHand);
+    ASSERT_TRUE(arrow && hand);
+    EXPECT_EQ(arrow->role(), QAccessible::Button);
+    EXPECT_EQ(arrow->text(QAccessible::Name), QStringLiteral("Просмотр"));
+    EXPECT_TRUE(arrow->state().checkable);
+    ASSERT_TRUE(hand->actionInterface());
+    EXPECT_TRUE(hand->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    hand->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hand->state().checked; }, 5000)) << "the pressed tool is not checked";
+    EXPECT_FALSE(arrow->state().checked);
+
+    QAccessibleInterface* zoom = QAccessible::queryAccessibleInterface(form->ScaleTrackBar);
+    ASSERT_TRUE(zoom);
+    EXPECT_EQ(zoom->text(QAccessible::Name), QStringLiteral("Масштаб"));
+    EXPECT_EQ(zoom->text(QAccessible::Value), form->ScaleLabel->text());
+    EXPECT_TRUE(zoom->text(QAccessible::Value).endsWith(QLatin1Char('%')));
+
+    // "Вид › Панель инструментов" stays hidden, also to the bus.
+    QMenu* view = form->Menu(QStringLiteral("N9"));
+    ASSERT_TRUE(view);
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(view);
+    ASSERT_TRUE(menu);
+    QStringList items;
+    for (int i = 0; i < menu->childCount(); ++i)
+        items << menu->child(i)->text(QAccessible::Name);
+    EXPECT_FALSE(items.isEmpty());
+    EXPECT_FALSE(items.contains(QStringLiteral("Панель инструментов"))) << items.join(QLatin1Char('|')).toStdString();
+}
+
+// The levels boxes show levels the sliders set: the bus says they are read
+// only.
+TEST_F(AccessibleNamesTest, ReadOnlyLevelBoxesSaySo)
+{
+    int boxes = 0;
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N140")); },
+                                       [&](QWidget& w) {
+                                           for (auto* box : w.findChildren<QAbstractSpinBox*>()) {
+                                               auto* text = box->findChild<QLineEdit*>();
+                                               if (!box->isVisible() || !(box->isReadOnly() || (text && text->isReadOnly())))
+                                                   continue;
+                                               ++boxes;
+                                               QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+                                               EXPECT_TRUE(a->state().readOnly) << qvtest::SpokenName(box).toStdString();
+                                               EXPECT_EQ(a->text(QAccessible::Value), box->text());
+                                           }
+                                       }));
+    EXPECT_EQ(boxes, 5);  // input, gamma and output levels
 }
 
 }  // namespace

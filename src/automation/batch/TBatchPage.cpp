@@ -430,6 +430,7 @@ void TBatchPage::BuildSettings()
     BaDir->setObjectName(QStringLiteral("BaDir"));
     BaDirButton = new QPushButton(QStringLiteral("..."), save);
     BaDirButton->setFixedWidth(30);
+    BaDirButton->setAccessibleName(QStringLiteral("Выбрать папку"));
     sg->addWidget(new QLabel(QStringLiteral("Формат"), save), 0, 0);
     sg->addWidget(BatchFormat, 0, 1, 1, 2);
     sg->addWidget(new QLabel(QStringLiteral("Качество"), save), 1, 0);

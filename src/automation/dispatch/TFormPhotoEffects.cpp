@@ -79,9 +79,11 @@ TFormPhotoEffects::TFormPhotoEffects(TMainForm* mainForm) : QDialog(mainForm), m
         auto* back = new QPushButton(QStringLiteral("<"), sheet);
         back->setObjectName(QStringLiteral("ButtonBack%1").arg(page + 1));
         back->setAutoDefault(false);
+        back->setAccessibleName(QStringLiteral("Назад"));
         auto* next = new QPushButton(QStringLiteral(">"), sheet);
         next->setObjectName(QStringLiteral("ButtonNext%1").arg(page + 1));
         next->setAutoDefault(false);
+        next->setAccessibleName(QStringLiteral("Далее"));
         auto* more = new QLabel(QStringLiteral("<a href=\"more\">Посмотреть другие функции...</a>"), sheet);
         more->setObjectName(QStringLiteral("AnotherFuncLbl%1").arg(page + 1));
         connect(back, &QPushButton::clicked, this, [this] { ButtonBackClick(); });

@@ -331,6 +331,7 @@ QWidget* TCalendarPanel::BuildBackgroundPage()
     BackFile = Named(new QLineEdit(page), "BackFile");
     BackFileButton = Named(new QPushButton(QStringLiteral("..."), page), "BackFileButton");
     BackFileButton->setFixedWidth(28);
+    BackFileButton->setAccessibleName(QStringLiteral("Выбрать файл"));
     g->addWidget(BackFile, 5, 0, 1, 2);
     g->addWidget(BackFileButton, 5, 2);
     FileCrop = Named(new QCheckBox(QStringLiteral("Растянуть фон"), page), "FileCrop");

@@ -249,6 +249,7 @@ void TCompos3dPanels::FillPresets()
         TBitmap32 bmp;
         QString error;
         auto* item = new QListWidgetItem;
+        item->setData(Qt::AccessibleTextRole, QStringLiteral("Композиция %1").arg(i + 1));
         if (LoadBackgroundPicture(file, bmp, &error)) {
             item->setIcon(QIcon(QPixmap::fromImage(bmp.ToQImage().scaled(icon, Qt::IgnoreAspectRatio,
                                                                          Qt::SmoothTransformation))));

@@ -82,9 +82,10 @@ QListWidget* ThumbnailList(const char* name, QSize icon, QWidget* parent)
     return list;
 }
 
-// Fills a thumbnail list with the pictures (no captions); an unreadable
-// file keeps its place with an empty picture, so indexes stay the files'.
-void FillThumbnails(QListWidget* list, const QStringList& files)
+// Fills a thumbnail list with the pictures (no captions shown); an
+// unreadable file keeps its place with an empty picture, so indexes stay the
+// files'. A screen reader says each by its kind and number ("Рамка 3").
+void FillThumbnails(QListWidget* list, const QStringList& files, const QString& kind)
 {
     const QSignalBlocker block(list);
     list->clear();
@@ -95,7 +96,9 @@ void FillThumbnails(QListWidget* list, const QStringList& files)
         pixmap.fill(Qt::lightGray);
         if (LoadDecorPicture(file, bmp, nullptr))
             pixmap = QPixmap::fromImage(bmp.ToQImage().scaled(icon, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        list->addItem(new QListWidgetItem(QIcon(pixmap), QString()));
+        auto* item = new QListWidgetItem(QIcon(pixmap), QString());
+        item->setData(Qt::AccessibleTextRole, kind + QLatin1Char(' ') + QString::number(list->count() + 1));
+        list->addItem(item);
     }
 }
 
@@ -305,7 +308,7 @@ TOperationValues TDecorPanels::FrameControls() const
 void TDecorPanels::FillFrames()
 {
     FrameFiles = FrameTileFiles();
-    FillThumbnails(BFrames, FrameFiles);
+    FillThumbnails(BFrames, FrameFiles, QStringLiteral("Рамка"));
 }
 
 bool TDecorPanels::N35Click()
@@ -416,7 +419,7 @@ void TDecorPanels::MaskFormChange()
     // The folder comes from the category's index, never from the item's
     // text, which a language file may translate.
     MaskFilesShown = MaskFiles(MaskForm->currentIndex());
-    FillThumbnails(SMaska, MaskFilesShown);
+    FillThumbnails(SMaska, MaskFilesShown, QStringLiteral("Маска"));
     const bool any = !MaskFilesShown.isEmpty();
     Button29->setEnabled(any);
     Button30->setEnabled(any);

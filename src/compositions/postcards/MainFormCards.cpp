@@ -82,6 +82,7 @@ void TCardPanel::BuildPanel()
     SpeedButtonRoteteCardMinus = new QToolButton(SetCard);
     SpeedButtonRoteteCardMinus->setObjectName(QStringLiteral("SpeedButtonRoteteCardMinus"));
     SpeedButtonRoteteCardMinus->setText(QStringLiteral("<"));
+    SpeedButtonRoteteCardMinus->setAccessibleName(QStringLiteral("Уменьшить угол"));
     TrackBarRoteteCard = new TSlimTrackBar(Qt::Horizontal, SetCard);
     TrackBarRoteteCard->setObjectName(QStringLiteral("TrackBarRoteteCard"));
     TrackBarRoteteCard->SetMin(-180);
@@ -90,6 +91,7 @@ void TCardPanel::BuildPanel()
     SpeedButton1 = new QToolButton(SetCard);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral(">"));
+    SpeedButton1->setAccessibleName(QStringLiteral("Увеличить угол"));
     SpeedButtonRoteteCardClear = new QToolButton(SetCard);
     SpeedButtonRoteteCardClear->setObjectName(QStringLiteral("SpeedButtonRoteteCardClear"));
     SpeedButtonRoteteCardClear->setText(QStringLiteral("Сброс"));

@@ -128,6 +128,7 @@ void TSelectCard::FillCards()
             auto* item = new QListWidgetItem(Thumbnail(file), QString());
             item->setData(Qt::UserRole, file);
             item->setToolTip(QFileInfo(file).completeBaseName());
+            item->setData(Qt::AccessibleTextRole, item->toolTip());
             list->addItem(item);
         }
         if (list->count() > 0)

@@ -269,6 +269,120 @@ void TCurvesEditor::ResetAll()
         curves.curves_reset_channel(c);
 }
 
+int TCurvesEditor::PickedSlot() const
+{
+    if (m_curveType != TCurves::kSmooth || curves.curve_type[m_channel] != TCurves::kSmooth)
+        return -1;
+    const auto& pts = curves.points[m_channel];
+    if (m_picked >= 0 && m_picked < TCurves::kSlots && pts[m_picked][0] != -1)
+        return m_picked;
+    for (int i = 0; i < TCurves::kSlots; ++i)
+        if (pts[i][0] != -1)
+            return i;
+    return -1;
+}
+
+bool TCurvesEditor::PickNeighbour(int step)
+{
+    const int at = PickedSlot();
+    if (at < 0 || step == 0)
+        return false;
+    const auto& pts = curves.points[m_channel];
+    for (int i = at + (step > 0 ? 1 : -1); i >= 0 && i < TCurves::kSlots; i += step > 0 ? 1 : -1)
+        if (pts[i][0] != -1) {
+            m_picked = i;
+            return true;
+        }
+    return false;
+}
+
+bool TCurvesEditor::MovePicked(int dy)
+{
+    const int at = PickedSlot();
+    if (at < 0)
+        return false;
+    int& y = curves.points[m_channel][at][1];
+    const int moved = std::clamp(y + dy, 0, 255);
+    m_picked = at;
+    if (moved == y)
+        return false;
+    y = moved;
+    curves.curves_recalculate(m_channel);
+    return true;
+}
+
+bool TCurvesEditor::InsertAfterPicked()
+{
+    const int at = PickedSlot();
+    if (at < 0)
+        return false;
+    auto& pts = curves.points[m_channel];
+    int next = -1;
+    for (int i = at + 1; i < TCurves::kSlots && next < 0; ++i)
+        if (pts[i][0] != -1)
+            next = i;
+    if (next < 0)
+        return false;
+    const int x = (pts[at][0] + pts[next][0]) / 2;
+    if (x <= pts[at][0] || x >= pts[next][0])
+        return false;
+    // Slots keep the points in order of x: the new one takes an empty slot
+    // between the two, the one the mouse would give it where it can.
+    int slot = std::clamp((x + 8) / 16, at + 1, next - 1);
+    if (slot >= next || pts[slot][0] != -1) {
+        slot = -1;
+        for (int i = at + 1; i < next && slot < 0; ++i)
+            if (pts[i][0] == -1)
+                slot = i;
+    }
+    if (slot < 0)
+        return false;
+    pts[slot][0] = x;
+    pts[slot][1] = curves.curve[m_channel][std::clamp(x, 0, 255)];
+    m_picked = slot;
+    curves.curves_recalculate(m_channel);
+    return true;
+}
+
+bool TCurvesEditor::DeletePicked()
+{
+    const int at = PickedSlot();
+    if (at < 0)
+        return false;
+    auto& pts = curves.points[m_channel];
+    int before = -1, after = -1;
+    for (int i = at - 1; i >= 0 && before < 0; --i)
+        if (pts[i][0] != -1)
+            before = i;
+    for (int i = at + 1; i < TCurves::kSlots && after < 0; ++i)
+        if (pts[i][0] != -1)
+            after = i;
+    if (before < 0 || after < 0)
+        return false;
+    pts[at][0] = -1;
+    pts[at][1] = -1;
+    m_picked = before;
+    curves.curves_recalculate(m_channel);
+    return true;
+}
+
+int TCurvesEditor::PickedNumber() const
+{
+    const int at = PickedSlot();
+    int n = 0;
+    for (int i = 0; i <= at; ++i)
+        n += curves.points[m_channel][i][0] != -1 ? 1 : 0;
+    return n;
+}
+
+int TCurvesEditor::PointCount() const
+{
+    int n = 0;
+    for (int i = 0; i < TCurves::kSlots; ++i)
+        n += curves.points[m_channel][i][0] != -1 ? 1 : 0;
+    return n;
+}
+
 void TCurvesEditor::MouseToLevels(int X, int Y, int W, int H, int& x, int& y)
 {
     const double w = std::max(1, W - 6), h = std::max(1, H - 6);

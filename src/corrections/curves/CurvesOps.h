@@ -91,6 +91,25 @@ public:
     // (smooth, nearest slot empty).
     bool WouldAddPoint(int x) const;
 
+    // Editing a smooth curve with keys: one of its points is picked (the
+    // first one until another is). All but PickedSlot return whether the
+    // curve or the pick changed; a free curve has no points to pick.
+    // The picked point's slot, or -1 for a free curve.
+    int PickedSlot() const;
+    // The point before (step -1) or after (step 1) the picked one.
+    bool PickNeighbour(int step);
+    // Raises (dy > 0) or lowers the picked point's output level, within 0..255.
+    bool MovePicked(int dy);
+    // A point midway to the next one, on the curve as it runs, picked; none
+    // after the last point or without room between the two.
+    bool InsertAfterPicked();
+    // Removes the picked point and picks the one before; never the first or
+    // the last point.
+    bool DeletePicked();
+    // The picked point's number among the curve's points (from 1) and count.
+    int PickedNumber() const;
+    int PointCount() const;
+
 private:
     int m_channel = 0;
     int m_curveType = TCurves::kSmooth;
@@ -98,6 +117,7 @@ private:
     int m_last = 0;
     int m_leftmost = -1;
     int m_rightmost = 256;
+    int m_picked = -1;
 };
 
 // The graph: the histogram of the channel, a grid, the curve and, for a

@@ -4,10 +4,14 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "corrections/levels/BitmapCanvas.h"
 #include "shell/errors/ApplicationErrors.h"
@@ -46,6 +50,10 @@ TCurvesMod::TCurvesMod(QWidget* parent) : QDialog(parent)
     spdbtnFreeCurve = new QToolButton(typeBox);
     spdbtnFreeCurve->setText(QStringLiteral("✎"));
     spdbtnFreeCurve->setCheckable(true);
+    spdbtnSmoothCurve->setToolTip(QStringLiteral("Плавная кривая"));
+    spdbtnSmoothCurve->setAccessibleName(QStringLiteral("Плавная кривая"));
+    spdbtnFreeCurve->setToolTip(QStringLiteral("Кривая от руки"));
+    spdbtnFreeCurve->setAccessibleName(QStringLiteral("Кривая от руки"));
     auto* group = new QButtonGroup(this);
     group->addButton(spdbtnSmoothCurve);
     group->addButton(spdbtnFreeCurve);
@@ -94,6 +102,71 @@ TCurvesMod::TCurvesMod(QWidget* parent) : QDialog(parent)
     img32Graph->OnMouse = [this](TBitmapCanvas::TMouse kind, int x, int y, bool button) {
         GraphMouse(int(kind), x, y, button);
     };
+    // The curve is edited with keys too: Tab reaches it, and it says the
+    // point it has picked.
+    img32Graph->setFocusPolicy(Qt::StrongFocus);
+    img32Graph->setAccessibleName(QStringLiteral("Кривая"));
+    img32Graph->SpokenValue = [this] { return SpokenPoint(); };
+    img32Graph->OnKey = [this](QKeyEvent* e) { return GraphKey(e); };
+    img32Graph->OnPaintOver = [this](QPainter& p) { PaintPicked(p); };
+    setTabOrder(cmbbxCurvesChannel, img32Graph);
+}
+
+QString TCurvesMod::SpokenPoint() const
+{
+    const int slot = m_editor.PickedSlot();
+    if (slot < 0)
+        return QStringLiteral("Кривая от руки");
+    const int* p = m_editor.curves.points[m_editor.Channel()][slot];
+    return QStringLiteral("Точка %1 из %2: вход %3, выход %4")
+        .arg(m_editor.PickedNumber())
+        .arg(m_editor.PointCount())
+        .arg(p[0])
+        .arg(p[1]);
+}
+
+bool TCurvesMod::GraphKey(QKeyEvent* e)
+{
+    if (!m_toolReady || m_editor.PickedSlot() < 0)
+        return false;
+    const int step = (e->modifiers() & Qt::ShiftModifier) ? 10 : 1;
+    bool changed = false;  // the curve
+    bool picked = false;   // the pick alone
+    switch (e->key()) {
+    case Qt::Key_Left: picked = m_editor.PickNeighbour(-1); break;
+    case Qt::Key_Right: picked = m_editor.PickNeighbour(1); break;
+    case Qt::Key_Up: changed = m_editor.MovePicked(step); break;
+    case Qt::Key_Down: changed = m_editor.MovePicked(-step); break;
+    case Qt::Key_Insert: changed = m_editor.InsertAfterPicked(); break;
+    case Qt::Key_Delete: changed = m_editor.DeletePicked(); break;
+    default: return false;
+    }
+    if (changed) {
+        curves_update(1 | 4);
+        Remap();
+    } else {
+        img32Graph->update();
+    }
+    if (changed || picked)
+        img32Graph->SpokenValueChanged();
+    return true;
+}
+
+void TCurvesMod::PaintPicked(QPainter& p)
+{
+    const int slot = m_editor.PickedSlot();
+    if (slot < 0 || !img32Graph->hasFocus())
+        return;
+    const int* pt = m_editor.curves.points[m_editor.Channel()][slot];
+    // Levels to control pixels, as the mouse maps them the other way.
+    const double w = std::max(1, img32Graph->width() - 6), h = std::max(1, img32Graph->height() - 6);
+    const QPointF at(3 + pt[0] * w / 255.0, 3 + (255 - pt[1]) * h / 255.0);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(at, 6, 6);
+    p.setPen(QPen(Qt::black, 1));
+    p.drawEllipse(at, 8, 8);
 }
 
 void TCurvesMod::ForFormShow(const TBitmap32& picture)
@@ -141,6 +214,7 @@ void TCurvesMod::curves_update(int a_update)
     if (a_update & 4) {
         DrawCurvesGraph(img32Graph->Bitmap, m_histogram.prty_HistogramMap(), m_editor.curves, c);
         img32Graph->Changed();
+        img32Graph->SpokenValueChanged();
     }
 }
 

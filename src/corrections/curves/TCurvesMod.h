@@ -9,6 +9,8 @@
 #include "corrections/levels/GimpHistogram.h"
 
 class QComboBox;
+class QKeyEvent;
+class QPainter;
 class QPushButton;
 class QToolButton;
 class TBitmapCanvas;
@@ -52,6 +54,10 @@ public:
 
 private:
     void Remap();
+    // The curve with the keys: what it says, a key, the picked point drawn.
+    QString SpokenPoint() const;
+    bool GraphKey(QKeyEvent* e);
+    void PaintPicked(QPainter& p);
 
     bool m_toolReady = false;
     bool f_CurvesDrawing = false;

@@ -47,6 +47,7 @@ TColorForm::TColorForm(QWidget* parent) : QDialog(parent)
     btnCurvesResetAllChannels->hide();
     btbtnOK = new QPushButton(QStringLiteral("OK"), this);
     btbtnOK->setObjectName(QStringLiteral("btbtnOK"));
+    btbtnOK->setDefault(true);  // Enter accepts
     btbtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
     btbtnCancel->setObjectName(QStringLiteral("btbtnCancel"));
     buttons->addStretch();

@@ -4,6 +4,9 @@
 
 #include <functional>
 
+class QKeyEvent;
+class QPainter;
+
 #include "platform/gr32/TBitmap32.h"
 
 // A small picture control of the tone dialogs: shows its bitmap stretched to
@@ -19,9 +22,21 @@ public:
     enum class TMouse { Down, Move, Up };
     // Button says whether the left button is held.
     std::function<void(TMouse kind, int x, int y, bool button)> OnMouse;
+    // A key while the canvas has the focus (where it takes it); true when
+    // the key was used.
+    std::function<bool(QKeyEvent* event)> OnKey;
+    // Drawn over the bitmap (the picked point of a curve).
+    std::function<void(QPainter& painter)> OnPaintOver;
+    // What the canvas shows, for a screen reader (its value); set, the
+    // canvas says it and announces each change of it (SpokenValueChanged).
+    std::function<QString()> SpokenValue;
+    void SpokenValueChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

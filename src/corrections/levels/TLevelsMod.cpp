@@ -38,11 +38,12 @@ QSpinBox* UpDown(QWidget* parent, int min, int max, int value, QSpinBox* s = nul
 {
     if (!s)
         s = new QSpinBox(parent);
-    s->setRange(min, max);
-    s->setValue(value);
-    // Read-only text, working arrows.
+    // Read-only text, working arrows; made so before the first value, which
+    // a screen reader's view of the box follows from then on.
     if (auto* edit = s->findChild<QLineEdit*>())
         edit->setReadOnly(true);
+    s->setRange(min, max);
+    s->setValue(value);
     return s;
 }
 

@@ -84,6 +84,7 @@ TSveMod::TSveMod(QWidget* parent) : QDialog(parent)
     auto* buttons = new QHBoxLayout;
     btbtnOK = new QPushButton(QStringLiteral("OK"), side);
     btbtnOK->setObjectName(QStringLiteral("btbtnOK"));
+    btbtnOK->setDefault(true);  // Enter accepts
     btbtnCancel = new QPushButton(QStringLiteral("Отмена"), side);
     btbtnCancel->setObjectName(QStringLiteral("btbtnCancel"));
     buttons->addWidget(btbtnOK);

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/widgets/SpokenNames.h"
 #include "corrections/common/ToningPresetNameDlg.h"
 #include "document/open/FileMessages.h"
 #include "document/save/SaveFormats.h"
@@ -162,6 +163,9 @@ void TFormToning::BuildControls()
     ScaleTrackBar->SetMax(ZoomStepCount);
     ScaleTrackBar->SetPosition(13);
     ScaleLabel = new QLabel(QStringLiteral("100%"), this);
+    ScaleTrackBar->setAccessibleName(QStringLiteral("Масштаб"));
+    qv::SpeakValueFrom(ScaleTrackBar, ScaleLabel);
+    Scale100Button->setAccessibleName(QStringLiteral("Масштаб 100%"));
     zoom->addWidget(FitButton);
     zoom->addWidget(Scale100Button);
     zoom->addWidget(new QLabel(QStringLiteral("Масштаб:"), this));

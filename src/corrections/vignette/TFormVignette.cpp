@@ -116,6 +116,8 @@ TFormVignette::TFormVignette(QWidget* owner) : QDialog(owner)
             pic->setPixmap(QPixmap::fromImage(thumb.ToQImage()));
         ImageVignette[size_t(i)] = pic;
         auto* radio = new QRadioButton(groupForm);
+        // The shapes are pictures; a screen reader says which one in order.
+        radio->setAccessibleName(QStringLiteral("Форма %1").arg(i + 1));
         ButtonVignette[size_t(i)] = radio;
         grid->addWidget(pic, (i / 3) * 2, i % 3);
         grid->addWidget(radio, (i / 3) * 2 + 1, i % 3, Qt::AlignHCenter);
@@ -142,8 +144,8 @@ TFormVignette::TFormVignette(QWidget* owner) : QDialog(owner)
     CheckBoxBlurUse = new QCheckBox(QStringLiteral("Размытие краёв"), groupBlur);
     TrackBarBlur = Bar(groupBlur, 0, 100, 10);
     SpinEditBlur = PercentEdit(groupBlur, 0, 100);
-    TrackBarBlur->setAccessibleName(QStringLiteral("Размытие краёв, ползунок"));
-    SpinEditBlur->setAccessibleName(QStringLiteral("Размытие краёв, число"));
+    TrackBarBlur->setAccessibleName(QStringLiteral("Размытие краёв"));
+    SpinEditBlur->setAccessibleName(QStringLiteral("Размытие краёв"));
     auto* lb = new QGridLayout(groupBlur);
     lb->addWidget(CheckBoxBlurUse, 0, 0, 1, 2);
     lb->addWidget(TrackBarBlur, 1, 0);

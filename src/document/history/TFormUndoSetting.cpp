@@ -73,6 +73,9 @@ TFormUndoSetting::TFormUndoSetting(QWidget* owner, StoreProvider store)
     PCUndo = new QTabWidget(this);
     PCUndo->setObjectName(QStringLiteral("PCUndo"));
     PCUndo->tabBar()->hide();
+    // The hidden bar (the tab widget's focus proxy) takes no focus.
+    PCUndo->tabBar()->setFocusPolicy(Qt::NoFocus);
+    PCUndo->setFocusPolicy(Qt::NoFocus);
     root->addWidget(PCUndo);
 
     TabSheetSettings = new QWidget(PCUndo);

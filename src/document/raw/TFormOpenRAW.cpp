@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/widgets/SpokenNames.h"
 #include "corrections/common/ToningPresetNameDlg.h"
 #include "document/open/FileMessages.h"
 #include "document/raw/RawDecoder.h"
@@ -179,6 +180,9 @@ void TFormOpenRAW::BuildControls()
     ScaleUpButton->setText(QStringLiteral("+"));
     ScaleUpButton->setAccessibleName(QStringLiteral("Увеличить"));
     ScaleLabel = new QLabel(QStringLiteral("100%"), this);
+    ScaleTrackBar->setAccessibleName(QStringLiteral("Масштаб"));
+    qv::SpeakValueFrom(ScaleTrackBar, ScaleLabel);
+    Scale100Button->setAccessibleName(QStringLiteral("Масштаб 100%"));
     zoom->addWidget(FitButton);
     zoom->addWidget(Scale100Button);
     zoom->addWidget(ScaleDownButton);

@@ -388,6 +388,9 @@ void TFormEffect::BuildEffectsPage(QWidget* page)
     // out as rows of buttons that follow the page control, each row taking
     // as many buttons, in order, as fit the column with their whole captions.
     MegaTabs->tabBar()->hide();
+    // The hidden bar (the tab widget's focus proxy) takes no focus.
+    MegaTabs->tabBar()->setFocusPolicy(Qt::NoFocus);
+    MegaTabs->setFocusPolicy(Qt::NoFocus);
     constexpr int kTabSpacing = 2;
     auto* tabRows = new QVBoxLayout;
     tabRows->setSpacing(kTabSpacing);
@@ -483,6 +486,7 @@ void TFormEffect::BuildMontagePage(QWidget* page)
     MixEdit->setEnabled(false);
     auto* pick = new QPushButton(QStringLiteral("..."), overlay);
     pick->setEnabled(false);
+    pick->setAccessibleName(QStringLiteral("Выбрать файл"));
     auto* readyRow = new QHBoxLayout;
     readyRow->addWidget(MixReady);
     readyRow->addWidget(MixChoose);
@@ -630,6 +634,7 @@ void TFormEffect::ModeChanged(int category)
         MakeOpaque(thumb);
         auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(thumb.ToQImage())), QString(), list);
         item->setSizeHint(QSize(kThumbSide + 8, kThumbSide + 8));
+        item->setData(Qt::AccessibleTextRole, QStringLiteral("Вариант %1").arg(v + 1));
     }
     list->setCurrentRow(m->Presets - 1);
 }

@@ -143,6 +143,7 @@ TForm1::TForm1(QWidget* mainWindow) : QDialog(mainWindow), m_main(qobject_cast<T
     ml->addLayout(lookRow);
     // Decoded once at the largest size; every look scales down from it.
     ImageEnMView1 = new TThumbnailGrid(BrowserThumbSize(3).width(), middle);
+    ImageEnMView1->setAccessibleName(QStringLiteral("Фотографии папки"));
     ImageEnMView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ImageEnMView1->setUniformItemSizes(true);
     ImageEnMView1->setStyleSheet(QString());

@@ -205,6 +205,12 @@ QVariant TThumbnailModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return m_captions ? QVariant(r.item.Caption) : QVariant();
+    case Qt::AccessibleTextRole: {
+        // What a screen reader says for the row: its caption on one line,
+        // or for a picture shown without one, the title of its file.
+        const QString caption = r.item.Caption.simplified();
+        return caption.isEmpty() ? QFileInfo(r.item.FileName).completeBaseName().simplified() : caption;
+    }
     case Qt::DecorationRole:
         return r.state == State::Ready ? r.pixmap : m_placeholder;
     case Qt::ToolTipRole: {

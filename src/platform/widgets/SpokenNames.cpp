@@ -78,12 +78,13 @@ bool IsSymbol(const QString& text)
 }
 
 // Whether Qt already speaks a name of the control's own: a button's text
-// that is a word (a button showing "+" says what its tool tip says).
+// that is a word (a button showing "+" or "..." says what its tool tip or
+// its caption says).
 bool HasOwnText(QWidget* w)
 {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         const QString text = Clean(b->text());
-        return !text.isEmpty() && !(IsSymbol(text) && !Clean(b->toolTip()).isEmpty());
+        return !text.isEmpty() && !IsSymbol(text);
     }
     return false;
 }
@@ -101,8 +102,14 @@ QLabel* LabelFor(QWidget* control)
 // caption of a check box or radio button standing beside another control.
 QString CaptionText(QObject* o)
 {
-    if (auto* label = qobject_cast<QLabel*>(o))
-        return label->isVisibleTo(label->window()) && label->pixmap().isNull() ? Clean(label->text()) : QString();
+    if (auto* label = qobject_cast<QLabel*>(o)) {
+        // A label showing a value ("100%") is no caption.
+        const QString text = Clean(label->text());
+        bool word = false;
+        for (QChar c : text)
+            word = word || c.isLetter();
+        return word && label->isVisibleTo(label->window()) && label->pixmap().isNull() ? text : QString();
+    }
     auto* box = qobject_cast<QAbstractButton*>(o);
     if (box && box->isCheckable() && !qobject_cast<QToolButton*>(o) && box->isVisibleTo(box->window()))
         return Clean(box->text());
@@ -157,28 +164,14 @@ QString KindName(QWidget* w)
         return QStringLiteral("Просмотр изображения");
     if (qobject_cast<QTreeView*>(w))
         return QStringLiteral("Папки");
+    // A tab bar is the list of a window's pages, not the page it shows.
+    if (qobject_cast<QTabBar*>(w))
+        return QStringLiteral("Страницы");
     if (w->inherits("TThumbnailGrid") || qobject_cast<QAbstractItemView*>(w))
         return QStringLiteral("Список");
     if (w->objectName() == QLatin1String("qt_toolbar_ext_button"))
         return QStringLiteral("Другие кнопки панели");
     return {};
-}
-
-QString KindWord(QWidget* w)
-{
-    if (!KindName(w).isEmpty())
-        return {};
-    if (qobject_cast<QAbstractSlider*>(w))
-        return QStringLiteral("ползунок");
-    if (qobject_cast<QAbstractSpinBox*>(w) || w->inherits("TsVqSpinEdit"))
-        return QStringLiteral("число");
-    if (qobject_cast<QComboBox*>(w))
-        return QStringLiteral("выбор");
-    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
-        return QStringLiteral("поле");
-    if (qobject_cast<QAbstractItemView*>(w))
-        return QStringLiteral("список");
-    return QStringLiteral("кнопка");
 }
 
 QString GroupTitle(QWidget* w)
@@ -204,6 +197,8 @@ QString Derive(QWidget* w)
                 return box + QStringLiteral(", меньше");
             return box + QStringLiteral(", стрелки");
         }
+    if (qobject_cast<QTabBar*>(w))
+        return KindName(w);
     QString tip = Clean(w->toolTip());
     if (tip.isEmpty())
         tip = Clean(w->property("hint").toString());  // the painted tool buttons show their hint in a panel
@@ -281,11 +276,92 @@ private:
     QComboBox* Box() const { return static_cast<QComboBox*>(widget()); }
 };
 
-QAccessibleInterface* ComboBoxFactory(const QString& className, QObject* object)
+const char* const kValueLabel = "qvSpokenValueLabel";
+
+// A slider says its position as its value, or, where its steps stand for
+// other values (the zoom's 26 steps), the value its label shows ("14%").
+// Every slider is made so: an interface is kept from the slider's first
+// change on, before its label may be known.
+class TLabelledSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit TLabelledSliderAccessible(QAbstractSlider* s) : QAccessibleWidget(s, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
+                                                : QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            if (auto* label = qobject_cast<QLabel*>(Slider()->property(kValueLabel).value<QObject*>()))
+                return Clean(label->text());
+        if (t == QAccessible::Value)
+            return QString::number(Slider()->value());
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return Slider()->value(); }
+    void setCurrentValue(const QVariant& value) override { Slider()->setValue(value.toInt()); }
+    QVariant maximumValue() const override { return Slider()->maximum(); }
+    QVariant minimumValue() const override { return Slider()->minimum(); }
+    QVariant minimumStepSize() const override { return Slider()->singleStep(); }
+
+private:
+    QAbstractSlider* Slider() const { return static_cast<QAbstractSlider*>(widget()); }
+};
+
+// A number box whose text cannot be typed (read-only, or a box stepped by
+// its arrows alone)...
+bool TextReadOnly(const QAbstractSpinBox* box)
+{
+    const auto* edit = box->findChild<QLineEdit*>();
+    return box->isReadOnly() || (edit && edit->isReadOnly());
+}
+
+// ...says it is read only; its number is its value.
+class TReadOnlySpinBoxAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit TReadOnlySpinBoxAccessible(QAbstractSpinBox* b) : QAccessibleWidget(b, QAccessible::SpinBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
+                                                : QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Value ? Box()->text() : QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = TextReadOnly(Box());
+        s.editable = !s.readOnly;
+        return s;
+    }
+    QVariant currentValue() const override { return Box()->property("value"); }
+    void setCurrentValue(const QVariant& value) override
+    {
+        if (!Box()->isReadOnly())
+            Box()->setProperty("value", value);
+    }
+    QVariant maximumValue() const override { return Box()->property("maximum"); }
+    QVariant minimumValue() const override { return Box()->property("minimum"); }
+    QVariant minimumStepSize() const override { return Box()->property("singleStep"); }
+
+private:
+    QAbstractSpinBox* Box() const { return static_cast<QAbstractSpinBox*>(widget()); }
+};
+
+QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object)
 {
     if (className == QLatin1String("QComboBox") && object && object->isWidgetType())
         if (auto* box = qobject_cast<QComboBox*>(object))
             return new TComboBoxAccessible(box);
+    if (auto* slider = qobject_cast<QAbstractSlider*>(object); slider && !qobject_cast<QScrollBar*>(object))
+        return new TLabelledSliderAccessible(slider);
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(object); box && TextReadOnly(box))
+        return new TReadOnlySpinBoxAccessible(box);
     return nullptr;
 }
 
@@ -320,6 +396,26 @@ protected:
 
 }  // namespace
 
+namespace {
+
+// An interface made for a control before it was whole (an event sent while
+// it was built) is a plain widget's; it is dropped so that the next query
+// makes the one above.
+template <class TWanted>
+void DropPlainInterface(QWidget* w)
+{
+    QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(w);
+    if (cached && !dynamic_cast<TWanted*>(cached))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+}
+
+}  // namespace
+
+void SpeakValueFrom(QAbstractSlider* slider, QLabel* label)
+{
+    slider->setProperty(kValueLabel, QVariant::fromValue<QObject*>(label));
+}
+
 QString CaptionOf(QWidget* control)
 {
     QWidget* caption = NearestCaption(control);
@@ -330,23 +426,29 @@ void NameControls(QWidget* window)
 {
     if (!window)
         return;
-    QList<QWidget*> controls;
     for (QWidget* w : window->findChildren<QWidget*>()) {
         // Hidden controls are named too: some show later without a show
         // event of their own reaching the application (a tool bar's
-        // extension button). Only those shown are told apart.
+        // extension button).
         if (w->window() != window || !IsNamedControl(w))
             continue;
-        if (w->isVisibleTo(window))
-            controls.append(w);
+        if (qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QScrollBar*>(w))
+            DropPlainInterface<TLabelledSliderAccessible>(w);
+        else if (auto* box = qobject_cast<QAbstractSpinBox*>(w); box && TextReadOnly(box))
+            DropPlainInterface<TReadOnlySpinBoxAccessible>(w);
         const bool given = w->property(kGiven).toBool();
         if (!given && !w->accessibleName().isEmpty())
             continue;
         if (HasOwnText(w)) {
-            // Spoken by its caption; a name given to tell it from another
-            // button of the same caption is made again below.
-            if (given)
-                w->setAccessibleName(QString());
+            // Spoken by its caption, as it reads on the screen: without the
+            // blanks that pad it and the line breaks that wrap it.
+            const QString raw = static_cast<QAbstractButton*>(w)->text().remove(QLatin1Char('&'));
+            const QString clean = Clean(raw);
+            const QString name = raw == clean ? QString() : clean;
+            if (name != w->accessibleName()) {
+                w->setAccessibleName(name);
+                w->setProperty(kGiven, !name.isEmpty());
+            }
             continue;
         }
         const QString name = Derive(w);
@@ -354,46 +456,6 @@ void NameControls(QWidget* window)
             w->setAccessibleName(name);
             w->setProperty(kGiven, true);
         }
-    }
-    // Names said twice within the window: those this file gave, and buttons
-    // whose same caption stands in two places, take the kind of control when
-    // the kinds differ, then the caption of their group, then the caption
-    // they stand by, then their order.
-    for (int pass = 0; pass < 4; ++pass) {
-        QHash<QString, QList<QWidget*>> byName;
-        for (QWidget* w : controls)
-            if (const QString s = Spoken(w); !s.isEmpty())
-                byName[s].append(w);
-        bool changed = false;
-        for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
-            const QList<QWidget*>& same = it.value();
-            if (same.size() < 2)
-                continue;
-            bool kindsDiffer = false;
-            for (QWidget* w : same)
-                kindsDiffer = kindsDiffer || KindWord(w) != KindWord(same.first());
-            int n = 0;
-            for (QWidget* w : same) {
-                ++n;
-                if (!w->property(kGiven).toBool() && !HasOwnText(w))
-                    continue;
-                QString suffix;
-                if (pass == 0)
-                    suffix = kindsDiffer ? KindWord(w) : QString();
-                else if (pass == 1)
-                    suffix = GroupTitle(w);
-                else if (pass == 2)
-                    suffix = CaptionOf(w);
-                else
-                    suffix = QString::number(n);
-                if (suffix.isEmpty() || it.key().contains(suffix))
-                    continue;
-                w->setAccessibleName(it.key() + QStringLiteral(", ") + suffix);
-                w->setProperty(kGiven, true);
-                changed = true;
-            }
-        }
-        (void)changed;
     }
 }
 
@@ -403,7 +465,7 @@ void InstallSpokenNames()
     if (namer || !qApp)
         return;
     namer = new TNamer(qApp);
-    QAccessible::installFactory(ComboBoxFactory);
+    QAccessible::installFactory(AccessibleFactory);
     qApp->installEventFilter(namer);
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/widgets/SpokenNames.h"
 #include "shell/controls/ZoomSteps.h"
 
 TZoomBar::TZoomBar(QWidget* parent) : QWidget(parent)
@@ -41,6 +42,9 @@ TZoomBar::TZoomBar(QWidget* parent) : QWidget(parent)
     ScaleUpButton->setObjectName(QStringLiteral("ScaleUpButton"));
     ScaleUpButton->setText(QStringLiteral("+"));
     ScaleUpButton->setToolTip(QStringLiteral("Увеличить масштаб фото"));
+    ScaleTrackBar->setAccessibleName(QStringLiteral("Масштаб"));
+    qv::SpeakValueFrom(ScaleTrackBar, ScaleLabel);
+    Scale100Button->setAccessibleName(QStringLiteral("Масштаб 100%"));
     l->addWidget(FitButton);
     l->addWidget(Scale100Button);
     l->addWidget(new QLabel(QStringLiteral("Масштаб:"), this));

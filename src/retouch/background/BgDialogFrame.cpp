@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/widgets/SpokenNames.h"
 #include "platform/win/RegistryRead.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/imagesuite/BitmapConversions.h"
@@ -139,6 +140,9 @@ TBgDialogFrame::TBgDialogFrame(QWidget* parent, const QString& formName, const Q
     ScaleTrackBar = new QSlider(Qt::Horizontal, zoom);
     ScaleTrackBar->setRange(1, ZoomStepCount);
     ScaleTrackBar->setValue(13);
+    ScaleTrackBar->setAccessibleName(QStringLiteral("Масштаб"));
+    qv::SpeakValueFrom(ScaleTrackBar, ScaleLabel);
+    Scale100Button->setAccessibleName(QStringLiteral("Масштаб 100%"));
     ScaleUpButton = new QToolButton(zoom);
     ScaleUpButton->setText(QStringLiteral("+"));
     ScaleUpButton->setToolTip(QStringLiteral("Увеличить масштаб фото"));

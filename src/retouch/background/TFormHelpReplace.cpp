@@ -13,6 +13,8 @@ TFormHelpReplace::TFormHelpReplace(QWidget* parent) : QDialog(parent, Qt::Dialog
 {
     setObjectName(QStringLiteral("FormHelpReplace"));
     setFixedSize(952, 511);
+    // Shown without a title bar; the title is what a screen reader says.
+    setWindowTitle(QStringLiteral("Замена фона"));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);

@@ -505,6 +505,9 @@ void TFormReplaceBg::HelpDailogReplace()
     if (!CanShowHelpDailogReplace())
         return;
     TFormHelpReplace tip(this);
+    // Placed where it is drawn (centred on this window) before it shows, so
+    // that what reports its place (a screen reader) says the same.
+    tip.move(frameGeometry().center() - tip.rect().center());
     if (HelpShowHook()) {
         tip.show();
         HelpShowHook()(tip);

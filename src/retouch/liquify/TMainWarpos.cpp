@@ -129,6 +129,7 @@ void TMainWarpos::BuildControls()
     SpeedButton3 = new QPushButton(QStringLiteral("ОК"), this);
     SpeedButton4 = new QPushButton(QStringLiteral("Отмена"), this);
     SpeedButton3->setAutoDefault(false);
+    SpeedButton3->setDefault(true);  // Enter accepts
     SpeedButton4->setAutoDefault(false);
     end->addWidget(SpeedButton3);
     end->addWidget(SpeedButton4);

@@ -158,6 +158,7 @@ void TBrushTools::BuildPanel()
     CloseStampInfoBtn = new QToolButton(StampInfoPanel);
     CloseStampInfoBtn->setObjectName(QStringLiteral("CloseStampInfoBtn"));
     CloseStampInfoBtn->setText(QStringLiteral("×"));
+    CloseStampInfoBtn->setAccessibleName(QStringLiteral("Закрыть"));
     CloseStampInfoBtn->setAutoRaise(true);
     CloseStampInfoBtn->setGeometry(0, 2, 18, 18);
     StampInfoPanel->installEventFilter(this);

@@ -1,11 +1,80 @@
 #include "shell/controls/ImageButton.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace {
+
+// A painted button is a button to a screen reader: it is pressed by the
+// press action, and one the owner latches (a tool of the tool panel) is a
+// toggle that says whether it is the one down.
+class TImageButtonAccessible : public QAccessibleWidget {
+public:
+    explicit TImageButtonAccessible(TImageButton* b) : QAccessibleWidget(b, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name)
+            return QAccessibleWidget::text(t);
+        if (!Button()->accessibleName().isEmpty())
+            return Button()->accessibleName();
+        if (const QString hint = Button()->property("hint").toString(); !hint.isEmpty())
+            return hint;
+        if (!Button()->toolTip().isEmpty())
+            return Button()->toolTip();
+        return Button()->Text().simplified();
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (Button()->property(TImageButton::kLatches).toBool()) {
+            s.checkable = true;
+            s.checked = Button()->Down();
+        }
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction()) {
+            if (Button()->isEnabled())
+                Button()->Click();
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
+    }
+
+private:
+    TImageButton* Button() const { return static_cast<TImageButton*>(widget()); }
+};
+
+QAccessibleInterface* ImageButtonFactory(const QString&, QObject* object)
+{
+    if (auto* b = qobject_cast<TImageButton*>(object))
+        return new TImageButtonAccessible(b);
+    return nullptr;
+}
+
+}  // namespace
+
 TImageButton::TImageButton(QWidget* parent) : QWidget(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(ImageButtonFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
+    // An interface made while the widget was being built (an event sent
+    // from the base) is a plain widget's: it makes way for the button's.
+    QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(this);
+    if (cached && !dynamic_cast<TImageButtonAccessible*>(cached))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
     resize(32, 32);
     setMouseTracking(true);
 }
@@ -57,6 +126,12 @@ void TImageButton::SetDown(bool value)
         return;
     FDown = value;
     update();
+    if (property(kLatches).toBool()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TImageButton::Click()

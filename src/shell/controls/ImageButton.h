@@ -20,6 +20,10 @@ class TImageButton : public QWidget {
 public:
     explicit TImageButton(QWidget* parent = nullptr);
 
+    // A property an owner that latches Down sets (true): the button is then
+    // a toggle to a screen reader, checked while down.
+    static constexpr const char* kLatches = "qvLatches";
+
     TAlignImages AlignImages() const { return FAlignImages; }
     void SetAlignImages(TAlignImages value);
     QString Text() const { return FText; }

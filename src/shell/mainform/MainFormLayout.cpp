@@ -20,6 +20,7 @@
 
 #include <algorithm>
 
+#include "platform/widgets/SpokenNames.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/Globals.h"
 #include "shell/controls/ImageButton.h"
@@ -130,6 +131,7 @@ void TMainForm::BuildWindow()
         b->setObjectName(QString::fromLatin1(t.name));
         b->setToolTip(QString());
         b->setProperty("hint", QString::fromUtf8(t.hint));
+        b->setProperty(TImageButton::kLatches, true);
         b->setCursor(Qt::PointingHandCursor);
         b->setFocusPolicy(Qt::TabFocus);
         // Tools without a command stay disabled until their subsystem binds them.
@@ -253,6 +255,9 @@ void TMainForm::BuildPhotoBar()
     ScaleTrackBar->SetMin(1);
     ScaleTrackBar->SetMax(26);
     ScaleTrackBar->SetPosition(13);
+    ScaleTrackBar->setAccessibleName(QStringLiteral("Масштаб"));
+    qv::SpeakValueFrom(ScaleTrackBar, ScaleLabel);
+    Scale100Button->setAccessibleName(QStringLiteral("Масштаб 100%"));
     pnlImage->hide();
 }
 

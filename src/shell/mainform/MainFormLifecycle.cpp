@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "platform/widgets/DialogKeys.h"
 #include "platform/widgets/SpokenNames.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
@@ -49,6 +50,7 @@ TMainForm::TMainForm(const QString& commandLineFile, QWidget* parent)
 {
     MainForm = this;
     qv::InstallSpokenNames();
+    qv::InstallDialogKeys();
     setWindowTitle(ProgramDisplayName);
     resize(1024, 700);
     BuildWindow();

@@ -3,12 +3,15 @@
 // command is bound to them.
 #include <QAction>
 #include <QFontMetrics>
+#include <QHash>
 #include <QMenuBar>
 #include <QSet>
 #include <QToolBar>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "platform/widgets/TwoLineCaption.h"
@@ -176,6 +179,37 @@ const ToolEntry kToolBar[] = {
 };
 // clang-format on
 
+// A screen reader lists a menu's items whether they are shown or not: a
+// hidden item is kept out of its menu, and takes its place again (in the
+// menu's order) when it is shown.
+void KeepHiddenItemsOut(QWidget* menu)
+{
+    auto order = std::make_shared<QHash<QAction*, int>>();
+    const QList<QAction*> actions = menu->actions();
+    for (int i = 0; i < actions.size(); ++i)
+        order->insert(actions[i], i);
+    for (QAction* a : actions) {
+        auto place = [menu, a, order] {
+            const bool in = menu->actions().contains(a);
+            if (a->isVisible() == in)
+                return;
+            if (!a->isVisible()) {
+                menu->removeAction(a);
+                return;
+            }
+            QAction* before = nullptr;
+            for (QAction* o : menu->actions())
+                if (order->value(o, -1) > order->value(a)) {
+                    before = o;
+                    break;
+                }
+            menu->insertAction(before, a);
+        };
+        QObject::connect(a, &QAction::visibleChanged, menu, place);
+        place();
+    }
+}
+
 }  // namespace
 
 void TMainForm::BuildMenus()
@@ -249,6 +283,9 @@ void TMainForm::BuildMenus()
         waiting.remove((*it)->name);
         pending.erase(it);
     }
+    KeepHiddenItemsOut(menuBar());
+    for (QMenu* menu : std::as_const(m_menus))
+        KeepHiddenItemsOut(menu);
 }
 
 void TMainForm::BuildToolBar()
@@ -277,7 +314,7 @@ void TMainForm::BuildToolBar()
             if (action->iconText() != shown)
                 action->setIconText(shown);
             if (QWidget* button = CoolBar2->widgetForAction(action))
-                button->setAccessibleName(action->text());
+                button->setAccessibleName(QString(action->text()).remove(QLatin1Char('&')).simplified());
         };
         connect(action, &QAction::changed, CoolBar2, layOut);
         layOut();

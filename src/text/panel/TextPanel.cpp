@@ -123,6 +123,14 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override
     {
+        // The box takes Tab as a blank; Ctrl+Tab and Ctrl+Shift+Tab leave it,
+        // as from any text box that takes Tab.
+        const bool tabKey = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+        if (tabKey && (e->modifiers() & Qt::ControlModifier) && !(e->modifiers() & Qt::AltModifier)) {
+            // The text box's own step refuses while it is editable.
+            QWidget::focusNextPrevChild(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
+            return;
+        }
         if (e->key() == Qt::Key_Tab && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             insertPlainText(QStringLiteral(" "));
             return;
@@ -361,6 +369,11 @@ void TTextPanel::BuildPanel()
     auto* row = new QHBoxLayout;
     BoldButton = SpeedButton("BoldButton", QStringLiteral("Ж"), mainBox);
     ItBut = SpeedButton("ItBut", QStringLiteral("К"), mainBox);
+    // The letters are the styles' pictures; the names say them in words.
+    BoldButton->setToolTip(QStringLiteral("Жирный"));
+    BoldButton->setAccessibleName(QStringLiteral("Жирный"));
+    ItBut->setToolTip(QStringLiteral("Курсив"));
+    ItBut->setAccessibleName(QStringLiteral("Курсив"));
     ToolButton3 = SpeedButton("ToolButton3", QString(), mainBox);
     ToolButton7 = SpeedButton("ToolButton7", QString(), mainBox);
     ToolButton11 = SpeedButton("ToolButton11", QString(), mainBox);

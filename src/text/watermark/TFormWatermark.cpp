@@ -431,6 +431,11 @@ void TFormWatermark::BuildTextPage()
     ItBut->setObjectName(QStringLiteral("ItBut"));
     ItBut->setText(QStringLiteral("К"));
     ItBut->setCheckable(true);
+    // The letters are the styles' pictures; the names say them in words.
+    BoldButton->setToolTip(QStringLiteral("Жирный"));
+    BoldButton->setAccessibleName(QStringLiteral("Жирный"));
+    ItBut->setToolTip(QStringLiteral("Курсив"));
+    ItBut->setAccessibleName(QStringLiteral("Курсив"));
     g->addWidget(FoSize, row, 0);
     g->addWidget(BoldButton, row, 1);
     g->addWidget(ItBut, row++, 2);

@@ -23,6 +23,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/widgets/SpokenNames.h"
 #include "compositions/decor/DecorFiles.h"
 #include "compositions/montage/mask/MontageMask.h"
 #include "platform/dialogs/Dialogs.h"
@@ -130,8 +131,12 @@ void TFormMontageMask::BuildControls()
     ScaleTrackBar->setObjectName(QStringLiteral("ScaleTrackBar"));
     ScaleTrackBar->setRange(1, 800);
     ScaleTrackBar->setValue(100);
+    ScaleTrackBar->setAccessibleName(QStringLiteral("Масштаб"));
+    Scale100Button->setAccessibleName(QStringLiteral("Масштаб 100%"));
+    ScaleDownButton->setAccessibleName(QStringLiteral("Уменьшить масштаб"));
     zoom->addWidget(ScaleTrackBar, 1);
     tool(ScaleUpButton, "ScaleUpButton", "+");
+    ScaleUpButton->setAccessibleName(QStringLiteral("Увеличить масштаб"));
     ScaleEdit = new QLineEdit(QStringLiteral("100%"), ZoomPanel);
     ScaleEdit->setObjectName(QStringLiteral("ScaleEdit"));
     ScaleEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*%?")), ScaleEdit));

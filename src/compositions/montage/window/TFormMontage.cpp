@@ -218,7 +218,6 @@ void TFormMontage::BuildControls()
     ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
     ButtonApply = new QPushButton(QStringLiteral("Применить"), this);
     ButtonApply->setObjectName(QStringLiteral("ButtonApply"));
-    ButtonApply->setDefault(true);
     ButtonCancel = new QPushButton(QStringLiteral("Отмена"), this);
     ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
     bottom->addWidget(ButtonSave);
@@ -443,6 +442,10 @@ void TFormMontage::BuildControls()
     connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(VideoLessonBnt, &QPushButton::clicked, this, [this] { VideoLessonBntClick(); });
+    // The window has no default button: Enter applies nothing (a dialog
+    // would otherwise make its first button the default when it shows).
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
 }
 
 // ---- Registry ----------------------------------------------------------------------
@@ -782,8 +785,10 @@ void TFormMontage::RefreshControls()
     const int count = m_model->Canvas.LayersCount();
     const int cur = CurrentLayer();
     // One list item per layer, topmost first.
-    while (LBlLayersList->count() < count)
-        LBlLayersList->addItem(QStringLiteral("layer_number_") + QString::number(LBlLayersList->count()));
+    while (LBlLayersList->count() < count) {
+        auto* row = new QListWidgetItem(LBlLayersList);
+        row->setData(Qt::AccessibleTextRole, QStringLiteral("Слой %1").arg(LBlLayersList->count()));
+    }
     while (LBlLayersList->count() > count)
         delete LBlLayersList->takeItem(LBlLayersList->count() - 1);
     for (QAction* a : {BringItem1, IndexUpItem1})

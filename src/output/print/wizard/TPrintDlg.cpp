@@ -205,6 +205,7 @@ TPrintDlg::TPrintDlg(const QString& programDir, QWidget* parent, std::shared_ptr
     info->addStretch(1);
     InfoCloseBtn = new QToolButton(StampInfoPanel);
     InfoCloseBtn->setText(QStringLiteral("✕"));
+    InfoCloseBtn->setAccessibleName(QStringLiteral("Закрыть"));
     InfoCloseBtn->setAutoRaise(true);
     info->addWidget(InfoCloseBtn);  // stays at the bar's right end
 

@@ -1,0 +1,246 @@
+// The side panels with the keyboard alone: Tab and Shift+Tab reach every
+// control a panel shows, each where it is seen (never a hidden control), and
+// Esc closes the panel as its "Отмена" does. The text box of the text panel
+// takes Tab as a blank; Ctrl+Tab and Ctrl+Shift+Tab leave it.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QButtonGroup>
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/gr32/TImgView32.h"
+#include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
+#include "text/panel/TextPanel.h"
+#include "windows/OpenPicture.h"
+
+namespace {
+
+class PanelKeyboardTest : public qvtest::MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        MainFormFixture::SetUp();
+        // The text tool opens straight on its panel (the style gallery
+        // before it has tests of its own).
+        if (TTextPanel* text = TTextPanel::Of(form.get()))
+            text->StyleGallery = nullptr;
+        qvtest::OpenGradientPicture(*form, dir);
+        ASSERT_TRUE(qvtest::Activate(form.get()));
+    }
+    // The side panel a menu item opens, once it shows.
+    QWidget* OpenPanel(const char* command, const char* panel)
+    {
+        qvtest::ClickMenuItem(*form, QString::fromLatin1(command));
+        QWidget* p = form->findChild<QWidget*>(QString::fromLatin1(panel));
+        if (!p || !QTest::qWaitFor([p] { return p->isVisible(); }, qvtest::kWindowWaitMs))
+            return nullptr;
+        qvtest::Settle(200);
+        return p;
+    }
+    QTemporaryDir dir;
+};
+
+// A box's inner field stands for its box.
+QWidget* Control(QWidget* w)
+{
+    QWidget* parent = w ? w->parentWidget() : nullptr;
+    if (parent && (qobject_cast<QAbstractSpinBox*>(parent) || qobject_cast<QComboBox*>(parent)))
+        return parent;
+    return w;
+}
+
+// Tab enters a group of buttons of which one is chosen at that one; the
+// arrows move within it. What Tab is to reach of a button there is its group.
+const QObject* Stop(QWidget* w)
+{
+    auto* b = qobject_cast<QAbstractButton*>(w);
+    if (b && b->group() && b->group()->exclusive())
+        return b->group();
+    if (b && b->autoExclusive() && (b->isCheckable()))
+        return b->parentWidget();
+    return w;
+}
+
+// The controls a user sees in the panel and Tab is to reach.
+QSet<QWidget*> Stops(QWidget* panel)
+{
+    QSet<QWidget*> out;
+    for (QWidget* w : panel->findChildren<QWidget*>())
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
+            Control(w) == w && w->width() > 0 && w->height() > 0)
+            out.insert(w);
+    return out;
+}
+
+struct TPanelCase {
+    const char* name;
+    const char* command;
+    const char* panel;
+};
+
+class PanelTabWalk : public PanelKeyboardTest, public ::testing::WithParamInterface<TPanelCase> {};
+
+// Forward and backward, every control of the open panel takes the focus, and
+// whatever has the focus is shown; the text box is left with Ctrl+Tab.
+TEST_P(PanelTabWalk, TabReachesEveryShownControlBothWays)
+{
+    const TPanelCase& c = GetParam();
+    QWidget* panel = OpenPanel(c.command, c.panel);
+    ASSERT_TRUE(panel) << c.name << " did not open";
+    const QSet<QWidget*> stops = Stops(panel);
+    ASSERT_GE(stops.size(), 3) << c.name;
+    for (bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+        form->ImgView->setFocus(Qt::OtherFocusReason);
+        QSet<const QObject*> reached, all;
+        for (QWidget* w : stops)
+            all.insert(Stop(w));
+        QStringList unseen;
+        for (int i = 0; i < 400 && reached.size() < all.size(); ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            const bool textBox = qobject_cast<QPlainTextEdit*>(focus) != nullptr;
+            Qt::KeyboardModifiers m = forward ? Qt::NoModifier : Qt::ShiftModifier;
+            if (textBox)
+                m |= Qt::ControlModifier;
+            qvtest::PressKey(form.get(), forward ? Qt::Key_Tab : Qt::Key_Backtab, m);
+            focus = Control(QApplication::focusWidget());
+            ASSERT_TRUE(focus);
+            ASSERT_EQ(focus->window(), form.get());
+            if (!panel->isAncestorOf(focus))
+                continue;
+            if (!focus->isVisible() || focus->width() == 0 || focus->height() == 0)
+                unseen << QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char('#') + focus->objectName();
+            reached.insert(Stop(focus));
+        }
+        EXPECT_TRUE(unseen.isEmpty()) << c.name << ": focus on unseen " << unseen.join(QLatin1Char(' ')).toStdString();
+        QStringList missed;
+        for (QWidget* w : stops)
+            if (!reached.contains(Stop(w)))
+                missed << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('#') + w->objectName();
+        EXPECT_TRUE(missed.isEmpty()) << c.name << ": never reached " << missed.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SidePanels, PanelTabWalk,
+                         ::testing::Values(TPanelCase{"BrightnessContrast", "N73", "EditPanel"},
+                                           TPanelCase{"ColourBalance", "N85", "EditPanel"},
+                                           TPanelCase{"Rotation", "N96", "EditPanel"},
+                                           TPanelCase{"Crop", "N87", "EditPanel"},
+                                           TPanelCase{"Text", "N76", "TextPanel"}),
+                         [](const ::testing::TestParamInfo<TPanelCase>& i) { return std::string(i.param.name); });
+
+// Esc closes the crop panel and the adjustment panels, leaving the photo
+// as it was.
+TEST_F(PanelKeyboardTest, EscClosesTheCropAndAdjustmentPanels)
+{
+    for (const char* command : {"N87", "N73"}) {
+        SCOPED_TRACE(command);
+        QWidget* panel = OpenPanel(command, "EditPanel");
+        ASSERT_TRUE(panel);
+        const TBitmap32 before = form->ImgView->Bitmap();
+        form->ImgView->setFocus(Qt::OtherFocusReason);
+        qvtest::PressKey(form.get(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([panel] { return !panel->isVisible(); }, qvtest::kWindowWaitMs));
+        EXPECT_FALSE(form->BlockProcess());
+        EXPECT_EQ(form->ImgView->Bitmap(), before);
+    }
+}
+
+// In the text box Tab types a blank, never a tab character, and the focus
+// stays; Ctrl+Tab moves it on.
+TEST_F(PanelKeyboardTest, TheTextBoxTakesTabAsABlankAndCtrlTabLeavesIt)
+{
+    QWidget* panel = OpenPanel("N76", "TextPanel");
+    ASSERT_TRUE(panel);
+    auto* box = panel->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(box && box->isVisible());
+    box->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([box] { return box->hasFocus(); }, 5000));
+    box->moveCursor(QTextCursor::End);
+    const QString before = box->toPlainText();
+    qvtest::PressKey(box, Qt::Key_Tab);
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_EQ(box->toPlainText(), before + QLatin1Char(' '));
+    qvtest::PressKey(box, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_FALSE(box->hasFocus());
+    EXPECT_TRUE(panel->isAncestorOf(QApplication::focusWidget()));
+    box->setFocus(Qt::OtherFocusReason);
+    qvtest::PressKey(box, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(box->hasFocus());
+    EXPECT_FALSE(box->toPlainText().contains(QLatin1Char('\t')));
+}
+
+}  // namespace
+
+namespace {
+
+bool IsNumberBox(QWidget* w)
+{
+    auto* spin = qobject_cast<QAbstractSpinBox*>(w);
+    return (spin && !spin->isReadOnly()) || w->inherits("TsBaseSpinEdit");
+}
+
+struct TEnterCase {
+    const char* name;
+    const char* command;
+};
+
+class DialogEnter : public PanelKeyboardTest, public ::testing::WithParamInterface<TEnterCase> {};
+
+// One rule for Enter in every dialog: in a number box it takes the number
+// and the dialog stays; on any other control it presses the default button,
+// which applies the dialog as one step.
+TEST_P(DialogEnter, EnterInANumberBoxStaysElsewhereItApplies)
+{
+    const TEnterCase& c = GetParam();
+    const int steps = form->HList->count();
+    bool stayed = true, closed = false;
+    const bool opened = qvtest::WithNextWindow(
+        [&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(c.command)); },
+        [&](QWidget& w) {
+            QPointer<QWidget> window(&w);
+            for (QWidget* box : w.findChildren<QWidget*>()) {
+                if (!box->isVisible() || !box->isEnabled() || !IsNumberBox(box))
+                    continue;
+                box->setFocus(Qt::TabFocusReason);
+                qvtest::PressKey(box, Qt::Key_Return);
+                qvtest::Settle(100);
+                stayed = stayed && window && window->isVisible();
+                if (!stayed)
+                    return;
+            }
+            // The first shown control that is neither a button nor a box.
+            QWidget* other = nullptr;
+            for (QWidget* x : w.findChildren<QWidget*>())
+                if (!other && x->isVisible() && x->isEnabled() && (x->focusPolicy() & Qt::TabFocus) &&
+                    !x->inherits("QAbstractButton") && !IsNumberBox(x) && !IsNumberBox(x->parentWidget()) &&
+                    !x->inherits("QLineEdit"))
+                    other = x;
+            ASSERT_TRUE(other) << c.name;
+            other->setFocus(Qt::TabFocusReason);
+            qvtest::PressKey(other, Qt::Key_Return);
+            closed = QTest::qWaitFor([window] { return !window || !window->isVisible(); }, qvtest::kWindowWaitMs);
+        });
+    ASSERT_TRUE(opened) << c.name;
+    EXPECT_TRUE(stayed) << c.name << ": Enter in a number box closed the window";
+    ASSERT_TRUE(closed) << c.name << ": Enter did not press the default button";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->HList->count() == steps + 1; }, qvtest::kWindowWaitMs))
+        << c.name << ": no step was made";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, DialogEnter,
+                         ::testing::Values(TEnterCase{"Levels", "N140"}, TEnterCase{"Curves", "N141"},
+                                           TEnterCase{"Lighting", "N215"}, TEnterCase{"Colorize", "N151"},
+                                           TEnterCase{"Liquify", "N143"}),
+                         [](const ::testing::TestParamInfo<TEnterCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
