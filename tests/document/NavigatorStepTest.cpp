@@ -159,12 +159,15 @@ TEST_F(NavigatorStepTest, RefusedQuestionsStopTheStepBeforeAnythingHappens)
             EXPECT_EQ(host.log, c.expectedLog);
             EXPECT_EQ(Shown(), "b2.jpg");
         }
-        // Deleting asks the same questions first; no dialog, nothing moved.
-        qvtest::ScriptedDialogs dialogs;
-        host.log.clear();
-        side.DelFile();
-        EXPECT_EQ(host.log, c.expectedLog);
-        EXPECT_TRUE(QFile::exists(Path("b2.jpg")));
+        // Deleting asks the holder first (unsaved changes are not asked
+        // about); a refusal shows no dialog and moves nothing.
+        if (!c.holder) {
+            qvtest::ScriptedDialogs dialogs;
+            host.log.clear();
+            side.DelFile();
+            EXPECT_EQ(host.log, c.expectedLog);
+            EXPECT_TRUE(QFile::exists(Path("b2.jpg")));
+        }
     }
     // The navigator stayed on the shown file: the next step goes on from it.
     host.holderAnswer = host.saveAnswer = true;

@@ -279,12 +279,12 @@ TEST(EffectChain, AnEntryOfNoKnownCategoryRunsOnlyItsAreaStep)
     TEffectControls controls;
     TEffectChain mixed, alone;
     QString error;
-    ASSERT_TRUE(ReadEffectChainParams(Pieces("3/|\\" + unknown + colour), controls, mixed, &error))
+    ASSERT_TRUE(ReadEffectChainParams(Pieces(QStringLiteral("3/|\\") + unknown + colour), controls, mixed, &error))
         << error.toStdString();
     ASSERT_EQ(mixed.efnum(), 3);
     EXPECT_EQ(mixed.Entries[0].Record.cat, 9);
     EXPECT_TRUE(mixed.Entries[0].Params.empty());
-    ASSERT_TRUE(ReadEffectChainParams(Pieces("2/|\\" + colour), controls, alone, &error));
+    ASSERT_TRUE(ReadEffectChainParams(Pieces(QStringLiteral("2/|\\") + colour), controls, alone, &error));
 
     const TBitmap32 photo = Photo(60, 40);
     TBitmap32 a = photo, b = photo;

@@ -163,7 +163,7 @@ TEST_F(FrameTest, PhotoBarIsCompactBelow719Pixels)
         int width;
         const char* caption;
         int del, right, fitMargin, trackLeft;
-    } cases[] = {{718, "Удалить", 106, 296, 2, 2}, {719, "Удалить фото", 141, 310, 3, 4}, {560, "Удалить", 106, 296, 2, 2}};
+    } cases[] = {{718, "Удалить", 106, 296, 2, 2}, {719, "Удалить фото", 141, 310, 3, 4}, {650, "Удалить", 106, 296, 2, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         form->pnlImage->resize(c.width, 42);

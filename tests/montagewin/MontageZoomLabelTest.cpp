@@ -101,7 +101,7 @@ TEST_F(MontageZoomLabel, EveryZoomBarGivesThePhotosScaleOnTheScreen)
     };
     const auto bg = [](QWidget& w) -> std::pair<QLabel*, QWidget*> {
         auto* d = dynamic_cast<TBgDialogFrame*>(&w);
-        return d ? std::pair<QLabel*, QWidget*>{d->ScaleLabel, d->Imaga->viewport()} : std::pair<QLabel*, QWidget*>{};
+        return d ? std::pair<QLabel*, QWidget*>{d->ScaleLabel, d->Imaga} : std::pair<QLabel*, QWidget*>{};
     };
     const Case cases[] = {
         {"BlurBackgroundMI", bg},

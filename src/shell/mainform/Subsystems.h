@@ -40,8 +40,8 @@ public:
         QString name;  // what BindCommand reaches it by ("VignetteMI")
         QString parent;
         QString caption;
-        QString after = {};     // none: the end of the parent menu
-        QString shortcut = {};  // none
+        QString after;
+        QString shortcut;
         bool menu = false;
     };
     void AddMenuItem(const TMenuItem& item);
