@@ -213,8 +213,9 @@ TEST_F(FrameTest, NoPhotoBarControlCoversAnotherAtAnyWidth)
         for (QWidget* w : {static_cast<QWidget*>(form->DelCurrentPhotoBtn), static_cast<QWidget*>(form->OpenPrevPhotoBtn),
                            static_cast<QWidget*>(form->OpenNextPhotoBtn)})
             EXPECT_TRUE(w->isVisibleTo(form->pnlImage)) << w->objectName().toStdString();
-        if (width >= 719)
+        if (width >= 719) {
             EXPECT_TRUE(form->ScaleTrackBar->isVisibleTo(form->pnlImage));
+        }
     }
 }
 
