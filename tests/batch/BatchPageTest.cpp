@@ -279,6 +279,38 @@ TEST_F(BatchPageTest, SavedListsGoThroughTheNameDialogAndComeBackThroughTheListW
     EXPECT_EQ(dialogs.Pending(), 0u);
 }
 
+// On a narrow page the list buttons turn into pictures of opening and
+// saving, never into a bare arrow; their captions stay their tool tips and
+// spoken names.
+TEST_F(BatchPageTest, NarrowListButtonsShowPicturesNotGlyphs)
+{
+    OnBatchPage([&] {
+        const struct {
+            int width;
+            bool loadCaption, saveCaption;
+        } cases[] = {{700, true, true}, {600, true, false}, {500, false, false}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.width);
+            page->ToolPanel->resize(c.width, page->ToolPanel->height());
+            const struct {
+                QToolButton* button;
+                bool caption;
+                const char* text;
+            } buttons[] = {{page->LoadPockSB, c.loadCaption, "Загрузить пакет"},
+                           {page->SavePockSB, c.saveCaption, "Сохранить пакет"}};
+            for (const auto& b : buttons) {
+                EXPECT_EQ(b.button->text(), QString::fromUtf8(b.text));
+                EXPECT_EQ(b.button->toolTip(), QString::fromUtf8(b.text));
+                EXPECT_EQ(b.button->toolButtonStyle(), b.caption ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+                if (!b.caption) {
+                    EXPECT_FALSE(b.button->icon().isNull());
+                    EXPECT_EQ(b.button->width(), 40);
+                }
+            }
+        }
+    });
+}
+
 TEST_F(BatchPageTest, TwentyPhotosWithAMacroMatchTheSameWorkByHand)
 {
     QStringList photos;

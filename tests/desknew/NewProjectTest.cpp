@@ -215,9 +215,17 @@ TEST_F(NewProjectCommand, A4LandscapeGivesAWhitePictureWithOneHistoryPoint)
     for (QPoint p : {QPoint(0, 0), QPoint(3507, 2479), QPoint(1754, 1240)})
         EXPECT_EQ(pic.Pixel(p.x(), p.y()), 0xFFFFFFFFu);
     EXPECT_EQ(form->HList->count(), 1);
-    EXPECT_TRUE(ImageModified);
+    EXPECT_FALSE(ImageModified);
     EXPECT_TRUE(form->CurrentFileName.isEmpty());
     EXPECT_EQ(form->StatusPanels[0]->text(), QStringLiteral("Новый проект"));
+
+    // "Открыть" goes straight to the file chooser: the blank page has nothing
+    // to save.
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Cancel();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].kind, TDialogRequest::OpenFile);
 }
 
 TEST_F(NewProjectCommand, CancelOrARefusedQuestionKeepsThePicture)

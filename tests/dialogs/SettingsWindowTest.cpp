@@ -166,14 +166,25 @@ TEST_F(SettingsWindowTest, SaveAsFollowsTheStoredChoiceOnly)
 
 TEST(SettingsWindow, ActivationAndStoreRules)
 {
+    // A mode that is none of the three ("7" in a hand-edited settings file)
+    // ticks no choice in a new window, and leaves a shown window's as they were.
+    for (const char* mode : {"7", "x", ""}) {
+        SCOPED_TRACE(mode);
+        TSetta fresh;
+        fresh.FormActivate(QString::fromLatin1(mode), {});
+        EXPECT_FALSE(fresh.chAs->isChecked() || fresh.chNow->isChecked() || fresh.chReq->isChecked());
+        QString stored = QString::fromLatin1(mode);
+        QStringList lines;
+        fresh.Store(stored, lines);
+        EXPECT_EQ(stored, QString::fromLatin1(mode));
+    }
     TSetta s;
     struct Case {
         const char* mode;
         QRadioButton* TSetta::*ticked;
     };
-    // "7" or garbage: the copy mode, which is what the save does for them.
     const Case cases[] = {{"0", &TSetta::chAs}, {"1", &TSetta::chNow}, {"2", &TSetta::chReq},
-                          {"7", &TSetta::chAs}, {"x", &TSetta::chAs},  {"", &TSetta::chAs}};
+                          {"7", &TSetta::chReq}, {"x", &TSetta::chReq}, {"", &TSetta::chReq}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         s.chReq->setChecked(true);

@@ -47,7 +47,7 @@ TEST_F(SmallDialogsTest, TheFormsOfTheRunAreTheRealOnes)
     }
     EXPECT_EQ(WaitForm(), ApplicationForm(QStringLiteral("TWaitForm")));
     EXPECT_FALSE(WaitForm()->Picture->pixmap().isNull());  // the generated picture
-    EXPECT_EQ(WaitForm()->size(), QSize(291, 67));
+    EXPECT_EQ(WaitForm()->size(), QSize(360, 67));
 }
 
 TEST_F(SmallDialogsTest, WaitNoticeShowsDuringTheWorkAndHidesAfterEvenOnFailure)

@@ -21,6 +21,7 @@ public:
     TOtherMainFormNavigator* side = nullptr;
     bool holderAnswer = true;
     bool saveAnswer = true;
+    bool modified = false;
     QString unreadable;  // a file the open road refuses
     QString shown;
     QStringList log;
@@ -38,6 +39,7 @@ public:
         log << "save";
         return saveAnswer;
     }
+    bool HasUnsavedChanges() const override { return modified; }
     void OpenNewFile(const QString& fileName) override
     {
         log << "open " + QFileInfo(fileName).fileName();
@@ -157,12 +159,15 @@ TEST_F(NavigatorStepTest, RefusedQuestionsStopTheStepBeforeAnythingHappens)
             EXPECT_EQ(host.log, c.expectedLog);
             EXPECT_EQ(Shown(), "b2.jpg");
         }
-        // Deleting asks the same questions first; no dialog, nothing moved.
-        qvtest::ScriptedDialogs dialogs;
-        host.log.clear();
-        side.DelFile();
-        EXPECT_EQ(host.log, c.expectedLog);
-        EXPECT_TRUE(QFile::exists(Path("b2.jpg")));
+        // Deleting asks the holder first (unsaved changes are not asked
+        // about); a refusal shows no dialog and moves nothing.
+        if (!c.holder) {
+            qvtest::ScriptedDialogs dialogs;
+            host.log.clear();
+            side.DelFile();
+            EXPECT_EQ(host.log, c.expectedLog);
+            EXPECT_TRUE(QFile::exists(Path("b2.jpg")));
+        }
     }
     // The navigator stayed on the shown file: the next step goes on from it.
     host.holderAnswer = host.saveAnswer = true;
@@ -185,7 +190,7 @@ TEST_F(NavigatorStepTest, DeleteMovesTheFileToTrashAndOpensTheNextOne)
     EXPECT_EQ(dialogs.Seen().back().text, NavigatorDeleteQuestion());
     EXPECT_FALSE(QFile::exists(Path("b2.jpg")));
     EXPECT_TRUE(QFile::exists(TrashFiles() + "/b2.jpg"));
-    EXPECT_EQ(host.log, (QStringList{"holder", "save", "open b10.jpg"}));
+    EXPECT_EQ(host.log, (QStringList{"holder", "open b10.jpg"}));
     EXPECT_TRUE(TrackingAPI().Messages().join('\n').contains("Удалить фото"));
 
     // The last of the folder: the first one follows.
@@ -200,10 +205,27 @@ TEST_F(NavigatorStepTest, DeleteMovesTheFileToTrashAndOpensTheNextOne)
     side.DelFile();
     EXPECT_FALSE(QFile::exists(Path("B_1.png")));
     EXPECT_EQ(Shown(), "B_1.png");
-    EXPECT_EQ(host.log, (QStringList{"holder", "save"}));
+    EXPECT_EQ(host.log, (QStringList{"holder"}));
     EXPECT_FALSE(host.canStep);
     EXPECT_FALSE(host.canDelete);
     EXPECT_EQ(dialogs.Pending(), 0u);
+}
+
+// Unsaved changes are not asked about: the file goes to the trash, the
+// edited picture stays in the view and only the delete button goes off.
+TEST_F(NavigatorStepTest, DeletingAnEditedPhotoKeepsThePictureInTheView)
+{
+    host.modified = true;
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDYES);
+    side.DelCurrentPhotoBtnClick();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.LastText(), NavigatorDeleteQuestion());
+    EXPECT_FALSE(QFile::exists(Path("b2.jpg")));
+    EXPECT_EQ(Shown(), "b2.jpg");
+    EXPECT_EQ(host.log, (QStringList{"holder"}));
+    EXPECT_FALSE(host.canDelete);
+    EXPECT_TRUE(host.canStep);  // two photos are left to step to
 }
 
 TEST_F(NavigatorStepTest, TrashFailureKeepsTheFileOpenAndSaysSo)

@@ -228,7 +228,6 @@ TEST(EffectChain, DamagedStepsAreRefused)
         {"count above 50", QStringLiteral("52/|\\") + one.repeated(51)},
         {"negative count", QStringLiteral("-1/|\\")},
         {"count beyond the pieces", QStringLiteral("3/|\\") + one},
-        {"category outside", QStringLiteral("2/|\\7/|\\0/|\\0/|\\0/|\\False/|\\0/|\\0/|\\0/|\\0/|\\0/|\\")},
         {"mode outside", QStringLiteral("2/|\\2/|\\3/|\\0/|\\0/|\\False/|\\0/|\\0/|\\0/|\\0/|\\0/|\\")},
         {"preset outside", QStringLiteral("2/|\\0/|\\0/|\\14/|\\0/|\\False/|\\0/|\\0/|\\0/|\\0/|\\0/|\\")},
         {"area outside", QStringLiteral("2/|\\0/|\\0/|\\1/|\\7/|\\False/|\\0/|\\0/|\\0/|\\0/|\\0/|\\")},
@@ -267,6 +266,32 @@ TEST(EffectChain, ReplayEqualsTheOperationsByHand)
     WhiteBalance_coef(hand, 1 + 4 / 25.0, 1.4 - 4 / 30.0, 1.7 - 4 / 15.0);
     ASSERT_TRUE(ApplyEffectArea(hand, kept, eaBorders, QString()));
     EXPECT_EQ(replayed, hand);
+}
+
+// An entry of an unknown category applies no operation: its parameters are
+// passed over, its area step runs against the picture as it stands, and the
+// entries after it play as they would alone.
+TEST(EffectChain, AnEntryOfNoKnownCategoryRunsOnlyItsAreaStep)
+{
+    const QString unknown = QStringLiteral("9/|\\0/|\\0/|\\%1/|\\True/|\\128/|\\0/|\\0/|\\0/|\\2/|\\70/|\\5/|\\")
+                                .arg(int(eaBorders));
+    const QString colour = QStringLiteral("0/|\\0/|\\3/|\\0/|\\False/|\\0/|\\0/|\\0/|\\0/|\\0/|\\");
+    TEffectControls controls;
+    TEffectChain mixed, alone;
+    QString error;
+    ASSERT_TRUE(ReadEffectChainParams(Pieces(QStringLiteral("3/|\\") + unknown + colour), controls, mixed, &error))
+        << error.toStdString();
+    ASSERT_EQ(mixed.efnum(), 3);
+    EXPECT_EQ(mixed.Entries[0].Record.cat, 9);
+    EXPECT_TRUE(mixed.Entries[0].Params.empty());
+    ASSERT_TRUE(ReadEffectChainParams(Pieces(QStringLiteral("2/|\\") + colour), controls, alone, &error));
+
+    const TBitmap32 photo = Photo(60, 40);
+    TBitmap32 a = photo, b = photo;
+    ASSERT_TRUE(ReplayEffectChain(a, mixed, controls, {}));
+    ASSERT_TRUE(ReplayEffectChain(b, alone, controls, {}));
+    EXPECT_EQ(a, b);
+    EXPECT_FALSE(a == photo);
 }
 
 TEST(EffectChain, SizeChangingPresetsSkipTheArea)

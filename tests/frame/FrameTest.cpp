@@ -163,7 +163,7 @@ TEST_F(FrameTest, PhotoBarIsCompactBelow719Pixels)
         int width;
         const char* caption;
         int del, right, fitMargin, trackLeft;
-    } cases[] = {{718, "Удалить", 106, 296, 2, 2}, {719, "Удалить фото", 141, 310, 3, 4}, {400, "Удалить", 106, 296, 2, 2}};
+    } cases[] = {{718, "Удалить", 106, 296, 2, 2}, {719, "Удалить фото", 141, 310, 3, 4}, {650, "Удалить", 106, 296, 2, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         form->pnlImage->resize(c.width, 42);
@@ -184,6 +184,39 @@ TEST_F(FrameTest, PhotoBarIsCompactBelow719Pixels)
     const int a = form->DelCurrentPhotoBtn->x() + form->DelCurrentPhotoBtn->width();
     const int gapRight = form->LeftScalePanel->x() + form->FitButton->x();
     EXPECT_NEAR(form->PanelNexPhoto->x() + form->PanelNexPhoto->width() / 2, (a + gapRight) / 2, 1);
+}
+
+// However narrow the bar, no control covers another (a click on the "next"
+// arrow must never land on "Уместить"): the zoom panels give up their
+// slider, caption and at last themselves; delete and previous/next stay.
+TEST_F(FrameTest, NoPhotoBarControlCoversAnotherAtAnyWidth)
+{
+    form->SetVisibleActionPanel(false);
+    form->pnlImage->show();
+    TOtherMainForm* other = form->OtherMainForm;
+    for (int width = 200; width <= 1000; width += 10) {
+        SCOPED_TRACE(width);
+        form->pnlImage->resize(width, 42);
+        other->SetPanelNexPhotoSize();
+        // Every shown control of the bar in the bar's coordinates.
+        QList<QPair<QString, QRect>> shown;
+        for (QWidget* w : form->pnlImage->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(form->pnlImage) || !w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+                continue;
+            shown.append({w->objectName(), QRect(w->mapTo(form->pnlImage, QPoint(0, 0)), w->size())});
+        }
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            for (qsizetype j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i].second.intersects(shown[j].second))
+                    << shown[i].first.toStdString() << " and " << shown[j].first.toStdString();
+        }
+        for (QWidget* w : {static_cast<QWidget*>(form->DelCurrentPhotoBtn), static_cast<QWidget*>(form->OpenPrevPhotoBtn),
+                           static_cast<QWidget*>(form->OpenNextPhotoBtn)})
+            EXPECT_TRUE(w->isVisibleTo(form->pnlImage)) << w->objectName().toStdString();
+        if (width >= 719) {
+            EXPECT_TRUE(form->ScaleTrackBar->isVisibleTo(form->pnlImage));
+        }
+    }
 }
 
 TEST(FrameHelpers, TrueAngleAndNudgeStep)

@@ -121,7 +121,15 @@ TEST(Install, LaysTheProgramItsDataDesktopEntryAndIconsWhereTheDesktopLooks)
 
     std::map<QString, QString> entry = ReadDesktopEntry(desktop);
     EXPECT_EQ(entry[QStringLiteral("Icon")], QStringLiteral("quarvelink"));
-    EXPECT_EQ(entry[QStringLiteral("Exec")], QStringLiteral("quarvelink %f"));
+    // The entry names the installed program itself: the prefix's bin/ need
+    // not be on PATH for the desktop to start it.
+    EXPECT_EQ(entry[QStringLiteral("Exec")], prefix + QStringLiteral("/bin/quarvelink %f"));
+    EXPECT_EQ(entry[QStringLiteral("TryExec")], prefix + QStringLiteral("/bin/quarvelink"));
+    // The desktop's cache of programs by file type was refreshed, so the
+    // program is offered for pictures at once.
+    QFile cache(prefix + QStringLiteral("/share/applications/mimeinfo.cache"));
+    ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(cache.readAll()).contains(QStringLiteral("image/png=quarvelink.desktop;")));
     EXPECT_EQ(entry[QStringLiteral("Name[ru]")], QStringLiteral("Кварвелинк"));
     // Every extension the open road accepts has its picture type in the
     // entry, so the desktop offers the program for each of them.

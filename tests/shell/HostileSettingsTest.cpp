@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -188,8 +189,9 @@ TEST(HostileSettings, UnwritableStoreAtCloseGivesOnePlainMessage)
     EXPECT_EQ(dialogs.LastText(), QStringLiteral("Не удалось сохранить настройки программы."));
 }
 
-// A folder or a FIFO named on the command line is not a picture, said once
-// start-up is over; a missing file starts silently with the start panel.
+// A FIFO named like a picture on the command line is not one, said once
+// start-up is over; a folder, even one named like a picture, and a missing
+// file start silently with the start panel.
 TEST(HostileSettings, CommandLineNamesThatAreNotFiles)
 {
     QTemporaryDir dir;
@@ -198,7 +200,9 @@ TEST(HostileSettings, CommandLineNamesThatAreNotFiles)
     struct Case {
         QString name;
         bool message;
-    } cases[] = {{dir.path(), true}, {fifo, true}, {dir.filePath("missing.jpg"), false}};
+    } cases[] = {{dir.path(), false}, {dir.filePath("album.jpg"), false}, {fifo, true},
+                 {dir.filePath("missing.jpg"), false}};
+    ASSERT_TRUE(QDir(dir.path()).mkdir("album.jpg"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         qvtest::PrepareProgramRun();
@@ -213,6 +217,7 @@ TEST(HostileSettings, CommandLineNamesThatAreNotFiles)
             // before start-up ends.
             EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.Pending() == 0; }, 5000));
             EXPECT_FALSE(form.HasPicture());
+            EXPECT_TRUE(form.ActionPanel->isVisible());
             EXPECT_TRUE(form.close());
         }
         EXPECT_EQ(dialogs.Pending(), 0u);

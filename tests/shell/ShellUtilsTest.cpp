@@ -1,23 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
+#include <algorithm>
+#include <optional>
+
 #include "shell/util/ShellUtils.h"
+#include "support/FakeLauncher.h"
 
 namespace {
-
-// Takes the desktop's open requests in place of a browser or file manager.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void Open(const QUrl& url) { urls.append(url); }
-};
 
 bool WriteFile(const QString& path, const QByteArray& bytes)
 {
@@ -68,18 +63,27 @@ TEST(ShellUtils, ShellOpenTakesOnlyWebAddressesAndLocalDocuments)
     ASSERT_TRUE(WriteFile(launcher, "[Desktop Entry]\n"));
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    UrlCatcher catcher;
-    for (const char* scheme : {"http", "https", "file", "ftp", "mailto", "javascript", "smb"})
-        QDesktopServices::setUrlHandler(scheme, &catcher, "Open");
-
-    const QString accepted[] = {"https://example.com/suggest.php", "HTTP://example.com/a b?x=1", doc,
-                                dir.path()};
-    for (const QString& target : accepted) {
-        EXPECT_TRUE(ShellOpen(target)) << qPrintable(target);
-    }
-    ASSERT_EQ(catcher.urls.size(), 4);
-    EXPECT_EQ(catcher.urls[1].path(), "/a b");
-    EXPECT_EQ(catcher.urls[2].toLocalFile(), doc);  // the blank stays part of the one path
+    qvtest::FakeLauncher desktop;
+    // Each address reaches the launcher as its one argument, encoded.
+    const struct {
+        QString target;
+        QString handed;
+    } accepted[] = {
+        {"https://example.com/suggest.php", "https://example.com/suggest.php"},
+        {"HTTP://example.com/a b?x=1", "http://example.com/a%20b?x=1"},
+        {doc, "file://" + dir.path() + "/my%20help%20page.html"},
+        {dir.path(), QUrl::fromLocalFile(dir.path()).toString(QUrl::FullyEncoded)},
+    };
+    for (const auto& c : accepted)
+        EXPECT_TRUE(ShellOpen(c.target)) << qPrintable(c.target);
+    ASSERT_TRUE(desktop.WaitForCalls(4));
+    QList<QStringList> calls = desktop.Calls();
+    std::sort(calls.begin(), calls.end());
+    QList<QStringList> expected;
+    for (const auto& c : accepted)
+        expected.append(QStringList{c.handed});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(calls, expected);
 
     const QString refused[] = {"ftp://example.com/",
                                "mailto:someone@example.com",
@@ -93,13 +97,31 @@ TEST(ShellUtils, ShellOpenTakesOnlyWebAddressesAndLocalDocuments)
                                launcher,
                                "",
                                "-rf /"};
+    bool called = false;
     for (const QString& target : refused) {
-        EXPECT_FALSE(ShellOpen(target)) << qPrintable(target);
+        EXPECT_FALSE(ShellOpen(target, [&](bool) { called = true; })) << qPrintable(target);
         EXPECT_TRUE(ShellOpenUrl(target).isEmpty()) << qPrintable(target);
     }
-    EXPECT_EQ(catcher.urls.size(), 4);
-    for (const char* scheme : {"http", "https", "file", "ftp", "mailto", "javascript", "smb"})
-        QDesktopServices::unsetUrlHandler(scheme);
+    QTest::qWait(200);
+    EXPECT_EQ(desktop.Calls().size(), 4);
+    EXPECT_FALSE(called);
+}
+
+// The launcher's exit status is the answer: a desktop with a launcher but no
+// program for the address ("no method available", 3) did not open it, and
+// the window keeps running its events while the launcher works.
+TEST(ShellUtils, ShellOpenReportsWhatTheLauncherAnswered)
+{
+    qvtest::FakeLauncher desktop;
+    for (const int status : {0, 3, 4}) {
+        SCOPED_TRACE(status);
+        desktop.SetExitStatus(status);
+        std::optional<bool> opened;
+        ASSERT_TRUE(ShellOpen("https://example.com/page", [&](bool result) { opened = result; }));
+        EXPECT_FALSE(opened.has_value());  // not before the launcher answered
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened.has_value(); }, 5000));
+        EXPECT_EQ(*opened, status == 0);
+    }
 }
 
 TEST(ShellUtils, CopyAndTrash)
@@ -132,4 +154,3 @@ TEST(ShellUtils, CopyAndTrash)
     EXPECT_FALSE(MoveToTrash(victim));
 }
 
-#include "ShellUtilsTest.moc"

@@ -1141,6 +1141,8 @@ QList<TWindowFinding> CheckWindow(const TCheckContext& c, QWidget* root)
     out += CheckPictureSelection(c, root);
     out += CheckOnScreen(c, root);
     out += CheckAccessibleNames(c, root);
+    out += CheckCoveredControls(c, root);
+    out += CheckGlyphCaptions(c, root);
     return out;
 }
 

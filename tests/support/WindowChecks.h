@@ -40,6 +40,8 @@ inline const QString Unnamed = QStringLiteral("no spoken name");
 inline const QString SameName = QStringLiteral("spoken name repeated");
 inline const QString SelectionTint = QStringLiteral("selection tint");
 inline const QString NoSelectionFrame = QStringLiteral("no selection frame");
+inline const QString Covered = QStringLiteral("covered");
+inline const QString GlyphCaption = QStringLiteral("caption is a glyph");
 }  // namespace kind
 
 // A caption meant to be shortened ("…" at its end or cut by its control):
@@ -93,6 +95,14 @@ QList<TWindowFinding> CheckOnScreen(const TCheckContext& c, QWidget* area);
 // screen compared with what it showed before; only a band along the edge of
 // what changed may change.
 QList<TWindowFinding> CheckPictureSelection(const TCheckContext& c, QWidget* root);
+
+// No shown control (button, slider, box, edit) lies over another: a click
+// meant for one would reach the other (CoverChecks.cpp).
+QList<TWindowFinding> CheckCoveredControls(const TCheckContext& c, QWidget* root);
+// No shown button's caption is an arrow glyph alone (a caption a narrow
+// window replaced): a button too narrow for its words shows a picture with
+// its words as the tool tip (CoverChecks.cpp).
+QList<TWindowFinding> CheckGlyphCaptions(const TCheckContext& c, QWidget* root);
 
 // Every check above.
 QList<TWindowFinding> CheckWindow(const TCheckContext& c, QWidget* root);

@@ -379,11 +379,20 @@ TEST_F(WatermarkPicturePagesTest, PicturesKeepTheirOwnAngleAndOpacityAndReplay)
         EXPECT_EQ(w.FSelection, nullptr);
         EXPECT_EQ(w.MassClipArt.size(), 3u);
         w.SetSelection(b);
+        w.LastDialogueFN = dir.path();
         Wait(w);
         w.NextButton->click();
     });
     std::unique_ptr<TMacros> macros = form->StopMacroRecording();
     EXPECT_EQ(LastStep(), QStringLiteral("Водяной знак: картинка на фото"));
+    {
+        // The page's values as applied, the selected picture's.
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKeyReadOnly(ProgramRegistryKey));
+        EXPECT_EQ(reg.ReadInteger(QStringLiteral("FormWatermarkImgOnceOpacity")), 70);
+        EXPECT_EQ(reg.ReadInteger(QStringLiteral("FormWatermarkImgOnceAngle")), -60);
+        EXPECT_EQ(reg.ReadString(QStringLiteral("FormWatermarkImgOnceLastDialogueFN")), dir.path());
+    }
     const TBitmap32 applied = Picture();
     ASSERT_TRUE(macros);
     ASSERT_EQ(macros->OperationsCount(), 1);

@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 #include <functional>
@@ -24,6 +25,7 @@
 #include "shell/Globals.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "shell/util/ShellUtils.h"
+#include "support/FakeLauncher.h"
 #include "support/MainFormFixture.h"
 #include "windows/OpenPicture.h"
 #include "support/ScriptedDialogs.h"
@@ -183,11 +185,8 @@ TEST_F(SitePagesTest, HelpMenuPagesOpenOrAMessageSaysWhyNot)
 // program to show them, a message names the help file's place.
 TEST_F(SitePagesTest, LocalHelpPagesSayWhenNothingCanShowThem)
 {
-    bool canOpen = false;
-    SetDesktopOpener([&](const QUrl& url) {
-        opened << url.toLocalFile();
-        return canOpen;
-    });
+    // A launcher that starts but finds no program for the page answers 3.
+    qvtest::FakeLauncher desktop;
     const struct {
         const char* name;
         const char* file;
@@ -230,20 +229,52 @@ TEST_F(SitePagesTest, LocalHelpPagesSayWhenNothingCanShowThem)
         const QString file = ProgramDir + QString::fromLatin1(c.file);
         ASSERT_TRUE(QFileInfo(file).isFile());
         for (const bool desktopOpens : {false, true}) {
-            canOpen = desktopOpens;
-            opened.clear();
+            desktop.SetExitStatus(desktopOpens ? 0 : 3);
+            const qsizetype before = desktop.Calls().size();
             qvtest::ScriptedDialogs dialogs;
             if (!desktopOpens)
                 dialogs.Message(IDOK);
             c.press();
-            EXPECT_EQ(opened, QStringList{QFileInfo(file).absoluteFilePath()});
+            ASSERT_TRUE(desktop.WaitForCalls(int(before) + 1));
+            EXPECT_EQ(desktop.Calls().back(),
+                      QStringList{QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded)});
             if (desktopOpens) {
+                QTest::qWait(300);
                 EXPECT_TRUE(dialogs.Seen().empty());
             } else {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.Seen().empty(); }, 5000));
                 ASSERT_EQ(dialogs.Seen().size(), 1u);
                 EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("Не удалось открыть справку")));
                 EXPECT_TRUE(dialogs.LastText().contains(file)) << dialogs.LastText().toStdString();
             }
+        }
+    }
+}
+
+// A site address with a blank in it is encoded, not dropped, and the
+// launcher's failure is said.
+TEST_F(SitePagesTest, ASitePageWithABlankReachesTheLauncherEncoded)
+{
+    SetEventLinkOpener({});
+    qvtest::FakeLauncher desktop;
+    SetSite(QStringLiteral("https://site.example/my site/"));
+    const QString handed = QStringLiteral("https://site.example/my%20site/add-new-feature.php");
+    for (const bool desktopOpens : {true, false}) {
+        SCOPED_TRACE(desktopOpens);
+        desktop.SetExitStatus(desktopOpens ? 0 : 3);
+        const qsizetype before = desktop.Calls().size();
+        qvtest::ScriptedDialogs dialogs;
+        if (!desktopOpens)
+            dialogs.Message(IDOK);
+        qvtest::ClickMenuItem(*form, QStringLiteral("N219"));
+        ASSERT_TRUE(desktop.WaitForCalls(int(before) + 1));
+        EXPECT_EQ(desktop.Calls().back(), QStringList{handed});
+        if (desktopOpens) {
+            QTest::qWait(300);
+            EXPECT_TRUE(dialogs.Seen().empty());
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.Seen().empty(); }, 5000));
+            EXPECT_EQ(dialogs.LastText(), QStringLiteral("Не удалось открыть страницу: ") + handed);
         }
     }
 }

@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
@@ -576,8 +577,14 @@ void TBatchPage::UpdateEnabling()
 void TBatchPage::ToolPanelResize()
 {
     const TBatchListButtons b = BatchListButtonsFor(ToolPanel->width());
-    LoadPockSB->setText(b.LoadCaption ? QStringLiteral("Загрузить пакет") : QStringLiteral("⇩"));
-    SavePockSB->setText(b.SaveCaption ? QStringLiteral("Сохранить пакет") : QStringLiteral("⇧"));
+    // A narrow panel turns a button into a picture of what it does (open, save);
+    // its caption stays its tool tip and the name a screen reader says.
+    const auto show = [this](QToolButton* button, bool caption, QStyle::StandardPixmap icon) {
+        button->setIcon(caption ? QIcon() : style()->standardIcon(icon, nullptr, button));
+        button->setToolButtonStyle(caption ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    };
+    show(LoadPockSB, b.LoadCaption, QStyle::SP_DialogOpenButton);
+    show(SavePockSB, b.SaveCaption, QStyle::SP_DialogSaveButton);
     LoadPockSB->setFixedWidth(b.LoadWidth);
     SavePockSB->setFixedWidth(b.SaveWidth);
     static_cast<QHBoxLayout*>(ToolPanel->layout())->setSpacing(1);

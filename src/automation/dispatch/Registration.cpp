@@ -19,6 +19,7 @@ void AttachDispatcher(TMainForm* form)
 
 void QvRegister_automation_dispatch(TSubsystemRegistry& r)
 {
-    r.AddMenuItem({QStringLiteral("CatalogOfFunctionsMI"), QStringLiteral("N74"), QStringLiteral("Каталог функций")});
+    r.AddMenuItem({QStringLiteral("CatalogOfFunctionsMI"), QStringLiteral("N74"), QStringLiteral("Каталог функций"),
+                   QString(), QString()});
     r.Attach(QStringLiteral("automation: function dispatcher"), 610, AttachDispatcher);
 }

@@ -6,6 +6,6 @@ void AttachMainFormSearch(TMainForm* form);
 void QvRegister_automation_search(TSubsystemRegistry& r)
 {
     r.AddMenuItem({QStringLiteral("SearchOffMI"), QStringLiteral("SeacrhMI"), QStringLiteral("Скрыть"),
-                   QStringLiteral("SearchPositionBottomMI")});
+                   QStringLiteral("SearchPositionBottomMI"), QString()});
     r.Attach(QStringLiteral("automation: function search"), 620, AttachMainFormSearch);
 }

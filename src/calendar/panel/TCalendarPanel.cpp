@@ -607,7 +607,7 @@ void TCalendarPanel::VkMIClick()
         return;
     }
     // Only a web address (http or https) goes to the desktop's browser.
-    if (!OpenPromptLink(page))
+    if (!OpenPromptLink(page, m_form))
         MessageBox(m_form, QStringLiteral("Не удалось открыть страницу: ") + page, QString(),
                    MB_OK | MB_ICONWARNING);
 }

@@ -49,7 +49,9 @@ public:
     {
         if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
             auto* row = static_cast<QWidget*>(watched);
-            const int w = 64, h = 26, y = 4;
+            // The row is as low as 24 px on a small screen: the buttons
+            // keep within it, centred.
+            const int w = 64, h = std::min(26, row->height()), y = std::max(0, (row->height() - h) / 2);
             m_cancel->setGeometry(row->width() - w - 6, y, w, h);
             m_ok->setGeometry(row->width() - 2 * w - 12, y, w, h);
         }

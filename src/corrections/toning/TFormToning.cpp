@@ -946,13 +946,21 @@ void TFormToning::VideoLessonBntClick()
 // ---- zoom ------------------------------------------------------------------------
 
 namespace {
-void ShowZoom(QLabel* label, TSlimTrackBar* bar, QToolButton* b100, double zoom)
+// The label gives the photo's scale on the screen: the view's zoom of the
+// reduced copy it shows times the copy's share of the photo (shownRatio).
+void ShowZoom(QLabel* label, TSlimTrackBar* bar, QToolButton* b100, double zoom, double shownRatio)
 {
     Quiet(bar, [&] { bar->SetPosition(std::max(1, ZoomStepIndexOf(zoom))); });
-    label->setText(QString::number(std::lround(zoom)) + QLatin1Char('%'));
+    label->setText(QString::number(std::lround(zoom * shownRatio)) + QLatin1Char('%'));
     b100->setChecked(std::lround(zoom) == 100);
 }
 }  // namespace
+
+double TFormToning::ShownRatio() const
+{
+    const int shown = IEN->Bitmap().Width();
+    return shown > 0 && m_photo.Width() > 0 ? double(shown) / m_photo.Width() : 1.0;
+}
 
 void TFormToning::FitenButton()
 {
@@ -966,7 +974,7 @@ void TFormToning::FitenButton()
     zoom = std::clamp(zoom, 1.0, 1200.0);
     IEN->SetScale(zoom / 100.0);
     CurrentZoom = zoom;
-    ShowZoom(ScaleLabel, ScaleTrackBar, Scale100Button, zoom);
+    ShowZoom(ScaleLabel, ScaleTrackBar, Scale100Button, zoom, ShownRatio());
     FitButton->setChecked(true);
 }
 
@@ -976,7 +984,7 @@ void TFormToning::Scale100ButtonClick()
     CurrentZoom = 100;
     m_canZoom = false;
     FitButton->setChecked(false);
-    ShowZoom(ScaleLabel, ScaleTrackBar, Scale100Button, 100);
+    ShowZoom(ScaleLabel, ScaleTrackBar, Scale100Button, 100, ShownRatio());
     m_canZoom = true;
 }
 
@@ -999,7 +1007,7 @@ void TFormToning::ScaleTrackBarChange()
         CurrentZoom = zoom;
         FitButton->setChecked(false);
         Scale100Button->setChecked(std::lround(zoom) == 100);
-        ScaleLabel->setText(QString::number(std::lround(zoom)) + QLatin1Char('%'));
+        ScaleLabel->setText(QString::number(std::lround(zoom * ShownRatio())) + QLatin1Char('%'));
     }
     m_canZoom = true;
 }
@@ -1014,7 +1022,7 @@ void TFormToning::WheelZoom(bool up)
     CurrentZoom = zoom;
     FitButton->setChecked(false);
     m_canZoom = false;
-    ShowZoom(ScaleLabel, ScaleTrackBar, Scale100Button, zoom);
+    ShowZoom(ScaleLabel, ScaleTrackBar, Scale100Button, zoom, ShownRatio());
     m_canZoom = true;
 }
 

@@ -129,6 +129,8 @@ public:
 
     // ---- zoom ---------------------------------------------------------------
     void FitenButton();
+    // The shown picture's width over the photo's: below 1 while a reduced copy is shown.
+    double ShownRatio() const;
     void Scale100ButtonClick();
     void ScaleStep(bool up);
     void ScaleTrackBarChange();

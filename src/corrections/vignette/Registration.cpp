@@ -9,6 +9,6 @@ void QvRegister_corrections_vignette(TSubsystemRegistry& r)
 {
     RegisterCorrectionOperation({TMacroOperationId::Vignette, ApplyVignetteOperation});
     r.AddMenuItem({QStringLiteral("VignetteMI"), QStringLiteral("N4"), QStringLiteral("Виньетирование"),
-                   QStringLiteral("LensCorrectionMI")});
+                   QStringLiteral("LensCorrectionMI"), QString()});
     r.Attach(QStringLiteral("corrections: vignette"), 770, AttachVignette);
 }

@@ -65,6 +65,8 @@ bool TMainFormNavigatorHost::ReleaseHolder()
 
 bool TMainFormNavigatorHost::AskSaveChanges() { return m_form->SaveChanges(); }
 
+bool TMainFormNavigatorHost::HasUnsavedChanges() const { return ImageModified && m_form->HasPicture(); }
+
 void TMainFormNavigatorHost::OpenNewFile(const QString& fileName)
 {
     if (OpenNewFileHandler)

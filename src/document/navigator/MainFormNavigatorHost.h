@@ -40,6 +40,7 @@ public:
     // INavigatorHost
     bool ReleaseHolder() override;
     bool AskSaveChanges() override;
+    bool HasUnsavedChanges() const override;
     void OpenNewFile(const QString& fileName) override;
     QString ShownFileName() const override;
     void ReturnToStartPanel() override;

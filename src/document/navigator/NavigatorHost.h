@@ -16,6 +16,8 @@ public:
     // The unsaved-changes question; false when the user cancels. True at
     // once when the picture has no unsaved changes.
     virtual bool AskSaveChanges() = 0;
+    // The picture has changes not yet saved.
+    virtual bool HasUnsavedChanges() const = 0;
     // Opens the file into the main window through the open road. Whether it
     // worked shows in ShownFileName afterwards.
     virtual void OpenNewFile(const QString& fileName) = 0;

@@ -190,7 +190,7 @@ void TOtherMainFormNavigator::DelFile()
     const QString victim = m_navigator->CurFileName();
     if (victim.isEmpty())
         return;
-    if (!m_host.ReleaseHolder() || !m_host.AskSaveChanges())
+    if (!m_host.ReleaseHolder())
         return;
     if (MessageBox(m_host.DialogParent(), NavigatorDeleteQuestion(), ProgramDisplayName,
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -204,7 +204,9 @@ void TOtherMainFormNavigator::DelFile()
                    MB_OK | MB_ICONERROR);
         return;
     }
-    if (m_navigator->FolderGone())
+    // An edited picture stays in the view (its changes are the user's to
+    // save elsewhere); only a picture without changes gives way to the next.
+    if (m_host.HasUnsavedChanges() || m_navigator->FolderGone())
         return;
     m_navigator->NewFile(TReopenFile::reopNext);
     OpenSelection(TReopenFile::reopNext, false);

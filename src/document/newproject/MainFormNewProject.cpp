@@ -5,6 +5,7 @@
 #include "document/newproject/TTemplates.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TBitmap32.h"
+#include "shell/Globals.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/PictureHold.h"
 #include "shell/mainform/TMainForm.h"
@@ -30,4 +31,7 @@ void mnFileNewClick(TMainForm* form)
     TBitmap32 picture(size.width(), size.height());
     picture.Clear(0xFFFFFFFFu);
     StartNewDocument(form, std::move(picture));
+    // A blank page holds nothing to lose: replacing it asks nothing until
+    // something is done to it.
+    ImageModified = false;
 }

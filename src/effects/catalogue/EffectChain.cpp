@@ -225,15 +225,19 @@ bool ReadEffectChainParams(const QStringList& pieces, TEffectControls& controls,
         r.forma = integer(p + 7, 0);
         r.size = integer(p + 8, 0);
         const int count = integer(p + 9, 0);
-        if (!IsEffectInTable(r.cat, r.subcat, r.kind))
+        // An entry of no known category applies no operation and keeps no
+        // parameters; its area or transparency step still runs.
+        const bool known = r.cat >= 0 && r.cat < kEffectCategoryCount;
+        if (known && !IsEffectInTable(r.cat, r.subcat, r.kind))
             return fail(QStringLiteral("эффекта %1/%2/%3 нет в каталоге").arg(r.cat).arg(r.subcat).arg(r.kind));
         if (r.process < 0 || r.process >= kEffectAreaCount)
             return fail(QStringLiteral("область %1 неизвестна").arg(r.process));
         if (count < 0 || count > pieces.size() - (p + 10))
             return fail(QStringLiteral("параметры эффекта %1 записаны не полностью").arg(i));
-        const QStringList texts = pieces.mid(p + 10, count);
-        ParseParametrs(r.cat, texts, controls);
-        e.Params = AddParametrsById(r.cat, controls);
+        if (known) {
+            ParseParametrs(r.cat, pieces.mid(p + 10, count), controls);
+            e.Params = AddParametrsById(r.cat, controls);
+        }
         chain.Entries.push_back(std::move(e));
         p += 10 + count;
     }
@@ -254,7 +258,9 @@ TEffectResult ApplyChainEntry(TBitmap32& picture, const TArtos& entry, const TEf
     if (entry.process != eaWhole || entry.opas)
         base = picture;
     TEffectRun run{controls, context, rng};
-    const TEffectResult r = ApplyEffectOperation(picture, entry.cat, entry.subcat, entry.kind, run);
+    const bool known = entry.cat >= 0 && entry.cat < kEffectCategoryCount;
+    const TEffectResult r =
+        known ? ApplyEffectOperation(picture, entry.cat, entry.subcat, entry.kind, run) : TEffectResult{};
     if (!r || base.Empty())
         return r;
     const TEffectResult area =

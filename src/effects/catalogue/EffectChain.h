@@ -77,8 +77,9 @@ QString WriteEffectChainParams(const TEffectChain& chain);
 // parameters pass through the controls (ParseParametrs, then
 // AddParametrsById), so the controls end with the last entry's values.
 // Refused, with a reason for the player's error: a count above 50 or below 1,
-// an entry or parameter list cut short, a category, mode, preset or area
-// outside the table, a negative parameter count.
+// an entry or parameter list cut short, a mode, preset or area outside the
+// table, a negative parameter count. An entry of a category outside the table
+// is kept without parameters: its replay runs only its area or transparency.
 bool ReadEffectChainParams(const QStringList& pieces, TEffectControls& controls, TEffectChain& chain,
                            QString* error);
 

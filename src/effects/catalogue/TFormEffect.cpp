@@ -243,7 +243,7 @@ void TFormEffect::OpenMakerPage(const char* settingName)
         return;
     const QString address = reg.ReadString(QString::fromLatin1(settingName));
     if (!address.isEmpty())
-        ShellOpen(address);  // http or https only; anything else is refused
+        ShellOpenOrSay(this, address);  // http or https only; anything else is refused
 }
 
 void TFormEffect::BuildEffectsPage(QWidget* page)

@@ -151,7 +151,7 @@ void TFormNews2::ClickPicture(const QPoint& point)
     const int area = AreaAt(point);
     if (area < 0)
         return;
-    OpenPromptLink(NewsLink(m_areas[area].Url, ProgramNewsAppCode(), m_activeABTest));
+    OpenPromptLink(NewsLink(m_areas[area].Url, ProgramNewsAppCode(), m_activeABTest), this);
     if (m_areas.size() == 1)
         accept();
 }

@@ -22,14 +22,16 @@ void SetEventLinkOpener(std::function<void(const QUrl&)> opener) { LinkOpener() 
 
 QUrl EventLinkToOpen(const QString& eventUrl)
 {
-    const QUrl url(eventUrl.trimmed(), QUrl::StrictMode);
+    // Tolerant: a blank or another character an address may not hold as it
+    // stands is encoded rather than refusing the whole link.
+    const QUrl url(eventUrl.trimmed(), QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return {};
     return url;
 }
 
-bool OpenEventLink(const QString& eventUrl)
+bool OpenEventLink(const QString& eventUrl, QWidget* parent)
 {
     const QUrl url = EventLinkToOpen(eventUrl);
     if (url.isEmpty())
@@ -37,7 +39,7 @@ bool OpenEventLink(const QString& eventUrl)
     if (LinkOpener())
         LinkOpener()(url);
     else
-        ShellOpen(url.toString(QUrl::FullyEncoded));
+        ShellOpenOrSay(parent, url.toString(QUrl::FullyEncoded));
     return true;
 }
 

@@ -58,8 +58,9 @@ void SetEventLinkOpener(std::function<void(const QUrl&)> opener);
 // The link a notice may open: its http or https address, else an empty QUrl.
 QUrl EventLinkToOpen(const QString& eventUrl);
 // Opens a notice's link when it is one (through the opener, else the
-// desktop's browser); false when nothing was opened.
-bool OpenEventLink(const QString& eventUrl);
+// desktop's browser, saying over `parent` when it could not open it); false
+// when the link is none.
+bool OpenEventLink(const QString& eventUrl, QWidget* parent = nullptr);
 // Tells the user that a page of the program's site cannot open because the
 // site's address is not set.
 void ShowNoSiteAddress(QWidget* parent);

@@ -245,7 +245,7 @@ void TFormEventsList::ListBoxEventsClick(int index)
         return;
     e->UserIsClicked = true;
     const bool pageOfTheSite = e->IsInternalEvent && e->EventURL.isEmpty();
-    OpenEventLink(e->EventURL);
+    OpenEventLink(e->EventURL, this);
     SenderControl->update();
     close();
     // The program's own tips lead to its site, which may not be set.

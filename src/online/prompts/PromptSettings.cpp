@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "online/notices/QovEventsButton.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 #include "shell/settings/ProgramRegistry.h"
@@ -95,7 +96,7 @@ QString SitePage(const QString& page)
     return site.isEmpty() ? QString() : site + page;
 }
 
-bool OpenPromptLink(const QString& url) { return !url.isEmpty() && OpenEventLink(url); }
+bool OpenPromptLink(const QString& url, QWidget* parent) { return !url.isEmpty() && OpenEventLink(url, parent); }
 
 bool OpenSitePage(QWidget* parent, const QString& page)
 {
@@ -104,7 +105,11 @@ bool OpenSitePage(QWidget* parent, const QString& page)
         ShowNoSiteAddress(parent);
         return false;
     }
-    return OpenPromptLink(url);
+    if (OpenPromptLink(url, parent))
+        return true;
+    MessageBox(parent, QStringLiteral("Не удалось открыть страницу: ") + url, QStringLiteral("Внимание!"),
+               MB_OK | MB_ICONWARNING);
+    return false;
 }
 
 void DragWindowTo(QWidget* window, const QPoint& globalCursor, const QPoint& grab)

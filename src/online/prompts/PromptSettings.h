@@ -38,7 +38,7 @@ QString SitePage(const QString& page);
 // Opens a page of the site or a link of the maker's news through the
 // desktop's browser (only http and https; tests catch it with
 // SetEventLinkOpener). False when nothing was opened.
-bool OpenPromptLink(const QString& url);
+bool OpenPromptLink(const QString& url, QWidget* parent = nullptr);
 // Opens a page of the program's web site; with no site address set, tells
 // the user so over `parent` instead. False when nothing was opened.
 bool OpenSitePage(QWidget* parent, const QString& page);

@@ -1,8 +1,11 @@
 #include "output/browser/BrowserThumbDelegate.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
+
+#include <algorithm>
 
 #include "output/browser/BrowserOps.h"
 #include "platform/thumbs/ThumbnailGrid.h"
@@ -41,14 +44,18 @@ void TBrowserThumbDelegate::SetFrames(const QImage& normal, const QImage& select
     m_frameSelected = selected;
 }
 
-QSize TBrowserThumbDelegate::CellSize(int textHeight) const
+QSize TBrowserThumbDelegate::CellSize(const QFontMetrics& font) const
 {
-    return QSize(m_thumb.width() + 2 * kMargin, m_thumb.height() + 2 * kMargin + (m_captions ? textHeight + 2 : 0));
+    int width = m_thumb.width() + 2 * kMargin;
+    // A camera's file name (12 characters) shows whole under a small thumbnail.
+    if (m_captions)
+        width = std::max(width, font.horizontalAdvance(QStringLiteral("IMG_0000.JPG")) + 8);
+    return QSize(width, m_thumb.height() + 2 * kMargin + (m_captions ? font.height() + 2 : 0));
 }
 
 QSize TBrowserThumbDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    return CellSize(option.fontMetrics.height());
+    return CellSize(option.fontMetrics);
 }
 
 void TBrowserThumbDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -21,7 +21,7 @@ public:
     QSize Thumb() const { return m_thumb; }
     bool Captions() const { return m_captions; }
     // The whole cell of one thumbnail (picture, caption and margins).
-    QSize CellSize(int textHeight) const;
+    QSize CellSize(const QFontMetrics& font) const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -467,7 +467,7 @@ void TForm1::BrowserSetup()
     const bool captions = style != 2 && ShowTexta->isChecked();
     m_delegate->SetLook(style, BrowserThumbSize(Sizer->currentIndex()), captions);
     // Only the cells change: the thumbnails and their selection stay.
-    ImageEnMView1->setGridSize(m_delegate->CellSize(ImageEnMView1->fontMetrics().height()) + QSize(4, 4));
+    ImageEnMView1->setGridSize(m_delegate->CellSize(ImageEnMView1->fontMetrics()) + QSize(4, 4));
     ImageEnMView1->doItemsLayout();
     ImageEnMView1->viewport()->update();
 }

@@ -7,12 +7,15 @@
 #include <QFileInfo>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QTreeView>
 
 #include <iterator>
 
@@ -243,6 +246,17 @@ TDialogAnswer AskFile(TDialogRequest::Kind kind, QWidget* parent, const QString&
     default:
         break;
     }
+    // The detail list's columns after the name open as wide as their titles
+    // and what they show ("Тип", "Дата изменения" would be cut otherwise),
+    // once the folder is read; the user may narrow them again.
+    if (auto* tree = dlg.findChild<QTreeView*>(QStringLiteral("treeView")))
+        if (auto* files = dlg.findChild<QFileSystemModel*>())
+            QObject::connect(files, &QFileSystemModel::directoryLoaded, tree, [tree] {
+                QTimer::singleShot(0, tree, [tree] {
+                    for (int column = 1; column < tree->header()->count(); ++column)
+                        tree->resizeColumnToContents(column);
+                });
+            });
     if (dlg.exec() == QDialog::Accepted) {
         ans.result = mrOk;
         ans.files = dlg.selectedFiles();

@@ -29,7 +29,9 @@ void TAffineTransformation::Multiply(const double a[2][3])
             r[i][j] = a[i][0] * Matrix[0][j] + a[i][1] * Matrix[1][j];
         r[i][2] += a[i][2];
     }
-    std::memcpy(Matrix, r, sizeof(Matrix));
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 3; ++j)
+            Matrix[i][j] = r[i][j];
 }
 
 void TAffineTransformation::Translate(double dx, double dy)

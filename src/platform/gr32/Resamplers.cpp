@@ -164,7 +164,8 @@ __attribute__((target("avx2"))) void SumRowBytesAvx2(const uint8_t* const* rows,
 {
     int i = 0;
     for (; i + 32 <= len; i += 32) {
-        __m256 a[4];
+        // Set by the first tap; zero only for a row of no taps.
+        __m256 a[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
         for (int k = 0; k < n; ++k) {
             const uint8_t* b = rows[k] + i;
             const __m256 w = _mm256_set1_ps(weights[k]);

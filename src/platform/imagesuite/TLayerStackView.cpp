@@ -251,6 +251,10 @@ void TLayerStackView::paintEvent(QPaintEvent*)
         p.setPen(pen);
         m_closed ? p.drawPolygon(poly) : p.drawPolyline(poly);
     }
+    // The square between the two scroll bars belongs to neither picture nor
+    // bar: it shows the window's background, not the picture under it.
+    if (m_hbar->isVisible() && m_vbar->isVisible())
+        p.fillRect(QRect(m_vbar->x(), m_hbar->y(), m_vbar->width(), m_hbar->height()), palette().window());
 }
 
 void TLayerStackView::mousePressEvent(QMouseEvent* e)

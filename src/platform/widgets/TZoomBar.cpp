@@ -76,8 +76,14 @@ void TZoomBar::ShowZoom(double zoom)
     CanZoom = false;
     ScaleTrackBar->setValue(step);
     CanZoom = true;  // also when the slider stood there already
-    ScaleLabel->setText(QString::number(std::lround(zoom)) + QLatin1Char('%'));
+    ShowLabel(zoom);
     emit ZoomChanged(zoom);
+}
+
+void TZoomBar::ShowLabel(double zoom)
+{
+    const double share = m_target.PhotoShare ? m_target.PhotoShare() : 1.0;
+    ScaleLabel->setText(QString::number(std::lround(zoom * (share > 0 ? share : 1.0))) + QLatin1Char('%'));
 }
 
 void TZoomBar::FitenButton()
@@ -107,7 +113,7 @@ void TZoomBar::ScaleTrackBarChange()
         CurrentZoom = z;
         FitButton->setChecked(false);
         Scale100Button->setChecked(std::lround(z) == 100);
-        ScaleLabel->setText(QString::number(std::lround(z)) + QLatin1Char('%'));
+        ShowLabel(z);
         emit ZoomChanged(z);
     }
     CanZoom = true;

@@ -19,10 +19,14 @@ class TZoomBar : public QWidget {
     Q_OBJECT
 public:
     // The view the bar zooms: its zoom in percent, setting it, fitting it.
+    // PhotoShare, when set, gives the photo's scale in the view's pictures
+    // (a reduced copy: below 1): the label shows the photo's scale on the
+    // screen, while the steps stay the view's.
     struct TTarget {
         std::function<double()> Zoom;
         std::function<void(double)> SetZoom;
         std::function<void()> Fit;
+        std::function<double()> PhotoShare = {};
     };
 
     explicit TZoomBar(QWidget* parent = nullptr);
@@ -70,6 +74,7 @@ protected:
 
 private:
     void ShowZoom(double zoom);
+    void ShowLabel(double zoom);
     double ViewZoom() const;
     TTarget m_target;
     int m_refitDepth = 0;

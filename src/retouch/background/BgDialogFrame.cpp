@@ -186,7 +186,14 @@ void TBgDialogFrame::ShowZoom(double zoom)
     CanZoom = false;
     ScaleTrackBar->setValue(std::max(1, ZoomStepIndexOf(zoom)));
     CanZoom = true;
-    ScaleLabel->setText(QString::number(std::lround(zoom)) + QLatin1Char('%'));
+    ScaleLabel->setText(ZoomText(zoom));
+}
+
+QString TBgDialogFrame::ZoomText(double viewZoom) const
+{
+    const int shown = Imaga->PictureSize().width();
+    const double zoom = m_photoWidth > 0 && shown > 0 ? viewZoom * shown / m_photoWidth : viewZoom;
+    return QString::number(std::lround(zoom)) + QLatin1Char('%');
 }
 
 void TBgDialogFrame::FitenButton()
@@ -212,7 +219,7 @@ void TBgDialogFrame::ScaleTrackBarChange()
         Imaga->SetZoom(z);
         FitButton->setChecked(false);
         Scale100Button->setChecked(std::lround(z) == 100);
-        ScaleLabel->setText(QString::number(std::lround(z)) + QLatin1Char('%'));
+        ScaleLabel->setText(ZoomText(z));
     }
     CanZoom = true;
 }
@@ -302,7 +309,7 @@ void TBgDialogFrame::VideoLessonBntClick()
         return;
     const QString url = reg.ReadString(VideoLessonSetting(m_formName)).trimmed();
     if (!url.isEmpty())
-        ShellOpen(url);
+        ShellOpenOrSay(this, url);
 }
 
 void TBgDialogFrame::resizeEvent(QResizeEvent* e)

@@ -75,6 +75,10 @@ public:
     QToolButton* ScaleDownButton = nullptr;
     bool CanZoom = true;
 
+    // The width of the photo the window works on: the zoom label gives the
+    // photo's scale on the screen, also while a reduced copy of it is shown.
+    void SetPhotoWidth(int width) { m_photoWidth = width; }
+
     void FitenButton();
     void Scale100ButtonClick();
     void ScaleTrackBarChange();
@@ -101,5 +105,8 @@ protected:
 
 private:
     void ShowZoom(double zoom);
+    // The label's text for the view's zoom of the picture it shows.
+    QString ZoomText(double viewZoom) const;
     QString m_formName;
+    int m_photoWidth = 0;
 };

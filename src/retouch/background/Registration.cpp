@@ -5,6 +5,6 @@
 void QvRegister_retouch_background(TSubsystemRegistry& r)
 {
     r.AddMenuItem({QStringLiteral("ChangeBackgroundMI"), QStringLiteral("N21"), QStringLiteral("Замена фона"),
-                   QStringLiteral("TShiftMI")});
+                   QStringLiteral("TShiftMI"), QString()});
     r.Attach(QStringLiteral("retouch: replace background"), 790, AttachReplaceBg);
 }

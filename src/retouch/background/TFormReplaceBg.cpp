@@ -210,6 +210,7 @@ TColor32 TFormReplaceBg::SColor() const { return SwatchColor(SCol); }
 
 void TFormReplaceBg::Prepare(const TBitmap32& photo, QSize workingSize)
 {
+    SetPhotoWidth(photo.Width());
     m_engine->Open(photo, workingSize);
     ShowPicture();
     FitenButton();

@@ -134,6 +134,7 @@ TFormBlurBg::TFormBlurBg(QWidget* parent) : TBgDialogFrame(parent, kForm, QStrin
 
 void TFormBlurBg::Prepare(const TBitmap32& photo, QSize workingSize)
 {
+    SetPhotoWidth(photo.Width());
     m_full = photo;
     m_work = photo;
     RealSizeKoefX = RealSizeKoefY = 1.0;

@@ -138,6 +138,7 @@ TFormBlurBg0::TFormBlurBg0(QWidget* parent, bool replaying)
 
 void TFormBlurBg0::Prepare(const TBitmap32& photo, QSize workingSize)
 {
+    SetPhotoWidth(photo.Width());
     m_full = photo;
     m_work = photo;
     RealSizeKoefX = 1.0;

@@ -1,15 +1,14 @@
 #include "shell/dialogs/TFinaBatch.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "platform/dialogs/ExecDialog.h"
+#include "shell/util/ShellUtils.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/TMainForm.h"
 
@@ -58,12 +57,12 @@ int TFinaBatch::Execute()
 
 void TFinaBatch::OpenResultDir()
 {
-    // The desktop's result is not examined: a folder that cannot be opened
-    // leaves the notice closed, without a message.
+    // A folder the desktop cannot open is said over the main window once the
+    // notice is closed.
     if (OpenFolderHook())
         OpenFolderHook()(ResultDir);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(ResultDir));
+        ShellOpenOrSay(parentWidget(), ResultDir, QStringLiteral("Не удалось открыть папку: "));
     reject();
 }
 

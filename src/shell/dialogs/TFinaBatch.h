@@ -28,7 +28,7 @@ public:
     QPushButton* ButtonOpen = nullptr;
     QPushButton* ButtonClose = nullptr;
 
-    // How a folder is opened (QDesktopServices by default); tests replace it.
+    // How a folder is opened (the desktop's launcher by default); tests replace it.
     static std::function<void(const QString& folder)>& OpenFolderHook();
 
 protected:

@@ -54,7 +54,8 @@ TSetta::TSetta(QWidget* parent) : QDialog(parent)
     chAs = AddOption<QRadioButton>(g, group, QStringLiteral("Сохранять файл как ..., то есть делать копию"));
     chNow = AddOption<QRadioButton>(g, group, QStringLiteral("Сразу перезаписывать файл (исходный будет изменён)"));
     chReq = AddOption<QRadioButton>(g, group, QStringLiteral("Запрашивать подтверждение на перезапись файла"));
-    chAs->setChecked(true);
+    // None is ticked until an activation reads the mode: a mode that is none
+    // of the three shows no choice.
     auto* line = new QFrame(group);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
@@ -94,8 +95,9 @@ void TSetta::FormActivate(const QString& saveMode, const QStringList& fotosLines
         chNow->setChecked(true);
     else if (saveMode == QLatin1String("2"))
         chReq->setChecked(true);
-    else
+    else if (saveMode == QLatin1String("0"))
         chAs->setChecked(true);
+    // Any other mode leaves the choices as they were.
     TFotosList fotos;
     fotos.SetLines(fotosLines);
     RecentAs->setChecked(fotos.SaveAsToRecent());

@@ -29,7 +29,9 @@ TWaitForm::TWaitForm(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("WaitForm"));
     setWindowTitle(QStringLiteral("Применение эффекта"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(291, 67);
+    // Wide enough for the title bar to show the whole title beside its
+    // buttons with the larger title fonts of some desktops.
+    setFixedSize(360, 67);
     setModal(false);
 
     Picture = new QLabel(this);

@@ -96,8 +96,7 @@ void TErrorForm::SetSupport_URL(const QString& url)
 
 void TErrorForm::BitBtn1Click()
 {
-    // Only web addresses and existing documents are handed to the desktop;
-    // whether it managed to open the page changes nothing here.
+    // Only web addresses and existing documents are handed to the desktop.
     if (!m_supportURL.isEmpty())
-        ShellOpen(m_supportURL);
+        ShellOpenOrSay(this, m_supportURL);
 }

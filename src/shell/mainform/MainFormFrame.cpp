@@ -258,9 +258,7 @@ void TMainForm::OpenWebPage(const QString& settingName, const QString& eventName
                    QStringLiteral("Внимание!"), MB_OK | MB_ICONINFORMATION);
         return;
     }
-    if (!ShellOpen(address))
-        MessageBox(this, QStringLiteral("Не удалось открыть страницу: ") + address, QStringLiteral("Внимание!"),
-                   MB_OK | MB_ICONWARNING);
+    ShellOpenOrSay(this, address);
 }
 
 // ---- Attaching the frame's commands ------------------------------------------------------

@@ -261,7 +261,8 @@ void TMainForm::BuildPhotoBar()
     pnlImage->hide();
 }
 
-// Lays out the photo bar by the margins its layout rule gave each control:
+// Lays out the photo bar by the margins its layout rule gave each control
+// (the right zoom panel at its present width, its hidden parts left out):
 // the delete button at the left, the two zoom panels at the right, and the
 // previous/next panel wherever SetPanelNexPhotoSize put it.
 void TMainForm::LayoutScalePanels()
@@ -274,7 +275,10 @@ void TMainForm::LayoutScalePanels()
     const int rw = RightScalePanel->width();
     RightScalePanel->setGeometry(pnlImage->width() - rw - 4, 0, rw, h);
     int x = 0;
+    // Controls a narrow bar hid take no room.
     const auto place = [&](QWidget* w, int width) {
+        if (w->isHidden())
+            return;
         x += MarginLeft(w);
         w->setGeometry(x, (h - bh) / 2, width, bh);
         x += width + MarginRight(w);
@@ -287,12 +291,13 @@ void TMainForm::LayoutScalePanels()
     const int trackLeft = x + MarginLeft(ScaleTrackBar);
     const int trackRight = upLeft - MarginLeft(ScaleUpButton) - MarginRight(ScaleTrackBar);
     ScaleTrackBar->setGeometry(trackLeft, (h - 24) / 2, std::max(10, trackRight - trackLeft), 24);
-    ScaleUpButton->setGeometry(upLeft, by, upWidth, bh);
+    ScaleUpButton->setGeometry(ScaleTrackBar->isHidden() ? x + MarginLeft(ScaleUpButton) : upLeft, by, upWidth, bh);
 
     x = 0;
     place(FitButton, FitButton->sizeHint().width() + 8);
     place(Scale100Button, Scale100Button->sizeHint().width() + 8);
-    LeftScalePanel->setGeometry(RightScalePanel->x() - x, 0, x, h);
+    const int rightStart = RightScalePanel->isHidden() ? pnlImage->width() - 4 : RightScalePanel->x();
+    LeftScalePanel->setGeometry(rightStart - x, 0, x, h);
     PanelNexPhoto->move(PanelNexPhoto->x(), (h - PanelNexPhoto->height()) / 2);
 }
 

@@ -208,11 +208,12 @@ void TMainForm::TimaTimer()
     SavaModa = QString::number(confyg.SaveMode());
     ImgView->SetSmoothDisplay(confyg.Interpolate());
 
-    // A folder, FIFO or device named on the command line goes to the open,
-    // which says it is not a picture; a missing file stays silent.
+    // Only a file with a picture's extension is opened: a FIFO or device
+    // named so goes to the open, which says it is not a picture; a folder,
+    // like a missing file, starts silently on the start panel.
     const QFileInfo commandLineInfo(CommandLineFile);
-    const bool openFile = !CommandLineFile.isEmpty() && commandLineInfo.exists() &&
-                          (!commandLineInfo.isFile() || IsImageExt(CommandLineFile));
+    const bool openFile = !CommandLineFile.isEmpty() && commandLineInfo.exists() && !commandLineInfo.isDir() &&
+                          IsImageExt(CommandLineFile);
 
     // The window is drawn before the rest of start-up runs, and drawing is
     // never switched off meanwhile: nothing here paints half-done states

@@ -58,6 +58,10 @@ public:
     void SetEditPanelSize(bool isCrop);
     void ResizeCropPanelSides();
     void SetPanelNexPhotoSize();
+    // Lays out the zoom panels of the photo bar, the right one at
+    // designedWidth where the bar has the room, narrower or partly hidden
+    // where it has not, so that no control covers another.
+    void FitZoomPanels(int designedWidth);
     void SetToolbarBtnVisible();
     static void SetActialFormSize(class QWidget* form);
     static int GetTrueAngle(int curAngle, bool upAngle);

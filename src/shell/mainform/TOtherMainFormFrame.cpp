@@ -38,6 +38,8 @@ void SetMargins(QWidget* w, int left, int right)
     w->setProperty("marginLeft", left);
     w->setProperty("marginRight", right);
 }
+int MarginLeft(const QWidget* w) { return w->property("marginLeft").toInt(); }
+int MarginRight(const QWidget* w) { return w->property("marginRight").toInt(); }
 
 // The picture of a tool whose command is not available: the normal
 // picture at a third of its opacity.
@@ -251,6 +253,51 @@ void TOtherMainForm::ResizeCropPanelSides()
 
 // ---- Photo bar and main tool bar ----------------------------------------------------
 
+void TOtherMainForm::FitZoomPanels(int designedWidth)
+{
+    TMainForm* f = m_main;
+    // No control covers another: in a bar too narrow for all of them the
+    // zoom slider gives up width first (down to 40 px), then the "Масштаб:"
+    // caption its place, then the slider itself; then the right zoom panel
+    // and at last the fit buttons go. The delete and the previous/next
+    // buttons always stay.
+    for (QWidget* w : {static_cast<QWidget*>(f->ScaleLbl), static_cast<QWidget*>(f->ScaleTrackBar),
+                       static_cast<QWidget*>(f->RightScalePanel), static_cast<QWidget*>(f->LeftScalePanel)})
+        w->setVisible(true);
+    const int h = f->RightScalePanel->height();
+    f->RightScalePanel->resize(designedWidth, h);
+    f->LayoutScalePanels();
+    const int leftOfZoom = 4 + f->DelCurrentPhotoBtn->width() + 2 + f->PanelNexPhoto->width() + 2;
+    const int fitWidth = f->LeftScalePanel->width();
+    // Room for the right panel, the fit buttons beside it.
+    const int room = f->pnlImage->width() - 4 - leftOfZoom - fitWidth;
+    if (room >= designedWidth)
+        return;
+    const int slider = f->ScaleTrackBar->width() + MarginLeft(f->ScaleTrackBar) + MarginRight(f->ScaleTrackBar);
+    const int fixed = designedWidth - slider;  // caption, value, the two buttons
+    const int caption = f->ScaleLbl->width() + MarginLeft(f->ScaleLbl) + MarginRight(f->ScaleLbl);
+    const int sliderMargins = MarginLeft(f->ScaleTrackBar) + MarginRight(f->ScaleTrackBar);
+    constexpr int kLeastSlider = 40;
+    int width = 0;
+    if (room >= fixed + sliderMargins + kLeastSlider) {
+        width = room;
+    } else if (room >= fixed - caption + sliderMargins + kLeastSlider) {
+        f->ScaleLbl->hide();
+        width = room;
+    } else if (room >= fixed - caption) {
+        f->ScaleLbl->hide();
+        f->ScaleTrackBar->hide();
+        width = fixed - caption;
+    } else {
+        f->RightScalePanel->hide();
+        if (f->pnlImage->width() - 4 - leftOfZoom < fitWidth)
+            f->LeftScalePanel->hide();
+    }
+    if (width > 0)
+        f->RightScalePanel->resize(width, h);
+    f->LayoutScalePanels();
+}
+
 void TOtherMainForm::SetPanelNexPhotoSize()
 {
     TMainForm* f = m_main;
@@ -264,13 +311,15 @@ void TOtherMainForm::SetPanelNexPhotoSize()
     SetMargins(f->ScaleDownButton, compact ? 2 : 3, compact ? 2 : 3);
     SetMargins(f->ScaleTrackBar, compact ? 2 : 4, compact ? 2 : 3);
     SetMargins(f->ScaleUpButton, compact ? 2 : 3, compact ? 2 : 3);
-    f->RightScalePanel->resize(compact ? 296 : 310, f->RightScalePanel->height());
-    f->LayoutScalePanels();
+    FitZoomPanels(compact ? 296 : 310);
 
     // Centre the previous/next panel in the gap between the delete button
     // and the fit button, never closer than 2 pixels to the delete button.
     const int a = f->DelCurrentPhotoBtn->x() + f->DelCurrentPhotoBtn->width();
-    int x = a + (f->LeftScalePanel->x() + f->FitButton->x() - a) / 2 - f->PanelNexPhoto->width() / 2;
+    const int zoomLeft = !f->LeftScalePanel->isHidden()  ? f->LeftScalePanel->x() + f->FitButton->x()
+                         : !f->RightScalePanel->isHidden() ? f->RightScalePanel->x()
+                                                           : f->pnlImage->width() - 4;
+    int x = a + (zoomLeft - a) / 2 - f->PanelNexPhoto->width() / 2;
     x = std::max(x, a + 2);
     f->PanelNexPhoto->move(x, f->PanelNexPhoto->y());
     f->PanelNexPhoto->update();

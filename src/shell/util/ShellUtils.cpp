@@ -1,14 +1,20 @@
 #include "shell/util/ShellUtils.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 #include "platform/dialogs/Dialogs.h"
@@ -59,23 +65,107 @@ std::function<bool(const QUrl&)>& DesktopOpener()
 
 void SetDesktopOpener(std::function<bool(const QUrl&)> opener) { DesktopOpener() = std::move(opener); }
 
-bool ShellOpen(const QString& target)
+namespace {
+
+// How long a launcher may take before it counts as having opened the target:
+// some launchers stay until the viewer they started is closed.
+constexpr int kLauncherPatienceMs = 8000;
+
+// Runs the desktop's launcher on `url` and reports its exit status once.
+void RunLauncher(const QUrl& url, std::function<void(bool)> done)
+{
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [answered, done](bool opened) {
+        if (*answered)
+            return;
+        *answered = true;
+        if (done) {
+            try {
+                done(opened);
+            } catch (...) {
+                // A failing report must not cross the event loop.
+            }
+        }
+    };
+    const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (launcher.isEmpty()) {
+        // No launcher on this desktop: Qt's own way, whose answer is all there is.
+        const bool opened = QDesktopServices::openUrl(url);
+        QTimer::singleShot(0, qApp, [answer, opened] { answer(opened); });
+        return;
+    }
+    auto* process = new QProcess(qApp);
+    process->setProgram(launcher);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, answer](int exitCode, QProcess::ExitStatus status) {
+                         answer(status == QProcess::NormalExit && exitCode == 0);
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, answer](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        answer(false);
+        process->deleteLater();
+    });
+    QTimer::singleShot(kLauncherPatienceMs, process, [answer] { answer(true); });
+    process->start();
+}
+
+}  // namespace
+
+bool ShellOpen(const QString& target, std::function<void(bool opened)> done)
 {
     const QUrl url = ShellOpenUrl(target);
     if (!url.isValid())
         return false;
-    return DesktopOpener() ? DesktopOpener()(url) : QDesktopServices::openUrl(url);
+    if (DesktopOpener()) {
+        const bool opened = DesktopOpener()(url);
+        if (done)
+            done(opened);
+        return true;
+    }
+    RunLauncher(url, std::move(done));
+    return true;
+}
+
+bool ShellOpenOrSay(QWidget* parent, const QString& target, const QString& failText)
+{
+    const QString text =
+        (failText.isEmpty() ? QStringLiteral("Не удалось открыть страницу: ") : failText) + target;
+    QPointer<QWidget> over(parent);
+    auto say = [over, text] {
+        MessageBox(over ? over.data() : QApplication::activeWindow(), text, QStringLiteral("Внимание!"),
+                   MB_OK | MB_ICONWARNING);
+    };
+    if (ShellOpen(target, [say](bool opened) {
+            if (!opened)
+                say();
+        }))
+        return true;
+    say();
+    return false;
 }
 
 bool OpenHelpPage(QWidget* parent, const QString& path)
 {
-    if (ShellOpen(path))
+    QPointer<QWidget> over(parent);
+    auto say = [over, path] {
+        MessageBox(over ? over.data() : QApplication::activeWindow(),
+                   QStringLiteral("Не удалось открыть справку: на компьютере нет программы для просмотра её страниц "
+                                  "или файл справки не найден.\nФайл справки: ") +
+                       QDir::toNativeSeparators(path),
+                   QStringLiteral("Справка"), MB_OK | MB_ICONWARNING);
+    };
+    if (ShellOpen(path, [say](bool opened) {
+            if (!opened)
+                say();
+        }))
         return true;
-    MessageBox(parent,
-               QStringLiteral("Не удалось открыть справку: на компьютере нет программы для просмотра её страниц "
-                              "или файл справки не найден.\nФайл справки: ") +
-                   QDir::toNativeSeparators(path),
-               QStringLiteral("Справка"), MB_OK | MB_ICONWARNING);
+    say();
     return false;
 }
 

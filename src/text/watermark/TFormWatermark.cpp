@@ -696,6 +696,7 @@ void TFormWatermark::NextButtonClick()
         return;
     }
     if (CurrentPage() == 3 && WaterMarkType == wtmOneImage) {
+        SaveImgOnceSettings(LayerOpacityImgOnce->Position(), TrackBarOnce->Position(), LastDialogueFN);
         ShowProgress(ImgViewOne);
         if (PictureLayers().empty()) {
             reject();

@@ -53,6 +53,9 @@ bool LoadTextSqSettings(TTiledTextParams& params);
 bool LoadImgSqSettings(TTiledImageParams& p, QString& lastDialogueFN);
 void SaveImgSqSettings(const TTiledImageParams& p, const QString& lastDialogueFN);
 void SaveTextSqSettings(const TTiledTextParams& params);
+// The "ImgOnce" group, written when the pictures page is applied: the
+// selected picture's opacity and angle and the open dialog's last folder.
+void SaveImgOnceSettings(int opacity, int angle, const QString& lastDialogueFN);
 
 class TFormWatermark : public QDialog {
     Q_OBJECT

@@ -401,6 +401,20 @@ QString ImgSqReg(const QString& name) { return QLatin1String(kFormWatermarkName)
 
 }  // namespace
 
+void SaveImgOnceSettings(int opacity, int angle, const QString& lastDialogueFN)
+{
+    TRegistry reg;
+    if (!OpenProgramRegistryKey(&reg))
+        return;
+    const QString group = QLatin1String(kFormWatermarkName) + QStringLiteral("ImgOnce");
+    try {
+        reg.WriteInteger(group + QStringLiteral("Opacity"), opacity);
+        reg.WriteInteger(group + QStringLiteral("Angle"), angle);
+        reg.WriteString(group + QStringLiteral("LastDialogueFN"), lastDialogueFN);
+    } catch (...) {
+    }
+}
+
 bool LoadImgSqSettings(TTiledImageParams& p, QString& lastDialogueFN)
 {
     TRegistry reg;

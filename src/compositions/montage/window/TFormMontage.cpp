@@ -205,7 +205,8 @@ void TFormMontage::BuildControls()
     ProgressPanel->hide();
 
     ZoomBar = new TZoomBar(this);
-    ZoomBar->SetTarget({[this] { return IEN->Zoom(); }, [this](double z) { IEN->SetZoom(z); }, [this] { IEN->Fit(); }});
+    ZoomBar->SetTarget({[this] { return IEN->Zoom(); }, [this](double z) { IEN->SetZoom(z); }, [this] { IEN->Fit(); },
+                        [this] { return PhotoShare(); }});
     ZoomBar->FitButton->setChecked(true);  // the window opens fitted
     // The label shows the zoom the canvas is drawn at, and the canvas stays
     // fitted to the view's real size (scroll bars that go away included).
@@ -931,3 +932,20 @@ bool TFormMontage::ButtonSaveClick()
 }
 
 void TFormMontage::VideoLessonBntClick() { OpenSitePage(this, VideoLessonPage()); }
+
+double TFormMontage::PhotoShare() const
+{
+    const TMontageModel& model = *m_model;
+    if (model.MainPicture.Empty())
+        return 1.0;
+    for (const auto& record : model.ImgMass) {
+        if (!record || record->OriginalFile != QLatin1String("MainImg"))
+            continue;
+        if (record->Index < 0 || record->Index >= model.Canvas.LayersCount())
+            break;
+        const TMontageLayer& layer = model.Canvas.Layers[size_t(record->Index)];
+        const double shown = layer.Width > 0 ? layer.Width : layer.Bitmap.Width();
+        return shown > 0 ? shown / model.MainPicture.Width() : 1.0;
+    }
+    return 1.0;
+}

@@ -48,6 +48,10 @@ public:
     ~TFormMontage() override;
 
     TMontageModel& Model() { return *m_model; }
+    // The photo's scale on the canvas: the shown width of its layer over the
+    // photo's width (1 without the photo on the canvas). The zoom label
+    // gives the photo's scale on the screen through it.
+    double PhotoShare() const;
     TMontageView* IEN = nullptr;
 
     // The path the save dialog starts from (the main window's first status
