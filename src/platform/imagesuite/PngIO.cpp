@@ -64,6 +64,26 @@ QByteArray IccProfileKeyword(const QByteArray& name)
     return ok ? name : QByteArray("ICC Profile");
 }
 
+// Bytes of picture data (IDAT chunks) the file holds.
+qint64 PngPictureDataBytes(const QByteArray& data)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
+    const qint64 size = data.size();
+    qint64 at = 8, total = 0;
+    while (at + 12 <= size) {
+        const qint64 length = (qint64(p[at]) << 24) | (p[at + 1] << 16) | (p[at + 2] << 8) | p[at + 3];
+        if (std::memcmp(p + at + 4, "IDAT", 4) == 0)
+            total += std::min(length, size - at - 12);
+        if (std::memcmp(p + at + 4, "IEND", 4) == 0)
+            break;
+        at += 12 + length;
+    }
+    return total;
+}
+
+// Deflate codes at most 1032 bytes in one (a match of 258 bytes in two bits).
+constexpr qint64 kMaxDeflateRatio = 1032;
+
 }  // namespace
 
 bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, const TImageLoadOptions& options,
@@ -109,6 +129,22 @@ bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, con
     if (!CheckImageSize(w, h, &error)) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
+    }
+    // A file too short for the picture its header declares is refused before
+    // the picture is allocated: its rows (a filter byte each) cannot come
+    // out of fewer compressed bytes than deflate's best ratio allows.
+    {
+        const int samples = colorType == PNG_COLOR_TYPE_RGB          ? 3
+                            : colorType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                            : colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                     : 1;
+        const qint64 rowBytes = 1 + (qint64(w) * samples * depth + 7) / 8;
+        if (PngPictureDataBytes(data) * kMaxDeflateRatio < rowBytes * qint64(h)) {
+            png_destroy_read_struct(&png, &info, nullptr);
+            out.Clear();
+            error = LibraryFailure(DamagedImageMessage(), "PNG picture data too short for its size");
+            return false;
+        }
     }
     png_set_expand(png);
     png_set_strip_16(png);
