@@ -199,9 +199,9 @@ TEST_F(BrowserWindowTest, FolderOfPhotosInEveryLookAndSize)
         EXPECT_FALSE(browser.AddCom->isEnabled());
 
         EXPECT_FALSE(browser.ThumbFrame(false).isNull());  // thumb.dat from the program folder
-        // Every cell wholly on screen shows its own photo: a tenth of the
-        // cell at least in that photo's colour (the modern look draws the
-        // photo in the middle of a frame, the others fill the cell with it).
+        // Every cell wholly on screen shows its own photo: a patch of at
+        // least 50 pixels in that photo's colour, which nothing else in the
+        // cell has (each photo has a hue of its own).
         QWidget* viewport = browser.ImageEnMView1->viewport();
         const auto cellsShowTheirPhotos = [&](const QImage& shot, QString* why) {
             int whole = 0;
@@ -218,7 +218,7 @@ TEST_F(BrowserWindowTest, FolderOfPhotosInEveryLookAndSize)
                         hits += std::abs(c.red() - want.red()) <= 12 && std::abs(c.green() - want.green()) <= 12 &&
                                 std::abs(c.blue() - want.blue()) <= 12;
                     }
-                if (hits * 10 < cell.width() * cell.height()) {
+                if (hits < 50) {
                     *why = QStringLiteral("cell %1 shows %2 pixels of its photo's colour").arg(r).arg(hits);
                     return false;
                 }

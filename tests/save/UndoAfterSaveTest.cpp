@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 
@@ -68,14 +69,18 @@ protected:
         ASSERT_NE(form->ImgView->Bitmap().Pixel(1, 1), original);
 
         form->SavaModa = QStringLiteral("1");  // the user's choice: save over the photo without asking
+        // The keys reach only the active window.
         ASSERT_TRUE(qvtest::Activate(form.get()));
+        QWidget* picture = form->ImgView->viewport();
         {
             qvtest::ScriptedDialogs dialogs;  // any question fails the test
-            qvtest::PressKey(form.get(), Qt::Key_S, Qt::ControlModifier);
+            qvtest::PressKey(picture, Qt::Key_S, Qt::ControlModifier);
+            ASSERT_TRUE(QTest::qWaitFor([] { return !ImageModified; }, 5000)) << "Ctrl+S saved nothing";
         }
         ASSERT_NE(LeftPixelOnDisk(photo), original) << "Ctrl+S did not save the mirrored photo";
-        qvtest::PressKey(form.get(), Qt::Key_Z, Qt::ControlModifier);
-        ASSERT_EQ(form->ImgView->Bitmap().Pixel(1, 1), original) << "Ctrl+Z did not undo the mirror";
+        qvtest::PressKey(picture, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImgView->Bitmap().Pixel(1, 1) == original; }, 5000))
+            << "Ctrl+Z did not undo the mirror";
     }
 
     QTemporaryDir dir;
@@ -105,7 +110,7 @@ TEST_F(UndoAfterSaveTest, ClosingOpeningAnotherFileOrANewProjectAsksAboutTheUndo
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
-        OpenChangeSaveUndo();
+        ASSERT_NO_FATAL_FAILURE(OpenChangeSaveUndo());
         const TColor32 onDisk = LeftPixelOnDisk(photo);
         qvtest::ScriptedDialogs dialogs;
         dialogs.Cancel();

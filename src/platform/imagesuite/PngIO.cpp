@@ -64,8 +64,9 @@ QByteArray IccProfileKeyword(const QByteArray& name)
     return ok ? name : QByteArray("ICC Profile");
 }
 
-// Bytes of picture data (IDAT chunks) the file holds.
-qint64 PngPictureDataBytes(const QByteArray& data)
+// Bytes of picture data (IDAT chunks) the file holds. Kept out of line:
+// ReadPng's jump point would otherwise take its locals as its own.
+[[gnu::noinline]] qint64 PngPictureDataBytes(const QByteArray& data)
 {
     const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
     const qint64 size = data.size();
@@ -100,6 +101,8 @@ bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, con
                                "PNG chunk declares more bytes than the file holds, or too many for its kind");
         return false;
     }
+    // Counted before the jump point below: the picture-size check reads it.
+    const qint64 pictureDataBytes = PngPictureDataBytes(data);
     PngReadState state{reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), 0, {}};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state.message, PngError, PngWarning);
     if (!png) {
@@ -139,7 +142,7 @@ bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, con
                             : colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
                                                                      : 1;
         const qint64 rowBytes = 1 + (qint64(w) * samples * depth + 7) / 8;
-        if (PngPictureDataBytes(data) * kMaxDeflateRatio < rowBytes * qint64(h)) {
+        if (pictureDataBytes * kMaxDeflateRatio < rowBytes * qint64(h)) {
             png_destroy_read_struct(&png, &info, nullptr);
             out.Clear();
             error = LibraryFailure(DamagedImageMessage(), "PNG picture data too short for its size");
