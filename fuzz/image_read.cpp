@@ -26,8 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TIEBitmap out;
     TImageIOParams params;
     QString error;
-    TImageLoadOptions options;
-    options.MaxPixels = 4 * 1000 * 1000;   // stay inside the fuzzer's memory limit
+    // The program's own limits: a header may declare any size up to and past
+    // them. A reader must refuse data too short for the size its header
+    // declares before it allocates the picture; the allocation and resident
+    // limits of the fuzzing runs (scripts/fuzz) and of the seed replays make
+    // a reader that allocates first a finding.
+    const TImageLoadOptions options;
     LoadImageFile(path, out, &params, &error, options);
     // The editor's own open road: straight into 32-bit pixels, a JPEG read
     // from its file piece by piece.

@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     TIEBitmap out;
     QString error;
-    TImageLoadOptions options;
-    options.MaxPixels = 4 * 1000 * 1000;
+    // The program's own limits, as in image_read: a short file declaring a
+    // large picture must be refused before the picture is allocated.
+    const TImageLoadOptions options;
     LoadImageFile(path, out, nullptr, &error, options);
     return 0;
 }

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 // allocation above kMallocLimit, no peak above kRssLimit. A few bytes that
 // make a reader take gigabytes fail the replay as they fail the fuzzing.
 namespace {
-constexpr size_t kMallocLimit = size_t(384) << 20;
-constexpr long kRssLimitKb = 1024L * 1024;
+constexpr size_t kMallocLimit = size_t(256) << 20;
+constexpr long kRssLimitKb = 640L * 1024;
 const char* g_current = "";
 }  // namespace
 

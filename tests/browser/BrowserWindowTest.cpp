@@ -203,21 +203,51 @@ TEST_F(BrowserWindowTest, FolderOfPhotosInEveryLookAndSize)
         EXPECT_FALSE(browser.AddCom->isEnabled());
 
         EXPECT_FALSE(browser.ThumbFrame(false).isNull());  // thumb.dat from the program folder
+        // Every cell wholly on screen shows its own photo: a patch of at
+        // least 50 pixels in that photo's colour, which nothing else in the
+        // cell has (each photo has a hue of its own).
+        QWidget* viewport = browser.ImageEnMView1->viewport();
+        const auto cellsShowTheirPhotos = [&](const QImage& shot, QString* why) {
+            int whole = 0;
+            for (int r = 0; r < model->rowCount(); ++r) {
+                const QRect cell = browser.ImageEnMView1->visualRect(model->index(r));
+                if (!viewport->rect().contains(cell))
+                    continue;
+                ++whole;
+                const QColor want = QColor::fromHsv((r * 37) % 360, 200, 200);
+                int hits = 0;
+                for (int y = cell.top(); y <= cell.bottom(); ++y)
+                    for (int x = cell.left(); x <= cell.right(); ++x) {
+                        const QColor c = shot.pixelColor(x, y);
+                        hits += std::abs(c.red() - want.red()) <= 12 && std::abs(c.green() - want.green()) <= 12 &&
+                                std::abs(c.blue() - want.blue()) <= 12;
+                    }
+                if (hits < 50) {
+                    *why = QStringLiteral("cell %1 shows %2 pixels of its photo's colour").arg(r).arg(hits);
+                    return false;
+                }
+            }
+            if (whole < 2)
+                *why = QStringLiteral("%1 cells wholly on screen").arg(whole);
+            return whole >= 2;
+        };
         for (int style = 0; style < 3; ++style)
             for (int size = 0; size < 4; ++size) {
-                browser.Styler->setCurrentIndex(style);
-                browser.Sizer->setCurrentIndex(size);
+                SCOPED_TRACE(testing::Message() << "look " << style << ", size " << size);
+                qvtest::ChooseItem(browser.Styler, style);
+                qvtest::ChooseItem(browser.Sizer, size);
                 EXPECT_EQ(browser.ShowTexta->isEnabled(), style != 2);
                 const QSize thumb = BrowserThumbSize(size);
                 const QSize grid = browser.ImageEnMView1->gridSize();
                 EXPECT_GE(grid.width(), thumb.width());
                 EXPECT_GE(grid.height(), thumb.height());
-                QApplication::processEvents();
-                const QImage shot = browser.ImageEnMView1->viewport()->grab().toImage();
-                EXPECT_FALSE(shot.isNull());
+                QString why;
+                const QImage shot =
+                    qvtest::WaitScreen(viewport, [&](const QImage& s) { return cellsShowTheirPhotos(s, &why); });
+                EXPECT_TRUE(cellsShowTheirPhotos(shot, &why)) << why.toStdString();
             }
         // Captions off shrink the cell.
-        browser.Styler->setCurrentIndex(0);
+        qvtest::ChooseItem(browser.Styler, 0);
         const int withNames = browser.ImageEnMView1->gridSize().height();
         browser.ShowTexta->setChecked(false);
         EXPECT_LT(browser.ImageEnMView1->gridSize().height(), withNames);

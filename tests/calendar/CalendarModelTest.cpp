@@ -15,7 +15,8 @@ TEST(CalendarModel, LeapFebruaryHasTwentyNineDaysAndItsLastIsAWorkingDayOnWeekda
     EXPECT_EQ(feb29.Number, 29);
     EXPECT_EQ(feb29.DayWeek, 4);
     EXPECT_TRUE(feb29.IsSimpleDay());
-    const TDayCalendar& feb29sat = TYearDataCalendar(2020).GetMonth(1).GetDay(28);
+    const TYearDataCalendar y2020(2020);
+    const TDayCalendar& feb29sat = y2020.GetMonth(1).GetDay(28);
     EXPECT_EQ(feb29sat.DayWeek, 6);
     EXPECT_TRUE(feb29sat.IsWeekendOrHoliday());
 }
@@ -37,7 +38,8 @@ TEST(CalendarModel, HolidaysAreWeekendWhateverTheWeekdayAndNothingElseIs)
         EXPECT_EQ(dec31.IsWeekendOrHoliday(), dec31.DayWeek >= 6) << year;
     }
     // 9 May 2026 is a Saturday: simply a weekend day.
-    const TDayCalendar& may9 = TYearDataCalendar(2026).GetMonth(4).GetDay(8);
+    const TYearDataCalendar y2026(2026);
+    const TDayCalendar& may9 = y2026.GetMonth(4).GetDay(8);
     EXPECT_EQ(may9.DayWeek, 6);
     EXPECT_TRUE(may9.IsWeekendOrHoliday());
     HolidayManager m;

@@ -65,24 +65,32 @@ protected:
     QTemporaryDir dir;
 };
 
+// Through the window: Изображение › Уровни, the black input marker dragged
+// with the mouse darkens the photo at once, the Cancel button puts back
+// every pixel and adds no step.
 TEST_F(LevelsCurvesDialogTest, LevelsPreviewDarkensAndCancelRestoresExactly)
 {
     OpenPicture(30, 20, 60);
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
     const TBitmap32 original = Picture();
     const int lines = form->HList->count();
     bool ran = false;
-    LevelsDialogShowHook() = [&](TLevelsMod& d) {
-        ran = true;
-        EXPECT_EQ(form->BlockText, QStringLiteral("Уровни"));
-        d.InputBarMouse(0, 3);  // grab the black marker
-        d.InputBarMouse(1, 3 + 100);
-        d.InputBarMouse(2, 3 + 100);
-        EXPECT_EQ(d.updwnLevelsLowInput->value(), d.Levels().low_input[0]);
-        EXPECT_GT(d.Levels().low_input[0], 70);
-        EXPECT_LT(Sum(Picture()), Sum(original));
-        return int(QDialog::Rejected);
-    };
-    form->Command(QStringLiteral("N140"))->trigger();
+    const bool shown = qvtest::WithNextWindow(
+        [&] { qvtest::ClickMenuItem(*form, QStringLiteral("N140")); },
+        [&](QWidget& w) {
+            auto* d = dynamic_cast<TLevelsMod*>(&w);
+            ASSERT_TRUE(d);
+            ran = true;
+            EXPECT_EQ(form->BlockText, QStringLiteral("Уровни"));
+            ASSERT_TRUE(d->chckbxPreview->isChecked());
+            const int y = d->imgInputBar->height() / 2;
+            qvtest::Drag(d->imgInputBar, QPoint(3, y), QPoint(3 + 100, y), Qt::LeftButton, Qt::NoModifier, 5);
+            EXPECT_EQ(d->updwnLevelsLowInput->value(), d->Levels().low_input[0]);
+            EXPECT_GT(d->Levels().low_input[0], 70);
+            EXPECT_LT(Sum(Picture()), Sum(original)) << "the preview did not darken the photo";
+            qvtest::Click(d->btbtnCancel);
+        });
+    ASSERT_TRUE(shown);
     ASSERT_TRUE(ran);
     EXPECT_EQ(Picture(), original);
     EXPECT_EQ(form->HList->count(), lines);

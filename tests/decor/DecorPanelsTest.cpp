@@ -102,7 +102,10 @@ std::vector<PanelCase> PanelCases()
          },
          [](TDecorPanels* d) { return d->Button30; }, [](TDecorPanels* d) { return d->Button31; }},
         {"N113", CAPTION_SM_BORDERS, [](TDecorPanels* d) { return d->Borders; },
-         [](TDecorPanels* d) { QTest::qWaitFor([d] { return !d->TimerBorders.isActive(); }, 2000); },
+         [](TDecorPanels* d) {
+             EXPECT_TRUE(QTest::qWaitFor([d] { return !d->TimerBorders.isActive(); }, 2000))
+                 << "the borders' timer never ran out";
+         },
          [](TDecorPanels* d) { return d->Button14; }, [](TDecorPanels* d) { return d->Button15; }},
         {"N139", CAPTION_SM_BUTTONIZE, [](TDecorPanels* d) { return d->ButPanel; }, [](TDecorPanels*) {},
          [](TDecorPanels* d) { return d->Button24; }, [](TDecorPanels* d) { return d->Button25; }},

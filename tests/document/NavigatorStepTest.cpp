@@ -2,15 +2,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QAbstractButton>
 #include <QFileInfo>
+#include <QImage>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include "document/navigator/NavigatorHost.h"
 #include "document/navigator/OtherMainFormNavigator.h"
 #include "online/tracking/TTrackingAPI.h"
+#include "platform/gr32/TImgView32.h"
+#include "shell/mainform/TMainForm.h"
+#include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -107,9 +114,84 @@ protected:
 
 }  // namespace
 
-// The steps behind the photo bar's buttons, against a host that logs what
-// the main window would do; NavigatorMainFormTest clicks the real buttons.
-TEST_F(NavigatorStepTest, ButtonsWalkTheFolderAndWrapAround)
+// The photo bar's buttons of the main window, pressed as a user presses
+// them: a photo opened from a folder of three pictures and a text file
+// steps through the pictures in name order and wraps around at both ends.
+class NavigatorWindowTest : public qvtest::MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        MainFormFixture::SetUp();
+        // A local log only (an empty path keeps it in memory).
+        TrackingAPI().InitSDK("QRVLINK", "17.0", QString(), QString(), QString(), "0");
+    }
+    void TearDown() override
+    {
+        MainFormFixture::TearDown();
+        TrackingAPI().FinalSDK();
+    }
+    // The channel that stands out in the middle of the picture on show.
+    char ColourShown() const
+    {
+        const TBitmap32& b = form->ImgView->Bitmap();
+        if (b.Empty())
+            return '-';
+        const TColor32 c = b.Pixel(b.Width() / 2, b.Height() / 2);
+        const int r = RedComponent(c), g = GreenComponent(c), bl = BlueComponent(c);
+        if (r > 200 && g < 60 && bl < 60)
+            return 'r';
+        if (g > 200 && r < 60 && bl < 60)
+            return 'g';
+        return bl > 200 && r < 60 && g < 60 ? 'b' : '?';
+    }
+    QString NameShown() const { return QFileInfo(form->CurrentFileName).fileName(); }
+};
+
+TEST_F(NavigatorWindowTest, ButtonsWalkTheFolderAndWrapAround)
+{
+    QTemporaryDir dir(qvtest::TestHome() + QStringLiteral("/walkXXXXXX"));
+    const struct {
+        const char* name;
+        Qt::GlobalColor colour;
+    } photos[] = {{"b10.jpg", Qt::red}, {"b2.jpg", Qt::green}, {"B_1.png", Qt::blue}};
+    for (const auto& p : photos) {
+        QImage img(16, 12, QImage::Format_RGB32);
+        img.fill(p.colour);
+        ASSERT_TRUE(img.save(dir.filePath(QString::fromLatin1(p.name))));
+    }
+    QFile memo(dir.filePath(QStringLiteral("memo.txt")));
+    ASSERT_TRUE(memo.open(QIODevice::WriteOnly));
+    memo.write("not a picture");
+    memo.close();
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(dir.filePath(QStringLiteral("b2.jpg")));
+        qvtest::ClickMenuItem(*form, QStringLiteral("N68"));  // Файл › Открыть фото
+    }
+    ASSERT_EQ(NameShown(), QStringLiteral("b2.jpg"));
+    ASSERT_EQ(ColourShown(), 'g');
+    ASSERT_TRUE(qvtest::WaitShown(form->OpenNextPhotoBtn));
+
+    qvtest::ScriptedDialogs dialogs;  // no step asks anything
+    const auto press = [&](QAbstractButton* button) {
+        EXPECT_TRUE(button->isEnabled());
+        qvtest::Click(button);
+        return NameShown() + QLatin1Char(' ') + QLatin1Char(ColourShown());
+    };
+    QStringList seen;
+    for (int i = 0; i < 3; ++i)
+        seen << press(form->OpenNextPhotoBtn);
+    EXPECT_EQ(seen, (QStringList{"b10.jpg r", "B_1.png b", "b2.jpg g"}));
+    seen.clear();
+    for (int i = 0; i < 3; ++i)
+        seen << press(form->OpenPrevPhotoBtn);
+    EXPECT_EQ(seen, (QStringList{"B_1.png b", "b10.jpg r", "b2.jpg g"}));
+    EXPECT_TRUE(TrackingAPI().Messages().join('\n').contains("Предыдущее фото"));
+}
+
+// The order behind every step, against a host that logs what the main
+// window would do: the holder, then the unsaved changes, then the open.
+TEST_F(NavigatorStepTest, EachStepAsksTheHolderThenTheChangesThenOpens)
 {
     EXPECT_TRUE(host.canStep);
     EXPECT_TRUE(host.canDelete);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -662,16 +663,64 @@ TEST_F(Overlays, FarOutParametersSaturateAndStayInBounds)
                             TOverlaySet::Atmos, TOverlaySet::FireLight, TOverlaySet::ColorLights})
         for (bool small : {false, true})
             Put(set, 0, small, Grey(250));
+    // The exact result in wide arithmetic: clamp(round(f * (channel + o))) with
+    // o = round((overlay - neutral) * amount / 100). Far-out amounts and packs
+    // must give what this gives (black or white), not a wrapped value.
+    const auto offsetBlend = [](int overlay, int neutral, int amount, double f) {
+        return [=](int c) {
+            const double o = std::nearbyint(double(overlay - neutral) * amount / 100.0);
+            return int(std::clamp(std::nearbyint(f * (c + o)), 0.0, 255.0));
+        };
+    };
+    const auto expectChannels = [](const TBitmap32& before, const TBitmap32& after, const auto& want,
+                                   const char* what, int amount) {
+        ASSERT_EQ(after.Width(), before.Width());
+        ASSERT_EQ(after.Height(), before.Height());
+        for (int y = 0; y < before.Height(); ++y)
+            for (int x = 0; x < before.Width(); ++x) {
+                const TColor32 b = before.Pixel(x, y), a = after.Pixel(x, y);
+                const TColor32 expected = Color32(uint8_t(want(RedComponent(b))), uint8_t(want(GreenComponent(b))),
+                                                  uint8_t(want(BlueComponent(b))), uint8_t(b >> 24));
+                ASSERT_EQ(a, expected) << what << " amount " << amount << " at " << x << "," << y;
+            }
+    };
+    const TBitmap32 photo = Drawn(9, 6);
     for (int amount : {kHuge, kLow, 300, -300}) {
-        TBitmap32 b = Drawn(9, 6);
+        TBitmap32 b = photo;
         ASSERT_TRUE(DarkLight(b, {0, amount, kHuge, false}, ctx));
+        expectChannels(photo, b, offsetBlend(250, 180, amount, 1 + kHuge / 100.0), "night", amount);
+        b = photo;
         ASSERT_TRUE(SpotFlash(b, {0, amount, 300, false}, ctx));
+        expectChannels(photo, b, offsetBlend(250, 180, amount, 4.0), "spot", amount);
+        b = photo;
         ASSERT_TRUE(RealTexture(b, {0, amount, kLow, false}, ctx));
+        expectChannels(photo, b, offsetBlend(250, RealTextureBase(0), amount, 1.0), "texture", amount);
+        b = photo;
         ASSERT_TRUE(DreamLight(b, {0, 0, amount, 1, false}, ctx));
-        ASSERT_TRUE(DreamLight(b, {2, 0, amount, 1, false}, ctx));
-        ASSERT_TRUE(FireLight(b, {0, 0, amount, true}, ctx));
-        ASSERT_TRUE(ColorLights(b, {0, amount, false}, ctx));
+        expectChannels(photo, b, offsetBlend(250, 0, amount, 1.0), "lights", amount);
+        b = photo;
         DarkenPic(b, Flat(3, 3, Grey(0)), amount);  // a mask of another size is stretched
+        expectChannels(photo, b, offsetBlend(0, 185, amount, 1.0), "darkening", amount);
+        // Colour lights: every channel := round(overlay * (1 + amount / 100) * (R + G + B) / 600).
+        b = photo;
+        ASSERT_TRUE(ColorLights(b, {0, amount, false}, ctx));
+        for (int y = 0; y < photo.Height(); ++y)
+            for (int x = 0; x < photo.Width(); ++x) {
+                const TColor32 c = photo.Pixel(x, y);
+                const double k = (1 + amount / 100.0) *
+                                 double(RedComponent(c) + GreenComponent(c) + BlueComponent(c)) / 600.0;
+                const uint8_t v = uint8_t(std::clamp(std::nearbyint(250 * k), 0.0, 255.0));
+                ASSERT_EQ(b.Pixel(x, y), Color32(v, v, v, uint8_t(c >> 24))) << "colour lights " << amount;
+            }
+        // The blends through the layer routines: they run and keep the size.
+        for (int method : {0, 2}) {
+            b = photo;
+            ASSERT_TRUE(DreamLight(b, {method, 0, 0, amount, false}, ctx));
+            EXPECT_EQ(b.Width(), photo.Width());
+        }
+        b = photo;
+        ASSERT_TRUE(FireLight(b, {0, 0, amount, true}, ctx));
+        EXPECT_EQ(b.Height(), photo.Height());
     }
     // 250 is 70 over the neutral value: a large amount saturates to white.
     TBitmap32 w = Flat(2, 2, Grey(10));

@@ -66,20 +66,60 @@ TEST(GaussianBlur, FlatStaysFlatOpaqueAndSmallPicturesAreSafe)
 
 TEST(GaussianBlur, SpreadsAPointSymmetricallyAndKeepsItsMass)
 {
-    TBitmap32 b(41, 41);
-    b.Clear(Color32(0, 0, 0));
-    b.SetPixel(20, 20, Color32(255, 255, 255));
+    // A point spreads the same way in every direction: each pixel equals its
+    // mirror images across both axes through the point, and across the
+    // diagonal within a level (the rows' pass truncates before the
+    // columns' pass, so the two directions may round apart).
+    TBitmap32 point(41, 41);
+    point.Clear(Color32(0, 0, 0));
+    point.SetPixel(20, 20, Color32(255, 255, 255));
+    GaussianBlurBitmap32(point, 2);
+    EXPECT_LT(RedComponent(point.Pixel(20, 20)), 255);
+    EXPECT_GT(RedComponent(point.Pixel(16, 20)), 0);
+    for (int y = 0; y < 41; ++y)
+        for (int x = 0; x < 41; ++x) {
+            const TColor32 p = point.Pixel(x, y);
+            ASSERT_EQ(p, point.Pixel(40 - x, y)) << x << "," << y;
+            ASSERT_EQ(p, point.Pixel(x, 40 - y)) << x << "," << y;
+            ASSERT_LE(std::abs(int(RedComponent(p)) - int(RedComponent(point.Pixel(y, x)))), 1) << x << "," << y;
+        }
+    for (int x = 21; x < 41; ++x)  // and fades away from it
+        EXPECT_LE(RedComponent(point.Pixel(x, 20)), RedComponent(point.Pixel(x - 1, 20))) << x;
+
+    // The mass of a red square stays (far from the edges, which would
+    // repeat it): each of the two passes truncates its sums, so the total
+    // may only drop, by under one level for each pixel it reaches.
     TBitmap32 big(81, 81);
     big.Clear(Color32(0, 0, 0));
     for (int y = 36; y < 45; ++y)
         for (int x = 36; x < 45; ++x)
             big.SetPixel(x, y, Color32(255, 0, 0));
+    const auto redSum = [](const TBitmap32& b) {
+        long sum = 0;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x)
+                sum += RedComponent(b.Pixel(x, y));
+        return sum;
+    };
+    const long before = redSum(big);
     GaussianBlurBitmap32(big, 3);
+    long reached = 0;
+    for (int y = 0; y < 81; ++y)
+        for (int x = 0; x < 81; ++x) {
+            reached += RedComponent(big.Pixel(x, y)) > 0;
+            ASSERT_EQ(big.Pixel(x, y) & 0x00FFFFu, 0u) << "green or blue appeared at " << x << "," << y;
+        }
+    EXPECT_EQ(RedComponent(big.Pixel(0, 0)), 0) << "the square reached the edge: the mass check says nothing";
+    const long after = redSum(big);
+    EXPECT_LE(after, before);
+    EXPECT_GT(after, before - 2 * reached) << "before " << before << ", after " << after;
     EXPECT_EQ(big.Pixel(30, 40), big.Pixel(50, 40));
     EXPECT_EQ(big.Pixel(40, 30), big.Pixel(40, 50));
-    EXPECT_LT(RedComponent(big.Pixel(40, 40)), 255);
-    EXPECT_GT(RedComponent(big.Pixel(33, 40)), 0);
     EXPECT_GT(RedComponent(big.Pixel(40, 40)), RedComponent(big.Pixel(34, 40)));
+
+    TBitmap32 b(41, 41);
+    b.Clear(Color32(0, 0, 0));
+    b.SetPixel(20, 20, Color32(255, 255, 255));
     GaussianBlurBitmap32(b, 0.11);  // tiny radius: practically the identity
     EXPECT_GE(RedComponent(b.Pixel(20, 20)), 250);
 }

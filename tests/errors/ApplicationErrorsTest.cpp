@@ -328,6 +328,10 @@ TEST(ErrorForm, TextsComeFromTheLanguageTableAndSupportNeedsAnAddress)
 
 TEST_F(ApplicationErrorsTest, ReportShowsTheStackWhereTheErrorWasRaised)
 {
+#ifdef QV_SANITIZED
+    GTEST_SKIP() << "the frames checked here are the release compiler's (its inlining and .cold parts); "
+                    "the sanitizer build lays the stack out otherwise";
+#endif
     qvtest::ScriptedDialogs dialogs;
     FailInEventLoop([] { errtest::SharpenRowsDeepInsideTheOperation(3); });
 

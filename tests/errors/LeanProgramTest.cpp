@@ -30,6 +30,9 @@ struct DwflDeleter {
 
 TEST(LeanProgram, KeepsEveryFunctionNameAReportNeedsAndNoDebugInformation)
 {
+#ifdef QV_SANITIZED
+    GTEST_SKIP() << "the sanitizer build keeps debug information and inlines otherwise than the release compiler";
+#endif
     const QString program = qvtest::BuiltProgramDir() + QStringLiteral("quarvelink");
     ASSERT_TRUE(QFileInfo(program).isExecutable()) << qPrintable(program);
 

@@ -485,11 +485,13 @@ TEST_F(LayerClasses, CopyFromTakesTheOptionsButNotTheLocation)
 
 TEST(LayerCollection, DeletingALayerClearsReferences)
 {
+    // Declared before the collection: its destructor removes the rest of
+    // the layers and reports each to the callback.
+    TCustomLayer* removed = nullptr;
     TLayerCollection layers;
     auto* child = new TPositionedLayer(&layers);
     auto* rb = new TRubberbandLayer(&layers);
     rb->SetChildLayer(child);
-    TCustomLayer* removed = nullptr;
     layers.OnLayerRemoved = [&](TCustomLayer* l) { removed = l; };
     layers.Delete(child);
     EXPECT_EQ(rb->ChildLayer(), nullptr);

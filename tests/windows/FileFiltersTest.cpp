@@ -105,7 +105,8 @@ TEST_F(FileFiltersTest, WatermarkAddPictureDialogsListThePictures)
         QStringList listed;
         QString firstFilter;
         WithWatermarkFileDialog(c.open, [&](QFileDialog& dialog) {
-            QTest::qWaitFor([&] { return Listed(dialog).size() >= 2; }, 3000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Listed(dialog).size() >= 2; }, 3000))
+                << "the folder was never listed";
             listed = Listed(dialog);
             if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
                 firstFilter = types->itemText(0);
@@ -136,7 +137,8 @@ TEST_F(FileFiltersTest, FileDialogsSpeakTheInterfaceLanguage)
             dialog.setViewMode(QFileDialog::Detail);
             auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
             ASSERT_TRUE(view);
-            QTest::qWaitFor([&] { return Listed(dialog).size() >= 3; }, 3000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Listed(dialog).size() >= 3; }, 3000))
+                << "the folder was never listed";
             const QModelIndex root = view->rootIndex();
             auto* model = view->model();
             for (int r = 0; r < model->rowCount(root); ++r) {

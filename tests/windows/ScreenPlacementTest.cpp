@@ -47,11 +47,12 @@ protected:
             return widget.windowHandle() ? widget.windowHandle()->frameGeometry() : widget.frameGeometry();
         };
         // The window manager frames and places the window in its own time.
-        QTest::qWaitFor(
+        EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 return w.geometry().top() > frameOf(w).top() && frameOf(*form).contains(frameOf(w).center());
             },
-            qvtest::kWindowWaitMs);
+            qvtest::kWindowWaitMs))
+            << "the window was never framed over the main window";
         const QRect frame = frameOf(w);
         const QRect client = w.geometry();
         EXPECT_GE(client.top() - frame.top(), 10) << "no title bar";
@@ -113,7 +114,7 @@ void ExpectCentredOver(QWidget& w, QWidget& owner)
     QRect last = frameOf(w);
     QElapsedTimer still;
     still.start();
-    QTest::qWaitFor(
+    const bool settled = QTest::qWaitFor(
         [&] {
             if (frameOf(w) != last) {
                 last = frameOf(w);
@@ -123,6 +124,7 @@ void ExpectCentredOver(QWidget& w, QWidget& owner)
             return framed && still.elapsed() > 300;
         },
         qvtest::kWindowWaitMs);
+    EXPECT_TRUE(settled) << "the window manager never left the window framed and still";
     const QRect frame = frameOf(w);
     const QRect area = owner.screen()->availableGeometry();
     QRect expected(QPoint(0, 0), frame.size());

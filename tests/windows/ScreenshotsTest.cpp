@@ -58,9 +58,13 @@ TEST(Screenshots, TheProgramAsAUserSeesIt)
             {"vignette", "VignetteMI"},  // Изображение › Виньетирование
             {"watermark", "WaterMakeMI"},  // Оформление › Водяной знак
         };
-        for (const auto& [name, command] : windows)
-            qvtest::WithNextWindow([&] { qvaudit::Press(*form, QString::fromLatin1(command)); },
-                                   [&](QWidget& w) { shoot(QString::fromLatin1(name), &w); });
+        for (const auto& window : windows) {
+            // Named copies: clang 14 refuses lambdas that capture structured bindings.
+            const QString name = QString::fromLatin1(window.first);
+            const QString command = QString::fromLatin1(window.second);
+            qvtest::WithNextWindow([&] { qvaudit::Press(*form, command); },
+                                   [&](QWidget& w) { shoot(name, &w); });
+        }
     }
     qvaudit::StopProgram(form);
 }

@@ -1023,7 +1023,9 @@ const std::vector<WindowRow>& Windows()
              qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(t.Main(), QStringLiteral("N75")); },
                                     [&](QWidget& w) {
                                         // The browser lists the open photo's folder first.
-                                        QTest::qWaitFor([&] { return As<TForm1>(w)->ShowOpt->isEnabled(); }, 5000);
+                                        EXPECT_TRUE(QTest::qWaitFor(
+                                            [&] { return As<TForm1>(w)->ShowOpt->isEnabled(); }, 5000))
+                                            << "the browser never listed the photo's folder";
                                         TypingTable::ByButton(As<TForm1>(w)->ShowOpt, body);
                                     });
          },

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 
 #include "automation/dispatch/FunctionDispatcher.h"
@@ -253,7 +254,11 @@ void AttachMainFormSearch(TMainForm* form)
     form->BindCommand(QStringLiteral("SearchOffMI"), [placement] { placement->SearchOff(); });
 
     form->AddHook(TMainFormStage::NewDocument, [form] { SetSearchPanelToMainForm(form); });
-    form->AddHook(TMainFormStage::Destroy, [placement] { placement->Detach(); });
+    form->AddHook(TMainFormStage::Destroy, [placement, box = QPointer<TFunctionSearchBox>(box)] {
+        placement->Detach();
+        if (box)
+            box->Detach();
+    });
     // After the shell's own settings: the box's real place and visibility.
     form->AddHook(TMainFormStage::Close, [form] {
         TSearchPlacement* p = Placement(form);

@@ -176,6 +176,14 @@ TFunctionSearchBox::~TFunctionSearchBox()
     delete m_result.data();  // a sibling of the box, unless its parent went first
 }
 
+void TFunctionSearchBox::Detach()
+{
+    SetVisiblePanelSeachResult(false);
+    qApp->removeEventFilter(this);
+    TimerSearchFunction.stop();
+    m_callbacks = {};
+}
+
 bool TFunctionSearchBox::QueryLongEnough(const QString& text) const
 {
     return text.size() >= 2 || (m_host == MainWindowHost && text == QString(QChar(0x00A9)));

@@ -41,6 +41,11 @@ public:
     // panelSearch; the result panel is a sibling of panelSearch.
     TFunctionSearchBox(THost host, QWidget* panelSearch, TSearchFunctionManager* manager, TCallbacks callbacks);
     ~TFunctionSearchBox() override;
+    // Closes the list (its search event goes out while the host is whole) and
+    // stops watching the application and calling the host back: the host's
+    // teardown still sends its widgets' events, which must not reach a host
+    // whose destructor has run.
+    void Detach();
 
     QWidget* PanelSearch = nullptr;
     QLineEdit* EditSearch = nullptr;

@@ -348,6 +348,10 @@ void AttachMainView(TMainForm* f)
     f->MIInterpolate->setChecked(f->ImgView->SmoothDisplay());
 
     QObject::connect(f->Menu(QStringLiteral("N1")), &QMenu::aboutToShow, f, &TMainForm::mnFileClick);
+    // The save keys (Ctrl+S, Ctrl+Shift+S, Ctrl+P) work without the menu being
+    // opened: a new picture enables its commands at once, not only when the
+    // menu opened last, with no picture, shows again.
+    f->AddHook(TMainFormStage::NewDocument, [f] { f->mnFileClick(); });
 
     const struct {
         TImageButtonIndex* button;

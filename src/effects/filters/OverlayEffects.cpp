@@ -50,7 +50,8 @@ std::vector<uint8_t> FactorTable(double f)
 {
     std::vector<uint8_t> t(1280);
     for (int v = -512; v < 768; ++v)
-        t[size_t(v + 512)] = Clamp8(f == 1.0 ? v : RoundHalfEven(f * v));
+        // Clamped before rounding to int: a far-out Pack makes f * v overflow it.
+        t[size_t(v + 512)] = Clamp8(f == 1.0 ? v : RoundHalfEven(std::clamp(f * v, -1.0, 256.0)));
     return t;
 }
 

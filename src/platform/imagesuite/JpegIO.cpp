@@ -1,6 +1,7 @@
 #include "platform/imagesuite/ImageIOInternal.h"
 #include "platform/imagesuite/JpegEncoder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <csetjmp>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <new>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <jpeglib.h>
@@ -171,7 +173,9 @@ void SkipInFile(j_decompress_ptr cinfo, long count)
 
 using TSourceSetup = std::function<void(jpeg_decompress_struct&)>;
 
-bool Decode(const TSourceSetup& useSource, const TSourceSetup& afterHeader, TImageIOParams& params,
+// inputBytes: the size of the whole file (its bytes after the header bound
+// the picture's data).
+bool Decode(const TSourceSetup& useSource, const TSourceSetup& afterHeader, qint64 inputBytes, TImageIOParams& params,
             const TImageLoadOptions& options, const TJpegTarget& target, QString& error)
 {
     jpeg_decompress_struct cinfo;
@@ -208,6 +212,17 @@ bool Decode(const TSourceSetup& useSource, const TSourceSetup& afterHeader, TIma
     if (!CheckImageSize(cinfo.image_width, cinfo.image_height, &error)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
+    }
+    // A file too short for the picture its header declares is refused before
+    // the picture is allocated: with Huffman codes every 8 x 8 block takes at
+    // least one bit (its DC code). Arithmetic codes have no such bound.
+    if (!cinfo.arith_code) {
+        const qint64 blocks = (qint64(cinfo.image_width) + 7) / 8 * ((qint64(cinfo.image_height) + 7) / 8);
+        if (inputBytes * 8 < blocks) {
+            jpeg_destroy_decompress(&cinfo);
+            error = DamagedImageMessage();
+            return false;
+        }
     }
     // The header's resolution and the EXIF block (orientation among them) are
     // known before the pixels: the target can be made for the picture as it
@@ -279,7 +294,7 @@ bool DecodeJpeg(const QByteArray& data, TImageIOParams& params, const TImageLoad
         jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
                      static_cast<unsigned long>(data.size()));
     };
-    return Decode(memory, {}, params, options, target, error);
+    return Decode(memory, {}, data.size(), params, options, target, error);
 }
 
 bool DecodeJpegFile(int fd, qint64 maxBytes, QByteArray& head, TImageIOParams& params,
@@ -311,7 +326,9 @@ bool DecodeJpegFile(int fd, qint64 maxBytes, QByteArray& head, TImageIOParams& p
     const auto header = [&](jpeg_decompress_struct&) {
         headBytes = source.read - qint64(source.pub.bytes_in_buffer);
     };
-    if (!Decode(file, header, params, options, target, error))
+    struct stat st {};
+    const qint64 fileBytes = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : maxBytes;
+    if (!Decode(file, header, std::min(fileBytes, maxBytes), params, options, target, error))
         return false;
     if (headBytes > 0) {
         head.resize(qsizetype(headBytes));

@@ -48,6 +48,27 @@ QByteArray IccProfileKeyword(const QByteArray& name)
     return ok ? name : QByteArray("ICC Profile");
 }
 
+// Bytes of picture data (IDAT chunks) the file holds. Kept out of line:
+// ReadPng's jump point would otherwise take its locals as its own.
+[[gnu::noinline]] qint64 PngPictureDataBytes(const QByteArray& data)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
+    const qint64 size = data.size();
+    qint64 at = 8, total = 0;
+    while (at + 12 <= size) {
+        const qint64 length = (qint64(p[at]) << 24) | (p[at + 1] << 16) | (p[at + 2] << 8) | p[at + 3];
+        if (std::memcmp(p + at + 4, "IDAT", 4) == 0)
+            total += std::min(length, size - at - 12);
+        if (std::memcmp(p + at + 4, "IEND", 4) == 0)
+            break;
+        at += 12 + length;
+    }
+    return total;
+}
+
+// Deflate codes at most 1032 bytes in one (a match of 258 bytes in two bits).
+constexpr qint64 kMaxDeflateRatio = 1032;
+
 }  // namespace
 
 namespace {
@@ -72,6 +93,7 @@ struct PngProgress {
     std::vector<uint8_t> full;      // interlaced picture with alpha, whole
     std::vector<uint32_t> sums;     // one output row of the reduced picture
     bool rowsComplete = false;
+    qint64 pictureDataBytes = 0;    // compressed picture data the file holds
 };
 
 void SplitRgba(const uint8_t* s, uint8_t* d, uint8_t* a, png_uint_32 w)
@@ -116,6 +138,20 @@ void PngInfoReady(png_structp png, png_infop info)
     p.params->SourceHeight = int(p.h);
     if (!CheckImageSize(p.w, p.h, &p.ownError))
         FailInCallback(png, p);
+    // A file too short for the picture its header declares is refused before
+    // the picture is allocated: its rows (a filter byte each) cannot come
+    // out of fewer compressed bytes than deflate's best ratio allows.
+    {
+        const int samples = colorType == PNG_COLOR_TYPE_RGB          ? 3
+                            : colorType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                            : colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                     : 1;
+        const qint64 rowBytes = 1 + (qint64(p.w) * samples * depth + 7) / 8;
+        if (p.pictureDataBytes * kMaxDeflateRatio < rowBytes * qint64(p.h)) {
+            p.ownError = LibraryFailure(DamagedImageMessage(), "PNG picture data too short for its size");
+            FailInCallback(png, p);
+        }
+    }
     p.interlaced = interlace != PNG_INTERLACE_NONE;
     png_set_expand(png);
     png_set_strip_16(png);
@@ -239,6 +275,7 @@ bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, con
     progress.out = &out;
     progress.params = &params;
     progress.options = &options;
+    progress.pictureDataBytes = PngPictureDataBytes(data);
     qint64 fed = 0;  // in memory, not a register: read after a jump
     qint64* fedAt = &fed;
     if (!info || setjmp(png_jmpbuf(png))) {

@@ -214,10 +214,11 @@ bool ReadPsd(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QSt
     const size_t bytesPerSample = depth / 8;
     const size_t rowBytes = size_t(width) * bytesPerSample;
     std::vector<uint8_t> row(rowBytes);
-    out.AllocateUninitialized(int(width), int(height));
-    uint8_t* alphaBase = alpha ? out.AlphaChannel() : nullptr;
 
     // Where each channel's rows start, and for coded data each row's length.
+    // A file too short for the picture its header declares is refused here,
+    // before the picture is allocated: a run of 128 bytes takes 2 coded bytes,
+    // so no coded row is shorter than that allows.
     std::vector<uint32_t> counts;
     size_t dataStart = c.Pos();
     if (compression == 1) {
@@ -228,9 +229,20 @@ bool ReadPsd(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QSt
         for (size_t i = 0; i < rows; ++i)
             c.U16(counts[i]);
         dataStart = c.Pos();
+        const size_t shortestRow = 2 * ((rowBytes + 127) / 128);
+        size_t coded = 0;
+        for (size_t i = 0; i < size_t(used) * height; ++i) {
+            if (counts[i] < shortestRow)
+                return broken("run-length row too short");
+            coded += counts[i];
+        }
+        if (!c.Has(coded))
+            return broken("pixel data past end of file");
     } else if (!c.Has(rowBytes * height * used)) {
         return broken("pixel data past end of file");
     }
+    out.AllocateUninitialized(int(width), int(height));
+    uint8_t* alphaBase = alpha ? out.AlphaChannel() : nullptr;
     size_t offset = dataStart;
     for (uint32_t ch = 0; ch < used; ++ch) {
         for (uint32_t y = 0; y < height; ++y) {

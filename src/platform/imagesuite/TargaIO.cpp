@@ -70,6 +70,12 @@ bool ReadTarga(const QByteArray& data, TIEBitmap& out, TImageIOParams&, QString&
     }
 
     const int bytesPerPixel = (depth + 7) / 8;
+    // A file too short for the picture its header declares is refused before
+    // the picture is allocated: a run packet codes at most 128 pixels.
+    const size_t pixels = size_t(w) * size_t(h);
+    const size_t leastData = rle ? (pixels + 127) / 128 * size_t(1 + bytesPerPixel) : pixels * size_t(bytesPerPixel);
+    if (pos > size || size - pos < leastData)
+        return broken("pixel data past end of file");
     const int alphaBits = descriptor & 0x0F;
     const bool wantAlpha = (depth == 32 && alphaBits > 0) || (depth == 16 && alphaBits == 1) ||
                            (base == 1 && palette.size() && mapDepth == 32);

@@ -405,6 +405,39 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
     } else if (!CheckImageSize(w, h, &error)) {
         return false;
     }
+    // A file too short for the picture its header declares is refused before
+    // the picture is allocated: the whole file, coded at the best ratio its
+    // compression allows, must hold the rows. Fax codes have no such bound
+    // (a blank row takes a bit or two) and are left to the reader.
+    {
+        uint16_t compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+        qint64 ratio = 0;
+        switch (compression) {
+        case COMPRESSION_NONE:
+            ratio = 1;
+            break;
+        case COMPRESSION_PACKBITS:
+            ratio = 64;  // 128 bytes from a 2-byte run
+            break;
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE:
+        case COMPRESSION_JPEG:
+        case COMPRESSION_OJPEG:
+            ratio = 1032;  // deflate's best; a JPEG block of 64 samples takes at least 2 bits
+            break;
+        case COMPRESSION_LZW:
+            ratio = 4096;  // a code of 9 bits or more gives at most 4096 bytes
+            break;
+        default:
+            break;
+        }
+        const tmsize_t line = TIFFScanlineSize(tif.get());
+        if (ratio > 0 && line > 0 && qint64(data.size()) * ratio < qint64(line) * qint64(h)) {
+            error = DamagedImageMessage();
+            return false;
+        }
+    }
     uint16_t bps = 1, spp = 1, planar = PLANARCONFIG_CONTIG, photometric = 0, orientation = 1;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
