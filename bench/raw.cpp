@@ -1,7 +1,7 @@
 // Camera RAW development of a 24 MP Bayer DNG (6000 x 4000, written here):
-// our decoder wrapper (open, unpack, develop with the dialog's default
-// settings, the 32-bit picture) against LibRaw called directly in this
-// process with the same settings (open, unpack, develop, the image in
+// our decoder (open, unpack, develop with the dialog's default settings, the
+// 32-bit picture, all through the decoder process and back) against LibRaw
+// called directly in this process with the same settings (open, unpack, develop, the image in
 // memory), one thread against one thread (LibRaw has no thread count).
 #include <benchmark/benchmark.h>
 
@@ -17,6 +17,7 @@
 #include "bench/support/BenchPicture.h"
 #include "document/raw/RawDecoder.h"
 #include "platform/gr32/TBitmap32.h"
+#include "platform/rawproc/RawProcess.h"
 #include "tests/raw/BayerDng.h"
 
 namespace {
@@ -32,7 +33,7 @@ QString& DngPath()
 // What "Продолжить" runs on a freshly opened file at full size.
 void DevelopOnce()
 {
-    auto d = MakeLibRawDecoder();
+    auto d = MakeRawDecoder();
     d->Open(DngPath());
     d->Unpack();
     TRawSettings s;
@@ -56,6 +57,7 @@ BENCHMARK(BM_RawDevelop)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv)
 {
     benchsupport::PinOneThread();  // the references run on one thread
+    TRawDecoderProcess::SetProgram(QStringLiteral(QV_RAW_DECODER_PROGRAM));
     QTemporaryDir dir;
     DngPath() = dir.filePath(QStringLiteral("bench.dng"));
     rawtest::TDngSpec spec;

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the file readers through the extension dispatch.
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "platform/rawproc/RawProcess.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +12,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static QTemporaryDir dir;
+    // Camera RAW files go to the decoder process built beside the harness's program.
+    static const bool decoder = (TRawDecoderProcess::SetProgram(QStringLiteral(QV_RAW_DECODER_PROGRAM)), true);
+    (void)decoder;
     static const char* const kExts[] = {"jpg", "png", "tif", "gif", "bmp", "tga", "psd", "ico", "ppm", "dng"};
     if (size < 1)
         return 0;

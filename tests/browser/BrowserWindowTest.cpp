@@ -40,6 +40,7 @@
 #include "platform/win/TIniFile.h"
 #include "shell/Globals.h"
 #include "shell/forms/ApplicationForms.h"
+#include "shell/lang/QovLocalization.h"
 #include "shell/settings/ConfygIni.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
@@ -399,6 +400,39 @@ TEST_F(BrowserWindowTest, EditPhotoOpensItAndCancelAtTheUnsavedQuestionKeepsTheB
         EXPECT_EQ(form->CurrentFileName, QDir(folder).filePath("p002.jpg"));
         EXPECT_LT(browser->MainFormScale, 0);
     }
+}
+
+// A camera file the RAW library aborts on, beside an ordinary photo: its
+// thumbnail fails alone, the other one shows, and opening it names the
+// damaged file while the program goes on.
+TEST_F(BrowserWindowTest, ACameraFileTheDecoderAbortsOnIsNamedAsDamaged)
+{
+    const QString folder = photos.filePath(QStringLiteral("camera"));
+    QDir().mkpath(folder);
+    const QString damaged = QDir(folder).filePath(QStringLiteral("camera.dng"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_RAW_SEEDS "/camera-abort.dng"), damaged));
+    WritePhoto(QDir(folder).filePath(QStringLiteral("ok1.jpg")), Qt::darkCyan);
+    TForm1* browser = BrowserForm(form.get());
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK);
+    bool thumbnails = false;
+    ShowHook hook([&](QDialog&) {
+        browser->OpenFolder(folder);
+        TThumbnailModel* model = browser->ImageEnMView1->Model();
+        ASSERT_EQ(model->rowCount(), 2);
+        thumbnails = QTest::qWaitFor([&] { return model->IsFailed(0) && model->IsReady(1); }, 20000);
+        browser->ImageEnMView1->setCurrentIndex(model->index(0));
+        browser->ImageEnMView1->SelectRow(0);
+        qvtest::Click(browser->OpenPhoto);
+    });
+    browser->ShowModal(TForm1::kViewerPage);
+    EXPECT_TRUE(thumbnails);
+    const QStringList lines = dialogs.LastText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << dialogs.LastText().toStdString();
+    EXPECT_EQ(lines[0], MSG_FILE_NOT_OPEN);
+    EXPECT_EQ(lines[1], QDir::toNativeSeparators(damaged));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Файл повреждён"))) << lines[2].toStdString();
+    EXPECT_FALSE(form->HasPicture());
 }
 
 TEST_F(BrowserWindowTest, DescriptionSavedFromTheWindowAndAFailedWriteSaysWhy)

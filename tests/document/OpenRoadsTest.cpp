@@ -20,6 +20,7 @@
 #include "platform/thumbs/ThumbDecode.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "raw/BayerDng.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
@@ -140,12 +141,27 @@ TEST_F(OpenRoadsTest, ADamagedFileIsToldInTheProgramsWords)
         const char* name;
         QByteArray bytes;
     };
+    const auto cutDng = [&](int keep) {
+        const QString good = dir.filePath(QStringLiteral("good.dng"));
+        EXPECT_TRUE(rawtest::WriteBayerDng(good));
+        QFile f(good);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll().left(keep);
+    };
+    const auto seed = [](const char* name) {
+        QFile f(QStringLiteral(QV_RAW_SEEDS "/") + QLatin1String(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        return f.readAll();
+    };
     const Case cases[] = {
         {"cut.jpg", cut("jpg", 200)},
         {"cut.png", cut("png", 60)},
         {"cut.tif", cut("tif", 300)},
         {"cut.gif", cut("gif", 40)},
         {"cut.bmp", cut("bmp", 80)},
+        {"cut.dng", cutDng(300)},
+        // The RAW library aborts its process on this one.
+        {"camera.dng", seed("camera-abort.dng")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -95,14 +95,17 @@ TEST(Install, LaysTheProgramItsDataDesktopEntryAndIconsWhereTheDesktopLooks)
     const QString prefix = Install(dir);
     ASSERT_FALSE(prefix.isEmpty());
 
-    // bin/ holds the program alone: no test, benchmark or build tool.
+    // bin/ holds the program and its camera RAW decoder, which it looks for
+    // in its own folder: no test, benchmark or build tool.
     EXPECT_EQ(QDir(prefix + QStringLiteral("/bin")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("quarvelink")});
+              (QStringList{QStringLiteral("quarvelink"), QStringLiteral("quarvelink-rawdecoder")}));
     EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/bin/quarvelink")).isExecutable());
+    EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/bin/quarvelink-rawdecoder")).isExecutable());
     const QString data = prefix + QStringLiteral("/share/quarvelink/");
     for (const char* file : {"Lang", "Help/index.html", "Resources/Fonts", "Textures/1.jpg"})
         EXPECT_TRUE(QFileInfo::exists(data + QLatin1String(file))) << file;
     EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("quarvelink")));
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("quarvelink-rawdecoder")));
 
     for (int size : kProgramIconSizes) {
         const QString icon = prefix + QStringLiteral("/share/icons/hicolor/%1x%1/apps/quarvelink.png").arg(size);

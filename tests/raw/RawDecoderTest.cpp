@@ -1,4 +1,5 @@
-// LibRaw behind the decoder interface, on DNG files the test writes itself.
+// The decoder process behind the decoder interface, on DNG files the test
+// writes itself, compared with LibRaw run in this process.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,6 +10,7 @@
 
 #include "document/raw/RawDecoder.h"
 #include "platform/gr32/TBitmap32.h"
+#include "platform/rawproc/RawProcess.h"
 #include "raw/BayerDng.h"
 
 namespace {
@@ -44,7 +46,7 @@ protected:
 
 TEST_F(RawDecoderTest, DevelopsTheColourPatches)
 {
-    auto d = MakeLibRawDecoder();
+    auto d = MakeRawDecoder();
     d->Open(Dng());
     d->Unpack();
     EXPECT_EQ(d->Data().width, 64);
@@ -74,7 +76,7 @@ TEST_F(RawDecoderTest, DevelopsTheColourPatches)
 
 TEST_F(RawDecoderTest, HalfSizeExposureAndRotation)
 {
-    auto d = MakeLibRawDecoder();
+    auto d = MakeRawDecoder();
     d->Open(Dng());
     d->Unpack();
     TRawSettings s;
@@ -99,7 +101,7 @@ TEST_F(RawDecoderTest, FileFlipBecomesTheRotation)
 {
     rawtest::TDngSpec spec;
     spec.flip = 6;  // TIFF: turn a quarter clockwise
-    auto d = MakeLibRawDecoder();
+    auto d = MakeRawDecoder();
     d->Open(Dng(spec));
     d->Unpack();
     TRawSettings s;
@@ -119,7 +121,7 @@ TEST_F(RawDecoderTest, PictureMatchesLibRawsMemoryImage)
         spec.height = 50;
         spec.flip = flip;
         const QString path = Dng(spec, QStringLiteral("match%1.dng").arg(flip));
-        auto d = MakeLibRawDecoder();
+        auto d = MakeRawDecoder();
         d->Open(path);
         d->Unpack();
         TRawSettings s;
@@ -160,44 +162,111 @@ TEST_F(RawDecoderTest, PictureMatchesLibRawsMemoryImage)
     }
 }
 
-TEST_F(RawDecoderTest, DamagedFilesRaise)
+// A library's or the system's English words ("Input/output error"); the
+// program's own may say "RAW".
+bool HasEnglishWords(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i].isLower() && text[i + 1].isLower() && text[i].script() == QChar::Script_Latin)
+            return true;
+    return false;
+}
+
+// Every damaged file, the one the RAW library aborts on included, is
+// refused in the program's words, and this process goes on.
+TEST_F(RawDecoderTest, DamagedFilesRaiseInTheProgramsWords)
 {
     const QString good = Dng();
     QFile f(good);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     f.close();
-    const QString cut = dir.filePath(QStringLiteral("cut.dng"));
-    QFile c(cut);
-    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
-    c.write(bytes.left(200));
-    c.close();
-    const QString text = dir.filePath(QStringLiteral("text.dng"));
-    QFile t(text);
-    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
-    t.write("not a camera file at all");
-    t.close();
-
-    for (const QString& path : {cut, text, dir.filePath(QStringLiteral("missing.dng")), dir.path()}) {
-        auto d = MakeLibRawDecoder();
-        bool failed = false;
+    const auto write = [&](const char* name, const QByteArray& content) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        return path;
+    };
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {write("cut.dng", bytes.left(200)), "Файл повреждён"},
+        {write("cut-data.dng", bytes.left(bytes.size() / 2)), "Файл повреждён"},
+        {write("text.dng", "not a camera file at all"), "Файл повреждён"},
+        {QStringLiteral(QV_RAW_SEEDS "/camera-abort.dng"), "Файл повреждён"},
+        {dir.filePath(QStringLiteral("missing.dng")), "Это не обычный файл."},
+        {dir.path(), "Это не обычный файл."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        auto d = MakeRawDecoder();
+        QString reason;
         try {
-            d->Open(path);
+            d->Open(c.path);
             d->Unpack();
             d->Process({});
             TBitmap32 out;
             d->MakeImage(out);
         } catch (const ERawError& e) {
-            failed = true;
-            EXPECT_STRNE(e.what(), "");
+            reason = QString::fromUtf8(e.what());
         }
-        EXPECT_TRUE(failed) << path.toStdString();
+        EXPECT_TRUE(reason.startsWith(QString::fromUtf8(c.reason))) << reason.toStdString();
+        EXPECT_FALSE(HasEnglishWords(reason)) << reason.toStdString();
     }
+    // The decoder is ready for the next file.
+    auto d = MakeRawDecoder();
+    d->Open(good);
+    d->Unpack();
+    TRawSettings s;
+    ReadRawSettings(d->Params(), d->Data(), s);
+    EXPECT_EQ(Develop(*d, s).Width(), 64);
+}
+
+// A decoder process that dies, is killed or stays silent past the time
+// limit means a damaged file; a missing one is named as such.
+TEST_F(RawDecoderTest, ADecoderThatDiesOrHangsMeansADamagedFile)
+{
+    const QString shot = Dng();
+    const auto script = [&](const char* name, const char* body) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("#!/bin/sh\n") + body + "\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        return path;
+    };
+    const struct {
+        QString program;
+        const char* reason;
+    } cases[] = {
+        {script("ends.sh", "exit 0"), "Файл повреждён"},
+        {script("aborts.sh", "kill -ABRT $$"), "Файл повреждён"},
+        {script("hangs.sh", "exec sleep 30"), "Файл повреждён"},
+        {dir.filePath(QStringLiteral("no-such-decoder")), "Не удалось запустить декодер RAW."},
+    };
+    const QString installed = TRawDecoderProcess::Program();
+    TRawDecoderProcess::SetTimeLimit(500);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        TRawDecoderProcess::SetProgram(c.program);
+        QString reason;
+        try {
+            MakeRawDecoder()->Open(shot);
+        } catch (const ERawError& e) {
+            reason = QString::fromUtf8(e.what());
+        }
+        EXPECT_TRUE(reason.startsWith(QString::fromUtf8(c.reason))) << reason.toStdString();
+    }
+    TRawDecoderProcess::SetTimeLimit(60000);
+    TRawDecoderProcess::SetProgram(installed);
 }
 
 TEST_F(RawDecoderTest, NoThumbnailInOurDng)
 {
-    auto d = MakeLibRawDecoder();
+    auto d = MakeRawDecoder();
     d->Open(Dng());
     TBitmap32 out;
     EXPECT_FALSE(d->Thumbnail(out));

@@ -1,9 +1,10 @@
 // The RAW development dialog: with a fake decoder for its own behaviour, and
-// with LibRaw on a DNG of our own through the main window's open road.
+// with the decoder process on a DNG of our own through the main window's open road.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +47,7 @@ struct FakeState {
     TRawImageData data;
     std::vector<TRawOutputParams> developed;  // the parameters of each development
     std::function<void()> duringProcess;      // runs inside a development, once
+    bool stopped = false;                     // the dialog stopped a development
 };
 
 class FakeDecoder : public RawDecoder {
@@ -54,7 +56,7 @@ public:
     void Open(const QString&) override
     {
         if (m_s.failOpen)
-            throw ERawError(QStringLiteral("Corrupted data or unsupported format"));
+            throw ERawError(QStringLiteral("Файл повреждён: декодер RAW не смог его прочитать."));
     }
     void Unpack() override {}
     bool Thumbnail(TBitmap32&) override { return false; }
@@ -66,8 +68,13 @@ public:
             progress(1);
             progress(4);
         }
-        if (auto f = std::exchange(m_s.duringProcess, {}))
+        if (auto f = std::exchange(m_s.duringProcess, {})) {
             f();
+            if (progress)
+                progress(8);
+        }
+        if (m_s.stopped)
+            throw ERawStopped(QStringLiteral("Обработка RAW прервана."));
         m_s.developed.push_back(m_params);
     }
     void MakeImage(TBitmap32& out) override
@@ -81,6 +88,7 @@ public:
         out.Clear(0xFF808080u);
     }
     void Close() override {}
+    void Stop() override { m_s.stopped = true; }
 
 private:
     FakeState& m_s;
@@ -212,6 +220,23 @@ TEST_F(RawDialogTest, ContinueDuringADevelopmentStillGivesFullSize)
     EXPECT_EQ(dlg->Bitmap().Width(), 40);
 }
 
+// "Отмена" pressed while a development runs stops the decoder at once and
+// closes the window with nothing developed.
+TEST_F(RawDialogTest, CancelDuringADevelopmentStopsTheDecoder)
+{
+    auto dlg = Opened();
+    const size_t before = fake.developed.size();
+    dlg->show();
+    ASSERT_TRUE(qvtest::WaitShown(dlg.get()));
+    dlg->TrackBarGamma->SetPosition(300);
+    fake.duringProcess = [&] { qvtest::Click(dlg->ButtonCancel); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 3000));
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_TRUE(fake.stopped);
+    EXPECT_EQ(fake.developed.size(), before);
+    EXPECT_FALSE(TFormOpenRAW::Busy());
+}
+
 TEST_F(RawDialogTest, ChangeDuringADevelopmentIsDevelopedNext)
 {
     auto dlg = Opened();
@@ -230,8 +255,8 @@ TEST_F(RawDialogTest, AFailedOpenSaysWhyAndKeepsThePicture)
     dialogs.Message(IDOK);
     TFormOpenRAW dlg(form.get());
     EXPECT_FALSE(dlg.OpenFile(QStringLiteral("/nowhere/bad.dng"), false));
-    EXPECT_TRUE(dialogs.LastText().startsWith(QStringLiteral("Ошибка : ERawError Corrupted data")))
-        << dialogs.LastText().toStdString();
+    EXPECT_EQ(dialogs.LastText(), MSG_FILE_NOT_OPEN + QStringLiteral("\n/nowhere/bad.dng\n"
+                                                                     "Файл повреждён: декодер RAW не смог его прочитать."));
     EXPECT_TRUE(dlg.Bitmap().Empty());
     dlg.ApplyRAW();  // nothing to develop
     EXPECT_TRUE(fake.developed.empty());
@@ -457,7 +482,10 @@ TEST_F(RawOpenRoadTest, CancelOrATruncatedFileKeepsTheCurrentPicture)
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(IDOK);
     form->OpenNewFile(cut);
-    EXPECT_TRUE(dialogs.LastText().startsWith(QStringLiteral("Ошибка : "))) << dialogs.LastText().toStdString();
+    // Named in the program's words: no "Input/output error".
+    EXPECT_TRUE(dialogs.LastText().startsWith(MSG_FILE_NOT_OPEN + QLatin1Char('\n') + QDir::toNativeSeparators(cut) +
+                                              QStringLiteral("\nФайл повреждён")))
+        << dialogs.LastText().toStdString();
     EXPECT_EQ(form->ImgView->Bitmap().Width(), 64);
     EXPECT_NE(form->CurrentFileName, cut);
 

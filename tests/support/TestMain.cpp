@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "online/prompts/StartupPrompts.h"
+#include "platform/rawproc/RawProcess.h"
 #include "shell/Globals.h"
 #include "support/TestEnv.h"
 
@@ -152,6 +153,9 @@ int main(int argc, char** argv)
     g_previousHandler = qInstallMessageHandler(QuietMessages);
     QApplication app(argc, argv);
     qvtest::SetTestHome(home.path());
+    // Camera RAW files are decoded by the decoder process the build lays
+    // beside the program, as the program finds it in its own folder.
+    TRawDecoderProcess::SetProgram(qvtest::BuiltProgramDir() + QLatin1String(rawwire::kDecoderProgramName));
     // The start-up prompts (news, review, update check) and the close's
     // social window are modal and keep dates of their own; the tests of the
     // online services turn them on where they test them.

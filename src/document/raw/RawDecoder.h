@@ -1,8 +1,9 @@
 #pragma once
 
 // The camera RAW decoder behind the development dialog. The program's own
-// decoder drives LibRaw; tests install a fake through the factory. Every
-// failure raises ERawError with the decoder's words.
+// drives the RAW library in the decoder process (platform/rawproc); tests
+// install a fake through the factory. Every failure raises ERawError with
+// the reason in the program's words.
 
 #include <QString>
 
@@ -17,6 +18,12 @@ class TBitmap32;
 class ERawError : public std::runtime_error {
 public:
     explicit ERawError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// A development the user stopped.
+class ERawStopped : public ERawError {
+public:
+    using ERawError::ERawError;
 };
 
 class RawDecoder {
@@ -39,14 +46,18 @@ public:
     // development always goes on.
     using TProgress = std::function<void(unsigned stage)>;
     virtual void Process(const TProgress& progress) = 0;
+    // Called from the progress handler: the development under way ends
+    // (Process raises ERawStopped) and the file must be opened again.
+    virtual void Stop() {}
     // The developed picture, 8 bits a sample, alpha 255.
     virtual void MakeImage(TBitmap32& out) = 0;
     virtual void Close() = 0;
 };
 
 using TRawDecoderFactory = std::function<std::unique_ptr<RawDecoder>()>;
-// The decoder the dialog uses: the installed factory's, else LibRaw's.
+// The decoder the dialog uses: the installed factory's, else the program's
+// own, in its decoder process.
 std::unique_ptr<RawDecoder> MakeRawDecoder();
-// Installs a factory (tests); an empty one restores LibRaw's.
+// Installs a factory (tests); an empty one restores the program's own.
 void SetRawDecoderFactory(TRawDecoderFactory factory);
-std::unique_ptr<RawDecoder> MakeLibRawDecoder();
+std::unique_ptr<RawDecoder> MakeProcessRawDecoder();

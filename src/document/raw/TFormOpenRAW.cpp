@@ -491,8 +491,17 @@ bool TFormOpenRAW::OpenFile(const QString& AFileName, bool APreviewMode)
         if (FitButton->isChecked())
             ScaleFitImg();
         return true;
+    } catch (const ERawError& e) {
+        // Nothing is developed from a file that failed; the reason is in
+        // the program's words and names the file.
+        libraw_inited = false;
+        MessageBox(this, CannotOpenFileMessage(AFileName, QString::fromUtf8(e.what())), QString(),
+                   MB_OK | MB_ICONERROR);
+    } catch (const std::bad_alloc&) {
+        libraw_inited = false;
+        MessageBox(this, CannotOpenFileMessage(AFileName, QStringLiteral("Недостаточно памяти для изображения")),
+                   QString(), MB_OK | MB_ICONERROR);
     } catch (const std::exception& e) {
-        // Nothing is developed from a file that failed.
         libraw_inited = false;
         MessageBox(this, ErrorText(e), QString(), MB_OK | MB_ICONERROR);
     }
@@ -567,8 +576,12 @@ void TFormOpenRAW::OnProgress(unsigned stage)
     if (QThread::currentThread() != thread())
         return;
     ProgressBarLoading->setValue(RawProgressPosition(stage));
-    // The interface stays alive while the decoder works on this thread.
+    // The interface stays alive while the decoder works.
     QApplication::processEvents();
+    // The window was cancelled or closed meanwhile: the development is of
+    // no use any more, and the decoder stops at once.
+    if (m_pendingDone >= 0 && !m_continuePending && m_decoder)
+        m_decoder->Stop();
 }
 
 void TFormOpenRAW::DrawImage()
@@ -606,6 +619,10 @@ void TFormOpenRAW::DrawImage()
     auto progress = [this](unsigned stage) { OnProgress(stage); };
     try {
         m_decoder->Process(progress);
+    } catch (const ERawStopped&) {
+        // The decoder ended with the development; the window is closing.
+        libraw_inited = false;
+        return;
     } catch (const ERawError&) {
         // One more try without the impulse-noise filter; a second failure
         // shows as a missing picture below.
@@ -613,6 +630,9 @@ void TFormOpenRAW::DrawImage()
             m_decoder->Params().cfa_clean = 0;
             try {
                 m_decoder->Process(progress);
+            } catch (const ERawStopped&) {
+                libraw_inited = false;
+                return;
             } catch (const ERawError&) {
             }
         }

@@ -1,0 +1,315 @@
+// The camera RAW decoder process. The RAW library aborts or crashes on some
+// hostile files; here it can take down only this process, never the editor
+// and the user's unsaved work. The program starts it with one end of a Unix
+// socket as descriptor 3 and sends commands (rawproc/RawWire.h); this loop
+// answers each in turn and ends when the program closes the socket.
+//
+// It links the RAW library and nothing of the editor: no Qt, no pictures of
+// its own beyond the library's. Every size it reports is checked again by
+// the program before the program allocates.
+#include <libraw/libraw.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <sys/prctl.h>
+#include <sys/stat.h>
+
+#include "platform/rawproc/RawWire.h"
+
+namespace {
+
+using namespace rawwire;
+
+constexpr int kChannel = 3;
+// A camera file larger than this is no photo the program develops.
+constexpr long long kMaxRawFileBytes = 2LL * 1024 * 1024 * 1024;
+
+bool ReceiveAll(void* data, size_t size)
+{
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::recv(kChannel, p, size, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool Fail(int32_t cause, int32_t code = 0)
+{
+    TFailure f;
+    f.cause = cause;
+    f.code = code;
+    return SendFrame(kChannel, answerFailed, &f, sizeof f);
+}
+
+bool FailLibrary(int rc)
+{
+    switch (rc) {
+    case LIBRAW_UNSUFFICIENT_MEMORY: return Fail(failOutOfMemory, rc);
+    case LIBRAW_FILE_UNSUPPORTED: return Fail(failUnsupported, rc);
+    case LIBRAW_OUT_OF_ORDER_CALL: return Fail(failOutOfOrder, rc);
+    default: return Fail(failDamaged, rc);
+    }
+}
+
+void SilentMemoryError(void*, const char*, const char*) {}
+void SilentDataError(void*, const char*, const int) {}
+
+std::mutex g_sendMutex;
+
+int OnProgress(void*, enum LibRaw_progress stage, int, int)
+{
+    const uint32_t s = uint32_t(stage);
+    const std::lock_guard<std::mutex> lock(g_sendMutex);
+    SendFrame(kChannel, okProgress, &s, sizeof s);
+    return 0;
+}
+
+void CopyText(char (&to)[64], const char* from)
+{
+    std::strncpy(to, from, sizeof to - 1);
+    to[sizeof to - 1] = '\0';
+}
+
+class TSession {
+public:
+    TSession()
+    {
+        m_raw->set_memerror_handler(SilentMemoryError, nullptr);
+        m_raw->set_dataerror_handler(SilentDataError, nullptr);
+    }
+
+    bool Open(const std::string& path)
+    {
+        m_raw->recycle();
+        m_opened = m_unpacked = m_processed = false;
+        // Only a regular file: the library would wait on a FIFO and read a device.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxRawFileBytes)
+            return Fail(failNotRegularFile);
+        const int rc = m_raw->open_file(path.c_str());
+        if (rc != LIBRAW_SUCCESS)
+            return FailLibrary(rc);
+        m_opened = true;
+        const libraw_data_t& d = m_raw->imgdata;
+        TOpened o;
+        ReadParams(d.params, o.params);
+        std::copy(std::begin(d.color.pre_mul), std::end(d.color.pre_mul), o.data.pre_mul);
+        o.data.maximum = d.color.maximum;
+        o.data.black = d.color.black;
+        std::copy(d.color.cblack, d.color.cblack + 4, o.data.cblack);
+        o.data.colors = d.idata.colors;
+        o.data.flip = d.sizes.flip;
+        o.data.width = d.sizes.width;
+        o.data.height = d.sizes.height;
+        o.data.iso_speed = d.other.iso_speed;
+        o.data.shutter = d.other.shutter;
+        o.data.aperture = d.other.aperture;
+        o.data.focal_len = d.other.focal_len;
+        o.data.timestamp = int64_t(d.other.timestamp);
+        o.rawWidth = d.sizes.raw_width;
+        o.rawHeight = d.sizes.raw_height;
+        CopyText(o.make, d.idata.make);
+        CopyText(o.model, d.idata.model);
+        return SendFrame(kChannel, okOpened, &o, sizeof o);
+    }
+
+    bool Unpack()
+    {
+        if (!m_opened)
+            return Fail(failOutOfOrder);
+        const int rc = m_raw->unpack();
+        if (rc != LIBRAW_SUCCESS)
+            return FailLibrary(rc);
+        m_unpacked = true;
+        return SendFrame(kChannel, okDone);
+    }
+
+    bool Thumbnail()
+    {
+        if (!m_opened || m_raw->unpack_thumb() != LIBRAW_SUCCESS)
+            return SendFrame(kChannel, okNone);
+        const libraw_thumbnail_t& t = m_raw->imgdata.thumbnail;
+        if (!t.thumb || t.tlength == 0)
+            return SendFrame(kChannel, okNone);
+        if (t.tformat == LIBRAW_THUMBNAIL_JPEG && t.tlength <= kMaxJpegBytes)
+            return SendFrame(kChannel, okJpeg, t.thumb, t.tlength);
+        if (t.tformat == LIBRAW_THUMBNAIL_BITMAP && t.twidth > 0 && t.theight > 0) {
+            const uint64_t bytes = uint64_t(t.twidth) * t.theight * 3;
+            if (uint64_t(t.tlength) < bytes)
+                return SendFrame(kChannel, okNone);
+            TPictureHeader h;
+            h.width = t.twidth;
+            h.height = t.theight;
+            THeader frame;
+            frame.kind = okBitmap;
+            frame.size = sizeof h + bytes;
+            return SendAll(kChannel, &frame, sizeof frame) && SendAll(kChannel, &h, sizeof h) &&
+                   SendAll(kChannel, t.thumb, size_t(bytes));
+        }
+        return SendFrame(kChannel, okNone);
+    }
+
+    bool Process(const TRawOutputParams& params)
+    {
+        if (!m_unpacked)
+            return Fail(failOutOfOrder);
+        WriteParams(params, m_raw->imgdata.params);
+        m_raw->set_progress_handler(OnProgress, nullptr);
+        const int rc = m_raw->dcraw_process();
+        m_raw->set_progress_handler(nullptr, nullptr);
+        if (rc != LIBRAW_SUCCESS)
+            return FailLibrary(rc);
+        m_processed = true;
+        return SendFrame(kChannel, okDone);
+    }
+
+    bool Image()
+    {
+        if (!m_processed)
+            return Fail(failOutOfOrder);
+        int w = 0, h = 0, colors = 0, bps = 0;
+        m_raw->get_mem_image_format(&w, &h, &colors, &bps);
+        if (w <= 0 || h <= 0 || bps != 8 || (colors != 1 && colors != 3))
+            return Fail(failDamaged);
+        const size_t pixels = size_t(w) * size_t(h);
+        std::vector<uint8_t> rgb;
+        try {
+            rgb.resize(pixels * 3);
+        } catch (const std::bad_alloc&) {
+            return Fail(failOutOfMemory);
+        }
+        const int rc = m_raw->copy_mem_image(rgb.data(), w * colors, 0);
+        if (rc != LIBRAW_SUCCESS)
+            return FailLibrary(rc);
+        if (colors == 1)
+            for (size_t i = pixels; i-- > 0;)
+                rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = rgb[i];
+        TPictureHeader ph;
+        ph.width = w;
+        ph.height = h;
+        THeader frame;
+        frame.kind = okPicture;
+        frame.size = sizeof ph + rgb.size();
+        return SendAll(kChannel, &frame, sizeof frame) && SendAll(kChannel, &ph, sizeof ph) &&
+               SendAll(kChannel, rgb.data(), rgb.size());
+    }
+
+private:
+    static void ReadParams(const libraw_output_params_t& p, TRawOutputParams& o)
+    {
+        o.half_size = p.half_size;
+        std::copy(std::begin(p.gamm), std::end(p.gamm), o.gamm);
+        o.bright = p.bright;
+        o.user_sat = p.user_sat;
+        o.use_auto_wb = p.use_auto_wb;
+        o.use_camera_wb = p.use_camera_wb;
+        std::copy(std::begin(p.user_mul), std::end(p.user_mul), o.user_mul);
+        o.user_qual = p.user_qual;
+        o.user_flip = p.user_flip;
+        o.exp_correc = p.exp_correc;
+        o.exp_shift = p.exp_shift;
+        o.exp_preser = p.exp_preser;
+        std::copy(std::begin(p.aber), std::end(p.aber), o.aber);
+        o.user_black = p.user_black;
+        std::copy(std::begin(p.user_cblack), std::end(p.user_cblack), o.user_cblack);
+        o.threshold = p.threshold;
+        o.adjust_maximum_thr = p.adjust_maximum_thr;
+        o.fbdd_noiserd = p.fbdd_noiserd;
+        o.use_camera_matrix = p.use_camera_matrix;
+        o.med_passes = p.med_passes;
+        o.output_color = p.output_color;
+        o.no_auto_bright = p.no_auto_bright;
+    }
+
+    // The fields this library does not have (aberration suppression,
+    // impulse and green noise) stay unused.
+    static void WriteParams(const TRawOutputParams& o, libraw_output_params_t& p)
+    {
+        p.half_size = o.half_size;
+        std::copy(std::begin(o.gamm), std::end(o.gamm), p.gamm);
+        p.bright = o.bright;
+        p.user_sat = o.user_sat;
+        p.use_auto_wb = o.use_auto_wb;
+        p.use_camera_wb = o.use_camera_wb;
+        std::copy(std::begin(o.user_mul), std::end(o.user_mul), p.user_mul);
+        p.user_qual = o.user_qual;
+        p.user_flip = o.user_flip;
+        p.exp_correc = o.exp_correc;
+        p.exp_shift = o.exp_shift;
+        p.exp_preser = o.exp_preser;
+        std::copy(std::begin(o.aber), std::end(o.aber), p.aber);
+        p.user_black = o.user_black;
+        std::copy(std::begin(o.user_cblack), std::end(o.user_cblack), p.user_cblack);
+        p.threshold = o.threshold;
+        p.adjust_maximum_thr = o.adjust_maximum_thr;
+        p.fbdd_noiserd = o.fbdd_noiserd;
+        p.use_camera_matrix = o.use_camera_matrix;
+        p.med_passes = o.med_passes;
+        p.output_color = o.output_color;
+        p.no_auto_bright = o.no_auto_bright;
+    }
+
+    // The library's object is large (hundreds of KB): on the heap.
+    std::unique_ptr<LibRaw> m_raw = std::make_unique<LibRaw>(0);
+    bool m_opened = false, m_unpacked = false, m_processed = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 || std::strcmp(argv[1], kDecoderArgument) != 0)
+        return 2;
+    // Ends with the program, whatever the program's end was.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::signal(SIGPIPE, SIG_IGN);
+    TSession session;
+    for (;;) {
+        THeader h;
+        if (!ReceiveAll(&h, sizeof h))
+            return 0;
+        bool ok = true;
+        switch (h.kind) {
+        case cmdOpen: {
+            if (h.size == 0 || h.size > kMaxPathBytes)
+                return 3;
+            std::string path(size_t(h.size), '\0');
+            if (!ReceiveAll(path.data(), path.size()))
+                return 0;
+            ok = session.Open(path);
+            break;
+        }
+        case cmdProcess: {
+            TRawOutputParams params;
+            if (h.size != sizeof params)
+                return 3;
+            if (!ReceiveAll(&params, sizeof params))
+                return 0;
+            ok = session.Process(params);
+            break;
+        }
+        case cmdUnpack: ok = session.Unpack(); break;
+        case cmdThumbnail: ok = session.Thumbnail(); break;
+        case cmdImage: ok = session.Image(); break;
+        default:
+            // The stream is out of step: nothing more can be trusted.
+            Fail(failBadCommand);
+            return 3;
+        }
+        if (!ok)
+            return 0;
+    }
+}
