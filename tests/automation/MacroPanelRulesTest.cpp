@@ -94,10 +94,12 @@ TEST(MacroPanelRules, FileNameCheckRefusesEmptyEscapingAndTakenNames)
         QString message;
         EXPECT_EQ(CheckMacrosFileName(folder, QString::fromUtf8(c.name), c.ownFile, &message), c.expected) << c.name;
         EXPECT_EQ(message.isEmpty(), c.expected == TMacrosNameCheck::Ok) << c.name;
-        if (c.expected == TMacrosNameCheck::Empty)
+        if (c.expected == TMacrosNameCheck::Empty) {
             EXPECT_EQ(message, MSG_NEW_MACROS_NO_NAME);
-        if (c.expected == TMacrosNameCheck::Taken)
+        }
+        if (c.expected == TMacrosNameCheck::Taken) {
             EXPECT_EQ(message, MSG_NEW_MACROS_EXIST);
+        }
     }
 }
 

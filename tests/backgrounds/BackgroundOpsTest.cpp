@@ -148,12 +148,15 @@ TEST(GradFull, EachGradientHasItsEndColoursAndSymmetry)
         for (int y = 0; y < H; y += 7)
             for (int x = 0; x < W; x += 7) {
                 const int v = GreenComponent(page.Pixel(x, y));
-                if (c.sym & MirrorLR)
+                if (c.sym & MirrorLR) {
                     ASSERT_NEAR(v, GreenComponent(page.Pixel(W - 1 - x, y)), 4) << x << "," << y;
-                if (c.sym & MirrorTB)
+                }
+                if (c.sym & MirrorTB) {
                     ASSERT_NEAR(v, GreenComponent(page.Pixel(x, H - 1 - y)), 4) << x << "," << y;
-                if (c.sym & Turn180)
+                }
+                if (c.sym & Turn180) {
                     ASSERT_NEAR(v, GreenComponent(page.Pixel(W - 1 - x, H - 1 - y)), 4) << x << "," << y;
+                }
             }
     }
 }

@@ -262,8 +262,9 @@ TEST(CalendarLookTest, TheEightRows)
         EXPECT_TRUE(s.photo);
         EXPECT_EQ(s.backing, r.backing);
         EXPECT_EQ(s.background, r.background);
-        if (r.background == Solid)
+        if (r.background == Solid) {
             EXPECT_EQ(s.solidColor, VclColor(r.solid));
+        }
         if (r.gradient >= 0) {
             EXPECT_EQ(s.gradientType, r.gradient);
             EXPECT_EQ(s.gradient1, VclColor(r.from));

@@ -99,7 +99,8 @@ TEST(SpinText, TypedWholeNumbers)
     for (const Case& c : cases) {
         int v = 0;
         EXPECT_EQ(ParseTypedWholeNumber(QString::fromLatin1(c.text), v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
+        }
     }
 }

@@ -247,8 +247,9 @@ TEST_F(SearchBoxTest, RowsShowTheirFunctionOrMacroIcon)
     }
     for (int a : ids)
         for (int b : ids)
-            if (a < b)
+            if (a < b) {
                 EXPECT_TRUE(icons[a] != icons[b]) << a << " and " << b << " show the same picture";
+            }
     for (int id : {3011, 6010, 9001}) {
         const QImage& icon = icons[id];
         int coloured = 0;

@@ -344,10 +344,12 @@ TEST(EffectTable, EveryPresetRunsChangesThePhotoAndDiffersFromItsNeighbours)
                 // The saturation scale runs from grey (-100 %) through the photo
                 // itself (preset 5, 0 %) to +160 %: its reference point.
                 const bool reference = cat == ecColour && mode == 3 && k == 5;
-                if (!reference)
+                if (!reference) {
                     EXPECT_FALSE(full == photo) << name << " leaves the photo as it was";
-                if (k > 0)
+                }
+                if (k > 0) {
                     EXPECT_FALSE(full == previous) << name << " gives the same picture as preset " << k - 1;
+                }
                 previous = full;
                 if (m->Presets == 0)
                     continue;

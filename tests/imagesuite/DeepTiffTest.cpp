@@ -123,8 +123,9 @@ TEST(DeepTiff, DeepSamplesReadAsTheirFirstPageInEightBits)
                     const uint8_t got = uint8_t(out.Pixel(x, y) >> (16 - 8 * ch));
                     ASSERT_NEAR(got, want, 1) << "x=" << x << " y=" << y << " c=" << ch;
                 }
-        if (c.spp == 4)
+        if (c.spp == 4) {
             EXPECT_NEAR(out.Alpha(5, 3), 250, 1);
+        }
     }
 }
 

@@ -137,7 +137,7 @@ TEST_F(MainFormLayersTest, FlipsAndTurnsOfTheSelection)
 TEST_F(MainFormLayersTest, ContextMenuAndDeleteKeyOnTheView)
 {
     auto* l = AddLayer({0, 0, 50, 50}, clWhite32);
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(10, 10));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(10, 10), view->viewport()->mapToGlobal(QPoint(10, 10)));
     QCoreApplication::sendEvent(view->viewport(), &menu);
     EXPECT_TRUE(layers->LayerPopup->isVisible());
     layers->LayerPopup->hide();

@@ -103,8 +103,9 @@ TEST(HostileSettings, FifoOrEndlessDeviceInPlaceOfEachSettingsFile)
                 EXPECT_LT(QFileInfo(path).size(), 4 * 1024 * 1024);
                 struct stat st {};
                 ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
-                if (kind != TStandIn::Oversized)
+                if (kind != TStandIn::Oversized) {
                     EXPECT_EQ(st.st_mode & 0777, 0600u);
+                }
             }
             QFile::remove(path);
         }

@@ -58,8 +58,9 @@ TEST_F(SubsystemWindowTest, DeclaredMenuItemsFollowTheirAnchor)
         const QList<QAction*> actions = form->Menu(item.parent)->actions();
         const qsizetype at = actions.indexOf(action);
         ASSERT_GE(at, 0) << item.name.toStdString();
-        if (QAction* anchor = form->Command(item.after))
+        if (QAction* anchor = form->Command(item.after)) {
             EXPECT_EQ(actions.indexOf(anchor) + 1, at) << item.name.toStdString();
+        }
         EXPECT_EQ(form->findChildren<QAction*>(item.name).size(), 1);
     }
     QAction* off = form->Command(QStringLiteral("SearchOffMI"));

@@ -101,7 +101,9 @@ bool ChooseDisplay()
     g_xvfb = static_cast<pid_t>(xvfb);
     g_wm = static_cast<pid_t>(wm);
     atexit(StopPrivateDisplay);
-    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+    char name[16];
+    std::snprintf(name, sizeof name, ":%d", display);
+    setenv("DISPLAY", name, 1);
     return true;
 }
 

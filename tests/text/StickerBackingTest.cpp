@@ -230,8 +230,9 @@ protected:
 
     void Settle()
     {
-        if (p->TimerUpdateText.isActive())
+        if (p->TimerUpdateText.isActive()) {
             ASSERT_TRUE(QTest::qWaitFor([this] { return !p->TimerUpdateText.isActive(); }, 5000));
+        }
     }
 
     // Ticks the box and chooses the sticker in the catalogue.

@@ -70,8 +70,9 @@ void ExpectFramedSelection(QAbstractItemView* list, const char* name)
     const QAbstractItemModel& model = *list->model();
     ASSERT_GE(model.rowCount(), 2);
     // Thumbnails decoded in the background finish first.
-    if (auto* grid = qobject_cast<TThumbnailGrid*>(list))
+    if (auto* grid = qobject_cast<TThumbnailGrid*>(list)) {
         ASSERT_TRUE(QTest::qWaitFor([grid] { return !grid->Model()->IsBusy(); }, 5000));
+    }
     const int row = list->selectionModel()->isRowSelected(1, QModelIndex()) ? 0 : 1;
     const QModelIndex index = model.index(row, 0);
     list->scrollTo(index);

@@ -108,7 +108,7 @@ TEST_F(SitePagesTest, PagesOpenUnderTheSiteOrTheUserIsTold)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString site : {QString(), QStringLiteral("https://site.example/")}) {
+        for (const QString& site : {QString(), QStringLiteral("https://site.example/")}) {
             SetSite(site);
             opened.clear();
             qvtest::ScriptedDialogs dialogs;

@@ -481,17 +481,19 @@ public:
                     const double taken = ReportedValue(row, control);
                     const double shownLeadsTo =
                         std::clamp((row.traits & Whole) ? std::round(shownNow) : shownNow, row.lo, row.hi);
-                    if (taken == shownLeadsTo)
+                    if (taken == shownLeadsTo) {
                         EXPECT_DOUBLE_EQ(shownNow, taken)
                             << "shown after the value was taken: " << ShownText(control).toStdString();
+                    }
                 }
             }
             if (row.traits & Live) {
                 // Leaving the box applies the value too: look before Tab.
                 bool whole = false;
                 const int n = wanted.toInt(&whole);
-                if (whole && n >= row.lo && n <= row.hi)
+                if (whole && n >= row.lo && n <= row.hi) {
                     EXPECT_DOUBLE_EQ(ReportedValue(row, control), n) << "not used while typing";
+                }
             }
             // Leave the control as a user does, with Tab.
             qvtest::PressKey(control, Qt::Key_Tab);
@@ -520,8 +522,9 @@ public:
                     },
                     qvtest::kWindowWaitMs);
             const double value = ReportedValue(row, control);
-            if (!(row.traits & Fitted))
+            if (!(row.traits & Fitted)) {
                 EXPECT_DOUBLE_EQ(value, expected);
+            }
             if (row.traits & ReadOnly) {
                 // Arrows may show their value in another unit (the levels gamma); typing changed nothing.
                 EXPECT_EQ(ShownText(control), textBefore);
@@ -529,8 +532,9 @@ public:
                 const QString left = NumberPart(row, ShownText(control));
                 EXPECT_DOUBLE_EQ(left.toDouble(), value) << "shown after leaving: " << ShownText(control).toStdString();
             }
-            if (!row.unit.isEmpty())
+            if (!row.unit.isEmpty()) {
                 EXPECT_TRUE(ShownText(control).endsWith(row.unit)) << ShownText(control).toStdString();
+            }
         }
     }
 
