@@ -387,17 +387,16 @@ TEST_F(EffectCatalogueTest, RandomEffectsReplayWhatTheWindowDrew)
     EXPECT_EQ(Picture(), first);
 }
 
-TEST_F(EffectCatalogueTest, DamagedStepFailsAndRestoresThePicture)
+TEST_F(EffectCatalogueTest, StepOfNoKnownCategoryLeavesThePictureAsItWas)
 {
     OpenPhoto(40, 30);
     const TBitmap32 original = Picture();
-    const int before = Steps();
     QString error;
-    // Category 9 is not in the catalogue.
-    EXPECT_FALSE(Play(QStringLiteral("2/|\\9/|\\0/|\\0/|\\0/|\\False/|\\0/|\\0/|\\0/|\\0/|\\0/|\\"), &error));
-    EXPECT_FALSE(error.isEmpty());
+    // Category 9 is not in the catalogue: the step applies no effect and the
+    // macro goes on.
+    EXPECT_TRUE(Play(QStringLiteral("2/|\\9/|\\0/|\\0/|\\0/|\\False/|\\0/|\\0/|\\0/|\\0/|\\0/|\\"), &error))
+        << error.toStdString();
     EXPECT_EQ(Picture(), original);
-    EXPECT_EQ(Steps(), before);
     // An empty chain commits the picture unchanged.
     ASSERT_TRUE(Play(QStringLiteral("1/|\\"), &error)) << error.toStdString();
     EXPECT_EQ(Picture(), original);

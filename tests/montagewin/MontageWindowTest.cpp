@@ -362,7 +362,8 @@ TEST_F(MontageWindow, ZoomBarMirrorsTheWheelAndFollowsTheSteps)
     EXPECT_TRUE(z->FitButtonDown());
     qvtest::Click(z->Scale100Button);
     EXPECT_EQ(w->IEN->Zoom(), 100);
-    EXPECT_EQ(z->ScaleLabel->text(), "100%");
+    // The label gives the photo's scale on the screen (the canvas is a copy
+    // of it at another size): MontageZoomLabelTest compares it with the screen.
     EXPECT_FALSE(z->FitButtonDown());
     z->ViewZoomProposed(120);
     EXPECT_EQ(w->IEN->Zoom(), 80);

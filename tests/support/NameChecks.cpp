@@ -117,6 +117,10 @@ QString Fault(const QString& raw, const QString& value, const QSet<QString>& cap
     }
     // A row may be a number of its own (a font size); a control says what
     // it is in words, its value stays its value ("14%", "2×").
+    // A folder tree's top row is the file system's root, which the system
+    // itself names "/".
+    if (row && name == QLatin1String("/"))
+        return {};
     if (!letter && !(row && digit))
         return QStringLiteral("no word");
     if (name.size() == 1)
