@@ -85,7 +85,14 @@ TEST(DamagedRawStart, TheProgramComesUpAndStaysUpWhereverTheFileLies)
         QTest::qWait(3000);
         EXPECT_EQ(program.state(), QProcess::Running)
             << "the program ended with " << program.exitCode() << " (status " << int(program.exitStatus()) << ")";
-        EXPECT_GE(VisibleWindows(program.processId()), c.windows);
+        // On a busy machine the start window may be gone before the main
+        // window is mapped: the windows are looked for again, for a while.
+        int windows = 0;
+        const bool mapped = program.state() == QProcess::Running &&
+                            QTest::qWaitFor(
+                                [&] { return (windows = VisibleWindows(program.processId())) >= c.windows; }, 60000);
+        EXPECT_TRUE(mapped) << windows << " visible windows, " << c.windows << " wanted";
+        EXPECT_EQ(program.state(), QProcess::Running) << "the program ended while its windows were looked for";
         program.kill();
         program.waitForFinished(10000);
     }

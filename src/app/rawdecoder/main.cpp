@@ -105,7 +105,7 @@ public:
         m_opened = true;
         const libraw_data_t& d = m_raw->imgdata;
         TOpened o;
-        ReadParams(d.params, o.params);
+        CopyParams(d.params, o.params);
         std::copy(std::begin(d.color.pre_mul), std::end(d.color.pre_mul), o.data.pre_mul);
         o.data.maximum = d.color.maximum;
         o.data.black = d.color.black;
@@ -166,7 +166,7 @@ public:
     {
         if (!m_unpacked)
             return Fail(failOutOfOrder);
-        WriteParams(params, m_raw->imgdata.params);
+        CopyParams(params, m_raw->imgdata.params);
         m_raw->set_progress_handler(OnProgress, nullptr);
         const int rc = m_raw->dcraw_process();
         m_raw->set_progress_handler(nullptr, nullptr);
@@ -208,58 +208,34 @@ public:
     }
 
 private:
-    static void ReadParams(const libraw_output_params_t& p, TRawOutputParams& o)
+    // The settings travel in a record whose fields carry the library's own
+    // names, so one copy serves both ways. The fields this library does not
+    // have (aberration suppression, impulse and green noise) stay unused.
+    template <class From, class To>
+    static void CopyParams(const From& f, To& t)
     {
-        o.half_size = p.half_size;
-        std::copy(std::begin(p.gamm), std::end(p.gamm), o.gamm);
-        o.bright = p.bright;
-        o.user_sat = p.user_sat;
-        o.use_auto_wb = p.use_auto_wb;
-        o.use_camera_wb = p.use_camera_wb;
-        std::copy(std::begin(p.user_mul), std::end(p.user_mul), o.user_mul);
-        o.user_qual = p.user_qual;
-        o.user_flip = p.user_flip;
-        o.exp_correc = p.exp_correc;
-        o.exp_shift = p.exp_shift;
-        o.exp_preser = p.exp_preser;
-        std::copy(std::begin(p.aber), std::end(p.aber), o.aber);
-        o.user_black = p.user_black;
-        std::copy(std::begin(p.user_cblack), std::end(p.user_cblack), o.user_cblack);
-        o.threshold = p.threshold;
-        o.adjust_maximum_thr = p.adjust_maximum_thr;
-        o.fbdd_noiserd = p.fbdd_noiserd;
-        o.use_camera_matrix = p.use_camera_matrix;
-        o.med_passes = p.med_passes;
-        o.output_color = p.output_color;
-        o.no_auto_bright = p.no_auto_bright;
-    }
-
-    // The fields this library does not have (aberration suppression,
-    // impulse and green noise) stay unused.
-    static void WriteParams(const TRawOutputParams& o, libraw_output_params_t& p)
-    {
-        p.half_size = o.half_size;
-        std::copy(std::begin(o.gamm), std::end(o.gamm), p.gamm);
-        p.bright = o.bright;
-        p.user_sat = o.user_sat;
-        p.use_auto_wb = o.use_auto_wb;
-        p.use_camera_wb = o.use_camera_wb;
-        std::copy(std::begin(o.user_mul), std::end(o.user_mul), p.user_mul);
-        p.user_qual = o.user_qual;
-        p.user_flip = o.user_flip;
-        p.exp_correc = o.exp_correc;
-        p.exp_shift = o.exp_shift;
-        p.exp_preser = o.exp_preser;
-        std::copy(std::begin(o.aber), std::end(o.aber), p.aber);
-        p.user_black = o.user_black;
-        std::copy(std::begin(o.user_cblack), std::end(o.user_cblack), p.user_cblack);
-        p.threshold = o.threshold;
-        p.adjust_maximum_thr = o.adjust_maximum_thr;
-        p.fbdd_noiserd = o.fbdd_noiserd;
-        p.use_camera_matrix = o.use_camera_matrix;
-        p.med_passes = o.med_passes;
-        p.output_color = o.output_color;
-        p.no_auto_bright = o.no_auto_bright;
+        t.half_size = f.half_size;
+        std::copy(std::begin(f.gamm), std::end(f.gamm), t.gamm);
+        t.bright = f.bright;
+        t.user_sat = f.user_sat;
+        t.use_auto_wb = f.use_auto_wb;
+        t.use_camera_wb = f.use_camera_wb;
+        std::copy(std::begin(f.user_mul), std::end(f.user_mul), t.user_mul);
+        t.user_qual = f.user_qual;
+        t.user_flip = f.user_flip;
+        t.exp_correc = f.exp_correc;
+        t.exp_shift = f.exp_shift;
+        t.exp_preser = f.exp_preser;
+        std::copy(std::begin(f.aber), std::end(f.aber), t.aber);
+        t.user_black = f.user_black;
+        std::copy(std::begin(f.user_cblack), std::end(f.user_cblack), t.user_cblack);
+        t.threshold = f.threshold;
+        t.adjust_maximum_thr = f.adjust_maximum_thr;
+        t.fbdd_noiserd = f.fbdd_noiserd;
+        t.use_camera_matrix = f.use_camera_matrix;
+        t.med_passes = f.med_passes;
+        t.output_color = f.output_color;
+        t.no_auto_bright = f.no_auto_bright;
     }
 
     // The library's object is large (hundreds of KB): on the heap.

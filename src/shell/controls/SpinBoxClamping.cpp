@@ -12,11 +12,10 @@
 
 namespace {
 
-// The number the box's text stands for, decimal point or comma alike;
-// false when the text holds none.
-bool TypedNumber(const QAbstractSpinBox* spin, double& value)
+// The number a box's text stands for (its prefix and suffix left out),
+// decimal point or comma alike; false when the text holds none.
+bool NumberOfText(const QAbstractSpinBox* spin, QString text, double& value)
 {
-    QString text = spin->text();
     const QString prefix = spin->property("prefix").toString();
     const QString suffix = spin->property("suffix").toString();
     if (!prefix.isEmpty() && text.startsWith(prefix))
@@ -29,6 +28,9 @@ bool TypedNumber(const QAbstractSpinBox* spin, double& value)
     value = text.toDouble(&ok);
     return ok && std::isfinite(value);
 }
+
+// The number the box's text stands for; false when the text holds none.
+bool TypedNumber(const QAbstractSpinBox* spin, double& value) { return NumberOfText(spin, spin->text(), value); }
 
 // Gives the box the bound nearest to a typed number beyond its range.
 void ClampTyped(QAbstractSpinBox* spin)
@@ -72,18 +74,8 @@ bool ClampTypedDigit(QAbstractSpinBox* spin, QKeyEvent* key)
     auto* edit = spin->findChild<QLineEdit*>();
     if (!edit)
         return false;
-    QString after = TextAfterTyping(edit, typed);
-    const QString prefix = spin->property("prefix").toString();
-    const QString suffix = spin->property("suffix").toString();
-    if (!prefix.isEmpty() && after.startsWith(prefix))
-        after.remove(0, prefix.size());
-    if (!suffix.isEmpty() && after.endsWith(suffix))
-        after.chop(suffix.size());
-    after = after.trimmed();
-    after.replace(QChar(','), QChar('.'));
-    bool ok = false;
-    const double value = after.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    double value = 0;
+    if (!NumberOfText(spin, TextAfterTyping(edit, typed), value))
         return false;
     if (auto* box = qobject_cast<QSpinBox*>(spin)) {
         if (box->minimum() == box->maximum())
@@ -109,7 +101,7 @@ bool ClampTypedDigit(QAbstractSpinBox* spin, QKeyEvent* key)
     // The bound is shown whole, the caret after its number, ready for the
     // next key or for Tab.
     edit->deselect();
-    edit->setCursorPosition(int(edit->text().size() - suffix.size()));
+    edit->setCursorPosition(int(edit->text().size() - spin->property("suffix").toString().size()));
     return true;
 }
 
