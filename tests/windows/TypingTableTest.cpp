@@ -41,6 +41,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <set>
@@ -1251,8 +1252,9 @@ TEST_P(TypingTableWindows, TypedValuesStayAndAreClampedOnLeaving)
 
 INSTANTIATE_TEST_SUITE_P(Windows, TypingTableWindows, ::testing::Range(0, int(Windows().size())),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             std::string name = "W" + std::to_string(info.param);
-                             return name;
+                             char name[16];
+                             std::snprintf(name, sizeof name, "W%d", info.param);
+                             return std::string(name);
                          });
 
 // The table itself: every window once, each with controls; every control
