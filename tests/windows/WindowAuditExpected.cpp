@@ -11,9 +11,6 @@ const QList<qvtest::TIntendedElide> kIntendedElides = {
 };
 
 const QList<TExpectedFinding> kExpectedFindings = {
-    // Found by the covered-controls check: at 1366 px the tool bar runs out of
-    // room and its overflow button lies over the last tool button's edge.
-    {"Главное окно", "covered", "QToolBarExtension and QToolButton 'Каталог\nфункций'", "the tool bar is still to be laid out so that nothing lies under its overflow button"},
     // Spoken names the names audit finds wanting since it reads what the
     // accessibility bus reads, rows of lists included.
     {"Водяной знак: Картинка на всю площадь фото", "no spoken name", "QListWidget #ClipartListImgSq in QWidget '' row 0 ''", "a name of its own still to be given (names audit)"},

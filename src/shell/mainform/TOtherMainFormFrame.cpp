@@ -329,11 +329,20 @@ void TOtherMainForm::SetPanelNexPhotoSize()
 void TOtherMainForm::SetToolbarBtnVisible()
 {
     // The tool bar keeps its buttons in table order, so showing the tutorial
-    // button and its divider is all there is to do.
+    // button and its divider is all there is to do. A shown bar that gains a
+    // button lays its buttons out in its old width first and keeps the
+    // overflow button of that pass over its last button once the window has
+    // widened it: the bar takes the buttons while it is out of sight.
+    QToolBar* bar = m_main->CoolBar2;
+    const bool shown = !bar->isHidden();
+    if (shown)
+        bar->hide();
     if (QAction* tutorial = m_main->Command(QStringLiteral("ToolButton12")))
         tutorial->setVisible(true);
-    if (QAction* divider = m_main->CoolBar2->findChild<QAction*>(QStringLiteral("sSpeedButton20")))
+    if (QAction* divider = bar->findChild<QAction*>(QStringLiteral("sSpeedButton20")))
         divider->setVisible(true);
+    if (shown)
+        bar->show();
 }
 
 // ---- Shared helpers -------------------------------------------------------------
