@@ -808,7 +808,9 @@ const std::vector<WindowRow>& Windows()
               ReadOnly},
              {"EditOpacityTxtSq", Member<TFormWatermark, &TFormWatermark::EditOpacityTxtSq>(), 0, 100, "%"},
              {"EditAngle", Member<TFormWatermark, &TFormWatermark::EditAngle>(), -180, 180, "°", Negative},
-             {"FoSize", Member<TFormWatermark, &TFormWatermark::FoSize>(), 0, 999, "", 0,
+             // As the text panel's: a number below 15 is not taken, and once
+             // left the box shows the size in use again.
+             {"FoSize", Member<TFormWatermark, &TFormWatermark::FoSize>(), 15, 999, "", Fitted,
               [](QWidget* c) { return double(Watermark(*c->window())->FoSizeValue()); }},
          }},
         {"Виньетирование",
