@@ -1331,6 +1331,30 @@ TEST_F(TypingTable, LensPreviewsTypedNumbersAndEnterAppliesThem)
 // The watermark's tenths boxes (the tiled text's density, the tiled
 // picture's size and density) refuse typing; their arrows, the Up and Down
 // keys and the wheel step them by ten, and their slider follows.
+// The text size box of the tiled text page: a size typed before the text is
+// the one the text is drawn with, and a number below the smallest size
+// ("0"; other digits complete to a listed size) is not taken: once the box
+// is left it shows the size in use.
+TEST_F(TypingTable, WatermarkTextSizeBoxShowsTheSizeInUse)
+{
+    TypingTable::MenuDialog("WaterMakeMI", [&](TypingTable&, QWidget& w) {
+        TFormWatermark* f = Watermark(w);
+        ToWatermarkPage(f, f->BtnTextSquare, 1);
+        qvtest::TypeKeys(f->FoSize, QStringLiteral("60"));
+        qvtest::PressKey(f->FoSize, Qt::Key_Tab);
+        ToTiledTextPage(f);
+        EXPECT_EQ(f->FoSizeValue(), 60) << "a size typed before the text";
+        for (const int key : {Qt::Key_Tab, Qt::Key_Return}) {
+            SCOPED_TRACE(key == Qt::Key_Tab ? "left with Tab" : "left with Enter");
+            qvtest::TypeKeys(f->FoSize, QStringLiteral("0"));
+            qvtest::PressKey(f->FoSize, key);
+            WaitTimersFired(f);
+            EXPECT_EQ(f->FoSizeValue(), 60);
+            EXPECT_EQ(f->FoSize->currentText(), QStringLiteral("60"));
+        }
+    })(*this, [](QWidget&) {});
+}
+
 TEST_F(TypingTable, WatermarkTenthsBoxesStepByTen)
 {
     struct Box {
