@@ -14,8 +14,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <functional>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "automation/batch/BatchOps.h"
@@ -428,6 +432,75 @@ TEST(ListWindowsTest, DamagedFavouritesAreSetAsideWithAMessage)
     EXPECT_EQ(favor.FVL->count(), 0);
     EXPECT_TRUE(QFile::exists(FavoritesFileName() + ".damaged"));
     QFile::remove(FavoritesFileName() + ".damaged");
+}
+
+// A list that cannot be written is named in the message, with the cause in
+// the program's words: nothing of the system's own (English) text shows.
+TEST(ListWindowsTest, AFailedListWriteNamesTheFileInTheProgramsWords)
+{
+    const auto hasLatinLetter = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(),
+                           [](QChar c) { return c.isLetter() && c.script() == QChar::Script_Latin; });
+    };
+    // Each writes one list as the user's action does and gives the message shown.
+    const struct {
+        const char* what;
+        QString path;
+        std::function<QString()> write;
+    } lists[] = {
+        {"favourites", FavoritesFileName(),
+         [] {
+             TFavor favor;
+             qvtest::ScriptedDialogs dialogs;
+             dialogs.Message(IDOK);
+             EXPECT_FALSE(favor.AddFolder(QStringLiteral("/tmp/holiday")));
+             return dialogs.LastText();
+         }},
+        {"batch list", BatchListPath(QStringLiteral("holiday.txt")),
+         [] {
+             QString error;
+             EXPECT_FALSE(SaveBatchList(QStringLiteral("holiday.txt"), {QStringLiteral("/tmp/holiday/a.jpg")}, &error));
+             return error;
+         }},
+    };
+    const struct {
+        const char* what;
+        bool folderInTheWay;
+        const char* cause;
+    } failures[] = {
+        {"a folder named like the list", true, "Это папка, а не файл."},
+        {"no room for the file", false, "На диске недостаточно места для файла такого размера."},
+    };
+    for (const auto& list : lists) {
+        for (const auto& failure : failures) {
+            SCOPED_TRACE(std::string(list.what) + ", " + failure.what);
+            QFile::remove(list.path);
+            QDir().mkpath(QFileInfo(list.path).absolutePath());
+            if (failure.folderInTheWay) {
+                ASSERT_TRUE(QDir().mkpath(list.path));
+            }
+            QString text;
+            {
+                struct rlimit old {};
+                getrlimit(RLIMIT_FSIZE, &old);
+                const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+                if (!failure.folderInTheWay) {
+                    struct rlimit tiny = old;
+                    tiny.rlim_cur = 1;
+                    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+                }
+                text = list.write();
+                setrlimit(RLIMIT_FSIZE, &old);
+                std::signal(SIGXFSZ, oldHandler);
+            }
+            QDir(list.path).removeRecursively();
+            QFile::remove(list.path);
+            const QString shownPath = QDir::toNativeSeparators(list.path);
+            EXPECT_TRUE(text.contains(shownPath)) << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(failure.cause))) << text.toStdString();
+            EXPECT_FALSE(hasLatinLetter(QString(text).remove(shownPath))) << text.toStdString();
+        }
+    }
 }
 
 TEST(ListWindowsTest, BatchPackagesNeedASelectionAndReportMissingPictures)

@@ -809,7 +809,9 @@ const std::vector<WindowRow>& Windows()
               ReadOnly},
              {"EditOpacityTxtSq", Member<TFormWatermark, &TFormWatermark::EditOpacityTxtSq>(), 0, 100, "%"},
              {"EditAngle", Member<TFormWatermark, &TFormWatermark::EditAngle>(), -180, 180, "°", Negative},
-             {"FoSize", Member<TFormWatermark, &TFormWatermark::FoSize>(), 0, 999, "", 0,
+             // As the text panel's: a number below 15 is not taken, and once
+             // left the box shows the size in use again.
+             {"FoSize", Member<TFormWatermark, &TFormWatermark::FoSize>(), 15, 999, "", Fitted,
               [](QWidget* c) { return double(Watermark(*c->window())->FoSizeValue()); }},
          }},
         {"Виньетирование",
@@ -1331,6 +1333,30 @@ TEST_F(TypingTable, LensPreviewsTypedNumbersAndEnterAppliesThem)
 // The watermark's tenths boxes (the tiled text's density, the tiled
 // picture's size and density) refuse typing; their arrows, the Up and Down
 // keys and the wheel step them by ten, and their slider follows.
+// The text size box of the tiled text page: a size typed before the text is
+// the one the text is drawn with, and a number below the smallest size
+// ("0"; other digits complete to a listed size) is not taken: once the box
+// is left it shows the size in use.
+TEST_F(TypingTable, WatermarkTextSizeBoxShowsTheSizeInUse)
+{
+    TypingTable::MenuDialog("WaterMakeMI", [&](TypingTable&, QWidget& w) {
+        TFormWatermark* f = Watermark(w);
+        ToWatermarkPage(f, f->BtnTextSquare, 1);
+        qvtest::TypeKeys(f->FoSize, QStringLiteral("60"));
+        qvtest::PressKey(f->FoSize, Qt::Key_Tab);
+        ToTiledTextPage(f);
+        EXPECT_EQ(f->FoSizeValue(), 60) << "a size typed before the text";
+        for (const int key : {Qt::Key_Tab, Qt::Key_Return}) {
+            SCOPED_TRACE(key == Qt::Key_Tab ? "left with Tab" : "left with Enter");
+            qvtest::TypeKeys(f->FoSize, QStringLiteral("0"));
+            qvtest::PressKey(f->FoSize, key);
+            WaitTimersFired(f);
+            EXPECT_EQ(f->FoSizeValue(), 60);
+            EXPECT_EQ(f->FoSize->currentText(), QStringLiteral("60"));
+        }
+    })(*this, [](QWidget&) {});
+}
+
 TEST_F(TypingTable, WatermarkTenthsBoxesStepByTen)
 {
     struct Box {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "automation/MacroNames.h"
+#include "document/open/FileMessages.h"
 #include "document/recent/ListFiles.h"
 #include "effects/filters/GaussianBlur.h"
 #include "platform/gr32/ResampleKernels.h"
@@ -343,7 +344,12 @@ bool SaveBatchList(const QString& name, const QStringList& files, QString* error
             *error = QStringLiteral("Не удалось создать папку \"%1\".").arg(QDir::toNativeSeparators(BatchFolder()));
         return false;
     }
-    return WriteListFile(BatchListPath(name), files, error);
+    QString reason;
+    if (WriteListFile(BatchListPath(name), files, &reason))
+        return true;
+    if (error)
+        *error = CannotWriteFileMessage(BatchListPath(name), reason);
+    return false;
 }
 
 bool LoadBatchList(const QString& path, QStringList& files, QStringList& missing, QString* error)

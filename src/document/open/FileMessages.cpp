@@ -107,3 +107,9 @@ QString CannotOpenFileMessage(const QString& path, const QString& reason)
         text += QLatin1Char('\n') + ExplainReadFailure(reason);
     return text;
 }
+
+QString CannotWriteFileMessage(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Не удалось записать файл\n%1\n%2")
+        .arg(QDir::toNativeSeparators(path), ExplainWriteFailure(reason));
+}

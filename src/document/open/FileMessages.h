@@ -20,3 +20,8 @@ QString FileReadFailure(const QString& path, const QString& reason);
 // "Невозможно открыть файл.", the file's name on the second line and, when
 // a reason is given, the reason in the program's words on the third.
 QString CannotOpenFileMessage(const QString& path, const QString& reason = {});
+
+// "Не удалось записать файл", the file's name on the second line and the
+// reason in the program's words on the third: a file the program keeps for
+// the user (a list, a preset library) that could not be written.
+QString CannotWriteFileMessage(const QString& path, const QString& reason);

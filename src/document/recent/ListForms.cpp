@@ -78,7 +78,7 @@ bool TFavor::AddFolder(const QString& folder)
         lines << FVL->item(i)->text();
     QString error;
     if (!SaveFavorites(lines, &error)) {
-        MessageBox(this, error, CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+        MessageBox(this, CannotWriteFileMessage(FavoritesFileName(), error), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
         return false;
     }
     return true;

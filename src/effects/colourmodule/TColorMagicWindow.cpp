@@ -1,6 +1,7 @@
 #include "effects/colourmodule/TColorMagicWindow.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 
+#include "document/open/FileMessages.h"
 #include "platform/gr32/Resamplers.h"
 #include "shell/errors/ApplicationErrors.h"
 
@@ -216,7 +218,8 @@ void TColorMagicWindow::SavePresetButtonClick()
     QString error;
     if (!SaveColourPresets(m_presetPath, presets, &error)) {
         if (m_message)
-            m_message(QStringLiteral("Не удалось сохранить предустановку:\n%1").arg(error));
+            m_message(QStringLiteral("Не удалось сохранить предустановку:\n%1\n%2")
+                              .arg(QDir::toNativeSeparators(m_presetPath), ExplainWriteFailure(error)));
         return;
     }
     m_presets = std::move(presets);
@@ -233,7 +236,8 @@ void TColorMagicWindow::DeletePresetButtonClick()
     QString error;
     if (!SaveColourPresets(m_presetPath, presets, &error)) {
         if (m_message)
-            m_message(QStringLiteral("Не удалось сохранить предустановки:\n%1").arg(error));
+            m_message(QStringLiteral("Не удалось сохранить предустановки:\n%1\n%2")
+                              .arg(QDir::toNativeSeparators(m_presetPath), ExplainWriteFailure(error)));
         return;
     }
     m_presets = std::move(presets);

@@ -1,5 +1,6 @@
 #include "output/browser/BrowserOps.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "document/open/FileMessages.h"
 #include "platform/fs/SafeFile.h"
 #include "platform/text/Encoding.h"
 #include "platform/thumbs/ThumbDecode.h"
@@ -191,7 +193,8 @@ bool WritePhotoDescription(const QString& path, const QString& text, QString* er
     QByteArray original;
     QString readError;
     if (!ReadWholeFile(path, original, kMaxDescribedFileBytes, &readError))
-        return fail(QStringLiteral("Не удалось прочитать файл: ") + path + QStringLiteral("\n") + readError);
+        return fail(QStringLiteral("Не удалось прочитать файл: ") + path + QStringLiteral("\n") +
+                    ExplainReadFailure(readError));
     QuietExiv2();
     QByteArray rewritten;
     try {
@@ -211,14 +214,16 @@ bool WritePhotoDescription(const QString& path, const QString& text, QString* er
         const Exiv2::DataBuf all = io.read(long(io.size()));
         rewritten = QByteArray(reinterpret_cast<const char*>(all.pData_), qsizetype(all.size_));
     } catch (const std::exception& e) {
-        return fail(QStringLiteral("Не удалось записать описание: повреждённый файл.\n") +
-                    QString::fromLocal8Bit(e.what()));
+        // The library's own words go to the log only.
+        qWarning().noquote() << path << QString::fromLocal8Bit(e.what());
+        return fail(QStringLiteral("Не удалось записать описание: повреждённый файл."));
     }
     if (rewritten.isEmpty())
         return fail(QStringLiteral("Не удалось записать описание."));
     QString why;
     if (!WriteFileAtomic(path, rewritten, &why))
-        return fail(QStringLiteral("Не удалось записать файл: ") + path + QStringLiteral("\n") + why);
+        return fail(QStringLiteral("Не удалось записать файл: ") + path + QStringLiteral("\n") +
+                    ExplainWriteFailure(why));
     return true;
 }
 

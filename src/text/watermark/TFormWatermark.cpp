@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -423,6 +424,8 @@ void TFormWatermark::BuildTextPage()
     // Digits only, at most three.
     FoSize->lineEdit()->setValidator(NewClampingIntValidator(999, FoSize));
     FoSize->setCurrentText(QStringLiteral("40"));
+    FoSize->installEventFilter(this);
+    FoSize->lineEdit()->installEventFilter(this);
     BoldButton = new QToolButton(side);
     BoldButton->setObjectName(QStringLiteral("BoldButton"));
     BoldButton->setText(QStringLiteral("Ж"));
@@ -541,6 +544,12 @@ void TFormWatermark::SetImageZeroStep(int tag)
 
 bool TFormWatermark::eventFilter(QObject* watched, QEvent* event)
 {
+    // Other controls' events come in while the window is still being built.
+    if (FoSize && (watched == FoSize || watched == FoSize->lineEdit()) &&
+        (event->type() == QEvent::FocusOut ||
+         (event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                                                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter))))
+        ShowFontSizeInUse();
     if (watched == PnlZeroStep && event->type() == QEvent::Resize)
         FormResize();
     if (event->type() == QEvent::Enter)
@@ -969,11 +978,26 @@ void TFormWatermark::FoSizeChange()
     int v = FoSize->currentText().trimmed().toInt(&ok);
     if (!ok)
         v = 15;
-    if (IsNotNilTxt() && v > 14) {
+    // The size is taken even before there is a text, so the text typed
+    // next is drawn at the size the box shows.
+    if (v > 14) {
         m_lastFontSize = std::min(v, int(MaxTextFontHeight));
-        FontosChange();
+        if (IsNotNilTxt())
+            FontosChange();
     }
     SetVisibleTxt();
+}
+
+void TFormWatermark::ShowFontSizeInUse()
+{
+    // A number below the smallest size ("1" on the way to "18") or no number
+    // at all is not taken: once the box is left it shows the size in use.
+    bool ok = false;
+    const int typed = FoSize->currentText().trimmed().toInt(&ok);
+    if (ok && typed == m_lastFontSize)
+        return;
+    const QSignalBlocker block(FoSize);
+    FoSize->setEditText(QString::number(m_lastFontSize));
 }
 
 void TFormWatermark::FoColoClick()

@@ -262,6 +262,7 @@ public:
     void TxtChange();
     void FontosChange();
     void FoSizeChange();
+    void ShowFontSizeInUse();
     void FoColoClick();
     void TrackBarDensityChange();
     void LayerOpacityChange();
