@@ -77,7 +77,8 @@ bool ClampTypedDigit(QAbstractSpinBox* spin, QKeyEvent* key)
     double value = 0;
     if (!NumberOfText(spin, TextAfterTyping(edit, typed), value))
         return false;
-    if (auto* box = qobject_cast<QSpinBox*>(spin)) {
+    // Whole and decimal boxes alike: true when the box took its end.
+    const auto takeEnd = [value](auto* box) {
         if (box->minimum() == box->maximum())
             return false;
         if (value > box->maximum() && value >= 0)
@@ -86,18 +87,15 @@ bool ClampTypedDigit(QAbstractSpinBox* spin, QKeyEvent* key)
             box->setValue(box->minimum());
         else
             return false;
-    } else if (auto* box = qobject_cast<QDoubleSpinBox*>(spin)) {
-        if (box->minimum() == box->maximum())
-            return false;
-        if (value > box->maximum() && value >= 0)
-            box->setValue(box->maximum());
-        else if (value < box->minimum() && value < 0)
-            box->setValue(box->minimum());
-        else
-            return false;
-    } else {
+        return true;
+    };
+    bool taken = false;
+    if (auto* box = qobject_cast<QSpinBox*>(spin))
+        taken = takeEnd(box);
+    else if (auto* box = qobject_cast<QDoubleSpinBox*>(spin))
+        taken = takeEnd(box);
+    if (!taken)
         return false;
-    }
     // The bound is shown whole, the caret after its number, ready for the
     // next key or for Tab.
     edit->deselect();
