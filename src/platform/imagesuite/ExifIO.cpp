@@ -100,6 +100,21 @@ Exiv2::ExifData CameraDataOf(const Exiv2::ExifData& all)
     return kept;
 }
 
+// What every written EXIF block says of the written picture, whatever the
+// format: the Software text, orientation 1 (the pixels are written upright,
+// so a stored turn is spent) and the written pixel size.
+void StampWrittenPicture(Exiv2::ExifData& exif, const TIEBitmap& bmp, const TImageIOParams& params)
+{
+    if (!params.EXIF_Software.isEmpty())
+        exif["Exif.Image.Software"] = params.EXIF_Software.toStdString();
+    if (exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")) != exif.end())
+        exif["Exif.Image.Orientation"] = uint16_t(1);
+    if (exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")) != exif.end()) {
+        exif["Exif.Photo.PixelXDimension"] = uint32_t(bmp.Width());
+        exif["Exif.Photo.PixelYDimension"] = uint32_t(bmp.Height());
+    }
+}
+
 // The EXIF data to store in a written TIFF, PNG or PSD: the source's camera
 // data with the Software text, orientation 1 (pixels are written upright)
 // and the written pixel size; no thumbnail (these formats carry none).
@@ -116,14 +131,7 @@ Exiv2::ExifData ExifForOtherFormats(const TIEBitmap& bmp, const TImageIOParams& 
             exif.clear();
         }
     }
-    if (!params.EXIF_Software.isEmpty())
-        exif["Exif.Image.Software"] = params.EXIF_Software.toStdString();
-    if (exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")) != exif.end())
-        exif["Exif.Image.Orientation"] = uint16_t(1);
-    if (exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")) != exif.end()) {
-        exif["Exif.Photo.PixelXDimension"] = uint32_t(bmp.Width());
-        exif["Exif.Photo.PixelYDimension"] = uint32_t(bmp.Height());
-    }
+    StampWrittenPicture(exif, bmp, params);
     return exif;
 }
 
@@ -202,15 +210,7 @@ QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params)
             if (order == Exiv2::invalidByteOrder)
                 order = Exiv2::littleEndian;
         }
-        if (!params.EXIF_Software.isEmpty())
-            exif["Exif.Image.Software"] = params.EXIF_Software.toStdString();
-        // The pixels are written upright, so the stored turn is spent.
-        if (exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")) != exif.end())
-            exif["Exif.Image.Orientation"] = uint16_t(1);
-        if (exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")) != exif.end()) {
-            exif["Exif.Photo.PixelXDimension"] = uint32_t(bmp.Width());
-            exif["Exif.Photo.PixelYDimension"] = uint32_t(bmp.Height());
-        }
+        StampWrittenPicture(exif, bmp, params);
         Exiv2::ExifThumb thumb(exif);
         thumb.erase();
         const QByteArray t = ThumbnailJpeg(bmp);
