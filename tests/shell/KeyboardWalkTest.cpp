@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -102,8 +103,9 @@ TEST_F(KeyboardWalk, AltAndTheMarkedLetterOpenEveryTopMenu)
     EXPECT_EQ(form->Command(QStringLiteral("N40"))->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
-// Alt pressed and released alone puts the keyboard on the menu bar: the
-// first menu is marked, Down opens it, Esc twice gives the photo back.
+// Alt pressed and released alone on the X keyboard puts the keyboard on the
+// menu bar: the first menu is marked where it is drawn, Down opens it, Esc
+// twice gives the photo back.
 TEST_F(KeyboardWalk, AltAloneMovesTheKeyboardToTheMenuBar)
 {
     QMenuBar* bar = form->menuBar();
@@ -116,16 +118,18 @@ TEST_F(KeyboardWalk, AltAloneMovesTheKeyboardToTheMenuBar)
     ASSERT_TRUE(first);
     form->ImgView->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImgView->hasFocus(); }, 5000));
-    // As the X server gives it: the press carries Alt, the release not.
-    QWidget* target = QApplication::focusWidget();
-    QTest::sendKeyEvent(QTest::Press, target, Qt::Key_Alt, QString(), Qt::AltModifier);
-    QTest::sendKeyEvent(QTest::Release, target, Qt::Key_Alt, QString(), Qt::NoModifier);
+    const QRect item = bar->actionGeometry(first);
+    const QImage before = bar->grab(item).toImage();
+    ASSERT_TRUE(qvtest::Activate(form.get()));
+    XKeys({QStringLiteral("alt")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->activeAction() == first && bar->hasFocus(); }, 5000))
         << "the menu bar did not take the keyboard";
+    EXPECT_NE(bar->grab(item).toImage(), before) << "the marked menu does not show";
     QTest::keyClick(bar, Qt::Key_Down);
     EXPECT_TRUE(WaitPopup(first->menu()));
     CloseMenus();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->hasFocus() && bar->activeAction() == nullptr; }, 5000));
+    EXPECT_EQ(bar->grab(item).toImage(), before);
     // F10 stays the program's end, not the menu bar's key.
     EXPECT_EQ(form->Command(QStringLiteral("N16"))->shortcut(), QKeySequence(Qt::Key_F10));
 }

@@ -1,7 +1,8 @@
-// The side panels with the keyboard alone: Tab and Shift+Tab reach every
-// control a panel shows, each where it is seen (never a hidden control), and
-// Esc closes the panel as its "Отмена" does. The text box of the text panel
-// takes Tab as a blank; Ctrl+Tab and Ctrl+Shift+Tab leave it.
+// The main window and its side panels with the keyboard alone: Tab and
+// Shift+Tab reach every control shown, each where it is seen (never a hidden
+// control nor an empty box) and marked while it has the focus, and Esc
+// closes a panel as its "Отмена" does. The text box of the text panel takes
+// Tab as a blank; Ctrl+Tab and Ctrl+Shift+Tab leave it.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -9,9 +10,12 @@
 #include <QButtonGroup>
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
+#include <QImage>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +43,8 @@ protected:
     // The side panel a menu item opens, once it shows.
     QWidget* OpenPanel(const char* command, const char* panel)
     {
+        if (!command)  // the main window as it stands with the photo
+            return form.get();
         qvtest::ClickMenuItem(*form, QString::fromLatin1(command));
         QWidget* p = form->findChild<QWidget*>(QString::fromLatin1(panel));
         if (!p || !QTest::qWaitFor([p] { return p->isVisible(); }, qvtest::kWindowWaitMs))
@@ -70,6 +76,19 @@ const QObject* Stop(QWidget* w)
     return w;
 }
 
+// A box that only holds others (or nothing) is no control of its own.
+bool IsContainer(const QWidget* w)
+{
+    const QMetaObject* m = w->metaObject();
+    return qobject_cast<const QScrollArea*>(w) || m == &QWidget::staticMetaObject || m == &QFrame::staticMetaObject;
+}
+
+QString Describe(const QWidget* w)
+{
+    return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('#') + w->objectName() +
+           QStringLiteral(" %1x%2").arg(w->width()).arg(w->height());
+}
+
 // The controls a user sees in the panel and Tab is to reach.
 QSet<QWidget*> Stops(QWidget* panel)
 {
@@ -90,7 +109,8 @@ struct TPanelCase {
 class PanelTabWalk : public PanelKeyboardTest, public ::testing::WithParamInterface<TPanelCase> {};
 
 // Forward and backward, every control of the open panel takes the focus, and
-// whatever has the focus is shown; the text box is left with Ctrl+Tab.
+// whatever has the focus is shown and looks otherwise than without it; no
+// empty box is a stop. The text box is left with Ctrl+Tab.
 TEST_P(PanelTabWalk, TabReachesEveryShownControlBothWays)
 {
     const TPanelCase& c = GetParam();
@@ -103,9 +123,13 @@ TEST_P(PanelTabWalk, TabReachesEveryShownControlBothWays)
         form->ImgView->setFocus(Qt::OtherFocusReason);
         QSet<const QObject*> reached, all;
         for (QWidget* w : stops)
-            all.insert(Stop(w));
-        QStringList unseen;
-        for (int i = 0; i < 400 && reached.size() < all.size(); ++i) {
+            if (!IsContainer(w))
+                all.insert(Stop(w));
+        QStringList unseen, unmarked, boxes;
+        // The stop just left, as it looked while it had the focus.
+        QPointer<QWidget> left;
+        QImage leftShot;
+        const auto press = [&] {
             QWidget* focus = QApplication::focusWidget();
             const bool textBox = qobject_cast<QPlainTextEdit*>(focus) != nullptr;
             Qt::KeyboardModifiers m = forward ? Qt::NoModifier : Qt::ShiftModifier;
@@ -113,25 +137,42 @@ TEST_P(PanelTabWalk, TabReachesEveryShownControlBothWays)
                 m |= Qt::ControlModifier;
             qvtest::PressKey(form.get(), forward ? Qt::Key_Tab : Qt::Key_Backtab, m);
             focus = Control(QApplication::focusWidget());
+            if (left && left != focus && left->grab().toImage() == leftShot)
+                unmarked << Describe(left);
+            left = focus;
+            if (focus)
+                leftShot = focus->grab().toImage();
+            return focus;
+        };
+        for (int i = 0; i < 400 && reached.size() < all.size(); ++i) {
+            QWidget* focus = press();
             ASSERT_TRUE(focus);
             ASSERT_EQ(focus->window(), form.get());
             if (!panel->isAncestorOf(focus))
                 continue;
             if (!focus->isVisible() || focus->width() == 0 || focus->height() == 0)
-                unseen << QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char('#') + focus->objectName();
+                unseen << Describe(focus);
+            if (IsContainer(focus))
+                boxes << Describe(focus);
             reached.insert(Stop(focus));
         }
+        press();  // the last stop reached is left too
         EXPECT_TRUE(unseen.isEmpty()) << c.name << ": focus on unseen " << unseen.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(boxes.isEmpty()) << c.name << ": focus on an empty box " << boxes.join(QLatin1Char(' ')).toStdString();
+        unmarked.removeDuplicates();
+        EXPECT_TRUE(unmarked.isEmpty()) << c.name << ": the focus does not show on "
+                                        << unmarked.join(QLatin1Char(' ')).toStdString();
         QStringList missed;
         for (QWidget* w : stops)
-            if (!reached.contains(Stop(w)))
-                missed << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('#') + w->objectName();
+            if (!IsContainer(w) && !reached.contains(Stop(w)))
+                missed << Describe(w);
         EXPECT_TRUE(missed.isEmpty()) << c.name << ": never reached " << missed.join(QLatin1Char(' ')).toStdString();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(SidePanels, PanelTabWalk,
-                         ::testing::Values(TPanelCase{"BrightnessContrast", "N73", "EditPanel"},
+                         ::testing::Values(TPanelCase{"MainWindow", nullptr, nullptr},
+                                           TPanelCase{"BrightnessContrast", "N73", "EditPanel"},
                                            TPanelCase{"ColourBalance", "N85", "EditPanel"},
                                            TPanelCase{"Rotation", "N96", "EditPanel"},
                                            TPanelCase{"Crop", "N87", "EditPanel"},

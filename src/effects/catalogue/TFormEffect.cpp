@@ -1,3 +1,4 @@
+#include "platform/widgets/MenuBarFocus.h"
 #include "effects/catalogue/TFormEffect.h"
 
 #include <QAction>
@@ -174,6 +175,7 @@ TFormEffect::~TFormEffect() = default;
 void TFormEffect::BuildMenu()
 {
     auto* bar = new QMenuBar(this);
+    qv::ShowKeyboardMenuMark(bar);
     QMenu* file = bar->addMenu(QStringLiteral("Файл"));
     SaveStayM = file->addAction(QStringLiteral("Сохранить эффект и выйти"), this, [this] { SaveAndStay(); });
     CloseNoSaveM = file->addAction(QStringLiteral("Закрыть без сохранения"), this, [this] { CloseWithoutSaving(); });

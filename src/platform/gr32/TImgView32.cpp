@@ -275,14 +275,18 @@ void TImgView32::paintEvent(QPaintEvent* event)
 {
     QPainter p(viewport());
     p.fillRect(event->rect(), m_background);
-    if (m_bitmap.Empty())
+    if (m_bitmap.Empty()) {
+        PaintFocus(p);
         return;
+    }
     // Draw only the part of the picture that the exposed rectangle shows; the
     // picture is never copied for a paint.
     const QPointF origin = Origin();
     const QRectF target = QRectF(event->rect()).intersected(QRectF(origin, QSizeF(ScaledSize())));
-    if (target.isEmpty())
+    if (target.isEmpty()) {
+        PaintFocus(p);
         return;
+    }
     const int factor = ReductionFactor();
     const TBitmap32& src = factor > 1 ? ReducedCopy(factor) : m_bitmap;
     const double s = m_scale * factor;
@@ -291,6 +295,7 @@ void TImgView32::paintEvent(QPaintEvent* event)
     if (!m_layers->HasVisibleLayers()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, m_smooth);
         p.drawImage(target, src.ImageView(), source);
+        PaintFocus(p);
         return;
     }
     // With layers: the exposed part alone is composed in a screen-sized
@@ -316,6 +321,30 @@ void TImgView32::paintEvent(QPaintEvent* event)
         bp.fillRect(view.rect(), m_background);
     }
     p.drawImage(area.topLeft(), buffer.ImageView());
+    PaintFocus(p);
+}
+
+// The keyboard's place shows as a frame along the view's edges, over the
+// picture where it reaches them.
+void TImgView32::PaintFocus(QPainter& p) const
+{
+    if (!hasFocus())
+        return;
+    p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+}
+
+void TImgView32::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void TImgView32::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void TImgView32::SetClipsLayers(bool on)

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QPainter;
 class TCustomLayer;
 class TLayerCollection;
 struct TLayerMapping;
@@ -101,6 +102,8 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -111,6 +114,7 @@ protected:
 
 private:
     void UpdateScrollBars();
+    void PaintFocus(QPainter& p) const;
     QPointF Origin() const;
     const TBitmap32& ReducedCopy(int factor);
 

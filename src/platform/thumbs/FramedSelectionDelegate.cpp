@@ -18,15 +18,24 @@ void TFramedSelectionDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     // covers neither when the row is selected.
     plain.rect = option.rect.adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth);
     QStyledItemDelegate::paint(painter, plain, index);
-    if (!selected)
+    const bool focused = option.state & QStyle::State_HasFocus;
+    if (!selected && !focused)
         return;
     painter->save();
-    QPen pen(m_frame, kFrameWidth);
-    pen.setJoinStyle(Qt::MiterJoin);
-    painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
-    const qreal inset = kFrameWidth / 2.0;
-    painter->drawRect(QRectF(option.rect).adjusted(inset, inset, -inset, -inset));
+    if (selected) {
+        QPen pen(m_frame, kFrameWidth);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter->setPen(pen);
+        const qreal inset = kFrameWidth / 2.0;
+        painter->drawRect(QRectF(option.rect).adjusted(inset, inset, -inset, -inset));
+    }
+    // The row the keys act on in a list that has the focus: a dotted line
+    // along the cell's edge, over the selection frame where both show.
+    if (focused) {
+        painter->setPen(QPen(option.palette.color(QPalette::Text), 1, Qt::DotLine));
+        painter->drawRect(QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
     painter->restore();
 }
 

@@ -425,6 +425,9 @@ void TMainForm::BuildSideColumn()
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ScrollBox1->setWidgetResizable(true);
+    // The column only holds the panels: Tab goes to their controls, never to
+    // the column itself (an empty box while no panel is open).
+    ScrollBox1->setFocusPolicy(Qt::NoFocus);
     ScrollBoxContent = new QWidget(ScrollBox1);
     ScrollBoxContent->setObjectName(QStringLiteral("ScrollBoxContent"));
     auto* panels = new QVBoxLayout(ScrollBoxContent);
@@ -491,6 +494,8 @@ void TMainForm::BuildSideColumn()
     CropResetBtn = new QPushButton(QStringLiteral("Сбросить"), cropButtons);
     CropResetBtn->setObjectName(QStringLiteral("CropResetBtn"));
     CropResetBtn->setFlat(true);
+    // A flat button draws no focus of its own: it gets a frame while it has it.
+    CropResetBtn->setStyleSheet(QStringLiteral("QPushButton:focus { border: 1px solid palette(highlight); border-radius: 3px; }"));
     CropResetBtn->setGeometry(8, 1, 100, 32);
     crop->addWidget(cropButtons, 1);
     edit->addWidget(CropPnlBtn);

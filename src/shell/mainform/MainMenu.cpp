@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/widgets/MenuBarFocus.h"
 #include "platform/widgets/TwoLineCaption.h"
 #include "shell/errors/ApplicationErrors.h"
 #include "shell/mainform/Subsystems.h"
@@ -214,6 +215,7 @@ void KeepHiddenItemsOut(QWidget* menu)
 
 void TMainForm::BuildMenus()
 {
+    qv::ShowKeyboardMenuMark(menuBar());
     for (const MenuEntry& e : kMenu) {
         const QString name = QString::fromLatin1(e.name);
         const QString caption = QString::fromUtf8(e.caption);
