@@ -396,6 +396,19 @@ TEST_F(LevelsCurvesDialogTest, TheCurveIsEditedWithKeysAndSaysItsPoint)
             key(Qt::Key_Insert);
             EXPECT_EQ(value(), QStringLiteral("Точка 2 из 3: вход 127, выход 127"));
             key(Qt::Key_Up);
+            // The bus passes on a value change only for a control with a
+            // number: the curve has the picked point's output level, which a
+            // screen reader may set too, and says the point in full.
+            QAccessibleValueInterface* number = a->valueInterface();
+            ASSERT_TRUE(number) << "the curve's changes would not reach the screen reader";
+            EXPECT_EQ(number->currentValue().toInt(), 128);
+            EXPECT_EQ(number->minimumValue().toInt(), 0);
+            EXPECT_EQ(number->maximumValue().toInt(), 255);
+            EXPECT_EQ(a->text(QAccessible::Description), QStringLiteral("Точка 2 из 3: вход 127, выход 128"));
+            number->setCurrentValue(300);
+            EXPECT_EQ(value(), QStringLiteral("Точка 2 из 3: вход 127, выход 255"));
+            number->setCurrentValue(128);
+            EXPECT_EQ(d->Curves().curve[0][127], 128);
             key(Qt::Key_Up, Qt::ShiftModifier);
             EXPECT_EQ(value(), QStringLiteral("Точка 2 из 3: вход 127, выход 138"));
             EXPECT_EQ(d->Curves().curve[0][127], 138);

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <optional>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -107,6 +109,23 @@ TCurvesMod::TCurvesMod(QWidget* parent) : QDialog(parent)
     img32Graph->setFocusPolicy(Qt::StrongFocus);
     img32Graph->setAccessibleName(QStringLiteral("Кривая"));
     img32Graph->SpokenValue = [this] { return SpokenPoint(); };
+    img32Graph->SpokenNumber = [this]() -> std::optional<int> {
+        const int slot = m_editor.PickedSlot();
+        if (slot < 0)
+            return std::nullopt;
+        return m_editor.curves.points[m_editor.Channel()][slot][1];
+    };
+    // A screen reader setting the number moves the picked point there.
+    img32Graph->SetSpokenNumber = [this](int level) {
+        const int slot = m_editor.PickedSlot();
+        if (!m_toolReady || slot < 0)
+            return;
+        if (m_editor.MovePicked(level - m_editor.curves.points[m_editor.Channel()][slot][1])) {
+            curves_update(1 | 4);
+            Remap();
+        }
+        img32Graph->SpokenValueChanged();
+    };
     img32Graph->OnKey = [this](QKeyEvent* e) { return GraphKey(e); };
     img32Graph->OnPaintOver = [this](QPainter& p) { PaintPicked(p); };
     setTabOrder(cmbbxCurvesChannel, img32Graph);

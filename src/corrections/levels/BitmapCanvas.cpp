@@ -6,21 +6,56 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "shell/errors/ApplicationErrors.h"
 
 namespace {
 
 // A canvas that says what it shows: its name, and its value as it changes.
-class TCanvasAccessible : public QAccessibleWidget {
+// The bus carries a value only for a control with a number (a value change
+// of any other is dropped on its way), so the canvas gives its number as
+// well, and says in full what it shows as its description.
+class TCanvasAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit TCanvasAccessible(TBitmapCanvas* c) : QAccessibleWidget(c, QAccessible::Graphic) {}
+    TBitmapCanvas* Canvas() const { return static_cast<TBitmapCanvas*>(widget()); }
     QString text(QAccessible::Text t) const override
     {
-        auto* c = static_cast<TBitmapCanvas*>(widget());
-        if (t == QAccessible::Value && c->SpokenValue)
+        TBitmapCanvas* c = Canvas();
+        if ((t == QAccessible::Value || t == QAccessible::Description) && c->SpokenValue)
             return c->SpokenValue();
         return QAccessibleWidget::text(t);
     }
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface && Canvas()->SpokenNumber)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QVariant currentValue() const override
+    {
+        TBitmapCanvas* c = Canvas();
+        const std::optional<int> n = c->SpokenNumber ? c->SpokenNumber() : std::nullopt;
+        return n ? QVariant(*n) : QVariant();
+    }
+    void setCurrentValue(const QVariant& value) override
+    {
+        TBitmapCanvas* c = Canvas();
+        bool ok = false;
+        const int v = value.toInt(&ok);
+        if (!ok || !c->SetSpokenNumber)
+            return;
+        // No exception crosses into the caller from the bus.
+        try {
+            c->SetSpokenNumber(std::clamp(v, c->SpokenMin, c->SpokenMax));
+        } catch (...) {
+            ReportCurrentException();
+        }
+    }
+    QVariant maximumValue() const override { return Canvas()->SpokenMax; }
+    QVariant minimumValue() const override { return Canvas()->SpokenMin; }
+    QVariant minimumStepSize() const override { return 1; }
 };
 
 QAccessibleInterface* CanvasFactory(const QString&, QObject* object)
@@ -49,8 +84,11 @@ void TBitmapCanvas::SpokenValueChanged()
         QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(this);
         if (cached && !dynamic_cast<TCanvasAccessible*>(cached))
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
-        QAccessibleValueChangeEvent event(this, SpokenValue());
+        const std::optional<int> n = SpokenNumber ? SpokenNumber() : std::nullopt;
+        QAccessibleValueChangeEvent event(this, n ? QVariant(*n) : QVariant(SpokenValue()));
         QAccessible::updateAccessibility(&event);
+        QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&described);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QKeyEvent;
 class QPainter;
@@ -30,6 +31,13 @@ public:
     // What the canvas shows, for a screen reader (its value); set, the
     // canvas says it and announces each change of it (SpokenValueChanged).
     std::function<QString()> SpokenValue;
+    // The number behind it, which a screen reader reads, and sets within
+    // [SpokenMin, SpokenMax] where SetSpokenNumber is given (the picked
+    // point's output level of a curve; none while there is no point).
+    std::function<std::optional<int>()> SpokenNumber;
+    std::function<void(int)> SetSpokenNumber;
+    int SpokenMin = 0;
+    int SpokenMax = 255;
     void SpokenValueChanged();
 
 protected:
