@@ -9,11 +9,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
-
-#include <optional>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 #include "corrections/levels/BitmapCanvas.h"
 #include "shell/errors/ApplicationErrors.h"

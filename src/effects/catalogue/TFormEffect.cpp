@@ -1,4 +1,3 @@
-#include "platform/widgets/MenuBarFocus.h"
 #include "effects/catalogue/TFormEffect.h"
 
 #include <QAction>
@@ -43,6 +42,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/gr32/TLayers.h"
 #include "platform/thumbs/FramedSelectionDelegate.h"
+#include "platform/widgets/MenuBarFocus.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 #include "shell/forms/ApplicationForms.h"
