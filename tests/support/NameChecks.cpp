@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QWidget>
 
 #include "shell/controls/ImageButton.h"
@@ -140,6 +141,34 @@ QString Fault(const QString& raw, const QString& value, const QSet<QString>& cap
 void CheckRows(const TCheckContext& c, QWidget* view, QAccessibleInterface* a, const QSet<QString>& captions,
                QList<TWindowFinding>& out)
 {
+    // A screen reader, once on, hears of every reset of a view's rows and
+    // forgets the rows it read before; with none listening (as here) the
+    // view tells no one, and a row read before a reset (a list filled again
+    // on its next showing) names nothing. They are forgotten here as well.
+    QAccessibleTableInterface* table = a->tableInterface();
+    if (table) {
+        QAccessibleTableModelChangeEvent reset(view, QAccessibleTableModelChangeEvent::ModelReset);
+        table->modelChange(&reset);
+    }
+    // A table's cells show values: a cell showing none is a blank, a row of
+    // blanks no row at all; a cell with a text says it as its name. (The
+    // corner of its hidden headers is no cell.)
+    if (table && qobject_cast<QTableView*>(view)) {
+        for (int r = 0; r < std::min(table->rowCount(), 400); ++r)
+            for (int col = 0; col < table->columnCount(); ++col) {
+                QAccessibleInterface* cell = table->cellAt(r, col);
+                if (!cell || cell->state().invisible || cell->text(QAccessible::Name).simplified().isEmpty())
+                    continue;
+                const QString name = cell->text(QAccessible::Name);
+                if (const QString fault = Fault(name, QString(), captions, true); !fault.isEmpty()) {
+                    out.append({c.window, kind::Unnamed,
+                                Describe(view, QString()) + QStringLiteral(" cell %1,%2 '%3'").arg(r).arg(col).arg(name),
+                                fault});
+                    return;  // one finding per view
+                }
+            }
+        return;
+    }
     const int rows = std::min(a->childCount(), 400);
     for (int i = 0; i < rows; ++i) {
         QAccessibleInterface* row = a->child(i);

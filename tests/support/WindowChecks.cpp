@@ -1027,6 +1027,15 @@ void CheckListSelection(TCollector& col, QListView* view)
     const QPoint cursor = QCursor::pos();
     QCursor::setPos(view->window()->mapToGlobal(QPoint(-40, -40)));
     QImage before, after;
+    auto changedAtRow = [&](const QImage& shot) {
+        if (shot.size() != before.size())
+            return true;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                if (!SameColour(before.pixel(x, y), shot.pixel(x, y)))
+                    return true;
+        return false;
+    };
     // Thumbnails still being decoded change the list by themselves: compare
     // again until the unselected screen stays the same.
     bool steady = false;
@@ -1034,11 +1043,13 @@ void CheckListSelection(TCollector& col, QListView* view)
         Settle(100);
         before = GrabScreen(view->viewport());
         ShowSelected(view, QItemSelection(target, target));
-        // The repaint reaches the screen when the machine gets to it: a list
-        // that draws no selection is seen unchanged for the whole wait.
-        (void)QTest::qWaitFor([&] { return (after = GrabScreen(view->viewport())) != before; }, 2000);
+        // The repaint reaches the screen when the machine gets to it, seconds
+        // later on a loaded one, and a thumbnail arriving elsewhere changes
+        // the list first: the change is awaited at the selected row. A list
+        // that draws no selection is seen unchanged there for the whole wait.
+        (void)QTest::qWaitFor([&] { return changedAtRow(after = GrabScreen(view->viewport())); }, 10000);
         ShowSelected(view, saved);
-        steady = QTest::qWaitFor([&] { return GrabScreen(view->viewport()) == before; }, 2000);
+        steady = QTest::qWaitFor([&] { return GrabScreen(view->viewport()) == before; }, 5000);
     }
     QCursor::setPos(cursor);
     if (!steady || before.size() != after.size())

@@ -12,9 +12,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "output/browser/TForm1.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/controls/ImageButton.h"
 #include "shell/controls/TrackBar.h"
@@ -161,6 +164,39 @@ TEST_F(AccessibleNamesTest, ReadOnlyLevelBoxesSaySo)
                                            }
                                        }));
     EXPECT_EQ(boxes, 5);  // input, gamma and output levels
+}
+
+// The photo browser's pages: the tab bar says what it switches, not the
+// page it shows; each tab says its caption as it reads (the padded
+// "Пакетная обработка " too), and a screen reader's press shows its page.
+TEST_F(AccessibleNamesTest, ATabBarSaysWhatItSwitchesAndItsTabsShowTheirPages)
+{
+    QString barName;
+    QStringList tabs;
+    int shown = -1;
+    bool selected = false;
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N75")); },
+                                       [&](QWidget& w) {
+                                           auto* browser = qobject_cast<TForm1*>(&w);
+                                           ASSERT_NE(browser, nullptr);
+                                           QTabBar* bar = browser->MTabs->tabBar();
+                                           QAccessibleInterface* a = QAccessible::queryAccessibleInterface(bar);
+                                           ASSERT_TRUE(a);
+                                           (void)QTest::qWaitFor([&] { return !a->text(QAccessible::Name).isEmpty(); });
+                                           barName = a->text(QAccessible::Name);
+                                           for (int i = 0; i < a->childCount(); ++i)
+                                               tabs << a->child(i)->text(QAccessible::Name);
+                                           QAccessibleInterface* second = a->child(1);
+                                           ASSERT_TRUE(second && second->actionInterface());
+                                           second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                                           shown = browser->MTabs->currentIndex();
+                                           selected = second->state().selected;
+                                           browser->MTabs->setCurrentIndex(0);
+                                       }));
+    EXPECT_EQ(barName.toStdString(), "Страницы");
+    EXPECT_EQ(tabs.join(QLatin1Char('|')).toStdString(), "Просмотр|Пакетная обработка");
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(selected);
 }
 
 }  // namespace

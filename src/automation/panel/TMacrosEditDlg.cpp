@@ -97,6 +97,8 @@ TMacrosEditDlg::TMacrosEditDlg(QWidget* parent) : QDialog(parent)
     DownSB = new QToolButton(GroupBox);
     DownSB->setObjectName(QStringLiteral("DownSB"));
     DownSB->setArrowType(Qt::DownArrow);
+    UpSB->setAccessibleName(QStringLiteral("Переместить операцию вверх"));
+    DownSB->setAccessibleName(QStringLiteral("Переместить операцию вниз"));
     arrows->addStretch(1);
     arrows->addWidget(UpSB);
     arrows->addWidget(DownSB);

@@ -319,6 +319,8 @@ QWidget* TCalendarPanel::BuildBackgroundPage()
     GK = Named(new QRadioButton(QStringLiteral("Градиент"), page), "GK");
     SColor1 = Named(new TCalendarColorBox(page), "SColor1");
     SColor2 = Named(new TCalendarColorBox(page), "SColor2");
+    SColor1->setAccessibleName(QStringLiteral("Первый цвет градиента"));
+    SColor2->setAccessibleName(QStringLiteral("Второй цвет градиента"));
     g->addWidget(GK, 2, 0);
     g->addWidget(SColor1, 2, 1);
     g->addWidget(SColor2, 2, 2);

@@ -22,6 +22,7 @@ TKindBrowser::TKindBrowser(QWidget* parent) : QDialog(parent)
         b->setIconSize(QSize(150, 106));
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setText(QString::number(i + 1));
+        b->setAccessibleName(QStringLiteral("Стиль календаря %1").arg(i + 1));
         connect(b, &QToolButton::clicked, this, [this, i] {
             Chosen = i;
             accept();

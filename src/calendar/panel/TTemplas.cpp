@@ -24,6 +24,7 @@
 #include "shell/mainform/TMainForm.h"
 #include "shell/userdata/UserDataPath.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "platform/widgets/SpokenNames.h"
 #include "shell/controls/SpinBoxClamping.h"
 
 namespace {
@@ -230,6 +231,8 @@ void TTemplas::FillThumbnails()
         // Captions are cleared: the thumbnails speak for themselves.
         auto* item = new QListWidgetItem(Thumbnail(file), QString(), TempView);
         item->setData(Qt::UserRole, file);
+        item->setData(Qt::AccessibleTextRole, qv::PictureRowName(QStringLiteral("Шаблон"),
+                                                                 QFileInfo(file).completeBaseName(), TempView->count()));
     }
     NoDesigns->setVisible(files.isEmpty());
 }

@@ -63,6 +63,7 @@ TAlbum::TAlbum(QWidget* parent) : QDialog(parent), m_mainForm(MainFormOf(parent)
     Back = new TThumbnailGrid(kThumbSide, m_tabPanel);
     Back->setObjectName(QStringLiteral("Back"));
     Back->SetShowCaptions(false);
+    Back->Model()->SetSpokenKind(QStringLiteral("Фон"));
     Back->setMinimumWidth(4 * (kThumbSide + 12) + 24);
     tabColumn->addWidget(Back, 1);
     m_tabPanel->setFixedHeight(kTabHeightWithParams);

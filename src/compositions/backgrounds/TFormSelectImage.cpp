@@ -236,6 +236,8 @@ void TFormSelectImage::ClipartGroupsBoxChange()
     items.reserve(size_t(files.size()));
     for (const QString& file : files)
         items.push_back({file, QFileInfo(file).completeBaseName()});
+    ClipartList->Model()->SetSpokenKind(FOpenDlgType == odtTexture ? QStringLiteral("Текстура")
+                                                                   : QStringLiteral("Украшение"));
     ClipartList->SetFiles(items);
     if (!items.empty())
         ClipartList->SelectRow(0);

@@ -117,6 +117,7 @@ TAddSome::TAddSome(QWidget* parent) : QDialog(parent), m_mainForm(qobject_cast<T
     leftColumn->addWidget(Directa, 2);
     Back = new TThumbnailGrid(105, left);
     Back->setObjectName(QStringLiteral("Back"));
+    Back->setAccessibleName(QStringLiteral("Фотографии папки"));
     Back->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Back->viewport()->installEventFilter(this);
     leftColumn->addWidget(Back, 3);
@@ -164,6 +165,8 @@ TAddSome::TAddSome(QWidget* parent) : QDialog(parent), m_mainForm(qobject_cast<T
     Grad3d1->setObjectName(QStringLiteral("Grad3d1"));
     Grad3d2 = new TDecorColorBox(QColor(0xFA, 0xFC, 0xE9), groupBack);
     Grad3d2->setObjectName(QStringLiteral("Grad3d2"));
+    Grad3d1->setAccessibleName(QStringLiteral("Первый цвет градиента"));
+    Grad3d2->setAccessibleName(QStringLiteral("Второй цвет градиента"));
     backGrid->addWidget(CompReady, 0, 0);
     backGrid->addWidget(ChooseBack, 0, 1, 1, 3);
     backGrid->addWidget(CompSK, 1, 0);
@@ -208,6 +211,7 @@ TAddSome::TAddSome(QWidget* parent) : QDialog(parent), m_mainForm(qobject_cast<T
     photoColumn->setContentsMargins(0, 0, 0, 0);
     CollagePhotos = new TThumbnailGrid(105, m_photoArea);
     CollagePhotos->setObjectName(QStringLiteral("CollagePhotos"));
+    CollagePhotos->setAccessibleName(QStringLiteral("Фотографии коллажа"));
     CollagePhotos->setSelectionMode(QAbstractItemView::ExtendedSelection);
     CollagePhotos->setAcceptDrops(true);
     CollagePhotos->viewport()->setAcceptDrops(true);

@@ -503,6 +503,7 @@ void TDecorPanels::BuildBorders()
     auto* colorRow = new QHBoxLayout;
     BordColor = new TDecorColorBox(ToQColor(10467325), widths);
     BordColor->setObjectName(QStringLiteral("BordColor"));
+    BordColor->setAccessibleName(QStringLiteral("Цвет границ"));
     Col = new QToolButton(widths);
     Col->setObjectName(QStringLiteral("Col"));
     Col->setCheckable(true);
@@ -528,6 +529,7 @@ void TDecorPanels::BuildBorders()
     ch->addWidget(new QLabel(QStringLiteral("Цвет"), contour));
     BContColor = new TDecorColorBox(Qt::white, contour);
     BContColor->setObjectName(QStringLiteral("BContColor"));
+    BContColor->setAccessibleName(QStringLiteral("Цвет внутреннего контура"));
     ch->addWidget(BContColor);
     v->addWidget(contour);
     auto* buttons = new QHBoxLayout;

@@ -217,6 +217,7 @@ QWidget* TFormJoinImages::BuildSelectPage()
     image1->setAlignment(Qt::AlignCenter);
     panelLayout->addWidget(image1);
     BitBtnAddOneLayer = new QPushButton(QStringLiteral("Добавить фотографии"), PanelAddOneLayer);
+    BitBtnAddOneLayer->setAccessibleName(QStringLiteral("Добавить фотографии в пустой список"));
     panelLayout->addWidget(BitBtnAddOneLayer);
     PanelAddOneLayer->adjustSize();
     PanelAddOneLayer->hide();
@@ -227,6 +228,9 @@ QWidget* TFormJoinImages::BuildSelectPage()
     BtnUpImage = new QPushButton(QStringLiteral("Вперёд"), page);
     BtnDownImage = new QPushButton(QStringLiteral("Назад"), page);
     BtnClearImage = new QPushButton(QStringLiteral("Очистить список"), page);
+    // Apart from the wizard's own "Назад": these move the chosen photo.
+    BtnUpImage->setAccessibleName(QStringLiteral("Переместить фото вперёд"));
+    BtnDownImage->setAccessibleName(QStringLiteral("Переместить фото назад"));
     for (QPushButton* b : {BtnAddImage, BtnDelImage, BtnUpImage, BtnDownImage, BtnClearImage}) {
         b->setAutoDefault(false);
         b->installEventFilter(this);

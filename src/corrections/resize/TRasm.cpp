@@ -99,6 +99,7 @@ TRasm::TRasm(QWidget* parent) : QDialog(parent)
     pg->addWidget(PxH, 1, 1);
     pg->addWidget(new QLabel(QStringLiteral("пикселов"), pixels), 1, 2);
     ImgLockPropPx = lockButton("ImgLockPropPx");
+    ImgLockPropPx->setAccessibleName(QStringLiteral("Пропорции размера в точках"));
     pg->addWidget(ImgLockPropPx, 0, 3, 2, 1);
     root->addWidget(pixels);
 
@@ -108,6 +109,9 @@ TRasm::TRasm(QWidget* parent) : QDialog(parent)
     SmH = new TDecimalSpinBox(print);
     SmW->setObjectName(QStringLiteral("SmW"));
     SmH->setObjectName(QStringLiteral("SmH"));
+    // Both sizes stand under "Ширина" and "Высота": the print size says so.
+    SmW->setAccessibleName(QStringLiteral("Печатная ширина"));
+    SmH->setAccessibleName(QStringLiteral("Печатная высота"));
     for (QDoubleSpinBox* s : {SmW, SmH}) {
         s->setDecimals(2);
         s->setRange(TRasmModel::kMinPrint, TRasmModel::kMaxPrint);
@@ -117,6 +121,8 @@ TRasm::TRasm(QWidget* parent) : QDialog(parent)
     EdKind2 = new QComboBox(print);
     EdKind->setObjectName(QStringLiteral("EdKind"));
     EdKind2->setObjectName(QStringLiteral("EdKind2"));
+    EdKind->setAccessibleName(QStringLiteral("Единицы печатной ширины"));
+    EdKind2->setAccessibleName(QStringLiteral("Единицы печатной высоты"));
     for (QComboBox* c : {EdKind, EdKind2})
         c->addItems({QStringLiteral("См"), QStringLiteral("Дюймы")});
     SmDP = new QSpinBox(print);
@@ -132,6 +138,7 @@ TRasm::TRasm(QWidget* parent) : QDialog(parent)
     sg->addWidget(SmDP, 2, 1);
     sg->addWidget(new QLabel(QStringLiteral("DPI"), print), 2, 2);
     ImgLockPropSm = lockButton("ImgLockPropSm");
+    ImgLockPropSm->setAccessibleName(QStringLiteral("Пропорции печатного размера"));
     sg->addWidget(ImgLockPropSm, 0, 3, 2, 1);
     root->addWidget(print);
 

@@ -77,6 +77,8 @@ TRecents::TRecents(QWidget* parent) : QDialog(parent)
     ExComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     OrientationComboBox = new QComboBox(FilterGroup);
     OrientationComboBox->setObjectName(QStringLiteral("OrientationComboBox"));
+    ExComboBox->setAccessibleName(QStringLiteral("Формат файла"));
+    OrientationComboBox->setAccessibleName(QStringLiteral("Ориентация"));
     OrientationComboBox->addItems({QStringLiteral("Любая ориентация"), QStringLiteral("Горизонтальная"),
                                    QStringLiteral("Вертикальная")});
     filters->addWidget(SearchByNameEdit, 1);
@@ -89,6 +91,7 @@ TRecents::TRecents(QWidget* parent) : QDialog(parent)
     for (const char* tab : {"Все", "Сегодня", "Вчера", "За неделю", "За месяц", "За период"})
         DateFilterPageCtrl->addTab(QString::fromUtf8(tab));
     DateFilterPageCtrl->setExpanding(true);
+    DateFilterPageCtrl->setAccessibleName(QStringLiteral("Период"));
     column->addWidget(DateFilterPageCtrl);
 
     PeriodPanel = new QWidget(this);
@@ -103,6 +106,8 @@ TRecents::TRecents(QWidget* parent) : QDialog(parent)
     period->addWidget(new QLabel(QStringLiteral("по"), PeriodPanel));
     DateToDateEdit = new QDateEdit(PeriodPanel);
     DateToDateEdit->setObjectName(QStringLiteral("DateToDateEdit"));
+    DateFromDateEdit->setAccessibleName(QStringLiteral("Дата с"));
+    DateToDateEdit->setAccessibleName(QStringLiteral("Дата по"));
     DateToDateEdit->setCalendarPopup(true);
     period->addWidget(DateToDateEdit);
     period->addStretch(1);

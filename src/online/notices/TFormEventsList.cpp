@@ -186,8 +186,18 @@ void TFormEventsList::ShowEx()
     EventsIsActive.clear();
     ListBoxEvents->clear();
     for (int i = 0; i < count; ++i) {
-        EventsIsActive << QovEventList->Event(i)->IsActive();
-        ListBoxEvents->addItem(QString());
+        const TQovEvent* e = QovEventList->Event(i);
+        EventsIsActive << e->IsActive();
+        // The rows are painted: the bus says the notice's title, its text
+        // as the description.
+        auto* item = new QListWidgetItem(ListBoxEvents);
+        QString name = e->Title.simplified();
+        if (name.isEmpty())
+            name = e->Text.simplified();
+        if (name.isEmpty())
+            name = QStringLiteral("Уведомление %1").arg(i + 1);
+        item->setData(Qt::AccessibleTextRole, name);
+        item->setData(Qt::AccessibleDescriptionRole, e->Text.simplified());
     }
     ListBoxEvents->setVisible(count > 0);
     LabelEmpty->setVisible(count == 0);

@@ -555,8 +555,14 @@ QStringList TForm1::PhotoDataValuesShown() const
 
 void TForm1::SetPhotoData(const QStringList& values)
 {
-    for (int r = 0; r < kPhotoDataRows && r < values.size(); ++r)
-        PhotoData->item(r, 1)->setText(values[r]);
+    for (int r = 0; r < kPhotoDataRows && r < values.size(); ++r) {
+        QTableWidgetItem* item = PhotoData->item(r, 1);
+        item->setText(values[r]);
+        // "..." stands for a value the photo does not give: a screen reader
+        // says so in words.
+        item->setData(Qt::AccessibleTextRole,
+                      values[r] == QLatin1String("...") ? QStringLiteral("Нет данных") : QString());
+    }
 }
 
 void TForm1::FitPhotoDataColumns() { PhotoData->setColumnWidth(0, m_dataArea->width() * 40 / 100); }

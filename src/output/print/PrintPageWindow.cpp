@@ -182,6 +182,7 @@ TPrintPageWindow::TPrintPageWindow(const QString& programDir, QWidget* parent,
         auto* b = new QToolButton(ToolBar);
         b->setText(text);
         b->setToolTip(hint);
+        b->setAccessibleName(hint);  // the sign on the button ("2×") says too little
         bar->addWidget(b);
         return b;
     };

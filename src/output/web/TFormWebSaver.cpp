@@ -124,6 +124,8 @@ void TFormWebSaver::BuildControls()
     auto* px = new QHBoxLayout;
     SpinEditPxWidth = MakeSpin(GroupBoxSizes, "SpinEditPxWidth", 1, kMaxSide, 1);
     SpinEditPxHeight = MakeSpin(GroupBoxSizes, "SpinEditPxHeight", 1, kMaxSide, 1);
+    SpinEditPxWidth->setAccessibleName(QStringLiteral("Ширина в пикселях"));
+    SpinEditPxHeight->setAccessibleName(QStringLiteral("Высота в пикселях"));
     px->addWidget(SpinEditPxWidth);
     px->addWidget(new QLabel(QStringLiteral("x"), GroupBoxSizes));
     px->addWidget(SpinEditPxHeight);

@@ -124,6 +124,11 @@ TFormQovColorDialog::TFormQovColorDialog(QWidget* parent) : QDialog(parent)
     const std::pair<const char*, QLineEdit*> rows[6] = {{"H :", EditH},       {"S :", EditS},
                                                         {"B :", EditB},       {"Red :", EditRed},
                                                         {"Green :", EditGreen}, {"Blue :", EditBlue}};
+    // The window speaks the language of its captions; the one-letter ones
+    // are said in full.
+    EditH->setAccessibleName(QStringLiteral("Hue"));
+    EditS->setAccessibleName(QStringLiteral("Saturation"));
+    EditB->setAccessibleName(QStringLiteral("Brightness"));
     for (int i = 0; i < 6; ++i) {
         fields->addWidget(new QLabel(QString::fromLatin1(rows[i].first), this), i % 3, (i / 3) * 2);
         fields->addWidget(rows[i].second, i % 3, (i / 3) * 2 + 1);

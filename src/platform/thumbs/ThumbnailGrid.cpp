@@ -12,6 +12,7 @@
 #include "platform/thumbs/ThumbDecode.h"
 #include "platform/thumbs/ThumbnailCache.h"
 #include "platform/thumbs/FramedSelectionDelegate.h"
+#include "platform/widgets/SpokenNames.h"
 
 namespace {
 
@@ -207,9 +208,11 @@ QVariant TThumbnailModel::data(const QModelIndex& index, int role) const
         return m_captions ? QVariant(r.item.Caption) : QVariant();
     case Qt::AccessibleTextRole: {
         // What a screen reader says for the row: its caption on one line,
-        // or for a picture shown without one, the title of its file.
+        // or for a picture shown without one, the title of its file; a
+        // number alone says what kind of picture it numbers.
         const QString caption = r.item.Caption.simplified();
-        return caption.isEmpty() ? QFileInfo(r.item.FileName).completeBaseName().simplified() : caption;
+        const QString title = caption.isEmpty() ? QFileInfo(r.item.FileName).completeBaseName() : caption;
+        return m_spokenKind.isEmpty() ? title.simplified() : qv::PictureRowName(m_spokenKind, title, index.row() + 1);
     }
     case Qt::DecorationRole:
         return r.state == State::Ready ? r.pixmap : m_placeholder;

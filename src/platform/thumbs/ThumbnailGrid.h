@@ -38,6 +38,9 @@ public:
     bool IsBusy() const { return m_pending > 0; }
     int Side() const { return m_side; }
     void SetShowCaptions(bool show);
+    // The kind of picture the rows show ("Текстура"), said for a row whose
+    // caption or file title is a number alone.
+    void SetSpokenKind(const QString& kind) { m_spokenKind = kind; }
     // While held, the files are listed but nothing is decoded (a list of a
     // window not yet shown); releasing starts the decodes of the present
     // files.
@@ -67,6 +70,7 @@ private:
     quint64 m_generation = 0;
     int m_pending = 0;
     bool m_captions = true;
+    QString m_spokenKind;
     bool m_held = false;
     bool m_queued = false;  // the decodes of the present files were queued
     struct TLive;

@@ -353,8 +353,119 @@ private:
     QAbstractSpinBox* Box() const { return static_cast<QAbstractSpinBox*>(widget()); }
 };
 
+// One page tab of a tab bar, as the bus lists it: its caption as it reads
+// (without the blanks that pad it), selected while its page shows.
+class TPageTabAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    TPageTabAccessible(QTabBar* bar, int index) : m_bar(bar), m_index(index) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    bool isValid() const override { return m_bar && m_index < m_bar->count(); }
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return m_bar ? QAccessible::queryAccessibleInterface(m_bar) : nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        if (t == QAccessible::Name) {
+            const QString own = m_bar->accessibleTabName(m_index);
+            return own.isEmpty() ? Clean(m_bar->tabText(m_index)) : own;
+        }
+        if (t == QAccessible::Description)
+            return m_bar->tabToolTip(m_index);
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = m_bar->tabRect(m_index);
+        return QRect(m_bar->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        s.selectable = true;
+        s.selected = m_bar->currentIndex() == m_index;
+        s.focused = s.selected && m_bar->hasFocus();
+        s.disabled = !m_bar->isTabEnabled(m_index);
+        s.invisible = !m_bar->isVisible() || !m_bar->isTabVisible(m_index);
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (isValid() && action == pressAction())
+            m_bar->setCurrentIndex(m_index);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<QTabBar> m_bar;
+    int m_index;
+};
+
+// A tab bar is the list of a window's pages: it says what it switches
+// ("Страницы"), never the page it shows, which is its selected tab.
+class TTabBarAccessible : public QAccessibleWidget {
+public:
+    explicit TTabBarAccessible(QTabBar* bar) : QAccessibleWidget(bar, QAccessible::PageTabList) {}
+    ~TTabBarAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(m_tabs))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return Bar()->count(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= Bar()->count())
+            return nullptr;
+        if (const QAccessible::Id id = m_tabs.value(index))
+            return QAccessible::accessibleInterface(id);
+        auto* tab = new TPageTabAccessible(Bar(), index);
+        m_tabs.insert(index, QAccessible::registerAccessibleInterface(tab));
+        return tab;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (auto it = m_tabs.cbegin(); it != m_tabs.cend(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return it.key();
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const int index = Bar()->tabAt(Bar()->mapFromGlobal(QPoint(x, y)));
+        return index >= 0 ? child(index) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        return Bar()->hasFocus() && Bar()->currentIndex() >= 0 ? child(Bar()->currentIndex()) : nullptr;
+    }
+
+private:
+    QTabBar* Bar() const { return static_cast<QTabBar*>(widget()); }
+    mutable QHash<int, QAccessible::Id> m_tabs;
+};
+
 QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object)
 {
+    if (auto* bar = qobject_cast<QTabBar*>(object))
+        return new TTabBarAccessible(bar);
     if (className == QLatin1String("QComboBox") && object && object->isWidgetType())
         if (auto* box = qobject_cast<QComboBox*>(object))
             return new TComboBoxAccessible(box);
@@ -422,6 +533,15 @@ QString CaptionOf(QWidget* control)
     return caption ? CaptionText(caption) : QString();
 }
 
+QString PictureRowName(const QString& kind, const QString& title, int place)
+{
+    const QString t = title.simplified();
+    for (QChar c : t)
+        if (c.isLetter())
+            return t;
+    return kind + QLatin1Char(' ') + (t.isEmpty() ? QString::number(place) : t);
+}
+
 void NameControls(QWidget* window)
 {
     if (!window)
@@ -436,6 +556,8 @@ void NameControls(QWidget* window)
             DropPlainInterface<TLabelledSliderAccessible>(w);
         else if (auto* box = qobject_cast<QAbstractSpinBox*>(w); box && TextReadOnly(box))
             DropPlainInterface<TReadOnlySpinBoxAccessible>(w);
+        else if (qobject_cast<QTabBar*>(w))
+            DropPlainInterface<TTabBarAccessible>(w);
         const bool given = w->property(kGiven).toBool();
         if (!given && !w->accessibleName().isEmpty())
             continue;

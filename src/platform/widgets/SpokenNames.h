@@ -29,5 +29,10 @@ void SpeakValueFrom(QAbstractSlider* slider, QLabel* label);
 // The caption a control stands by, without "&", a trailing colon or line
 // breaks; empty when it has none.
 QString CaptionOf(QWidget* control);
+// What a screen reader says for a picture of a list that shows no caption:
+// the title of its file ("Дерево") where it has a word; where the title is a
+// number alone ("3.jpg"), the kind of picture with that number ("Шаблон 3");
+// with no title, the kind with the picture's place in the list (from 1).
+QString PictureRowName(const QString& kind, const QString& title, int place);
 
 }  // namespace qv

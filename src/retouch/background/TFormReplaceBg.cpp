@@ -78,6 +78,8 @@ TFormReplaceBg::TFormReplaceBg(QWidget* parent)
     BGGradRB = new QRadioButton(QStringLiteral("Градиент"), group);
     GC2 = swatch("GC2", TReplaceBgParams{}.GradFirst);
     GC1 = swatch("GC1", TReplaceBgParams{}.GradSecond);
+    GC2->setAccessibleName(QStringLiteral("Первый цвет градиента"));
+    GC1->setAccessibleName(QStringLiteral("Второй цвет градиента"));
     Grads = new QComboBox(group);
     for (const char* n : kGradNames)
         Grads->addItem(QString::fromUtf8(n));
@@ -87,6 +89,8 @@ TFormReplaceBg::TFormReplaceBg(QWidget* parent)
     BGFileRB = new QRadioButton(QStringLiteral("Из файла"), group);
     auto* fileBtn = new QPushButton(QStringLiteral("Выбрать"), group);
     fileBtn->setObjectName(QStringLiteral("FileBtn"));
+    galeryBtn->setAccessibleName(QStringLiteral("Выбрать фон из галереи"));
+    fileBtn->setAccessibleName(QStringLiteral("Выбрать файл фона"));
     FillPictureCB = new QComboBox(group);
     for (const char* n : kPlacementNames)
         FillPictureCB->addItem(QString::fromUtf8(n));

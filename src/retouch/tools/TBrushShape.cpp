@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/imagesuite/ImageIO.h"
+#include "platform/widgets/SpokenNames.h"
 
 TBrushShape::TBrushShape(QWidget* parent) : QDialog(parent)
 {
@@ -61,6 +62,8 @@ void TBrushShape::FormCreate(const QString& folder)
             continue;  // an unreadable picture is not offered
         auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(thumb)), QString(), SPText);
         item->setData(Qt::UserRole, path);
+        item->setData(Qt::AccessibleTextRole,
+                      qv::PictureRowName(QStringLiteral("Форма"), QFileInfo(name).completeBaseName(), SPText->count()));
         item->setToolTip(name);
     }
 }

@@ -141,6 +141,9 @@ TStickerForm::TStickerForm(TStickerCreator* sticker, QWidget* parent) : QDialog(
     std::vector<TThumbnailItem> items;
     for (const QString& f : m_entries)
         items.push_back({f, QString()});
+    // The first picture is the colour swatch (the captions are not shown).
+    items.front().Caption = QStringLiteral("Цвет подложки");
+    StickerBrowser->Model()->SetSpokenKind(QStringLiteral("Подложка"));
     StickerBrowser->SetFiles(items);
     // Thumbnails of 135 x 90 without captions.
     StickerBrowser->setIconSize(QSize(kThumbW, kThumbH));

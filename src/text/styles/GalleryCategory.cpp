@@ -150,6 +150,7 @@ TFormGalleryCategory::TFormGalleryCategory(QWidget* parent) : QDialog(parent)
     auto* row = new QHBoxLayout;
     ListBoxCategory = new QListWidget(this);
     ListBoxCategory->setObjectName(QStringLiteral("ListBoxCategory"));
+    ListBoxCategory->setAccessibleName(QStringLiteral("Категории стилей"));
     ListBoxCategory->setItemDelegate(new TCategoryDelegate(ListBoxCategory));
     QPalette pal = ListBoxCategory->palette();
     pal.setColor(QPalette::Base, Qt::white);
@@ -159,7 +160,9 @@ TFormGalleryCategory::TFormGalleryCategory(QWidget* parent) : QDialog(parent)
 
     BrowserGallery = new TThumbnailGrid(kThumbSide, this);
     BrowserGallery->setObjectName(QStringLiteral("BrowserGallery"));
+    BrowserGallery->setAccessibleName(QStringLiteral("Стили категории"));
     BrowserGallery->SetShowCaptions(false);
+    BrowserGallery->Model()->SetSpokenKind(QStringLiteral("Стиль"));
     BrowserGallery->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     BrowserGallery->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QPalette gp = BrowserGallery->palette();

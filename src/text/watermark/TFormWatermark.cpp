@@ -416,6 +416,7 @@ void TFormWatermark::BuildTextPage()
 
     FoSize = new QComboBox(side);
     FoSize->setObjectName(QStringLiteral("FoSize"));
+    FoSize->setAccessibleName(QStringLiteral("Размер шрифта"));
     FoSize->setEditable(true);
     for (int s = 15; s <= 32; ++s)
         FoSize->addItem(QString::number(s));

@@ -26,6 +26,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/thumbs/FramedSelectionDelegate.h"
+#include "platform/widgets/SpokenNames.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 #include "shell/controls/TrackBar.h"
@@ -54,6 +55,12 @@ QIcon ThumbIcon(const QString& file)
         p.drawImage((kThumb - s.width()) / 2, (kThumb - s.height()) / 2, s);
     }
     return QIcon(canvas);
+}
+
+// What a screen reader says for a picture of the list, the `place`th.
+QString ClipSpokenName(const QString& file, int place)
+{
+    return qv::PictureRowName(QStringLiteral("Картинка"), QFileInfo(file).completeBaseName(), place);
 }
 
 // The add cell: the folder picture and "Добавить / свой логотип", in the
@@ -273,10 +280,13 @@ void TFormWatermark::FillClipArts(QListWidget* list)
 {
     list->clear();
     auto* add = new QListWidgetItem(AddCellIcon(), QString());
+    // The cells show no captions: the add cell says what its picture says.
+    add->setData(Qt::AccessibleTextRole, QStringLiteral("Добавить свой логотип"));
     list->addItem(add);
     for (const QString& f : ClipListFiles(UserClipsDir, DefaultClipsDir)) {
         auto* item = new QListWidgetItem(ThumbIcon(f), QString());
         item->setData(kFileRole, f);
+        item->setData(Qt::AccessibleTextRole, ClipSpokenName(f, list->count()));
         item->setToolTip(QFileInfo(f).fileName());
         list->addItem(item);
     }
@@ -345,6 +355,7 @@ bool TFormWatermark::AddClipToListByFileName(QListWidget* list, const QString& f
     }
     auto* item = new QListWidgetItem(ThumbIcon(copy), QString());
     item->setData(kFileRole, copy);
+    item->setData(Qt::AccessibleTextRole, ClipSpokenName(copy, 1));
     item->setToolTip(QFileInfo(copy).fileName());
     list->insertItem(1, item);
     list->setCurrentRow(1);

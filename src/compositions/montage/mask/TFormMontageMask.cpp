@@ -220,6 +220,8 @@ void TFormMontageMask::MaskFormChange()
                 }
                 // No captions under the thumbnails.
                 auto* item = new QListWidgetItem(Thumbnail(mask), QString(), SMaska);
+                item->setData(Qt::AccessibleTextRole, qv::PictureRowName(QStringLiteral("Маска"),
+                                                                         QFileInfo(file).completeBaseName(), SMaska->count()));
                 item->setSizeHint(QSize(kThumbW + 8, kThumbH + 8));
                 MaskFilesShown << file;
             }

@@ -282,6 +282,7 @@ void TFormMontage::BuildControls()
     rl->addLayout(buttons);
     ButtonAddLayer2 = new QPushButton(QStringLiteral("Добавить слой"), right);
     ButtonAddLayer2->setObjectName(QStringLiteral("ButtonAddLayer2"));
+    ButtonAddLayer2->setAccessibleName(QStringLiteral("Добавить слой под списком"));
     rl->addWidget(ButtonAddLayer2);
 
     PanelRender = new QWidget(right);

@@ -283,6 +283,8 @@ void TPrintDlg::BuildSourcePanel()
     auto* f0 = new QHBoxLayout(formats0);
     ExComboBox0 = FilterBox(formats0, PrintFormatCaptions(false), kFormatBoxDropWidth);
     OrientationComboBox0 = FilterBox(formats0, PrintOrientationCaptions(), 0);
+    ExComboBox0->setAccessibleName(QStringLiteral("Формат файла"));
+    OrientationComboBox0->setAccessibleName(QStringLiteral("Ориентация"));
     f0->addWidget(ExComboBox0, 1);
     f0->addWidget(OrientationComboBox0);
     all->addWidget(formats0);
@@ -290,6 +292,8 @@ void TPrintDlg::BuildSourcePanel()
     auto* d0 = new QHBoxLayout(dates);
     DateFromDateEdit0 = DateEdit(dates);
     DateToDateEdit0 = DateEdit(dates);
+    DateFromDateEdit0->setAccessibleName(QStringLiteral("Дата с"));
+    DateToDateEdit0->setAccessibleName(QStringLiteral("Дата по"));
     ResetDatesBtn = new QPushButton(QStringLiteral("Сброс"), dates);
     d0->addStretch(1);  // the date row stays centred
     d0->addWidget(DateFromDateEdit0);
@@ -318,6 +322,8 @@ void TPrintDlg::BuildSourcePanel()
     auto* f = new QHBoxLayout(formats);
     ExComboBox = FilterBox(formats, PrintFormatCaptions(true), kFormatBoxDropWidth);
     OrientationComboBox = FilterBox(formats, PrintOrientationCaptions(), 0);
+    ExComboBox->setAccessibleName(QStringLiteral("Формат файла"));
+    OrientationComboBox->setAccessibleName(QStringLiteral("Ориентация"));
     f->addWidget(ExComboBox, 1);
     f->addWidget(OrientationComboBox);
     rec->addWidget(formats);
