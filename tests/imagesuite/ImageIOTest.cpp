@@ -1,5 +1,6 @@
 #include "ImageTestUtil.h"
 
+#include "platform/gr32/PixelMemory.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
@@ -400,6 +401,22 @@ TEST_F(ImageIOTest, TurnedJpegOpensAsTheStoredPixelsPutUpright)
             }
         }
     }
+}
+
+// Opening a photo stored turned makes no second full-size picture: once it
+// is open, the process holds the upright picture and nothing kept beside it.
+TEST_F(ImageIOTest, TurnedJpegOpenLeavesNoSecondPictureBehind)
+{
+    const QString path = Path(QStringLiteral("turned-large.jpg"));
+    ASSERT_TRUE(SaveImageFile(path, Pattern(1280, 1024), {}, nullptr));
+    SetJpegExif(path, 6, nullptr);
+    ReleaseSparePixelMemory();
+    const long long liveBefore = TBitmap32::LiveBufferBytes();
+    TBitmap32 upright;
+    ASSERT_TRUE(LoadImageFile32(path, upright, nullptr, nullptr, TImageLoadOptions{}));
+    EXPECT_EQ(upright.Width(), 1024);
+    EXPECT_EQ(TBitmap32::LiveBufferBytes() - liveBefore, (long long)upright.ByteSize());
+    EXPECT_EQ(SparePixelMemoryBytes(), 0u);
 }
 
 // The editor's JPEG load reads the file piece by piece: a colour profile
