@@ -6,6 +6,7 @@
 #include "platform/fs/SafeFile.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/ImageIOInternal.h"
+#include "platform/parallel/ParallelFor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,9 @@
 #include <QTemporaryDir>
 
 #include <exiv2/exiv2.hpp>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -77,9 +81,18 @@ long StatusKb(const char* field)
 }
 
 // What an open adds to the process's memory at its peak and while the
-// picture is held, in MB.
+// picture is held, in MB: measured in a child process, so no memory an
+// earlier open freed (and the pool keeps) is taken again.
 void PrintMemoryOfOpen(const char* what, const QString& path)
 {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child != 0) {
+        int status = 0;
+        if (child > 0)
+            waitpid(child, &status, 0);
+        return;
+    }
     if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", f);  // the peak starts again from here
         std::fclose(f);
@@ -89,6 +102,8 @@ void PrintMemoryOfOpen(const char* what, const QString& path)
     const long held = StatusKb("VmRSS"), peak = StatusKb("VmHWM");
     std::printf("memory: %s: %d x %d, peak +%.0f MB, held +%.0f MB\n", what, bmp.Width(), bmp.Height(),
                 double(peak - before) / 1024.0, double(held - before) / 1024.0);
+    std::fflush(stdout);
+    _exit(0);
 }
 
 Fixture& Shared()
@@ -163,7 +178,6 @@ int main(int argc, char** argv)
     // one thread by design, so there is one row each.
     using namespace benchsupport;
     Fixture& f = Shared();
-    // Before anything else has freed a picture's memory for the next to take.
     PrintMemoryOfOpen("open the photo stored turned (EXIF orientation 6)", f.turned);
     PrintMemoryOfOpen("open the photo stored upright", f.jpeg);
     const size_t bytes = f.picture.ByteSize();
@@ -181,9 +195,11 @@ int main(int argc, char** argv)
                          JpegDecodeBgra(data, pixels.get(), bytes);
                      },
                      1.2);
-    CompareOneThread("open a 24 MP JPEG stored turned, EXIF orientation 6 (LoadImageFile32, as the editor)",
-                     [&] { OpenAsTheEditor(f.turned); }, "the same photo stored upright, opened the same way",
-                     [&] { OpenAsTheEditor(f.jpeg); }, 1.2);
+    // Both sides are the program's own: the all-cores row shows what the
+    // strips placed on the worker threads give on the clock.
+    Compare("open a 24 MP JPEG stored turned, EXIF orientation 6 (LoadImageFile32, as the editor)",
+            [&] { OpenAsTheEditor(f.turned); }, "the same photo stored upright, opened the same way",
+            [&] { OpenAsTheEditor(f.jpeg); }, 1.2, [](int threads) { qv::SetParallelThreadCount(threads); });
     const QString ours = f.dir.filePath(QStringLiteral("ours.jpg")), theirs = f.dir.filePath(QStringLiteral("ref.jpg"));
     CompareOneThread("encode a 24 MP JPEG Q80 (SaveBitmap32ToFile)", [&] { SaveBitmap32ToFile(f.picture, ours); },
                      "libjpeg-turbo: encode BGRA Q80, write the file", [&] {

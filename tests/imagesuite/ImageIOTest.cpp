@@ -361,7 +361,7 @@ TEST_F(ImageIOTest, ShrunkCopyMadeWhileDecodingMatchesTheUprightPicture)
 // leave a short last strip and a short last block of columns are here.
 TEST_F(ImageIOTest, TurnedJpegOpensAsTheStoredPixelsPutUpright)
 {
-    const QSize sizes[] = {{72, 64}, {70, 45}};
+    const QSize sizes[] = {{72, 136}, {70, 45}};
     for (const QSize size : sizes) {
         const int w = size.width(), h = size.height();
         const QString path = Path(QStringLiteral("t%1.jpg").arg(w));

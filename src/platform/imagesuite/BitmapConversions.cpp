@@ -146,29 +146,31 @@ void OrientBitmap32(TBitmap32& bmp, int orientation)
 // what the upright one does.
 class TUprightStrips {
 public:
-    // Rows a strip holds: 32 rows of a camera photo (768 KB) stay in the
-    // second-level cache, and each turned strip writes two whole cache lines
-    // to every upright row.
-    static constexpr int kRows = 32;
+    // Rows a strip holds on one thread: 32 rows of a camera photo (768 KB)
+    // stay in the second-level cache, and each turned strip writes two whole
+    // cache lines to every upright row. With more threads the strip is as
+    // many times taller (four at most), so the threads meet once for a
+    // larger piece of work instead of waking for every small one.
+    static int RowsPerStrip() { return 32 * std::clamp(qv::ParallelThreadCount(), 1, 4); }
 
     // `picture` is already of the upright size; the stored picture is
-    // width x height.
-    TUprightStrips(TBitmap32& picture, int width, int height, int orientation)
-        : m_width(width), m_height(height), m_orientation(orientation), m_picture(picture.Bits()),
-          m_strip(size_t(width) * kRows)
+    // width x height; `rows` is RowsPerStrip() as the decoder was told it.
+    TUprightStrips(TBitmap32& picture, int width, int height, int orientation, int rows)
+        : m_width(width), m_height(height), m_orientation(orientation), m_rows(rows), m_picture(picture.Bits()),
+          m_strip(size_t(width) * size_t(rows))
     {
     }
 
-    uint8_t* Row(int y) { return reinterpret_cast<uint8_t*>(m_strip.data() + size_t(y % kRows) * size_t(m_width)); }
+    uint8_t* Row(int y) { return reinterpret_cast<uint8_t*>(m_strip.data() + size_t(y % m_rows) * size_t(m_width)); }
 
     // Rows [y, y + count) are written; a strip is placed once it is whole
     // (or the picture ends). `reducer` (optional) gets the stored rows.
     void RowsDone(int y, int count, TBoxReducer* reducer)
     {
         const int end = y + count;
-        if (end % kRows != 0 && end != m_height)
+        if (end % m_rows != 0 && end != m_height)
             return;
-        Place(end - 1 - (end - 1) % kRows, end, reducer);
+        Place(end - 1 - (end - 1) % m_rows, end, reducer);
     }
 
 private:
@@ -260,7 +262,7 @@ private:
         }, 64);
     }
 
-    int m_width, m_height, m_orientation;
+    int m_width, m_height, m_orientation, m_rows;
     TColor32* m_picture;
     std::vector<TColor32> m_strip;
 };
@@ -302,6 +304,7 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
     // turned or mirrored is placed upright strip by strip as it decodes.
     std::optional<TUprightStrips> upright;
     int orientation = 1;
+    const int stripRows = TUprightStrips::RowsPerStrip();
     const imageio::TJpegTarget target{
         true,
         [&](int w, int h) {
@@ -312,7 +315,7 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
                 decoded.SetSizeUninitialized(turned ? h : w, turned ? w : h);
                 bits = decoded.Bits();
                 if (orientation != 1)
-                    upright.emplace(decoded, w, h, orientation);
+                    upright.emplace(decoded, w, h, orientation, stripRows);
                 if (reduce && reduce->FactorFor) {
                     // The factor is asked for the picture as it will stand;
                     // the stored rows are reduced, and the copy turned after.
@@ -343,7 +346,7 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
             else if (behind)
                 behind->RowsFinished(y + count);
         },
-        TUprightStrips::kRows};
+        stripRows};
     QByteArray head;
     if (!imageio::DecodeJpegFile(fd, kMaxFileBytes, head, params, options, target, error)) {
         behind.reset();
