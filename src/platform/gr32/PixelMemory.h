@@ -25,9 +25,10 @@ size_t SparePixelMemoryBytes();
 void ReleaseSparePixelMemory();
 
 // Asks the kernel for huge pages over the whole pages inside [p, p + bytes)
-// when the block is 4 MB or more: memory from elsewhere (a file's bytes, an
-// image-suite plane) is then mapped with a few faults instead of one per
-// 4 KB page. Nothing happens for smaller blocks.
+// when the block is 4 MB or more, and maps them at once: memory from
+// elsewhere (a file's bytes, an image-suite plane), about to be written
+// whole, is then mapped in one call instead of one fault per 4 KB page.
+// Nothing happens for smaller blocks.
 void AdviseHugePages(void* p, size_t bytes) noexcept;
 
 template <class T>
