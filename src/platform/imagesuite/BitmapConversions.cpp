@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -219,6 +220,10 @@ private:
             // references, so they would be read again on every pixel.
             const size_t stride = size_t(w), upright = size_t(h), rows = size_t(n);
             const size_t column = mirrorY ? upright - 1 - size_t(first) : size_t(first);
+            // The picture is written past the caches where every block of
+            // four lands on 16 bytes of its own: the strips' rows fill whole
+            // lines of it, so nothing needs to be read from memory first.
+            const bool stream = upright % 4 == 0 && reinterpret_cast<uintptr_t>(out) % 16 == 0;
             const auto one = [&](int dy) {
                 const TColor32* __restrict s = strip + (mirrorX ? stride - 1 - size_t(dy) : size_t(dy));
                 TColor32* __restrict d = out + size_t(dy) * upright + column;
@@ -248,17 +253,20 @@ private:
                         __m128i c[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
                                         _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
                         for (int i = 0; i < 4; ++i) {
-                            if (mirrorY)
-                                _mm_storeu_si128(reinterpret_cast<__m128i*>(d[i] - j - 3),
-                                                 _mm_shuffle_epi32(c[i], _MM_SHUFFLE(0, 1, 2, 3)));
+                            auto* at = reinterpret_cast<__m128i*>(mirrorY ? d[i] - j - 3 : d[i] + j);
+                            const __m128i v = mirrorY ? _mm_shuffle_epi32(c[i], _MM_SHUFFLE(0, 1, 2, 3)) : c[i];
+                            if (stream)
+                                _mm_stream_si128(at, v);
                             else
-                                _mm_storeu_si128(reinterpret_cast<__m128i*>(d[i] + j), c[i]);
+                                _mm_storeu_si128(at, v);
                         }
                     }
                 }
             }
             for (; dy < y1; ++dy)
                 one(dy);
+            if (stream)
+                _mm_sfence();  // the streamed rows are seen by whoever takes the picture next
         }, 64);
     }
 
