@@ -1,10 +1,12 @@
 #include "ImageTestUtil.h"
 
+#include "platform/gr32/PixelMemory.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/ImageIOInternal.h"
 #include "platform/imagesuite/JpegEncoder.h"
+#include "platform/parallel/ParallelFor.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -351,6 +353,70 @@ TEST_F(ImageIOTest, ShrunkCopyMadeWhileDecodingMatchesTheUprightPicture)
     TBitmap32 picture;
     ASSERT_TRUE(LoadImageFile32(png, picture, nullptr, nullptr, TImageLoadOptions{}, &reduce));
     EXPECT_TRUE(reduce.Reduced.Empty());
+}
+
+// A photo stored turned or mirrored opens as exactly the stored pixels put
+// upright by the rule for its orientation, on one thread and on several: the
+// rows are placed upright strip by strip while they decode, so sizes that
+// leave a short last strip and a short last block of columns are here.
+TEST_F(ImageIOTest, TurnedJpegOpensAsTheStoredPixelsPutUpright)
+{
+    const QSize sizes[] = {{72, 136}, {70, 45}};
+    for (const QSize size : sizes) {
+        const int w = size.width(), h = size.height();
+        const QString path = Path(QStringLiteral("t%1.jpg").arg(w));
+        ASSERT_TRUE(SaveImageFile(path, Pattern(w, h), {}, nullptr));
+        SetJpegExif(path, 1, nullptr);
+        TBitmap32 stored;
+        ASSERT_TRUE(LoadImageFile32(path, stored, nullptr, nullptr, TImageLoadOptions{}));
+        // Where the upright pixel (x, y) is in the stored picture.
+        const auto storedAt = [&](int o, int x, int y) -> TColor32 {
+            switch (o) {
+            case 2: return stored.Pixel(w - 1 - x, y);
+            case 3: return stored.Pixel(w - 1 - x, h - 1 - y);
+            case 4: return stored.Pixel(x, h - 1 - y);
+            case 5: return stored.Pixel(y, x);
+            case 6: return stored.Pixel(y, h - 1 - x);
+            case 7: return stored.Pixel(w - 1 - y, h - 1 - x);
+            case 8: return stored.Pixel(w - 1 - y, x);
+            default: return stored.Pixel(x, y);
+            }
+        };
+        for (int o = 2; o <= 8; ++o) {
+            SetJpegExif(path, o, nullptr);
+            for (const int threads : {1, 4}) {
+                SCOPED_TRACE(testing::Message() << w << " x " << h << ", orientation " << o << ", threads " << threads);
+                qv::SetParallelThreadCount(threads);
+                TBitmap32 upright;
+                const bool opened = LoadImageFile32(path, upright, nullptr, nullptr, TImageLoadOptions{});
+                qv::SetParallelThreadCount(0);
+                ASSERT_TRUE(opened);
+                ASSERT_EQ(upright.Width(), o >= 5 ? h : w);
+                ASSERT_EQ(upright.Height(), o >= 5 ? w : h);
+                int wrong = 0;
+                for (int y = 0; y < upright.Height(); ++y)
+                    for (int x = 0; x < upright.Width(); ++x)
+                        wrong += upright.Pixel(x, y) != storedAt(o, x, y);
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+    }
+}
+
+// Opening a photo stored turned makes no second full-size picture: once it
+// is open, the process holds the upright picture and nothing kept beside it.
+TEST_F(ImageIOTest, TurnedJpegOpenLeavesNoSecondPictureBehind)
+{
+    const QString path = Path(QStringLiteral("turned-large.jpg"));
+    ASSERT_TRUE(SaveImageFile(path, Pattern(1280, 1024), {}, nullptr));
+    SetJpegExif(path, 6, nullptr);
+    ReleaseSparePixelMemory();
+    const long long liveBefore = TBitmap32::LiveBufferBytes();
+    TBitmap32 upright;
+    ASSERT_TRUE(LoadImageFile32(path, upright, nullptr, nullptr, TImageLoadOptions{}));
+    EXPECT_EQ(upright.Width(), 1024);
+    EXPECT_EQ(TBitmap32::LiveBufferBytes() - liveBefore, (long long)upright.ByteSize());
+    EXPECT_EQ(SparePixelMemoryBytes(), 0u);
 }
 
 // The editor's JPEG load reads the file piece by piece: a colour profile

@@ -2,7 +2,11 @@
 
 #include <QPainter>
 
+#include "platform/gr32/PixelMemory.h"
 #include "platform/gr32/TBitmap32.h"
+
+#include <memory>
+#include <vector>
 
 TEST(Bitmap32, SetSizeClearsAndCopiesAreDeep)
 {
@@ -84,4 +88,35 @@ TEST(Bitmap32, ImageViewPaintsIntoThePixels)
     round.FromQImage(rgb);
     EXPECT_EQ(round.Pixel(0, 0), Color32(1, 2, 3));
     EXPECT_EQ(round.Pixel(1, 0), Color32(4, 5, 6));
+}
+
+// A large picture freed is kept, mapped, for the next picture of its size
+// (a history point dropped while a command makes its result): that one takes
+// the same memory, written and cleared as any other. Only a few are kept,
+// whatever is freed at once.
+TEST(Bitmap32, FreedLargePictureIsTakenAgainByTheNextOfItsSize)
+{
+    ReleaseSparePixelMemory();
+    const size_t bytes = size_t(1024) * 1024 * 4;  // the smallest size the pool keeps
+    const TColor32* first = nullptr;
+    {
+        TBitmap32 a(1024, 1024);
+        a.Clear(0xFF102030);
+        first = a.ConstBits();
+    }
+    EXPECT_EQ(SparePixelMemoryBytes(), bytes);
+    TBitmap32 b(1024, 1024);
+    EXPECT_EQ(b.ConstBits(), first);
+    EXPECT_EQ(b.Pixel(1023, 1023), 0u);  // SetSize clears what the last picture left
+    EXPECT_EQ(SparePixelMemoryBytes(), 0u);
+
+    {
+        std::vector<std::unique_ptr<TBitmap32>> many;
+        for (int i = 0; i < 12; ++i)
+            many.push_back(std::make_unique<TBitmap32>(1024, 1024 + 256 * i));
+    }
+    EXPECT_GT(SparePixelMemoryBytes(), 0u);
+    EXPECT_LE(SparePixelMemoryBytes(), 4 * size_t(1024) * (1024 + 256 * 11) * 4);
+    ReleaseSparePixelMemory();
+    EXPECT_EQ(SparePixelMemoryBytes(), 0u);
 }

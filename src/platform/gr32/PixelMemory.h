@@ -1,9 +1,12 @@
 #pragma once
 // Memory for full-size pixel arrays kept outside a TBitmap32. Large blocks
-// come from the pool the bitmaps use (huge pages, the last freed block kept
-// for the next of its size), so a routine that returns a fresh picture on
-// every call does not pay each time for the kernel mapping and clearing
-// 96 MB; the elements are left unset, as such a routine writes every one.
+// (4 MB and more) come from the pool the bitmaps use: huge pages where the
+// system gives them, every page mapped at once, and the last few freed
+// blocks kept (within a share of the machine's memory, each for 15 seconds
+// at most) for the next of their size, so a routine that returns a fresh
+// picture on every call does not pay each time for the kernel mapping and
+// clearing 96 MB; the elements are left unset, as such a routine writes
+// every one.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,10 +18,17 @@ void* TakePixelMemory(size_t bytes);
 // Gives back what TakePixelMemory gave for the same number of bytes.
 void GivePixelMemory(void* p, size_t bytes) noexcept;
 
+// The bytes of freed large blocks kept for reuse, and letting them all go
+// at once (the pool also lets each go by itself once it has been unused
+// for 15 seconds).
+size_t SparePixelMemoryBytes();
+void ReleaseSparePixelMemory();
+
 // Asks the kernel for huge pages over the whole pages inside [p, p + bytes)
-// when the block is 4 MB or more: memory from elsewhere (a file's bytes, an
-// image-suite plane) is then mapped with a few faults instead of one per
-// 4 KB page. Nothing happens for smaller blocks.
+// when the block is 4 MB or more, and maps them at once: memory from
+// elsewhere (a file's bytes, an image-suite plane), about to be written
+// whole, is then mapped in one call instead of one fault per 4 KB page.
+// Nothing happens for smaller blocks.
 void AdviseHugePages(void* p, size_t bytes) noexcept;
 
 template <class T>

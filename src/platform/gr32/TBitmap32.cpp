@@ -4,24 +4,34 @@
 
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/parallel/ParallelFor.h"
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
 // Large pictures get memory aligned to huge pages and ask the kernel for
-// them: first touching 96 MB of ordinary pages costs far more than decoding
-// a photo into them.
+// them: a 96 MB picture is then mapped with 48 faults instead of 24576.
 constexpr size_t kHugePage = size_t(2) << 20;
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it and fault page by page
+#endif
 
 std::atomic<long> g_liveBuffers{0};
 std::atomic<long long> g_liveBytes{0};
@@ -45,62 +55,135 @@ const bool g_mallocKeepsFreedMemory = [] {
     return true;
 }();
 
-// A large buffer freed, kept for the next picture of the same size: opening
-// photo after photo from one camera then writes into memory the kernel has
-// already handed over instead of paying again for clearing and mapping
-// 96 MB. One buffer at most, the largest freed lately; a larger picture
-// lets it go before taking new memory, so the peak never grows by it.
-struct SpareLarge {
-    std::mutex lock;
+// Large buffers freed lately, kept mapped for the next picture of the same
+// size. The first write to fresh memory is what costs: every page is
+// faulted, cleared and mapped (on a virtual machine each first touch also
+// traps to the host), far more than decoding a photo into it. A picture
+// freed while another of its size is made (a history point dropped while a
+// command makes its result, the previous photo while the next opens, a
+// preview replaced by the next) so takes memory already in place.
+//
+// A few buffers at most, within a share of the machine's memory, the oldest
+// let go first; a buffer nobody took for a while goes back to the system,
+// so an idle program holds no memory for pictures it no longer has.
+constexpr int kMostSpares = 4;
+constexpr auto kSpareLife = std::chrono::seconds(15);
+
+size_t SpareCap()
+{
+    static const size_t cap = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+        const size_t eighth = pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) / 8 : size_t(256) << 20;
+        return std::min(eighth, size_t(768) << 20);
+    }();
+    return cap;
+}
+
+struct Spare {
     void* p = nullptr;
     size_t rounded = 0;
+    std::chrono::steady_clock::time_point freed;
 };
 
-SpareLarge& Spare()
+struct SparePool {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::vector<Spare> spares;  // oldest first
+    size_t bytes = 0;
+    bool releaserRunning = false;
+
+    // Gives back to the system what nobody took within kSpareLife; runs
+    // on a thread of its own while anything is kept.
+    void ReleaseUnused()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        while (!spares.empty()) {
+            const auto due = spares.front().freed + kSpareLife;
+            if (wake.wait_until(hold, due) == std::cv_status::no_timeout)
+                continue;  // something changed: look again
+            std::vector<void*> old;
+            const auto now = std::chrono::steady_clock::now();
+            while (!spares.empty() && spares.front().freed + kSpareLife <= now) {
+                old.push_back(spares.front().p);
+                bytes -= spares.front().rounded;
+                spares.erase(spares.begin());
+            }
+            hold.unlock();
+            for (void* p : old)
+                std::free(p);
+            hold.lock();
+        }
+        releaserRunning = false;
+    }
+};
+
+SparePool& Spares()
 {
-    static SpareLarge* spare = new SpareLarge;  // never destroyed: frees may come late at exit
-    return *spare;
+    static SparePool* pool = new SparePool;  // never destroyed: frees may come late at exit
+    return *pool;
 }
 
 void* TakeLarge(size_t rounded)
 {
-    SpareLarge& spare = Spare();
-    void* old = nullptr;
+    SparePool& pool = Spares();
     {
-        std::lock_guard<std::mutex> hold(spare.lock);
-        if (spare.p && spare.rounded == rounded) {
-            void* p = spare.p;
-            spare.p = nullptr;
-            return p;
-        }
-        if (spare.p && spare.rounded < rounded) {
-            old = spare.p;
-            spare.p = nullptr;
+        std::lock_guard<std::mutex> hold(pool.lock);
+        // The most lately freed buffer of the size: its pages are the most
+        // likely to be in the caches still.
+        for (size_t i = pool.spares.size(); i-- > 0;) {
+            if (pool.spares[i].rounded == rounded) {
+                void* p = pool.spares[i].p;
+                pool.bytes -= rounded;
+                pool.spares.erase(pool.spares.begin() + std::ptrdiff_t(i));
+                return p;
+            }
         }
     }
-    std::free(old);
     void* p = nullptr;
     if (posix_memalign(&p, kHugePage, rounded) != 0)
         return nullptr;
+    // Huge pages where the system gives them on request, and every page
+    // mapped in one call: a trap per 4 KB page, taken while the picture is
+    // written, costs several times the clearing itself.
     madvise(p, rounded, MADV_HUGEPAGE);
+    madvise(p, rounded, MADV_POPULATE_WRITE);
     return p;
 }
 
 void GiveLarge(void* p, size_t rounded)
 {
-    SpareLarge& spare = Spare();
-    void* old = nullptr;
+    SparePool& pool = Spares();
+    std::vector<void*> old;
+    bool startReleaser = false;
     {
-        std::lock_guard<std::mutex> hold(spare.lock);
-        if (spare.p && spare.rounded > rounded) {
-            old = p;  // a smaller buffer is not worth keeping over the larger
+        std::lock_guard<std::mutex> hold(pool.lock);
+        if (rounded > SpareCap()) {
+            old.push_back(p);
         } else {
-            old = spare.p;
-            spare.p = p;
-            spare.rounded = rounded;
+            pool.spares.push_back({p, rounded, std::chrono::steady_clock::now()});
+            pool.bytes += rounded;
+            while (int(pool.spares.size()) > kMostSpares || pool.bytes > SpareCap()) {
+                old.push_back(pool.spares.front().p);
+                pool.bytes -= pool.spares.front().rounded;
+                pool.spares.erase(pool.spares.begin());
+            }
+            startReleaser = !pool.spares.empty() && !pool.releaserRunning;
+            if (startReleaser)
+                pool.releaserRunning = true;
         }
     }
-    std::free(old);
+    for (void* q : old)
+        std::free(q);
+    if (startReleaser) {
+        try {
+            std::thread([&pool] { pool.ReleaseUnused(); }).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: the spares are let go at once instead.
+            ReleaseSparePixelMemory();
+            std::lock_guard<std::mutex> hold(pool.lock);
+            pool.releaserRunning = false;
+        }
+    }
 }
 
 // Frees a pixel buffer and keeps the count of live ones.
@@ -151,8 +234,10 @@ void AdviseHugePages(void* p, size_t bytes) noexcept
         return;
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kPage - 1);
-    if (end > begin)
+    if (end > begin) {
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    }
 }
 
 void* TakePixelMemory(size_t bytes)
@@ -171,6 +256,27 @@ void GivePixelMemory(void* p, size_t bytes) noexcept
         GiveLarge(p, HugeRounded(bytes));
     else
         std::free(p);
+}
+
+size_t SparePixelMemoryBytes()
+{
+    SparePool& pool = Spares();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    return pool.bytes;
+}
+
+void ReleaseSparePixelMemory()
+{
+    SparePool& pool = Spares();
+    std::vector<Spare> old;
+    {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        old.swap(pool.spares);
+        pool.bytes = 0;
+    }
+    pool.wake.notify_all();
+    for (const Spare& spare : old)
+        std::free(spare.p);
 }
 
 long TBitmap32::LiveBuffers() { return g_liveBuffers.load(std::memory_order_relaxed); }

@@ -10,12 +10,15 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <emmintrin.h>
+
 #include <unistd.h>
 
 #include "platform/parallel/ParallelFor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -136,6 +139,142 @@ void OrientBitmap32(TBitmap32& bmp, int orientation)
     bmp = std::move(dst);
 }
 
+// A picture stored turned or mirrored (EXIF orientations 2..8) placed
+// upright while it decodes: the decoder writes a strip of rows into a small
+// buffer that stays in the cache, and each finished strip goes straight to
+// its place in the picture the view keeps. No second full-size buffer is
+// made, nothing is read back from memory, and the turned photo costs about
+// what the upright one does.
+class TUprightStrips {
+public:
+    // Rows a strip holds on one thread: 32 rows of a camera photo (768 KB)
+    // stay in the second-level cache, and each turned strip writes two whole
+    // cache lines to every upright row. With more threads the strip is as
+    // many times taller (four at most), so the threads meet once for a
+    // larger piece of work instead of waking for every small one.
+    static int RowsPerStrip() { return 32 * std::clamp(qv::ParallelThreadCount(), 1, 4); }
+
+    // `picture` is already of the upright size; the stored picture is
+    // width x height; `rows` is RowsPerStrip() as the decoder was told it.
+    TUprightStrips(TBitmap32& picture, int width, int height, int orientation, int rows)
+        : m_width(width), m_height(height), m_orientation(orientation), m_rows(rows), m_picture(picture.Bits()),
+          m_strip(size_t(width) * size_t(rows))
+    {
+    }
+
+    uint8_t* Row(int y) { return reinterpret_cast<uint8_t*>(m_strip.data() + size_t(y % m_rows) * size_t(m_width)); }
+
+    // Rows [y, y + count) are written; a strip is placed once it is whole
+    // (or the picture ends). `reducer` (optional) gets the stored rows.
+    void RowsDone(int y, int count, TBoxReducer* reducer)
+    {
+        const int end = y + count;
+        if (end % m_rows != 0 && end != m_height)
+            return;
+        Place(end - 1 - (end - 1) % m_rows, end, reducer);
+    }
+
+private:
+    void Place(int first, int end, TBoxReducer* reducer)
+    {
+        const int n = end - first, w = m_width, h = m_height;
+        const TColor32* strip = m_strip.data();
+        TColor32* out = m_picture;
+        // The reducer reads the strip in the first band while the others
+        // place it; every row lands in one band, whatever the thread count.
+        const auto reduce = [&](int begin) {
+            if (reducer && begin == 0)
+                for (int j = 0; j < n; ++j)
+                    reducer->AddRow(strip + size_t(j) * size_t(w));
+        };
+        if (m_orientation <= 4) {
+            // Same size: rows go down or up, mirrored or not.
+            const bool up = m_orientation == 3 || m_orientation == 4;
+            const bool mirror = m_orientation == 2 || m_orientation == 3;
+            qv::ParallelFor(n, [&](int j0, int j1) {
+                reduce(j0);
+                for (int j = j0; j < j1; ++j) {
+                    const int sy = first + j;
+                    const TColor32* s = strip + size_t(j) * size_t(w);
+                    TColor32* d = out + size_t(up ? h - 1 - sy : sy) * size_t(w);
+                    if (mirror)
+                        std::reverse_copy(s, s + w, d);
+                    else
+                        std::memcpy(d, s, size_t(w) * sizeof(TColor32));
+                }
+            }, 4);
+            return;
+        }
+        // Turned: the upright picture is h wide and w tall; stored row sy
+        // becomes column (mirrorY ? h - 1 - sy : sy), stored column sx row
+        // (mirrorX ? w - 1 - sx : sx).
+        const bool mirrorX = m_orientation == 7 || m_orientation == 8;
+        const bool mirrorY = m_orientation == 6 || m_orientation == 7;
+        qv::ParallelFor(w, [&](int y0, int y1) {
+            reduce(y0);
+            // Each upright row takes n neighbouring pixels, one from each
+            // row of the strip: blocks of 4 x 4 pixels are turned in
+            // registers, and the strip's lines stay in the first-level cache
+            // from one upright row to the next. The sizes are copied here:
+            // the pixel stores could change them through the captured
+            // references, so they would be read again on every pixel.
+            const size_t stride = size_t(w), upright = size_t(h), rows = size_t(n);
+            const size_t column = mirrorY ? upright - 1 - size_t(first) : size_t(first);
+            // The picture is written past the caches where every block of
+            // four lands on 16 bytes of its own: the strips' rows fill whole
+            // lines of it, so nothing needs to be read from memory first.
+            const bool stream = upright % 4 == 0 && reinterpret_cast<uintptr_t>(out) % 16 == 0;
+            const auto one = [&](int dy) {
+                const TColor32* __restrict s = strip + (mirrorX ? stride - 1 - size_t(dy) : size_t(dy));
+                TColor32* __restrict d = out + size_t(dy) * upright + column;
+                if (mirrorY)
+                    for (size_t j = 0; j < rows; ++j)
+                        d[-std::ptrdiff_t(j)] = s[j * stride];
+                else
+                    for (size_t j = 0; j < rows; ++j)
+                        d[j] = s[j * stride];
+            };
+            int dy = y0;
+            if (rows % 4 == 0) {
+                for (; dy + 4 <= y1; dy += 4) {
+                    // Stored columns of the four upright rows, left to right.
+                    const size_t sx = mirrorX ? stride - 4 - size_t(dy) : size_t(dy);
+                    TColor32* d[4];
+                    for (int i = 0; i < 4; ++i)
+                        d[mirrorX ? 3 - i : i] = out + size_t(dy + i) * upright + column;
+                    for (size_t j = 0; j < rows; j += 4) {
+                        const TColor32* s = strip + j * stride + sx;
+                        const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+                        const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + stride));
+                        const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * stride));
+                        const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * stride));
+                        const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+                        const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+                        __m128i c[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
+                                        _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
+                        for (int i = 0; i < 4; ++i) {
+                            auto* at = reinterpret_cast<__m128i*>(mirrorY ? d[i] - j - 3 : d[i] + j);
+                            const __m128i v = mirrorY ? _mm_shuffle_epi32(c[i], _MM_SHUFFLE(0, 1, 2, 3)) : c[i];
+                            if (stream)
+                                _mm_stream_si128(at, v);
+                            else
+                                _mm_storeu_si128(at, v);
+                        }
+                    }
+                }
+            }
+            for (; dy < y1; ++dy)
+                one(dy);
+            if (stream)
+                _mm_sfence();  // the streamed rows are seen by whoever takes the picture next
+        }, 64);
+    }
+
+    int m_width, m_height, m_orientation, m_rows;
+    TColor32* m_picture;
+    std::vector<TColor32> m_strip;
+};
+
 // JPEG straight into 32-bit pixels, without an intermediate 24-bit copy and
 // without clearing memory the decoder overwrites.
 bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams& params,
@@ -169,19 +308,30 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
         reduce->Reduced = TBitmap32();
         reduce->Factor = 0;
     }
+    // The EXIF block is read before the picture is made: a photo stored
+    // turned or mirrored is placed upright strip by strip as it decodes.
+    std::optional<TUprightStrips> upright;
+    int orientation = 1;
+    const int stripRows = TUprightStrips::RowsPerStrip();
     const imageio::TJpegTarget target{
         true,
         [&](int w, int h) {
             try {
-                decoded.SetSizeUninitialized(w, h);
+                if (options.ApplyOrientation && params.EXIF_Orientation >= 2 && params.EXIF_Orientation <= 8)
+                    orientation = params.EXIF_Orientation;
+                const bool turned = orientation >= 5;
+                decoded.SetSizeUninitialized(turned ? h : w, turned ? w : h);
                 bits = decoded.Bits();
+                if (orientation != 1)
+                    upright.emplace(decoded, w, h, orientation, stripRows);
                 if (reduce && reduce->FactorFor) {
-                    // The factor is asked for the picture as it will stand.
-                    const bool turned = options.ApplyOrientation && params.EXIF_Orientation >= 5;
+                    // The factor is asked for the picture as it will stand;
+                    // the stored rows are reduced, and the copy turned after.
                     const int factor = turned ? reduce->FactorFor(h, w) : reduce->FactorFor(w, h);
                     if (factor >= 2 && factor <= 256) {
                         reducer.Start(w, h, factor);
-                        behind.emplace(reducer, bits, w, qv::ParallelThreadCount() > 1);
+                        if (!upright)
+                            behind.emplace(reducer, bits, w, qv::ParallelThreadCount() > 1);
                     }
                 }
                 return true;
@@ -189,16 +339,22 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
                 return false;
             }
         },
-        [&](int y) { return reinterpret_cast<uint8_t*>(bits + size_t(y) * size_t(decoded.Width())); },
+        [&](int y) {
+            return upright ? upright->Row(y) : reinterpret_cast<uint8_t*>(bits + size_t(y) * size_t(decoded.Width()));
+        },
         [&] {
             if (behind)
                 behind->Stop();  // before the rows it reads go
+            upright.reset();
             decoded.Delete();
         },
         [&](int y, int count) {
-            if (behind)
+            if (upright)
+                upright->RowsDone(y, count, reducer.Factor() > 0 ? &reducer : nullptr);
+            else if (behind)
                 behind->RowsFinished(y + count);
-        }};
+        },
+        stripRows};
     QByteArray head;
     if (!imageio::DecodeJpegFile(fd, kMaxFileBytes, head, params, options, target, error)) {
         behind.reset();
@@ -206,6 +362,7 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
     }
     if (behind)
         behind->Finish();
+    upright.reset();  // the strip goes before the metadata is read
     // A full load can be saved again: the colour profile, XMP and IPTC go
     // with it. Previews skip the extra parse.
     if (options.RequestedWidth <= 0 || options.RequestedHeight <= 0)
@@ -214,12 +371,11 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
     const int factor = reducer.Factor();
     if (reducer.Done())
         reduced = reducer.Take();
-    if (options.ApplyOrientation && params.EXIF_Orientation >= 2 && params.EXIF_Orientation <= 8) {
-        OrientBitmap32(decoded, params.EXIF_Orientation);
+    if (orientation != 1) {
         // Turning and shrinking give the same copy in either order only when
         // every block is whole.
         if (!reduced.Empty() && decoded.Width() % factor == 0 && decoded.Height() % factor == 0)
-            OrientBitmap32(reduced, params.EXIF_Orientation);
+            OrientBitmap32(reduced, orientation);
         else
             reduced = TBitmap32();
     }

@@ -41,6 +41,10 @@ struct TJpegTarget {
     std::function<void()> Release;
     // Optional: told after rows [y, y + count) have been written.
     std::function<void(int y, int count)> RowsDone = {};
+    // Above 0: the rows asked for in one go never cross a multiple of it, so
+    // a target can hand out a strip of that many rows and place each whole
+    // strip before the next one is written.
+    int RowBlock = 0;
 };
 bool DecodeJpeg(const QByteArray& data, TImageIOParams& params, const TImageLoadOptions& options,
                 const TJpegTarget& target, QString& error);

@@ -269,7 +269,9 @@ bool Decode(const TSourceSetup& useSource, const TSourceSetup& afterHeader, qint
             CmykRowToRgb(cmykRow, target.Row(y), int(cinfo.output_width), cinfo.saw_Adobe_marker, bytes);
         } else {
             JSAMPROW rows[8];
-            const int n = std::min<int>(8, int(cinfo.output_height) - y);
+            int n = std::min<int>(8, int(cinfo.output_height) - y);
+            if (target.RowBlock > 0)
+                n = std::min(n, target.RowBlock - y % target.RowBlock);
             for (int i = 0; i < n; ++i)
                 rows[i] = target.Row(y + i);
             jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n));
