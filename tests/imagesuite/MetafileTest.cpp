@@ -538,8 +538,7 @@ TEST_F(MetafileTest, DrawingsAreClipped)
         bool emfOnly = false;
     } cases[] = {
         {"intersect", [&](TWriter& w) { w.ClipRect(100, 100, 200, 200, false); square(w); }, 10000, {150, 150}, {50, 50}},
-        // The WMF library's raster device keeps no rectangle out of a clip.
-        {"exclude", [&](TWriter& w) { w.ClipRect(100, 100, 200, 200, true); square(w); }, 80000, {50, 50}, {150, 150}, true},
+        {"exclude", [&](TWriter& w) { w.ClipRect(100, 100, 200, 200, true); square(w); }, 80000, {50, 50}, {150, 150}},
         {"restored", [&](TWriter& w) {
              w.SaveState();
              w.ClipRect(100, 100, 200, 200, false);

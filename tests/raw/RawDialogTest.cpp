@@ -345,7 +345,8 @@ TEST_F(RawDialogTest, ADamagedLibraryIsSetAsideAndNamedOnceTheWindowShows)
                                            ASSERT_NE(raw, nullptr);
                                            ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 3000));
                                            EXPECT_TRUE(windowWasUp);
-                                           EXPECT_EQ(told, QStringList{MSG_FILE_NOT_OPEN + QLatin1Char('\n') + library});
+                                           EXPECT_EQ(told, QStringList{MSG_FILE_NOT_OPEN + QLatin1Char('\n') + library +
+                                                                       QStringLiteral("\nФайл повреждён.")});
                                            qvtest::Click(raw->PresetSaveBtn);
                                            EXPECT_EQ(raw->PresetSetCB->count(), 3);
                                            qvtest::CloseWindow(raw);
@@ -358,6 +359,47 @@ TEST_F(RawDialogTest, ADamagedLibraryIsSetAsideAndNamedOnceTheWindowShows)
     ASSERT_EQ(DlgOpenRAW::LoadRawPresetLibrary(library, kept, nullptr), DlgOpenRAW::TRawPresetLoad::Loaded);
     ASSERT_EQ(kept.length(), 1);
     EXPECT_EQ(kept.List[0].NamePreset, QStringLiteral("Новый пресет"));
+}
+
+// A folder in the library's place is named with its cause and left alone:
+// "+" keeps no preset and says why again.
+TEST_F(RawDialogTest, AFolderInTheLibrarysPlaceIsNamedWithItsCauseAndLeftAlone)
+{
+    const QString library = GetUserDataPath(DlgOpenRAW::ProjectFileNameXML());
+    ASSERT_TRUE(QDir().mkpath(library));
+    auto removeFolder = qScopeGuard([&] { QDir(library).removeRecursively(); });
+    QTemporaryDir dir;
+    const QString shot = dir.filePath(QStringLiteral("shot.dng"));
+    ASSERT_TRUE(rawtest::WriteBayerDng(shot));
+    QStringList told;
+    SetDialogHandler([&](const TDialogRequest& r) {
+        TDialogAnswer a;
+        if (r.kind == TDialogRequest::OpenFile) {
+            a.result = mrOk;
+            a.files = {shot};
+        } else if (r.kind == TDialogRequest::Message) {
+            told << r.text;
+            a.result = IDOK;
+        }
+        return a;
+    });
+    auto restore = qScopeGuard([] { SetDialogHandler({}); });
+    TToningPresetNameDlg::SetShowHook([](TToningPresetNameDlg*) { return int(mrOk); });
+    const QString message = MSG_FILE_NOT_OPEN + QLatin1Char('\n') + library + QStringLiteral("\nЭто папка, а не файл.");
+    EXPECT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N68")); },
+                                       [&](QWidget& window) {
+                                           auto* raw = qobject_cast<TFormOpenRAW*>(&window);
+                                           ASSERT_NE(raw, nullptr);
+                                           ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 3000));
+                                           EXPECT_EQ(told, QStringList{message});
+                                           const int presets = raw->PresetSetCB->count();
+                                           qvtest::Click(raw->PresetSaveBtn);
+                                           EXPECT_EQ(told, QStringList({message, message}));
+                                           EXPECT_EQ(raw->PresetSetCB->count(), presets);
+                                           qvtest::CloseWindow(raw);
+                                       }));
+    EXPECT_TRUE(QFileInfo(library).isDir());
+    EXPECT_FALSE(QFileInfo::exists(library + QStringLiteral(".damaged")));
 }
 
 TEST_F(RawDialogTest, ResetOpensTheFileAgainWithTheDecoderDefaults)

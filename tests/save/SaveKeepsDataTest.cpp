@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -17,13 +23,18 @@
 #include <png.h>
 
 #include "automation/MacroOperationTable.h"
+#include "automation/batch/BatchOps.h"
 #include "automation/batch/BatchRun.h"
+#include "automation/batch/TBatchPage.h"
 #include "document/save/SaveFormats.h"
+#include "output/browser/TForm1.h"
 #include "output/jpeg/JpegForms.h"
+#include "platform/dialogs/ExecDialog.h"
 #include "platform/fs/SafeFile.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/Globals.h"
+#include "shell/dialogs/TFinaBatch.h"
 #include "support/MainFormFixture.h"
 #include "support/WindowDriver.h"
 #include "support/ScriptedDialogs.h"
@@ -150,21 +161,6 @@ TPngProfile ReadPngProfileWithLibpng(const QString& path)
     std::fclose(f);
     return result;
 }
-
-// A batch host with nothing to play and no camera files to ask about.
-class PlainBatchHost : public IBatchHost {
-public:
-    bool PlayMacro(TBitmap32&, QString*) override { return true; }
-    TBatchRawAnswer AskRaw(const QString&, TBitmap32&, DlgOpenRAW::TPresetRecord&, bool&, QString*) override
-    {
-        return {};
-    }
-    bool DevelopRaw(const QString&, const DlgOpenRAW::TPresetRecord&, TBitmap32&, QString*) override
-    {
-        return false;
-    }
-    bool AskSkipAllRaw() override { return true; }
-};
 
 // What a photo carries, as an outside reader (Exiv2) finds it in a file.
 struct TCarried {
@@ -494,17 +490,57 @@ TEST_F(SaveKeepsDataTest, AFullDiskIsToldInTheProgramsWords)
     EXPECT_TRUE(ImageModified);
 }
 
+namespace {
+
+// The CRC a PNG chunk ends with (over its type and data).
+uint32_t PngCrc(const QByteArray& bytes)
+{
+    uint32_t c = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        c ^= uint8_t(ch);
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+// The PNG with an eXIf chunk of that EXIF block right after its header.
+QByteArray WithExifChunk(QByteArray png, const QByteArray& exif)
+{
+    QByteArray chunk;
+    const auto be32 = [&](uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            chunk.append(char(v >> (24 - 8 * k)));
+    };
+    be32(uint32_t(exif.size()));
+    const QByteArray body = QByteArray("eXIf") + exif;
+    chunk += body;
+    be32(PngCrc(body));
+    png.insert(8 + 25, chunk);  // the signature and the IHDR chunk
+    return png;
+}
+
+}  // namespace
+
 // A photo's camera data (EXIF), XMP, IPTC and colour profile come out again
 // in every format that holds them (JPEG, PNG, TIFF, PSD), whatever format it
-// came from and whichever road writes it: "Сохранить" over the file after
-// an edit, "Сохранить как...", fast export and the batch. The orientation
-// is reset (the pixels are written upright) and the Software text is the
-// program's. Each file is read back by Exiv2.
+// came from (a PNG's EXIF in its text chunk or in an eXIf chunk, as cameras
+// and phones write it) and whichever road writes it: "Сохранить" over the
+// file after an edit, "Сохранить как...", fast export and the batch page.
+// The orientation is reset (the pixels are written upright) and the
+// Software text is the program's. Each file is read back by Exiv2.
 TEST_F(SaveKeepsDataTest, EveryFormatThatHoldsMetadataKeepsItOnEveryRoad)
 {
     const QByteArray icc = FakeIccProfile(400);
-    // A source photo of the format, its metadata written by Exiv2.
-    const auto source = [&](const QString& name) {
+    const auto cameraData = [](Exiv2::ExifData& exif) {
+        exif["Exif.Image.Make"] = "Testmaker";
+        exif["Exif.Image.Model"] = "TM-1";
+        exif["Exif.Image.Orientation"] = uint16_t(1);
+        exif["Exif.Photo.DateTimeOriginal"] = "2024:05:06 07:08:09";
+    };
+    // A source photo of the format, its metadata written by Exiv2; with
+    // `exifChunk` (PNG) the EXIF goes into an eXIf chunk of its own instead.
+    const auto source = [&](const QString& name, bool exifChunk) {
         const QString path = dir.filePath(name);
         TIEBitmap bmp(48, 32);
         bmp.Fill(30, 60, 90);
@@ -513,11 +549,8 @@ TEST_F(SaveKeepsDataTest, EveryFormatThatHoldsMetadataKeepsItOnEveryRoad)
         EXPECT_TRUE(SaveImageFile(path, bmp, params, nullptr));
         auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
         image->readMetadata();
-        Exiv2::ExifData& exif = image->exifData();
-        exif["Exif.Image.Make"] = "Testmaker";
-        exif["Exif.Image.Model"] = "TM-1";
-        exif["Exif.Image.Orientation"] = uint16_t(1);
-        exif["Exif.Photo.DateTimeOriginal"] = "2024:05:06 07:08:09";
+        if (!exifChunk)
+            cameraData(image->exifData());
         Exiv2::XmpData xmp;
         xmp["Xmp.dc.creator"] = "Тестовый автор";
         image->setXmpData(xmp);
@@ -527,6 +560,16 @@ TEST_F(SaveKeepsDataTest, EveryFormatThatHoldsMetadataKeepsItOnEveryRoad)
         Exiv2::DataBuf profile(reinterpret_cast<const Exiv2::byte*>(icc.constData()), long(icc.size()));
         image->setIccProfile(profile);
         image->writeMetadata();
+        if (exifChunk) {
+            Exiv2::ExifData exif;
+            cameraData(exif);
+            Exiv2::Blob blob;
+            Exiv2::ExifParser::encode(blob, Exiv2::bigEndian, exif);
+            const QByteArray png = WithExifChunk(
+                Bytes(path), QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size())));
+            EXPECT_TRUE(WriteFileAtomic(path, png));
+            EXPECT_FALSE(png.contains("Raw profile type exif"));  // the chunk is the only EXIF
+        }
         return path;
     };
     const auto expectKept = [&](const QString& path, const char* software) {
@@ -543,14 +586,72 @@ TEST_F(SaveKeepsDataTest, EveryFormatThatHoldsMetadataKeepsItOnEveryRoad)
         EXPECT_EQ(c.Profile, icc);
     };
     const QStringList formats{"jpg", "png", "tif", "psd"};
-    for (const QString& from : formats) {
+    QStringList sources;
+    for (const QString& from : formats)
+        sources << source(QStringLiteral("src-%1.%1").arg(from), false);
+    sources << source(QStringLiteral("src-exif.png"), true);
+    for (const QString& src : sources) {  // the fixtures themselves
+        SCOPED_TRACE(src.toStdString());
+        const TCarried c = ReadCarried(src);
+        ASSERT_EQ(c.Make, "Testmaker");
+        ASSERT_EQ(c.City, "Harbourtown");
+    }
+
+    // The batch page, opened from the menu: the photos added through
+    // "Добавить фото", each format that holds metadata chosen in its list,
+    // the output folder typed and " Начать обработку" pressed.
+    TForm1* browser = BrowserForm(form.get());
+    ASSERT_TRUE(browser);
+    TBatchPage* page = TBatchPage::Of(browser);
+    ASSERT_TRUE(page);
+    TFinaBatch::OpenFolderHook() = [](const QString&) {};
+    auto noFolder = qScopeGuard([] { TFinaBatch::OpenFolderHook() = {}; });
+    const bool shown = qvtest::WithNextWindow(
+        [&] { qvtest::ClickMenuItem(*form, QStringLiteral("N189")); },
+        [&](QWidget& window) {
+            ASSERT_EQ(&window, browser);
+            ASSERT_EQ(browser->MTabs->currentWidget(), browser->BatchPage);
+            {
+                qvtest::ScriptedDialogs dialogs;
+                TDialogAnswer files;
+                files.result = mrOk;
+                files.files = sources;
+                dialogs.Answer(files);
+                qvtest::Click(page->OpenPhotoSB);
+                ASSERT_EQ(page->Files(), sources);
+            }
+            for (const TBatchFormat format : {TBatchFormat::Jpeg, TBatchFormat::Png, TBatchFormat::Tiff}) {
+                SCOPED_TRACE(BatchFormatNames().value(int(format)).toStdString());
+                QTemporaryDir out;
+                qvtest::ChooseItem(page->BatchFormat, int(format));
+                qvtest::TypeKeys(page->BaDir, out.path());
+                bool finished = false;
+                SetModalShowHook([&](QDialog& d) {
+                    if (auto* fina = qobject_cast<TFinaBatch*>(&d)) {
+                        finished = true;
+                        fina->ButtonClose->click();
+                    }
+                });
+                qvtest::Click(page->BitBtn1);
+                SetModalShowHook({});
+                EXPECT_TRUE(finished);
+                const TBatchResult& result = page->LastResult();
+                ASSERT_EQ(result.Written, int(sources.size())) << result.Reason.toStdString();
+                ASSERT_EQ(QDir(out.path()).entryList(QDir::Files).size(), sources.size());
+                for (int i = 0; i < int(sources.size()); ++i) {
+                    SCOPED_TRACE(sources[i].toStdString());
+                    const QString written = result.Outputs.value(i);
+                    EXPECT_EQ(QFileInfo(written).absolutePath(), out.path());
+                    EXPECT_TRUE(written.endsWith(BatchFormatExtension(format)));
+                    expectKept(written, "Tevramix");
+                }
+            }
+        });
+    ASSERT_TRUE(shown);
+
+    for (const QString& src : sources) {
+        const QString from = QFileInfo(src).completeBaseName();
         SCOPED_TRACE(from.toStdString());
-        const QString src = source(QStringLiteral("src.") + from);
-        {
-            const TCarried c = ReadCarried(src);  // the fixture itself
-            ASSERT_EQ(c.Make, "Testmaker");
-            ASSERT_EQ(c.City, "Harbourtown");
-        }
         // "Сохранить как..." into every format, from an edited picture.
         for (const QString& to : formats) {
             form->OpenNewFile(src);
@@ -577,17 +678,6 @@ TEST_F(SaveKeepsDataTest, EveryFormatThatHoldsMetadataKeepsItOnEveryRoad)
             dialogs.File(bare, f.filter - 1);
             form->Command(QString::fromLatin1(f.item))->trigger();
             expectKept(bare + QLatin1Char('.') + QLatin1String(f.ext), "Quarvelink");
-        }
-        // The batch, into each of its formats that hold metadata.
-        for (const TBatchFormat format : {TBatchFormat::Jpeg, TBatchFormat::Png, TBatchFormat::Tiff}) {
-            QTemporaryDir out;
-            TBatchSettings settings;
-            settings.OutputDir = out.path();
-            settings.Format = format;
-            PlainBatchHost host;
-            const TBatchResult result = TBatchRun({src}, settings, host).Run();
-            ASSERT_EQ(result.Written, 1) << result.Reason.toStdString();
-            expectKept(result.Outputs.value(0), "Tevramix");
         }
         // "Сохранить" over the file itself, last (the source changes).
         form->OpenNewFile(src);

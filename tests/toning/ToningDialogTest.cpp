@@ -241,23 +241,47 @@ TEST_F(ToningDialogTest, SavedPresetSurvivesRestartAndCanBeDeleted)
     });
 }
 
-TEST_F(ToningDialogTest, DamagedLibraryIsSetAsideAndStockUsed)
+// A library that cannot be read is named with the cause in the program's
+// words (never the reader's own): a damaged one is set aside and the stock
+// presets shown; a folder in its place is left alone and the strip is empty.
+TEST_F(ToningDialogTest, AnUnreadableLibraryIsNamedWithItsCause)
 {
     const QString path = GetUserDataPath(QStringLiteral("\\Presets\\PresetToningProject_.xml"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("garbage");
+    const struct {
+        const char* name;
+        bool folder;
+        const char* cause;
+        bool stockShown;
+    } cases[] = {
+        {"damaged", false, "Файл повреждён.", true},
+        {"a folder", true, "Это папка, а не файл.", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral(".damaged"));
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(path));
+        } else {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("garbage");
+        }
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(mrOk);
+        Run([&](TFormToning* dlg) {
+            EXPECT_EQ(dialogs.LastText(),
+                      MSG_FILE_NOT_OPEN + QLatin1Char('\n') + path + QLatin1Char('\n') + QString::fromUtf8(c.cause));
+            if (c.stockShown)
+                EXPECT_GE(dlg->IENM0->count(), 10);
+            else
+                EXPECT_EQ(dlg->IENM0->count(), 0);
+            return int(mrCancel);
+        });
+        EXPECT_EQ(QFileInfo::exists(path + QStringLiteral(".damaged")), !c.folder);
+        EXPECT_EQ(QFileInfo(path).isDir(), c.folder);
+        QDir(path).removeRecursively();
     }
-    qvtest::ScriptedDialogs dialogs;
-    dialogs.Message(mrOk);
-    Run([&](TFormToning* dlg) {
-        // The message names the library, never the reader's own words.
-        EXPECT_EQ(dialogs.LastText(), MSG_FILE_NOT_OPEN + QLatin1Char('\n') + path);
-        EXPECT_GE(dlg->IENM0->count(), 10);
-        return int(mrCancel);
-    });
-    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".damaged")));
 }
 
 // "Сохранить в файл..." proposes a new name beside the photo: accepting the

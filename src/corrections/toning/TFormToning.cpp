@@ -569,7 +569,7 @@ void TFormToning::CreatePresetProject()
     SelectIndex(-1);
     if (r == DlgToning::TPresetLoadResult::Failed || r == DlgToning::TPresetLoadResult::Replaced) {
         qWarning().noquote() << LibraryPath() << error;
-        MessageBox(this, CannotOpenFileMessage(LibraryPath()), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+        MessageBox(this, CannotOpenDataFileMessage(LibraryPath(), error), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
     }
     if (r == DlgToning::TPresetLoadResult::Failed) {
         ProjectLoadFailed = true;
@@ -678,7 +678,7 @@ bool TFormToning::SavePreset()
     QString error;
     if (!SavePresetLibraryFile(LibraryPath(), PresetManager, &error)) {
         qWarning().noquote() << LibraryPath() << error;
-        MessageBox(this, CannotOpenFileMessage(LibraryPath()), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+        MessageBox(this, CannotWriteFileMessage(LibraryPath(), error), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
         return false;
     }
     return true;

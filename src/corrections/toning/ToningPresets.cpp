@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/fs/SafeFile.h"
 #include "shell/project/ProjectFile.h"
 
@@ -141,7 +144,8 @@ bool ReadFile(const QString& path, TPresetManager& manager, QString* error)
     const QFileInfo info(path);
     if (!info.isFile()) {
         if (error)
-            *error = QStringLiteral("\"%1\" is not a regular file.").arg(info.fileName());
+            *error = info.isDir() ? QString::fromLocal8Bit(std::strerror(EISDIR))
+                                  : QStringLiteral("\"%1\" is not a regular file.").arg(info.fileName());
         return false;
     }
     try {

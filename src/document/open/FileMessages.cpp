@@ -108,6 +108,12 @@ QString CannotOpenFileMessage(const QString& path, const QString& reason)
     return text;
 }
 
+QString CannotOpenDataFileMessage(const QString& path, const QString& reason)
+{
+    return MSG_FILE_NOT_OPEN + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') +
+           Explain(reason, QStringLiteral("Файл повреждён."));
+}
+
 QString CannotWriteFileMessage(const QString& path, const QString& reason)
 {
     return QStringLiteral("Не удалось записать файл\n%1\n%2")

@@ -21,6 +21,10 @@ QString FileReadFailure(const QString& path, const QString& reason);
 // a reason is given, the reason in the program's words on the third.
 QString CannotOpenFileMessage(const QString& path, const QString& reason = {});
 
+// The same for a file the program keeps for the user (a preset library):
+// content it cannot read is told as a damaged file, never as "not an image".
+QString CannotOpenDataFileMessage(const QString& path, const QString& reason);
+
 // "Не удалось записать файл", the file's name on the second line and the
 // reason in the program's words on the third: a file the program keeps for
 // the user (a list, a preset library) that could not be written.

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <climits>
 #include <cmath>
 
@@ -150,7 +152,8 @@ TRawPresetLoad LoadRawPresetLibrary(const QString& path, TPresetManager& manager
     }
     try {
         if (!info.isFile())
-            throw EProjectFileError(QStringLiteral("\"%1\" is not a regular file.").arg(info.fileName()));
+            throw EProjectFileError(info.isDir() ? QString::fromLocal8Bit(std::strerror(EISDIR))
+                                                 : QStringLiteral("\"%1\" is not a regular file.").arg(info.fileName()));
         TProjectFile file;
         file.SetFileName(path);
         file.OpenFile(true);

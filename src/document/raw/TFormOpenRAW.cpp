@@ -770,11 +770,13 @@ void TFormOpenRAW::CreatePresetProject()
         // before it would read as if the photo were broken, and a window
         // that is never shown (batch, montage) leaves the file alone.
         FProjectLoadFailed = true;
+        FProjectLoadError = error;
         qWarning().noquote() << path << error;
         QGuiApplication::restoreOverrideCursor();
         return;
     }
     FProjectLoadFailed = false;
+    FProjectLoadError.clear();
     Quiet(PresetSetCB, [&] {
         for (const DlgOpenRAW::TPresetRecord& rec : PresetManager.List)
             PresetSetCB->insertItem(PresetSetCB->count() - 1, rec.NamePreset);
@@ -790,7 +792,7 @@ void TFormOpenRAW::SetDamagedLibraryAside()
         return;
     const QString path = GetUserDataPath(DlgOpenRAW::ProjectFileNameXML());
     const bool aside = QFileInfo(path).isFile() && SetFileAside(path);
-    MessageBox(this, CannotOpenFileMessage(path), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+    MessageBox(this, CannotOpenDataFileMessage(path, FProjectLoadError), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
     if (aside)
         CreatePresetProject();  // an empty library, written at once
     UpdateControls();
@@ -806,7 +808,7 @@ void TFormOpenRAW::SavePreset2()
     const QString path = GetUserDataPath(DlgOpenRAW::ProjectFileNameXML());
     if (!DlgOpenRAW::SaveRawPresetLibrary(path, PresetManager, &error)) {
         qWarning().noquote() << path << error;
-        MessageBox(this, CannotOpenFileMessage(path), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+        MessageBox(this, CannotWriteFileMessage(path, error), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
     }
 }
 
@@ -872,8 +874,9 @@ void TFormOpenRAW::PresetSave()
     CreatePresetProject();
     if (FProjectLoadFailed) {
         // A preset the library cannot keep is not offered as kept.
-        MessageBox(this, CannotOpenFileMessage(GetUserDataPath(DlgOpenRAW::ProjectFileNameXML())), CAPTION_ATTENTION,
-                   MB_OK | MB_ICONERROR);
+        MessageBox(this,
+                   CannotOpenDataFileMessage(GetUserDataPath(DlgOpenRAW::ProjectFileNameXML()), FProjectLoadError),
+                   CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
         return;
     }
     DlgOpenRAW::TPresetRecord r(dlg.EditPresetName->text());

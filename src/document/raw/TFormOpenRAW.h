@@ -74,6 +74,7 @@ public:
     DlgOpenRAW::TPresetManager PresetManager;
     bool FProjectLoaded = false;
     bool FProjectLoadFailed = false;  // the library file is then never written over
+    QString FProjectLoadError;        // why it could not be read
     void CreatePresetProject();
     // Once the window is on the screen: a library that could not be read is
     // set aside, named to the user, and an empty one takes its place.

@@ -1039,6 +1039,47 @@ bool RenderEmf(const QByteArray& data, const TImageLoadOptions& options,
     return true;
 }
 
+// The WMF library takes a clip that was never set as "no clip" and gives a
+// rectangle taken out of it nothing to be taken from, so the whole page
+// stays painted. Ahead of each META_EXCLUDECLIPRECT the file gets a
+// META_INTERSECTCLIPRECT over the whole coordinate range: it leaves a clip
+// in force as it was and turns "no clip" into the whole page, from which
+// the rectangle is then taken. The file's size in its header follows.
+QByteArray WithExclusionsFromTheWholePage(const QByteArray& d)
+{
+    const qsizetype header = U32(d, 0) == 0x9AC6CDD7u ? 22 : 0;
+    if (header + 18 > d.size())
+        return d;
+    qsizetype pos = header + qsizetype(U16(d, header + 2)) * 2;
+    QByteArray out;
+    qsizetype copied = 0;
+    for (qint64 count = 0; pos + 6 <= d.size() && count < kMaxEmfRecords; ++count) {
+        const qint64 words = U32(d, pos);
+        const uint16_t function = U16(d, pos + 4);
+        if (function == 0 || words < 3 || words * 2 > d.size() - pos)
+            break;
+        if (function == 0x0415) {  // META_EXCLUDECLIPRECT
+            out.append(d.constData() + copied, pos - copied);
+            copied = pos;
+            // META_INTERSECTCLIPRECT: bottom, right, top, left.
+            for (const uint16_t word : {uint16_t(7), uint16_t(0), uint16_t(0x0416), uint16_t(0x7FFF),
+                                        uint16_t(0x7FFF), uint16_t(0x8000), uint16_t(0x8000)}) {
+                out.append(char(word & 0xFF));
+                out.append(char(word >> 8));
+            }
+        }
+        pos += qsizetype(words * 2);
+    }
+    if (copied == 0)
+        return d;
+    out.append(d.constData() + copied, d.size() - copied);
+    // The header's file size, in 16-bit words.
+    const uint32_t size = uint32_t(std::min<qint64>((out.size() - header) / 2, UINT32_MAX));
+    for (int k = 0; k < 4; ++k)
+        out[header + 6 + k] = char(size >> (8 * k));
+    return out;
+}
+
 }  // namespace
 
 TMetafileKind imageio::MetafileKindOf(const QByteArray& head)
@@ -1101,9 +1142,10 @@ bool imageio::RenderMetafile(const QByteArray& data, TIEBitmap& out, TImageIOPar
         if (PlaceableWmfSize(data, declaredWidth, declaredHeight) &&
             !ChooseSize(declaredWidth, declaredHeight, options, declared, error))
             return false;
+        const QByteArray played = WithExclusionsFromTheWholePage(data);
         std::lock_guard lock(g_wmfMutex);
         ok = RenderWmfToImage(
-            data,
+            played,
             [&](int naturalWidth, int naturalHeight, QSize& size, QString& sizeError) {
                 return ChooseSize(naturalWidth, naturalHeight, options, size, sizeError);
             },
