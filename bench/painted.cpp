@@ -170,8 +170,8 @@ bool CompareMedians(const char* work, const std::function<void()>& between, cons
 }
 
 // The history's work in the background (a point's backup file being
-// written, memory being let go) is let finish, as a user's pause between
-// two commands would; not timed.
+// written, memory being let go or laid out for the next edit) is let
+// finish, as a user's pause between two commands would; not timed.
 void Settle()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

@@ -106,6 +106,8 @@ void TMainForm::SaveTemp(const QString& undo_capt, TMacroOperationId operation)
     if (MacroRecorder && MacroRecorder->IsRecording())
         MacroRecorder->Commit(operation, BmpManager->ItemIndex(),
                               [this](int operationId) { return MacroParams(operationId); });
+    // The next edit's copy of this picture finds its memory mapped already.
+    BmpManager->PrepareEditMemory();
     ImgView->Changed();
     ShowPictureSize(this);
     UpdateComponents();
@@ -201,6 +203,8 @@ void TMainForm::HListClick(int clickedRow)
     BmpManager->OptimizeSizeInMemory(true);
     BmpManager->OptimizeSizeOnDisk();
     BmpManager->ClearError();
+    // An edit from this point makes its own copy: its memory is laid out now.
+    BmpManager->PrepareEditMemory();
     ImgView->Changed();
     ShowPictureSize(this);
     if (ImgView->Bitmap().Width() != widthBefore || ImgView->Bitmap().Height() != heightBefore)
