@@ -3,6 +3,7 @@
 // and history moves share memory with the points and never change a point.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QListWidget>
 #include <QScopeGuard>
@@ -143,7 +144,12 @@ TEST_F(PictureSharingTest, MemoryLaidOutForTheNextEditLeavesEveryPointIntact)
     };
     const auto hookOff = qScopeGuard([] { LevelsDialogShowHook() = nullptr; });
     std::vector<TBitmap32> expected{Snapshot(form->ImgView->Bitmap())};
-    const auto settled = [this] { return form->BmpManager->WaitForSpills(); };
+    // The memory is laid out once the window has been repainted; the
+    // checks run after that work has ended.
+    const auto settled = [this] {
+        QCoreApplication::processEvents();
+        return form->BmpManager->WaitForSpills();
+    };
     for (const char* command : {"N156", "N140", "N156"}) {
         qvtest::ClickMenuItem(*form, QString::fromLatin1(command));
         ASSERT_TRUE(settled());
