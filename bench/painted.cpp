@@ -324,9 +324,14 @@ int main(int argc, char** argv)
                         "GaussianBlurBitmap32 radius 2, same threads", Median(referenceAfter), 2.0);
             PrintSpread(workAfter, after, referenceAfter);
             std::printf("  median by command after the open:");
-            for (size_t i = 0; i < byCommand.size(); ++i)
+            double slowest = 0;
+            for (size_t i = 0; i < byCommand.size(); ++i) {
                 std::printf(" %zu: %.0f", i + 1, Median(byCommand[i]) * 1e3);
-            std::printf(" ms\n");
+                if (i < size_t(kFilling))
+                    slowest = std::max(slowest, Median(byCommand[i]));
+            }
+            std::printf(" ms\n  slowest of commands 1-8 (its median) against the blur: ratio %.2f\n",
+                        slowest / Median(referenceFilling));
         }
     }
     {
