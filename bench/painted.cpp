@@ -361,7 +361,7 @@ int main(int argc, char** argv)
         const TBitmap32 photo = g_form->OpenedBitmap;
         TBitmap32 into(photo.Width(), photo.Height());
         into.Bits();
-        constexpr int kRounds = 3;
+        constexpr int kRounds = 5;  // the difference of two medians needs more runs to settle
         constexpr int kCommands = 8;
         std::vector<double> ours, floor, reference;
         for (int round = 0; round < kRounds && ok; ++round) {
