@@ -8,7 +8,17 @@
 //           the same file into 32-bit pixels (it has no threads);
 //   blur    the "Размытие" menu item's action to the blurred photo painted,
 //           the history commit included, against the blur it runs
-//           (GaussianBlurBitmap32 radius 2) on a picture of its own;
+//           (GaussianBlurBitmap32 radius 2) on a picture of its own: each
+//           blur after an undo, then blur after blur on a photo just opened,
+//           its first 8 commands (the history filling, every point kept in
+//           memory) apart from the 8 after them (points leaving for their
+//           backup files);
+//   levels  the "Уровни" dialog's OK to the mapped photo painted, the
+//           history commit included, less the repaint floor (the view told
+//           its picture changed, to that picture painted again: the
+//           reduction and the paint every changed picture costs), against
+//           the lookup the commit runs (map_through_lut) into memory in
+//           use, on the same threads;
 //   undo    the "Отменить" menu item's action to the photo painted again,
 //           against the view's reduction of the whole picture to the scale
 //           it is shown at (ReduceBitmapBox), which every repaint after a
@@ -22,6 +32,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSpinBox>
 #include <QThread>
 
 #include <algorithm>
@@ -36,6 +47,11 @@
 #include "bench/support/CameraPhoto.h"
 #include "bench/support/Compare.h"
 #include "bench/support/JpegReference.h"
+#include "corrections/levels/GimpLut.h"
+#include "corrections/levels/LevelsOps.h"
+#include "corrections/levels/MainFormLevels.h"
+#include "corrections/levels/TLevelsMod.h"
+#include "document/history/BmpManager.h"
 #include "effects/filters/GaussianBlur.h"
 #include "platform/fs/SafeFile.h"
 #include "platform/gr32/TImgView32.h"
@@ -83,18 +99,24 @@ PaintWatchingApplication* g_app = nullptr;
 TMainForm* g_form = nullptr;
 QString g_jpeg;
 
+// Where a command starts the clock itself (the press of a dialog's OK
+// inside the command), it sets this and arms the watch.
+Clock::time_point g_startedAt;
+
 // Runs `command`, then the event loop until the view has been painted in a
 // repaint of the window that started after the command began; the seconds
 // from the command's start to the end of that repaint, or -1 after 30 s.
-double TimeToPainted(const std::function<void()>& command)
+// With `startsItself` the command arms the watch and sets g_startedAt.
+double TimeToPainted(const std::function<void()>& command, bool startsItself = false)
 {
     // Nothing of an earlier command is left to paint.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     g_app->viewPainted = false;
     g_app->done = false;
-    const Clock::time_point t0 = Clock::now();
-    g_app->armed = true;
+    g_startedAt = Clock::now();
+    g_app->armed = !startsItself;
     command();
+    const Clock::time_point t0 = g_startedAt;
     QElapsedTimer waited;
     waited.start();
     while (!g_app->done && waited.elapsed() < 30000)
@@ -145,6 +167,25 @@ bool CompareMedians(const char* work, const std::function<void()>& between, cons
                 *std::min_element(other.begin(), other.end()) * 1e3,
                 *std::max_element(other.begin(), other.end()) * 1e3, kRuns);
     return true;
+}
+
+// The history's work in the background (a point's backup file being
+// written, memory being let go or laid out for the next edit) is let
+// finish, as a user's pause between two commands would; not timed.
+void Settle()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (g_form->BmpManager)
+        g_form->BmpManager->WaitForSpills();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void PrintSpread(const char* work, const std::vector<double>& ours, const std::vector<double>& other)
+{
+    std::printf("  %s: ours %.1f-%.1f ms, reference %.1f-%.1f ms over %zu runs\n", work,
+                *std::min_element(ours.begin(), ours.end()) * 1e3, *std::max_element(ours.begin(), ours.end()) * 1e3,
+                *std::min_element(other.begin(), other.end()) * 1e3,
+                *std::max_element(other.begin(), other.end()) * 1e3, ours.size());
 }
 
 QAction* MenuCommand(const char* name)
@@ -242,6 +283,122 @@ int main(int argc, char** argv)
             },
             [&] { blur->trigger(); }, "GaussianBlurBitmap32 radius 2, same threads",
             [&] { GaussianBlurBitmap32(own, 2); }, 2.0);
+    }
+    {
+        // Blur after blur on the photo just opened: the first 8 commands add
+        // points the history keeps in memory (its in-memory limit takes about
+        // 8 points of this size), the 8 after them send points to their
+        // backup files. Three rounds, each from the photo opened again (a
+        // new history); before each run of either side the history's
+        // background work is let finish.
+        constexpr int kRounds = 3;
+        constexpr int kFilling = 8;
+        TBitmap32 own = g_form->ImgView->Bitmap();
+        own.Bits();
+        std::vector<double> filling, after, referenceFilling, referenceAfter;
+        std::vector<std::vector<double>> byCommand(2 * kFilling);
+        for (int round = 0; round < kRounds && ok; ++round) {
+            open();
+            for (int i = 0; i < 2 * kFilling; ++i) {
+                Settle();
+                const double r = Seconds([&] { GaussianBlurBitmap32(own, 2); });
+                Settle();
+                const double s = TimeToPainted([&] { blur->trigger(); });
+                if (s < 0) {
+                    std::fprintf(stderr, "blur %d: the result was never painted\n", i + 1);
+                    ok = false;
+                    break;
+                }
+                (i < kFilling ? filling : after).push_back(s);
+                (i < kFilling ? referenceFilling : referenceAfter).push_back(r);
+                byCommand[size_t(i)].push_back(s);
+            }
+        }
+        if (ok) {
+            const char* workFilling = "\"Размытие\" to the painted result, commands 1-8 after an open (history filling)";
+            const char* workAfter = "\"Размытие\" to the painted result, commands 9-16 after an open (points to disk)";
+            PrintResult(workFilling, qv::ParallelThreadCount(), Median(filling),
+                        "GaussianBlurBitmap32 radius 2, same threads", Median(referenceFilling), 2.0);
+            PrintSpread(workFilling, filling, referenceFilling);
+            PrintResult(workAfter, qv::ParallelThreadCount(), Median(after),
+                        "GaussianBlurBitmap32 radius 2, same threads", Median(referenceAfter), 2.0);
+            PrintSpread(workAfter, after, referenceAfter);
+            std::printf("  median by command after the open:");
+            double slowest = 0;
+            for (size_t i = 0; i < byCommand.size(); ++i) {
+                std::printf(" %zu: %.0f", i + 1, Median(byCommand[i]) * 1e3);
+                if (i < size_t(kFilling))
+                    slowest = std::max(slowest, Median(byCommand[i]));
+            }
+            std::printf(" ms\n  slowest of commands 1-8 (its median) against the blur: ratio %.2f\n",
+                        slowest / Median(referenceFilling));
+        }
+    }
+    {
+        // "Уровни": the dialog's settings changed (the preview shown on the
+        // screen-sized copy and painted), then OK pressed. The hook stands
+        // for the dialog's modal run; the clock starts as it returns OK.
+        // Runs one after another on the photo just opened, so the history
+        // fills as a user's would.
+        TLevels levels[2];
+        levels[0].low_input[0] = 8;
+        levels[0].high_input[0] = 250;
+        levels[1].low_input[0] = 3;
+        levels[1].high_input[0] = 240;
+        int which = 0;
+        LevelsDialogShowHook() = [&](TLevelsMod& dialog) {
+            const TLevels& l = levels[which];
+            dialog.updwnLevelsLowInput->setValue(l.low_input[0]);
+            dialog.updwnLevelsHighInput->setValue(l.high_input[0]);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            g_startedAt = Clock::now();
+            g_app->armed = true;
+            return int(QDialog::Accepted);
+        };
+        QAction* levelsCommand = MenuCommand("N140");
+        if (!levelsCommand)
+            return 6;
+        const TBitmap32 photo = g_form->OpenedBitmap;
+        TBitmap32 into(photo.Width(), photo.Height());
+        into.Bits();
+        constexpr int kRounds = 5;  // the difference of two medians needs more runs to settle
+        constexpr int kCommands = 8;
+        std::vector<double> ours, floor, reference;
+        for (int round = 0; round < kRounds && ok; ++round) {
+            open();
+            for (int i = 0; i < kCommands; ++i) {
+                Settle();
+                const TGimpLut lut = LevelsLut(levels[which]);
+                const double r = Seconds([&] { map_through_lut(lut, photo, into); });
+                Settle();
+                const double f = TimeToPainted([] { g_form->ImgView->Changed(); });
+                Settle();
+                const double s = TimeToPainted([&] { levelsCommand->trigger(); }, true);
+                if (s < 0 || f < 0) {
+                    std::fprintf(stderr, "levels %d: the result was never painted\n", i + 1);
+                    ok = false;
+                    break;
+                }
+                ours.push_back(s);
+                floor.push_back(f);
+                reference.push_back(r);
+                which ^= 1;
+            }
+        }
+        LevelsDialogShowHook() = nullptr;
+        if (ok) {
+            const char* work = "\"Уровни\" OK to the painted result above the repaint floor, history commit included";
+            PrintResult(work, qv::ParallelThreadCount(), Median(ours) - Median(floor),
+                        "map_through_lut of the picture into memory in use, same threads", Median(reference), 2.0);
+            std::printf("  %s: whole %.1f ms (%.1f-%.1f), repaint floor %.1f ms (%.1f-%.1f), lookup %.1f-%.1f ms, "
+                        "%zu runs\n",
+                        work, Median(ours) * 1e3, *std::min_element(ours.begin(), ours.end()) * 1e3,
+                        *std::max_element(ours.begin(), ours.end()) * 1e3, Median(floor) * 1e3,
+                        *std::min_element(floor.begin(), floor.end()) * 1e3,
+                        *std::max_element(floor.begin(), floor.end()) * 1e3,
+                        *std::min_element(reference.begin(), reference.end()) * 1e3,
+                        *std::max_element(reference.begin(), reference.end()) * 1e3, ours.size());
+        }
     }
     {
         // An undo hands the view a picture the history holds; what it waits

@@ -1,6 +1,8 @@
 // The commit call and the moves through the history: undo, redo, a click in
 // the history list and the return to the picture as it was opened.
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
@@ -35,6 +37,49 @@ void ShowPictureSize(TMainForm* form)
         return;
     const TBitmap32& picture = form->ImgView->Bitmap();
     panel->setText(picture.Empty() ? QString() : QStringLiteral("%1x%2").arg(picture.Width()).arg(picture.Height()));
+}
+
+// Lays out the memory of the next edit (TBmpManager::PrepareEditMemory) once
+// the window has been repainted: the repaint after a commit or a move is
+// still part of the user's wait, and touching a picture's worth of fresh
+// pages beside it would slow it down. Qt queues the repaint at low
+// priority; a request queued after it at the same priority comes after it.
+class TEditMemoryAfterRepaint : public QObject {
+public:
+    explicit TEditMemoryAfterRepaint(TMainForm* form) : QObject(form), m_form(form) { setObjectName(Name()); }
+
+    static QString Name() { return QStringLiteral("EditMemoryAfterRepaint"); }
+
+    void Request()
+    {
+        if (m_queued)
+            return;
+        m_queued = true;
+        QCoreApplication::postEvent(this, new QEvent(kType), Qt::LowEventPriority);
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != kType)
+            return QObject::event(e);
+        m_queued = false;
+        if (m_form->BmpManager)
+            m_form->BmpManager->PrepareEditMemory();
+        return true;
+    }
+
+private:
+    static inline const QEvent::Type kType = QEvent::Type(QEvent::registerEventType());
+    TMainForm* m_form;
+    bool m_queued = false;
+};
+
+void PrepareEditMemoryAfterRepaint(TMainForm* form)
+{
+    // Found by its name: the class has no meta-object of its own to be found by.
+    if (auto* request = form->findChild<QObject*>(TEditMemoryAfterRepaint::Name(), Qt::FindDirectChildrenOnly))
+        static_cast<TEditMemoryAfterRepaint*>(request)->Request();
 }
 
 }  // namespace
@@ -107,6 +152,8 @@ void TMainForm::SaveTemp(const QString& undo_capt, TMacroOperationId operation)
         MacroRecorder->Commit(operation, BmpManager->ItemIndex(),
                               [this](int operationId) { return MacroParams(operationId); });
     ImgView->Changed();
+    // The next edit's copy of this picture finds its memory mapped already.
+    PrepareEditMemoryAfterRepaint(this);
     ShowPictureSize(this);
     UpdateComponents();
     LikeFunctionCommitted(this, undo_capt);
@@ -202,6 +249,8 @@ void TMainForm::HListClick(int clickedRow)
     BmpManager->OptimizeSizeOnDisk();
     BmpManager->ClearError();
     ImgView->Changed();
+    // An edit from this point makes its own copy: its memory is laid out next.
+    PrepareEditMemoryAfterRepaint(this);
     ShowPictureSize(this);
     if (ImgView->Bitmap().Width() != widthBefore || ImgView->Bitmap().Height() != heightBefore)
         RunHooks(TMainFormStage::PictureResized);
@@ -238,6 +287,7 @@ void AttachDocumentHistory(TMainForm* form)
                       [form] { form->RunWithOrigin(TCommandOrigin::MainMenu, [form] { form->N71Click(); }); });
     QObject::connect(form->HList, &QListWidget::itemClicked, form,
                      [form](QListWidgetItem* item) { form->HListClick(form->HList->row(item)); });
+    new TEditMemoryAfterRepaint(form);
     // Undo and redo start disabled until there is something to undo.
     form->UpdateUndoRedoCommands();
 

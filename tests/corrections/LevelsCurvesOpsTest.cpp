@@ -326,6 +326,35 @@ TEST(GimpLut, MapsColoursKeepsAlphaAndSizesTheDestination)
     SetMapChannelsBytePermutes(permutes);
 }
 
+// Into a picture of the same size that shares its memory with another (a
+// history point) and was known to be opaque: the other keeps its pixels,
+// and the result's transparency is seen, so a commit still makes it opaque.
+TEST(GimpLut, LookupIntoASharedOpaquePictureLeavesTheOtherAndSeesTransparency)
+{
+    TGimpLut lut;
+    lut.Setup(3);
+    for (int i = 0; i < 256; ++i)
+        for (auto& table : lut.luts)
+            table[size_t(i)] = uint8_t(255 - i);
+    TBitmap32 point(40, 30);
+    point.Clear(Color32(1, 2, 3));
+    ASSERT_TRUE(IsOpaque(point));
+    const TBitmap32 pointBefore = [&] { TBitmap32 c = point; c.MakeUnique(); return c; }();
+    TBitmap32 shown = point;  // shares the point's memory, known to be opaque
+    TBitmap32 translucent(40, 30);
+    translucent.Clear(Color32(10, 20, 30, 33));
+    map_through_lut(lut, translucent, shown);
+    EXPECT_EQ(point, pointBefore);
+    EXPECT_EQ(shown.Pixel(39, 29), Color32(245, 235, 225, 33));
+    EXPECT_FALSE(IsOpaque(shown));
+    MakeOpaque(shown);
+    EXPECT_EQ(shown.Pixel(0, 0), Color32(245, 235, 225));
+    // From an opaque picture the result is opaque as well.
+    map_through_lut(lut, pointBefore, shown);
+    EXPECT_TRUE(IsOpaque(shown));
+    EXPECT_EQ(shown.Pixel(5, 5), Color32(254, 253, 252));
+}
+
 TEST(GimpLut, SamePixelsOnAnyNumberOfThreads)
 {
     TLevels l;

@@ -497,6 +497,9 @@ TEST_F(HistoryStore, ResidentMemoryStaysWithinTheLimitPlusOnePicture)
     for (int step = 0; step < 8; ++step) {
         working.Bits()[step] ^= 0x00FFFFFFu;  // an edit: the view gets memory of its own
         ASSERT_TRUE(store->Add(working, QStringLiteral("step %1").arg(step))) << store->LastError().toStdString();
+        // As after every commit in the window: memory for the next edit is
+        // laid out, within the same bound.
+        store->PrepareEditMemory();
     }
     ASSERT_TRUE(store->WaitForSpills());
     const long long grown = ResidentBytes() - before;

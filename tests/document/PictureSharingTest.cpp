@@ -3,12 +3,18 @@
 // and history moves share memory with the points and never change a point.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDialog>
 #include <QListWidget>
+#include <QScopeGuard>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <vector>
 
 #include "automation/MacroOperationTable.h"
+#include "corrections/levels/MainFormLevels.h"
+#include "corrections/levels/TLevelsMod.h"
 #include "document/history/BmpManager.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
@@ -116,6 +122,53 @@ TEST_F(PictureSharingTest, CommitAndUndoShareMemoryAndKeepEveryPointIntact)
     qvtest::ClickRow(form->HList, 1);
     EXPECT_TRUE(form->ImgView->Bitmap() == expected[1]);
 
+    for (int i = 0; i < int(expected.size()); ++i) {
+        auto point = form->BmpManager->GetBitmap(i);
+        ASSERT_TRUE(point) << i;
+        EXPECT_TRUE(*point == expected[size_t(i)]) << "history point " << i;
+    }
+    EXPECT_TRUE(form->OpenedBitmap == expected[0]);
+}
+
+// A picture of 4.9 MB: after each commit and each move the history lays out
+// memory for the next edit on a worker thread. Blur, levels and blur through
+// the menus, then undo and redo each: the view and every point hold exactly
+// the pixels each step made, whatever the worker wrote.
+TEST_F(PictureSharingTest, MemoryLaidOutForTheNextEditLeavesEveryPointIntact)
+{
+    form->OpenNewFile(WriteJpeg(1280, 960));
+    ASSERT_TRUE(form->HasPicture());
+    LevelsDialogShowHook() = [](TLevelsMod& dialog) {
+        dialog.updwnLevelsLowInput->setValue(40);
+        return int(QDialog::Accepted);
+    };
+    const auto hookOff = qScopeGuard([] { LevelsDialogShowHook() = nullptr; });
+    std::vector<TBitmap32> expected{Snapshot(form->ImgView->Bitmap())};
+    // The memory is laid out once the window has been repainted; the
+    // checks run after that work has ended.
+    const auto settled = [this] {
+        QCoreApplication::processEvents();
+        return form->BmpManager->WaitForSpills();
+    };
+    for (const char* command : {"N156", "N140", "N156"}) {
+        qvtest::ClickMenuItem(*form, QString::fromLatin1(command));
+        ASSERT_TRUE(settled());
+        expected.push_back(Snapshot(form->ImgView->Bitmap()));
+        ASSERT_FALSE(expected.back() == expected[expected.size() - 2]) << command << " changed nothing";
+    }
+    ASSERT_EQ(form->HList->count(), 4);
+    EXPECT_GE(form->BmpManager->EditMemoryPreparations(), 3);
+
+    for (int step = 2; step >= 0; --step) {
+        qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
+        ASSERT_TRUE(settled());
+        EXPECT_TRUE(form->ImgView->Bitmap() == expected[size_t(step)]) << "undo to step " << step;
+    }
+    for (int step = 1; step <= 3; ++step) {
+        qvtest::ClickMenuItem(*form, QStringLiteral("N2_RedoM"));
+        ASSERT_TRUE(settled());
+        EXPECT_TRUE(form->ImgView->Bitmap() == expected[size_t(step)]) << "redo to step " << step;
+    }
     for (int i = 0; i < int(expected.size()); ++i) {
         auto point = form->BmpManager->GetBitmap(i);
         ASSERT_TRUE(point) << i;

@@ -5,6 +5,7 @@
 #include "document/open/FileMessages.h"
 #include "document/history/InstanceList.h"
 #include "document/history/SystemResources.h"
+#include "platform/gr32/PixelMemory.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -20,6 +22,12 @@
 #include <exception>
 #include <new>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 // A backup file written on a worker thread. The thread owns nothing else:
 // the picture is held here until the job is taken in on the main thread.
@@ -147,6 +155,7 @@ TBmpManager::~TBmpManager()
     m_items.clear();
     m_stack.clear();
     JoinRelease();
+    JoinPrepare();
     if (--g_liveStores == 0)
         QDir(m_backUpFolder).removeRecursively();
     CleanupDeadInstanceScratch(m_userDataDir);
@@ -308,6 +317,7 @@ void TBmpManager::Release(TBMP_item& item)
     // already, the older is unmapped, which costs as much as a copy: that
     // happens on a thread of its own (one at a time), not in an undo.
     if (item.bmp && item.bmp.use_count() == 1 && !item.bmp->IsShared()) {
+        m_letGo = true;
         JoinRelease();
         try {
             m_release = std::thread([bmp = std::move(item.bmp)]() mutable { bmp.reset(); });
@@ -323,6 +333,67 @@ void TBmpManager::JoinRelease()
 {
     if (m_release.joinable())
         m_release.join();
+}
+
+void TBmpManager::JoinPrepare()
+{
+    if (m_prepare.joinable())
+        m_prepare.join();
+}
+
+void TBmpManager::PrepareEditMemory()
+{
+    const bool letGo = std::exchange(m_letGo, false);
+    if (letGo || m_curr < 0 || m_curr >= Count())
+        return;
+    const TBMP_item& item = m_items[size_t(m_curr)];
+    if (!item.loaded || !item.bmp)
+        return;
+    // A backup file being written lets its point's memory go once done.
+    if (std::any_of(m_items.begin(), m_items.end(), [this](const TBMP_item& i) { return Leaving(i); }))
+        return;
+    const size_t bytes = item.bmp->ByteSize();
+    if (bytes < (size_t(4) << 20))
+        return;
+    const int mb = int(bytes / 1048576) + 1;
+    if (GetFreePhisicalSizeInMemory() - mb < m_minFreePhisicalSizeInMemoryMb ||
+        GetPercentOfSizeInMemory() > m_maxPercentOfSizeInMemory)
+        return;
+    // One at a time: one that still runs serves the next edit already; one
+    // that has ended is joined, which costs nothing.
+    if (m_preparing.load(std::memory_order_acquire))
+        return;
+    JoinPrepare();
+    try {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        std::vector<unsigned char> mapped((bytes + page - 1) / page);
+        m_preparing.store(true, std::memory_order_relaxed);
+        m_prepare = std::thread([bytes, page, mapped = std::move(mapped), running = &m_preparing]() mutable {
+            const auto ended = qScopeGuard([running] { running->store(false, std::memory_order_release); });
+            // The user's command, not this, gets the processor when both want it.
+            setpriority(PRIO_PROCESS, id_t(gettid()), 19);
+            void* block = nullptr;
+            try {
+                block = TakePixelMemory(bytes);
+            } catch (const std::bad_alloc&) {
+                return;
+            }
+            // The block kept from a picture let go is mapped already: it goes
+            // back at once, so an edit starting now still finds it.
+            if (mincore(block, bytes, mapped.data()) != 0 ||
+                !std::all_of(mapped.begin(), mapped.end(), [](unsigned char m) { return (m & 1) != 0; })) {
+                // One write per page maps it (a huge page maps with its first).
+                auto* bytesOf = static_cast<volatile unsigned char*>(block);
+                for (size_t at = 0; at < bytes; at += page)
+                    bytesOf[at] = 0;
+            }
+            GivePixelMemory(block, bytes);
+        });
+        ++m_preparations;
+    } catch (const std::exception&) {
+        // no thread: the edit takes fresh memory, as without this
+        m_preparing.store(false, std::memory_order_relaxed);
+    }
 }
 
 void TBmpManager::DeleteBackupFile(TBMP_item& item)
@@ -394,6 +465,7 @@ bool TBmpManager::WaitForSpills()
 {
     const bool ok = FinishSpill(true);
     JoinRelease();
+    JoinPrepare();
     return ok;
 }
 

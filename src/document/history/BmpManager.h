@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -116,9 +117,23 @@ public:
     // written.
     bool SavePointToDisk(int n);
     // Waits for the backup file being written, if any, and takes in its
-    // outcome (and for memory being let go). False (with the reason in
-    // LastError()) when the write failed.
+    // outcome (and for memory being let go or laid out for the next edit).
+    // False (with the reason in LastError()) when the write failed.
     bool WaitForSpills();
+    // Lays out memory for the next edit of the current point's picture on a
+    // worker thread of low priority: a block of the picture's size is taken
+    // from the bitmaps' keeping, its pages touched, and given back, where the
+    // next picture of that size (the edit's own copy) finds it. The edit then
+    // writes into memory the kernel has already mapped instead of faulting
+    // in a whole picture's pages while the user waits. Called after a commit
+    // and after a move through the history; nothing is done when memory of
+    // a point let go lately (or about to be, its backup file being written)
+    // serves that edit, while the last preparation still runs, for pictures
+    // below 4 MB (memory the heap hands out again already mapped) or when
+    // the system's free memory is short by the store's own limits.
+    void PrepareEditMemory();
+    // Tests: how many preparations have started.
+    int EditMemoryPreparations() const { return m_preparations; }
     // Called on the main thread with the message of a backup file that could
     // not be written in the background (the point stays in memory). Without
     // a handler the message waits for the next call into the store.
@@ -166,6 +181,7 @@ private:
     bool AddPoint(std::shared_ptr<const TBitmap32> bmp, const QString& caption);
     void Release(TBMP_item& item);
     void JoinRelease();
+    void JoinPrepare();
     bool OptimizeMemory(bool withOptimizeOnDisk);
     // Starts moving point n to disk: at once when its file is already there,
     // else by starting its write. False (with the reason) when it cannot.
@@ -198,4 +214,9 @@ private:
     std::shared_ptr<TBmpManager*> m_alive;
     // Lets go of the memory of a point leaving memory (see Release).
     std::thread m_release;
+    // Lays out memory for the next edit (see PrepareEditMemory).
+    std::thread m_prepare;
+    std::atomic<bool> m_preparing{false};  // its thread runs
+    bool m_letGo = false;  // a point's memory went back since the last preparation
+    int m_preparations = 0;
 };

@@ -87,6 +87,19 @@ public:
         MakeUnique();
         return m_data;
     }
+    // Writing access for a routine about to write every pixel from the pixel
+    // of `source` at the same place, keeping its alpha (a lookup through
+    // colour tables): this bitmap takes source's size and memory of its own,
+    // shared memory being let go rather than copied, and is known to be
+    // opaque when source is, so its commit need not check it again.
+    TColor32* BitsOverwrittenKeepingAlphaOf(const TBitmap32& source)
+    {
+        if (&source == this)
+            return BitsKeepingAlpha();
+        SetSizeUninitialized(source.m_width, source.m_height);
+        m_opaqueKnown = source.m_opaqueKnown;
+        return m_data;
+    }
     const TColor32* ConstBits() const { return m_data; }
     TColor32* ScanLine(int y) { return Bits() + size_t(y) * size_t(m_width); }
     const TColor32* ScanLine(int y) const { return m_data + size_t(y) * size_t(m_width); }

@@ -370,9 +370,10 @@ void MapChannels(const TBitmap32& source, TBitmap32& dest, const uint8_t* r, con
         return;
     const int w = source.Width();
     const bool inPlace = &source == &dest;
-    // Made unique before the threads start; in place every alpha stays, so a
-    // picture known to be opaque stays known to be.
-    TColor32* out = inPlace ? dest.BitsKeepingAlpha() : dest.Bits();
+    // Made unique before the threads start (out of place without a copy);
+    // every alpha stays, so the picture is known to be opaque when the
+    // source is.
+    TColor32* out = dest.BitsOverwrittenKeepingAlphaOf(source);
     const TColor32* in = inPlace ? out : source.ConstBits();
     const size_t width = size_t(w);
     if (MapChannelsBytePermutes()) {
