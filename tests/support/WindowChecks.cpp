@@ -1142,6 +1142,7 @@ QList<TWindowFinding> CheckWindow(const TCheckContext& c, QWidget* root)
     out += CheckOnScreen(c, root);
     out += CheckAccessibleNames(c, root);
     out += CheckCoveredControls(c, root);
+    out += CheckCutControls(c, root);
     out += CheckGlyphCaptions(c, root);
     return out;
 }

@@ -29,6 +29,7 @@
 #include "platform/imagesuite/ImageIO.h"
 #include "support/MainFormFixture.h"
 #include "windows/OpenPicture.h"
+#include "support/WindowChecks.h"
 #include "support/WindowDriver.h"
 
 namespace {
@@ -172,6 +173,34 @@ TEST_F(ScreenPlacementTest, AWindowOpenedAgainComesOverItsOwner)
                                                        ExpectCentredOver(message, social);
                                                    }));
                                            }));
+    }
+}
+
+// Dialogs in which nothing grows keep the size their contents ask for: the
+// window manager gives them no resize strip at their bottom (its grips read
+// as a row of buttons cut by the frame), and every control lies whole
+// inside the window.
+TEST_F(ScreenPlacementTest, DialogsOfFixedContentsOpenWholeWithoutAResizeStrip)
+{
+    OpenPicture();
+    for (const char* command : {"N140", "N141", "N89"}) {
+        SCOPED_TRACE(command);
+        const qvtest::TWindowOpening opened = qvtest::OpenNextWindow(
+            [&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(command)); },
+            [&](QWidget& w) {
+                EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "the user can resize it";
+                // Framed by the window manager: a border and no handle below.
+                QWindow* handle = w.windowHandle();
+                ASSERT_TRUE(handle);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return handle->frameMargins().top() > 10; }, qvtest::kWindowWaitMs));
+                EXPECT_LE(handle->frameMargins().bottom(), 2) << w.windowTitle().toStdString();
+                for (const qvtest::TWindowFinding& f : qvtest::CheckCutControls({w.windowTitle(), {}, {}}, &w))
+                    ADD_FAILURE() << f.Text().toStdString();
+                for (QPushButton* b : w.findChildren<QPushButton*>())
+                    EXPECT_TRUE(w.rect().contains(QRect(b->mapTo(&w, QPoint(0, 0)), b->size())))
+                        << b->text().toStdString();
+            });
+        EXPECT_EQ(opened, qvtest::TWindowOpening::Shown);
     }
 }
 

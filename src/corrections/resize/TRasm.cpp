@@ -59,8 +59,11 @@ TRasm::TRasm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Rasm"));
     setWindowTitle(QStringLiteral("Размер изображения"));
-    resize(386, 412);
     auto* root = new QVBoxLayout(this);
+    // Nothing here grows: the dialog keeps the size its contents ask for, in
+    // any font, and offers no resize border (whose grips at its bottom read
+    // as a cut row of buttons).
+    root->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* presetRow = new QHBoxLayout;
     presetRow->addWidget(new QLabel(QStringLiteral("Подогнать под"), this));
@@ -144,7 +147,7 @@ TRasm::TRasm(QWidget* parent) : QDialog(parent)
     Resample->setCurrentIndex(2);
     filterRow->addWidget(Resample, 1);
     root->addLayout(filterRow);
-    root->addStretch(1);
+    root->addSpacing(12);
 
     auto* buttons = new QHBoxLayout;
     Button1 = new QPushButton(QStringLiteral("Применить"), this);
