@@ -632,10 +632,9 @@ void TAudit::Window(const QString& name, const QString& openedBy, const std::fun
                 Failed(name, openedBy, qvtest::kind::CannotOpen, QStringLiteral("the window never finished its work"));
             if (!guard)
                 return;
-            // Placed first: the check at a narrower width moves it.
-            CheckPlacement(name, openedBy, w, 1);
+            Check(name, openedBy, &w);
             if (guard)
-                Check(name, openedBy, &w);
+                CheckPlacement(name, openedBy, w, 1);
             if (guard && inside)
                 inside(w);
             m_known.removeAll(QPointer<QWidget>(&w));

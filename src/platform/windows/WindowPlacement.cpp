@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMainWindow>
 #include <QResizeEvent>
 #include <QScreen>
@@ -227,6 +228,16 @@ void WidenForTitle(QWidget* window)
     const int needed = std::min(TitleBarFrameWidth(window) - frame, most);
     if (window->width() >= needed)
         return;
+    // A window its layout keeps at the size of its contents would be put
+    // back to that width at the layout's next run: it keeps that height,
+    // fixed, at the width its title needs.
+    if (QLayout* layout = window->layout(); layout && layout->sizeConstraint() == QLayout::SetFixedSize) {
+        layout->activate();
+        const int height = window->height();
+        layout->setSizeConstraint(QLayout::SetDefaultConstraint);
+        window->setFixedSize(needed, height);
+        return;
+    }
     // A window of a fixed size keeps it fixed, only wider.
     const bool fixed = window->minimumWidth() == window->maximumWidth();
     if (window->maximumWidth() < needed)
