@@ -517,6 +517,7 @@ void TAudit::CheckNarrowed(const qvtest::TCheckContext& context, QWidget* root,
     const bool maximised = window->isMaximized();
     const QPoint place = window->pos();
     const QSize size = window->size();
+    const QRect frame = window->frameGeometry();
     const QRect screen = window->screen() ? window->screen()->availableGeometry() : QRect(0, 0, 1366, 768);
     if (maximised) {
         window->showNormal();
@@ -547,6 +548,9 @@ void TAudit::CheckNarrowed(const qvtest::TCheckContext& context, QWidget* root,
         window->resize(size);
         window->move(place);
     }
+    // Back where it was, its frame learnt again from the window manager: the
+    // windows opened next are placed over it.
+    (void)QTest::qWaitFor([&] { return !window || window->frameGeometry() == frame; }, qvtest::kWindowWaitMs);
     if (window)
         WaitStill(window, 200);
 }
