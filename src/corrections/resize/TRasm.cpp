@@ -64,6 +64,9 @@ TRasm::TRasm(QWidget* parent) : QDialog(parent)
     // any font, and offers no resize border (whose grips at its bottom read
     // as a cut row of buttons).
     root->setSizeConstraint(QLayout::SetFixedSize);
+    // At least its designed width, which leaves its title whole beside the
+    // title bar's buttons.
+    root->addStrut(364);
 
     auto* presetRow = new QHBoxLayout;
     presetRow->addWidget(new QLabel(QStringLiteral("Подогнать под"), this));
