@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/win/TRegistry.h"
+#include "platform/windows/OwnerCentring.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "support/MainFormFixture.h"
@@ -202,6 +204,30 @@ TEST_F(ScreenPlacementTest, DialogsOfFixedContentsOpenWholeWithoutAResizeStrip)
             });
         EXPECT_EQ(opened, qvtest::TWindowOpening::Shown);
     }
+}
+
+// A dialog whose layout keeps it at its contents' size opens wide enough
+// for its title, and stays so when its layout runs again.
+TEST_F(ScreenPlacementTest, ADialogOfFixedContentsIsWidenedForItsTitleForGood)
+{
+    QDialog dialog(form.get());
+    dialog.setWindowTitle(QStringLiteral("Очень длинный заголовок небольшого окна настроек"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(QStringLiteral("Мало"), &dialog);
+    layout->addWidget(label);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    dialog.show();
+    ASSERT_TRUE(qvtest::WaitShown(&dialog));
+    const int needed = TitleBarFrameWidth(&dialog);
+    const auto frameWidth = [&] { return dialog.windowHandle()->frameGeometry().width(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frameWidth() >= needed; }, qvtest::kWindowWaitMs))
+        << frameWidth() << " of " << needed;
+    // Its contents change and its layout runs again.
+    label->setText(QStringLiteral("Чуть больше"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    EXPECT_GE(frameWidth(), needed);
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "the user can resize it";
 }
 
 }  // namespace
