@@ -215,7 +215,11 @@ int TitleBarFrameWidth(const QWidget* window)
     font.setPointSizeF(8);
     font.setBold(true);
     constexpr int kButtonsAndMargins = 99 + 2 * 7;
-    return QFontMetrics(font).horizontalAdvance(title) + kButtonsAndMargins;
+    // The window manager lays its title out with a text engine of its own,
+    // a few pixels wider than Qt measures the same font (at least 5 px more
+    // on a title of 260 px on the test desktop): 4 % more keeps it whole.
+    const int text = QFontMetrics(font).horizontalAdvance(title);
+    return text + (text + 24) / 25 + kButtonsAndMargins;
 }
 
 void WidenForTitle(QWidget* window)
