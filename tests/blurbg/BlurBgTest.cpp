@@ -9,6 +9,8 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -320,6 +322,49 @@ TEST_F(BlurBgCommand, TiltShiftShowsThePictureFittedToItsViewAndRefitsOnResize)
                                    },
                                    qvtest::kWindowWaitMs);
                                expectFitted();
+                               inspected = true;
+                           });
+    EXPECT_TRUE(inspected);
+}
+
+// At 100 % the photo is larger than its view and both scroll bars show: the
+// square between them shows the window's background, never the photo.
+TEST_F(BlurBgCommand, ScrollCornerAtFullSizeIsPaintedPlain)
+{
+    TBitmap32 green(1600, 1200);
+    green.Clear(Color32(0, 200, 0));
+    OpenPhoto(green);
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    bool inspected = false;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("BlurBackgroundMI")); },
+                           [&](QWidget& w) {
+                               auto* d = qobject_cast<TFormBlurBg*>(&w);
+                               ASSERT_NE(d, nullptr);
+                               qvtest::Click(d->Scale100Button);
+                               QScrollBar* across = nullptr;
+                               QScrollBar* down = nullptr;
+                               ASSERT_TRUE(QTest::qWaitFor(
+                                   [&] {
+                                       for (QScrollBar* bar : d->Imaga->findChildren<QScrollBar*>())
+                                           if (bar->isVisible())
+                                               (bar->orientation() == Qt::Horizontal ? across : down) = bar;
+                                       return across && down;
+                                   },
+                                   qvtest::kWindowWaitMs))
+                                   << "no scroll bars at 100 %";
+                               const QRect corner(down->x(), across->y(), down->width(), across->height());
+                               const QRgb plain = d->Imaga->palette().window().color().rgb();
+                               int photo = 0;
+                               const QImage shot = qvtest::WaitScreen(d->Imaga, [&](const QImage& s) {
+                                   photo = 0;
+                                   for (int y = corner.top(); y <= corner.bottom(); ++y)
+                                       for (int x = corner.left(); x <= corner.right(); ++x)
+                                           photo += s.pixel(x, y) != plain;
+                                   return photo == 0;
+                               });
+                               EXPECT_FALSE(shot.isNull());
+                               EXPECT_EQ(photo, 0) << "pixels of the corner " << corner.width() << "x"
+                                                   << corner.height() << " not in the window's colour";
                                inspected = true;
                            });
     EXPECT_TRUE(inspected);

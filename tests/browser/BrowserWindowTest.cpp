@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QImage>
 #include <QListWidget>
@@ -337,6 +338,51 @@ TEST_F(BrowserWindowTest, PhotoDataLabelsTakeTwoFifthsOfTheGridFromTheFirstShowi
                                    [&] { return std::abs(grid->columnWidth(0) - grid->viewport()->width() * 0.4) <= 2.0; },
                                    3000);
                                expectTwoFifths("resized");
+                               inspected = true;
+                           });
+    EXPECT_TRUE(inspected);
+}
+
+// A camera's 12-character file names show whole under every thumbnail size
+// and look that has captions: each caption fits the cell it is drawn in.
+TEST_F(BrowserWindowTest, CameraFileNamesShowWholeUnderTheirThumbnails)
+{
+    const QString folder = photos.filePath(QStringLiteral("camera"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList names = {QStringLiteral("IMG_0001.JPG"), QStringLiteral("DSC_0002.JPG"),
+                               QStringLiteral("DSCN0003.JPG"), QStringLiteral("P1000004.JPG"),
+                               QStringLiteral("_MG_0005.JPG"), QStringLiteral("MVIMG_06.JPG")};
+    for (int i = 0; i < names.size(); ++i)
+        WritePhoto(QDir(folder).filePath(names[i]), QColor::fromHsv(i * 50, 200, 200));
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    bool inspected = false;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N75")); },
+                           [&](QWidget& w) {
+                               auto* browser = qobject_cast<TForm1*>(&w);
+                               ASSERT_NE(browser, nullptr);
+                               browser->OpenFolder(folder);
+                               TThumbnailModel* model = browser->ImageEnMView1->Model();
+                               ASSERT_EQ(model->rowCount(), names.size());
+                               ASSERT_TRUE(QTest::qWaitFor([&] { return !model->IsBusy(); }, 10000));
+                               const QFontMetrics fm = browser->ImageEnMView1->fontMetrics();
+                               // Looks 0 and 1 have captions (the third draws none).
+                               for (int style = 0; style < 2; ++style)
+                                   for (int size = 0; size < 4; ++size) {
+                                       SCOPED_TRACE(testing::Message() << "look " << style << ", size " << size);
+                                       qvtest::ChooseItem(browser->Styler, style);
+                                       qvtest::ChooseItem(browser->Sizer, size);
+                                       if (!browser->ShowTexta->isChecked())
+                                           qvtest::Click(browser->ShowTexta, QPoint(8, browser->ShowTexta->height() / 2));
+                                       ASSERT_TRUE(browser->ShowTexta->isChecked());
+                                       for (int r = 0; r < model->rowCount(); ++r) {
+                                           const QModelIndex index = model->index(r);
+                                           const QString name =
+                                               QFileInfo(index.data(Qt::UserRole).toString()).fileName();
+                                           // The caption's room: the cell less a pixel either side.
+                                           const int room = browser->ImageEnMView1->visualRect(index).width() - 2;
+                                           EXPECT_LE(fm.horizontalAdvance(name), room) << name.toStdString();
+                                       }
+                                   }
                                inspected = true;
                            });
     EXPECT_TRUE(inspected);

@@ -1,7 +1,8 @@
 // Checks of controls a user cannot reach or read although they are shown:
-// one control lying over another, and a button whose caption is only an
-// arrow glyph.
+// one control lying over another, a control cut by the edge of its window or
+// of a parent, and a button whose caption is only an arrow glyph.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -10,6 +11,8 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "support/WindowChecks.h"
 
@@ -43,6 +46,34 @@ QRect SeenRect(const QWidget* w)
     for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
         r &= QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
         if (p->isWindow() || r.isEmpty())
+            break;
+    }
+    return r;
+}
+
+// The part of `w` (in global coordinates) that its window and parents leave
+// in sight, where nothing can scroll it into sight: a scroll area's content
+// is seen in the directions the area scrolls, and what lies outside the area
+// counts as the area's own affair.
+QRect ReachableRect(const QWidget* w)
+{
+    QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const QWidget* child = w;
+    for (const QWidget* p = w->parentWidget(); p && !child->isWindow(); child = p, p = p->parentWidget()) {
+        const QRect parent(p->mapToGlobal(QPoint(0, 0)), p->size());
+        if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p) {
+            if (area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
+                r.setLeft(std::max(r.left(), parent.left()));
+                r.setRight(std::min(r.right(), parent.right()));
+            }
+            if (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
+                r.setTop(std::max(r.top(), parent.top()));
+                r.setBottom(std::min(r.bottom(), parent.bottom()));
+            }
+            break;
+        }
+        r &= parent;
+        if (r.isEmpty())
             break;
     }
     return r;
@@ -94,6 +125,39 @@ QList<TWindowFinding> CheckCoveredControls(const TCheckContext& c, QWidget* root
                             .arg(both.x() - root->mapToGlobal(QPoint(0, 0)).x())
                             .arg(both.y() - root->mapToGlobal(QPoint(0, 0)).y())});
         }
+    return out;
+}
+
+QList<TWindowFinding> CheckCutControls(const TCheckContext& c, QWidget* root)
+{
+    QList<TWindowFinding> out;
+    const QPoint origin = root->mapToGlobal(QPoint(0, 0));
+    for (const QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->window() != root->window() || !IsControl(w) || w->width() <= 0 || w->height() <= 0)
+            continue;
+        const QRect whole(w->mapToGlobal(QPoint(0, 0)), w->size());
+        const QRect seen = ReachableRect(w);
+        // A control out of sight altogether is another matter (a page, a
+        // scrolled part); one pixel lost to a neighbour's frame is no cut.
+        if (seen.isEmpty() || (whole.width() - seen.width() < 2 && whole.height() - seen.height() < 2))
+            continue;
+        // Which edge cuts it: the window's own, or a parent's.
+        const QWidget* by = root->window();
+        for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+            if (!QRect(p->mapToGlobal(QPoint(0, 0)), p->size()).contains(whole)) {
+                by = p;
+                break;
+            }
+        out.append({c.window, kind::CutByEdge, Describe(w),
+                    QStringLiteral("%1x%2 at %3,%4, %5x%6 in sight inside %7")
+                        .arg(whole.width())
+                        .arg(whole.height())
+                        .arg(whole.x() - origin.x())
+                        .arg(whole.y() - origin.y())
+                        .arg(seen.width())
+                        .arg(seen.height())
+                        .arg(by == root->window() ? QStringLiteral("the window") : Describe(by))});
+    }
     return out;
 }
 

@@ -928,7 +928,9 @@ QList<TWindowFinding> CheckCaptions(const TCheckContext& c, QWidget* root)
 // the right, which it shows on every window the program opens. Measured on
 // its screen, those and the gaps between them take 99 px of the frame's
 // width, and the label keeps 7 px inside either side: a title wider than the
-// frame less 113 px is shortened with "...". The rule reads nothing from the
+// frame less 113 px is shortened with "..." (its own text engine draws the
+// title some 2 % wider than Qt measures it: the rule allows 4 %). The
+// screen itself is read by the placement tests. The rule reads nothing from the
 // screen, so it gives the same answer on every run. The title measured is
 // the one Qt sends, the program's name after a dash.
 QList<TWindowFinding> CheckTitle(const TCheckContext& c, QWidget* window)
@@ -1153,6 +1155,7 @@ QList<TWindowFinding> CheckWindow(const TCheckContext& c, QWidget* root)
     out += CheckOnScreen(c, root);
     out += CheckAccessibleNames(c, root);
     out += CheckCoveredControls(c, root);
+    out += CheckCutControls(c, root);
     out += CheckGlyphCaptions(c, root);
     return out;
 }

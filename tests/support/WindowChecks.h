@@ -42,6 +42,7 @@ inline const QString SelectionTint = QStringLiteral("selection tint");
 inline const QString NoSelectionFrame = QStringLiteral("no selection frame");
 inline const QString Covered = QStringLiteral("covered");
 inline const QString GlyphCaption = QStringLiteral("caption is a glyph");
+inline const QString CutByEdge = QStringLiteral("cut by an edge");
 }  // namespace kind
 
 // A caption meant to be shortened ("…" at its end or cut by its control):
@@ -99,6 +100,10 @@ QList<TWindowFinding> CheckPictureSelection(const TCheckContext& c, QWidget* roo
 // No shown control (button, slider, box, edit) lies over another: a click
 // meant for one would reach the other (CoverChecks.cpp).
 QList<TWindowFinding> CheckCoveredControls(const TCheckContext& c, QWidget* root);
+// No shown control is cut by the edge of its window or of a parent (a row of
+// buttons below a dialog's bottom, a button lower than its panel): the part
+// no scrolling brings into sight is missing (CoverChecks.cpp).
+QList<TWindowFinding> CheckCutControls(const TCheckContext& c, QWidget* root);
 // No shown button's caption is an arrow glyph alone (a caption a narrow
 // window replaced): a button too narrow for its words shows a picture with
 // its words as the tool tip (CoverChecks.cpp).

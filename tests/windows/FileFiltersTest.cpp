@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QHeaderView>
+#include <QStyle>
 #include <QTreeView>
 
 #include "platform/imagesuite/ImageIO.h"
@@ -157,6 +159,61 @@ TEST_F(FileFiltersTest, FileDialogsSpeakTheInterfaceLanguage)
     // Dates as Russian writes them: day.month.year.
     const QString today = QLocale(QLocale::Russian, QLocale::Russia).toString(QDate::currentDate(), QLocale::ShortFormat);
     EXPECT_TRUE(rows.filter(QStringLiteral("photo.png|")).value(0).contains(today)) << all.toStdString();
+}
+
+// The detail list shows its type, size and date columns whole, titles and
+// cells ("Изображение JPEG", a date with its time), in the interface's
+// language: none is shortened with "...".
+TEST_F(FileFiltersTest, FileDialogColumnsShowTheirTextsWhole)
+{
+    const QLocale before;
+    auto restore = qScopeGuard([&] {
+        InstallQtTranslation(LanguageCodeEnglish);
+        QLocale::setDefault(before);
+    });
+    TIEBitmap bmp(32, 24);
+    ASSERT_TRUE(SaveImageFile(pictures.filePath("photo.jpg"), bmp, TImageIOParams{}, nullptr));
+    InstallQtTranslation(LanguageCodeRussian);  // as the program's start does
+
+    bool inspected = false;
+    WithWatermarkFileDialog(
+        [](TFormWatermark& w) { AddFromList(w, w.BtnImgOne, w.ClipartList, w.AddClipArtButton); },
+        [&](QFileDialog& dialog) {
+            auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_TRUE(view);
+            ASSERT_TRUE(view->isVisible()) << "the dialog opens on its detail list";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Listed(dialog).size() >= 3; }, 3000))
+                << "the folder was never listed";
+            const QFontMetrics fm = view->fontMetrics();
+            // The style keeps a margin either side of a cell's text.
+            const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+            const QHeaderView* header = view->header();
+            const int titleMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            QStringList cut;
+            const auto findCut = [&] {
+                cut.clear();
+                auto* model = view->model();
+                const QModelIndex root = view->rootIndex();
+                for (int col = 1; col < header->count(); ++col) {
+                    if (header->isSectionHidden(col))
+                        continue;
+                    const QString title = model->headerData(col, Qt::Horizontal).toString();
+                    if (header->fontMetrics().horizontalAdvance(title) + titleMargin > header->sectionSize(col))
+                        cut << title;
+                    for (int r = 0; r < model->rowCount(root); ++r) {
+                        const QString text = model->index(r, col, root).data().toString();
+                        if (fm.horizontalAdvance(text) + margin > view->columnWidth(col))
+                            cut << title + QStringLiteral(": ") + text;
+                    }
+                }
+                return cut.isEmpty();
+            };
+            // The columns take their widths once the folder is read.
+            (void)QTest::qWaitFor(findCut, 3000);
+            EXPECT_TRUE(findCut()) << cut.join(QStringLiteral("; ")).toStdString();
+            inspected = true;
+        });
+    EXPECT_TRUE(inspected);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QGuiApplication>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 
 #include "online/notices/QovEventsButton.h"
@@ -25,10 +28,13 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/win/TRegistry.h"
+#include "platform/windows/OwnerCentring.h"
+#include "shell/Globals.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "support/MainFormFixture.h"
 #include "windows/OpenPicture.h"
+#include "support/WindowChecks.h"
 #include "support/WindowDriver.h"
 
 namespace {
@@ -173,6 +179,142 @@ TEST_F(ScreenPlacementTest, AWindowOpenedAgainComesOverItsOwner)
                                                    }));
                                            }));
     }
+}
+
+// Dialogs in which nothing grows keep the size their contents ask for: the
+// window manager gives them no resize strip at their bottom (its grips read
+// as a row of buttons cut by the frame), and every control lies whole
+// inside the window.
+TEST_F(ScreenPlacementTest, DialogsOfFixedContentsOpenWholeWithoutAResizeStrip)
+{
+    OpenPicture();
+    for (const char* command : {"N140", "N141", "N89"}) {
+        SCOPED_TRACE(command);
+        const qvtest::TWindowOpening opened = qvtest::OpenNextWindow(
+            [&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(command)); },
+            [&](QWidget& w) {
+                EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "the user can resize it";
+                // Framed by the window manager: a border and no handle below.
+                QWindow* handle = w.windowHandle();
+                ASSERT_TRUE(handle);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return handle->frameMargins().top() > 10; }, qvtest::kWindowWaitMs));
+                EXPECT_LE(handle->frameMargins().bottom(), 2) << w.windowTitle().toStdString();
+                for (const qvtest::TWindowFinding& f : qvtest::CheckCutControls({w.windowTitle(), {}, {}}, &w))
+                    ADD_FAILURE() << f.Text().toStdString();
+                for (QPushButton* b : w.findChildren<QPushButton*>())
+                    EXPECT_TRUE(w.rect().contains(QRect(b->mapTo(&w, QPoint(0, 0)), b->size())))
+                        << b->text().toStdString();
+            });
+        EXPECT_EQ(opened, qvtest::TWindowOpening::Shown);
+    }
+}
+
+// A dialog whose layout keeps it at its contents' size opens wide enough
+// for its title, and stays so when its layout runs again.
+TEST_F(ScreenPlacementTest, ADialogOfFixedContentsIsWidenedForItsTitleForGood)
+{
+    QDialog dialog(form.get());
+    dialog.setWindowTitle(QStringLiteral("Очень длинный заголовок небольшого окна настроек"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(QStringLiteral("Мало"), &dialog);
+    layout->addWidget(label);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    dialog.show();
+    ASSERT_TRUE(qvtest::WaitShown(&dialog));
+    const int needed = TitleBarFrameWidth(&dialog);
+    const auto frameWidth = [&] { return dialog.windowHandle()->frameGeometry().width(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frameWidth() >= needed; }, qvtest::kWindowWaitMs))
+        << frameWidth() << " of " << needed;
+    // Its contents change and its layout runs again.
+    label->setText(QStringLiteral("Чуть больше"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    EXPECT_GE(frameWidth(), needed);
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "the user can resize it";
+}
+
+// The columns of a window's title bar where the window manager drew its
+// title's letters (white on the active bar), between the window menu at the
+// left and the three buttons at the right: how wide the title shows.
+int TitleInkWidth(QWidget& w)
+{
+    QWindow* handle = w.windowHandle();
+    const QRect frame = handle->frameGeometry();
+    const int bar = handle->geometry().top() - frame.top();
+    const QImage shot = w.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), bar).toImage();
+    int first = -1, last = -1;
+    for (int x = 22; x < shot.width() - 52; ++x)
+        for (int y = 3; y < bar - 3; ++y) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::min({c.red(), c.green(), c.blue()}) > 235) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// What `read` gives once two reads a moment apart agree (the window
+// manager's paint has arrived).
+int Settled(const std::function<int()>& read)
+{
+    int last = read();
+    int now = last;
+    (void)QTest::qWaitFor(
+        [&] {
+            QTest::qWait(100);
+            now = read();
+            const bool same = now == last && now > 0;
+            last = now;
+            return same;
+        },
+        qvtest::kWindowWaitMs);
+    return now;
+}
+
+// "Сохранить как..." with a JPEG name asks the quality in a small window:
+// its title shows as whole as in a window wide enough for any title (the
+// window manager shortens a title too wide for its bar with "...").
+TEST_F(ScreenPlacementTest, TheJpegQualityWindowShowsItsWholeTitle)
+{
+    OpenPicture();
+    // Titles reach the window manager with the program's name after them, as
+    // the program's start sets it.
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(ProgramDisplayName);
+    auto name = qScopeGuard([&] { QGuiApplication::setApplicationDisplayName(displayName); });
+    const QString target = dir.filePath(QStringLiteral("Копия.jpg"));
+    SetDialogHandler([&](const TDialogRequest& r) {
+        TDialogAnswer a;
+        if (r.kind == TDialogRequest::SaveFile) {
+            a.result = mrOk;
+            a.files = {target};
+            a.filterIndex = r.filterIndex;
+        }
+        return a;
+    });
+    auto reset = qScopeGuard([] { SetDialogHandler({}); });
+    const qvtest::TWindowOpening opened = qvtest::OpenNextWindow(
+        [&] { qvtest::ClickMenuItem(*form, QStringLiteral("mnSaveAs")); },
+        [&](QWidget& w) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.isActiveWindow(); }, qvtest::kWindowWaitMs));
+            const int shown = Settled([&] { return TitleInkWidth(w); });
+            // The same title on a window as wide as the screen allows.
+            QWidget wide(&w, Qt::Window);
+            wide.setWindowTitle(w.windowTitle());
+            wide.resize(1000, 80);
+            wide.show();
+            ASSERT_TRUE(qvtest::WaitShown(&wide));
+            wide.activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return wide.isActiveWindow(); }, qvtest::kWindowWaitMs));
+            const int whole = Settled([&] { return TitleInkWidth(wide); });
+            EXPECT_GT(whole, 100);
+            EXPECT_GE(shown, whole - 1) << "the title '" << w.windowTitle().toStdString() << "' shows " << shown
+                                        << " px of its " << whole << " px in a frame of "
+                                        << w.windowHandle()->frameGeometry().width();
+        });
+    EXPECT_EQ(opened, qvtest::TWindowOpening::Shown);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "shell/userdata/FirstCopyData.h"
 #include "shell/userdata/UserDataPath.h"
 #include "support/MainFormFixture.h"
+#include "support/WindowChecks.h"
 #include "support/WindowDriver.h"
 #include "windows/OpenPicture.h"
 
@@ -202,6 +203,38 @@ TEST_F(SidePanelTest, ZoomLabelGivesThePhotosScaleInEveryReducedPreview)
             previewAndCheck(nullptr);
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImgView->Bitmap().Width() == kW; }, 5000));
+    }
+}
+
+// On a low window the crop panel's button row is lower too: "ОК" and
+// "Отмена" keep within it, whole, at every height the panel's rule knows.
+TEST_F(SidePanelTest, CropButtonsStayWholeInTheirRowOnALowWindow)
+{
+    qvtest::OpenGradientPicture(*form, dir);
+    // Window heights (frame included) of the panel's three rules: below 715,
+    // below 790 and above.
+    for (const int height : {660, 740, 800}) {
+        SCOPED_TRACE(height);
+        form->showNormal();
+        const int frame = form->frameGeometry().height() - form->height();
+        form->resize(900, height - frame);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().height() == height || form->height() < height - frame; },
+                                    qvtest::kWindowWaitMs));
+        ASSERT_TRUE(qvtest::WaitShown(form.get()));
+        qvtest::ClickMenuItem(*form, QStringLiteral("N87"));
+        TCropTool* crop = TCropTool::Of(form.get());
+        ASSERT_TRUE(crop);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return crop->CropOkBtn && crop->CropOkBtn->isVisible(); }, qvtest::kWindowWaitMs));
+        (void)qvtest::WaitScreenStill(form->EditPanel);
+        for (QPushButton* b : {crop->CropOkBtn, crop->CropCancel}) {
+            QWidget* row = b->parentWidget();
+            EXPECT_TRUE(row->rect().contains(b->geometry()))
+                << b->text().toStdString() << " at " << b->y() << "+" << b->height() << " in a row of " << row->height();
+        }
+        for (const qvtest::TWindowFinding& f : qvtest::CheckCutControls({QStringLiteral("crop"), {}, {}}, form->EditPanel))
+            ADD_FAILURE() << f.Text().toStdString();
+        qvtest::Click(crop->CropCancel);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !crop->CropOkBtn->isVisible(); }, qvtest::kWindowWaitMs));
     }
 }
 

@@ -129,6 +129,46 @@ void ClickTab(QTabBar* bar, int index)
         WaitStill(guard->window());
 }
 
+// The checks a narrower window is looked at again with: covered and cut
+// controls, glyph captions and column titles. `at` tells the width in the
+// findings' details.
+QList<qvtest::TWindowFinding> NarrowChecks(const qvtest::TCheckContext& c, QWidget* root, const QString& at)
+{
+    QList<qvtest::TWindowFinding> out = qvtest::CheckCoveredControls(c, root);
+    out += qvtest::CheckCutControls(c, root);
+    out += qvtest::CheckGlyphCaptions(c, root);
+    for (const qvtest::TWindowFinding& f : qvtest::CheckCaptions(c, root))
+        if (f.subject.startsWith(QStringLiteral("column title")))
+            out.append(f);
+    if (!at.isEmpty())
+        for (qvtest::TWindowFinding& f : out)
+            f.detail = f.detail.isEmpty() ? at : f.detail + QStringLiteral(", ") + at;
+    return out;
+}
+
+// Shows each page of the window's tab bars but the one shown, as a click on
+// its tab does, runs `check` on it, and turns back to the first page.
+void ForEachOtherTabPage(QWidget* root, const std::function<void()>& check)
+{
+    QList<QPointer<QTabBar>> bars;
+    for (QTabBar* bar : root->findChildren<QTabBar*>())
+        if (bar->isVisible() && bar->window() == root->window())
+            bars.append(bar);
+    for (const QPointer<QTabBar>& bar : bars) {
+        if (!bar || !bar->isVisible())
+            continue;
+        const int start = bar->currentIndex();
+        for (int i = 0; i < bar->count() && bar; ++i) {
+            if (i == start || !bar->isTabEnabled(i) || !bar->isTabVisible(i))
+                continue;
+            ClickTab(bar, i);
+            check();
+        }
+        if (bar && start >= 0 && bar->currentIndex() != start)
+            ClickTab(bar, start);
+    }
+}
+
 }  // namespace
 
 void WaitStill(QWidget* w, int stillMs)
@@ -448,26 +488,71 @@ void TAudit::Check(const QString& name, const QString& openedBy, QWidget* root)
     };
     add(qvtest::CheckWindow(context, root));
     // Every page of its tabs, as a click on the tab shows it.
-    QList<QPointer<QTabBar>> bars;
-    for (QTabBar* bar : root->findChildren<QTabBar*>())
-        if (bar->isVisible() && bar->window() == root->window())
-            bars.append(bar);
-    for (const QPointer<QTabBar>& bar : bars) {
-        if (!bar || !bar->isVisible())
-            continue;
-        const int start = bar->currentIndex();
-        for (int i = 0; i < bar->count() && bar; ++i) {
-            if (i == start || !bar->isTabEnabled(i) || !bar->isTabVisible(i))
-                continue;
-            ClickTab(bar, i);
-            add(qvtest::CheckCaptions(context, root));
-            add(qvtest::CheckLatinWords(context, root));
-            add(qvtest::CheckPictureFit(context, root));
-            add(qvtest::CheckAccessibleNames(context, root));
-        }
-        if (bar && start >= 0 && bar->currentIndex() != start)
-            ClickTab(bar, start);
+    ForEachOtherTabPage(root, [&] {
+        add(qvtest::CheckCaptions(context, root));
+        add(qvtest::CheckLatinWords(context, root));
+        add(qvtest::CheckPictureFit(context, root));
+        add(qvtest::CheckAccessibleNames(context, root));
+        add(NarrowChecks(context, root, QString()));
+    });
+    CheckNarrowed(context, root, add);
+}
+
+void TAudit::CheckNarrowed(const qvtest::TCheckContext& context, QWidget* root,
+                           const std::function<void(const QList<qvtest::TWindowFinding>&)>& add)
+{
+    // A window the user can make narrower is looked at 900 px wide too (or
+    // as narrow as it goes, when that is wider): no control may lie over
+    // another, lose its caption to a glyph or be cut there either. A panel
+    // is looked at in its main window so narrowed; a window of a fixed size
+    // has been looked at in the only size it has.
+    QPointer<QWidget> window(root->window());
+    QPointer<QWidget> guard(root);
+    if (!window->isVisible() || window->isFullScreen() || window->minimumWidth() >= window->maximumWidth())
+        return;
+    const int narrow = std::max(kNarrowWidth, window->minimumWidth());
+    if (window->width() <= narrow)
+        return;
+    Trace("narrow", context.window);
+    const bool maximised = window->isMaximized();
+    const QPoint place = window->pos();
+    const QSize size = window->size();
+    const QRect frame = window->frameGeometry();
+    const QRect screen = window->screen() ? window->screen()->availableGeometry() : QRect(0, 0, 1366, 768);
+    if (maximised) {
+        window->showNormal();
+        (void)QTest::qWaitFor([&] { return !window || !window->isMaximized(); }, qvtest::kWindowWaitMs);
     }
+    if (!window || !guard)
+        return;
+    // A maximised window keeps the screen's height (less its title bar).
+    const int height = maximised ? std::max(window->minimumHeight(), screen.height() - 40) : window->height();
+    window->resize(narrow, height);
+    (void)QTest::qWaitFor([&] { return !window || window->width() == narrow; }, qvtest::kWindowWaitMs);
+    if (!window || !guard)
+        return;
+    WaitStill(window, 200);
+    const QString at = QStringLiteral("at %1 px wide").arg(window->width());
+    if (window->width() != narrow)
+        Failed(context.window, QStringLiteral("narrowed"), qvtest::kind::Placement,
+               QStringLiteral("asked for %1 px, the window is %2 px wide").arg(narrow).arg(window->width()));
+    add(NarrowChecks(context, root, at));
+    ForEachOtherTabPage(root, [&] { add(NarrowChecks(context, root, at)); });
+    if (!window)
+        return;
+    // As the user left it for the windows that follow.
+    if (maximised) {
+        window->showMaximized();
+        (void)QTest::qWaitFor([&] { return !window || window->isMaximized(); }, qvtest::kWindowWaitMs);
+    } else {
+        window->resize(size);
+        window->move(place);
+    }
+    // Back where it was, its frame learnt again from the window manager: the
+    // windows opened next are placed over it.
+    (void)QTest::qWaitFor([&] { return !window || window->frameGeometry() == frame; }, qvtest::kWindowWaitMs);
+    if (window)
+        WaitStill(window, 200);
 }
 
 namespace {

@@ -109,8 +109,13 @@ public:
     // that did not occur.
     void Report();
 
+    // The width every window the user can narrow is checked at once more.
+    static constexpr int kNarrowWidth = 900;
+
 private:
     void Watch();
+    void CheckNarrowed(const qvtest::TCheckContext& context, QWidget* root,
+                       const std::function<void(const QList<qvtest::TWindowFinding>&)>& add);
     void InstallDialogHandler();
 
     TMainForm& m_form;

@@ -1,8 +1,9 @@
 // The window audit: every window and side panel a menu item, a tool-bar
 // button, a start-panel button or the function catalogue opens, and the
 // windows a click or two inside them opens, checked on the 1366 x 768 screen
-// with a photo of 3000 x 2000 open, as a user sees them. One test per menu
-// keeps each run short.
+// with a photo of 3000 x 2000 open, as a user sees them, and once more 900 px
+// wide where the user can narrow the window (TAudit::Check). One test per
+// menu keeps each run short.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>

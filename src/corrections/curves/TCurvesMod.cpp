@@ -92,6 +92,10 @@ TCurvesMod::TCurvesMod(QWidget* parent) : QDialog(parent)
     auto* all = new QHBoxLayout(this);
     all->addLayout(left);
     all->addLayout(right);
+    // Nothing here grows (the graph is drawn at its own size): the dialog
+    // keeps the size its contents ask for, in any font, and offers no
+    // resize border (whose grips at its bottom read as a cut row of buttons).
+    all->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cmbbxCurvesChannel, &QComboBox::activated, this, [this] { ChangeCurvesChannel(); });
     connect(spdbtnSmoothCurve, &QToolButton::clicked, this, [this] { ChangneCurvesType(); });

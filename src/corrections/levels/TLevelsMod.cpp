@@ -133,6 +133,10 @@ TLevelsMod::TLevelsMod(QWidget* parent) : QDialog(parent)
     auto* all = new QHBoxLayout(this);
     all->addLayout(left);
     all->addLayout(right);
+    // Nothing here grows: the dialog keeps the size its contents ask for,
+    // in any font, and offers no resize border (whose grips at its bottom
+    // read as a cut row of buttons).
+    all->setSizeConstraint(QLayout::SetFixedSize);
 
     f_InputColorBarBmp.SetSize(kBarWidth - 6, 12);
     f_InputColorBarBmp.Clear(clBlack32);

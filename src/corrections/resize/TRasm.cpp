@@ -59,8 +59,14 @@ TRasm::TRasm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Rasm"));
     setWindowTitle(QStringLiteral("Размер изображения"));
-    resize(386, 412);
     auto* root = new QVBoxLayout(this);
+    // Nothing here grows: the dialog keeps the size its contents ask for, in
+    // any font, and offers no resize border (whose grips at its bottom read
+    // as a cut row of buttons).
+    root->setSizeConstraint(QLayout::SetFixedSize);
+    // At least its designed width, which leaves its title whole beside the
+    // title bar's buttons.
+    root->addStrut(364);
 
     auto* presetRow = new QHBoxLayout;
     presetRow->addWidget(new QLabel(QStringLiteral("Подогнать под"), this));
@@ -151,7 +157,7 @@ TRasm::TRasm(QWidget* parent) : QDialog(parent)
     Resample->setCurrentIndex(2);
     filterRow->addWidget(Resample, 1);
     root->addLayout(filterRow);
-    root->addStretch(1);
+    root->addSpacing(12);
 
     auto* buttons = new QHBoxLayout;
     Button1 = new QPushButton(QStringLiteral("Применить"), this);

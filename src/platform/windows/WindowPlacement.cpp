@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMainWindow>
 #include <QResizeEvent>
 #include <QScreen>
@@ -214,7 +215,11 @@ int TitleBarFrameWidth(const QWidget* window)
     font.setPointSizeF(8);
     font.setBold(true);
     constexpr int kButtonsAndMargins = 99 + 2 * 7;
-    return QFontMetrics(font).horizontalAdvance(title) + kButtonsAndMargins;
+    // The window manager lays its title out with a text engine of its own,
+    // a few pixels wider than Qt measures the same font (at least 5 px more
+    // on a title of 260 px on the test desktop): 4 % more keeps it whole.
+    const int text = QFontMetrics(font).horizontalAdvance(title);
+    return text + (text + 24) / 25 + kButtonsAndMargins;
 }
 
 void WidenForTitle(QWidget* window)
@@ -227,6 +232,16 @@ void WidenForTitle(QWidget* window)
     const int needed = std::min(TitleBarFrameWidth(window) - frame, most);
     if (window->width() >= needed)
         return;
+    // A window its layout keeps at the size of its contents would be put
+    // back to that width at the layout's next run: it keeps that height,
+    // fixed, at the width its title needs.
+    if (QLayout* layout = window->layout(); layout && layout->sizeConstraint() == QLayout::SetFixedSize) {
+        layout->activate();
+        const int height = window->height();
+        layout->setSizeConstraint(QLayout::SetDefaultConstraint);
+        window->setFixedSize(needed, height);
+        return;
+    }
     // A window of a fixed size keeps it fixed, only wider.
     const bool fixed = window->minimumWidth() == window->maximumWidth();
     if (window->maximumWidth() < needed)
