@@ -123,7 +123,11 @@ TEST_F(MontageZoomLabel, EveryZoomBarGivesThePhotosScaleOnTheScreen)
         bool inspected = false;
         qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(c.item)); },
                                [&](QWidget& w) {
-                                   const auto [label, view] = c.parts(w);
+                                   // Plain names, not a structured binding: clang 14 (the
+                                   // sanitizer build) refuses bindings captured by a lambda.
+                                   const auto parts = c.parts(w);
+                                   QLabel* const label = parts.first;
+                                   QWidget* const view = parts.second;
                                    ASSERT_TRUE(label && view);
                                    ASSERT_TRUE(qvtest::WaitShown(view));
                                    // The photo's width on the screen: the middle row's pixels that

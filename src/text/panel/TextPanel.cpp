@@ -1378,6 +1378,17 @@ bool TTextPanel::PlayText(const QStringList& pieces, QString* error)
 void AttachTextPanel(TMainForm* f)
 {
     auto* p = new TTextPanel(f);
+    // The panel watches every event of the program and its label's. Taking
+    // the window apart sends focus, child and destroy events from widgets
+    // whose destructors are already running, the font size box among them:
+    // the panel stops watching while the window is still whole.
+    f->AddHook(TMainFormStage::Destroy, [panel = QPointer<TTextPanel>(p)] {
+        if (!panel)
+            return;
+        if (qApp)
+            qApp->removeEventFilter(panel);
+        panel->ShowTxtAddonsLbl->removeEventFilter(panel);
+    });
     auto start = [f, p](TCommandOrigin origin) {
         RunGuarded(f, [f, p, origin] { f->RunWithOrigin(origin, [p] { p->AddTextClick(); }); });
     };
