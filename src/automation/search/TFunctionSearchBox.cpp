@@ -178,10 +178,16 @@ TFunctionSearchBox::~TFunctionSearchBox()
 
 void TFunctionSearchBox::Detach()
 {
-    SetVisiblePanelSeachResult(false);
+    // The window is being taken apart: what the callbacks and the search
+    // manager read may be gone already, so the list is hidden without the
+    // search event that a user closing it would send.
     qApp->removeEventFilter(this);
     TimerSearchFunction.stop();
     m_callbacks = {};
+    m_manager = nullptr;
+    m_listWanted = false;
+    PanelSearchResult->hide();
+    m_hotRow = -1;
 }
 
 bool TFunctionSearchBox::QueryLongEnough(const QString& text) const

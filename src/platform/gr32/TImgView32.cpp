@@ -325,10 +325,12 @@ void TImgView32::paintEvent(QPaintEvent* event)
 }
 
 // The keyboard's place shows as a frame along the view's edges, over the
-// picture where it reaches them.
+// picture where it reaches them, when Tab or a shortcut brought it here: a
+// click on the photo needs no frame to say where the keys go, and one would
+// stay drawn over every photo the user works on.
 void TImgView32::PaintFocus(QPainter& p) const
 {
-    if (!hasFocus())
+    if (!m_keyboardFocus || !hasFocus())
         return;
     p.setPen(QPen(palette().color(QPalette::Highlight), 2));
     p.setBrush(Qt::NoBrush);
@@ -338,12 +340,16 @@ void TImgView32::PaintFocus(QPainter& p) const
 void TImgView32::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus =
+        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     viewport()->update();
 }
 
 void TImgView32::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
+    m_keyboardFocus = false;
     viewport()->update();
 }
 

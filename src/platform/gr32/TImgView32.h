@@ -121,6 +121,8 @@ private:
     TBitmap32 m_bitmap;
     double m_scale = 1.0;
     bool m_smooth = false;
+    // The frame shows for focus the keyboard brought, not for a click on the photo.
+    bool m_keyboardFocus = false;
     bool m_wheelZooms = false;
     bool m_clipLayers = false;
     int m_cursorId = 0;
