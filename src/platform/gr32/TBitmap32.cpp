@@ -63,10 +63,12 @@ const bool g_mallocKeepsFreedMemory = [] {
 // command makes its result, the previous photo while the next opens, a
 // preview replaced by the next) so takes memory already in place.
 //
-// A few buffers at most, within a share of the machine's memory, the oldest
-// let go first; a buffer nobody took for a while goes back to the system,
-// so an idle program holds no memory for pictures it no longer has.
-constexpr int kMostSpares = 4;
+// One buffer at most, within a share of the machine's memory, the older let
+// go first: the history's memory setting promises the user no more than one
+// picture beyond it, and the spare is that picture. A buffer nobody took for
+// a while goes back to the system, so an idle program holds no memory for
+// pictures it no longer has.
+constexpr int kMostSpares = 1;
 constexpr auto kSpareLife = std::chrono::seconds(15);
 
 size_t SpareCap()
