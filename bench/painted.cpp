@@ -73,6 +73,8 @@ public:
     QWidget* viewport = nullptr;
     QWidget* window = nullptr;
     bool armed = false;
+    bool changed = false;      // the view was told its picture changed since the watch was armed
+    int earlyPaints = 0;       // view paints of the picture before that
     bool viewPainted = false;  // within the repaint being handled
     bool done = false;
     Clock::time_point paintedAt;
@@ -80,8 +82,15 @@ public:
     bool notify(QObject* receiver, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (armed && receiver == viewport && type == QEvent::Paint)
-            viewPainted = true;
+        // Only a paint of the changed picture counts: a repaint while the
+        // command still works (its wait notice waiting to be mapped) shows
+        // the picture before it.
+        if (armed && receiver == viewport && type == QEvent::Paint) {
+            if (changed)
+                viewPainted = true;
+            else
+                ++earlyPaints;
+        }
         const bool result = QApplication::notify(receiver, event);
         // The window's repaint has drawn the view and flushed it to the
         // server when its UpdateRequest (or an expose) returns.
@@ -112,6 +121,7 @@ double TimeToPainted(const std::function<void()>& command, bool startsItself = f
     // Nothing of an earlier command is left to paint.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     g_app->viewPainted = false;
+    g_app->changed = false;
     g_app->done = false;
     g_startedAt = Clock::now();
     g_app->armed = !startsItself;
@@ -140,6 +150,16 @@ double Seconds(const std::function<void()>& work)
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// Repaints of the picture as it was before the command, while the command
+// still worked: not its result, so not what the row times.
+void ReportEarlyPaints(const char* work)
+{
+    if (g_app->earlyPaints)
+        std::printf("  %s: %d repaints of the picture before the change were not counted\n", work,
+                    g_app->earlyPaints);
+    g_app->earlyPaints = 0;
+}
+
 // Nine timed runs of each side, alternately, after one untimed run each;
 // `between` runs untimed before every run of ours. Prints the medians.
 bool CompareMedians(const char* work, const std::function<void()>& between, const std::function<void()>& command,
@@ -166,6 +186,7 @@ bool CompareMedians(const char* work, const std::function<void()>& between, cons
                 *std::min_element(ours.begin(), ours.end()) * 1e3, *std::max_element(ours.begin(), ours.end()) * 1e3,
                 *std::min_element(other.begin(), other.end()) * 1e3,
                 *std::max_element(other.begin(), other.end()) * 1e3, kRuns);
+    ReportEarlyPaints(work);
     return true;
 }
 
@@ -225,6 +246,10 @@ int main(int argc, char** argv)
     }
     g_form = form.get();
     app.viewport = form->ImgView->viewport();
+    QObject::connect(form->ImgView, &TImgView32::BitmapChanged, &app, [&app] {
+        if (app.armed)
+            app.changed = true;
+    });
     app.window = form->window();
     // All usable cores, as the program runs (start-up applied the settings).
     qv::SetParallelThreadCount(AllCores());
@@ -323,6 +348,7 @@ int main(int argc, char** argv)
             PrintResult(workAfter, qv::ParallelThreadCount(), Median(after),
                         "GaussianBlurBitmap32 radius 2, same threads", Median(referenceAfter), 2.0);
             PrintSpread(workAfter, after, referenceAfter);
+            ReportEarlyPaints("\"Размытие\", commands 1-16");
             std::printf("  median by command after the open:");
             double slowest = 0;
             for (size_t i = 0; i < byCommand.size(); ++i) {
@@ -398,6 +424,7 @@ int main(int argc, char** argv)
                         *std::max_element(floor.begin(), floor.end()) * 1e3,
                         *std::min_element(reference.begin(), reference.end()) * 1e3,
                         *std::max_element(reference.begin(), reference.end()) * 1e3, ours.size());
+            ReportEarlyPaints(work);
         }
     }
     {
