@@ -1,6 +1,7 @@
 // The commit call and the moves through the history: undo, redo, a click in
 // the history list and the return to the picture as it was opened.
 #include <QAction>
+#include <QStringList>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QScopeGuard>
+
+#include <algorithm>
 
 #include "automation/MacroRecorder.h"
 #include "automation/MacrosManager.h"
@@ -82,6 +85,26 @@ void PrepareEditMemoryAfterRepaint(TMainForm* form)
         static_cast<TEditMemoryAfterRepaint*>(request)->Request();
 }
 
+// The history list shows the store's captions after a commit. The commit
+// drops the steps after the current one and adds one: only the rows from
+// the first that differs are made again (the commit's own row always is),
+// as a list refilled whole costs the commit a relayout of every row.
+void SyncHistoryListAfterCommit(QListWidget* list, const QStringList& captions)
+{
+    int same = 0;
+    const int common = std::min(list->count(), int(captions.size()) - 1);
+    while (same < common && list->item(same)->text() == captions[same])
+        ++same;
+    if (same == 0) {
+        list->clear();
+        list->addItems(captions);
+        return;
+    }
+    while (list->count() > same)
+        delete list->takeItem(list->count() - 1);
+    list->addItems(captions.mid(same));
+}
+
 }  // namespace
 
 bool TMainForm::MacroIsReplaying() const { return MacrosManager && MacrosManager->Processing; }
@@ -139,8 +162,7 @@ void TMainForm::SaveTemp(const QString& undo_capt, TMacroOperationId operation)
         BmpManager->ClearError();
     }
     BaseBitmap = picture;
-    HList->clear();
-    HList->addItems(BmpManager->GetStrings());
+    SyncHistoryListAfterCommit(HList, BmpManager->GetStrings());
     HList->setCurrentRow(HList->count() - 1);
     HList->setProperty("Tag", HList->currentRow());
 

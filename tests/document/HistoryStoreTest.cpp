@@ -1,6 +1,7 @@
 #include "document/history/BmpManager.h"
 #include "document/history/HistoryFiles.h"
 #include "document/history/InstanceList.h"
+#include "document/history/SystemResources.h"
 #include "platform/win/TRegistry.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,6 +26,7 @@
 #include <utility>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 namespace {
@@ -601,6 +604,35 @@ TEST_F(HistoryStore, LimitsComeFromTheRegistryWithDefaults)
     EXPECT_EQ(next.MaxSizeInMemoryMb(), 33);
     EXPECT_EQ(next.MinFreeSpaceOnDiskMb(), 44);
     EXPECT_EQ(next.MaxPercentOfSizeInMemory(), 60);
+}
+
+// The figures every commit weighs the history against are the system's own:
+// a misread would keep nothing in memory (no memory seen free) or nothing
+// on disk.
+TEST(HistorySystemFigures, MemoryAndDiskAreTheSystemsOwn)
+{
+    struct sysinfo info {};
+    ASSERT_EQ(sysinfo(&info), 0);
+    const double totalMb = double(info.totalram) * info.mem_unit / 1048576.0;
+    const int available = AvailablePhysicalMemoryMb();
+    EXPECT_GT(available, 0);
+    EXPECT_LE(available, totalMb + 1);
+    const int load = PhysicalMemoryLoadPercent();
+    EXPECT_NEAR(load, 100.0 * (totalMb - available) / totalMb, 5.0);
+    EXPECT_FALSE(PhysicalMemoryIsShort(0, 100));
+    EXPECT_TRUE(PhysicalMemoryIsShort(available + 4096, 100));
+    EXPECT_FALSE(PhysicalMemoryIsShort(0, load + 3));
+    if (load >= 3) {
+        EXPECT_TRUE(PhysicalMemoryIsShort(0, load - 3));
+    }
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStorageInfo storage(dir.path());
+    const double freeMb = double(std::min(storage.bytesAvailable(), storage.bytesFree())) / 1048576.0;
+    EXPECT_NEAR(FreeDiskSpaceMb(dir.path()), freeMb, std::max(16.0, freeMb / 100));
+    // The history's folder is made at its first spill: its file system is asked.
+    EXPECT_NEAR(FreeDiskSpaceMb(dir.filePath(QStringLiteral("not/made/yet"))), freeMb, std::max(16.0, freeMb / 100));
 }
 
 // ---------------------------------------------------------------------------

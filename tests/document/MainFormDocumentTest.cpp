@@ -155,6 +155,28 @@ TEST_F(MainFormDocumentTest, CommitsUndoRedoAndHistoryClicksStepThroughTheSteps)
     // A commit after going back drops the steps after it.
     Brighten(QStringLiteral("Новый"));
     EXPECT_EQ(form->HList->count(), 2);
+
+    // The list reads as the history after every commit, also where the new
+    // step has the caption of one it drops, and undo follows it.
+    const auto rows = [&] {
+        QStringList texts;
+        for (int i = 0; i < form->HList->count(); ++i)
+            texts << form->HList->item(i)->text();
+        return texts;
+    };
+    for (int i = 2; i <= 4; ++i)
+        Brighten(QStringLiteral("Шаг %1").arg(i));
+    qvtest::ClickRow(form->HList, 2);
+    const TBitmap32 atTwo = form->ImgView->Bitmap();
+    Brighten(QStringLiteral("Шаг 3"));
+    EXPECT_EQ(rows(), form->BmpManager->GetStrings());
+    EXPECT_EQ(rows(), QStringList({CAPTION_SM_SRCIMAGE, QStringLiteral("Новый"), QStringLiteral("Шаг 2"),
+                                   QStringLiteral("Шаг 3")}));
+    EXPECT_EQ(form->HList->currentRow(), 3);
+    EXPECT_FALSE(form->Command("N2_RedoM")->isEnabled());
+    qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
+    EXPECT_EQ(form->ImgView->Bitmap(), atTwo);
+    EXPECT_EQ(form->HList->currentRow(), 2);
 }
 
 TEST_F(MainFormDocumentTest, SmallMemoryLimitSpillsAndReadsBackIdentically)

@@ -671,8 +671,7 @@ int TBmpManager::GetFreeSpaceOnDisk(const QString& disk) const { return FreeDisk
 bool TBmpManager::FreeSpaceInMemoryIsOver() const
 {
     return GetAllPointSizeInMemory() > m_maxSizeInMemoryMb
-        || GetFreePhisicalSizeInMemory() < m_minFreePhisicalSizeInMemoryMb
-        || GetPercentOfSizeInMemory() > m_maxPercentOfSizeInMemory;
+        || PhysicalMemoryIsShort(m_minFreePhisicalSizeInMemoryMb, m_maxPercentOfSizeInMemory);
 }
 
 bool TBmpManager::FreeSpaceOnDiskIsOver() const

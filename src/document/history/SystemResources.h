@@ -11,6 +11,9 @@
 int AvailablePhysicalMemoryMb();
 // Share of physical memory in use, 0..100.
 int PhysicalMemoryLoadPercent();
+// Whether less than minAvailableMb is available or more than maxLoadPercent
+// is in use, from one reading of the figures.
+bool PhysicalMemoryIsShort(int minAvailableMb, int maxLoadPercent);
 // The root of the file system that holds path (what the free-space query takes).
 QString FileSystemRootOf(const QString& path);
 // Free space on the file system of path: the smaller of the space free to
