@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QVBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QScopeGuard>
@@ -18,13 +23,19 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <cstdlib>
 
+#include "automation/panel/TMacrosPanel.h"
+#include "compositions/collage/TAddSome.h"
+#include "corrections/toning/TFormToning.h"
 #include "online/notices/QovEventsButton.h"
 #include "online/notices/QovEventsStart.h"
 #include "online/prompts/SocialForm.h"
 #include "retouch/background/TFormReplaceBg.h"
 #include "online/updates/TFormUpdate.h"
+#include "output/browser/TForm1.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/win/TRegistry.h"
@@ -188,24 +199,97 @@ TEST_F(ScreenPlacementTest, AWindowOpenedAgainComesOverItsOwner)
 TEST_F(ScreenPlacementTest, DialogsOfFixedContentsOpenWholeWithoutAResizeStrip)
 {
     OpenPicture();
-    for (const char* command : {"N140", "N141", "N89"}) {
-        SCOPED_TRACE(command);
-        const qvtest::TWindowOpening opened = qvtest::OpenNextWindow(
-            [&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(command)); },
-            [&](QWidget& w) {
-                EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "the user can resize it";
-                // Framed by the window manager: a border and no handle below.
-                QWindow* handle = w.windowHandle();
-                ASSERT_TRUE(handle);
-                EXPECT_TRUE(QTest::qWaitFor([&] { return handle->frameMargins().top() > 10; }, qvtest::kWindowWaitMs));
-                EXPECT_LE(handle->frameMargins().bottom(), 2) << w.windowTitle().toStdString();
-                for (const qvtest::TWindowFinding& f : qvtest::CheckCutControls({w.windowTitle(), {}, {}}, &w))
-                    ADD_FAILURE() << f.Text().toStdString();
-                for (QPushButton* b : w.findChildren<QPushButton*>())
-                    EXPECT_TRUE(w.rect().contains(QRect(b->mapTo(&w, QPoint(0, 0)), b->size())))
-                        << b->text().toStdString();
-            });
-        EXPECT_EQ(opened, qvtest::TWindowOpening::Shown);
+    using TCheck = std::function<void(QWidget&)>;
+    const TCheck check = [](QWidget& w) {
+        EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "the user can resize it";
+        // Framed by the window manager: a border and no handle below.
+        QWindow* handle = w.windowHandle();
+        ASSERT_TRUE(handle);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return handle->frameMargins().top() > 10; }, qvtest::kWindowWaitMs));
+        EXPECT_LE(handle->frameMargins().bottom(), 2) << w.windowTitle().toStdString();
+        // Wide enough for its whole title beside the title bar's buttons.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return handle->frameGeometry().width() >= TitleBarFrameWidth(&w); },
+                                    qvtest::kWindowWaitMs))
+            << handle->frameGeometry().width() << " of " << TitleBarFrameWidth(&w);
+        for (const qvtest::TWindowFinding& f : qvtest::CheckCutControls({w.windowTitle(), {}, {}}, &w))
+            ADD_FAILURE() << f.Text().toStdString();
+        for (QPushButton* b : w.findChildren<QPushButton*>())
+            EXPECT_TRUE(w.rect().contains(QRect(b->mapTo(&w, QPoint(0, 0)), b->size())))
+                << b->text().toStdString();
+    };
+    // Opens a window through the main menu and runs `inspect` on it.
+    const auto throughMenu = [&](const char* item, const TCheck& inspect) {
+        EXPECT_EQ(qvtest::OpenNextWindow([&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(item)); }, inspect),
+                  qvtest::TWindowOpening::Shown);
+    };
+    // Presses a button of a window already open and checks the window it opens.
+    const auto throughButton = [&](QWidget* button) {
+        ASSERT_TRUE(button);
+        EXPECT_EQ(qvtest::OpenNextWindow([&] { qvtest::Click(button); }, check), qvtest::TWindowOpening::Shown);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> routes = {
+        {"Уровни", [&] { throughMenu("N140", check); }},
+        {"Кривые", [&] { throughMenu("N141", check); }},
+        {"Размер изображения", [&] { throughMenu("N89", check); }},
+        {"Настройка шрифтов", [&] { throughMenu("N38", check); }},
+        {"Обновление",
+         [&] {
+             // No update address is set: the check fails at once and the
+             // window takes its size for the message.
+             throughMenu("MenuItemCheckUpdate", [&](QWidget& w) {
+                 auto* update = dynamic_cast<TFormUpdate*>(&w);
+                 ASSERT_TRUE(update);
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return update->ResultShown(); }, 5000));
+                 check(w);
+             });
+         }},
+        {"Настройки слайд-шоу",
+         [&] {
+             // The browser starts in the user's pictures folder: a photo there.
+             const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+             QDir().mkpath(pictures);
+             QFile::copy(dir.filePath(QStringLiteral("p.png")), pictures + QStringLiteral("/p.png"));
+             throughMenu("N75", [&](QWidget& w) {
+                 auto* browser = dynamic_cast<TForm1*>(&w);
+                 ASSERT_TRUE(browser);
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return browser->ShowOpt->isEnabled(); }, 5000));
+                 throughButton(browser->ShowOpt);
+             });
+         }},
+        {"Настройки коллажа",
+         [&] {
+             throughMenu("N191", [&](QWidget& w) {
+                 auto* collage = dynamic_cast<TAddSome*>(&w);
+                 ASSERT_TRUE(collage);
+                 qvtest::Click(collage->Button7);  // "Далее >>"
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return collage->Button5->isVisible(); }, 5000));
+                 throughButton(collage->Button5);
+             });
+         }},
+        {"Запись сценария",
+         [&] {
+             TMacrosPanel* macros = TMacrosPanel::Of(form.get());
+             ASSERT_TRUE(macros);
+             QTabWidget* tabs = form->NavigationMacrosPC;
+             qvtest::Click(tabs->tabBar(), tabs->tabBar()->tabRect(tabs->indexOf(form->MacrosTS)).center());
+             ASSERT_TRUE(
+                 QTest::qWaitFor([&] { return tabs->currentWidget() == form->MacrosTS; }, qvtest::kWindowWaitMs));
+             throughButton(macros->RecordNewMacrosBitBtn);
+         }},
+        {"Название пресета тонирования",
+         [&] {
+             throughMenu("ToningMI", [&](QWidget& w) {
+                 auto* toning = dynamic_cast<TFormToning*>(&w);
+                 ASSERT_TRUE(toning);
+                 qvtest::Click(toning->BitBtnOtherSettings);  // "Точная настройка"
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return toning->BtnSavePreset->isVisible(); }, 5000));
+                 throughButton(toning->BtnSavePreset);
+             });
+         }},
+    };
+    for (const auto& [name, open] : routes) {
+        SCOPED_TRACE(name);
+        open();
     }
 }
 
