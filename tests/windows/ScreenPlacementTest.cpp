@@ -4,12 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QVBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QScopeGuard>
@@ -18,18 +26,27 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <cstdlib>
 
+#include "automation/panel/TMacrosPanel.h"
+#include "compositions/collage/TAddSome.h"
+#include "corrections/toning/TFormToning.h"
 #include "online/notices/QovEventsButton.h"
 #include "online/notices/QovEventsStart.h"
 #include "online/prompts/SocialForm.h"
 #include "retouch/background/TFormReplaceBg.h"
 #include "online/updates/TFormUpdate.h"
+#include "output/browser/TForm1.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/win/TRegistry.h"
 #include "platform/windows/OwnerCentring.h"
+#include "platform/windows/WindowManagerFont.h"
 #include "shell/Globals.h"
+#include "shell/dialogs/TWaitForm.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "support/MainFormFixture.h"
@@ -188,24 +205,97 @@ TEST_F(ScreenPlacementTest, AWindowOpenedAgainComesOverItsOwner)
 TEST_F(ScreenPlacementTest, DialogsOfFixedContentsOpenWholeWithoutAResizeStrip)
 {
     OpenPicture();
-    for (const char* command : {"N140", "N141", "N89"}) {
-        SCOPED_TRACE(command);
-        const qvtest::TWindowOpening opened = qvtest::OpenNextWindow(
-            [&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(command)); },
-            [&](QWidget& w) {
-                EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "the user can resize it";
-                // Framed by the window manager: a border and no handle below.
-                QWindow* handle = w.windowHandle();
-                ASSERT_TRUE(handle);
-                EXPECT_TRUE(QTest::qWaitFor([&] { return handle->frameMargins().top() > 10; }, qvtest::kWindowWaitMs));
-                EXPECT_LE(handle->frameMargins().bottom(), 2) << w.windowTitle().toStdString();
-                for (const qvtest::TWindowFinding& f : qvtest::CheckCutControls({w.windowTitle(), {}, {}}, &w))
-                    ADD_FAILURE() << f.Text().toStdString();
-                for (QPushButton* b : w.findChildren<QPushButton*>())
-                    EXPECT_TRUE(w.rect().contains(QRect(b->mapTo(&w, QPoint(0, 0)), b->size())))
-                        << b->text().toStdString();
-            });
-        EXPECT_EQ(opened, qvtest::TWindowOpening::Shown);
+    using TCheck = std::function<void(QWidget&)>;
+    const TCheck check = [](QWidget& w) {
+        EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "the user can resize it";
+        // Framed by the window manager: a border and no handle below.
+        QWindow* handle = w.windowHandle();
+        ASSERT_TRUE(handle);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return handle->frameMargins().top() > 10; }, qvtest::kWindowWaitMs));
+        EXPECT_LE(handle->frameMargins().bottom(), 2) << w.windowTitle().toStdString();
+        // Wide enough for its whole title beside the title bar's buttons.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return handle->frameGeometry().width() >= TitleBarFrameWidth(&w); },
+                                    qvtest::kWindowWaitMs))
+            << handle->frameGeometry().width() << " of " << TitleBarFrameWidth(&w);
+        for (const qvtest::TWindowFinding& f : qvtest::CheckCutControls({w.windowTitle(), {}, {}}, &w))
+            ADD_FAILURE() << f.Text().toStdString();
+        for (QPushButton* b : w.findChildren<QPushButton*>())
+            EXPECT_TRUE(w.rect().contains(QRect(b->mapTo(&w, QPoint(0, 0)), b->size())))
+                << b->text().toStdString();
+    };
+    // Opens a window through the main menu and runs `inspect` on it.
+    const auto throughMenu = [&](const char* item, const TCheck& inspect) {
+        EXPECT_EQ(qvtest::OpenNextWindow([&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(item)); }, inspect),
+                  qvtest::TWindowOpening::Shown);
+    };
+    // Presses a button of a window already open and checks the window it opens.
+    const auto throughButton = [&](QWidget* button) {
+        ASSERT_TRUE(button);
+        EXPECT_EQ(qvtest::OpenNextWindow([&] { qvtest::Click(button); }, check), qvtest::TWindowOpening::Shown);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> routes = {
+        {"Уровни", [&] { throughMenu("N140", check); }},
+        {"Кривые", [&] { throughMenu("N141", check); }},
+        {"Размер изображения", [&] { throughMenu("N89", check); }},
+        {"Настройка шрифтов", [&] { throughMenu("N38", check); }},
+        {"Обновление",
+         [&] {
+             // No update address is set: the check fails at once and the
+             // window takes its size for the message.
+             throughMenu("MenuItemCheckUpdate", [&](QWidget& w) {
+                 auto* update = dynamic_cast<TFormUpdate*>(&w);
+                 ASSERT_TRUE(update);
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return update->ResultShown(); }, 5000));
+                 check(w);
+             });
+         }},
+        {"Настройки слайд-шоу",
+         [&] {
+             // The browser starts in the user's pictures folder: a photo there.
+             const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+             QDir().mkpath(pictures);
+             QFile::copy(dir.filePath(QStringLiteral("p.png")), pictures + QStringLiteral("/p.png"));
+             throughMenu("N75", [&](QWidget& w) {
+                 auto* browser = dynamic_cast<TForm1*>(&w);
+                 ASSERT_TRUE(browser);
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return browser->ShowOpt->isEnabled(); }, 5000));
+                 throughButton(browser->ShowOpt);
+             });
+         }},
+        {"Настройки коллажа",
+         [&] {
+             throughMenu("N191", [&](QWidget& w) {
+                 auto* collage = dynamic_cast<TAddSome*>(&w);
+                 ASSERT_TRUE(collage);
+                 qvtest::Click(collage->Button7);  // "Далее >>"
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return collage->Button5->isVisible(); }, 5000));
+                 throughButton(collage->Button5);
+             });
+         }},
+        {"Запись сценария",
+         [&] {
+             TMacrosPanel* macros = TMacrosPanel::Of(form.get());
+             ASSERT_TRUE(macros);
+             QTabWidget* tabs = form->NavigationMacrosPC;
+             qvtest::Click(tabs->tabBar(), tabs->tabBar()->tabRect(tabs->indexOf(form->MacrosTS)).center());
+             ASSERT_TRUE(
+                 QTest::qWaitFor([&] { return tabs->currentWidget() == form->MacrosTS; }, qvtest::kWindowWaitMs));
+             throughButton(macros->RecordNewMacrosBitBtn);
+         }},
+        {"Название пресета тонирования",
+         [&] {
+             throughMenu("ToningMI", [&](QWidget& w) {
+                 auto* toning = dynamic_cast<TFormToning*>(&w);
+                 ASSERT_TRUE(toning);
+                 qvtest::Click(toning->BitBtnOtherSettings);  // "Точная настройка"
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return toning->BtnSavePreset->isVisible(); }, 5000));
+                 throughButton(toning->BtnSavePreset);
+             });
+         }},
+    };
+    for (const auto& [name, open] : routes) {
+        SCOPED_TRACE(name);
+        open();
     }
 }
 
@@ -233,26 +323,55 @@ TEST_F(ScreenPlacementTest, ADialogOfFixedContentsIsWidenedForItsTitleForGood)
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "the user can resize it";
 }
 
+// The title bar of a window as the screen shows it.
+QImage TitleBarImage(QWidget& w)
+{
+    QWindow* handle = w.windowHandle();
+    const QRect frame = handle->frameGeometry();
+    const int bar = handle->geometry().top() - frame.top();
+    return w.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), bar).toImage();
+}
+
+// The runs of columns of a title bar (first and last column) where the
+// window manager drew white ink, the title's letters and the buttons'
+// symbols on the active bar, right of the window menu.
+std::vector<std::pair<int, int>> InkRuns(const QImage& bar)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 22; x < bar.width(); ++x)
+        for (int y = 3; y < bar.height() - 3; ++y) {
+            const QColor c = bar.pixelColor(x, y);
+            if (std::min({c.red(), c.green(), c.blue()}) > 235) {
+                if (!runs.empty() && runs.back().second == x - 1)
+                    runs.back().second = x;
+                else
+                    runs.emplace_back(x, x);
+                break;
+            }
+        }
+    return runs;
+}
+
+// How wide the title's ink is, left of `buttons` (the first column of the
+// bar's buttons).
+int InkWidthBefore(const std::vector<std::pair<int, int>>& runs, int buttons)
+{
+    int first = -1, last = -1;
+    for (const auto& [from, to] : runs)
+        if (to < buttons) {
+            first = first < 0 ? from : first;
+            last = to;
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
 // The columns of a window's title bar where the window manager drew its
 // title's letters (white on the active bar), between the window menu at the
 // left and the three buttons at the right: how wide the title shows.
 int TitleInkWidth(QWidget& w)
 {
-    QWindow* handle = w.windowHandle();
-    const QRect frame = handle->frameGeometry();
-    const int bar = handle->geometry().top() - frame.top();
-    const QImage shot = w.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), bar).toImage();
-    int first = -1, last = -1;
-    for (int x = 22; x < shot.width() - 52; ++x)
-        for (int y = 3; y < bar - 3; ++y) {
-            const QColor c = shot.pixelColor(x, y);
-            if (std::min({c.red(), c.green(), c.blue()}) > 235) {
-                first = first < 0 ? x : first;
-                last = x;
-                break;
-            }
-        }
-    return first < 0 ? 0 : last - first + 1;
+    const QImage bar = TitleBarImage(w);
+    return InkWidthBefore(InkRuns(bar), bar.width() - 52);
 }
 
 // What `read` gives once two reads a moment apart agree (the window
@@ -315,6 +434,153 @@ TEST_F(ScreenPlacementTest, TheJpegQualityWindowShowsItsWholeTitle)
                                         << w.windowHandle()->frameGeometry().width();
         });
     EXPECT_EQ(opened, qvtest::TWindowOpening::Shown);
+}
+
+// The settings file the test desktop's window manager read, when the
+// desktop names it on its root window; empty when it does not.
+QString WindowManagerSettingsFile()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_OB_CONFIG_FILE")});
+    if (!xprop.waitForFinished(5000) || xprop.exitCode() != 0)
+        return {};
+    const QString answer = QString::fromUtf8(xprop.readAllStandardOutput());
+    const qsizetype first = answer.indexOf(QLatin1Char('"'));
+    const qsizetype last = answer.lastIndexOf(QLatin1Char('"'));
+    return first >= 0 && last > first ? answer.mid(first + 1, last - first - 1) : QString();
+}
+
+// Writes the window manager's settings and has it read them again.
+bool SetWindowManagerSettings(const QString& file, const QByteArray& settings)
+{
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(settings) != settings.size())
+        return false;
+    out.close();
+    return QProcess::execute(QStringLiteral("openbox"), {QStringLiteral("--reconfigure")}) == 0;
+}
+
+// The title font a window manager's settings name for the active window:
+// read whole, or nothing for settings without one or damaged ones.
+TEST(WindowManagerTitleFont, ReadFromItsSettingsOrNothing)
+{
+    const auto settings = [](const char* fonts) {
+        return QByteArray("<?xml version=\"1.0\"?>\n<openbox_config><theme><name>Clearlooks</name>") + fonts +
+               "</theme></openbox_config>";
+    };
+    const char* inactive = "<font place=\"InactiveWindow\"><name>serif</name><size>20</size></font>";
+    struct Case {
+        const char* name;
+        QByteArray settings;
+        bool found;
+        double points;
+        bool bold, italic;
+    };
+    const Case cases[] = {
+        {"default", settings("<font place=\"ActiveWindow\"><name>sans</name><size>8</size><!-- points -->"
+                             "<weight>bold</weight><slant>normal</slant></font>"),
+         true, 8, true, false},
+        {"after another place's",
+         settings(QByteArray(inactive) + "<font place=\"ActiveWindow\"><name>sans</name><size>11</size>"
+                                         "<weight>normal</weight><slant>italic</slant></font>"),
+         true, 11, false, true},
+        {"none for the active window", settings(inactive), false, 0, false, false},
+        {"cut short", QByteArray("<openbox_config><theme><font place=\"ActiveWindow\"><name>sans</name><size>8"),
+         false, 0, false, false},
+        {"no size", settings("<font place=\"ActiveWindow\"><name>sans</name></font>"), false, 0, false, false},
+        {"absurd size", settings("<font place=\"ActiveWindow\"><name>sans</name><size>90000</size></font>"), false,
+         0, false, false},
+        {"not settings", QByteArray("\x89PNG\r\n\x1a\n"), false, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QFont> font = TitleFontFromWindowManagerSettings(c.settings);
+        ASSERT_EQ(font.has_value(), c.found);
+        if (!font)
+            continue;
+        EXPECT_EQ(font->family(), QStringLiteral("sans"));
+        EXPECT_EQ(font->pointSizeF(), c.points);
+        EXPECT_EQ(font->bold(), c.bold);
+        EXPECT_EQ(font->italic(), c.italic);
+    }
+}
+
+// A long picture command's wait notice shows its whole title on a desktop
+// whose window manager draws titles in a larger font than its default
+// (the test desktop's settings are changed for the test and put back).
+TEST_F(ScreenPlacementTest, TheWaitNoticeShowsItsWholeTitleInALargerTitleFont)
+{
+    const QString settingsFile = WindowManagerSettingsFile();
+    if (settingsFile.isEmpty() || !QFileInfo(settingsFile).isWritable())
+        GTEST_SKIP() << "the window manager's settings cannot be changed on this desktop";
+    QFile in(settingsFile);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray original = in.readAll();
+    in.close();
+    // The active window's title in bold sans of 11 points.
+    static const QRegularExpression activeFont(QStringLiteral("<font place=\"ActiveWindow\">.*?<size>(\\d+)</size>"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+    QString larger = QString::fromUtf8(original);
+    const QRegularExpressionMatch size = activeFont.match(larger);
+    ASSERT_TRUE(size.hasMatch()) << "no title font in " << settingsFile.toStdString();
+    larger.replace(size.capturedStart(1), size.capturedLength(1), QStringLiteral("11"));
+    OpenPicture();
+    // Titles reach the window manager with the program's name after them.
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(ProgramDisplayName);
+    auto name = qScopeGuard([&] { QGuiApplication::setApplicationDisplayName(displayName); });
+    // The main window's title bar grows with the font once the window
+    // manager has read its settings again, and shrinks back after.
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    const auto barHeight = [&] { return form->windowHandle()->frameMargins().top(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return barHeight() > 10; }, qvtest::kWindowWaitMs));
+    const int defaultBar = barHeight();
+    auto restore = qScopeGuard([&] {
+        SetWindowManagerSettings(settingsFile, original);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return barHeight() == defaultBar; }, qvtest::kWindowWaitMs))
+            << "the window manager kept the larger font";
+    });
+    ASSERT_TRUE(SetWindowManagerSettings(settingsFile, larger.toUtf8()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return barHeight() > defaultBar; }, qvtest::kWindowWaitMs))
+        << "the window manager never took the larger font";
+
+    QImage noticeBar, wideBar;
+    QString title;
+    SetWaitNoticeHook([&](QWidget& notice, bool up) {
+        if (!up || !title.isEmpty())
+            return;
+        title = notice.windowTitle();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notice.isActiveWindow(); }, qvtest::kWindowWaitMs));
+        (void)Settled([&] {
+            noticeBar = TitleBarImage(notice);
+            return int(InkRuns(noticeBar).size());
+        });
+        // The same title on a window as wide as the screen allows.
+        QWidget wide(&notice, Qt::Window);
+        wide.setWindowTitle(title);
+        wide.resize(1000, 80);
+        wide.show();
+        ASSERT_TRUE(qvtest::WaitShown(&wide));
+        wide.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wide.isActiveWindow(); }, qvtest::kWindowWaitMs));
+        (void)Settled([&] {
+            wideBar = TitleBarImage(wide);
+            return int(InkRuns(wideBar).size());
+        });
+    });
+    auto noHook = qScopeGuard([] { SetWaitNoticeHook({}); });
+    qvtest::ClickMenuItem(*form, QStringLiteral("N153"));
+    ASSERT_FALSE(title.isEmpty()) << "the notice never showed";
+    // The wide window's bar ends in its three buttons: the notice's buttons,
+    // if it has any, stand as far from its right edge.
+    const std::vector<std::pair<int, int>> wideRuns = InkRuns(wideBar);
+    ASSERT_GT(wideRuns.size(), 3u);
+    const int buttonsFromRight = wideBar.width() - wideRuns[wideRuns.size() - 3].first;
+    const int whole = InkWidthBefore(wideRuns, wideBar.width() - buttonsFromRight);
+    const int shown = InkWidthBefore(InkRuns(noticeBar), noticeBar.width() - buttonsFromRight);
+    EXPECT_GT(whole, 100);
+    EXPECT_GE(shown, whole - 1) << "the title '" << title.toStdString() << "' shows " << shown << " px of its "
+                                << whole << " px in a frame of " << noticeBar.width();
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ TMacrosStartRecordDlg::TMacrosStartRecordDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Записать"));
     setModal(true);
     auto* column = new QVBoxLayout(this);
+    // Nothing here grows: the dialog keeps the size its contents ask for,
+    // in any font, and offers no resize border (whose grips at its bottom
+    // read as a cut row of buttons).
+    column->setSizeConstraint(QLayout::SetFixedSize);
     GroupBox = new QGroupBox(QStringLiteral("Введите название сценария:"), this);
     auto* box = new QVBoxLayout(GroupBox);
     MacrosNameEdit = new QLineEdit(GroupBox);

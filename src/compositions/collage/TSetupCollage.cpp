@@ -64,6 +64,10 @@ TSetupCollage::TSetupCollage(QWidget* parent) : QDialog(parent)
     const TCollageSettings defaults;
 
     auto* column = new QVBoxLayout(this);
+    // Nothing here grows: the dialog keeps the size its contents ask for,
+    // in any font, and offers no resize border (whose grips at its bottom
+    // read as a cut row of buttons).
+    column->setSizeConstraint(QLayout::SetFixedSize);
     auto* top = new QFormLayout();
     CollagePreset = new QComboBox(this);
     CollagePreset->setObjectName(QStringLiteral("CollagePreset"));

@@ -57,10 +57,9 @@ TToningPresetNameDlg::TToningPresetNameDlg(QWidget* owner) : QDialog(owner)
     setObjectName(QStringLiteral("ToningPresetNameDlg"));
     setWindowTitle(QStringLiteral("Записать"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setMinimumSize(426, 106);
-    resize(436, 120);
 
     GroupBoxPresetName = new QGroupBox(QStringLiteral("Введите название пресета:"), this);
+    GroupBoxPresetName->setMinimumWidth(410);
     EditPresetName = new QLineEdit(GroupBoxPresetName);
     EditPresetName->setObjectName(QStringLiteral("EditPresetName"));
     auto* groupLayout = new QVBoxLayout(GroupBoxPresetName);
@@ -77,6 +76,10 @@ TToningPresetNameDlg::TToningPresetNameDlg(QWidget* owner) : QDialog(owner)
     buttons->addWidget(BitBtnSave);
     buttons->addWidget(BitBtnCancel);
     auto* layout = new QVBoxLayout(this);
+    // Nothing here grows: the dialog keeps the size its contents ask for,
+    // in any font, and offers no resize border (whose grips at its bottom
+    // read as a cut row of buttons).
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(GroupBoxPresetName);
     layout->addLayout(buttons);
 

@@ -41,10 +41,15 @@ TFormUpdate::TFormUpdate(QWidget* owner) : QDialog(owner)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // Nothing here grows: the window keeps the size its shown panel asks
+    // for, in any font, and offers no resize border (whose grips at its
+    // bottom read as a cut row of buttons).
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // The progress and message panel.
     PanelCheck = new QWidget(this);
     PanelCheck->setObjectName(QStringLiteral("PanelCheck"));
+    PanelCheck->setMinimumWidth(440);
     auto* check = new QVBoxLayout(PanelCheck);
     auto* checkRow = new QHBoxLayout;
     ImageWeb = new QLabel(PanelCheck);
@@ -73,6 +78,7 @@ TFormUpdate::TFormUpdate(QWidget* owner) : QDialog(owner)
     // The new-version panel.
     PanelClient = new QWidget(this);
     PanelClient->setObjectName(QStringLiteral("PanelClient"));
+    PanelClient->setMinimumSize(480, 320);
     PanelClient->setAutoFillBackground(true);
     QPalette white = PanelClient->palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -129,8 +135,6 @@ TFormUpdate::TFormUpdate(QWidget* owner) : QDialog(owner)
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
     connect(ButtonClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(ButtonMiddle, &QPushButton::clicked, this, [this] { ButtonMiddleClick(); });
-    setMinimumWidth(440);
-    resize(480, 320);
 }
 
 void TFormUpdate::showEvent(QShowEvent* event)
@@ -194,7 +198,6 @@ void TFormUpdate::ShowResult(const QString& text, const QString& error)
         PanelCheck->hide();
         PanelClient->show();
         ButtonMiddle->setText(kDownloadCaption);
-        resize(width(), 320);
         // The automatic check brings the window up, unless another modal
         // window has come up meanwhile.
         if (!isVisible() && NoModalFormOpen())

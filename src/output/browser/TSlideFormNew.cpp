@@ -272,6 +272,10 @@ TSlideOpt::TSlideOpt(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("SlideOpt"));
     setWindowTitle(QStringLiteral("Настройки слайд-шоу"));
     auto* layout = new QVBoxLayout(this);
+    // Nothing here grows: the dialog keeps the size its contents ask for,
+    // in any font, and offers no resize border (whose grips at its bottom
+    // read as a cut row of buttons).
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* effects = new QGroupBox(QStringLiteral("Эффекты перехода"), this);
     auto* el = new QGridLayout(effects);

@@ -1,5 +1,6 @@
 #include "platform/windows/WindowPlacement.h"
 #include "platform/windows/OwnerCentring.h"
+#include "platform/windows/WindowManagerFont.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/win/TRegistry.h"
 
@@ -214,12 +216,19 @@ int TitleBarFrameWidth(const QWidget* window)
     QFont font(QStringLiteral("Sans"));
     font.setPointSizeF(8);
     font.setBold(true);
-    constexpr int kButtonsAndMargins = 99 + 2 * 7;
+    int buttonsAndMargins = 99 + 2 * 7;
+    // A window manager that names the font it was set to draws in that;
+    // the window menu and the three buttons are square, as high as the
+    // title's line, and grow with it.
+    if (const std::optional<QFont> set = WindowManagerTitleFont()) {
+        buttonsAndMargins += 4 * std::max(0, QFontMetrics(*set).height() - QFontMetrics(font).height());
+        font = *set;
+    }
     // The window manager lays its title out with a text engine of its own,
     // a few pixels wider than Qt measures the same font (at least 5 px more
     // on a title of 260 px on the test desktop): 4 % more keeps it whole.
     const int text = QFontMetrics(font).horizontalAdvance(title);
-    return text + (text + 24) / 25 + kButtonsAndMargins;
+    return text + (text + 24) / 25 + buttonsAndMargins;
 }
 
 void WidenForTitle(QWidget* window)

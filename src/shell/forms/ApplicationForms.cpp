@@ -1,8 +1,6 @@
 #include "shell/forms/ApplicationForms.h"
 
 #include <QDialogButtonBox>
-#include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
@@ -97,10 +95,11 @@ TPlaceholderForm::TPlaceholderForm(const TApplicationFormInfo& info, QWidget* pa
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    // Wide enough for the window manager to show the whole title (the
-    // program's name follows it) beside its icon and buttons.
-    const QString title = windowTitle() + QStringLiteral(" — ") + QGuiApplication::applicationDisplayName();
-    setMinimumWidth(QFontMetrics(font()).horizontalAdvance(title) + 120);
+    // Nothing here grows: the window keeps the size its contents ask for
+    // and offers no resize border (whose grips at its bottom read as a cut
+    // row of buttons). It opens wide enough for its whole title as every
+    // dialog of fixed size does.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void CreateApplicationForms(QWidget* mainWindow)
