@@ -130,6 +130,30 @@ TEST(GaussianBlur, SameResultForAnyThreadCount)
     ExpectThreadIndependent(Noisy(131, 67, 3), [](TBitmap32& b) { GaussianBlurBitmap32(b, 2); });
 }
 
+// A picture another holder shares (the history's point, the view) is
+// blurred into memory of its own: the same pixels as a blur of a copy, and
+// the other holder keeps the picture as it was.
+TEST(GaussianBlur, ASharedPictureIsBlurredIntoItsOwnMemoryAndTheOtherHolderKeepsIt)
+{
+    for (const double radius : {2.0, 5.0, 20.01})
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(::testing::Message() << "radius " << radius << ", " << threads << " threads");
+            qv::SetParallelThreadCount(threads);
+            const TBitmap32 held = Noisy(131, 67, 11);
+            TBitmap32 heldBefore = held;
+            heldBefore.Bits();
+            TBitmap32 own = held;
+            own.Bits();
+            GaussianBlurBitmap32(own, radius);
+            TBitmap32 shared = held;
+            GaussianBlurBitmap32(shared, radius);
+            EXPECT_TRUE(shared == own);
+            EXPECT_TRUE(held == heldBefore);
+            EXPECT_FALSE(shared.SharesPixelsWith(held));
+        }
+    qv::SetParallelThreadCount(0);
+}
+
 // The blur as its arithmetic defines it, one pixel at a time: per channel,
 // in single precision, w0 * centre first, then w[k] * (left + right) for
 // k = 1..n in that order, edge pixels repeated; each pass truncates its sum

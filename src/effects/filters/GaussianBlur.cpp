@@ -120,6 +120,7 @@ constexpr int kStrip = 128;
 }
 
 struct Pass {
+    const TColor32* source;  // the rows pass reads these (the same memory as bits, or the picture shared before)
     TColor32* bits;
     int W, H, n;
     const float* w;
@@ -145,7 +146,7 @@ __attribute__((target_clones("avx2", "default"))) void BlurRows(const Pass& p, i
             // Spread fills the three channels at once; only the edges differ.
             float* centre = padded.data() + size_t(c) * span + size_t(n);
             if (c == 0)
-                Spread(row, W, centre, centre + span, centre + 2 * span);
+                Spread(p.source + size_t(y) * size_t(W), W, centre, centre + span, centre + 2 * span);
             std::fill(centre - n, centre, centre[0]);
             std::fill(centre + W, centre + W + n, centre[W - 1]);
         }
@@ -211,8 +212,21 @@ void GaussianBlurBitmap32(TBitmap32& Bitmap, double Radius)
     for (int k = 0; k <= n; ++k)
         w[size_t(k)] = float(kernel[size_t(n + k)]);
     // Every pixel comes out opaque: a picture known to be opaque stays known
-    // so, and its commit need not read it again to check.
-    const Pass pass{Bitmap.BitsKeepingAlpha(), W, H, n, w.data()};
+    // so, and its commit need not read it again to check. A picture shared
+    // with another holder (the history, the view) is not copied first: the
+    // rows pass reads it and writes memory of this bitmap's own.
+    TBitmap32 shared;
+    const TColor32* source = nullptr;
+    TColor32* bits = nullptr;
+    if (Bitmap.IsShared() && !qv::InsideParallelBand()) {
+        shared = Bitmap;
+        bits = Bitmap.BitsOverwrittenKeepingAlphaOf(shared);
+        source = shared.ConstBits();
+    } else {
+        bits = Bitmap.BitsKeepingAlpha();
+        source = bits;
+    }
+    const Pass pass{source, bits, W, H, n, w.data()};
     // Rows are independent in the first pass, columns in the second, so
     // each runs in place, split across threads with the same bits.
     qv::ParallelFor(H, [&](int y0, int y1) { BlurRows(pass, y0, y1); }, 4);
