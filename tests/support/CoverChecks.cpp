@@ -1,19 +1,34 @@
 // Checks of controls a user cannot reach or read although they are shown:
 // one control lying over another, a control cut by the edge of its window or
-// of a parent, and a button whose caption is only an arrow glyph.
+// of a parent, a button whose caption is only an arrow glyph, and a window
+// that can be resized though nothing in it grows.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
+#include "corrections/levels/BitmapCanvas.h"
+#include "corrections/vignette/FitImage.h"
+#include "document/view/TFull.h"
 #include "support/WindowChecks.h"
 
 namespace qvtest {
@@ -98,7 +113,164 @@ bool IsArrowGlyph(QChar c)
            (u >= 0x2B00 && u <= 0x2BFF);
 }
 
+// The program's own controls that show no more when larger.
+const char* const kOwnControls[] = {"TImageButton", "TWrappedCheckBox", "TZoomBar", "TColorSwatch",
+                                    "TColorSelector", "TVQShape"};
+
+// Does `w` show more when it is given more room? Lists, views, text areas
+// and scroll areas show more of their contents, an edit more of its text,
+// a picture more of itself; a caption, a button, a box of choices, a slider
+// or a bare panel only takes up the room (`widthOnly`: only more width
+// counts, an edit's height shows nothing more).
+bool ShowsMoreWhenLarger(const QWidget* w, bool* widthOnly)
+{
+    *widthOnly = false;
+    // The parts of a compound control grow with it.
+    for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QComboBox*>(p) ||
+            qobject_cast<const QTabBar*>(p) || qobject_cast<const QScrollBar*>(p))
+            return false;
+    if (qobject_cast<const QAbstractScrollArea*>(w))
+        return true;
+    if (qobject_cast<const QLineEdit*>(w)) {
+        *widthOnly = true;
+        return true;
+    }
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return !label->pixmap().isNull() || label->movie();
+    if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
+        qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w) ||
+        qobject_cast<const QTabBar*>(w) || qobject_cast<const QProgressBar*>(w))
+        return false;
+    // A widget of the program's own that paints itself (a picture view, a
+    // preview, a canvas; it may lay a notice over itself) counts, but for its
+    // own buttons, boxes and figures; one that lays others out is a panel,
+    // and Qt's own frames, group boxes, pages and splitters only hold others.
+    if (dynamic_cast<const TFitImage*>(w) || dynamic_cast<const TImage32*>(w) || dynamic_cast<const TBitmapCanvas*>(w))
+        return true;
+    if (QString::fromLatin1(w->metaObject()->className()).startsWith(QLatin1Char('Q')) || w->layout())
+        return false;
+    for (const char* control : kOwnControls)
+        if (w->inherits(control))
+            return false;
+    return true;
+}
+
+// The window's geometry as the window manager last told it, in the state it
+// settles at: unchanged for a while.
+void WaitGeometryStill(QWidget* window)
+{
+    QPointer<QWidget> guard(window);
+    QRect last = window->geometry();
+    QElapsedTimer still;
+    still.start();
+    (void)QTest::qWaitFor(
+        [&] {
+            if (!guard)
+                return true;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (guard->geometry() != last) {
+                last = guard->geometry();
+                still.restart();
+            }
+            return still.elapsed() > 150;
+        },
+        3000);
+}
+
 }  // namespace
+
+QList<TWindowFinding> CheckResizableGrows(const TCheckContext& c, QWidget* root)
+{
+    QList<TWindowFinding> out;
+    if (!root || !root->isWindow() || !root->isVisible() || qobject_cast<QMainWindow*>(root) ||
+        (root->windowFlags() & Qt::FramelessWindowHint) ||
+        (root->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        return out;
+    const Qt::WindowType type = root->windowType();
+    if (type != Qt::Dialog && type != Qt::Window && type != Qt::Tool)
+        return out;
+    if (root->minimumSize() == root->maximumSize())
+        return out;
+    // Larger, within what the window allows and the screen holds.
+    const QSize size = root->size();
+    const QPoint place = root->pos();
+    const QRect screen = root->screen() ? root->screen()->availableGeometry() : QRect(0, 0, 1366, 768);
+    const QSize frame = root->frameGeometry().size() - size;
+    const QSize larger = (size + QSize(120, 120))
+                             .boundedTo(root->maximumSize())
+                             .boundedTo(screen.size() - frame)
+                             .expandedTo(size);
+    if (larger == size)
+        return out;  // as large as it may be: nothing to learn
+    QHash<QWidget*, QSize> before;
+    QHash<QWidget*, bool> widthOnly;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        bool onlyWidth = false;
+        if (w->isVisible() && w->window() == root && ShowsMoreWhenLarger(w, &onlyWidth)) {
+            before.insert(w, w->size());
+            widthOnly.insert(w, onlyWidth);
+        }
+    }
+    // A stack of pages lays out only the page it shows: one that grows holds
+    // room for a page of another step that grows (a wizard's preview).
+    QHash<QStackedWidget*, QSize> stacks;
+    for (QStackedWidget* stack : root->findChildren<QStackedWidget*>())
+        if (stack->isVisible() && stack->window() == root)
+            stacks.insert(stack, stack->size());
+    QPointer<QWidget> guard(root);
+    root->resize(larger);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    if (!guard)
+        return out;
+    QString grown;
+    for (auto it = before.cbegin(); it != before.cend() && grown.isEmpty(); ++it) {
+        QWidget* w = it.key();
+        if (!root->isAncestorOf(w) || !w->isVisible())
+            continue;
+        if (w->width() > it.value().width() || (!widthOnly.value(w) && w->height() > it.value().height()))
+            grown = Describe(w);
+    }
+    for (auto it = stacks.cbegin(); it != stacks.cend() && grown.isEmpty(); ++it) {
+        QStackedWidget* stack = it.key();
+        const QSize was = it.value();
+        if (!root->isAncestorOf(stack) || (stack->width() <= was.width() && stack->height() <= was.height()))
+            continue;
+        for (int i = 0; i < stack->count() && grown.isEmpty(); ++i) {
+            QWidget* page = stack->widget(i);
+            if (page == stack->currentWidget())
+                continue;
+            QList<QWidget*> onPage = page->findChildren<QWidget*>();
+            onPage.prepend(page);
+            for (QWidget* w : onPage) {
+                bool onlyWidth = false;
+                if ((w == page || w->isVisibleTo(page)) && ShowsMoreWhenLarger(w, &onlyWidth)) {
+                    grown = Describe(w) + QStringLiteral(" on another page");
+                    break;
+                }
+            }
+        }
+    }
+    // Back to the size and place it had: a window that keeps its centre as
+    // it settles moved with the new size.
+    for (int attempt = 0; attempt < 2 && guard; ++attempt) {
+        guard->resize(size);
+        guard->move(place);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        WaitGeometryStill(guard);
+        if (!guard || (guard->size() == size && guard->pos() == place))
+            break;
+    }
+    if (grown.isEmpty())
+        out.append({c.window, kind::GrowsNothing, QString::fromLatin1(root->metaObject()->className()),
+                    QStringLiteral("%1x%2 made %3x%4, no list, view, edit or picture larger")
+                        .arg(size.width())
+                        .arg(size.height())
+                        .arg(larger.width())
+                        .arg(larger.height())});
+    return out;
+}
 
 QList<TWindowFinding> CheckCoveredControls(const TCheckContext& c, QWidget* root)
 {

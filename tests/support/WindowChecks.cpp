@@ -1157,6 +1157,8 @@ QList<TWindowFinding> CheckWindow(const TCheckContext& c, QWidget* root)
     out += CheckCoveredControls(c, root);
     out += CheckCutControls(c, root);
     out += CheckGlyphCaptions(c, root);
+    // Last: it resizes the window for a moment.
+    out += CheckResizableGrows(c, root);
     return out;
 }
 

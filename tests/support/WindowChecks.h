@@ -43,6 +43,7 @@ inline const QString NoSelectionFrame = QStringLiteral("no selection frame");
 inline const QString Covered = QStringLiteral("covered");
 inline const QString GlyphCaption = QStringLiteral("caption is a glyph");
 inline const QString CutByEdge = QStringLiteral("cut by an edge");
+inline const QString GrowsNothing = QStringLiteral("resizable although nothing in it grows");
 }  // namespace kind
 
 // A caption meant to be shortened ("…" at its end or cut by its control):
@@ -108,6 +109,14 @@ QList<TWindowFinding> CheckCutControls(const TCheckContext& c, QWidget* root);
 // window replaced): a button too narrow for its words shows a picture with
 // its words as the tool tip (CoverChecks.cpp).
 QList<TWindowFinding> CheckGlyphCaptions(const TCheckContext& c, QWidget* root);
+// A window the user can resize (a dialog or window with a title bar, not the
+// main window) has something that grows with it: it is made 120 px wider and
+// higher for a moment, and some shown list, view, text, edit or picture in it
+// must take more room. Else the resize border the window manager draws (its
+// strip of grips under the window reads as a cut row) serves nothing: the
+// window should keep the size of its contents. The window is put back at its
+// size and place (CoverChecks.cpp).
+QList<TWindowFinding> CheckResizableGrows(const TCheckContext& c, QWidget* root);
 
 // Every check above.
 QList<TWindowFinding> CheckWindow(const TCheckContext& c, QWidget* root);

@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QVBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QStackedWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -272,6 +274,21 @@ TEST_F(ScreenPlacementTest, DialogsOfFixedContentsOpenWholeWithoutAResizeStrip)
                  throughButton(collage->Button5);
              });
          }},
+        {"О сценариях",
+         [&] {
+             // The first visit of the macros tab tells what macros are.
+             QTabWidget* tabs = form->NavigationMacrosPC;
+             EXPECT_EQ(qvtest::OpenNextWindow(
+                           [&] {
+                               qvtest::Click(tabs->tabBar(),
+                                             tabs->tabBar()->tabRect(tabs->indexOf(form->MacrosTS)).center());
+                           },
+                           [&](QWidget& w) {
+                               ASSERT_TRUE(w.inherits("TMacrosInfoDlg"));
+                               check(w);
+                           }),
+                       qvtest::TWindowOpening::Shown);
+         }},
         {"Запись сценария",
          [&] {
              TMacrosPanel* macros = TMacrosPanel::Of(form.get());
@@ -296,6 +313,57 @@ TEST_F(ScreenPlacementTest, DialogsOfFixedContentsOpenWholeWithoutAResizeStrip)
     for (const auto& [name, open] : routes) {
         SCOPED_TRACE(name);
         open();
+    }
+}
+
+// The window checks find a window the user can resize though nothing in it
+// grows, and leave every window they try at the size and place it had.
+TEST_F(ScreenPlacementTest, AResizableWindowInWhichNothingGrowsIsFound)
+{
+    struct TCase {
+        const char* name;
+        std::function<void(QDialog&, QVBoxLayout&)> build;
+        bool finding;
+    };
+    const auto labelAndButton = [](QDialog& d, QVBoxLayout& l) {
+        l.addWidget(new QLabel(QStringLiteral("Текст, который не растёт вместе с окном"), &d));
+        l.addWidget(new QPushButton(QStringLiteral("Закрыть"), &d));
+    };
+    const std::vector<TCase> cases = {
+        {"only a caption and a button", labelAndButton, true},
+        {"a list", [&](QDialog& d, QVBoxLayout& l) {
+             labelAndButton(d, l);
+             l.addWidget(new QListWidget(&d));
+         }, false},
+        {"a list on the page not shown", [&](QDialog& d, QVBoxLayout& l) {
+             auto* pages = new QStackedWidget(&d);
+             pages->addWidget(new QLabel(QStringLiteral("Шаг первый"), pages));
+             pages->addWidget(new QListWidget(pages));
+             l.addWidget(pages);
+         }, false},
+        {"of a fixed size", [&](QDialog& d, QVBoxLayout& l) {
+             labelAndButton(d, l);
+             l.setSizeConstraint(QLayout::SetFixedSize);
+         }, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog dialog(form.get());
+        dialog.setWindowTitle(QStringLiteral("Проверка"));
+        auto* layout = new QVBoxLayout(&dialog);
+        c.build(dialog, *layout);
+        dialog.show();
+        ASSERT_TRUE(qvtest::WaitShown(&dialog));
+        // Placed over the main window, framed and still, as the user sees it.
+        qvtest::Settle(300);
+        const QRect placed = dialog.geometry();
+        const QList<qvtest::TWindowFinding> found = qvtest::CheckResizableGrows({QString::fromLatin1(c.name), {}, {}}, &dialog);
+        EXPECT_EQ(!found.isEmpty(), c.finding);
+        EXPECT_EQ(dialog.geometry(), placed);
+        // Nothing the window manager reports later moves it either.
+        qvtest::Settle(300);
+        EXPECT_EQ(dialog.geometry(), placed);
+        EXPECT_EQ(dialog.windowHandle()->geometry(), placed);
     }
 }
 

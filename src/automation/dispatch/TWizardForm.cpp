@@ -41,6 +41,9 @@ TWizardForm::TWizardForm(TMainForm* mainForm) : QDialog(mainForm), m_mainForm(ma
     setObjectName(QStringLiteral("WizardForm"));
     setWindowTitle(QStringLiteral("Мастер редактирования изображения"));
     auto* column = new QVBoxLayout(this);
+    // A grid of buttons that does not grow: the window keeps its contents'
+    // size and offers no resize border (whose grips read as a cut row).
+    column->setSizeConstraint(QLayout::SetFixedSize);
     WizardPages = new QStackedWidget(this);
     WizardPages->setObjectName(QStringLiteral("WizardPages"));
     const char* labels[2] = {"Выберите тип создаваемого изделия:", "Выберите способ обработки фотогафии:"};

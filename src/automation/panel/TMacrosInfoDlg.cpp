@@ -40,6 +40,9 @@ TMacrosInfoDlg::TMacrosInfoDlg(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("MacrosInfoDlg"));
     setWindowTitle(QStringLiteral("О сценариях"));
     auto* column = new QVBoxLayout(this);
+    // Nothing here grows: the window keeps the size of its texts and offers
+    // no resize border (whose grips under the window read as a cut row).
+    column->setSizeConstraint(QLayout::SetFixedSize);
     HeadingLbl = new QLabel(QStringLiteral("Узнайте больше о применении сценариев"), this);
     HeadingLbl->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 12pt"));
     column->addWidget(HeadingLbl);

@@ -15,6 +15,10 @@ TKindBrowser::TKindBrowser(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("KindBrowser"));
     setWindowTitle(QStringLiteral("Выбор стиля"));
     auto* v = new QVBoxLayout(this);
+    // A grid of style pictures that does not grow: the window keeps its
+    // contents' size and offers no resize border (whose grips read as a cut
+    // row).
+    v->setSizeConstraint(QLayout::SetFixedSize);
     auto* grid = new QGridLayout;
     for (int i = 0; i < 8; ++i) {
         auto* b = new QToolButton(this);

@@ -21,8 +21,10 @@ TENH::TENH(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ENH"));
     setWindowTitle(CAPTION_MT_AUTO_ENHANCE);
-    resize(641, 495);
     auto* v = new QVBoxLayout(this);
+    // The list of variants keeps its size: so does the window, with no
+    // resize border (whose grips under the window read as a cut row).
+    v->setSizeConstraint(QLayout::SetFixedSize);
     MV1 = new QListWidget(this);
     MV1->setObjectName(QStringLiteral("MV1"));
     MV1->setViewMode(QListView::IconMode);

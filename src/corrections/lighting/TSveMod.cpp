@@ -48,8 +48,11 @@ TSveMod::TSveMod(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SveMod"));
     setWindowTitle(QStringLiteral("Коррекция освещения"));
-    resize(871, 572);
     auto* h = new QHBoxLayout(this);
+    // The preview and the controls beside it keep their sizes: the window
+    // keeps theirs and offers no resize border (whose grips under the
+    // window read as a cut row).
+    h->setSizeConstraint(QLayout::SetFixedSize);
     ImgMain = new QLabel(this);
     ImgMain->setObjectName(QStringLiteral("ImgMain"));
     ImgMain->setFixedSize(625, 553);
