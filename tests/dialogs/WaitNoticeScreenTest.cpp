@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "platform/parallel/ParallelFor.h"
 #include "shell/dialogs/TWaitForm.h"
 #include "support/MainFormFixture.h"
 #include "support/WindowDriver.h"
@@ -92,6 +94,10 @@ TEST_F(WaitNoticeOnScreen, IsPaintedBeforeAndWhileALongBlurRuns)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
+    // On one thread the blur lasts long enough for several looks on any
+    // machine (on all cores of a fast one it may end within two).
+    qv::SetParallelThreadCount(1);
+    auto allCores = qScopeGuard([] { qv::SetParallelThreadCount(0); });
     qvtest::ClickMenuItem(*form, QStringLiteral("N153"));
     done = true;
     looker.join();
