@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
@@ -156,28 +157,6 @@ bool ShowsMoreWhenLarger(const QWidget* w, bool* widthOnly)
     return true;
 }
 
-// The window's geometry as the window manager last told it, in the state it
-// settles at: unchanged for a while.
-void WaitGeometryStill(QWidget* window)
-{
-    QPointer<QWidget> guard(window);
-    QRect last = window->geometry();
-    QElapsedTimer still;
-    still.start();
-    (void)QTest::qWaitFor(
-        [&] {
-            if (!guard)
-                return true;
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            if (guard->geometry() != last) {
-                last = guard->geometry();
-                still.restart();
-            }
-            return still.elapsed() > 150;
-        },
-        3000);
-}
-
 }  // namespace
 
 QList<TWindowFinding> CheckResizableGrows(const TCheckContext& c, QWidget* root)
@@ -194,7 +173,6 @@ QList<TWindowFinding> CheckResizableGrows(const TCheckContext& c, QWidget* root)
         return out;
     // Larger, within what the window allows and the screen holds.
     const QSize size = root->size();
-    const QPoint place = root->pos();
     const QRect screen = root->screen() ? root->screen()->availableGeometry() : QRect(0, 0, 1366, 768);
     const QSize frame = root->frameGeometry().size() - size;
     const QSize larger = (size + QSize(120, 120))
@@ -203,6 +181,11 @@ QList<TWindowFinding> CheckResizableGrows(const TCheckContext& c, QWidget* root)
                              .expandedTo(size);
     if (larger == size)
         return out;  // as large as it may be: nothing to learn
+    // A window that places its children itself, without a layout, is not
+    // judged: only a real resize would show what it does.
+    QLayout* layout = root->layout();
+    if (!layout)
+        return out;
     QHash<QWidget*, QSize> before;
     QHash<QWidget*, bool> widthOnly;
     for (QWidget* w : root->findChildren<QWidget*>()) {
@@ -218,12 +201,12 @@ QList<TWindowFinding> CheckResizableGrows(const TCheckContext& c, QWidget* root)
     for (QStackedWidget* stack : root->findChildren<QStackedWidget*>())
         if (stack->isVisible() && stack->window() == root)
             stacks.insert(stack, stack->size());
-    QPointer<QWidget> guard(root);
-    root->resize(larger);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::processEvents();
-    if (!guard)
-        return out;
+    // The window's layout is given the larger rectangle; the window itself
+    // keeps its size and place, so the window manager never hears of it (a
+    // real resize and its undoing raced with the window manager's own
+    // moves on a loaded machine). Nested layouts follow at once: a shown
+    // widget whose size changes is told so synchronously.
+    layout->setGeometry(QRect(QPoint(0, 0), larger));
     QString grown;
     for (auto it = before.cbegin(); it != before.cend() && grown.isEmpty(); ++it) {
         QWidget* w = it.key();
@@ -252,16 +235,8 @@ QList<TWindowFinding> CheckResizableGrows(const TCheckContext& c, QWidget* root)
             }
         }
     }
-    // Back to the size and place it had: a window that keeps its centre as
-    // it settles moved with the new size.
-    for (int attempt = 0; attempt < 2 && guard; ++attempt) {
-        guard->resize(size);
-        guard->move(place);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        WaitGeometryStill(guard);
-        if (!guard || (guard->size() == size && guard->pos() == place))
-            break;
-    }
+    // The children back where the window's own size puts them.
+    layout->setGeometry(root->rect());
     if (grown.isEmpty())
         out.append({c.window, kind::GrowsNothing, QString::fromLatin1(root->metaObject()->className()),
                     QStringLiteral("%1x%2 made %3x%4, no list, view, edit or picture larger")
