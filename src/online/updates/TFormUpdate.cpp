@@ -49,7 +49,9 @@ TFormUpdate::TFormUpdate(QWidget* owner) : QDialog(owner)
     // The progress and message panel.
     PanelCheck = new QWidget(this);
     PanelCheck->setObjectName(QStringLiteral("PanelCheck"));
-    PanelCheck->setMinimumWidth(440);
+    // A width of its own: a message wraps within it, so the window keeps
+    // one width from its first showing on.
+    PanelCheck->setFixedWidth(440);
     auto* check = new QVBoxLayout(PanelCheck);
     auto* checkRow = new QHBoxLayout;
     ImageWeb = new QLabel(PanelCheck);
@@ -213,11 +215,14 @@ void TFormUpdate::ShowMessage(const QString& text)
     PanelCheck->show();
     LabelCheck->setText(text);
     ButtonCancel->setText(CAPTION_CLOSE);
-    // Smaller for the message, around the same centre (over its owner).
-    const QPoint centre = geometry().center();
+    // Around the same centre (over its owner) should the message take
+    // another height. A window that keeps its size is not moved: a move
+    // while the window manager still frames it would take the window's
+    // place from a frame not yet settled.
+    const QRect before = geometry();
     adjustSize();
-    if (isVisible())
-        move(pos() + centre - geometry().center());
+    if (isVisible() && geometry().size() != before.size())
+        move(pos() + before.center() - geometry().center());
 }
 
 void TFormUpdate::ButtonCancelClick()
