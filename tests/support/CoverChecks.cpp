@@ -67,34 +67,6 @@ QRect SeenRect(const QWidget* w)
     return r;
 }
 
-// The part of `w` (in global coordinates) that its window and parents leave
-// in sight, where nothing can scroll it into sight: a scroll area's content
-// is seen in the directions the area scrolls, and what lies outside the area
-// counts as the area's own affair.
-QRect ReachableRect(const QWidget* w)
-{
-    QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
-    const QWidget* child = w;
-    for (const QWidget* p = w->parentWidget(); p && !child->isWindow(); child = p, p = p->parentWidget()) {
-        const QRect parent(p->mapToGlobal(QPoint(0, 0)), p->size());
-        if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p) {
-            if (area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
-                r.setLeft(std::max(r.left(), parent.left()));
-                r.setRight(std::min(r.right(), parent.right()));
-            }
-            if (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
-                r.setTop(std::max(r.top(), parent.top()));
-                r.setBottom(std::min(r.bottom(), parent.bottom()));
-            }
-            break;
-        }
-        r &= parent;
-        if (r.isEmpty())
-            break;
-    }
-    return r;
-}
-
 QString Describe(const QWidget* w)
 {
     QString s = QString::fromLatin1(w->metaObject()->className());
@@ -158,6 +130,34 @@ bool ShowsMoreWhenLarger(const QWidget* w, bool* widthOnly)
 }
 
 }  // namespace
+
+// The part of `w` (in global coordinates) that its window and parents leave
+// in sight, where nothing can scroll it into sight: a scroll area's content
+// is seen in the directions the area scrolls, and what lies outside the area
+// counts as the area's own affair.
+QRect ReachableRect(const QWidget* w)
+{
+    QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const QWidget* child = w;
+    for (const QWidget* p = w->parentWidget(); p && !child->isWindow(); child = p, p = p->parentWidget()) {
+        const QRect parent(p->mapToGlobal(QPoint(0, 0)), p->size());
+        if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p) {
+            if (area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
+                r.setLeft(std::max(r.left(), parent.left()));
+                r.setRight(std::min(r.right(), parent.right()));
+            }
+            if (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
+                r.setTop(std::max(r.top(), parent.top()));
+                r.setBottom(std::min(r.bottom(), parent.bottom()));
+            }
+            break;
+        }
+        r &= parent;
+        if (r.isEmpty())
+            break;
+    }
+    return r;
+}
 
 QList<TWindowFinding> CheckResizableGrows(const TCheckContext& c, QWidget* root)
 {

@@ -192,30 +192,7 @@ QList<QWidget*> ShownWidgets(QWidget* root)
 
 // The part of `w` (in its own coordinates) its parents leave in sight. A
 // scroll area's content counts as seen: the user scrolls to it.
-QRect VisiblePart(const QWidget* w)
-{
-    QRect r = w->rect();
-    const QWidget* child = w;
-    for (const QWidget* p = w->parentWidget(); p && !child->isWindow(); child = p, p = p->parentWidget()) {
-        const QRect parentInW(w->mapFrom(p, QPoint(0, 0)), p->size());
-        if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p) {
-            // Only a direction the area cannot scroll in hides for good.
-            if (area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
-                r.setLeft(std::max(r.left(), parentInW.left()));
-                r.setRight(std::min(r.right(), parentInW.right()));
-            }
-            if (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
-                r.setTop(std::max(r.top(), parentInW.top()));
-                r.setBottom(std::min(r.bottom(), parentInW.bottom()));
-            }
-            break;
-        }
-        r &= parentInW;
-        if (r.isEmpty())
-            return r;
-    }
-    return r;
-}
+QRect VisiblePart(const QWidget* w) { return ReachableRect(w).translated(-w->mapToGlobal(QPoint(0, 0))); }
 
 struct TCollector {
     const TCheckContext& c;

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QSize>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -117,6 +118,11 @@ QList<TWindowFinding> CheckGlyphCaptions(const TCheckContext& c, QWidget* root);
 // window should keep the size of its contents. The window is put back at its
 // size and place (CoverChecks.cpp).
 QList<TWindowFinding> CheckResizableGrows(const TCheckContext& c, QWidget* root);
+
+// The part of `w` (in global coordinates) that its window and parents
+// leave in sight, where nothing can scroll it into sight: a scroll area's
+// content is seen in the directions the area scrolls (CoverChecks.cpp).
+QRect ReachableRect(const QWidget* w);
 
 // Every check above.
 QList<TWindowFinding> CheckWindow(const TCheckContext& c, QWidget* root);
