@@ -51,10 +51,11 @@ bool SameAlpha(const TIEBitmap& a, const TIEBitmap& b)
 
 TEST_F(ImageIOTest, TableHoldsTheOpenableExtensionsInOrder)
 {
+    // The open dialog's kinds in its order ("icb" left out), then the others that open.
     const char* expected[] = {"tif", "tiff", "fax", "g3n", "g3f", "xif", "gif", "jpg", "jpeg", "jpe", "jif", "bmp",
-                              "dib", "rle", "png", "tga", "targa", "vda", "ico", "vst", "pix", "pxm", "ppm", "pgm",
+                              "dib", "rle", "png", "tga", "targa", "vda", "vst", "pix", "pxm", "ppm", "pgm",
                               "pbm", "psd", "crw", "cr2", "nef", "raw", "pef", "raf", "x3f", "bay", "orf", "srf",
-                              "mrw", "dcr", "sc2", "rw2", "dng", "srw", "arw", "nrw", "emf", "wmf"};
+                              "mrw", "dcr", "sc2", "rw2", "dng", "srw", "arw", "nrw", "emf", "wmf", "ico"};
     std::vector<QString> openable;
     for (const TImageExtEntry& e : ImageExtTable())
         if (e.Openable)

@@ -38,6 +38,7 @@
 #include "document/recent/ListForms.h"
 #include "output/browser/BrowserOps.h"
 #include "output/browser/TForm1.h"
+#include "platform/imagesuite/FormatTable.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
@@ -773,10 +774,14 @@ int TBatchPage::AddFiles(const QStringList& files)
 
 void TBatchPage::ToolButton1Click()
 {
-    const QStringList files = GetOpenFileNames(window(), QStringLiteral("Добавить фото"), QString(),
-                                               QStringLiteral("Изображения (*.jpg *.jpeg *.png *.bmp *.tif *.tiff "
-                                                              "*.gif *.psd *.tga *.dng *.cr2 *.nef *.arw);;"
-                                                              "Все файлы (*)"));
+    // Every name the list takes (AddFiles keeps what the open road accepts).
+    QStringList patterns;
+    for (const TImageExtEntry& e : ImageExtTable())
+        if (e.Openable)
+            patterns << QStringLiteral("*.") + QLatin1String(e.Ext);
+    const QStringList files = GetOpenFileNames(
+        window(), QStringLiteral("Добавить фото"), QString(),
+        QStringLiteral("Изображения (%1);;Все файлы (*)").arg(patterns.join(QLatin1Char(' '))));
     AddFiles(files);
 }
 

@@ -28,6 +28,7 @@
 
 #include "compositions/join/JoinSoftMask.h"
 #include "online/prompts/PromptSettings.h"
+#include "platform/imagesuite/FormatTable.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/QovColorDialog.h"
 #include "platform/gr32/TImgView32.h"
@@ -98,14 +99,12 @@ TColor32 ToColor32(const QColor& c) { return Color32(uint8_t(c.red()), uint8_t(c
 // The open dialog's filter: every picture type, then one entry per format.
 QString JoinOpenFilter()
 {
-    const QString all = QStringLiteral(
-        "*.tif *.tiff *.fax *.g3n *.g3f *.xif *.gif *.jpg *.jpeg *.jpe *.jif *.bmp *.dib *.rle *.png *.tga *.targa "
-        "*.vda *.icb *.vst *.pix *.pxm *.ppm *.pgm *.pbm *.psd");
-    const char* formats[] = {"JPEG (*.jpg *.jpeg *.jpe *.jif)", "PNG (*.png)", "BMP (*.bmp *.dib *.rle)", "GIF (*.gif)",
-                             "TIFF (*.tif *.tiff *.fax *.g3n *.g3f *.xif)", "PDF (*.pdf)", "PSD (*.psd)"};
-    QStringList parts{QStringLiteral("Все графические файлы (%1)").arg(all)};
-    for (const char* f : formats)
-        parts << QStringLiteral("Формат ") + QString::fromUtf8(f);
+    static constexpr TImageFileFormat kAll[] = {
+        TImageFileFormat::Tiff, TImageFileFormat::Gif,   TImageFileFormat::Jpeg, TImageFileFormat::Bmp,
+        TImageFileFormat::Png,  TImageFileFormat::Targa, TImageFileFormat::Pnm,  TImageFileFormat::Psd,
+    };
+    QStringList parts{QStringLiteral("Все графические файлы (%1)").arg(FormatPatterns(kAll))};
+    parts << NamedFormatEntries(QStringLiteral("Формат "), ResultSaveFormats());
     return parts.join(QStringLiteral(";;"));
 }
 

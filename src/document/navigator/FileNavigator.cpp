@@ -9,19 +9,12 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/imagesuite/FormatTable.h"
 #include "shell/util/ShellUtils.h"
 
 TFileNavigator* FileNavigator = nullptr;
 
 namespace {
-
-// The extensions the navigator steps through.
-const char* const kNavigatorExtensions[] = {
-    "tif", "tiff", "fax", "g3n", "g3f", "xif", "gif", "jpg", "jpeg", "jpe", "jif",
-    "bmp", "dib", "rle", "png", "tga", "targa", "vda", "icb", "vst", "pix", "pxm",
-    "ppm", "pgm", "pbm", "psd", "crw", "cr2", "nef", "raw", "pef", "raf", "x3f",
-    "bay", "orf", "srf", "mrw", "dcr", "sc2", "rw2", "dng", "srw", "arw", "nrw",
-};
 
 bool IsDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
 
@@ -107,11 +100,14 @@ bool IsNavigatorImageExt(const QString& fileName)
     const qsizetype dot = fileName.lastIndexOf(u'.');
     if (dot < 0 || fileName.indexOf(u'/', dot) >= 0)
         return false;
-    const QStringView ext = QStringView(fileName).mid(dot + 1);
-    for (const char* e : kNavigatorExtensions)
-        if (ext.compare(QLatin1String(e), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    // The names of every format the navigator steps through.
+    static const QStringList names = [] {
+        QStringList all;
+        for (TImageFileFormat f : NavigatorFormats())
+            all << FormatExtensions(f);
+        return all;
+    }();
+    return names.contains(fileName.mid(dot + 1).toLower());
 }
 
 QString TFileNavigator::CurFileName()

@@ -28,6 +28,7 @@
 #include "platform/parallel/ParallelFor.h"
 #include "platform/parallel/CoreCount.h"
 #include "platform/win/TRegistry.h"
+#include "platform/imagesuite/FormatTable.h"
 #include "shell/Globals.h"
 #include "document/open/AskSave.h"
 #include "shell/lang/QovLocalization.h"
@@ -41,39 +42,15 @@
 
 namespace {
 
-// The open dialog's filter, in the dialog layer's "name (patterns)" form.
+// The open dialog's filter, in the dialog layer's "name (patterns)" form:
+// every type it offers, then one entry per format.
 QString OpenDialogFilter()
 {
-    const char* const entries[] = {
-        "TIFF Bitmap (tif,tiff,fax,g3n,g3f,xif) (*.tif *.tiff *.fax *.g3n *.g3f *.xif)",
-        "CompuServe Bitmap (gif) (*.gif)",
-        "JPEG Bitmap (jpg,jpeg,jpe,jif) (*.jpg *.jpeg *.jpe *.jif)",
-        "Windows Bitmap (bmp,dib,rle) (*.bmp *.dib *.rle)",
-        "Portable Network Graphic (png) (*.png)",
-        "Targa Bitmap (tga,targa,vda,icb,vst,pix) (*.tga *.targa *.vda *.icb *.vst *.pix)",
-        "Portable Pixmap, GrayMap, BitMap (pxm,ppm,pgm,pbm) (*.pxm *.ppm *.pgm *.pbm)",
-        "Photoshop PSD (psd) (*.psd)",
-        "RAW (crw,cr2,nef,raw,pef,raf,x3f,bay,orf,srf,mrw,dcr,sc2,rw2,dng,srw,arw,nrw) "
-        "(*.crw *.cr2 *.nef *.raw *.pef *.raf *.x3f *.bay *.orf *.srf *.mrw *.dcr *.sc2 *.rw2 *.dng *.srw *.arw *.nrw)",
-    };
-    QString filter = CAPTION_ALL_GRAPHIC_FORMAT +
-                     QStringLiteral(" (*.tif *.tiff *.fax *.g3n *.g3f *.xif *.gif *.jpg *.jpeg *.jpe *.jif *.bmp *.dib "
-                                    "*.rle *.png *.tga *.targa *.vda *.icb *.vst *.pix *.pxm *.ppm *.pgm *.pbm *.psd "
-                                    "*.crw *.cr2 *.nef *.raw *.pef *.raf *.x3f *.bay *.orf *.srf *.mrw *.dcr *.sc2 "
-                                    "*.rw2 *.dng *.srw *.arw *.nrw)");
-    for (const char* e : entries)
-        filter += QStringLiteral(";;") + QString::fromUtf8(e);
-    return filter;
+    QStringList parts{CAPTION_ALL_GRAPHIC_FORMAT + QStringLiteral(" (") + FormatPatterns(OpenDialogFormats()) +
+                      QLatin1Char(')')};
+    parts << TitledFormatEntries(OpenDialogFormats());
+    return parts.join(QStringLiteral(";;"));
 }
-
-// The camera RAW extensions (with the dot), including those the open road
-// does not offer by name.
-const char* const kRawExtensions[] = {
-    ".crw", ".cr2", ".nef", ".raw", ".pef", ".raf", ".x3f", ".bay", ".orf", ".srf", ".mrw", ".dcr",
-    ".sc2", ".rw2", ".dng", ".srw", ".arw", ".sr2", ".kdc", ".mef", ".3fr", ".k25", ".erf", ".cam",
-    ".cs1", ".dc2", ".fff", ".mdc", ".mos", ".nrw", ".ptx", ".pxn", ".rdc", ".rwl", ".iiq",
-};
-
 
 // The pixel routines run on as many threads as the machine has cores; the
 // registry value "MaxWorkerThreads" (above 0) caps them, 1 keeps every
@@ -122,10 +99,13 @@ const TRawOpener& RawOpener() { return InstalledRawOpener(); }
 
 int TMainForm::GetTypeRAW(const QString& extWithDot)
 {
-    for (const char* e : kRawExtensions)
-        if (extWithDot.compare(QLatin1String(e), Qt::CaseInsensitive) == 0)
-            return 8;
-    return 0;
+    // Every camera RAW name, those the open road does not offer included.
+    if (!extWithDot.startsWith(QLatin1Char('.')))
+        return 0;
+    const QString ext = extWithDot.mid(1).toLower();
+    const bool raw = FormatExtensions(TImageFileFormat::CameraRaw).contains(ext) ||
+                     FormatMoreExtensions(TImageFileFormat::CameraRaw).contains(ext);
+    return raw ? 8 : 0;
 }
 
 bool TMainForm::IsImageExt(const QString& fileName) const { return IsOpenableImageName(fileName); }

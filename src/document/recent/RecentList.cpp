@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/imagesuite/FormatTable.h"
 #include "platform/fs/SafeFile.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/project/ProjectFile.h"
@@ -169,28 +170,30 @@ void TRecentList::Forget()
 
 namespace {
 
+// The type box: each caption in the list's own words over the names of its
+// format in the format table.
 struct TypeGroup {
     const char* caption;
-    std::vector<const char*> exts;
+    TImageFileFormat format;  // Unknown: every type
 };
 
 const std::vector<TypeGroup>& TypeGroups()
 {
+    using F = TImageFileFormat;
     static const std::vector<TypeGroup> groups = {
-        {"Все графические файлы", {}},
-        {"TIFF Bitmap (*.tif, *.tiff, *.fax, *.g3n, *.g3f, *.xif)", {"tif", "tiff", "fax", "g3n", "g3f", "xif"}},
-        {"CompuServe (*.gif)", {"gif"}},
-        {"JPEG (*.jpg, *.jpeg, *.jpe, *.jif)", {"jpg", "jpeg", "jpe", "jif"}},
-        {"Windows Bitmap (*.bmp, *.dib, *.rle)", {"bmp", "dib", "rle"}},
-        {"PNG (*.png)", {"png"}},
-        {"Targa Bitmap (*.tga, *.targa, *.vda, *.icb, *.vst, *.pix)", {"tga", "targa", "vda", "icb", "vst", "pix"}},
-        {"Portable Pixmap, GrayMap (*.pxm, *.ppm, *.pgm, *.pbm)", {"pxm", "ppm", "pgm", "pbm"}},
-        {"Adobe PDF  (*.pdf)", {"pdf"}},
-        {"Photoshop PSD (*.psd)", {"psd"}},
+        {"Все графические файлы", F::Unknown},
+        {"TIFF Bitmap (*.tif, *.tiff, *.fax, *.g3n, *.g3f, *.xif)", F::Tiff},
+        {"CompuServe (*.gif)", F::Gif},
+        {"JPEG (*.jpg, *.jpeg, *.jpe, *.jif)", F::Jpeg},
+        {"Windows Bitmap (*.bmp, *.dib, *.rle)", F::Bmp},
+        {"PNG (*.png)", F::Png},
+        {"Targa Bitmap (*.tga, *.targa, *.vda, *.icb, *.vst, *.pix)", F::Targa},
+        {"Portable Pixmap, GrayMap (*.pxm, *.ppm, *.pgm, *.pbm)", F::Pnm},
+        {"Adobe PDF  (*.pdf)", F::Pdf},
+        {"Photoshop PSD (*.psd)", F::Psd},
         {"Файлы RAW (*.crw, *.cr2, *.nef, *.raw, *.pef, *.raf, *.x3f, *.bay, *.orf, *.srf, *.mrw, *.dcr, *.sc2, "
          "*.rw2, *.dng, *.srw, *.arw)",
-         {"crw", "cr2", "nef", "raw", "pef", "raf", "x3f", "bay", "orf", "srf", "mrw", "dcr", "sc2", "rw2", "dng",
-          "srw", "arw", "nrw"}},
+         F::CameraRaw},
     };
     return groups;
 }
@@ -209,10 +212,9 @@ bool IsEquilExts(const QString& extWithDot, int index)
 {
     if (index <= 0 || index >= RecentTypeGroupCount())
         return false;
-    for (const char* ext : TypeGroups()[size_t(index)].exts)
-        if (extWithDot.compare(QLatin1Char('.') + QLatin1String(ext), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    if (!extWithDot.startsWith(QLatin1Char('.')))
+        return false;
+    return FormatExtensions(TypeGroups()[size_t(index)].format).contains(extWithDot.mid(1).toLower());
 }
 
 QDate IncMonth(int ANumberOfMonth, const QDate& value)

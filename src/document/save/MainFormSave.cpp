@@ -36,12 +36,12 @@ const QString kSavePhotoEvent = QStringLiteral("Сохранение фото");
 
 QString SaveEventSource(const TMainForm* form) { return form->CommandOrigin(); }
 
-bool IsRawName(const QString& fileName)
+// A file the program cannot write (camera RAW, metafiles) is never written
+// over: its picture goes to Save As, which offers what is written instead.
+bool IsUnwritableName(const QString& fileName)
 {
-    const QString ext = QFileInfo(fileName).suffix();
-    return !ext.isEmpty() && TMainForm::GetTypeRAW(QLatin1Char('.') + ext) != 0;
+    return !QFileInfo(fileName).suffix().isEmpty() && !CanWriteFormat(ImageFormatFromName(fileName));
 }
-
 // What a picture file is written with: the document's own parameters (the
 // camera's EXIF data, the resolution), the JPEG quality of the run and the
 // program's name in the EXIF Software tag; a picture without EXIF data gets
@@ -143,10 +143,10 @@ void TMainForm::mnSaveClick()
 {
     if (!HasPicture())
         return;
-    // A camera RAW file is never written over: its picture goes to Save As,
-    // which proposes a JPEG beside it. The user's save mode is left alone,
-    // so other photos still save as the user chose.
-    if (IsRawName(CurrentFileName) || CurrentFileName.isEmpty() || !QFileInfo(CurrentFileName).isFile()) {
+    // A camera RAW file or a metafile is never written over: its picture
+    // goes to Save As, which proposes a JPEG beside it. The user's save mode
+    // is left alone, so other photos still save as the user chose.
+    if (IsUnwritableName(CurrentFileName) || CurrentFileName.isEmpty() || !QFileInfo(CurrentFileName).isFile()) {
         mnSaveAsByExt(-1);
         return;
     }
@@ -193,17 +193,14 @@ bool TMainForm::mnSaveAsByExt(int FilterIdx)
         // format's extension, whatever the last save used.
         SaveMCFilterIndex = FilterIdx;
         SaveMCDefaultExt = DefaultExtForSaveFilter(FilterIdx);
-    } else if (FilterIdx == -1 && !CurrentFileName.isEmpty()) {
-        const QString ext = current.suffix().toLower();
-        if (IsRawName(CurrentFileName)) {
-            // No RAW format can be written; a developed photo is offered as JPEG.
-            SaveMCFilterIndex = sfJpeg;
-            SaveMCDefaultExt = QStringLiteral("jpg");
-        } else if (!ext.isEmpty()) {
-            if (const int index = SaveFilterIndexForExt(ext))
-                SaveMCFilterIndex = index;
-            SaveMCDefaultExt = ext;
-        }
+    } else if (FilterIdx == -1 && !CurrentFileName.isEmpty() && !current.suffix().isEmpty()) {
+        // The type box shows what will be written: a format the program
+        // cannot write (camera RAW, metafiles, icons) is offered as the
+        // entry written in its place.
+        const TSaveAsChoice choice = SaveAsChoiceForFile(CurrentFileName);
+        if (choice.entry)
+            SaveMCFilterIndex = choice.entry;
+        SaveMCDefaultExt = choice.extension;
     }
 
     QString dir = CurrentFileName.isEmpty() ? QString() : current.absolutePath();

@@ -3,73 +3,26 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+
+#include "platform/imagesuite/FormatTable.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/parallel/ParallelFor.h"
 #include "shell/lang/QovLocalization.h"
 
-namespace {
-
-struct SaveFilterEntry {
-    const char* name;        // shown after the word "format"
-    const char* patterns;    // extensions, space separated, the first one for nothing
-    const char* defaultExt;  // added to a bare name once the entry is picked
-};
-
-// clang-format off
-const SaveFilterEntry kSaveFilter[sfCount] = {
-    {"TIFF",  "tif tiff fax g3n g3f xif", "tif"},
-    {"GIF",   "gif",                      "gif"},
-    {"JPEG",  "jpg jpeg jpe jif",         "jpeg"},
-    {"PXM",   "pxm ppm pgm pbm",          "pxm"},
-    {"BMP",   "bmp dib rle",              "bmp"},
-    {"TARGA", "tga targa vda icb vst pix", "tga"},
-    {"PNG",   "png",                      "png"},
-    {"PDF",   "pdf",                      "pdf"},
-    {"PSD",   "psd",                      "psd"},
-};
-// clang-format on
-
-QStringList Extensions(const SaveFilterEntry& e)
-{
-    return QString::fromLatin1(e.patterns).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
-}  // namespace
-
 QString SaveDialogFilter()
 {
-    QStringList parts;
-    for (const SaveFilterEntry& e : kSaveFilter) {
-        QStringList globs;
-        for (const QString& ext : Extensions(e))
-            globs << QStringLiteral("*.") + ext;
-        parts << CAPTION_FORMAT + QLatin1Char(' ') + QString::fromLatin1(e.name) + QStringLiteral(" (") +
-                     globs.join(QLatin1Char(' ')) + QLatin1Char(')');
-    }
-    return parts.join(QStringLiteral(";;"));
+    return NamedFormatEntries(CAPTION_FORMAT + QLatin1Char(' '), SaveAsFormats()).join(QStringLiteral(";;"));
 }
 
 QString WritableFormatsFilter(TImageFileFormat first)
 {
-    struct Entry {
-        TImageFileFormat format;
-        const char* text;
-    };
-    static const Entry entries[] = {
-        {TImageFileFormat::Jpeg, "JPEG (*.jpg *.jpeg *.jpe *.jif)"},
-        {TImageFileFormat::Png, "PNG (*.png)"},
-        {TImageFileFormat::Bmp, "BMP (*.bmp *.dib *.rle)"},
-        {TImageFileFormat::Gif, "GIF (*.gif)"},
-        {TImageFileFormat::Tiff, "TIFF (*.tif *.tiff *.fax *.g3n *.g3f *.xif)"},
-        {TImageFileFormat::Pdf, "PDF (*.pdf)"},
-        {TImageFileFormat::Psd, "PSD (*.psd)"},
-    };
     QStringList parts;
-    for (const Entry& e : entries) {
-        if (!CanWriteFormat(e.format))
+    for (TImageFileFormat f : ResultSaveFormats()) {
+        if (!CanWriteFormat(f))
             continue;
-        const QString part = CAPTION_FORMAT + QLatin1Char(' ') + QLatin1String(e.text);
-        if (e.format == first)
+        const QString part = NamedFormatEntries(CAPTION_FORMAT + QLatin1Char(' '), TFormatList(&f, 1)).join(QString());
+        if (f == first)
             parts.prepend(part);
         else
             parts << part;
@@ -82,17 +35,36 @@ int SaveFilterIndexForExt(const QString& ext)
     const QString e = ext.startsWith(QLatin1Char('.')) ? ext.mid(1).toLower() : ext.toLower();
     if (e.isEmpty())
         return 0;
-    for (int i = 0; i < sfCount; ++i)
-        if (Extensions(kSaveFilter[i]).contains(e))
-            return i + 1;
+    const TFormatList formats = SaveAsFormats();
+    for (size_t i = 0; i < formats.size(); ++i)
+        if (FormatExtensions(formats[i]).contains(e))
+            return int(i) + 1;
     return 0;
 }
 
 QString DefaultExtForSaveFilter(int filterIndex)
 {
-    if (filterIndex >= 1 && filterIndex <= sfCount)
-        return QString::fromLatin1(kSaveFilter[filterIndex - 1].defaultExt);
+    const TFormatList formats = SaveAsFormats();
+    if (filterIndex >= 1 && size_t(filterIndex) <= formats.size())
+        return QString::fromLatin1(ImageFormatRow(formats[size_t(filterIndex) - 1])->SaveAsExtension);
     return QStringLiteral("jpeg");
+}
+
+TSaveAsChoice SaveAsChoiceForFile(const QString& fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    const TImageFileFormat format = ImageFormatFromName(fileName);
+    const TImageFormatRow* row = ImageFormatRow(format);
+    if (row && row->SaveAs != format) {
+        // A format that cannot be written here: the entry it is offered as,
+        // and that entry's own extension for a bare name.
+        const TFormatList formats = SaveAsFormats();
+        const auto at = std::find(formats.begin(), formats.end(), row->SaveAs);
+        return {int(at - formats.begin()) + 1, QString::fromLatin1(row->SaveAsExtension)};
+    }
+    // A writable format keeps its own entry and its own extension; a name
+    // of no entry keeps the entry shown last.
+    return {SaveFilterIndexForExt(ext), ext};
 }
 
 QString CompleteSaveFileName(const QString& chosen, const QString& defaultExt)

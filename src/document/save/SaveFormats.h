@@ -10,7 +10,8 @@
 #include "platform/gr32/TBitmap32.h"
 #include "platform/imagesuite/TIEBitmap.h"
 
-// 1-based entries of the save dialog's filter, in the dialog's order.
+// 1-based entries of the save dialog's filter, in the order of
+// SaveAsFormats() (platform/imagesuite/FormatTable.h).
 enum TSaveFilterIndex : int {
     sfTiff = 1, sfGif, sfJpeg, sfPnm, sfBmp, sfTarga, sfPng, sfPdf, sfPsd, sfCount = sfPsd
 };
@@ -27,6 +28,16 @@ QString WritableFormatsFilter(TImageFileFormat first);
 // The entry an extension (no dot, any case) preselects; 0 when the extension
 // preselects none. "cr2" answers 0 too: a RAW format cannot be written.
 int SaveFilterIndexForExt(const QString& ext);
+
+// What "Сохранить как" offers for an open file: the entry it preselects
+// (1-based; 0 keeps the entry shown last) and the extension a bare name
+// gets. A format the program cannot write is offered as the entry that
+// is written in its place, so the type box shows what will be written.
+struct TSaveAsChoice {
+    int entry = 0;
+    QString extension;
+};
+TSaveAsChoice SaveAsChoiceForFile(const QString& fileName);
 
 // The extension the dialog adds to a bare name once the user picked an entry
 // ("jpeg" for anything that is not an entry).

@@ -1,6 +1,7 @@
 #include "platform/imagesuite/ImageIO.h"
 
 #include "platform/fs/SafeFile.h"
+#include "platform/imagesuite/FormatTable.h"
 #include "platform/imagesuite/ImageIOInternal.h"
 #include "platform/imagesuite/MetafileIO.h"
 #include "platform/imagesuite/PictureResolution.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -22,34 +24,44 @@ namespace {
 
 using F = TImageFileFormat;
 
-// Every extension the suite knows. The first 46 rows are the names the open
-// road accepts, in its order; the rest are read or written on request only.
-constexpr TImageExtEntry kExtTable[] = {
-    {"tif", F::Tiff, true},   {"tiff", F::Tiff, true},  {"fax", F::Tiff, true},
-    {"g3n", F::Tiff, true},   {"g3f", F::Tiff, true},   {"xif", F::Tiff, true},
-    {"gif", F::Gif, true},    {"jpg", F::Jpeg, true},   {"jpeg", F::Jpeg, true},
-    {"jpe", F::Jpeg, true},   {"jif", F::Jpeg, true},   {"bmp", F::Bmp, true},
-    {"dib", F::Bmp, true},    {"rle", F::Bmp, true},    {"png", F::Png, true},
-    {"tga", F::Targa, true},  {"targa", F::Targa, true}, {"vda", F::Targa, true},
-    {"ico", F::Ico, true},    {"vst", F::Targa, true},  {"pix", F::Targa, true},
-    {"pxm", F::Pnm, true},    {"ppm", F::Pnm, true},    {"pgm", F::Pnm, true},
-    {"pbm", F::Pnm, true},    {"psd", F::Psd, true},    {"crw", F::CameraRaw, true},
-    {"cr2", F::CameraRaw, true}, {"nef", F::CameraRaw, true}, {"raw", F::CameraRaw, true},
-    {"pef", F::CameraRaw, true}, {"raf", F::CameraRaw, true}, {"x3f", F::CameraRaw, true},
-    {"bay", F::CameraRaw, true}, {"orf", F::CameraRaw, true}, {"srf", F::CameraRaw, true},
-    {"mrw", F::CameraRaw, true}, {"dcr", F::CameraRaw, true}, {"sc2", F::CameraRaw, true},
-    {"rw2", F::CameraRaw, true}, {"dng", F::CameraRaw, true}, {"srw", F::CameraRaw, true},
-    {"arw", F::CameraRaw, true}, {"nrw", F::CameraRaw, true}, {"emf", F::Metafile, true},
-    {"wmf", F::Metafile, true},
-    // Not offered to the open road.
-    {"icb", F::Targa, false}, {"cur", F::Ico, false}, {"pdf", F::Pdf, false},
-    {"sr2", F::CameraRaw, false}, {"kdc", F::CameraRaw, false}, {"mef", F::CameraRaw, false},
-    {"3fr", F::CameraRaw, false}, {"k25", F::CameraRaw, false}, {"erf", F::CameraRaw, false},
-    {"cam", F::CameraRaw, false}, {"cs1", F::CameraRaw, false}, {"dc2", F::CameraRaw, false},
-    {"fff", F::CameraRaw, false}, {"mdc", F::CameraRaw, false}, {"mos", F::CameraRaw, false},
-    {"ptx", F::CameraRaw, false}, {"pxn", F::CameraRaw, false}, {"rdc", F::CameraRaw, false},
-    {"rwl", F::CameraRaw, false}, {"iiq", F::CameraRaw, false},
-};
+// Every extension of the format table: first the names the open road
+// accepts, the open dialog's formats in its order and then the others that
+// open; then the names read or written on request only.
+const std::vector<TImageExtEntry>& ExtTable()
+{
+    static const std::vector<TImageExtEntry> table = [] {
+        static std::vector<QByteArray> names;  // the entries point into these
+        const TFormatList open = OpenDialogFormats();
+        std::vector<TImageFileFormat> order(open.begin(), open.end());
+        for (const TImageFormatRow& row : ImageFormatTable())
+            if (std::find(order.begin(), order.end(), row.Format) == order.end())
+                order.push_back(row.Format);
+        struct Item {
+            QString ext;
+            TImageFileFormat format;
+            bool openable;
+        };
+        std::vector<Item> items;
+        for (TImageFileFormat f : order) {
+            const bool opens = CanReadFormat(f);
+            const QStringList refused = FormatRefusedExtensions(f);
+            for (const QString& e : FormatExtensions(f))
+                items.push_back({e, f, opens && !refused.contains(e)});
+        }
+        for (TImageFileFormat f : order)
+            for (const QString& e : FormatMoreExtensions(f))
+                items.push_back({e, f, false});
+        std::stable_partition(items.begin(), items.end(), [](const Item& i) { return i.openable; });
+        names.reserve(items.size());
+        std::vector<TImageExtEntry> out;
+        for (const Item& i : items) {
+            names.push_back(i.ext.toLatin1());
+            out.push_back({names.back().constData(), i.format, i.openable});
+        }
+        return out;
+    }();
+    return table;
+}
 
 QString ExtOf(const QString& nameOrExt)
 {
@@ -63,7 +75,7 @@ QString ExtOf(const QString& nameOrExt)
 const TImageExtEntry* FindExt(const QString& nameOrExt)
 {
     const QByteArray ext = ExtOf(nameOrExt).toLatin1();
-    for (const TImageExtEntry& e : kExtTable)
+    for (const TImageExtEntry& e : ExtTable())
         if (ext == e.Ext)
             return &e;
     return nullptr;
@@ -101,7 +113,7 @@ imageio::TLoadLimitScope::TLoadLimitScope(qint64 maxPixels) : m_saved(t_maxPixel
 
 imageio::TLoadLimitScope::~TLoadLimitScope() { t_maxPixels = m_saved; }
 
-std::span<const TImageExtEntry> ImageExtTable() { return kExtTable; }
+std::span<const TImageExtEntry> ImageExtTable() { return ExtTable(); }
 
 TImageFileFormat ImageFormatFromName(const QString& nameOrExt)
 {
@@ -111,38 +123,9 @@ TImageFileFormat ImageFormatFromName(const QString& nameOrExt)
 
 TImageFileFormat ImageFormatFromContent(const QByteArray& head)
 {
-    const auto at = [&](qsizetype i) { return i < head.size() ? uint8_t(head[i]) : 0; };
-    const auto starts = [&](const char* sig, qsizetype n) { return head.size() >= n && std::memcmp(head.constData(), sig, size_t(n)) == 0; };
-    if (starts("\xFF\xD8\xFF", 3))
-        return F::Jpeg;
-    if (starts("\x89PNG\r\n\x1A\n", 8))
-        return F::Png;
-    if (starts("GIF87a", 6) || starts("GIF89a", 6))
-        return F::Gif;
-    if (starts("8BPS", 4))
-        return F::Psd;
-    if (starts("%PDF", 4))
-        return F::Pdf;
-    // Camera formats with a signature of their own (before TIFF: some of
-    // them begin with a TIFF byte-order mark).
-    if (starts("FUJIFILMCCD-RAW", 15) || starts("FOVb", 4) || starts("\0MRM", 4) || starts("IIRO", 4) ||
-        starts("IIRS", 4) || starts("MMOR", 4) || starts("IIU\0", 4) ||
-        (head.size() >= 14 && std::memcmp(head.constData() + 6, "HEAPCCDR", 8) == 0))
-        return F::CameraRaw;
-    if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4))
-        return F::Tiff;
-    // "BM", then the size of the header that follows the file header.
-    if (starts("BM", 2) && head.size() >= 18) {
-        const uint32_t dib = at(14) | (at(15) << 8) | (at(16) << 16) | (uint32_t(at(17)) << 24);
-        if (dib == 12 || dib == 16 || dib == 40 || dib == 52 || dib == 56 || dib == 64 || dib == 108 || dib == 124)
-            return F::Bmp;
-    }
-    // "P1".."P6" and white space.
-    if (head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6' &&
-        (head[2] == ' ' || head[2] == '\n' || head[2] == '\r' || head[2] == '\t'))
-        return F::Pnm;
-    if (imageio::MetafileKindOf(head) != imageio::TMetafileKind::None)
-        return F::Metafile;
+    for (const TImageFormatRow& row : ImageFormatTable())
+        if (row.Recognise && row.Recognise(head))
+            return row.Format;
     return F::Unknown;
 }
 
@@ -153,7 +136,8 @@ TImageFileFormat ImageFormatOfFile(const QString& path)
     if (!IsRegularFile(path) || !file.open(QIODevice::ReadOnly))
         return byName;
     const TImageFileFormat byContent = ImageFormatFromContent(file.read(64));
-    if (byContent == F::Unknown || (byName == F::CameraRaw && byContent == F::Tiff))
+    const TImageFormatRow* named = ImageFormatRow(byName);
+    if (byContent == F::Unknown || (named && named->Container == byContent))
         return byName;
     return byContent;
 }
@@ -166,12 +150,14 @@ bool IsOpenableImageName(const QString& name)
 
 bool CanReadFormat(TImageFileFormat f)
 {
-    return f != F::Unknown && f != F::Pdf;
+    const TImageFormatRow* row = ImageFormatRow(f);
+    return row && row->Opens;
 }
 
 bool CanWriteFormat(TImageFileFormat f)
 {
-    return f != F::Unknown && f != F::CameraRaw && f != F::Metafile;
+    const TImageFormatRow* row = ImageFormatRow(f);
+    return row && row->Saves;
 }
 
 bool CheckImageSize(qint64 width, qint64 height, QString* error)

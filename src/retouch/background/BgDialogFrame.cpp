@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/imagesuite/FormatTable.h"
 #include "platform/widgets/SpokenNames.h"
 #include "platform/win/RegistryRead.h"
 #include "platform/dialogs/Dialogs.h"
@@ -65,11 +66,7 @@ double MirrorWheelZoom(double current, double proposed)
 
 QString BgSaveFilter()
 {
-    const QString f = QStringLiteral("Формат ");
-    return f + QStringLiteral("JPEG (*.jpg *.jpeg *.jpe *.jif);;") + f + QStringLiteral("PNG (*.png);;") + f
-           + QStringLiteral("BMP (*.bmp *.dib *.rle);;") + f + QStringLiteral("GIF (*.gif);;") + f
-           + QStringLiteral("TIFF (*.tif *.tiff *.fax *.g3n *.g3f *.xif);;") + f + QStringLiteral("PDF (*.pdf);;") + f
-           + QStringLiteral("PSD (*.psd)");
+    return NamedFormatEntries(QStringLiteral("Формат "), ResultSaveFormats()).join(QStringLiteral(";;"));
 }
 
 bool BgSaveFlattens(int filterIndex)
@@ -80,12 +77,10 @@ bool BgSaveFlattens(int filterIndex)
 int BgSaveFilterIndexOfPath(const QString& path)
 {
     const QString ext = QFileInfo(path).suffix().toLower();
-    static const QStringList groups[] = {
-        {"jpg", "jpeg", "jpe", "jif"}, {"png"}, {"bmp", "dib", "rle"}, {"gif"},
-        {"tif", "tiff", "fax", "g3n", "g3f", "xif"}, {"pdf"}, {"psd"}};
-    for (int i = 0; i < 7; ++i)
-        if (groups[i].contains(ext))
-            return i + 1;
+    const TFormatList formats = ResultSaveFormats();
+    for (size_t i = 0; i < formats.size(); ++i)
+        if (FormatExtensions(formats[i]).contains(ext))
+            return int(i) + 1;
     return 0;
 }
 

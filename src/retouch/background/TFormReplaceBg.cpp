@@ -20,6 +20,7 @@
 
 #include "compositions/backgrounds/TAlbum.h"
 #include "document/navigator/FileNavigator.h"
+#include "platform/imagesuite/FormatTable.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/dialogs/QovColorDialog.h"
@@ -334,9 +335,15 @@ void TFormReplaceBg::GaleryBtnClick()
 
 void TFormReplaceBg::FileBtnClick()
 {
-    const QString filter = QStringLiteral("Все графические файлы (*.jpg *.jpeg *.jpe *.png *.bmp *.gif *.tif *.tiff "
-                                          "*.psd *.webp *.tga *.pcx *.ico);;JPEG (*.jpg *.jpeg *.jpe);;PNG (*.png);;"
-                                          "BMP (*.bmp);;GIF (*.gif);;TIFF (*.tif *.tiff)");
+    // The types the picture is read by (the navigator's names), camera RAW
+    // left out: a background is a finished picture.
+    static constexpr TImageFileFormat kAll[] = {
+        TImageFileFormat::Jpeg, TImageFileFormat::Png,   TImageFileFormat::Bmp, TImageFileFormat::Gif,
+        TImageFileFormat::Tiff, TImageFileFormat::Psd, TImageFileFormat::Targa, TImageFileFormat::Pnm,
+    };
+    QStringList entries{QStringLiteral("Все графические файлы (%1)").arg(FormatPatterns(kAll))};
+    entries << NamedFormatEntries(QString(), TFormatList(kAll).first(5));
+    const QString filter = entries.join(QStringLiteral(";;"));
     BGFileName = GetOpenFileName(this, QStringLiteral("Замена фона"), QString(), filter);
     if (BGFileName.isEmpty() || !QFileInfo(BGFileName).isFile())
         return;

@@ -26,6 +26,7 @@
 
 #include "document/layers/MainFormLayers.h"
 #include "document/layers/VqLayers.h"
+#include "platform/imagesuite/FormatTable.h"
 #include "platform/dialogs/QovColorDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/win/TRegistry.h"
@@ -120,36 +121,20 @@ QColor FromWin(TColorWin c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF),
 
 QString WatermarkOpenFilter()
 {
-    struct Group {
-        const char* name;
-        const char* exts;
+    // Every type the main open dialog offers, camera RAW included, with the
+    // words of each format's entry; RAW has no entry of its own here.
+    static constexpr TImageFileFormat kEntries[] = {
+        TImageFileFormat::Tiff, TImageFileFormat::Gif,   TImageFileFormat::Jpeg, TImageFileFormat::Bmp,
+        TImageFileFormat::Png,  TImageFileFormat::Targa, TImageFileFormat::Pnm,  TImageFileFormat::Psd,
     };
-    static const Group groups[] = {
-        {"TIFF Bitmap", "tif,tiff,fax,g3n,g3f,xif"},
-        {"CompuServe Bitmap", "gif"},
-        {"JPEG Bitmap", "jpg,jpeg,jpe,jif"},
-        {"Windows Bitmap", "bmp,dib,rle"},
-        {"Portable Network Graphic", "png"},
-        {"Targa Bitmap", "tga,targa,vda,icb,vst,pix"},
-        {"Portable Pixmap, GrayMap, BitMap", "pxm,ppm,pgm,pbm"},
-        {"Photoshop PSD", "psd"},
+    // "Name|*.a;*.b|" pairs.
+    const auto pair = [](const QString& name, TFormatList formats) {
+        return name + QStringLiteral(" (") + FormatExtensionWords(formats) + QStringLiteral(")|") +
+               FormatPatterns(formats).replace(QLatin1Char(' '), QLatin1Char(';')) + QLatin1Char('|');
     };
-    const QString all = QStringLiteral(
-        "tif,tiff,fax,g3n,g3f,xif,gif,jpg,jpeg,jpe,jif,bmp,dib,rle,png,tga,targa,vda,icb,vst,pix,pxm,ppm,pgm,pbm,psd,"
-        "crw,cr2,nef,raw,pef,raf,x3f,bay,orf,srf,mrw,dcr,sc2,rw2,dng,srw,arw,nrw");
-    auto patterns = [](const QString& exts) {
-        QStringList out;
-        for (const QString& e : exts.split(QLatin1Char(',')))
-            out << QStringLiteral("*.") + e;
-        return out.join(QLatin1Char(';'));
-    };
-    QString filter = QStringLiteral("Все графические файлы (") + all + QStringLiteral(")|") + patterns(all) +
-                     QLatin1Char('|');
-    for (const Group& g : groups) {
-        const QString exts = QLatin1String(g.exts);
-        filter += QLatin1String(g.name) + QStringLiteral(" (") + exts + QStringLiteral(")|") + patterns(exts) +
-                  QLatin1Char('|');
-    }
+    QString filter = pair(QStringLiteral("Все графические файлы"), OpenDialogFormats());
+    for (TImageFileFormat f : kEntries)
+        filter += pair(QString::fromLatin1(ImageFormatRow(f)->Title), TFormatList(&f, 1));
     return filter;
 }
 

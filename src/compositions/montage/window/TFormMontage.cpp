@@ -34,6 +34,7 @@
 #include "compositions/montage/window/TMontageView.h"
 #include "online/notices/QovEventsStart.h"
 #include "online/prompts/PromptSettings.h"
+#include "platform/imagesuite/FormatTable.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/LayerBlend.h"
@@ -112,45 +113,15 @@ QString TFormMontage::RenderItemText(int item)
 
 QString TFormMontage::OpenFilter()
 {
-    struct Kind {
-        const char* label;
-        const char* exts;
-    };
-    static const Kind kinds[] = {
-        {"TIFF Bitmap", "tif,tiff,fax,g3n,g3f,xif"},
-        {"CompuServe Bitmap", "gif"},
-        {"JPEG Bitmap", "jpg,jpeg,jpe,jif"},
-        {"Windows Bitmap", "bmp,dib,rle"},
-        {"Portable Network Graphic", "png"},
-        {"Targa Bitmap", "tga,targa,vda,icb,vst,pix"},
-        {"Portable Pixmap, GrayMap, BitMap", "pxm,ppm,pgm,pbm"},
-        {"Photoshop PSD", "psd"},
-        {"RAW", "crw,cr2,nef,raw,pef,raf,x3f,bay,orf,srf,mrw,dcr,sc2,rw2,dng,srw,arw,nrw"},
-    };
-    auto masks = [](const QString& exts) {
-        QStringList m;
-        for (const QString& e : exts.split(QLatin1Char(',')))
-            m << QStringLiteral("*.") + e;
-        return m.join(QLatin1Char(' '));
-    };
-    QStringList all;
-    for (const Kind& k : kinds)
-        all << QString::fromLatin1(k.exts);
-    const QString allExts = all.join(QLatin1Char(','));
-    QStringList entries{QStringLiteral("Все графические файлы (%1) (%2)").arg(allExts, masks(allExts))};
-    for (const Kind& k : kinds)
-        entries << QStringLiteral("%1 (%2) (%3)")
-                       .arg(QString::fromLatin1(k.label), QString::fromLatin1(k.exts), masks(QString::fromLatin1(k.exts)));
+    QStringList entries{QStringLiteral("Все графические файлы (%1) (%2)")
+                            .arg(FormatExtensionWords(OpenDialogFormats()), FormatPatterns(OpenDialogFormats()))};
+    entries << TitledFormatEntries(OpenDialogFormats());
     return entries.join(QStringLiteral(";;"));
 }
 
 QString TFormMontage::SaveFilter()
 {
-    const QString f = QStringLiteral("Формат ");
-    return f + QStringLiteral("JPEG (*.jpg *.jpeg *.jpe *.jif);;") + f + QStringLiteral("PNG (*.png);;") + f +
-           QStringLiteral("BMP (*.bmp *.dib *.rle);;") + f + QStringLiteral("GIF (*.gif);;") + f +
-           QStringLiteral("TIFF (*.tif *.tiff *.fax *.g3n *.g3f *.xif);;") + f + QStringLiteral("PDF (*.pdf);;") + f +
-           QStringLiteral("PSD (*.psd)");
+    return NamedFormatEntries(QStringLiteral("Формат "), ResultSaveFormats()).join(QStringLiteral(";;"));
 }
 
 std::function<int(TFormMontage&)>& MontageDialogShowHook()
@@ -910,8 +881,11 @@ bool TFormMontage::ButtonSaveClick()
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().isEmpty()) {
-        static const char* const exts[] = {".jpg", ".png", ".bmp", ".gif", ".tif", ".pdf", ".psd"};
-        path += QString::fromLatin1(filterIndex >= 0 && filterIndex < 7 ? exts[filterIndex] : ".png");
+        // The chosen entry's first name.
+        const TFormatList formats = ResultSaveFormats();
+        const bool listed = filterIndex >= 0 && size_t(filterIndex) < formats.size();
+        path += QLatin1Char('.') +
+                (listed ? FormatExtensions(formats[size_t(filterIndex)]).value(0) : QStringLiteral("png"));
     }
     ShowProgress(QStringLiteral("сохранение"));
     QString error;

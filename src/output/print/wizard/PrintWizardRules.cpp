@@ -7,33 +7,35 @@
 #include <vector>
 
 #include "online/prompts/PromptSettings.h"
+#include "platform/imagesuite/FormatTable.h"
 #include "platform/win/TRegistry.h"
 
 namespace {
 
+// The format boxes: each caption in the wizard's own words over the names
+// of its format in the format table.
 struct TFormatGroup {
     const char* caption;
-    std::vector<const char*> exts;
+    TImageFileFormat format;
     bool pdf;  // only in the recent tab's box
 };
 
 const std::vector<TFormatGroup>& FormatGroups()
 {
+    using F = TImageFileFormat;
     static const std::vector<TFormatGroup> groups = {
-        {"TIFF Bitmap (*.tif, *.tiff, *.fax, *.g3n, *.g3f, *.xif)", {"tif", "tiff", "fax", "g3n", "g3f", "xif"}, false},
-        {"CompuServe (*.gif)", {"gif"}, false},
-        {"JPEG (*.jpg, *.jpeg, *.jpe, *.jif)", {"jpg", "jpeg", "jpe", "jif"}, false},
-        {"Windows Bitmap (*.bmp, *.dib, *.rle)", {"bmp", "dib", "rle"}, false},
-        {"PNG (*.png)", {"png"}, false},
-        {"Targa Bitmap (*.tga, *.targa, *.vda, *.icb, *.vst, *.pix)", {"tga", "targa", "vda", "icb", "vst", "pix"}, false},
-        {"Portable Pixmap, GrayMap (*.pxm, *.ppm, *.pgm, *.pbm)", {"pxm", "ppm", "pgm", "pbm"}, false},
-        {"Adobe PDF  (*.pdf)", {"pdf"}, true},
-        {"Photoshop PSD (*.psd)", {"psd"}, false},
+        {"TIFF Bitmap (*.tif, *.tiff, *.fax, *.g3n, *.g3f, *.xif)", F::Tiff, false},
+        {"CompuServe (*.gif)", F::Gif, false},
+        {"JPEG (*.jpg, *.jpeg, *.jpe, *.jif)", F::Jpeg, false},
+        {"Windows Bitmap (*.bmp, *.dib, *.rle)", F::Bmp, false},
+        {"PNG (*.png)", F::Png, false},
+        {"Targa Bitmap (*.tga, *.targa, *.vda, *.icb, *.vst, *.pix)", F::Targa, false},
+        {"Portable Pixmap, GrayMap (*.pxm, *.ppm, *.pgm, *.pbm)", F::Pnm, false},
+        {"Adobe PDF  (*.pdf)", F::Pdf, true},
+        {"Photoshop PSD (*.psd)", F::Psd, false},
         {"Файлы RAW (*.crw, *.cr2, *.nef, *.raw, *.pef, *.raf, *.x3f, *.bay, *.orf, *.srf, *.mrw, *.dcr, *.sc2, *.rw2, "
          "*.dng, *.srw, *.arw)",
-         {"crw", "cr2", "nef", "raw", "pef", "raf", "x3f", "bay", "orf", "srf", "mrw", "dcr", "sc2", "rw2", "dng", "srw",
-          "arw", "nrw"},
-         false},
+         F::CameraRaw, false},
     };
     return groups;
 }
@@ -50,10 +52,7 @@ std::vector<const TFormatGroup*> BoxGroups(bool withPdf)
 
 bool InGroup(const QString& ext, const TFormatGroup& g)
 {
-    for (const char* e : g.exts)
-        if (ext.compare(QLatin1String(e), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return FormatExtensions(g.format).contains(ext.toLower());
 }
 
 template <typename Read>
