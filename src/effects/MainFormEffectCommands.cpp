@@ -241,18 +241,14 @@ bool PlayEffectDraw(TMainForm* form, const QStringList& pieces, QString* error)
 
 void AttachEffectCommands(TMainForm* form)
 {
-    struct TItem {
-        const char* name;
-        int number;
-    };
-    static constexpr TItem kItems[] = {
-        {"N173", 173},  {"N178", 178},   {"N175", 175},   {"N174", 174}, {"N176", 176}, {"N180", 180},
-        {"N184", 184},  {"N187", 187},   {"N185", 185},   {"N193", 193}, {"N197", 197}, {"N194", 194},
-        {"N199", 199},  {"N195", 195},   {"HDR2", 1002},  {"HDR3", 1003}, {"N216", 216},
-    };
-    for (const TItem& item : kItems) {
-        const int number = item.number;
-        form->BindCommand(QString::fromLatin1(item.name), [form, number] {
+    // Every row of the one-click table with a menu item runs from it.
+    int count = 0;
+    const TOneClickEffect* effects = OneClickEffectTable(&count);
+    for (int i = 0; i < count; ++i) {
+        if (!effects[i].menuItem)
+            continue;
+        const int number = effects[i].number;
+        form->BindCommand(QString::fromLatin1(effects[i].menuItem), [form, number] {
             form->RunWithOrigin(TCommandOrigin::MainMenu, [form, number] { EffectVostrik(form, number); });
         });
     }

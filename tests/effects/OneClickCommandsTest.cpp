@@ -14,15 +14,20 @@
 #include <QTimer>
 
 #include <atomic>
+#include <map>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
 
 #include "automation/MacroOperationTable.h"
 #include "automation/MacrosManager.h"
+#include "automation/SearchFunctionManager.h"
+#include "automation/dispatch/FunctionDispatcher.h"
+#include "automation/dispatch/FunctionTable.h"
 #include "effects/catalogue/EffectTable.h"
 #include "effects/catalogue/TFormEffect.h"
 #include "effects/oneclick/EffectCommands.h"
+#include "effects/oneclick/OneClickEffects.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
@@ -111,6 +116,72 @@ TEST_F(OneClickCommandsTest, MenuHoldsTheGroupsBetweenLiquifyAndTheCatalogue)
         EXPECT_EQ(items.indexOf(form->Command(names[i])), first + i) << names[i].toStdString();
     EXPECT_EQ(form->Menu(QStringLiteral("HDREffectsMI"))->actions().size(), 3);
     EXPECT_EQ(form->Menu(QStringLiteral("ArtEffectsMI"))->actions().first(), form->Command(QStringLiteral("N173")));
+}
+
+// Each command is where the Effects menu shows it, under the caption the
+// function list and the search give it, and its function id runs it.
+TEST_F(OneClickCommandsTest, EachEntryIsItsMenuItemItsListedFunctionAndItsNumber)
+{
+    const struct {
+        const char* submenu;
+        std::vector<std::pair<const char*, const char*>> items;  // name, caption, in menu order
+    } menus[] = {
+        {"ArtEffectsMI", {{"N173", "Барельеф"}, {"N178", "Цветной рельеф"}, {"N175", "Акварель"},
+                          {"N174", "Мокрое стекло"}, {"N176", "Эффект ряби"}, {"N180", "Изморозь"}}},
+        {"TunnelEffectsMI", {{"N184", "Обычный тоннель"}, {"N187", "Глубокий тоннель"}, {"N185", "Эффект пирамиды"}}},
+        {"OpticsEffectsMI", {{"N193", "Отдаление"}, {"N197", "Сильное отдаление"}, {"N194", "Приближение"},
+                             {"N199", "Сильное приближение"}, {"N195", "Эффект линзы"}}},
+        {"HDREffectsMI", {{"HDR2", "Псевдо HDR"}, {"HDR3", "Контрастный HDR"}, {"N216", "Максимальная детализация"}}},
+    };
+    const std::map<QString, int> ids = {
+        {"N173", 4191}, {"N178", 4192}, {"N175", 4193}, {"N174", 4194}, {"N176", 4195}, {"N180", 4196},
+        {"N184", 4211}, {"N187", 4212}, {"N185", 4213}, {"N193", 4221}, {"N197", 4222}, {"N194", 4223},
+        {"N199", 4224}, {"N195", 4225}, {"HDR2", 4231}, {"HDR3", 4232}, {"N216", 4233},
+    };
+    TSearchFunctionManager list(ProgramDir + QStringLiteral("FunctionsList/"), QStringLiteral("ListFunction"));
+    std::map<int, QString> listed;
+    for (const auto& f : list.MassFunctions)
+        listed[f->id] = f->Name;
+
+    OpenPhoto(60, 40);
+    for (const auto& m : menus) {
+        SCOPED_TRACE(m.submenu);
+        QMenu* menu = form->Menu(QString::fromLatin1(m.submenu));
+        ASSERT_NE(menu, nullptr);
+        const QList<QAction*> actions = menu->actions();
+        ASSERT_EQ(actions.size(), qsizetype(m.items.size()));
+        for (size_t i = 0; i < m.items.size(); ++i) {
+            const QString name = QString::fromLatin1(m.items[i].first);
+            const QString caption = QString::fromUtf8(m.items[i].second);
+            SCOPED_TRACE(m.items[i].first);
+            EXPECT_EQ(actions[qsizetype(i)], form->Command(name));
+            EXPECT_EQ(actions[qsizetype(i)]->text(), caption);
+            const int id = ids.at(name);
+            EXPECT_EQ(listed[id], caption);  // the shipped function list and search
+            const TFunctionRow* row = FindFunctionRow(id);
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(QString::fromLatin1(row->control), name);
+            EXPECT_EQ(QString::fromUtf8(row->caption), caption);
+
+            // The id runs the item's effect, and the macro step names it.
+            const int at = form->HList->currentRow();
+            std::vector<int> ran;
+            OneClickEffectTestHook() = [&ran](int number) { ran.push_back(number); };
+            ASSERT_TRUE(CallFunction(form.get(), id, ftSimple));
+            OneClickEffectTestHook() = {};
+            // Item "N173" is effect 173, "HDR2" effect 1002.
+            const int number = name.startsWith(QLatin1String("HDR")) ? 1000 + name.mid(3).toInt() : name.mid(1).toInt();
+            ASSERT_EQ(ran, std::vector<int>{number});
+            EXPECT_EQ(EffectCommandState(form.get()).EffectNumber, number);
+            EXPECT_EQ(form->HList->currentRow(), at + 1);  // one step
+            qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
+        }
+    }
+    // The relief in colour: one caption in the menu, another in the usage event.
+    const TOneClickEffect* colourRelief = FindOneClickEffect(178);
+    ASSERT_NE(colourRelief, nullptr);
+    EXPECT_STREQ(colourRelief->caption, "Цветной рельеф");
+    EXPECT_STREQ(colourRelief->word, "Цветной барельеф");
 }
 
 TEST_F(OneClickCommandsTest, UsageEventsNameGroupOriginAndEffect)

@@ -1,6 +1,9 @@
 #include "automation/dispatch/FunctionTable.h"
 
 #include <algorithm>
+#include <string>
+
+#include "effects/oneclick/OneClickEffects.h"
 
 namespace {
 
@@ -74,23 +77,6 @@ const std::vector<TFunctionRow>& FunctionTable()
             Cmd(4002, "BlurBackgroundMIClick", "BlurBackgroundMI", "Размытие фона"),
             Cmd(4003, "TShiftMIClick", "TShiftMI", "Эффект миниатюры (Tilt-Shift)"),
             Cmd(4180, "N143Click", "N143", "Пластические"),
-            Cmd(4191, "N173Click", "N173", "Барельеф"),
-            Cmd(4192, "N178Click", "N178", "Цветной рельеф"),
-            Cmd(4193, "N175Click", "N175", "Акварель"),
-            Cmd(4194, "N174Click", "N174", "Мокрое стекло"),
-            Cmd(4195, "N176Click", "N176", "Эффект ряби"),
-            Cmd(4196, "N180Click", "N180", "Изморозь"),
-            Cmd(4211, "N184Click", "N184", "Обычный тоннель"),
-            Cmd(4212, "N187Click", "N187", "Глубокий тоннель"),
-            Cmd(4213, "N185Click", "N185", "Эффект пирамиды"),
-            Cmd(4221, "N193Click", "N193", "Отдаление"),
-            Cmd(4222, "N197Click", "N197", "Сильное отдаление"),
-            Cmd(4223, "N194Click", "N194", "Приближение"),
-            Cmd(4224, "N199Click", "N199", "Сильное приближение"),
-            Cmd(4225, "N195Click", "N195", "Эффект линзы"),
-            Cmd(4231, "HDR2Click", "HDR2", "Псевдо HDR"),
-            Cmd(4232, "HDR3Click", "HDR3", "Контрастный HDR"),
-            Cmd(4233, "N216Click", "N216", "Максимальная детализация"),
             Cmd(5010, "N35Click", "N35", "Добавить рамку"),
             Cmd(5020, "N139Click", "N139", "Трёхмерный контур"),
             Cmd(5030, "N72Click", "N72", "Маски (обработка краёв)"),
@@ -140,6 +126,16 @@ const std::vector<TFunctionRow>& FunctionTable()
             {4161, "N103Click", "N103", {"Луна и звёзды", "Дождь, снег и облака", "Огонь и молнии", "Ночной эффект"}},
             {4171, "N168Click", "N168", {"Мозаика", "Стиль кубизм", "Комбинации", "Мульти-фото"}},
         };
+        // The one-click effects, each from its row of the effects' table.
+        static std::vector<std::string> commands;  // "N173Click": the rows point into these
+        int count = 0;
+        const TOneClickEffect* effects = OneClickEffectTable(&count);
+        commands.reserve(size_t(count));
+        for (int i = 0; i < count; ++i)
+            if (effects[i].menuItem) {
+                commands.push_back(std::string(effects[i].menuItem) + "Click");
+                t.push_back(Cmd(effects[i].functionId, commands.back().c_str(), effects[i].menuItem, effects[i].caption));
+            }
         for (const Category& c : categories)
             for (int m = 0; m < int(c.modes.size()); ++m)
                 t.push_back(Fx(c.firstId + m, c.command, c.control, c.modes[size_t(m)], m));

@@ -77,26 +77,48 @@ TOneClickEffect Hdr(int n, const char* word, TParams params, F followUp)
     return e;
 }
 
+// The command's place: menu item, submenu, the item before it, caption, function id.
+TOneClickEffect At(TOneClickEffect e, const char* item, const char* parent, const char* after, const char* caption,
+                   int functionId)
+{
+    e.menuItem = item;
+    e.menuParent = parent;
+    e.menuAfter = after;
+    e.caption = caption;
+    e.functionId = functionId;
+    return e;
+}
+
+constexpr const char* kArtMenu = "ArtEffectsMI";
+constexpr const char* kTunnelMenu = "TunnelEffectsMI";
+constexpr const char* kOpticsMenu = "OpticsEffectsMI";
+constexpr const char* kHdrMenu = "HDREffectsMI";
+
+// clang-format off
 const TOneClickEffect kTable[] = {
-    Relief(173, "Барельеф", false),
-    Relief(178, "Цветной барельеф", true),
-    Row(175, kArt, "Акварель", true, K::Watercolour),
-    Displacement(174, "Мокрое стекло", "Data/Plasma/903.bmp"),
-    Displacement(176, "Эффект ряби", "Data/Plasma/901.bmp"),
-    Displacement(180, "Изморозь", "Data/Plasma/502.jpg"),
+    At(Relief(173, "Барельеф", false),                        "N173", kArtMenu, nullptr, "Барельеф", 4191),
+    At(Relief(178, "Цветной барельеф", true),                 "N178", kArtMenu, "N173", "Цветной рельеф", 4192),
+    At(Row(175, kArt, "Акварель", true, K::Watercolour),      "N175", kArtMenu, "N178", "Акварель", 4193),
+    At(Displacement(174, "Мокрое стекло", "Data/Plasma/903.bmp"), "N174", kArtMenu, "N175", "Мокрое стекло", 4194),
+    At(Displacement(176, "Эффект ряби", "Data/Plasma/901.bmp"),   "N176", kArtMenu, "N174", "Эффект ряби", 4195),
+    At(Displacement(180, "Изморозь", "Data/Plasma/502.jpg"),      "N180", kArtMenu, "N176", "Изморозь", 4196),
     Row(177, nullptr, nullptr, false, K::Spread),
-    Tunnel(184, "Тоннель обычный", 10, 0, 0),
-    Tunnel(187, "Тоннель глубокий", 15, 3, 0),
-    Tunnel(185, "Пирамида", 9, 1, 0),
-    Optics(193, "Отдаление", -0.12f),
-    Optics(194, "Приближение", 0.11f),
-    Optics(195, "Линза", 10.0f),
-    Optics(197, "Отдаление сильное", -0.21f),
-    Optics(199, "Приближение сильное", 0.2f),
-    Hdr(216, "Максимальная детализация HDR", {190, 190, 95, 50, 80, 30, 100}, F::AutoLevels),
-    Hdr(1002, "Псевдо HDR", {180, 180, 70, 50, 70, 50, 100}, F::None),
-    Hdr(1003, "Контрастный HDR", {180, 180, 70, 50, 70, 50, 100}, F::AutoContrast),
+    At(Tunnel(184, "Тоннель обычный", 10, 0, 0),  "N184", kTunnelMenu, nullptr, "Обычный тоннель", 4211),
+    At(Tunnel(187, "Тоннель глубокий", 15, 3, 0), "N187", kTunnelMenu, "N184", "Глубокий тоннель", 4212),
+    At(Tunnel(185, "Пирамида", 9, 1, 0),          "N185", kTunnelMenu, "N187", "Эффект пирамиды", 4213),
+    At(Optics(193, "Отдаление", -0.12f),          "N193", kOpticsMenu, nullptr, "Отдаление", 4221),
+    At(Optics(194, "Приближение", 0.11f),         "N194", kOpticsMenu, "N197", "Приближение", 4223),
+    At(Optics(195, "Линза", 10.0f),               "N195", kOpticsMenu, "N199", "Эффект линзы", 4225),
+    At(Optics(197, "Отдаление сильное", -0.21f),  "N197", kOpticsMenu, "N193", "Сильное отдаление", 4222),
+    At(Optics(199, "Приближение сильное", 0.2f),  "N199", kOpticsMenu, "N194", "Сильное приближение", 4224),
+    At(Hdr(216, "Максимальная детализация HDR", {190, 190, 95, 50, 80, 30, 100}, F::AutoLevels),
+       "N216", kHdrMenu, "HDR3", "Максимальная детализация", 4233),
+    At(Hdr(1002, "Псевдо HDR", {180, 180, 70, 50, 70, 50, 100}, F::None),
+       "HDR2", kHdrMenu, nullptr, "Псевдо HDR", 4231),
+    At(Hdr(1003, "Контрастный HDR", {180, 180, 70, 50, 70, 50, 100}, F::AutoContrast),
+       "HDR3", kHdrMenu, "HDR2", "Контрастный HDR", 4232),
 };
+// clang-format on
 
 constexpr double kDisplaceAmplitude = 0.03;  // raised to the routine's minimum 5
 constexpr double kDisplacePeriod = 10;

@@ -41,10 +41,24 @@ struct TOneClickEffect {
     TOneClickFollowUp followUp = TOneClickFollowUp::None;
     // Whether the product wizard's origin word is considered (not for HDR).
     bool wizardOrigin = true;
+    // Where the command is: its Effects menu item, the submenu it is in and
+    // the item it follows there (nullptr: first), its caption in the menu
+    // and in the function list and search (where `word`, the usage event's,
+    // says it in other words, the row holds both), and its function id in
+    // the search, the catalogue and the dispatcher. A row without an item
+    // (177) is reached by its number only. Every row is macro operation
+    // EffectDraw with the row's number as EffectNumber.
+    const char* menuItem = nullptr;
+    const char* menuParent = nullptr;
+    const char* menuAfter = nullptr;
+    const char* caption = nullptr;
+    int functionId = 0;
 };
 
-// The 18 rows in menu order (173, 178, 175, 174, 176, 180, 177, 184, 187,
-// 185, 193, 194, 195, 197, 199, 216, 1002, 1003).
+// The 18 rows (173, 178, 175, 174, 176, 180, 177, 184, 187, 185, 193, 194,
+// 195, 197, 199, 216, 1002, 1003). Adding a one-click effect: its row
+// here, and its tests; the menu, the function list and the dispatcher
+// take it from the row.
 const TOneClickEffect* OneClickEffectTable(int* count);
 // The row of an effect number; nullptr outside the table.
 const TOneClickEffect* FindOneClickEffect(int number);
