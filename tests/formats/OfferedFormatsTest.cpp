@@ -30,6 +30,7 @@
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
+#include "text/watermark/MainFormWatermark.h"
 #include "text/watermark/TFormWatermark.h"
 
 namespace {
@@ -96,7 +97,8 @@ QString MakeFile(const QTemporaryDir& dir, const QString& name, const QString& e
 }
 
 // The entries of a filter in the dialog layer's form, each with the
-// extensions of its patterns ("*" for every file is left out).
+// extensions of its patterns ("*" for every file is left out). A filter in
+// the "Name|*.a;*.b|" form comes as one entry: only its kinds are read.
 struct TEntry {
     QString text;
     QStringList exts;
@@ -219,9 +221,19 @@ TEST_F(OfferedFormatsTest, EveryKindTheFileDialogsOfferOpens)
         TFormReplaceBg replace;
         filters["background replacement"] = AskedFilter([&] { replace.FileBtnClick(); });
     }
-    // The montage and the watermark ask with the filter they are made with.
-    filters["montage"] = TFormMontage::OpenFilter();
-    filters["watermark"] = WatermarkOpenFilter();
+    {
+        TFormMontage montage(form.get(), QSize(1366, 768));
+        filters["montage"] = AskedFilter([&] { montage.DialogMIClick(0); });  // "Фотографию"
+    }
+    // The watermark window works on the photo on show.
+    ASSERT_EQ(OpenThroughTheOpenDialog(MakeFile(dir, QStringLiteral("photo"), QStringLiteral("png"))), QString());
+    WatermarkDialogShowHook() = [&](TFormWatermark& w) {
+        filters["watermark"] = AskedFilter([&] { w.OpenImageDialog(); });
+        return int(QDialog::Rejected);
+    };
+    form->Command(QStringLiteral("WaterMakeMI"))->trigger();
+    WatermarkDialogShowHook() = {};
+    ASSERT_EQ(filters.size(), 6u);
 
     std::map<QString, QString> opened;  // kind -> what the open road said ("" opened)
     for (const auto& [window, filter] : filters) {
@@ -243,13 +255,15 @@ TEST_F(OfferedFormatsTest, EveryKindTheFileDialogsOfferOpens)
                 // The pictures made here are 40 x 30 (the drawings and the
                 // camera files come at their own sizes).
                 const QString maker = Makers().at(kind);
-                if (shown && maker != QLatin1String("dng") && !maker.startsWith(QLatin1String("seed:")))
+                if (shown && maker != QLatin1String("dng") && !maker.startsWith(QLatin1String("seed:"))) {
                     EXPECT_EQ(form->ImgView->Bitmap().Width(), 40);
+                }
             }
-            if (kListedButRefused.contains(kind))
+            if (kListedButRefused.contains(kind)) {
                 EXPECT_EQ(opened[kind], QStringLiteral("Выбранный файл не является изображением. (not shown)"));
-            else
+            } else {
                 EXPECT_EQ(opened[kind], QString()) << "offered by " << window;
+            }
         }
     }
 

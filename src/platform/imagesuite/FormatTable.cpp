@@ -57,37 +57,37 @@ constexpr unsigned kAllMetadata = fmExif | fmIcc | fmXmp | fmIptc;
 
 // clang-format off
 const TImageFormatRow kFormats[] = {
-    {F::Jpeg, "JPEG", "JPEG Bitmap", "jpg jpeg jpe jif", "", "", IsJpeg, F::Unknown,
+    {F::Jpeg, "JPEG", "JPEG Bitmap", "jpg jpeg jpe jif", "", "", IsJpeg, F::Unknown, F::Unknown,
      true, true, S::Editor, S::Helper, kAllMetadata, F::Jpeg, "jpeg", "image/jpeg"},
-    {F::Png, "PNG", "Portable Network Graphic", "png", "", "", IsPng, F::Unknown,
+    {F::Png, "PNG", "Portable Network Graphic", "png", "", "", IsPng, F::Unknown, F::Unknown,
      true, true, S::Editor, S::Helper, kAllMetadata, F::Png, "png", "image/png"},
-    {F::Gif, "GIF", "CompuServe Bitmap", "gif", "", "", IsGif, F::Unknown,
+    {F::Gif, "GIF", "CompuServe Bitmap", "gif", "", "", IsGif, F::Unknown, F::Unknown,
      true, true, S::Editor, S::Editor, fmNone, F::Gif, "gif", "image/gif"},
-    {F::Psd, "PSD", "Photoshop PSD", "psd", "", "", IsPsd, F::Unknown,
+    {F::Psd, "PSD", "Photoshop PSD", "psd", "", "", IsPsd, F::Unknown, F::Unknown,
      true, true, S::Editor, S::Helper, kAllMetadata, F::Psd, "psd", "image/vnd.adobe.photoshop image/x-psd"},
-    {F::Pdf, "PDF", "Adobe PDF", "pdf", "", "", IsPdf, F::Unknown,
+    {F::Pdf, "PDF", "Adobe PDF", "pdf", "", "", IsPdf, F::Unknown, F::Tiff,
      false, true, S::Editor, S::Editor, fmNone, F::Pdf, "pdf", "application/pdf"},
     {F::CameraRaw, "RAW", "RAW",
      "crw cr2 nef raw pef raf x3f bay orf srf mrw dcr sc2 rw2 dng srw arw nrw", "",
-     "sr2 kdc mef 3fr k25 erf cam cs1 dc2 fff mdc mos ptx pxn rdc rwl iiq", IsCameraRaw, F::Tiff,
+     "sr2 kdc mef 3fr k25 erf cam cs1 dc2 fff mdc mos ptx pxn rdc rwl iiq", IsCameraRaw, F::Tiff, F::Unknown,
      true, false, S::Helper, S::Helper, fmExif, F::Jpeg, "jpg",
      "image/x-canon-crw image/x-canon-cr2 image/x-nikon-nef image/x-nikon-nrw image/x-panasonic-rw "
      "image/x-panasonic-raw image/x-panasonic-rw2 image/x-pentax-pef image/x-fuji-raf image/x-sigma-x3f "
      "image/x-olympus-orf image/x-sony-srf image/x-sony-arw image/x-minolta-mrw image/x-kodak-dcr "
      "image/x-adobe-dng image/x-samsung-srw"},
-    {F::Tiff, "TIFF", "TIFF Bitmap", "tif tiff fax g3n g3f xif", "", "", IsTiff, F::Unknown,
+    {F::Tiff, "TIFF", "TIFF Bitmap", "tif tiff fax g3n g3f xif", "", "", IsTiff, F::Unknown, F::Unknown,
      true, true, S::Editor, S::Helper, kAllMetadata, F::Tiff, "tif", "image/tiff"},
-    {F::Bmp, "BMP", "Windows Bitmap", "bmp dib rle", "", "", IsBmp, F::Unknown,
+    {F::Bmp, "BMP", "Windows Bitmap", "bmp dib rle", "", "", IsBmp, F::Unknown, F::Unknown,
      true, true, S::Editor, S::Editor, fmNone, F::Bmp, "bmp", "image/bmp image/x-bmp image/x-ms-bmp image/rle"},
-    {F::Pnm, "PXM", "Portable Pixmap, GrayMap, BitMap", "pxm ppm pgm pbm", "", "", IsPnm, F::Unknown,
+    {F::Pnm, "PXM", "Portable Pixmap, GrayMap, BitMap", "pxm ppm pgm pbm", "", "", IsPnm, F::Unknown, F::Unknown,
      true, true, S::Editor, S::Editor, fmNone, F::Pnm, "pxm",
      "image/x-portable-anymap image/x-portable-pixmap image/x-portable-graymap image/x-portable-bitmap"},
-    {F::Metafile, "WMF/EMF", "Windows Metafile", "emf wmf", "", "", IsMetafile, F::Unknown,
+    {F::Metafile, "WMF/EMF", "Windows Metafile", "emf wmf", "", "", IsMetafile, F::Unknown, F::Unknown,
      true, false, S::Helper, S::Editor, fmNone, F::Jpeg, "jpg", "image/wmf image/x-wmf image/emf image/x-emf"},
     // No signature: the name decides.
-    {F::Targa, "TARGA", "Targa Bitmap", "tga targa vda icb vst pix", "icb", "", nullptr, F::Unknown,
+    {F::Targa, "TARGA", "Targa Bitmap", "tga targa vda icb vst pix", "icb", "", nullptr, F::Unknown, F::Unknown,
      true, true, S::Editor, S::Editor, fmNone, F::Targa, "tga", "image/x-tga"},
-    {F::Ico, "ICO", "Windows Icon", "ico", "", "cur", nullptr, F::Unknown,
+    {F::Ico, "ICO", "Windows Icon", "ico", "", "cur", nullptr, F::Unknown, F::Unknown,
      true, true, S::Editor, S::Editor, fmNone, F::Jpeg, "jpg", "image/vnd.microsoft.icon image/x-icon"},
 };
 // clang-format on

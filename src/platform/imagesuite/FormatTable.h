@@ -44,6 +44,9 @@ struct TImageFormatRow {
     // A file of this format's name whose bytes read as this container is
     // still this format (most camera RAW files are TIFF inside).
     TImageFileFormat Container;
+    // The reader a thumbnail of a file of this name is tried with when the
+    // format has no reader of its own (a PDF is handed to the TIFF reader).
+    TImageFileFormat PreviewReader;
     bool Opens;
     bool Saves;
     TReaderSide PixelsSide;

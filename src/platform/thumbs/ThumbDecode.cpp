@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/fs/SafeFile.h"
+#include "platform/imagesuite/FormatTable.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/TIEBitmap.h"
 
@@ -179,9 +180,9 @@ QImage DecodeThumbnail(const QString& path, int maxSide, QSize* sourceSize, QStr
     options.RequestedHeight = maxSide;
     options.ApplyOrientation = true;
     options.RawPreview = true;
-    const TImageFileFormat format = ImageFormatFromName(path);
-    if (format == TImageFileFormat::Pdf)
-        options.ForceFormat = TImageFileFormat::Tiff;
+    const TImageFormatRow* named = ImageFormatRow(ImageFormatFromName(path));
+    if (named && named->PreviewReader != TImageFileFormat::Unknown)
+        options.ForceFormat = named->PreviewReader;
     // The other formats decode at full size before they are shrunk: the
     // readers refuse a larger picture from its declared size, before any
     // pixel is decoded.
