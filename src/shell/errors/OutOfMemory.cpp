@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "platform/dialogs/Dialogs.h"
@@ -20,6 +21,9 @@ std::terminate_handler g_previous = nullptr;
 std::atomic<bool> g_ending{false};
 std::atomic<bool> g_said{false};
 
+// A failed allocation, or a thread the system would not start (std::thread
+// says so with EAGAIN: no memory for its stack, or no threads left), which
+// is the same shortage.
 bool EndingWithFailedAllocation()
 {
     const std::exception_ptr failure = std::current_exception();
@@ -29,6 +33,8 @@ bool EndingWithFailedAllocation()
         std::rethrow_exception(failure);
     } catch (const std::bad_alloc&) {
         return true;
+    } catch (const std::system_error& e) {
+        return e.code() == std::errc::resource_unavailable_try_again;
     } catch (...) {
         return false;
     }
@@ -43,10 +49,16 @@ bool EndingWithFailedAllocation()
 
 [[noreturn]] void OnTerminate()
 {
-    if (!EndingWithFailedAllocation() || g_ending.exchange(true)) {
+    if (!EndingWithFailedAllocation()) {
         if (g_previous)
             g_previous();
         std::abort();
+    }
+    // Memory ran out on several threads at once: the first says so and ends
+    // the run, the others wait for it rather than abort meanwhile.
+    if (g_ending.exchange(true)) {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     std::fprintf(stderr, "%s\n", OutOfMemoryMessage().toLocal8Bit().constData());
     QCoreApplication* app = QCoreApplication::instance();
