@@ -9,6 +9,7 @@
 
 #include "online/tracking/TTrackingAPI.h"
 #include "shell/Globals.h"
+#include "shell/errors/CrashReport.h"
 #include "shell/errors/OutOfMemory.h"
 #include "shell/errors/TQovApplication.h"
 #include "shell/forms/ApplicationForms.h"
@@ -71,6 +72,7 @@ int RunProgram(int argc, char** argv)
         RegisterFolderFonts(ProgramDir + QStringLiteral("Resources/Fonts/"), true);
         return 1;
     }
+    InstallCrashReporter(CrashReportFolder());
 
     const QString logs = GetUserDataPath(QStringLiteral("LogsQRVLINK/"));
     PruneRunLogs(logs, KeptRunLogs, RunLogMaxAgeDays);
