@@ -25,6 +25,7 @@
 #include "shell/dialogs/TWaitForm.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowChecks.h"
 #include "support/WindowDriver.h"
 
 namespace {
@@ -187,7 +188,16 @@ TEST_F(LongLoadTest, AJpegOfThousandsOfScansCanBeCancelledAndIsRefusedWhileTheWi
         qvtest::ScriptedDialogs dialogs;  // a message more would fail the test
         dialogs.Message(IDNO).File(path);  // not saved; the file
         bool pressed = false;
+        QStringList findings;
         OpenWhileWatching([&](QWidget& notice) {
+            // The notice with its button as the user sees it: painted, the
+            // button whole and its caption fitting.
+            const qvtest::TCheckContext context{QStringLiteral("wait notice"), {}, {}};
+            for (const auto& list : {qvtest::CheckPainted(context, &notice), qvtest::CheckCaptions(context, &notice),
+                                     qvtest::CheckCutControls(context, &notice),
+                                     qvtest::CheckCoveredControls(context, &notice)})
+                for (const qvtest::TWindowFinding& f : list)
+                    findings << f.Text();
             QTimer::singleShot(100, &notice, [&notice, &pressed] {
                 pressed = true;
                 qvtest::Click(notice.findChild<QAbstractButton*>(QStringLiteral("WaitCancel")));
@@ -196,6 +206,7 @@ TEST_F(LongLoadTest, AJpegOfThousandsOfScansCanBeCancelledAndIsRefusedWhileTheWi
         EXPECT_EQ(noticeShown, 1);
         EXPECT_TRUE(cancelShown);
         EXPECT_TRUE(pressed) << "Отмена was never pressed";
+        EXPECT_TRUE(findings.isEmpty()) << qPrintable(findings.join(QLatin1Char('\n')));
         EXPECT_EQ(dialogs.Seen().size(), 2u);
         expectPhotoAsItWas();
     }
