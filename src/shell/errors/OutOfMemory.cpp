@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,9 @@
 #include <new>
 #include <system_error>
 #include <thread>
+
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include "platform/dialogs/Dialogs.h"
 #include "shell/Globals.h"
@@ -82,6 +86,16 @@ bool EndingWithFailedAllocation()
 QString OutOfMemoryMessage()
 {
     return QStringLiteral("Недостаточно памяти для продолжения работы. Программа будет закрыта.");
+}
+
+void FitHeapsToAddressSpaceLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return;
+    constexpr rlim_t kHeapReserve = rlim_t(64) << 20;
+    const rlim_t heaps = std::clamp<rlim_t>(limit.rlim_cur / 4 / kHeapReserve, 1, 64);
+    ::mallopt(M_ARENA_MAX, int(heaps));
 }
 
 void InstallOutOfMemoryHandler()

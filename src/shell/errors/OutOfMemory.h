@@ -10,4 +10,11 @@
 void InstallOutOfMemoryHandler();
 
 QString OutOfMemoryMessage();
+
+// Under a limit on the address space (ulimit -v) the C library's per-thread
+// heaps, each of which reserves 64 MB of addresses however little it holds,
+// would take most of it before the window exists: their number is kept to
+// what a quarter of the limit holds. Without a limit nothing changes. Call
+// before any thread starts.
+void FitHeapsToAddressSpaceLimit();
 constexpr int kOutOfMemoryExitCode = 3;

@@ -54,6 +54,7 @@ void RegisterFolderFonts(const QString& folder, bool unregister)
 
 int RunProgram(int argc, char** argv)
 {
+    FitHeapsToAddressSpaceLimit();
     // Errors that reach the event loop are reported and recovered from.
     TQovApplication app(argc, argv);
     InstallOutOfMemoryHandler();
