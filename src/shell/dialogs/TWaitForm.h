@@ -11,7 +11,8 @@ class QPushButton;
 
 // The wait notice of long operations: "Применение эффекта", a 48 x 48
 // picture, "Идёт обработка изображения." and "Пожалуйста, подождите...".
-// No buttons; it is shown without a modal loop and only while
+// No buttons (but "Отмена" in a wait that can be called off,
+// RunCancellableWork); it is shown without a modal loop and only while
 // WaitFormCanShow is set.
 //
 // Callers wrap the work in a TWaitNotice:
