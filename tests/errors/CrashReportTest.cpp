@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -84,6 +85,11 @@ TEST(CrashReport, EachCrashSignalLeavesAReportNamingTheCrashedFrames)
         InstallCrashReporter(qEnvironmentVariable("QV_CRASH_FOLDER"));
         if (role == "overflow")
             std::printf("%d\n", OverflowTheStack(0));
+        else if (role == "overflow-worker")
+            std::thread([] {
+                GiveThreadCrashStack();
+                std::printf("%d\n", OverflowTheStack(0));
+            }).join();
         else if (role == "divide")
             std::printf("%d\n", DivideByZero(0));
         else
@@ -96,8 +102,10 @@ TEST(CrashReport, EachCrashSignalLeavesAReportNamingTheCrashedFrames)
         const char* name;
         const char* frame;
     } cases[] = {
-        // A stack overflow leaves no stack to report on: the handler has its own.
+        // A stack overflow leaves no stack to report on: the handler has its
+        // own, on the window thread and on a thread given one (a decoder's).
         {"overflow", SIGSEGV, "SIGSEGV", "OverflowTheStack("},
+        {"overflow-worker", SIGSEGV, "SIGSEGV", "OverflowTheStack("},
         {"divide", SIGFPE, "SIGFPE", "DivideByZero("},
         {"abort", SIGABRT, "SIGABRT", "AbortTheRun("},
     };

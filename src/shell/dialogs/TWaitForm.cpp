@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "shell/dialogs/DialogArt.h"
+#include "shell/errors/CrashReport.h"
 #include "platform/windows/OwnerCentring.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/TMainForm.h"
@@ -258,6 +259,9 @@ bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel
     std::thread worker;
     try {
         worker = std::thread([&] {
+            // The work reads a file the user picked: a decoder running out
+            // of stack on it leaves a crash report too.
+            GiveThreadCrashStack();
             try {
                 work(cancel);
             } catch (...) {

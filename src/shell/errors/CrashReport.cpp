@@ -173,17 +173,42 @@ bool Copy(char* to, size_t size, const QByteArray& from)
 }
 
 // The handler's own stack for the calling thread: a crash by stack
-// overflow has no stack left to run it on.
+// overflow has no stack left to run it on. Given back when the thread ends.
+class TThreadHandlerStack {
+public:
+    TThreadHandlerStack()
+    {
+        void* memory = ::mmap(nullptr, kHandlerStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return;
+        stack_t stack {};
+        stack.ss_sp = memory;
+        stack.ss_size = kHandlerStackBytes;
+        if (::sigaltstack(&stack, nullptr) != 0) {
+            ::munmap(memory, kHandlerStackBytes);
+            return;
+        }
+        m_memory = memory;
+    }
+    ~TThreadHandlerStack()
+    {
+        if (!m_memory)
+            return;
+        stack_t off {};
+        off.ss_flags = SS_DISABLE;
+        ::sigaltstack(&off, nullptr);
+        ::munmap(m_memory, kHandlerStackBytes);
+    }
+    TThreadHandlerStack(const TThreadHandlerStack&) = delete;
+    TThreadHandlerStack& operator=(const TThreadHandlerStack&) = delete;
+
+private:
+    void* m_memory = nullptr;
+};
+
 void GiveThreadHandlerStack()
 {
-    void* memory = ::mmap(nullptr, kHandlerStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED)
-        return;
-    stack_t stack {};
-    stack.ss_sp = memory;
-    stack.ss_size = kHandlerStackBytes;
-    if (::sigaltstack(&stack, nullptr) != 0)
-        ::munmap(memory, kHandlerStackBytes);
+    thread_local TThreadHandlerStack stack;
 }
 
 const QRegularExpression& ReportName()
@@ -221,6 +246,8 @@ void InstallCrashReporter(const QString& reportFolder)
     for (int sig : kCrashSignals)
         ::sigaction(sig, &action, nullptr);
 }
+
+void GiveThreadCrashStack() { GiveThreadHandlerStack(); }
 
 QString CrashReportFolder()
 {

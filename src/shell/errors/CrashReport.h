@@ -20,6 +20,12 @@ class QWidget;
 // moved to "CrashReports/" and shown by its path there.
 void InstallCrashReporter(const QString& reportFolder);
 
+// Gives the calling thread a stack of its own for the handler, so that a
+// stack overflow on it is reported too (the thread that installs the
+// handler has one already). Kept until the thread ends. For threads that
+// run code over hostile input (a decoder reading a file).
+void GiveThreadCrashStack();
+
 // The folder of the reports under the user's data folder.
 QString CrashReportFolder();
 
