@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "platform/dialogs/Dialogs.h"
@@ -15,7 +16,8 @@
 
 // A failed allocation that nothing catches, on the program's own thread or on
 // another one (as in a thread of Qt's), ends the run with the message and
-// its exit code, not with an abort. Each case runs in a process of its own.
+// its exit code, not with an abort; so does a thread the system would not
+// start. Each case runs in a process of its own.
 TEST(OutOfMemory, AnUncaughtFailedAllocationEndsInAMessage)
 {
     const QByteArray role = qgetenv("QV_OUT_OF_MEMORY_CASE");
@@ -30,6 +32,12 @@ TEST(OutOfMemory, AnUncaughtFailedAllocationEndsInAMessage)
         });
         if (role == "worker") {
             std::thread([] { throw std::bad_alloc(); }).detach();
+        } else if (role == "thread") {
+            // What std::thread throws when the system refuses a thread,
+            // escaping a thread that wanted to start one.
+            std::thread([] {
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            }).detach();
         } else {
             try {
                 throw std::bad_alloc();
@@ -42,7 +50,7 @@ TEST(OutOfMemory, AnUncaughtFailedAllocationEndsInAMessage)
         QEventLoop().exec();
         FAIL() << "still running";
     }
-    for (const char* where : {"worker", "main"}) {
+    for (const char* where : {"worker", "main", "thread"}) {
         SCOPED_TRACE(where);
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

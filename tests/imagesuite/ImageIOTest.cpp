@@ -1201,3 +1201,32 @@ TEST_F(ImageIOTest, GifOfAPhotoStaysCloseToItAndIsTheSameEveryTime)
         EXPECT_EQ(ReadBytes(Path("again.gif")), ReadBytes(Path("photo.gif")));
     }
 }
+
+// A load called off (the open road's "Отмена") fails with its own reason and
+// leaves no picture, in each reader that can take long; the same load not
+// called off reads the picture.
+TEST_F(ImageIOTest, ALoadCalledOffFailsWithoutAPicture)
+{
+    TIEBitmap picture(64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            picture.SetPixel(x, y, uint8_t(x * 4), uint8_t(y * 5), 77);
+    for (const char* name : {"a.jpg", "a.png", "a.tif"}) {
+        SCOPED_TRACE(name);
+        const QString path = Path(QString::fromLatin1(name));
+        ASSERT_TRUE(SaveImageFile(path, picture, TImageIOParams{}, nullptr));
+        std::atomic<bool> cancel{true};
+        TImageLoadOptions options;
+        options.Cancel = &cancel;
+        TBitmap32 out;
+        QString error;
+        EXPECT_FALSE(LoadImageFile32(path, out, nullptr, &error, options));
+        EXPECT_EQ(error, LoadCancelledMessage());
+        EXPECT_TRUE(out.Empty());
+        cancel = false;
+        error.clear();
+        EXPECT_TRUE(LoadImageFile32(path, out, nullptr, &error, options)) << error.toStdString();
+        EXPECT_EQ(out.Width(), 64);
+        EXPECT_EQ(out.Height(), 48);
+    }
+}

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <numeric>
+#include <system_error>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -50,6 +52,35 @@ TEST(ParallelFor, NestedCallsRunAndExceptionsReachTheCaller) {
     std::atomic<int> n{0};
     qv::ParallelFor(100, [&](int b, int e) { n += e - b; }, 1);
     EXPECT_EQ(n.load(), 100);
+}
+
+// A worker the system refuses (std::thread throws when memory or threads
+// run out) is done without: no new worker at all, or one and then none, and
+// every index still runs once, with the caller's thread taking the bands.
+TEST(ParallelFor, WorkersThatCannotStartLeaveTheWorkToTheThreadsThereAre) {
+    ThreadCountGuard guard;
+    struct StarterGuard {
+        ~StarterGuard() { qv::SetParallelThreadStarter({}); }
+    } starterGuard;
+    for (int allowed : {0, 1}) {
+        int attempts = 0;
+        qv::SetParallelThreadStarter([&](std::function<void()> run) {
+            if (attempts++ < allowed) return std::thread(std::move(run));
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        });
+        qv::SetParallelThreadCount(64);
+        const int count = 1000;
+        std::vector<std::atomic<int>> hits(count);
+        std::atomic<int> callerBands{0};
+        const auto caller = std::this_thread::get_id();
+        EXPECT_NO_THROW(qv::ParallelFor(count, [&](int b, int e) {
+            if (std::this_thread::get_id() == caller) ++callerBands;
+            for (int i = b; i < e; ++i) hits[i].fetch_add(1);
+        }, 1));
+        EXPECT_GT(attempts, allowed) << "no worker was refused";
+        EXPECT_GT(callerBands.load(), 0);
+        for (int i = 0; i < count; ++i) ASSERT_EQ(hits[i].load(), 1) << allowed << " " << i;
+    }
 }
 
 #if defined(__x86_64__)

@@ -1,9 +1,13 @@
 // Every full-size pixel routine gives the same bits on one thread and on many.
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <functional>
 #include <random>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "compositions/montage/LayerGeometry.h"
 #include "corrections/crop/CropPresets.h"
@@ -209,6 +213,23 @@ TEST_P(ParallelRoutines, OneThreadAndManyGiveTheSameBits)
     }
     // The source is never changed through memory it shares with a result.
     EXPECT_TRUE(src == Noise(301, 257, 42));
+}
+
+// Out of memory or of threads the system refuses new workers: the routine
+// runs on the threads there are (the calling one at least), with the same bits.
+TEST_P(ParallelRoutines, WorkersThatCannotStartLeaveTheSameBits)
+{
+    const TBitmap32 src = Noise(301, 257, 42);
+    qv::SetParallelThreadCount(1);
+    const TBitmap32 single = GetParam().run(src);
+    qv::SetParallelThreadStarter([](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    auto restore = qScopeGuard([] { qv::SetParallelThreadStarter({}); });
+    qv::SetParallelThreadCount(64);  // more threads than the pool has
+    TBitmap32 many;
+    EXPECT_NO_THROW(many = GetParam().run(src)) << GetParam().name;
+    EXPECT_TRUE(single == many) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ParallelRoutines, ::testing::ValuesIn(Routines()),

@@ -32,6 +32,7 @@
 #include "shell/Globals.h"
 #include "document/open/AskSave.h"
 #include "shell/lang/QovLocalization.h"
+#include "shell/dialogs/TWaitForm.h"
 #include "shell/mainform/PictureHold.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/mainform/TOtherMainForm.h"
@@ -164,16 +165,38 @@ bool TMainForm::OpenDifferentTypes(QString& curFileName, bool showRAWDlg, bool, 
     // the shrunk copy the view draws a fitted picture from is made from the
     // rows as they are decoded.
     TReduceWhileLoading reduce;
-    reduce.FactorFor = [this](int w, int h) {
-        const QSize area = ExpectedViewArea();
+    const QSize area = ExpectedViewArea();
+    reduce.FactorFor = [this, area](int w, int h) {
         if (area.width() <= 0 || area.height() <= 0)
             return 0;
         return TImgView32::ReductionFactorAt(FitZoom(w, h, area) / 100.0);
     };
     OpenedReducedCopy = TBitmap32();
     OpenedReducedFactor = 0;
-    if (!LoadImageFile32(curFileName, IEN->Picture, &params, error, options, &reduce))
+    // The decoders that can take long on a file the user picked (a
+    // progressive JPEG of many scans, a large PNG or TIFF) run off the
+    // window's thread, which keeps answering; a long one shows the wait
+    // notice, whose "Отмена" stops it and leaves the picture on show as it
+    // was. The load writes only into its own picture until it is done.
+    const bool mayTakeLong =
+        format == TImageFileFormat::Jpeg || format == TImageFileFormat::Png || format == TImageFileFormat::Tiff;
+    bool loaded = false;
+    TBitmap32 picture;
+    const QString path = curFileName;
+    const auto load = [&](const std::atomic<bool>& cancel) {
+        TImageLoadOptions cancellable = options;
+        cancellable.Cancel = &cancel;
+        loaded = LoadImageFile32(path, picture, &params, error, cancellable, &reduce);
+    };
+    if (mayTakeLong ? RunCancellableWork(load) : (load(std::atomic<bool>{false}), false)) {
+        curFileName.clear();
+        if (error)
+            error->clear();
+        return true;
+    }
+    if (!loaded)
         return false;
+    IEN->Picture = std::move(picture);
     OpenedReducedCopy = std::move(reduce.Reduced);
     OpenedReducedFactor = reduce.Factor;
     IEN->Params = params;

@@ -235,6 +235,8 @@ QString DamagedImageMessage()
     return QStringLiteral("Файл повреждён: изображение в нём записано не полностью или с ошибками.");
 }
 
+QString LoadCancelledMessage() { return QStringLiteral("Открытие файла отменено."); }
+
 namespace {
 
 const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
@@ -332,7 +334,8 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
             case F::Jpeg: ok = imageio::ReadJpeg(data, out, p, options, err); break;
             case F::Png: ok = imageio::ReadPng(data, out, p, options, err); break;
             case F::Tiff:
-                ok = imageio::ReadTiff(data, out, p, err, options.RequestedWidth, options.RequestedHeight);
+                ok = imageio::ReadTiff(data, out, p, err, options.RequestedWidth, options.RequestedHeight,
+                                       options.Cancel);
                 break;
             case F::Gif: ok = imageio::ReadGif(data, out, p, err); break;
             case F::Targa: ok = imageio::ReadTarga(data, out, p, err); break;

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 #include <span>
 
 // File formats the suite reads or writes.
@@ -67,7 +69,17 @@ struct TImageLoadOptions {
     // Pixel-count ceiling for this load; lower than the suite's own limit
     // where a caller must stay small (at most kMaxImagePixels is enforced).
     qint64 MaxPixels = 500LL * 1000 * 1000;
+    // Set by another thread to stop the load: it then fails soon (JPEG
+    // between rows and scans, PNG and TIFF between rows), the picture it
+    // was given left empty.
+    const std::atomic<bool>* Cancel = nullptr;
 };
+
+// The most scans a JPEG may hold. A progressive file as encoders write it
+// has about ten (a few dozen at most); each scan is a full pass over the
+// picture's coefficients, so thousands of them keep the decoder busy for
+// minutes on a large picture. Past it the file is refused as damaged.
+constexpr int kMaxJpegScans = 500;
 
 // One row of the format table: extension (lower case, no dot) and format.
 struct TImageExtEntry {
@@ -112,6 +124,9 @@ bool CheckImageMemory(qint64 width, qint64 height, QString* error);
 qint64 AvailableMemoryBytes();
 // The message for a picture file cut short or damaged inside.
 QString DamagedImageMessage();
+// The reason a load stopped by TImageLoadOptions::Cancel gives (the caller
+// asked for it, so it is not shown as a failure).
+QString LoadCancelledMessage();
 // Largest chunk other than picture data a PNG may hold (text, profile,
 // palette...): the PNG reader and Qt's both allocate a chunk's declared
 // length before reading it.

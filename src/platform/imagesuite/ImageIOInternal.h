@@ -78,8 +78,9 @@ bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, con
 qint64 LastPngBytesRead();
 // With a requested size, a picture at least twice as large both ways is read
 // reduced by the largest whole factor that keeps it no smaller than asked.
+// A load called off through `cancel` fails with LoadCancelledMessage().
 bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error, int requestedWidth = 0,
-              int requestedHeight = 0);
+              int requestedHeight = 0, const std::atomic<bool>* cancel = nullptr);
 bool ReadGif(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);
 bool ReadTarga(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);
 bool ReadPsd(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error);

@@ -64,6 +64,26 @@ void JpegEmitMessage(j_common_ptr cinfo, int level)
 
 void JpegOutputMessage(j_common_ptr) {}
 
+// Called by the decoder between rows, and between the row groups of each
+// scan while a multi-scan file is read in: the place to stop a file of
+// too many scans, or a load the caller called off.
+struct JpegProgress {
+    jpeg_progress_mgr pub;
+    const std::atomic<bool>* cancel = nullptr;
+    bool cancelled = false;
+};
+
+void JpegProgressMonitor(j_common_ptr cinfo)
+{
+    auto* progress = reinterpret_cast<JpegProgress*>(cinfo->progress);
+    if (progress->cancel && progress->cancel->load(std::memory_order_relaxed)) {
+        progress->cancelled = true;
+        JpegErrorExit(cinfo);
+    }
+    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans)
+        JpegErrorExit(cinfo);
+}
+
 void InstallErrorManager(JpegErrorManager& err, j_common_ptr)
 {
     jpeg_std_error(&err.pub);
@@ -183,14 +203,18 @@ bool Decode(const TSourceSetup& useSource, const TSourceSetup& afterHeader, qint
     cinfo.err = &jerr.pub;
     InstallErrorManager(jerr, reinterpret_cast<j_common_ptr>(&cinfo));
     JSAMPLE* cmykRow = nullptr;
+    JpegProgress progress{};
+    progress.pub.progress_monitor = JpegProgressMonitor;
+    progress.cancel = options.Cancel;
     if (setjmp(jerr.jump)) {
         std::free(cmykRow);
         jpeg_destroy_decompress(&cinfo);
         target.Release();
-        error = DamagedImageMessage();
+        error = progress.cancelled ? LoadCancelledMessage() : DamagedImageMessage();
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.progress = &progress.pub;
     useSource(cinfo);
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);

@@ -193,6 +193,10 @@ void PngInfoReady(png_structp png, png_infop info)
 void PngRowReady(png_structp png, png_bytep row, png_uint_32 y, int pass)
 {
     auto& p = *static_cast<PngProgress*>(png_get_progressive_ptr(png));
+    if (p.options->Cancel && p.options->Cancel->load(std::memory_order_relaxed)) {
+        p.ownError = LoadCancelledMessage();
+        FailInCallback(png, p);
+    }
     if (y >= p.h)
         return;
     if (row) {

@@ -1,5 +1,9 @@
 #include "platform/imagesuite/ImageIOInternal.h"
 
+#include <QScopeGuard>
+
+#include <atomic>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -20,11 +24,19 @@ struct TiffMemory {
     qint64 pos = 0;
     bool writable = false;
     char message[256] = {};
+    // Every read of the picture's data comes through MemRead: a load called
+    // off finds no more bytes, and libtiff fails whatever road it was on.
+    const std::atomic<bool>* cancel = nullptr;
+    bool cancelled = false;
 };
 
 tmsize_t MemRead(thandle_t h, void* buf, tmsize_t n)
 {
     auto* m = static_cast<TiffMemory*>(h);
+    if (m->cancel && m->cancel->load(std::memory_order_relaxed)) {
+        m->cancelled = true;
+        return -1;
+    }
     if (n < 0 || m->pos < 0 || m->pos >= m->bytes.size())
         return 0;
     const tmsize_t avail = tmsize_t(m->bytes.size() - m->pos);
@@ -375,10 +387,17 @@ bool ReadRgbaReduced(TIFF* tif, TReducedPicture& picture, bool& alpha)
 }  // namespace
 
 bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error, int requestedWidth,
-              int requestedHeight)
+              int requestedHeight, const std::atomic<bool>* cancel)
 {
     TiffMemory mem;
     mem.bytes = data;
+    mem.cancel = cancel;
+    const auto stopped = qScopeGuard([&] {
+        if (mem.cancelled) {
+            out.Clear();
+            error = LoadCancelledMessage();
+        }
+    });
     TiffPtr tif = OpenMemory(mem, "rm");
     if (!tif) {
         error = TiffFailure(mem);

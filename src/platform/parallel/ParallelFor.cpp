@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -129,9 +130,30 @@ private:
         tInsideBand = outer;
     }
 
+    // Called with mutex_ held. A thread the system refuses is done without:
+    // the job's bands are claimed by whichever threads run, the caller
+    // always among them, so the work and its result stay the same.
     void EnsureWorkers(int n) {
-        while (static_cast<int>(workers_.size()) < n) workers_.emplace_back([this] { WorkerLoop(); });
+        if (static_cast<int>(workers_.size()) >= n) return;
+        workers_.reserve(n);  // a started thread is never lost to a failed push
+        while (static_cast<int>(workers_.size()) < n) {
+            try {
+                std::function<void()> run = [this] { WorkerLoop(); };
+                workers_.push_back(starter_ ? starter_(std::move(run)) : std::thread(std::move(run)));
+            } catch (const std::system_error&) {
+                return;
+            }
+        }
     }
+
+public:
+    void SetStarter(ThreadStarter starter) {
+        std::lock_guard<std::mutex> oneJob(jobMutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
+        starter_ = std::move(starter);
+    }
+
+private:
 
     // Claims bands of the job until none is left.
     void WorkOnJob(Job& job) {
@@ -174,6 +196,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::vector<std::thread> workers_;
+    ThreadStarter starter_;
     std::shared_ptr<Job> current_;
     unsigned long generation_ = 0;
     bool stop_ = false;
@@ -191,5 +214,7 @@ bool InsideParallelBand() { return tInsideBand; }
 int ParallelThreadCount() { return Pool::Instance().Threads(); }
 
 void SetParallelThreadCount(int threads) { Pool::Instance().SetThreads(threads); }
+
+void SetParallelThreadStarter(ThreadStarter starter) { Pool::Instance().SetStarter(std::move(starter)); }
 
 } // namespace qv

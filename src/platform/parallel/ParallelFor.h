@@ -7,7 +7,11 @@
 // the same pixels for any thread count. A call made from inside a band runs
 // serially on that thread, so nested use cannot deadlock. The first exception a
 // band throws is rethrown on the calling thread after all bands have finished.
+// A worker that cannot be started (no memory or threads left) is done
+// without: its bands go to the threads there are, the calling one included,
+// with the same result.
 #include <functional>
+#include <thread>
 
 namespace qv {
 
@@ -25,5 +29,10 @@ int ParallelThreadCount();
 
 // 0 follows the machine's cores; 1 runs everything on the calling thread.
 void SetParallelThreadCount(int threads);
+
+// How the pool starts a worker thread; tests make it fail. An empty function
+// puts std::thread back.
+using ThreadStarter = std::function<std::thread(std::function<void()> run)>;
+void SetParallelThreadStarter(ThreadStarter starter);
 
 } // namespace qv

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QScopeGuard>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "shell/dialogs/DialogArt.h"
+#include "shell/errors/CrashReport.h"
 #include "platform/windows/OwnerCentring.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/TMainForm.h"
@@ -52,9 +54,38 @@ TWaitForm::TWaitForm(QWidget* parent) : QDialog(parent)
     layout->addWidget(Picture);
     layout->addSpacing(8);
     layout->addLayout(texts, 1);
+
+    ButtonCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    ButtonCancel->setObjectName(QStringLiteral("WaitCancel"));
+    ButtonCancel->hide();
+    texts->addWidget(ButtonCancel, 0, Qt::AlignRight);
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] {
+        if (m_cancel)
+            m_cancel->store(true);
+        ButtonCancel->setEnabled(false);
+    });
 }
 
-void TWaitForm::keyPressEvent(QKeyEvent* event) { event->accept(); }
+void TWaitForm::SetCancellable(std::atomic<bool>* cancel)
+{
+    m_cancel = cancel;
+    const bool was = isVisible();
+    if (was)
+        hide();
+    setWindowModality(cancel ? Qt::ApplicationModal : Qt::NonModal);
+    ButtonCancel->setEnabled(true);
+    ButtonCancel->setVisible(cancel != nullptr);
+    setFixedSize(360, cancel ? 67 + ButtonCancel->sizeHint().height() + 6 : 67);
+    if (was)
+        show();
+}
+
+void TWaitForm::keyPressEvent(QKeyEvent* event)
+{
+    if (m_cancel && event->key() == Qt::Key_Escape && ButtonCancel->isEnabled())
+        ButtonCancel->click();
+    event->accept();
+}
 
 void TWaitForm::closeEvent(QCloseEvent* event)
 {
@@ -212,4 +243,60 @@ void RunBehindWaitNotice(std::optional<TWaitNotice>& notice, const std::function
     }
     if (failed)
         std::rethrow_exception(failed);
+}
+
+bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel)>& work)
+{
+    std::atomic<bool> cancel{false};
+    TWaitForm* form = WaitFormCanShow ? WaitForm() : nullptr;
+    if (!form) {
+        work(cancel);
+        return false;
+    }
+    std::exception_ptr failed;
+    std::atomic<bool> done{false};
+    QEventLoop loop;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            // The work reads a file the user picked: a decoder running out
+            // of stack on it leaves a crash report too.
+            GiveThreadCrashStack();
+            try {
+                work(cancel);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            done = true;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        const TWaitNotice notice;
+        work(cancel);
+        return false;
+    }
+    {
+        const auto join = qScopeGuard([&worker] { worker.join(); });
+        // A short load ends before anything is shown; the window paints
+        // meanwhile and the user's input waits for the load's outcome.
+        QTimer delay;
+        delay.setSingleShot(true);
+        QObject::connect(&delay, &QTimer::timeout, &loop, &QEventLoop::quit);
+        delay.start(kWaitNoticeDelayMs);
+        while (!done && delay.isActive())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!done) {
+            form->SetCancellable(&cancel);
+            const auto plain = qScopeGuard([shown = QPointer<TWaitForm>(form)] {
+                if (shown)
+                    shown->SetCancellable(nullptr);
+            });
+            const TWaitNotice notice;
+            while (!done)
+                loop.exec(QEventLoop::AllEvents);
+        }
+    }
+    if (failed)
+        std::rethrow_exception(failed);
+    return cancel.load();
 }

@@ -2,14 +2,17 @@
 
 #include <QDialog>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
 class QLabel;
+class QPushButton;
 
 // The wait notice of long operations: "Применение эффекта", a 48 x 48
 // picture, "Идёт обработка изображения." and "Пожалуйста, подождите...".
-// No buttons; it is shown without a modal loop and only while
+// No buttons (but "Отмена" in a wait that can be called off,
+// RunCancellableWork); it is shown without a modal loop and only while
 // WaitFormCanShow is set.
 //
 // Callers wrap the work in a TWaitNotice:
@@ -25,11 +28,22 @@ public:
     QLabel* Picture = nullptr;
     QLabel* Line1 = nullptr;
     QLabel* Line2 = nullptr;
+    // "Отмена": shown only while a wait that can be called off runs
+    // (RunCancellableWork); it sets that wait's flag, as Esc does then.
+    QPushButton* ButtonCancel = nullptr;
+
+    // Shows or hides "Отмена" and the room for it; while shown the notice
+    // is modal, so the button is the one thing the user can press.
+    void SetCancellable(std::atomic<bool>* cancel);
 
 protected:
-    // Esc and the window's close button do nothing: the work ends it.
+    // Esc and the window's close button do nothing: the work ends it (Esc
+    // calls off a wait that can be called off).
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::atomic<bool>* m_cancel = nullptr;
 };
 
 // The main window's flag: long operations may show the wait notice.
@@ -76,3 +90,14 @@ private:
 // through while it waits. Without a notice to show, the work runs on the
 // calling thread.
 void RunBehindWaitNotice(std::optional<TWaitNotice>& notice, const std::function<void()>& work);
+
+// The wait of a load the user asked for, which may be long or not: `work`
+// runs on a thread of its own while the interface thread keeps painting and
+// running its timers (user input waits). Past kWaitNoticeDelayMs the wait
+// notice comes up with "Отмена"; pressing it (or Esc) sets the flag `work`
+// is given, which the work is to heed soon. Returns when the work has ended:
+// true when it was called off. What the work threw is thrown here. The work
+// must touch only what is its own. Without a notice to show (or a thread),
+// the work runs on the calling thread.
+bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel)>& work);
+constexpr int kWaitNoticeDelayMs = 300;

@@ -3,13 +3,18 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <system_error>
 #include <thread>
+
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include "platform/dialogs/Dialogs.h"
 #include "shell/Globals.h"
@@ -20,6 +25,9 @@ std::terminate_handler g_previous = nullptr;
 std::atomic<bool> g_ending{false};
 std::atomic<bool> g_said{false};
 
+// A failed allocation, or a thread the system would not start (std::thread
+// says so with EAGAIN: no memory for its stack, or no threads left), which
+// is the same shortage.
 bool EndingWithFailedAllocation()
 {
     const std::exception_ptr failure = std::current_exception();
@@ -29,6 +37,8 @@ bool EndingWithFailedAllocation()
         std::rethrow_exception(failure);
     } catch (const std::bad_alloc&) {
         return true;
+    } catch (const std::system_error& e) {
+        return e.code() == std::errc::resource_unavailable_try_again;
     } catch (...) {
         return false;
     }
@@ -43,10 +53,16 @@ bool EndingWithFailedAllocation()
 
 [[noreturn]] void OnTerminate()
 {
-    if (!EndingWithFailedAllocation() || g_ending.exchange(true)) {
+    if (!EndingWithFailedAllocation()) {
         if (g_previous)
             g_previous();
         std::abort();
+    }
+    // Memory ran out on several threads at once: the first says so and ends
+    // the run, the others wait for it rather than abort meanwhile.
+    if (g_ending.exchange(true)) {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     std::fprintf(stderr, "%s\n", OutOfMemoryMessage().toLocal8Bit().constData());
     QCoreApplication* app = QCoreApplication::instance();
@@ -70,6 +86,16 @@ bool EndingWithFailedAllocation()
 QString OutOfMemoryMessage()
 {
     return QStringLiteral("Недостаточно памяти для продолжения работы. Программа будет закрыта.");
+}
+
+void FitHeapsToAddressSpaceLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return;
+    constexpr rlim_t kHeapReserve = rlim_t(64) << 20;
+    const rlim_t heaps = std::clamp<rlim_t>(limit.rlim_cur / 4 / kHeapReserve, 1, 64);
+    ::mallopt(M_ARENA_MAX, int(heaps));
 }
 
 void InstallOutOfMemoryHandler()

@@ -26,6 +26,7 @@
 #include "platform/windows/OwnerCentring.h"
 #include "shell/Globals.h"
 #include "shell/controls/SpinBoxClamping.h"
+#include "shell/errors/CrashReport.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/Subsystems.h"
 #include "shell/mainform/TMainForm.h"
@@ -223,6 +224,8 @@ void TMainForm::TimaTimer()
     // worker thread and fill in later.
     if (isVisible())
         repaint();
+    // A run that ended by a crash left its report: the user hears of it once.
+    ShowCrashReportNotice(this);
     {
         auto closing = qScopeGuard([&] {
             SetVisibleActionPanel(!HasPicture());

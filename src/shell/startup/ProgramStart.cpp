@@ -9,6 +9,7 @@
 
 #include "online/tracking/TTrackingAPI.h"
 #include "shell/Globals.h"
+#include "shell/errors/CrashReport.h"
 #include "shell/errors/OutOfMemory.h"
 #include "shell/errors/TQovApplication.h"
 #include "shell/forms/ApplicationForms.h"
@@ -53,6 +54,7 @@ void RegisterFolderFonts(const QString& folder, bool unregister)
 
 int RunProgram(int argc, char** argv)
 {
+    FitHeapsToAddressSpaceLimit();
     // Errors that reach the event loop are reported and recovered from.
     TQovApplication app(argc, argv);
     InstallOutOfMemoryHandler();
@@ -71,6 +73,7 @@ int RunProgram(int argc, char** argv)
         RegisterFolderFonts(ProgramDir + QStringLiteral("Resources/Fonts/"), true);
         return 1;
     }
+    InstallCrashReporter(CrashReportFolder());
 
     const QString logs = GetUserDataPath(QStringLiteral("LogsQRVLINK/"));
     PruneRunLogs(logs, KeptRunLogs, RunLogMaxAgeDays);

@@ -1,0 +1,220 @@
+// A crash by signal leaves a report naming the frames of the crashed stack,
+// and the next start of the main window says where it is. The program
+// itself is started and killed as a user's program would be; the faults it
+// cannot be made to commit on purpose are committed by a child of this test
+// program with the same handler.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include <sys/resource.h>
+
+#include "shell/Globals.h"
+#include "shell/errors/CrashReport.h"
+#include "shell/errors/OutOfMemory.h"
+#include "shell/mainform/TMainForm.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+volatile int g_depthLimit = 1 << 30;  // never reached: the stack ends first
+
+__attribute__((noinline)) int OverflowTheStack(int depth)
+{
+    volatile char room[512];
+    room[depth % 512] = char(depth);
+    if (depth >= g_depthLimit)
+        return 0;
+    return OverflowTheStack(depth + 1) + room[(depth * 7) % 512];
+}
+
+__attribute__((noinline)) int DivideByZero(int divisor)
+{
+    volatile int zero = divisor;
+    return 100 / zero;
+}
+
+__attribute__((noinline)) void AbortTheRun() { std::abort(); }
+
+// The visible windows of a process, as the window manager lists them.
+int VisibleWindows(qint64 pid)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                              QStringLiteral("--pid"), QString::number(pid)});
+    if (!search.waitForFinished(30000))
+        return 0;
+    return int(QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+}
+
+QStringList NewReports(const QString& folder)
+{
+    return QDir(folder + QStringLiteral("new")).entryList(QDir::Files, QDir::Name);
+}
+
+QString ReadText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The named frames of a report: the lines between "Start-" and "-Finish".
+QString NamedFrames(const QString& report)
+{
+    const qsizetype start = report.indexOf(QStringLiteral("Start- \n"));
+    const qsizetype finish = report.indexOf(QStringLiteral("-Finish"));
+    return start < 0 || finish < start ? QString() : report.mid(start, finish - start);
+}
+
+}  // namespace
+
+TEST(CrashReport, EachCrashSignalLeavesAReportNamingTheCrashedFrames)
+{
+    const QByteArray role = qgetenv("QV_CRASH_CASE");
+    if (!role.isEmpty()) {
+        InstallCrashReporter(qEnvironmentVariable("QV_CRASH_FOLDER"));
+        if (role == "overflow")
+            std::printf("%d\n", OverflowTheStack(0));
+        else if (role == "overflow-worker")
+            std::thread([] {
+                GiveThreadCrashStack();
+                std::printf("%d\n", OverflowTheStack(0));
+            }).join();
+        else if (role == "divide")
+            std::printf("%d\n", DivideByZero(0));
+        else
+            AbortTheRun();
+        FAIL() << "still running";
+    }
+    const struct {
+        const char* role;
+        int signal;
+        const char* name;
+        const char* frame;
+    } cases[] = {
+        // A stack overflow leaves no stack to report on: the handler has its
+        // own, on the window thread and on a thread given one (a decoder's).
+        {"overflow", SIGSEGV, "SIGSEGV", "OverflowTheStack("},
+        {"overflow-worker", SIGSEGV, "SIGSEGV", "OverflowTheStack("},
+        {"divide", SIGFPE, "SIGFPE", "DivideByZero("},
+        {"abort", SIGABRT, "SIGABRT", "AbortTheRun("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        const QString folder = qvtest::TestHome() + QStringLiteral("/reports-") + QLatin1String(c.role) + QLatin1Char('/');
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QV_CRASH_CASE"), QString::fromLatin1(c.role));
+        env.insert(QStringLiteral("QV_CRASH_FOLDER"), folder);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=CrashReport.EachCrashSignalLeavesAReportNamingTheCrashedFrames")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        // The run still ends by its signal, as it would without the report.
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(child.exitCode(), c.signal);
+        const QStringList reports = NewReports(folder);
+        ASSERT_EQ(reports.size(), 1) << qPrintable(reports.join(QLatin1Char(' ')));
+        const QString report = ReadText(folder + QStringLiteral("new/") + reports.first());
+        EXPECT_TRUE(report.contains(QStringLiteral("ErrorName: ") + QLatin1String(c.name))) << qPrintable(report);
+        EXPECT_TRUE(NamedFrames(report).contains(QLatin1String(c.frame))) << qPrintable(report);
+    }
+}
+
+// The program, its window up, killed by SIGSEGV: the report is there with
+// the window thread's frames named, and the next start of the main window
+// says so once, naming the report where it now lies.
+TEST(CrashReport, AKilledProgramLeavesAReportTheNextStartShows)
+{
+    qvtest::PrepareProgramRun();
+    const QString folder = CrashReportFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(qvtest::BuiltProgramDir() + QStringLiteral("quarvelink"), {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning ||
+                                             VisibleWindows(program.processId()) >= 1; },
+                                120000));
+    ASSERT_EQ(program.state(), QProcess::Running);
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGSEGV), 0);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(program.exitCode(), SIGSEGV);
+
+    const QStringList reports = NewReports(folder);
+    ASSERT_EQ(reports.size(), 1);
+    const QString report = ReadText(folder + QStringLiteral("new/") + reports.first());
+    EXPECT_TRUE(report.startsWith(QStringLiteral("App: Quarvelink; Version: ") + ProgramVersion)) << qPrintable(report);
+    EXPECT_TRUE(report.contains(QStringLiteral("ErrorName: SIGSEGV"))) << qPrintable(report);
+    EXPECT_TRUE(NamedFrames(report).contains(QStringLiteral("RunProgram("))) << qPrintable(report);
+
+    const QString shownPath = folder + reports.first();
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDOK);
+        auto form = std::make_unique<TMainForm>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 10000));
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen().front().text, CrashNoticeText({shownPath}));
+        EXPECT_TRUE(dialogs.Seen().front().text.contains(QDir::toNativeSeparators(shownPath)));
+        EXPECT_EQ(ReadText(shownPath), report);
+        EXPECT_TRUE(NewReports(folder).isEmpty());
+        ImageModified = false;
+    }
+    // Told once: the start after that says nothing (an unexpected message
+    // would fail the test).
+    qvtest::PrepareProgramRun();
+    qvtest::ScriptedDialogs none;
+    auto form = std::make_unique<TMainForm>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 10000));
+    EXPECT_TRUE(none.Seen().empty());
+    ImageModified = false;
+}
+
+// With little address space (ulimit -v 900000) the program starts and shows
+// its window, or ends with its out-of-memory message and code; it never
+// aborts because a worker thread could not start.
+TEST(CrashReport, LittleAddressSpaceNeverEndsInAnAbort)
+{
+    qvtest::PrepareProgramRun();
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.setChildProcessModifier([] {
+        const rlimit limit {900000ul * 1024, 900000ul * 1024};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    program.start(qvtest::BuiltProgramDir() + QStringLiteral("quarvelink"), {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    const bool settled = QTest::qWaitFor(
+        [&] { return program.state() == QProcess::NotRunning || VisibleWindows(program.processId()) >= 1; }, 120000);
+    EXPECT_TRUE(settled);
+    if (program.state() == QProcess::Running) {
+        // Up: and it stays up while the start-up's background work runs.
+        QTest::qWait(3000);
+        EXPECT_EQ(program.state(), QProcess::Running)
+            << "ended with " << program.exitCode() << " (status " << int(program.exitStatus()) << ")";
+        program.terminate();
+        if (!program.waitForFinished(20000)) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+        return;
+    }
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "killed by signal " << program.exitCode();
+    EXPECT_EQ(program.exitCode(), kOutOfMemoryExitCode);
+}
