@@ -196,6 +196,45 @@ TEST(TextRendererTest, ClearColourRule)
     EXPECT_EQ(b.Pixel(2, 2), 0xFFFF0000u);
 }
 
+// The colours a text is drawn in: inside a full block glyph the solid fill
+// colour exactly, opaque; with an outline, the outline colour exactly where
+// the glyph alone has no ink, and the fill still inside.
+TEST(TextRendererTest, FillAndOutlineColoursAreDrawnAsChosen)
+{
+    const TColor32 fill = Color32(200, 100, 40), outline = Color32(10, 220, 90);
+    TGR32_Text t;
+    t.SetFontName(QStringLiteral("Tahoma"));
+    t.SetFontHeight(80);
+    t.SetFillSolid(fill);
+    t.SetContureColor(outline);
+    t.SetText(QString(QChar(0x2588)));  // a full block
+    t.SetContureEnable(true);
+    t.SetContureLength(6);
+    double w, h;
+    t.FullSize(w, h, true);
+    const int bw = int(std::lround(w)) + 4, bh = int(std::lround(h)) + 4;
+    TBitmap32 outlined(bw, bh), plain(bw, bh);
+    t.Draw(outlined, {0, 0, double(bw), double(bh)});
+    t.SetContureEnable(false);
+    t.Draw(plain, {0, 0, double(bw), double(bh)});
+
+    const Ink ink = FindInk(plain);
+    ASSERT_TRUE(ink.Any());
+    ASSERT_GT(ink.Width(), 20);
+    const int cx = ink.left + ink.Width() / 2, cy = ink.top + ink.Height() / 2;
+    EXPECT_EQ(plain.Pixel(cx, cy), fill);
+    EXPECT_EQ(outlined.Pixel(cx, cy), fill);
+    int outlinePixels = 0, outlineInside = 0;
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x)
+            if (outlined.Pixel(x, y) == outline) {
+                ++outlinePixels;
+                outlineInside += AlphaComponent(plain.Pixel(x, y)) == 255;
+            }
+    EXPECT_GT(outlinePixels, 2 * ink.Height()) << "the outline colour is not drawn as chosen";
+    EXPECT_LT(outlineInside, outlinePixels);
+}
+
 TEST(TextRendererTest, DrawsInsideTheMeasuredBlockWithItsAlignment)
 {
     TGR32_Text t;
