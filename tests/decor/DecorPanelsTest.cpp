@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -158,18 +159,20 @@ TEST_F(DecorPanelsTest, EachPanelPreviewsCancelsAndCommitsOneStep)
     EXPECT_EQ(Picture().Width(), 720);
 }
 
-// Отмена after a preview that grew the picture leaves nothing of it: the
-// photo's pixels and size, the view's zoom as it was fitted before the panel
-// opened (the preview of a larger picture fitted a smaller zoom), the zoom
-// shown and the history. All through the menu item, the panel's controls
-// and its buttons, on a photo larger than the view.
-TEST_F(DecorPanelsTest, CancelAfterAGrowingPreviewLeavesPictureZoomAndHistory)
+// Отмена after a preview of another size leaves nothing of it: the photo's
+// pixels and size, the view's zoom as it was fitted before the panel opened
+// (the preview of a larger picture fitted a smaller zoom; a photo larger
+// than the screen previews on a smaller copy, fitted anew), the zoom shown
+// and the history. All through the menu item, the panel's controls and its
+// buttons, on a photo larger than the view.
+TEST_F(DecorPanelsTest, CancelAfterAPreviewOfAnotherSizeLeavesPictureZoomAndHistory)
 {
     struct Case {
         const char* item;
         std::function<QFrame*(TDecorPanels*)> panel;
         std::function<void(TDecorPanels*)> change;  // what the user does, ending in a preview
         std::function<QPushButton*(TDecorPanels*)> cancel;
+        bool beyondScreen = false;  // the photo larger than the screen
     };
     const Case cases[] = {
         {"N35", [](TDecorPanels* d) { return d->FramePanel; },
@@ -186,14 +189,25 @@ TEST_F(DecorPanelsTest, CancelAfterAGrowingPreviewLeavesPictureZoomAndHistory)
              WaitBorders();
          },
          [](TDecorPanels* d) { return d->Button15; }},
+        {"N35", [](TDecorPanels* d) { return d->FramePanel; },
+         [](TDecorPanels* d) { qvtest::Click(d->Button26); }, [](TDecorPanels* d) { return d->Button28; }, true},
+        {"N72", [](TDecorPanels* d) { return d->MaskPanel; },
+         [](TDecorPanels* d) { qvtest::ClickRow(d->SMaska, 2); },  // a mask chosen previews it
+         [](TDecorPanels* d) { return d->Button31; }, true},
+        {"N139", [](TDecorPanels* d) { return d->ButPanel; }, [](TDecorPanels* d) { qvtest::SlideTo(d->PDM, 7); },
+         [](TDecorPanels* d) { return d->Button25; }, true},
     };
     ASSERT_TRUE(qvtest::WaitShown(form.get()));
     OpenPhoto();  // the view takes its place once it shows a photo
     ASSERT_TRUE(QTest::qWaitFor([this] { return form->ImgView->contentsRect().width() > 300; }, qvtest::kWindowWaitMs));
     const QSize area = form->ImgView->contentsRect().size();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.item);
-        OpenPhoto(area.width() * 3 / 2, area.height() * 3 / 2);
+        SCOPED_TRACE(testing::Message() << c.item << (c.beyondScreen ? " beyond the screen" : ""));
+        const QSize screen = form->screen()->geometry().size();
+        if (c.beyondScreen)
+            OpenPhoto(screen.width() + 200, screen.height() + 150);
+        else
+            OpenPhoto(area.width() * 3 / 2, area.height() * 3 / 2);
         const TBitmap32 original = Picture();
         const double zoom = form->ImgView->Scale();
         const QString zoomShown = form->ScaleLabel->text();
@@ -204,7 +218,7 @@ TEST_F(DecorPanelsTest, CancelAfterAGrowingPreviewLeavesPictureZoomAndHistory)
         ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }, qvtest::kWindowWaitMs));
         c.change(p);
         ASSERT_NE(QSize(Picture().Width(), Picture().Height()), QSize(original.Width(), original.Height()))
-            << "the preview did not grow the picture";
+            << "the preview has the photo's size";
         ASSERT_NE(form->ImgView->Scale(), zoom) << "the preview did not change the zoom";
 
         qvtest::Click(c.cancel(p));
