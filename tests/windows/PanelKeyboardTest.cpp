@@ -202,6 +202,12 @@ TEST_F(PanelKeyboardTest, EscCancelsWhatTheAdjustmentAndCropPanelsChanged)
     };
     TEditPanel* edit = TEditPanel::Of(form.get());
     ASSERT_TRUE(edit);
+    // A photo larger than the view: fitted below 100 %, so a preview of
+    // another size (the rotation's) shows at another zoom until Esc.
+    const QSize area = form->ImgView->contentsRect().size();
+    ASSERT_GT(area.width(), 300);
+    qvtest::OpenGradientPicture(*form, dir, area.width() * 3 / 2, area.height() * 3 / 2);
+    ASSERT_LT(form->ImgView->Scale(), 1.0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         const TBitmap32 before = form->ImgView->Bitmap();
@@ -227,7 +233,7 @@ TEST_F(PanelKeyboardTest, EscCancelsWhatTheAdjustmentAndCropPanelsChanged)
         const TBitmap32& after = form->ImgView->Bitmap();
         EXPECT_EQ(QSize(after.Width(), after.Height()), QSize(before.Width(), before.Height()));
         EXPECT_TRUE(after == before) << "the preview stayed";
-        EXPECT_DOUBLE_EQ(form->ImgView->Scale(), zoom);
+        EXPECT_DOUBLE_EQ(form->ImgView->Scale(), zoom) << "the photo stays at the preview's zoom";
         EXPECT_EQ(form->HList->count(), steps) << "Esc committed a step";
         EXPECT_EQ(form->ImgView->Layers().Count(), layers);
         if (c.slider) {
