@@ -333,6 +333,31 @@ TEST(DropShadow, RadiusOffsetAndSize)
     EXPECT_TRUE(tiny == Pattern(30, 20));
 }
 
+// A 70-pixel-wide photo casts a shadow of radius 1 and offset 1: Gaussian
+// weights of sigma 0.5, exp(-2) / (1 + 2 exp(-2)) = 0.1065 and 0.7870 of
+// 65536, i.e. 6980 and 51576. Worked out by hand: a column just past the
+// moved rectangle gets one outer tap, 255 * 6980 / 65536 = 27; its last
+// column gets the centre and one outer tap, 228; in a row past it the
+// strengths multiply: 228 * 6980 / 65536 = 24, 27 * 6980 / 65536 = 3.
+// Black at strength m over white is 255 - m.
+TEST(DropShadow, ShadowPixelsByHand)
+{
+    TBitmap32 pic = Solid(70, 10, Color32(40, 200, 90));
+    ASSERT_TRUE(AddDropShadow(pic, nullptr));
+    ASSERT_EQ(pic.Width(), 72);
+    ASSERT_EQ(pic.Height(), 12);
+    const struct {
+        int x, y;
+        uint8_t grey;
+    } cases[] = {
+        {70, 5, 255 - 228}, {71, 5, 255 - 27}, {70, 11, 255 - 24}, {71, 11, 255 - 3}, {0, 11, 255 - 3},
+        {71, 0, 255 - 3},   // above the moved rectangle's first row: one tap each way
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pic.Pixel(c.x, c.y), Color32(c.grey, c.grey, c.grey)) << c.x << "," << c.y;
+    EXPECT_EQ(pic.Pixel(69, 9), Color32(40, 200, 90));  // the photo on top
+}
+
 // The shadow from its two profiles gives the pixels of the layer finishing's
 // soft shadow of the opaque picture, flattened onto white.
 TEST(DropShadow, SameAsTheSoftShadowFlattenedOntoWhite)
