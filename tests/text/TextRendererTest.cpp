@@ -198,7 +198,8 @@ TEST(TextRendererTest, ClearColourRule)
 
 // The colours a text is drawn in: inside a full block glyph the solid fill
 // colour exactly, opaque; with an outline, the outline colour exactly where
-// the glyph alone has no ink, and the fill still inside.
+// the glyph alone has no ink, and the fill still inside; a gradient fill
+// row by row.
 TEST(TextRendererTest, FillAndOutlineColoursAreDrawnAsChosen)
 {
     const TColor32 fill = Color32(200, 100, 40), outline = Color32(10, 220, 90);
@@ -233,6 +234,25 @@ TEST(TextRendererTest, FillAndOutlineColoursAreDrawnAsChosen)
             }
     EXPECT_GT(outlinePixels, 2 * ink.Height()) << "the outline colour is not drawn as chosen";
     EXPECT_LT(outlineInside, outlinePixels);
+
+    // A gradient fill from (0, 100, 255) to (255, 100, 0) over a buffer 256
+    // rows high: the ramp's entry i is (i, 100, 255 - i) and row y of the
+    // buffer shows entry y, so the glyph's inside is (y, 100, 255 - y).
+    t.SetFillMode(tfmGradient);
+    t.FillGradient().SetColor1(Color32(0, 100, 255));
+    t.FillGradient().SetColor2(Color32(255, 100, 0));
+    TBitmap32 graded(bw, 256);
+    t.Draw(graded, {0, 0, double(bw), 256.0});
+    const Ink gradedInk = FindInk(graded);
+    ASSERT_TRUE(gradedInk.Any());
+    int rows = 0;
+    for (int y = gradedInk.top + 3; y <= gradedInk.bottom - 3; ++y) {
+        const TColor32 inside = graded.Pixel(gradedInk.left + gradedInk.Width() / 2, y);
+        ASSERT_EQ(AlphaComponent(inside), 255) << y;
+        EXPECT_EQ(inside, Color32(uint8_t(y), 100, uint8_t(255 - y))) << y;
+        ++rows;
+    }
+    EXPECT_GT(rows, 40);
 }
 
 TEST(TextRendererTest, DrawsInsideTheMeasuredBlockWithItsAlignment)
