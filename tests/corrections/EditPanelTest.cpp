@@ -89,27 +89,40 @@ TEST_F(EditPanelTest, BrightnessPreviewsAfterItsTimerAndCommitsOneUndoStep)
     EXPECT_EQ(Picture(), expected);
 }
 
+// Отмена after a slider moved and its preview showed leaves nothing of it:
+// the photo's pixels and size, the zoom it was fitted at (a rotation preview
+// is larger and fitted smaller), the zoom shown, the history and the slider.
 TEST_F(EditPanelTest, CancelRestoresTheBaseCopyBitForBit)
 {
-    OpenPicture(25, 15, 120);
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    OpenPicture(25, 15, 120);  // the view takes its place once it shows a photo
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->ImgView->contentsRect().width() > 300; }, qvtest::kWindowWaitMs));
+    const QSize area = form->ImgView->contentsRect().size();
+    OpenPicture(area.width() * 3 / 2, area.height() * 3 / 2, 121);
     const TBitmap32 original = Picture();
+    const double zoom = form->ImgView->Scale();
+    const QString zoomShown = form->ScaleLabel->text();
+    ASSERT_LT(zoom, 1.0);
     const int lines = form->HList->count();
     struct Page {
         const char* open;
         TSlimTrackBar* TEditPanel::*slider;
         int value;
-        void (TEditPanel::*preview)();
     };
     TEditPanel* panel = Panel(form);
-    for (const Page& p : {Page{"N85", &TEditPanel::ERed, 33, &TEditPanel::ERedMouseUp2},
-                          Page{"N86", &TEditPanel::ESat, -90, &TEditPanel::EHueMouseUp2},
-                          Page{"N96", &TEditPanel::ALV, 17, &TEditPanel::ALVMouseUp2}}) {
+    for (const Page& p : {Page{"N73", &TEditPanel::EBrid, 50}, Page{"N85", &TEditPanel::ERed, 33},
+                          Page{"N86", &TEditPanel::ESat, -90}, Page{"N96", &TEditPanel::ALV, 17}}) {
+        SCOPED_TRACE(p.open);
         Menu(p.open);
-        (panel->*p.slider)->SetPosition(p.value);
-        (panel->*p.preview)();
-        ASSERT_NE(Picture(), original);
+        qvtest::SlideTo(panel->*p.slider, p.value);
+        ASSERT_NE((panel->*p.slider)->Position(), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(Picture() == original); }, qvtest::kWindowWaitMs))
+            << "the preview never showed";
         Cancel();
-        EXPECT_EQ(Picture(), original);
+        EXPECT_EQ(QSize(Picture().Width(), Picture().Height()), QSize(original.Width(), original.Height()));
+        EXPECT_TRUE(Picture() == original);
+        EXPECT_DOUBLE_EQ(form->ImgView->Scale(), zoom);
+        EXPECT_EQ(form->ScaleLabel->text(), zoomShown);
         EXPECT_FALSE(form->BlockProcess());
         EXPECT_EQ((panel->*p.slider)->Position(), 0);
     }

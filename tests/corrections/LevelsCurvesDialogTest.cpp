@@ -350,18 +350,65 @@ TEST_F(LevelsCurvesDialogTest, SwitchingChannelsShowsEachChannelsHistogram)
 }
 
 // A picture nothing else holds (painted on since the last step) is mapped in
-// its own memory at OK: the dialog's histogram has let go of it by then.
+// its own memory at OK: the dialog's histogram has let go of it by then, and
+// OK writes into the picture the view holds (the photo itself when nothing
+// was previewed, else the preview's picture), never into a new copy. What OK
+// writes there is the dialog's mapping: the levels with their output ends
+// swapped (preview off) invert every channel, then the curve lifted at black
+// and lowered at white with the curve's keys (it previews) inverts it back.
+// Pixels of the photo (R 9x + 20, G y + 20, B 3y + x, each modulo 256),
+// worked out by hand.
 TEST_F(LevelsCurvesDialogTest, CommitWritesThePictureWithoutCopyingIt)
 {
     OpenPicture(40, 30, 20);
-    LevelsDialogShowHook() = [](TLevelsMod&) { return int(QDialog::Accepted); };
-    CurvesDialogShowHook() = [](TCurvesMod&) { return int(QDialog::Accepted); };
+    const TColor32* atOk = nullptr;  // the view's picture when OK is pressed
+    LevelsDialogShowHook() = [&](TLevelsMod& d) {
+        d.chckbxPreview->setChecked(false);
+        d.updwnLevelsLowOutput->setValue(255);
+        d.updwnLevelsHighOutput->setValue(0);
+        atOk = Picture().ConstBits();
+        return int(QDialog::Accepted);
+    };
+    CurvesDialogShowHook() = [&](TCurvesMod& d) {
+        // The first point picked: up to 255; the next (the white end): down to 0.
+        for (int i = 0; i < 26; ++i)
+            QTest::keyClick(d.img32Graph, Qt::Key_Up, Qt::ShiftModifier);
+        QTest::keyClick(d.img32Graph, Qt::Key_Right);
+        for (int i = 0; i < 26; ++i)
+            QTest::keyClick(d.img32Graph, Qt::Key_Down, Qt::ShiftModifier);
+        atOk = Picture().ConstBits();
+        return int(QDialog::Accepted);
+    };
+    struct Pixel {
+        int x, y;
+        TColor32 painted;  // what the photo holds there
+        TColor32 levels;   // after Уровни: 255 - each channel
+        TColor32 curves;   // after Кривые on that: each channel back
+    };
+    const Pixel pixels[] = {
+        {0, 0, Color32(0x10, 0x20, 0x30), Color32(0xEF, 0xDF, 0xCF), Color32(0xEF, 0xDF, 0xCF)},  // painted anew
+        {5, 4, Color32(65, 24, 17), Color32(190, 231, 238), Color32(65, 24, 17)},
+        {39, 29, Color32(115, 49, 126), Color32(140, 206, 129), Color32(115, 49, 126)},
+        {20, 10, Color32(200, 30, 50), Color32(55, 225, 205), Color32(200, 30, 50)},
+    };
     for (const QString& command : {QStringLiteral("N140"), QStringLiteral("N141")}) {
+        SCOPED_TRACE(command.toStdString());
         Picture().Bits()[0] = 0xFF102030u;  // its own memory now
         ASSERT_FALSE(Picture().IsShared());
         const TColor32* before = Picture().ConstBits();
+        if (command == QLatin1String("N140"))
+            for (const Pixel& p : pixels)
+                ASSERT_EQ(Picture().Pixel(p.x, p.y), p.painted) << p.x << "," << p.y;
+        atOk = nullptr;
         form->Command(command)->trigger();
-        EXPECT_EQ(Picture().ConstBits(), before) << command.toStdString();
+        ASSERT_TRUE(atOk);
+        if (command == QLatin1String("N140"))
+            EXPECT_EQ(atOk, before) << "nothing was to be previewed";
+        EXPECT_EQ(Picture().ConstBits(), atOk);
+        for (const Pixel& p : pixels) {
+            const TColor32 expected = command == QLatin1String("N140") ? p.levels : p.curves;
+            EXPECT_EQ(Picture().Pixel(p.x, p.y), expected) << p.x << "," << p.y;
+        }
     }
 }
 

@@ -86,6 +86,58 @@ TEST(SuperFraming, PhotoPlacedAndFrameLeavesNoBareStrip)
             ASSERT_EQ(pic.Pixel(14 + x, 14 + y), original.Pixel(x, y) | 0xFF000000u);
 }
 
+// A soft frame over the photo: a one-colour tile of alpha A, (200, 100, 40),
+// frames a 100 x 50 photo of (20, 60, 240) at 10 %. Unchecked, the frame's
+// top ring reaches rows 0..10 and the photo starts at row 5, so the frame
+// lies over the photo there; checked, the photo starts below the ring.
+// Worked out by hand: the frame is stretched on premultiplied samples
+// p = Round(C * A / 255); over the photo the result is p + Round(P * (255 - A) / 255),
+// over nothing (black) it is p, and in checked mode the frame shows its own
+// colour Round(p * 255 / A). Row 9 is the ring's inner edge: it mixes canvas
+// row 3 (weight 179 of 256) with the transparent row 4, so A and p shrink by
+// 179 / 256 there before the blend.
+TEST(SuperFraming, SoftFrameBlendsOverThePhotoByItsAlpha)
+{
+    struct Case {
+        uint8_t alpha;
+        TColor32 overPhoto;   // (50, 6): frame over the photo
+        TColor32 innerEdge;   // (50, 9): the ring's inner edge over the photo
+        TColor32 overNothing; // (50, 2): frame above the photo, unchecked
+        TColor32 checked;     // (50, 2): checked mode, the frame alone
+    };
+    const Case cases[] = {
+        // p = (0, 0, 0): the photo shows, nothing above it
+        {0, Color32(20, 60, 240), Color32(20, 60, 240), Color32(0, 0, 0), Color32(0, 0, 0)},
+        // p = (50, 25, 10); 255 - A = 191: (15, 45, 180) of the photo.
+        // Edge: A' = 45, p' = (35, 17, 7), 210: (16, 49, 198)
+        {64, Color32(65, 70, 190), Color32(51, 66, 205), Color32(50, 25, 10), Color32(199, 100, 40)},
+        // p = (100, 50, 20); 127: (10, 30, 120). Edge: A' = 90, p' = (70, 35, 14), 165: (13, 39, 155)
+        {128, Color32(110, 80, 140), Color32(83, 74, 169), Color32(100, 50, 20), Color32(199, 100, 40)},
+        // p = (151, 75, 30); 63: (5, 15, 59). Edge: A' = 134, p' = (106, 52, 21), 121: (9, 28, 114)
+        {192, Color32(156, 90, 89), Color32(115, 80, 135), Color32(151, 75, 30), Color32(201, 100, 40)},
+        // opaque: the frame's colour. Edge: A' = 178, p' = (140, 70, 28), 77: (6, 18, 72)
+        {255, Color32(200, 100, 40), Color32(146, 88, 100), Color32(200, 100, 40), Color32(200, 100, 40)},
+    };
+    const TColor32 photoColour = Color32(20, 60, 240);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "alpha " << int(c.alpha));
+        const TBitmap32 tile = Solid(4, 4, Color32(200, 100, 40, c.alpha));
+        TBitmap32 pic = Solid(100, 50, photoColour);
+        ASSERT_TRUE(SuperFraming(pic, tile, 10, false, nullptr));
+        ASSERT_EQ(QSize(pic.Width(), pic.Height()), QSize(118, 60));
+        EXPECT_EQ(pic.Pixel(50, 6), c.overPhoto);
+        EXPECT_EQ(pic.Pixel(50, 9), c.innerEdge);
+        EXPECT_EQ(pic.Pixel(50, 2), c.overNothing);
+        EXPECT_EQ(pic.Pixel(50, 30), photoColour);  // the photo's middle, no frame there
+
+        TBitmap32 kept = Solid(100, 50, photoColour);
+        ASSERT_TRUE(SuperFraming(kept, tile, 10, true, nullptr));
+        ASSERT_EQ(QSize(kept.Width(), kept.Height()), QSize(120, 70));
+        EXPECT_EQ(kept.Pixel(50, 2), c.checked);
+        EXPECT_EQ(kept.Pixel(50, 12), photoColour);  // the photo covers the frame's inside
+    }
+}
+
 TEST(SuperFraming, EmptyTileOrHugeResultIsRefused)
 {
     TBitmap32 pic = Pattern(20, 10);
@@ -172,6 +224,38 @@ TEST(AdvMask, WhiteKeepsBlackShowsTheBackground)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// The mask's intensity (61 R + 174 G + 21 B) / 256 is the photo's opacity
+// over the background; worked out by hand for a photo of (20, 60, 240) over
+// (200, 100, 40): out = Round((P * k + U * (255 - k)) / 255) with U the
+// background, which is the colour itself (plain) or the photo over it at
+// 50 ("Полупрозрачный": U = (165, 92, 79)) or 80 ("Тонирование": U = (144, 87, 103)).
+TEST(AdvMask, MaskIntensityIsThePhotosOpacityOverTheBackground)
+{
+    struct Case {
+        TMaskBackground background;
+        TColor32 mask;
+        TColor32 expected;
+    };
+    const Case cases[] = {
+        {TMaskBackground::Plain, Color32(0, 0, 0), Color32(200, 100, 40)},
+        {TMaskBackground::Plain, Color32(128, 128, 128), Color32(110, 80, 140)},    // k 128
+        {TMaskBackground::Plain, Color32(255, 255, 255), Color32(20, 60, 240)},
+        {TMaskBackground::Plain, Color32(255, 0, 0), Color32(158, 91, 87)},         // k 60
+        {TMaskBackground::Plain, Color32(0, 255, 0), Color32(78, 73, 176)},         // k 173
+        {TMaskBackground::Translucent, Color32(0, 0, 0), Color32(165, 92, 79)},
+        {TMaskBackground::Translucent, Color32(128, 128, 128), Color32(92, 76, 160)},
+        {TMaskBackground::Translucent, Color32(255, 255, 255), Color32(20, 60, 240)},
+        {TMaskBackground::Toned, Color32(0, 0, 0), Color32(144, 87, 103)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "background " << int(c.background) << " mask " << std::hex << c.mask);
+        TBitmap32 p = Solid(6, 4, Color32(20, 60, 240));
+        ASSERT_TRUE(AdvMask(p, Solid(3, 2, c.mask), c.background, Color32(200, 100, 40), nullptr));
+        EXPECT_EQ(p.Pixel(0, 0), c.expected);
+        EXPECT_EQ(p.Pixel(5, 3), c.expected);
+    }
+}
+
 // ---- Borders ------------------------------------------------------------------------
 
 TEST(DrawBorder, WidthsFollowThePictureWidth)
@@ -247,6 +331,31 @@ TEST(DropShadow, RadiusOffsetAndSize)
     TBitmap32 tiny = Pattern(30, 20);  // radius and offset 0: nothing to add
     ASSERT_TRUE(AddDropShadow(tiny, nullptr));
     EXPECT_TRUE(tiny == Pattern(30, 20));
+}
+
+// A 70-pixel-wide photo casts a shadow of radius 1 and offset 1: Gaussian
+// weights of sigma 0.5, exp(-2) / (1 + 2 exp(-2)) = 0.1065 and 0.7870 of
+// 65536, i.e. 6980 and 51576. Worked out by hand: a column just past the
+// moved rectangle gets one outer tap, 255 * 6980 / 65536 = 27; its last
+// column gets the centre and one outer tap, 228; in a row past it the
+// strengths multiply: 228 * 6980 / 65536 = 24, 27 * 6980 / 65536 = 3.
+// Black at strength m over white is 255 - m.
+TEST(DropShadow, ShadowPixelsByHand)
+{
+    TBitmap32 pic = Solid(70, 10, Color32(40, 200, 90));
+    ASSERT_TRUE(AddDropShadow(pic, nullptr));
+    ASSERT_EQ(pic.Width(), 72);
+    ASSERT_EQ(pic.Height(), 12);
+    const struct {
+        int x, y;
+        uint8_t grey;
+    } cases[] = {
+        {70, 5, 255 - 228}, {71, 5, 255 - 27}, {70, 11, 255 - 24}, {71, 11, 255 - 3}, {0, 11, 255 - 3},
+        {71, 0, 255 - 3},   // above the moved rectangle's first row: one tap each way
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pic.Pixel(c.x, c.y), Color32(c.grey, c.grey, c.grey)) << c.x << "," << c.y;
+    EXPECT_EQ(pic.Pixel(69, 9), Color32(40, 200, 90));  // the photo on top
 }
 
 // The shadow from its two profiles gives the pixels of the layer finishing's

@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QImage>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -25,6 +28,7 @@
 #include "shell/userdata/FirstCopyData.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
 
 namespace {
 
@@ -153,6 +157,124 @@ TEST_F(DecorPanelsTest, EachPanelPreviewsCancelsAndCommitsOneStep)
     EXPECT_EQ(Steps(), before + 1);
     EXPECT_EQ(LastStep(), CAPTION_SM_SHADOW);
     EXPECT_EQ(Picture().Width(), 720);
+}
+
+// Отмена after a preview of another size leaves nothing of it: the photo's
+// pixels and size, the view's zoom as it was fitted before the panel opened
+// (the preview of a larger picture fitted a smaller zoom; a photo larger
+// than the screen previews on a smaller copy, fitted anew), the zoom shown
+// and the history. All through the menu item, the panel's controls and its
+// buttons, on a photo larger than the view.
+TEST_F(DecorPanelsTest, CancelAfterAPreviewOfAnotherSizeLeavesPictureZoomAndHistory)
+{
+    struct Case {
+        const char* item;
+        std::function<QFrame*(TDecorPanels*)> panel;
+        std::function<void(TDecorPanels*)> change;  // what the user does, ending in a preview
+        std::function<QPushButton*(TDecorPanels*)> cancel;
+        bool beyondScreen = false;  // the photo larger than the screen
+    };
+    const Case cases[] = {
+        {"N35", [](TDecorPanels* d) { return d->FramePanel; },
+         [](TDecorPanels* d) {
+             qvtest::ClickRow(d->BFrames, 2);
+             qvtest::SlideTo(d->FWid, 25);
+             qvtest::Click(d->Button26);  // "Просмотр"
+         },
+         [](TDecorPanels* d) { return d->Button28; }},
+        {"N113", [](TDecorPanels* d) { return d->Borders; },
+         [this](TDecorPanels* d) {
+             qvtest::TypeKeys(d->Bord_up, QStringLiteral("300"));
+             qvtest::PressKey(d->Bord_up, Qt::Key_Tab);
+             WaitBorders();
+         },
+         [](TDecorPanels* d) { return d->Button15; }},
+        {"N35", [](TDecorPanels* d) { return d->FramePanel; },
+         [](TDecorPanels* d) { qvtest::Click(d->Button26); }, [](TDecorPanels* d) { return d->Button28; }, true},
+        {"N72", [](TDecorPanels* d) { return d->MaskPanel; },
+         [](TDecorPanels* d) { qvtest::ClickRow(d->SMaska, 2); },  // a mask chosen previews it
+         [](TDecorPanels* d) { return d->Button31; }, true},
+        {"N139", [](TDecorPanels* d) { return d->ButPanel; }, [](TDecorPanels* d) { qvtest::SlideTo(d->PDM, 7); },
+         [](TDecorPanels* d) { return d->Button25; }, true},
+    };
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    OpenPhoto();  // the view takes its place once it shows a photo
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->ImgView->contentsRect().width() > 300; }, qvtest::kWindowWaitMs));
+    const QSize area = form->ImgView->contentsRect().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.item << (c.beyondScreen ? " beyond the screen" : ""));
+        const QSize screen = form->screen()->geometry().size();
+        if (c.beyondScreen)
+            OpenPhoto(screen.width() + 200, screen.height() + 150);
+        else
+            OpenPhoto(area.width() * 3 / 2, area.height() * 3 / 2);
+        const TBitmap32 original = Picture();
+        const double zoom = form->ImgView->Scale();
+        const QString zoomShown = form->ScaleLabel->text();
+        ASSERT_LT(zoom, 1.0) << "the photo must be fitted below 100 %: view " << area.width() << "x" << area.height();
+        const int before = Steps();
+        qvtest::ClickMenuItem(*form, QString::fromLatin1(c.item));
+        QFrame* panel = c.panel(p);
+        ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }, qvtest::kWindowWaitMs));
+        c.change(p);
+        ASSERT_NE(QSize(Picture().Width(), Picture().Height()), QSize(original.Width(), original.Height()))
+            << "the preview has the photo's size";
+        ASSERT_NE(form->ImgView->Scale(), zoom) << "the preview did not change the zoom";
+
+        qvtest::Click(c.cancel(p));
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_FALSE(form->BlockProcess());
+        EXPECT_EQ(QSize(Picture().Width(), Picture().Height()), QSize(original.Width(), original.Height()));
+        EXPECT_TRUE(Picture() == original);
+        EXPECT_DOUBLE_EQ(form->ImgView->Scale(), zoom) << "the photo stays at the preview's zoom";
+        EXPECT_EQ(form->ScaleLabel->text(), zoomShown);
+        EXPECT_EQ(Steps(), before);
+    }
+}
+
+// A soft frame a user adds to the frames folder, chosen in the panel: where
+// it lies over the photo the photo shows through by the frame's
+// transparency. Tile (200, 100, 40) at alpha 64 over a photo of
+// (20, 60, 240), 10 %, "Сохранять пропорции" off: the frame's top ring
+// covers the photo's first rows; worked out by hand, Round(C * 64 / 255) +
+// Round(P * 191 / 255) = (50 + 15, 25 + 45, 10 + 180).
+TEST_F(DecorPanelsTest, SoftFrameShowsThePhotoThroughItsTransparency)
+{
+    form.reset();
+    {
+        QImage tile(4, 4, QImage::Format_ARGB32);
+        tile.fill(QColor(200, 100, 40, 64));
+        ASSERT_TRUE(tile.save(GetUserDataPath(QStringLiteral("SFrames/999.png")), "PNG"));
+    }
+    form = std::make_unique<TMainForm>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
+    p = TDecorPanels::Of(form.get());
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    const int soft = int(p->FrameFiles.indexOf(QRegularExpression(QStringLiteral(".*/999\\.png$"))));
+    ASSERT_GE(soft, 0);
+
+    TIEBitmap photo(100, 50);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x)
+            photo.SetPixel(x, y, 20, 60, 240);
+    const QString path = dir.filePath(QStringLiteral("blue.png"));
+    ASSERT_TRUE(SaveImageFile(path, photo, TImageIOParams{}, nullptr));
+    form->OpenNewFile(path);
+    const int before = Steps();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N35"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return p->FramePanel->isVisible(); }, qvtest::kWindowWaitMs));
+    qvtest::ClickRow(p->BFrames, soft);
+    qvtest::SlideTo(p->FWid, 10);
+    ASSERT_EQ(p->FWid->Position(), 10);
+    qvtest::Click(p->SaveProp);
+    ASSERT_FALSE(p->SaveProp->isChecked());
+    qvtest::Click(p->Button27);  // "ОК"
+    ASSERT_EQ(Steps(), before + 1);
+    ASSERT_EQ(QSize(Picture().Width(), Picture().Height()), QSize(118, 60));
+    EXPECT_EQ(Picture().Pixel(50, 6), Color32(65, 70, 190));   // frame over the photo
+    EXPECT_EQ(Picture().Pixel(50, 2), Color32(50, 25, 10));    // frame over nothing
+    EXPECT_EQ(Picture().Pixel(50, 30), Color32(20, 60, 240));  // the photo alone
 }
 
 // Frame, mask, borders, shadow and 3D contour recorded on one photo replay

@@ -170,6 +170,22 @@ TEST(LayerFinishing, SoftShadowFallsByTheOffsetAndGrowsThePicture)
     EXPECT_EQ(same, Solid(10, 10, kRed));
 }
 
+// A half-transparent picture over its hard shadow, worked out by hand: red
+// of alpha 128 over the blue shadow of alpha 128 (its own alpha, the
+// colour's ignored) gives red 255 * 128 / 255 = 128, blue 255 * 127 / 255 =
+// 127.5 -> 127 and alpha 128 + 128 * 127 / 255 = 192; the shadow alone keeps
+// its colour at the picture's alpha.
+TEST(LayerFinishing, HalfTransparentPictureOverItsShadowByHand)
+{
+    TBitmap32 bmp = Solid(2, 2, Color32(255, 0, 0, 128));
+    AddSoftShadow32(bmp, Color32(0, 0, 255, 40), 1, 0);
+    ASSERT_EQ(bmp.Width(), 3);
+    ASSERT_EQ(bmp.Height(), 3);
+    EXPECT_EQ(bmp.Pixel(1, 1), Color32(128, 0, 127, 192));  // the picture over its shadow
+    EXPECT_EQ(bmp.Pixel(2, 2), Color32(0, 0, 255, 128));   // the shadow alone
+    EXPECT_EQ(bmp.Pixel(2, 0), 0u);                        // neither
+}
+
 // The shadow's pixels are those of the plain arithmetic above, on one thread
 // and on many, for odd sizes (rows shorter and longer than a vector, one
 // row, one column), shadows cast either way, and blurs wider than the

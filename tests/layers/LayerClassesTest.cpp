@@ -300,6 +300,42 @@ TBitmap32 DrawnByHand(const TBitmap32& picture, std::initializer_list<const TBit
     return hand;
 }
 
+// A translucent layer (200, 100, 40) flattened onto a photo of (20, 60, 240),
+// worked out by hand: weight w = Round(alpha * master / 255), each channel
+// Round((C * w + P * (255 - w)) / 255), the result opaque.
+TEST(LayerPainting, TranslucentLayerOverThePhotoByHand)
+{
+    TBitmap32 picture(5, 1);
+    picture.Clear(Color32(20, 60, 240));
+    const uint8_t alphas[5] = {0, 64, 128, 255, 128};
+    struct Case {
+        uint8_t master;
+        TColor32 expected[5];
+    } cases[] = {
+        // w 0, 64, 128, 255, 128
+        {255, {Color32(20, 60, 240), Color32(65, 70, 190), Color32(110, 80, 140), Color32(200, 100, 40),
+               Color32(110, 80, 140)}},
+        // w 0, 50, 100, 200, 100: (200 * 200 + 20 * 55) / 255 = 161.7
+        {200, {Color32(20, 60, 240), Color32(55, 68, 201), Color32(91, 76, 162), Color32(161, 91, 83),
+               Color32(91, 76, 162)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.master));
+        TLayerCollection layers;
+        auto* l = new TBitmapLayer(&layers);
+        l->Bitmap().SetSize(5, 1);
+        for (int x = 0; x < 5; ++x)
+            l->Bitmap().SetPixel(x, 0, Color32(200, 100, 40, alphas[x]));
+        l->Bitmap().SetDrawMode(TDrawMode::dmBlend);
+        l->Bitmap().SetMasterAlpha(c.master);
+        l->SetLocation({0, 0, 5, 1});
+        TBitmap32 flat;
+        FlattenLayers(picture, layers, flat);
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(flat.Pixel(x, 0), c.expected[x]) << "alpha " << int(alphas[x]);
+    }
+}
+
 TEST(LayerPainting, FlattenEqualsDrawingByHand)
 {
     const TBitmap32 picture = Pattern(64, 48, 7, false);

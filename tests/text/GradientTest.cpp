@@ -111,6 +111,32 @@ TEST(GradientTest, ColoursKeepOnlyTheirChannelsAndThePictureIsOpaque)
     EXPECT_EQ(ramp[255], 0xFF0000FFu);
 }
 
+// The ramp between two colours, each channel f + (t - f) * i / 255 with the
+// quotient cut towards zero, worked out by hand for (200, 100, 0) to
+// (0, 50, 250); the vertical pattern in use lays entry i on row i.
+TEST(GradientTest, TwoColourRampByHand)
+{
+    TGR32_Gradient g;
+    g.SetColor1(Color32(200, 100, 0));
+    g.SetColor2(Color32(0, 50, 250));
+    const struct {
+        int i;
+        TColor32 expected;
+    } entries[] = {
+        {0, Color32(200, 100, 0)},
+        {64, Color32(150, 88, 62)},    // -12800 / 255 = -50.2, -3200 / 255 = -12.5, 16000 / 255 = 62.7
+        {128, Color32(100, 75, 125)},  // -100.4, -25.1, 125.5
+        {255, Color32(0, 50, 250)},
+    };
+    g.Draw();
+    ASSERT_EQ(g.Bitmap().Height(), 256);
+    const auto ramp = g.Ramp();
+    for (const auto& e : entries) {
+        EXPECT_EQ(ramp[size_t(e.i)], e.expected) << e.i;
+        EXPECT_EQ(g.Bitmap().Pixel(0, e.i), e.expected) << e.i;
+    }
+}
+
 TEST(GradientTest, EveryStyleHasItsSizeAndSpansTheRamp)
 {
     struct Size {

@@ -196,6 +196,65 @@ TEST(TextRendererTest, ClearColourRule)
     EXPECT_EQ(b.Pixel(2, 2), 0xFFFF0000u);
 }
 
+// The colours a text is drawn in: inside a full block glyph the solid fill
+// colour exactly, opaque; with an outline, the outline colour exactly where
+// the glyph alone has no ink, and the fill still inside; a gradient fill
+// row by row.
+TEST(TextRendererTest, FillAndOutlineColoursAreDrawnAsChosen)
+{
+    const TColor32 fill = Color32(200, 100, 40), outline = Color32(10, 220, 90);
+    TGR32_Text t;
+    t.SetFontName(QStringLiteral("Tahoma"));
+    t.SetFontHeight(80);
+    t.SetFillSolid(fill);
+    t.SetContureColor(outline);
+    t.SetText(QString(QChar(0x2588)));  // a full block
+    t.SetContureEnable(true);
+    t.SetContureLength(6);
+    double w, h;
+    t.FullSize(w, h, true);
+    const int bw = int(std::lround(w)) + 4, bh = int(std::lround(h)) + 4;
+    TBitmap32 outlined(bw, bh), plain(bw, bh);
+    t.Draw(outlined, {0, 0, double(bw), double(bh)});
+    t.SetContureEnable(false);
+    t.Draw(plain, {0, 0, double(bw), double(bh)});
+
+    const Ink ink = FindInk(plain);
+    ASSERT_TRUE(ink.Any());
+    ASSERT_GT(ink.Width(), 20);
+    const int cx = ink.left + ink.Width() / 2, cy = ink.top + ink.Height() / 2;
+    EXPECT_EQ(plain.Pixel(cx, cy), fill);
+    EXPECT_EQ(outlined.Pixel(cx, cy), fill);
+    int outlinePixels = 0, outlineInside = 0;
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x)
+            if (outlined.Pixel(x, y) == outline) {
+                ++outlinePixels;
+                outlineInside += AlphaComponent(plain.Pixel(x, y)) == 255;
+            }
+    EXPECT_GT(outlinePixels, 2 * ink.Height()) << "the outline colour is not drawn as chosen";
+    EXPECT_LT(outlineInside, outlinePixels);
+
+    // A gradient fill from (0, 100, 255) to (255, 100, 0) over a buffer 256
+    // rows high: the ramp's entry i is (i, 100, 255 - i) and row y of the
+    // buffer shows entry y, so the glyph's inside is (y, 100, 255 - y).
+    t.SetFillMode(tfmGradient);
+    t.FillGradient().SetColor1(Color32(0, 100, 255));
+    t.FillGradient().SetColor2(Color32(255, 100, 0));
+    TBitmap32 graded(bw, 256);
+    t.Draw(graded, {0, 0, double(bw), 256.0});
+    const Ink gradedInk = FindInk(graded);
+    ASSERT_TRUE(gradedInk.Any());
+    int rows = 0;
+    for (int y = gradedInk.top + 3; y <= gradedInk.bottom - 3; ++y) {
+        const TColor32 inside = graded.Pixel(gradedInk.left + gradedInk.Width() / 2, y);
+        ASSERT_EQ(AlphaComponent(inside), 255) << y;
+        EXPECT_EQ(inside, Color32(uint8_t(y), 100, uint8_t(255 - y))) << y;
+        ++rows;
+    }
+    EXPECT_GT(rows, 40);
+}
+
 TEST(TextRendererTest, DrawsInsideTheMeasuredBlockWithItsAlignment)
 {
     TGR32_Text t;

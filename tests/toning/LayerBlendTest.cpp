@@ -24,6 +24,14 @@ TEST(LayerBlend, PerChannelFormulasOnTwoPixelPictures)
         {ielOverlay, 100, 200, 156},   {ielOverlay, 200, 100, 189},  // 255 - 155*55 div 128 = 255 - 66
         {ielHardLight, 200, 100, 156}, {ielHardLight, 100, 200, 189},
         {ielSoftLight, 0, 200, 0},     {ielSoftLight, 255, 30, 255},
+        // B = 100/255, C = 50/255: 2BC + B^2 (1 - 2C) = 0.2473 -> 63.05
+        {ielSoftLight, 100, 50, 63},
+        // C = 200/255: 2B (1 - C) + sqrt(B) (2C - 1) = 0.1692 + 0.3561 -> 133.9
+        {ielSoftLight, 100, 200, 134},
+        {ielMAX, 30, 200, 200},        {ielMAX, 200, 30, 200},
+        {ielMIN, 30, 200, 30},         {ielMIN, 200, 30, 30},
+        {ielColorEdge, 100, 55, 127},  // 100 * 255 / 200 = 127.5, cut
+        {ielColorEdge, 100, 155, 255}, {ielColorEdge, 0, 200, 0}, {ielColorEdge, 1, 255, 255},
     };
     for (const BlendCase& k : cases) {
         // Both pixels of the picture carry the case on one channel each.
@@ -72,6 +80,34 @@ TEST(LayerBlend, ColorTakesHueOfTopAndLuminosityOfBase)
     const TColor32 g = BlendPixel(ielColor, Color32(200, 50, 10), Color32(90, 90, 90));
     EXPECT_EQ(RedComponent(g), GreenComponent(g));
     EXPECT_EQ(GreenComponent(g), BlueComponent(g));
+}
+
+// Colour mode by hand: Lum = 0.3 R + 0.59 G + 0.11 B; the top moved by
+// Lum(b) - Lum(c), then pulled towards Lum(b) until no channel leaves 0..255.
+TEST(LayerBlend, ColorModeByHand)
+{
+    // half: at transparency 128, b + (m - b) * 128 / 255 rounded
+    const struct {
+        TColor32 b, c, expected, half;
+    } cases[] = {
+        // Lum 100 and 60: + 40, nothing to clip
+        {Color32(100, 100, 100), Color32(200, 0, 0), Color32(240, 40, 40), Color32(170, 70, 70)},
+        // Lum 20 and 28.05: (-8.05, -8.05, 246.95), the lowest pulled up to 0: blue 20 + 226.95 * 20 / 28.05
+        {Color32(20, 20, 20), Color32(0, 0, 255), Color32(0, 0, 182), Color32(10, 10, 101)},
+        // Lum 240 and 76.5: (418.5, 163.5, 163.5), the highest pulled down to 255: 240 - 76.5 * 15 / 178.5
+        {Color32(240, 240, 240), Color32(255, 0, 0), Color32(255, 234, 234), Color32(248, 237, 237)},
+    };
+    for (const auto& k : cases) {
+        TBitmap32 base(1, 1), top(1, 1);
+        base.SetPixel(0, 0, k.b);
+        top.SetPixel(0, 0, k.c);
+        BlendLayer32(base, top, ielColor, 255);
+        EXPECT_EQ(base.Pixel(0, 0), k.expected) << std::hex << k.b << " " << k.c;
+        TBitmap32 half(1, 1);
+        half.SetPixel(0, 0, k.b);
+        BlendSolid32(half, k.c, ielColor, 128);
+        EXPECT_EQ(half.Pixel(0, 0), k.half);
+    }
 }
 
 TEST(LayerBlend, TransparencyMixesResultOverBase)

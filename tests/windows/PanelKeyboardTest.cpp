@@ -24,6 +24,9 @@
 #include "support/MainFormFixture.h"
 #include "support/WindowDriver.h"
 #include "text/panel/TextPanel.h"
+#include "corrections/TEditPanel.h"
+#include "corrections/crop/CropTool.h"
+#include "shell/controls/TrackBar.h"
 #include "windows/OpenPicture.h"
 
 namespace {
@@ -179,20 +182,65 @@ INSTANTIATE_TEST_SUITE_P(SidePanels, PanelTabWalk,
                                            TPanelCase{"Text", "N76", "TextPanel"}),
                          [](const ::testing::TestParamInfo<TPanelCase>& i) { return std::string(i.param.name); });
 
-// Esc closes the crop panel and the adjustment panels, leaving the photo
-// as it was.
-TEST_F(PanelKeyboardTest, EscClosesTheCropAndAdjustmentPanels)
+// Esc cancels the adjustment page that is open, as its "Отмена" does: the
+// user drags a slider, sees the preview, presses Esc, and nothing of the
+// change is left (pixels, size, zoom, history, the slider). The crop page's
+// frame and dimmed outside go the same way.
+TEST_F(PanelKeyboardTest, EscCancelsWhatTheAdjustmentAndCropPanelsChanged)
 {
-    for (const char* command : {"N87", "N73"}) {
-        SCOPED_TRACE(command);
-        QWidget* panel = OpenPanel(command, "EditPanel");
-        ASSERT_TRUE(panel);
+    struct Case {
+        const char* command;
+        TSlimTrackBar* TEditPanel::*slider;  // nullptr: the crop page
+        int value;
+    };
+    const Case cases[] = {
+        {"N73", &TEditPanel::EBrid, 60},   // brightness
+        {"N85", &TEditPanel::ERed, -70},   // colour balance
+        {"N86", &TEditPanel::EHue, 90},    // hue
+        {"N96", &TEditPanel::ALV, 30},     // rotation: the preview grows the picture
+        {"N87", nullptr, 0},               // crop
+    };
+    TEditPanel* edit = TEditPanel::Of(form.get());
+    ASSERT_TRUE(edit);
+    // A photo larger than the view: fitted below 100 %, so a preview of
+    // another size (the rotation's) shows at another zoom until Esc.
+    const QSize area = form->ImgView->contentsRect().size();
+    ASSERT_GT(area.width(), 300);
+    qvtest::OpenGradientPicture(*form, dir, area.width() * 3 / 2, area.height() * 3 / 2);
+    ASSERT_LT(form->ImgView->Scale(), 1.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
         const TBitmap32 before = form->ImgView->Bitmap();
+        const double zoom = form->ImgView->Scale();
+        const int steps = form->HList->count();
+        const int layers = form->ImgView->Layers().Count();
+        QWidget* panel = OpenPanel(c.command, "EditPanel");
+        ASSERT_TRUE(panel);
+        if (c.slider) {
+            TSlimTrackBar* slider = edit->*c.slider;
+            qvtest::SlideTo(slider, c.value);
+            ASSERT_NE(slider->Position(), 0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !(form->ImgView->Bitmap() == before); }, qvtest::kWindowWaitMs))
+                << "the preview never showed";
+        } else {
+            ASSERT_TRUE(TCropTool::Of(form.get())->Frame()) << "no crop frame shown";
+        }
         form->ImgView->setFocus(Qt::OtherFocusReason);
         qvtest::PressKey(form.get(), Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([panel] { return !panel->isVisible(); }, qvtest::kWindowWaitMs));
+        qvtest::Settle(400);  // a preview timer would have run by now
         EXPECT_FALSE(form->BlockProcess());
-        EXPECT_EQ(form->ImgView->Bitmap(), before);
+        const TBitmap32& after = form->ImgView->Bitmap();
+        EXPECT_EQ(QSize(after.Width(), after.Height()), QSize(before.Width(), before.Height()));
+        EXPECT_TRUE(after == before) << "the preview stayed";
+        EXPECT_DOUBLE_EQ(form->ImgView->Scale(), zoom) << "the photo stays at the preview's zoom";
+        EXPECT_EQ(form->HList->count(), steps) << "Esc committed a step";
+        EXPECT_EQ(form->ImgView->Layers().Count(), layers);
+        if (c.slider) {
+            EXPECT_EQ((edit->*c.slider)->Position(), 0);
+        } else {
+            EXPECT_FALSE(TCropTool::Of(form.get())->Frame());
+        }
     }
 }
 

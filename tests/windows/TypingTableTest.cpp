@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QLocale>
@@ -435,6 +436,7 @@ public:
         SCOPED_TRACE(row.name);
         QWidget* control = row.find(window);
         ASSERT_NE(control, nullptr) << "control not found";
+        listed.insert(control);
         ASSERT_TRUE(control->isVisible()) << "control not shown";
         ASSERT_TRUE(control->isEnabled()) << "control disabled";
         ++checked;
@@ -606,6 +608,7 @@ public:
     QTemporaryDir dir;
     QString photo;
     int checked = 0;
+    std::set<const QWidget*> listed;  // the controls the rows found
 
 private:
     QLocale m_locale;
@@ -1242,13 +1245,49 @@ const std::vector<WindowRow>& Windows()
     return windows;
 }
 
+// The boxes for numbers a user sees in the window now (for the main
+// window, in its side column: the open panel): spin boxes and spin edits,
+// shown and enabled.
+std::vector<const QWidget*> NumberBoxesShown(QWidget& window)
+{
+    QWidget* where = &window;
+    if (auto* f = dynamic_cast<TMainForm*>(&window))
+        where = f->ScrollBox1;
+    std::vector<const QWidget*> boxes;
+    if (!where)
+        return boxes;
+    for (QWidget* c : where->findChildren<QWidget*>()) {
+        const bool number = (qobject_cast<QAbstractSpinBox*>(c) && !qobject_cast<QDateTimeEdit*>(c)) ||
+                            dynamic_cast<TsBaseSpinEdit*>(c);
+        if (number && c->isVisible() && c->isEnabled() && c->width() > 0 && c->height() > 0)
+            boxes.push_back(c);
+    }
+    return boxes;
+}
+
 class TypingTableWindows : public TypingTable, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TypingTableWindows, TypedValuesStayAndAreClampedOnLeaving)
 {
     const WindowRow& w = Windows()[size_t(GetParam())];
     SCOPED_TRACE(w.name);
-    w.open(*this, [&](QWidget& window) { CheckAll(window, w); });
+    w.open(*this, [&](QWidget& window) {
+        // The table against the window as shown: every number box in sight
+        // when it opens, and when the rows are done (on the page the last row
+        // turned to), is a control of the table.
+        const std::vector<const QWidget*> atOpening = NumberBoxesShown(window);
+        CheckAll(window, w);
+        std::vector<const QWidget*> shown = NumberBoxesShown(window);
+        shown.insert(shown.end(), atOpening.begin(), atOpening.end());
+        QStringList missing;
+        for (const QWidget* box : shown)
+            if (!listed.count(box))
+                missing << box->objectName() + QLatin1Char('(') + QString::fromLatin1(box->metaObject()->className()) +
+                               QLatin1Char(' ') + box->accessibleName() + QLatin1Char(')');
+        missing.removeDuplicates();
+        EXPECT_TRUE(missing.isEmpty()) << "number boxes shown but not in the table: "
+                                       << missing.join(QLatin1Char(' ')).toStdString();
+    });
     EXPECT_EQ(checked, int(w.controls.size())) << "controls of the window not reached";
 }
 
@@ -1261,7 +1300,11 @@ INSTANTIATE_TEST_SUITE_P(Windows, TypingTableWindows, ::testing::Range(0, int(Wi
 
 // The table itself: every window once, each with controls; every control
 // once in its window, found by a finder, with a range that holds values.
-// The list is printed too, to show what the table covers.
+// The list is printed too, to show what the table covers. The table is
+// checked against the windows as shown by the test of each window above
+// (every number box in sight is a row; each row's range is its box's, as
+// the box clamps a typed value past either end to the row's end): that needs
+// the window open, which this check of the table alone does not do.
 TEST(TypingTableList, EveryWindowAndControlIsListedOnceWithARange)
 {
     std::set<std::string> windows;

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 #include "automation/MacroOperationTable.h"
@@ -269,6 +270,37 @@ TEST_F(ClipArtPanelTest, OkWithoutClipsAddsNoStepAndCancelKeepsThePhoto)
     EXPECT_TRUE(Picture() == original);
     EXPECT_FALSE(p->Holding());
     EXPECT_FALSE(p->PanelClipArt->isVisible());
+}
+
+// Отмена after the user placed clips and zoomed to 100 % leaves nothing:
+// no layer, the photo's pixels and size, the zoom fitted as before the
+// panel opened and shown so, the history.
+TEST_F(ClipArtPanelTest, CancelAfterClipsAndAZoomLeavesThePhotoFittedAsBefore)
+{
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    OpenPhoto(300, 200);  // the view takes its place once it shows a photo
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view->contentsRect().width() > 300; }, qvtest::kWindowWaitMs));
+    const QSize area = view->contentsRect().size();
+    OpenPhoto(area.width() * 3 / 2, area.height() * 3 / 2, 1);
+    const TBitmap32 original = Picture();
+    const double zoom = view->Scale();
+    const QString zoomShown = form->ScaleLabel->text();
+    ASSERT_LT(zoom, 1.0);
+    const int steps = Steps();
+    Open();
+    ASSERT_TRUE(AddListed(0));
+    ASSERT_TRUE(AddListed(1));
+    qvtest::Click(form->Scale100Button);
+    ASSERT_DOUBLE_EQ(view->Scale(), 1.0);
+    qvtest::Click(p->ButtonClipArtCancel);
+    EXPECT_FALSE(p->PanelClipArt->isVisible());
+    EXPECT_FALSE(p->Holding());
+    EXPECT_EQ(view->Layers().Count(), 0);
+    EXPECT_EQ(QSize(Picture().Width(), Picture().Height()), QSize(original.Width(), original.Height()));
+    EXPECT_TRUE(Picture() == original);
+    EXPECT_DOUBLE_EQ(view->Scale(), zoom) << "the photo stays at the zoom of the panel";
+    EXPECT_EQ(form->ScaleLabel->text(), zoomShown);
+    EXPECT_EQ(Steps(), steps);
 }
 
 // Another command wanting the picture asks first: "Yes" merges the clips
