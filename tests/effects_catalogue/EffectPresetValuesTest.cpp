@@ -1,0 +1,487 @@
+// The catalogue's presets on small drawn pictures, run through the table the
+// window, the thumbnails and the replay call: every value below was worked
+// out by hand from the effect's formula (hue rotation about the grey axis,
+// HSL colourising of the luminance (61 R + 174 G + 21 B) >> 8, the tone
+// tables of brightness, contrast and saturation, the channel gains and
+// offsets, the thresholds) and written here as numbers.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "effects/catalogue/EffectTable.h"
+#include "platform/imagesuite/BitmapConversions.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "platform/imagesuite/JpegEncoder.h"
+
+namespace {
+
+std::string Hex(TColor32 c)
+{
+    char s[12];
+    std::snprintf(s, sizeof s, "%08X", unsigned(c));
+    return s;
+}
+
+TEffectResult RunPreset(TBitmap32& b, int category, int mode, int preset)
+{
+    TEffectControls controls;
+    TNoiseRandom rng(1);
+    TEffectRun run{controls, {}, rng};
+    return ApplyEffectOperation(b, category, mode, preset, run);
+}
+
+// One row of pixels reaching the branches of the colour routines: black and
+// white, a warm, a cool and a magenta colour, mid grey; alpha 255, 128 and 0.
+const std::vector<TColor32> kRow = {0xFF000000, 0x80FFFFFF, 0x00C86432, 0xFF1EA0DC, 0xFF808080, 0x80FA0A78};
+
+TBitmap32 RowPicture(const std::vector<TColor32>& row)
+{
+    TBitmap32 b(int(row.size()), 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < int(row.size()); ++x)
+            b.SetPixel(x, y, row[size_t(x)]);
+    return b;
+}
+
+}  // namespace
+
+// Presets that map each pixel on its own. Alpha stays, except for the
+// colourise mode, whose filter gives an opaque picture.
+TEST(EffectPresetValues, PixelPresetsGiveTheirFormulasValues)
+{
+    struct Case {
+        int category, mode, preset;
+        std::vector<TColor32> out;
+    };
+    const Case cases[] = {
+        // Hue k * 30 - 195 degrees: M = cos a I + (1 - cos a) J / 3 + sin a K / sqrt 3.
+        {ecColour, 0, 0, {0xFF000000, 0x80FFFFFF, 0x001D9BA6, 0xFFF9564C, 0xFF808080, 0x8018FF61}},   // -195
+        {ecColour, 0, 6, {0xFF000000, 0x80FFFFFF, 0x00CD4E43, 0xFF19BCC6, 0xFF808080, 0x80E5009C}},   // -15
+        {ecColour, 0, 7, {0xFF000000, 0x80FFFFFF, 0x00BE7B25, 0xFF2B83ED, 0xFF808080, 0x80FF2154}},   // +15
+        {ecColour, 0, 13, {0xFF000000, 0x80FFFFFF, 0x002C6EC4, 0xFFE78F25, 0xFF808080, 0x8000DCA9}},  // +195
+        // Colourise: HSL(k * 30 - 195, min(1, (k * 10 + 20) / 100), min(1, 1.5 L / 255)).
+        {ecColour, 1, 0, {0xFF000000, 0xFFFFFFFF, 0xFFA3C2BA, 0xFFBCD3CD, 0xFFB3CDC6, 0xFF5B897D}},
+        {ecColour, 1, 6, {0xFF000000, 0xFFFFFFFF, 0xFFF07594, 0xFFF49BB1, 0xFFF28EA7, 0xFFCD1744}},
+        {ecColour, 1, 13, {0xFF000000, 0xFFFFFFFF, 0xFF66D9FF, 0xFF90E3FF, 0xFF81E0FF, 0xFF00ABE4}},
+        // Saturation k * 20 - 100: c' = L + (c - L)(100 + s) / 100.
+        {ecColour, 3, 0, {0xFF000000, 0x80FFFFFF, 0x00777777, 0xFF858585, 0xFF808080, 0x804C4C4C}},
+        {ecColour, 3, 5, {0xFF000000, 0x80FFFFFF, 0x00C86432, 0xFF1EA0DC, 0xFF808080, 0x80FA0A78}},
+        {ecColour, 3, 13, {0xFF000000, 0x80FFFFFF, 0x00FF4600, 0xFF00CBFF, 0xFF808080, 0x80FF00BE}},
+        // Solarisation, A = k * 10 + 20: the low byte of A round(v / A).
+        {ecColour, 4, 0, {0xFF000000, 0x80040404, 0x00C86428, 0xFF28A0DC, 0xFF787878, 0x80F00078}},
+        {ecColour, 4, 1, {0xFF000000, 0x80F0F0F0, 0x00D25A3C, 0xFF1E96D2, 0xFF787878, 0x80F00078}},
+        {ecColour, 4, 13, {0xFF000000, 0x802C2C2C, 0x00969600, 0xFF009696, 0xFF969696, 0x802C0096}},
+        // Brightness, contrast, saturation: (70, 0, 0), (70, 50, 0), (180, -40, 0), (70, 60, 120), (70, 100, 20).
+        {ecBasic, 0, 0, {0xFF000000, 0x80FFFFFF, 0x00FFA954, 0xFF32FFFF, 0xFFD8D8D8, 0x80FF10CB}},
+        {ecBasic, 0, 4, {0xFF000000, 0x80FFFFFF, 0x00FFA930, 0xFF00FFFF, 0xFFEBEBEB, 0x80FF00D9}},
+        {ecBasic, 0, 7, {0xFF202020, 0x80EFEFEF, 0x00EFEF90, 0xFF63EFEF, 0xFFEFEFEF, 0x80EF36EF}},
+        {ecBasic, 0, 8, {0xFF000000, 0x80FFFFFF, 0x00FF7000, 0xFF00FFFF, 0xFFF8F8F8, 0x80FF00CE}},
+        {ecBasic, 0, 11, {0xFF000000, 0x80FFFFFF, 0x00FF0000, 0xFF00FFFF, 0xFFFFFFFF, 0x80FF00FF}},
+        // White balance: gains 1 + k / 25, 1.4 - k / 30, 1.7 - k / 15.
+        {ecBasic, 1, 0, {0xFF000000, 0x80FFFFFF, 0x00C88C55, 0xFF1EE0FF, 0xFF80B3DA, 0x80FA0ECC}},
+        {ecBasic, 1, 11, {0xFF000000, 0x80FFFFF6, 0x00FF6730, 0xFF2BA5D5, 0xFFB8847C, 0x80FF0A74}},
+        // Night: channel offsets, then contrast 10 (3..5) or saturation 45 (6..8) or 120 (9..11).
+        {ecNature, 3, 0, {0xFF000000, 0x80696991, 0x00320000, 0xFF000A6E, 0xFF000012, 0x8064000A}},
+        {ecNature, 3, 1, {0xFF000000, 0x80698769, 0x00320000, 0xFF002846, 0xFF000800, 0x80640000}},
+        {ecNature, 3, 2, {0xFF000000, 0x80876969, 0x00500000, 0xFF000A46, 0xFF080000, 0x80820000}},
+        {ecNature, 3, 3, {0xFF000000, 0x80676793, 0x002A0000, 0xFF00006C, 0xFF000007, 0x80610000}},
+        {ecNature, 3, 5, {0xFF000000, 0x80936767, 0x00560000, 0xFF000040, 0xFF070000, 0x808D0000}},
+        {ecNature, 3, 7, {0xFF000000, 0x805D975D, 0x00440000, 0xFF003754, 0xFF001500, 0x80870000}},
+        {ecNature, 3, 9, {0xFF000000, 0x806565BD, 0x00610000, 0xFF0004E0, 0xFF000026, 0x80BF0000}},
+        {ecNature, 3, 11, {0xFF000000, 0x80B65E5E, 0x00AD0000, 0xFF00088C, 0xFF230000, 0x80FF0000}},
+        // Engraving with the threshold 10 k + 30 (luminances 0, 255, 119, 133, 128, 76):
+        // navy two-tone at 100, black and white at 110 and 140.
+        {ecStylize, 1, 7, {0xFF0000A0, 0x80FFFFFF, 0x00FFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x800000A0}},
+        {ecStylize, 1, 8, {0xFF000000, 0x80FFFFFF, 0x00FFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x80000000}},
+        {ecStylize, 1, 11, {0xFF000000, 0x80FFFFFF, 0x00000000, 0xFF000000, 0xFF000000, 0x80000000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.category) + "/" + std::to_string(c.mode) + "/" + std::to_string(c.preset));
+        TBitmap32 b = RowPicture(kRow);
+        ASSERT_TRUE(RunPreset(b, c.category, c.mode, c.preset));
+        ASSERT_EQ(b.Width(), int(kRow.size()));
+        for (int y = 0; y < 2; ++y)
+            for (size_t x = 0; x < c.out.size(); ++x)
+                EXPECT_EQ(Hex(b.Pixel(int(x), y)), Hex(c.out[x])) << "pixel " << x << ", row " << y;
+    }
+}
+
+namespace {
+
+// Pictures written as letters, one a pixel: the colours of the letters are
+// all different, and their alphas run through 255, 128 and 0.
+TColor32 Letter(char c)
+{
+    const int i = c - 'A';
+    const uint8_t alpha = i % 3 == 0 ? 255 : i % 3 == 1 ? 128 : 0;
+    return (TColor32(alpha) << 24) |
+           (Color32(uint8_t(10 + 15 * i), uint8_t(240 - 13 * i), uint8_t(i * 37 % 256)) & 0x00FFFFFFu);
+}
+
+TBitmap32 FromLetters(const std::vector<std::string>& rows)
+{
+    TBitmap32 b(int(rows[0].size()), int(rows.size()));
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            b.SetPixel(x, y, Letter(rows[size_t(y)][size_t(x)]));
+    return b;
+}
+
+void ExpectLetters(const TBitmap32& b, const std::vector<std::string>& rows)
+{
+    ASSERT_EQ(b.Height(), int(rows.size()));
+    ASSERT_EQ(b.Width(), int(rows[0].size()));
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            EXPECT_EQ(Hex(b.Pixel(x, y)), Hex(Letter(rows[size_t(y)][size_t(x)])))
+                << "(" << x << ", " << y << ") should be " << rows[size_t(y)][size_t(x)];
+}
+
+}  // namespace
+
+// Mirrors and turns (W = H = 4, hw = hh = 2): the mirror modes copy the
+// flipped picture's rectangle (hw, 0, 2 hw - 1, 2 hh - 1) or (0, 0, hw,
+// 2 hh - 1), so the last row keeps its own pixels; mode 7 squeezes the
+// flipped top 4 columns into 3 and keeps the last column.
+TEST(EffectPresetValues, MirrorAndTurnPresetsPlaceEveryPixel)
+{
+    const std::vector<std::string> photo = {"ABCD", "EFGH", "IJKL", "MNOP"};
+    struct Case {
+        int preset;
+        std::vector<std::string> out;
+    };
+    const Case cases[] = {
+        {0, {"ABBA", "EFFE", "IJJI", "MNOP"}},
+        {1, {"DCCD", "HGGH", "LKKL", "MNOP"}},
+        {2, {"PONM", "LKJI", "HGFE", "DCBA"}},
+        {3, {"MNOP", "IJKL", "EFGH", "ABCD"}},
+        {4, {"DCBA", "HGFE", "LKJI", "PONM"}},
+        {5, {"DHLP", "CGKO", "BFJN", "AEIM"}},  // a quarter turn anticlockwise
+        {6, {"MIEA", "NJFB", "OKGC", "PLHD"}},  // a quarter turn clockwise
+        {7, {"MNOD", "IJKH", "IJKL", "MNOP"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        TBitmap32 b = FromLetters(photo);
+        ASSERT_TRUE(RunPreset(b, ecBasic, 2, c.preset));
+        ExpectLetters(b, c.out);
+    }
+    // A turn swaps the sides.
+    TBitmap32 wide = FromLetters({"ABC", "DEF"});
+    ASSERT_TRUE(RunPreset(wide, ecBasic, 2, 5));
+    ExpectLetters(wide, {"CF", "BE", "AD"});
+}
+
+// The combinations on a photo of four colours, one a quarter (8 x 8, so
+// hw = hh = 4 and every quarter shrinks to a 2 x 2 block of 2 x 2 pixels).
+TEST(EffectPresetValues, CombinationsLayTheQuartersOut)
+{
+    // Each letter is one 2 x 2 block; the photo is A B over C D.
+    auto blocks = [](const std::vector<std::string>& rows) {
+        std::vector<std::string> px;
+        for (const std::string& r : rows) {
+            std::string wide;
+            for (char c : r)
+                wide += std::string(2, c);
+            px.push_back(wide);
+            px.push_back(wide);
+        }
+        return px;
+    };
+    const std::vector<std::string> photo = blocks({"AABB", "AABB", "CCDD", "CCDD"});
+    struct Case {
+        int preset;
+        std::vector<std::string> out;  // in blocks
+    };
+    // 2, 3: the bottom half is the top half upside down, copied 2 hw - 1
+    // columns wide, so the last column keeps the photo (D).
+    const Case cases[] = {
+        {0, {"ABBA", "CDDC"}},  // the photo and its mirror, half as high
+        {1, {"BAAB", "DCCD"}},
+        {2, {"BAAB", "DCCD", "DCCD", "BAAB"}},
+        {3, {"ABBA", "CDDC", "CDDC", "ABBA"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        TBitmap32 b = FromLetters(photo);
+        ASSERT_TRUE(RunPreset(b, ecComposite, 2, c.preset));
+        std::vector<std::string> expected = blocks(c.out);
+        if (c.preset >= 2)
+            for (int y = 4; y < 8; ++y)
+                expected[size_t(y)][7] = 'D';
+        ExpectLetters(b, expected);
+    }
+}
+
+// Tinted quarters: the working copy is colourised four times in a row, each
+// with saturation 70 and the luminosity of its quarter (1.0, 1.2, 1.0, 1.5),
+// and each time shrunk into the next quarter. The photo's quarters are
+// (200, 40, 40) alpha 255, (40, 200, 40) alpha 128, (40, 40, 200) alpha 0
+// and grey 128; every result is opaque.
+TEST(EffectPresetValues, TintedQuartersFollowTheirHuesAndLuminosities)
+{
+    const TColor32 quarter[4] = {0xFFC82828, 0x8028C828, 0x002828C8, 0xFF808080};
+    TBitmap32 photo(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            photo.SetPixel(x, y, quarter[(y / 4) * 2 + x / 4]);
+    struct Case {
+        int preset;
+        // Per quarter of the result (top-left, top-right, bottom-left,
+        // bottom-right), the blocks that show the photo's four quarters.
+        TColor32 q[4][4];
+    };
+    const Case cases[] = {
+        {4, {{0xFF608517, 0xFFADDF49, 0xFF415A10, 0xFF9ED927},
+             {0xFF38DC38, 0xFFE1FAE1, 0xFF1C9D1C, 0xFFCDF6CD},
+             {0xFF69E5E5, 0xFFE7FBFB, 0xFF23C3C3, 0xFFD8F8F8},
+             {0xFFFFFFFF, 0xFFFFFFFF, 0xFFE0DBF9, 0xFFFFFFFF}}},
+        {5, {{0xFF853C17, 0xFFDF7B49, 0xFF5A2910, 0xFFD96227},
+             {0xFF82971B, 0xFFD2E66F, 0xFF586612, 0xFFC4DE44},
+             {0xFF33DB33, 0xFFBBF3BB, 0xFF1B9B1B, 0xFFA7EFA7},
+             {0xFFF2FDFB, 0xFFFFFFFF, 0xFF70E6D2, 0xFFFFFFFF}}},
+        {6, {{0xFF852A17, 0xFFDF6249, 0xFF5A1C10, 0xFFD94527},
+             {0xFF5C7E16, 0xFFAEE04C, 0xFF3D540F, 0xFF95CE24},
+             {0xFF21B986, 0xFFA0EED4, 0xFF167A59, 0xFF7CE8C4},
+             {0xFFBDBDF3, 0xFFFFFFFF, 0xFF4040DD, 0xFFFFFFFF}}},
+        {7, {{0xFF17854E, 0xFF49DF94, 0xFF105A35, 0xFF27D980},
+             {0xFF5ED025, 0xFFD0F4BF, 0xFF3F8D19, 0xFFBCEFA2},
+             {0xFFE4D068, 0xFFF8F2D6, 0xFFBEA422, 0xFFF5ECC4},
+             {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFAE3E3, 0xFFFFFFFF}}},
+        {8, {{0xFF174185, 0xFF4983DF, 0xFF102C5A, 0xFF276BD9},
+             {0xFF7A5016, 0xFFDFA14A, 0xFF54370F, 0xFFCA8524},
+             {0xFF199161, 0xFF6BE5B4, 0xFF116342, 0xFF3DDD9D},
+             {0xFF6BC0E5, 0xFFFFFFFF, 0xFF2292C2, 0xFFFFFFFF}}},
+        {9, {{0xFF853617, 0xFFDF7449, 0xFF5A2510, 0xFFD95927},
+             {0xFF198F37, 0xFF65E485, 0xFF116025, 0xFF38DC61},
+             {0xFFB6AC20, 0xFFEBE58F, 0xFF7A7416, 0xFFE6DE6E},
+             {0xFFF1FBEB, 0xFFFFFFFF, 0xFF92E463, 0xFFFFFFFF}}},
+        {10, {{0xFF174185, 0xFF4983DF, 0xFF102C5A, 0xFF276BD9},
+              {0xFF7A2F16, 0xFFDF704A, 0xFF54200F, 0xFFCA4D24},
+              {0xFF2A1369, 0xFF6033DB, 0xFF1C0D47, 0xFF451FAF},
+              {0xFF0E4F1B, 0xFF22BF41, 0xFF093612, 0xFF17822C}}},
+        {11, {{0xFF178517, 0xFF49DF49, 0xFF105A10, 0xFF27D927},
+              {0xFF23C674, 0xFFB0F1D1, 0xFF18874F, 0xFF92ECBF},
+              {0xFFE08E50, 0xFFF5DBC7, 0xFFAF5D1F, 0xFFF2CEB3},
+              {0xFFDBEFF9, 0xFFFFFFFF, 0xFF5EB7E3, 0xFFFFFFFF}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        TBitmap32 b = photo;
+        ASSERT_TRUE(RunPreset(b, ecComposite, 2, c.preset));
+        ASSERT_EQ(b.Width(), 8);
+        ASSERT_EQ(b.Height(), 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int q = (y / 4) * 2 + x / 4;          // quarter of the result
+                const int shown = ((y % 4) / 2) * 2 + (x % 4) / 2;  // photo quarter it shows
+                EXPECT_EQ(Hex(b.Pixel(x, y)), Hex(c.q[q][shown])) << "(" << x << ", " << y << ")";
+            }
+    }
+}
+
+// The wave: pixel (x, y) shows (x + A sin(2 pi y / L), y + A sin(2 pi x / L)),
+// nearest pixel, edges repeated. On a picture 40 wide preset 0 has A =
+// round(40 / 20) = 2 and L = round(40 / 1.4) = 29, preset 5 A = round(1.6) = 2
+// and L = round(40 / 11.4) = 4.
+TEST(EffectPresetValues, WaveMovesPixelsByItsSine)
+{
+    TBitmap32 photo(40, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            photo.SetPixel(x, y, Color32(uint8_t(x * 6), uint8_t(y * 6), 77));
+    struct Case {
+        int preset, x, y, sx, sy;
+    };
+    const Case cases[] = {
+        {0, 10, 0, 10, 2},   // 2 sin(2 pi 10 / 29) = 1.66
+        {0, 0, 7, 2, 7},     // 2 sin(2 pi 7 / 29) = 2.00
+        {0, 5, 5, 7, 7},
+        {0, 20, 30, 20, 28}, // shifts 0.43 and -1.86
+        {0, 14, 22, 12, 22}, // shifts -2.00 and 0.22
+        {0, 39, 39, 39, 39}, // past the edge: the edge
+        {5, 1, 0, 1, 2},
+        {5, 1, 1, 3, 3},
+        {5, 3, 3, 1, 1},
+        {5, 2, 5, 4, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.preset) + " at " + std::to_string(c.x) + ", " + std::to_string(c.y));
+        TBitmap32 b = photo;
+        ASSERT_TRUE(RunPreset(b, ecGeometric, 2, c.preset));
+        EXPECT_EQ(Hex(b.Pixel(c.x, c.y)), Hex(photo.Pixel(c.sx, c.sy)));
+    }
+}
+
+namespace {
+
+// A program folder of its own holding flat overlay pictures.
+class EffectOverlayValues : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    // Writes picture `number` of the set at full size as a flat JPEG and
+    // checks that it reads back as that colour (so the values below rest on
+    // the colour meant, not on what the encoder made of it).
+    void Put(TOverlaySet set, int number, TColor32 colour)
+    {
+        const QString path = OverlayPath(dir.path(), set, number, false);
+        QDir().mkpath(QFileInfo(path).path());
+        TBitmap32 b(16, 16);
+        b.Clear(colour);
+        TJpegEncodeParams params;
+        params.Quality = 100;
+        QByteArray data;
+        ASSERT_TRUE(EncodeJpegToMemory(JpegRowsOf(b), params, data));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        f.close();
+        TBitmap32 back;
+        ASSERT_TRUE(LoadImageFile32(path, back, nullptr, nullptr, TImageLoadOptions{}));
+        ASSERT_EQ(Hex(back.Pixel(8, 8) | 0xFF000000u), Hex(colour)) << "the overlay does not read back as drawn";
+    }
+};
+
+TColor32 Grey(int v) { return Color32(uint8_t(v), uint8_t(v), uint8_t(v)); }
+
+}  // namespace
+
+// The presets that lay a picture of the program's Data folder over the
+// photo, with the window's start values (night 80 / 25, lights method 1 with
+// 30, spots 110 / 25, stars 70 / 25, no darkening of atmosphere and fire,
+// textures 80 / 25), each on a flat overlay:
+// - gradients and coloured lights: overlay * (R + G + B) / 600;
+// - night: every channel + round((overlay red - 180) * 0.8);
+// - lights: the photo brightened by 75 % (((c - 1) 448 + 256) div 256) taken
+//   where lighter, weighted by the overlay's red (c + (m - c) t / 255);
+// - spots and stars: red moves by the overlay's red, green by its blue and
+//   blue by its green, (overlay - 180) * Amount / 100 each;
+// - atmosphere and fire: screen, 255 - (255 - c)(255 - o) / 255;
+// - old photo: the photo over white weighted by the overlay's red, then
+//   colourised (40, 45, 1.2) for odd presets and (35, 50, 1.1) for even ones;
+// - textures: every channel + round((overlay red - base) * 0.8), the base 190,
+//   120 for preset 4, 170 for preset 6, 120 from preset 7 on.
+TEST_F(EffectOverlayValues, OverlayPresetsBlendByTheirFormulas)
+{
+    struct Case {
+        int category, mode, preset;
+        TOverlaySet set;
+        int picture;
+        TColor32 overlay;
+        std::vector<TColor32> out;
+    };
+    const Case cases[] = {
+        {ecColour, 2, 3, TOverlaySet::Gradients, 3, Grey(90), {0xFF000000, 0x80737373, 0x00343434, 0xFF3E3E3E, 0xFF3A3A3A, 0x80393939}},
+        {ecColour, 2, 4, TOverlaySet::Gradients, 4, Color32(241, 120, 41), {0xFF000000, 0x80FF9934, 0x008D4618, 0xFFA5521C, 0xFF9A4D1A, 0x80994C1A}},
+        {ecLight, 0, 2, TOverlaySet::Night, 2, Grey(230), {0xFF282828, 0x80FFFFFF, 0x00F08C5A, 0xFF46C8FF, 0xFFA8A8A8, 0x80FF32A0}},
+        {ecLight, 0, 17, TOverlaySet::Night, 17, Grey(100), {0xFF000000, 0x80BFBFBF, 0x00882400, 0xFF00609C, 0xFF404040, 0x80BA0038}},
+        {ecLight, 1, 0, TOverlaySet::Lights, 0, Grey(255), {0xFF000000, 0x80FFFFFF, 0x00FFAE56, 0xFF33FFFF, 0xFFDFDFDF, 0x80FF10D1}},
+        {ecLight, 2, 13, TOverlaySet::SpecLights, 13, Grey(128), {0xFF000000, 0x80FFFFFF, 0x00E48944, 0xFF29D0EE, 0xFFB0B0B0, 0x80FD0DA5}},
+        {ecLight, 3, 1, TOverlaySet::ColorLights, 1, Color32(60, 149, 239), {0xFF000000, 0x804CBEFF, 0x0023578B, 0xFF2966A3, 0xFF265F99, 0x80265E97}},
+        {ecLight, 4, 0, TOverlaySet::Spot, 0, Color32(230, 130, 180), {0xFF370000, 0x80FFFFC8, 0x00FF6400, 0xFF55A0A5, 0xFFB78049, 0x80FF0A41}},
+        {ecNature, 0, 5, TOverlaySet::Stars, 5, Color32(201, 180, 255), {0xFF0F3400, 0x80FFFFFF, 0x00D79832, 0xFF2DD4DC, 0xFF8FB480, 0x80FF3E78}},
+        {ecNature, 1, 3, TOverlaySet::Atmos, 3, Color32(100, 150, 199), {0xFF6496C7, 0x80FFFFFF, 0x00DEBFD2, 0xFF76D8F7, 0xFFB2CBE3, 0x80FC9AE1}},
+        {ecNature, 2, 11, TOverlaySet::FireLight, 11, Color32(250, 120, 0), {0xFFFA7800, 0x80FFFFFF, 0x00FEAD32, 0xFFFBCDDC, 0xFFFDBC80, 0x80FF7D78}},
+        {ecStylize, 0, 1, TOverlaySet::Ancient, 1, Grey(255), {0xFF000000, 0xFFFFFFFF, 0xFFC1A05C, 0xFFCBAE75, 0xFFC7A96C, 0xFF846932}},
+        {ecStylize, 0, 2, TOverlaySet::Ancient, 2, Grey(0), {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}},
+        {ecStylize, 0, 4, TOverlaySet::Ancient, 4, Grey(128), {0xFFC59552, 0xFFFFFFFF, 0xFFE6D1B3, 0xFFEAD8BF, 0xFFE9D6BC, 0xFFDABC91}},
+        {ecStylize, 2, 0, TOverlaySet::Textures, 0, Grey(200), {0xFF080808, 0x80FFFFFF, 0x00D06C3A, 0xFF26A8E4, 0xFF888888, 0x80FF1280}},
+        {ecStylize, 2, 4, TOverlaySet::Textures, 4, Grey(200), {0xFF404040, 0x80FFFFFF, 0x00FFA472, 0xFF5EE0FF, 0xFFC0C0C0, 0x80FF4AB8}},
+        {ecStylize, 2, 6, TOverlaySet::Textures, 6, Grey(200), {0xFF181818, 0x80FFFFFF, 0x00E07C4A, 0xFF36B8F4, 0xFF989898, 0x80FF2290}},
+        {ecStylize, 2, 8, TOverlaySet::Textures, 8, Grey(100), {0xFF000000, 0x80EFEFEF, 0x00B85422, 0xFF0E90CC, 0xFF707070, 0x80EA0068}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.category) + "/" + std::to_string(c.mode) + "/" + std::to_string(c.preset));
+        Put(c.set, c.picture, c.overlay);
+        TBitmap32 b = RowPicture(kRow);
+        TEffectControls controls;
+        TNoiseRandom rng(1);
+        TEffectRun run{controls, {}, rng};
+        run.Context.ProgramDir = dir.path();
+        ASSERT_TRUE(ApplyEffectOperation(b, c.category, c.mode, c.preset, run));
+        for (int y = 0; y < 2; ++y)
+            for (size_t x = 0; x < c.out.size(); ++x)
+                EXPECT_EQ(Hex(b.Pixel(int(x), y)), Hex(c.out[x])) << "pixel " << x << ", row " << y;
+    }
+}
+
+// The lenses on ramps (red 10 x and green 10 y on 21 x 21; 6 x and 6 y on
+// 41 x 41), where the bilinear sample of a source place inside the picture
+// is ten (six) times its coordinates:
+// - fish-eye, amount = preset + 1: r0 = 21 (0.05 amount + 0.6), f = (1 / (1
+//   - r / r0) - 1) r0 / 2, the source the centre (10.5, 10.5) + d f / r;
+// - twirl, amount = preset: T = (16 - amount) round(41 / 20), the source the
+//   centre (20, 20) + r (cos, sin)(angle - r / T + pi / 2).
+TEST(EffectPresetValues, LensesTakeEachPixelFromItsFormulasPlace)
+{
+    struct Case {
+        int mode, preset, x, y;
+        int red, green;
+    };
+    const Case cases[] = {
+        {0, 0, 14, 10, 129, 102},   // source (12.862, 10.163)
+        {0, 0, 10, 6, 101, 71},     // (10.126, 7.133)
+        {0, 0, 13, 13, 122, 122},   // (12.187, 12.187)
+        {0, 0, 4, 10, 43, 100},     // (4.279, 10.021)
+        {0, 0, 16, 16, 169, 169},   // (16.893, 16.893)
+        {0, 15, 14, 10, 125, 102},  // (12.489, 10.216)
+        {0, 15, 13, 13, 119, 119},  // (11.921, 11.921)
+        {0, 15, 4, 10, 63, 102},    // (6.324, 10.179)
+        {0, 15, 18, 5, 160, 65},    // (15.985, 6.478)
+        {1, 12, 20, 20, 120, 120},  // the centre stays
+        {1, 12, 22, 20, 123, 132},  // (20.495, 21.938)
+        {1, 12, 20, 25, 96, 138},   // (15.945, 22.926)
+        {1, 12, 25, 25, 124, 162},  // (20.695, 27.037)
+        {1, 12, 14, 17, 105, 83},   // (17.544, 13.758)
+        {1, 12, 30, 20, 177, 139},  // (29.490, 23.153)
+        {1, 0, 22, 20, 121, 132},   // (20.125, 21.996)
+        {1, 0, 25, 25, 97, 156},    // (16.218, 25.974)
+        {1, 0, 14, 17, 130, 81},    // (21.686, 13.507)
+        {1, 0, 35, 30, 117, 228},   // (19.556, 38.022)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + "/" + std::to_string(c.preset) + " at " + std::to_string(c.x) + ", " +
+                     std::to_string(c.y));
+        const int side = c.mode == 0 ? 21 : 41, step = c.mode == 0 ? 10 : 6;
+        TBitmap32 b(side, side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                b.SetPixel(x, y, Color32(uint8_t(step * x), uint8_t(step * y), 50));
+        ASSERT_TRUE(RunPreset(b, ecGeometric, c.mode, c.preset));
+        EXPECT_EQ(Hex(b.Pixel(c.x, c.y)), Hex(Color32(uint8_t(c.red), uint8_t(c.green), 50)));
+    }
+}
+
+// The blur panel's defocus (level 2): one four-point pass of offset 2 in
+// place, rows top to bottom and pixels left to right, every channel the sum
+// of the four corners 2 rows up or down and 2 columns left or right, shifted
+// right by 2, reading what the pass already wrote. Where a corner's row or
+// column falls outside, the pixel's own row or column stands in (not the
+// mirrored H - y or W - x, which would bring the far side of the photo into
+// its border). Worked through by hand on red 40 x, green 40 y, blue 10 (x + y).
+TEST(EffectPresetValues, DefocusAveragesFourCornersInPlace)
+{
+    TBitmap32 b(5, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            b.SetPixel(x, y, Color32(uint8_t(40 * x), uint8_t(40 * y), uint8_t(10 * (x + y))));
+    const TColor32 want[5][5] = {
+        {0xFF282814, 0xFF50281E, 0xFF5A3223, 0xFF5A3223, 0xFF7A342B},
+        {0xFF28501E, 0xFF505028, 0xFF5A5A2D, 0xFF5A5A2D, 0xFF7A5C35},
+        {0xFF346626, 0xFF52662E, 0xFF50672D, 0xFF52662E, 0xFF716936},
+        {0xFF346626, 0xFF52662E, 0xFF5D622F, 0xFF5D622F, 0xFF746435},
+        {0xFF35832D, 0xFF518335, 0xFF5E7C36, 0xFF5B7B35, 0xFF6F7B3A},
+    };
+    ASSERT_TRUE(RunPreset(b, ecBasic, 3, 0));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(Hex(b.Pixel(x, y)), Hex(want[y][x])) << "(" << x << ", " << y << ")";
+}
