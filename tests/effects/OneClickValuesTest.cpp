@@ -1,0 +1,156 @@
+// The one-click effects' pixels through the effect library, on small drawn
+// pictures, against values worked out by hand from each effect's formula and
+// written here as numbers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "effects/filters/Emboss.h"
+#include "effects/oneclick/OneClickEffects.h"
+#include "platform/gr32/TBitmap32.h"
+
+namespace {
+
+std::string Hex(TColor32 c)
+{
+    char s[12];
+    std::snprintf(s, sizeof s, "%08X", unsigned(c));
+    return s;
+}
+
+TEffectResult Apply(int number, TBitmap32& p, TOneClickOps& ops = LibraryOneClickOps())
+{
+    TOneClickRun run;
+    return ApplyOneClickEffect(number, p, ops, run);
+}
+
+}  // namespace
+
+// Relief (173) and colour relief (178): light from azimuth 30, elevation 45,
+// depth 20, normals from red, then the luminance stretch of auto contrast.
+// The photo's rows are alike (so Ny = 0); by column red 200, 200, 0, 0, 200,
+// 200, green the other way round, blue 50:
+// - columns 1 and 2 face the light: Nx = 600, NdotL = round(600 * 156.706 +
+//   76.5 * 180.949) = 107866, shade round(107866 / sqrt(600^2 + 76.5^2)) = 178;
+// - columns 3 and 4 face away (Nx = -600, NdotL < 0): black;
+// - relief greys the end columns by their luminance (200, 0, 50) -> 51, and
+//   the stretch (0 .. 178 with one pixel's clip) gives 0, 73 and 255;
+// - colour relief keeps the end columns and scales the others' colours by
+//   178 / 256: (139, 0, 34) and (0, 139, 34), luminances 35 and 97; the
+//   stretch over 0 .. 97 maps 34 -> 89, 50 -> 131 and 139, 200 -> 255.
+TEST(OneClickValues, ReliefsShadeByTheRedChannelAndStretch)
+{
+    const uint8_t red[6] = {200, 200, 0, 0, 200, 200};
+    TBitmap32 photo(6, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            photo.SetPixel(x, y, Color32(red[x], uint8_t(200 - red[x]), 50));
+    struct Case {
+        int number;
+        TColor32 columns[6];
+    };
+    const Case cases[] = {
+        {173, {0xFF494949, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFF494949}},
+        {178, {0xFFFF0083, 0xFFFF0059, 0xFF00FF59, 0xFF000000, 0xFF000000, 0xFFFF0083}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        TBitmap32 b = photo;
+        ASSERT_TRUE(Apply(c.number, b));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                EXPECT_EQ(Hex(b.Pixel(x, y)), Hex(c.columns[x])) << "(" << x << ", " << y << ")";
+    }
+}
+
+// The optics (bloat: the source is the centre + (u, v)(1 - power (1 -
+// rho^2)^2), the lens: radius 2 / pi asin(rho); u, v scaled so the edges are
+// at +-1) on a 9 x 9 photo whose red is 20 x: along the middle row the red a
+// pixel shows is 20 times its source column, 4 + 4 u s.
+TEST(OneClickValues, OpticsMoveTheMiddleRowByTheirPower)
+{
+    TBitmap32 photo(9, 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x)
+            photo.SetPixel(x, y, Color32(uint8_t(20 * x), 100, 30));
+    struct Case {
+        int number;
+        int x, red;  // on row 4
+    };
+    const Case cases[] = {
+        {193, 5, 102}, {193, 7, 141}, {193, 2, 37},   // -0.12: source columns 5.106, 7.069, 1.865
+        {194, 5, 98},  {194, 7, 139}, {194, 2, 42},   // 0.11: 4.903, 6.937, 2.124
+        {195, 5, 93},  {195, 7, 123}, {195, 2, 53},   // the lens: 4.643, 6.160, 2.667
+        {197, 5, 104}, {197, 7, 142}, {197, 2, 35},   // -0.21: 5.185, 7.121, 1.764
+        {199, 5, 96},  {199, 7, 138},                 // 0.2: 4.824, 6.885
+        {199, 4, 80},                                 // the centre stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.number) + " at " + std::to_string(c.x));
+        TBitmap32 b = photo;
+        ASSERT_TRUE(Apply(c.number, b));
+        EXPECT_EQ(Hex(b.Pixel(c.x, 4)), Hex(Color32(uint8_t(c.red), 100, 30)));
+        EXPECT_EQ(b.Pixel(0, 0), photo.Pixel(0, 0)) << "a corner lies outside the lens";
+    }
+}
+
+namespace {
+
+// The library's routines with a map of one colour in place of the data file.
+class TFlatMapOps final : public TOneClickOps {
+public:
+    explicit TFlatMapOps(TColor32 mapColour) : colour(mapColour) {}
+    TColor32 colour;
+    TOneClickOps& lib = LibraryOneClickOps();
+    void Emboss(TBitmap32& p, TEmbossFilter& f) override { lib.Emboss(p, f); }
+    TEffectResult Watercolour(TBitmap32& p, int i) override { return lib.Watercolour(p, i); }
+    void HueSatLight(const TBitmap32& s, TBitmap32& d, int h, int sat, int l) override { lib.HueSatLight(s, d, h, sat, l); }
+    TEffectResult LoadMap(const QString&, TBitmap32& map) override
+    {
+        map.SetSize(3, 3);
+        map.Clear(colour);
+        return {};
+    }
+    void Displace(TBitmap32& p, const TBitmap32& m, double a, double period) override { lib.Displace(p, m, a, period); }
+    void Spread(TBitmap32& p, int r) override { lib.Spread(p, r); }
+    void Tunnel(TBitmap32& p, int n, int b, int s) override { lib.Tunnel(p, n, b, s); }
+    void Bloat(TBitmap32& p, float power) override { lib.Bloat(p, power); }
+    void ShadowsHighlights(const TBitmap32& s, TBitmap32& p, const TParams& t) override { lib.ShadowsHighlights(s, p, t); }
+    void AutoLevels(TBitmap32& p) override { lib.AutoLevels(p); }
+    void AutoContrast(TBitmap32& p) override { lib.AutoContrast(p); }
+};
+
+}  // namespace
+
+// Displacement (wet glass, ripple, frost): every pixel moves by
+// (round(-5 sin(v / 10)), round(5 cos(v / 10))) for the map's blue v, and
+// one whose place falls outside keeps its own colour. Blue 0 moves by (0, 5)
+// (a pixel shows the one five rows below); blue 16 by (-5, 0) (the one five
+// columns to its left); blue 47 by (5, 0).
+TEST(OneClickValues, DisplacementsMoveByTheMapsBlue)
+{
+    TBitmap32 photo(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            photo.SetPixel(x, y, Color32(uint8_t(30 * x), uint8_t(30 * y), 9));
+    struct Case {
+        int number;
+        uint8_t blue;
+        int dx, dy;
+    };
+    const Case cases[] = {{174, 0, 0, 5}, {176, 16, -5, 0}, {180, 47, 5, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        TFlatMapOps ops(Color32(200, 100, c.blue));
+        TBitmap32 b = photo;
+        ASSERT_TRUE(Apply(c.number, b, ops));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int sx = x + c.dx, sy = y + c.dy;
+                const bool inside = sx >= 0 && sx < 8 && sy >= 0 && sy < 8;
+                EXPECT_EQ(b.Pixel(x, y), inside ? photo.Pixel(sx, sy) : photo.Pixel(x, y)) << x << ", " << y;
+            }
+    }
+}
