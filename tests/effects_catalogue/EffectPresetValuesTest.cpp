@@ -38,8 +38,10 @@ TEffectResult RunPreset(TBitmap32& b, int category, int mode, int preset)
 }
 
 // One row of pixels reaching the branches of the colour routines: black and
-// white, a warm, a cool and a magenta colour, mid grey; alpha 255, 128 and 0.
-const std::vector<TColor32> kRow = {0xFF000000, 0x80FFFFFF, 0x00C86432, 0xFF1EA0DC, 0xFF808080, 0x80FA0A78};
+// white, a warm, a cool and a magenta colour, mid grey, and grey 110 (the
+// engraving's threshold at preset 8, a half step of the solarisation at 20);
+// alpha 255, 128 and 0.
+const std::vector<TColor32> kRow = {0xFF000000, 0x80FFFFFF, 0x00C86432, 0xFF1EA0DC, 0xFF808080, 0x80FA0A78, 0xFF6E6E6E};
 
 TBitmap32 RowPicture(const std::vector<TColor32>& row)
 {
@@ -62,45 +64,45 @@ TEST(EffectPresetValues, PixelPresetsGiveTheirFormulasValues)
     };
     const Case cases[] = {
         // Hue k * 30 - 195 degrees: M = cos a I + (1 - cos a) J / 3 + sin a K / sqrt 3.
-        {ecColour, 0, 0, {0xFF000000, 0x80FFFFFF, 0x001D9BA6, 0xFFF9564C, 0xFF808080, 0x8018FF61}},   // -195
-        {ecColour, 0, 6, {0xFF000000, 0x80FFFFFF, 0x00CD4E43, 0xFF19BCC6, 0xFF808080, 0x80E5009C}},   // -15
-        {ecColour, 0, 7, {0xFF000000, 0x80FFFFFF, 0x00BE7B25, 0xFF2B83ED, 0xFF808080, 0x80FF2154}},   // +15
-        {ecColour, 0, 13, {0xFF000000, 0x80FFFFFF, 0x002C6EC4, 0xFFE78F25, 0xFF808080, 0x8000DCA9}},  // +195
+        {ecColour, 0, 0, {0xFF000000, 0x80FFFFFF, 0x001D9BA6, 0xFFF9564C, 0xFF808080, 0x8018FF61, 0xFF6E6E6E}},   // -195
+        {ecColour, 0, 6, {0xFF000000, 0x80FFFFFF, 0x00CD4E43, 0xFF19BCC6, 0xFF808080, 0x80E5009C, 0xFF6E6E6E}},   // -15
+        {ecColour, 0, 7, {0xFF000000, 0x80FFFFFF, 0x00BE7B25, 0xFF2B83ED, 0xFF808080, 0x80FF2154, 0xFF6E6E6E}},   // +15
+        {ecColour, 0, 13, {0xFF000000, 0x80FFFFFF, 0x002C6EC4, 0xFFE78F25, 0xFF808080, 0x8000DCA9, 0xFF6E6E6E}},  // +195
         // Colourise: HSL(k * 30 - 195, min(1, (k * 10 + 20) / 100), min(1, 1.5 L / 255)).
-        {ecColour, 1, 0, {0xFF000000, 0xFFFFFFFF, 0xFFA3C2BA, 0xFFBCD3CD, 0xFFB3CDC6, 0xFF5B897D}},
-        {ecColour, 1, 6, {0xFF000000, 0xFFFFFFFF, 0xFFF07594, 0xFFF49BB1, 0xFFF28EA7, 0xFFCD1744}},
-        {ecColour, 1, 13, {0xFF000000, 0xFFFFFFFF, 0xFF66D9FF, 0xFF90E3FF, 0xFF81E0FF, 0xFF00ABE4}},
+        {ecColour, 1, 0, {0xFF000000, 0xFFFFFFFF, 0xFFA3C2BA, 0xFFBCD3CD, 0xFFB3CDC6, 0xFF5B897D, 0xFF93B7AE}},
+        {ecColour, 1, 6, {0xFF000000, 0xFFFFFFFF, 0xFFF07594, 0xFFF49BB1, 0xFFF28EA7, 0xFFCD1744, 0xFFED5D81}},
+        {ecColour, 1, 13, {0xFF000000, 0xFFFFFFFF, 0xFF66D9FF, 0xFF90E3FF, 0xFF81E0FF, 0xFF00ABE4, 0xFF4BD2FF}},
         // Saturation k * 20 - 100: c' = L + (c - L)(100 + s) / 100.
-        {ecColour, 3, 0, {0xFF000000, 0x80FFFFFF, 0x00777777, 0xFF858585, 0xFF808080, 0x804C4C4C}},
-        {ecColour, 3, 5, {0xFF000000, 0x80FFFFFF, 0x00C86432, 0xFF1EA0DC, 0xFF808080, 0x80FA0A78}},
-        {ecColour, 3, 13, {0xFF000000, 0x80FFFFFF, 0x00FF4600, 0xFF00CBFF, 0xFF808080, 0x80FF00BE}},
+        {ecColour, 3, 0, {0xFF000000, 0x80FFFFFF, 0x00777777, 0xFF858585, 0xFF808080, 0x804C4C4C, 0xFF6E6E6E}},
+        {ecColour, 3, 5, {0xFF000000, 0x80FFFFFF, 0x00C86432, 0xFF1EA0DC, 0xFF808080, 0x80FA0A78, 0xFF6E6E6E}},
+        {ecColour, 3, 13, {0xFF000000, 0x80FFFFFF, 0x00FF4600, 0xFF00CBFF, 0xFF808080, 0x80FF00BE, 0xFF6E6E6E}},
         // Solarisation, A = k * 10 + 20: the low byte of A round(v / A).
-        {ecColour, 4, 0, {0xFF000000, 0x80040404, 0x00C86428, 0xFF28A0DC, 0xFF787878, 0x80F00078}},
-        {ecColour, 4, 1, {0xFF000000, 0x80F0F0F0, 0x00D25A3C, 0xFF1E96D2, 0xFF787878, 0x80F00078}},
-        {ecColour, 4, 13, {0xFF000000, 0x802C2C2C, 0x00969600, 0xFF009696, 0xFF969696, 0x802C0096}},
+        {ecColour, 4, 0, {0xFF000000, 0x80040404, 0x00C86428, 0xFF28A0DC, 0xFF787878, 0x80F00078, 0xFF787878}},
+        {ecColour, 4, 1, {0xFF000000, 0x80F0F0F0, 0x00D25A3C, 0xFF1E96D2, 0xFF787878, 0x80F00078, 0xFF787878}},
+        {ecColour, 4, 13, {0xFF000000, 0x802C2C2C, 0x00969600, 0xFF009696, 0xFF969696, 0x802C0096, 0xFF969696}},
         // Brightness, contrast, saturation: (70, 0, 0), (70, 50, 0), (180, -40, 0), (70, 60, 120), (70, 100, 20).
-        {ecBasic, 0, 0, {0xFF000000, 0x80FFFFFF, 0x00FFA954, 0xFF32FFFF, 0xFFD8D8D8, 0x80FF10CB}},
-        {ecBasic, 0, 4, {0xFF000000, 0x80FFFFFF, 0x00FFA930, 0xFF00FFFF, 0xFFEBEBEB, 0x80FF00D9}},
-        {ecBasic, 0, 7, {0xFF202020, 0x80EFEFEF, 0x00EFEF90, 0xFF63EFEF, 0xFFEFEFEF, 0x80EF36EF}},
-        {ecBasic, 0, 8, {0xFF000000, 0x80FFFFFF, 0x00FF7000, 0xFF00FFFF, 0xFFF8F8F8, 0x80FF00CE}},
-        {ecBasic, 0, 11, {0xFF000000, 0x80FFFFFF, 0x00FF0000, 0xFF00FFFF, 0xFFFFFFFF, 0x80FF00FF}},
+        {ecBasic, 0, 0, {0xFF000000, 0x80FFFFFF, 0x00FFA954, 0xFF32FFFF, 0xFFD8D8D8, 0x80FF10CB, 0xFFBABABA}},
+        {ecBasic, 0, 4, {0xFF000000, 0x80FFFFFF, 0x00FFA930, 0xFF00FFFF, 0xFFEBEBEB, 0x80FF00D9, 0xFFC1C1C1}},
+        {ecBasic, 0, 7, {0xFF202020, 0x80EFEFEF, 0x00EFEF90, 0xFF63EFEF, 0xFFEFEFEF, 0x80EF36EF, 0xFFEFEFEF}},
+        {ecBasic, 0, 8, {0xFF000000, 0x80FFFFFF, 0x00FF7000, 0xFF00FFFF, 0xFFF8F8F8, 0x80FF00CE, 0xFFC5C5C5}},
+        {ecBasic, 0, 11, {0xFF000000, 0x80FFFFFF, 0x00FF0000, 0xFF00FFFF, 0xFFFFFFFF, 0x80FF00FF, 0xFFFFFFFF}},
         // White balance: gains 1 + k / 25, 1.4 - k / 30, 1.7 - k / 15.
-        {ecBasic, 1, 0, {0xFF000000, 0x80FFFFFF, 0x00C88C55, 0xFF1EE0FF, 0xFF80B3DA, 0x80FA0ECC}},
-        {ecBasic, 1, 11, {0xFF000000, 0x80FFFFF6, 0x00FF6730, 0xFF2BA5D5, 0xFFB8847C, 0x80FF0A74}},
+        {ecBasic, 1, 0, {0xFF000000, 0x80FFFFFF, 0x00C88C55, 0xFF1EE0FF, 0xFF80B3DA, 0x80FA0ECC, 0xFF6E9ABB}},
+        {ecBasic, 1, 11, {0xFF000000, 0x80FFFFF6, 0x00FF6730, 0xFF2BA5D5, 0xFFB8847C, 0x80FF0A74, 0xFF9E726A}},
         // Night: channel offsets, then contrast 10 (3..5) or saturation 45 (6..8) or 120 (9..11).
-        {ecNature, 3, 0, {0xFF000000, 0x80696991, 0x00320000, 0xFF000A6E, 0xFF000012, 0x8064000A}},
-        {ecNature, 3, 1, {0xFF000000, 0x80698769, 0x00320000, 0xFF002846, 0xFF000800, 0x80640000}},
-        {ecNature, 3, 2, {0xFF000000, 0x80876969, 0x00500000, 0xFF000A46, 0xFF080000, 0x80820000}},
-        {ecNature, 3, 3, {0xFF000000, 0x80676793, 0x002A0000, 0xFF00006C, 0xFF000007, 0x80610000}},
-        {ecNature, 3, 5, {0xFF000000, 0x80936767, 0x00560000, 0xFF000040, 0xFF070000, 0x808D0000}},
-        {ecNature, 3, 7, {0xFF000000, 0x805D975D, 0x00440000, 0xFF003754, 0xFF001500, 0x80870000}},
-        {ecNature, 3, 9, {0xFF000000, 0x806565BD, 0x00610000, 0xFF0004E0, 0xFF000026, 0x80BF0000}},
-        {ecNature, 3, 11, {0xFF000000, 0x80B65E5E, 0x00AD0000, 0xFF00088C, 0xFF230000, 0x80FF0000}},
-        // Engraving with the threshold 10 k + 30 (luminances 0, 255, 119, 133, 128, 76):
+        {ecNature, 3, 0, {0xFF000000, 0x80696991, 0x00320000, 0xFF000A6E, 0xFF000012, 0x8064000A, 0xFF000000}},
+        {ecNature, 3, 1, {0xFF000000, 0x80698769, 0x00320000, 0xFF002846, 0xFF000800, 0x80640000, 0xFF000000}},
+        {ecNature, 3, 2, {0xFF000000, 0x80876969, 0x00500000, 0xFF000A46, 0xFF080000, 0x80820000, 0xFF000000}},
+        {ecNature, 3, 3, {0xFF000000, 0x80676793, 0x002A0000, 0xFF00006C, 0xFF000007, 0x80610000, 0xFF000000}},
+        {ecNature, 3, 5, {0xFF000000, 0x80936767, 0x00560000, 0xFF000040, 0xFF070000, 0x808D0000, 0xFF000000}},
+        {ecNature, 3, 7, {0xFF000000, 0x805D975D, 0x00440000, 0xFF003754, 0xFF001500, 0x80870000, 0xFF000000}},
+        {ecNature, 3, 9, {0xFF000000, 0x806565BD, 0x00610000, 0xFF0004E0, 0xFF000026, 0x80BF0000, 0xFF000000}},
+        {ecNature, 3, 11, {0xFF000000, 0x80B65E5E, 0x00AD0000, 0xFF00088C, 0xFF230000, 0x80FF0000, 0xFF000000}},
+        // Engraving with the threshold 10 k + 30 (luminances 0, 255, 119, 133, 128, 76, 110):
         // navy two-tone at 100, black and white at 110 and 140.
-        {ecStylize, 1, 7, {0xFF0000A0, 0x80FFFFFF, 0x00FFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x800000A0}},
-        {ecStylize, 1, 8, {0xFF000000, 0x80FFFFFF, 0x00FFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x80000000}},
-        {ecStylize, 1, 11, {0xFF000000, 0x80FFFFFF, 0x00000000, 0xFF000000, 0xFF000000, 0x80000000}},
+        {ecStylize, 1, 7, {0xFF0000A0, 0x80FFFFFF, 0x00FFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x800000A0, 0xFFFFFFFF}},
+        {ecStylize, 1, 8, {0xFF000000, 0x80FFFFFF, 0x00FFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x80000000, 0xFF000000}},
+        {ecStylize, 1, 11, {0xFF000000, 0x80FFFFFF, 0x00000000, 0xFF000000, 0xFF000000, 0x80000000, 0xFF000000}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.category) + "/" + std::to_string(c.mode) + "/" + std::to_string(c.preset));
@@ -379,24 +381,24 @@ TEST_F(EffectOverlayValues, OverlayPresetsBlendByTheirFormulas)
         std::vector<TColor32> out;
     };
     const Case cases[] = {
-        {ecColour, 2, 3, TOverlaySet::Gradients, 3, Grey(90), {0xFF000000, 0x80737373, 0x00343434, 0xFF3E3E3E, 0xFF3A3A3A, 0x80393939}},
-        {ecColour, 2, 4, TOverlaySet::Gradients, 4, Color32(241, 120, 41), {0xFF000000, 0x80FF9934, 0x008D4618, 0xFFA5521C, 0xFF9A4D1A, 0x80994C1A}},
-        {ecLight, 0, 2, TOverlaySet::Night, 2, Grey(230), {0xFF282828, 0x80FFFFFF, 0x00F08C5A, 0xFF46C8FF, 0xFFA8A8A8, 0x80FF32A0}},
-        {ecLight, 0, 17, TOverlaySet::Night, 17, Grey(100), {0xFF000000, 0x80BFBFBF, 0x00882400, 0xFF00609C, 0xFF404040, 0x80BA0038}},
-        {ecLight, 1, 0, TOverlaySet::Lights, 0, Grey(255), {0xFF000000, 0x80FFFFFF, 0x00FFAE56, 0xFF33FFFF, 0xFFDFDFDF, 0x80FF10D1}},
-        {ecLight, 2, 13, TOverlaySet::SpecLights, 13, Grey(128), {0xFF000000, 0x80FFFFFF, 0x00E48944, 0xFF29D0EE, 0xFFB0B0B0, 0x80FD0DA5}},
-        {ecLight, 3, 1, TOverlaySet::ColorLights, 1, Color32(60, 149, 239), {0xFF000000, 0x804CBEFF, 0x0023578B, 0xFF2966A3, 0xFF265F99, 0x80265E97}},
-        {ecLight, 4, 0, TOverlaySet::Spot, 0, Color32(230, 130, 180), {0xFF370000, 0x80FFFFC8, 0x00FF6400, 0xFF55A0A5, 0xFFB78049, 0x80FF0A41}},
-        {ecNature, 0, 5, TOverlaySet::Stars, 5, Color32(201, 180, 255), {0xFF0F3400, 0x80FFFFFF, 0x00D79832, 0xFF2DD4DC, 0xFF8FB480, 0x80FF3E78}},
-        {ecNature, 1, 3, TOverlaySet::Atmos, 3, Color32(100, 150, 199), {0xFF6496C7, 0x80FFFFFF, 0x00DEBFD2, 0xFF76D8F7, 0xFFB2CBE3, 0x80FC9AE1}},
-        {ecNature, 2, 11, TOverlaySet::FireLight, 11, Color32(250, 120, 0), {0xFFFA7800, 0x80FFFFFF, 0x00FEAD32, 0xFFFBCDDC, 0xFFFDBC80, 0x80FF7D78}},
-        {ecStylize, 0, 1, TOverlaySet::Ancient, 1, Grey(255), {0xFF000000, 0xFFFFFFFF, 0xFFC1A05C, 0xFFCBAE75, 0xFFC7A96C, 0xFF846932}},
-        {ecStylize, 0, 2, TOverlaySet::Ancient, 2, Grey(0), {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}},
-        {ecStylize, 0, 4, TOverlaySet::Ancient, 4, Grey(128), {0xFFC59552, 0xFFFFFFFF, 0xFFE6D1B3, 0xFFEAD8BF, 0xFFE9D6BC, 0xFFDABC91}},
-        {ecStylize, 2, 0, TOverlaySet::Textures, 0, Grey(200), {0xFF080808, 0x80FFFFFF, 0x00D06C3A, 0xFF26A8E4, 0xFF888888, 0x80FF1280}},
-        {ecStylize, 2, 4, TOverlaySet::Textures, 4, Grey(200), {0xFF404040, 0x80FFFFFF, 0x00FFA472, 0xFF5EE0FF, 0xFFC0C0C0, 0x80FF4AB8}},
-        {ecStylize, 2, 6, TOverlaySet::Textures, 6, Grey(200), {0xFF181818, 0x80FFFFFF, 0x00E07C4A, 0xFF36B8F4, 0xFF989898, 0x80FF2290}},
-        {ecStylize, 2, 8, TOverlaySet::Textures, 8, Grey(100), {0xFF000000, 0x80EFEFEF, 0x00B85422, 0xFF0E90CC, 0xFF707070, 0x80EA0068}},
+        {ecColour, 2, 3, TOverlaySet::Gradients, 3, Grey(90), {0xFF000000, 0x80737373, 0x00343434, 0xFF3E3E3E, 0xFF3A3A3A, 0x80393939, 0xFF323232}},
+        {ecColour, 2, 4, TOverlaySet::Gradients, 4, Color32(241, 120, 41), {0xFF000000, 0x80FF9934, 0x008D4618, 0xFFA5521C, 0xFF9A4D1A, 0x80994C1A, 0xFF854217}},
+        {ecLight, 0, 2, TOverlaySet::Night, 2, Grey(230), {0xFF282828, 0x80FFFFFF, 0x00F08C5A, 0xFF46C8FF, 0xFFA8A8A8, 0x80FF32A0, 0xFF969696}},
+        {ecLight, 0, 17, TOverlaySet::Night, 17, Grey(100), {0xFF000000, 0x80BFBFBF, 0x00882400, 0xFF00609C, 0xFF404040, 0x80BA0038, 0xFF2E2E2E}},
+        {ecLight, 1, 0, TOverlaySet::Lights, 0, Grey(255), {0xFF000000, 0x80FFFFFF, 0x00FFAE56, 0xFF33FFFF, 0xFFDFDFDF, 0x80FF10D1, 0xFFBFBFBF}},
+        {ecLight, 2, 13, TOverlaySet::SpecLights, 13, Grey(128), {0xFF000000, 0x80FFFFFF, 0x00E48944, 0xFF29D0EE, 0xFFB0B0B0, 0x80FD0DA5, 0xFF979797}},
+        {ecLight, 3, 1, TOverlaySet::ColorLights, 1, Color32(60, 149, 239), {0xFF000000, 0x804CBEFF, 0x0023578B, 0xFF2966A3, 0xFF265F99, 0x80265E97, 0xFF215283}},
+        {ecLight, 4, 0, TOverlaySet::Spot, 0, Color32(230, 130, 180), {0xFF370000, 0x80FFFFC8, 0x00FF6400, 0xFF55A0A5, 0xFFB78049, 0x80FF0A41, 0xFFA56E37}},
+        {ecNature, 0, 5, TOverlaySet::Stars, 5, Color32(201, 180, 255), {0xFF0F3400, 0x80FFFFFF, 0x00D79832, 0xFF2DD4DC, 0xFF8FB480, 0x80FF3E78, 0xFF7DA26E}},
+        {ecNature, 1, 3, TOverlaySet::Atmos, 3, Color32(100, 150, 199), {0xFF6496C7, 0x80FFFFFF, 0x00DEBFD2, 0xFF76D8F7, 0xFFB2CBE3, 0x80FC9AE1, 0xFFA7C3DF}},
+        {ecNature, 2, 11, TOverlaySet::FireLight, 11, Color32(250, 120, 0), {0xFFFA7800, 0x80FFFFFF, 0x00FEAD32, 0xFFFBCDDC, 0xFFFDBC80, 0x80FF7D78, 0xFFFCB26E}},
+        {ecStylize, 0, 1, TOverlaySet::Ancient, 1, Grey(255), {0xFF000000, 0xFFFFFFFF, 0xFFC1A05C, 0xFFCBAE75, 0xFFC7A96C, 0xFF846932, 0xFFBB964D}},
+        {ecStylize, 0, 2, TOverlaySet::Ancient, 2, Grey(0), {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}},
+        {ecStylize, 0, 4, TOverlaySet::Ancient, 4, Grey(128), {0xFFC59552, 0xFFFFFFFF, 0xFFE6D1B3, 0xFFEAD8BF, 0xFFE9D6BC, 0xFFDABC91, 0xFFE4CDAD}},
+        {ecStylize, 2, 0, TOverlaySet::Textures, 0, Grey(200), {0xFF080808, 0x80FFFFFF, 0x00D06C3A, 0xFF26A8E4, 0xFF888888, 0x80FF1280, 0xFF767676}},
+        {ecStylize, 2, 4, TOverlaySet::Textures, 4, Grey(200), {0xFF404040, 0x80FFFFFF, 0x00FFA472, 0xFF5EE0FF, 0xFFC0C0C0, 0x80FF4AB8, 0xFFAEAEAE}},
+        {ecStylize, 2, 6, TOverlaySet::Textures, 6, Grey(200), {0xFF181818, 0x80FFFFFF, 0x00E07C4A, 0xFF36B8F4, 0xFF989898, 0x80FF2290, 0xFF868686}},
+        {ecStylize, 2, 8, TOverlaySet::Textures, 8, Grey(100), {0xFF000000, 0x80EFEFEF, 0x00B85422, 0xFF0E90CC, 0xFF707070, 0x80EA0068, 0xFF5E5E5E}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.category) + "/" + std::to_string(c.mode) + "/" + std::to_string(c.preset));
