@@ -28,40 +28,69 @@ TEffectResult Apply(int number, TBitmap32& p, TOneClickOps& ops = LibraryOneClic
 
 }  // namespace
 
-// Relief (173) and colour relief (178): light from azimuth 30, elevation 45,
-// depth 20, normals from red, then the luminance stretch of auto contrast.
-// The photo's rows are alike (so Ny = 0); by column red 200, 200, 0, 0, 200,
-// 200, green the other way round, blue 50:
-// - columns 1 and 2 face the light: Nx = 600, NdotL = round(600 * 156.706 +
-//   76.5 * 180.949) = 107866, shade round(107866 / sqrt(600^2 + 76.5^2)) = 178;
+// Relief (173) and colour relief (178): light from azimuth 30, elevation 45
+// (FLx = 156.706, FLy = 90.474, FLz = 180.949), depth 20 (Nz = 76.5), normals
+// from red, then the luminance stretch of auto contrast (one pixel's clip).
+// Red is 200 or 0, green 200 minus red, blue 50.
+// Across (6 x 4, rows alike, by column red 200, 200, 0, 0, 200, 200):
+// - columns 1 and 2 face the light: Nx = 600, NdotL = round(600 FLx + Nz
+//   FLz) = 107866, shade round(107866 / sqrt(600^2 + 76.5^2)) = 178;
 // - columns 3 and 4 face away (Nx = -600, NdotL < 0): black;
 // - relief greys the end columns by their luminance (200, 0, 50) -> 51, and
-//   the stretch (0 .. 178 with one pixel's clip) gives 0, 73 and 255;
+//   the stretch over 0 .. 178 gives 0, 73 and 255;
 // - colour relief keeps the end columns and scales the others' colours by
 //   178 / 256: (139, 0, 34) and (0, 139, 34), luminances 35 and 97; the
 //   stretch over 0 .. 97 maps 34 -> 89, 50 -> 131 and 139, 200 -> 255.
+// Down (4 x 6, columns alike, red 0 in rows 0..2 and 200 below):
+// - rows 2 and 3 see the edge below them: Ny = 600, NdotL = round(600 FLy +
+//   Nz FLz) = 68127, shade 113; the other rows are flat: round(FLz) = 181;
+//   the first and last rows copy their neighbours' windows;
+// - relief: end columns 140 (rows 0..2) and 51; the stretch over 51 .. 181
+//   gives 140 -> 175, 113 -> 122, 51 -> 0, 181 -> 255;
+// - colour relief shades the window's top row: rows 0, 1 (0, 141, 35), rows
+//   2, 3 (0, 88, 22), rows 4, 5 (141, 0, 35); the stretch over 36 .. 140 maps
+//   88 -> 127.5, to the even 128, 50 -> 34, 141 and 200 -> 255, 35 -> 0.
 TEST(OneClickValues, ReliefsShadeByTheRedChannelAndStretch)
 {
-    const uint8_t red[6] = {200, 200, 0, 0, 200, 200};
-    TBitmap32 photo(6, 4);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 6; ++x)
-            photo.SetPixel(x, y, Color32(red[x], uint8_t(200 - red[x]), 50));
     struct Case {
         int number;
-        TColor32 columns[6];
+        bool across;
+        std::vector<std::vector<TColor32>> rows;
     };
+    const std::vector<TColor32> relief = {0xFF494949, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFF494949};
+    const std::vector<TColor32> colour = {0xFFFF0083, 0xFFFF0059, 0xFF00FF59, 0xFF000000, 0xFF000000, 0xFFFF0083};
     const Case cases[] = {
-        {173, {0xFF494949, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFF494949}},
-        {178, {0xFFFF0083, 0xFFFF0059, 0xFF00FF59, 0xFF000000, 0xFF000000, 0xFFFF0083}},
+        {173, true, {relief, relief, relief, relief}},
+        {178, true, {colour, colour, colour, colour}},
+        {173, false,
+         {{0xFFAFAFAF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFAFAFAF},
+          {0xFFAFAFAF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFAFAFAF},
+          {0xFFAFAFAF, 0xFF7A7A7A, 0xFF7A7A7A, 0xFFAFAFAF},
+          {0xFF000000, 0xFF7A7A7A, 0xFF7A7A7A, 0xFF000000},
+          {0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000},
+          {0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000}}},
+        {178, false,
+         {{0xFF00FF22, 0xFF00FF00, 0xFF00FF00, 0xFF00FF22},
+          {0xFF00FF22, 0xFF00FF00, 0xFF00FF00, 0xFF00FF22},
+          {0xFF00FF22, 0xFF008000, 0xFF008000, 0xFF00FF22},
+          {0xFFFF0022, 0xFF008000, 0xFF008000, 0xFFFF0022},
+          {0xFFFF0022, 0xFFFF0000, 0xFFFF0000, 0xFFFF0022},
+          {0xFFFF0022, 0xFFFF0000, 0xFFFF0000, 0xFFFF0022}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.number);
-        TBitmap32 b = photo;
+        SCOPED_TRACE(std::to_string(c.number) + (c.across ? " across" : " down"));
+        const int w = int(c.rows[0].size()), h = int(c.rows.size());
+        TBitmap32 b(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool lit = c.across ? (x < 2 || x > 3) : y > 2;
+                const uint8_t red = lit ? 200 : 0;
+                b.SetPixel(x, y, Color32(red, uint8_t(200 - red), 50));
+            }
         ASSERT_TRUE(Apply(c.number, b));
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 6; ++x)
-                EXPECT_EQ(Hex(b.Pixel(x, y)), Hex(c.columns[x])) << "(" << x << ", " << y << ")";
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                EXPECT_EQ(Hex(b.Pixel(x, y)), Hex(c.rows[size_t(y)][size_t(x)])) << "(" << x << ", " << y << ")";
     }
 }
 
