@@ -1304,9 +1304,11 @@ TEST_F(ImageIOTest, GifOfASmoothSkyShowsNoBands)
     std::printf("GIF of a sky: block means off by %.2f on average and %.2f at most, longest run %d, column levels %d "
                 "of %d, %.2f dB\n",
                 block.mean, block.largest, run, levels, sourceLevels, Psnr(sky, back));
-    // Today's dither: 0.62 and 2.78, runs up to 34, 234 levels of 256.
-    EXPECT_LE(block.mean, 0.9);
-    EXPECT_LE(block.largest, 4.0);
+    // Today's dither: 0.62 and 2.78, runs up to 34, 234 levels of 256. The
+    // quantizer is integer arithmetic, the same on every machine; a dither
+    // that carries on only 14 of the 16 sixteenths already gives 0.75.
+    EXPECT_LE(block.mean, 0.7);
+    EXPECT_LE(block.largest, 3.0);
     EXPECT_LE(run, 44);
     EXPECT_GE(levels, sourceLevels * 9 / 10);
 }
