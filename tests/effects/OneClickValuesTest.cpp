@@ -183,3 +183,26 @@ TEST(OneClickValues, DisplacementsMoveByTheMapsBlue)
             }
     }
 }
+
+// The ordinary tunnel (184: ten copies, step 0.03): copy i of the photo is
+// drawn shrunk into (a, b, W - a, H - b) with a = round(0.03 W i), the
+// innermost last. On a grey photo of 100 x 60 whose left column is red, the
+// middle row shows the red column of every copy at a = 3, 6, ... 30 and the
+// photo's own at 0, and nothing else reddish (the sunken rings the copies
+// get start at their second column, and however a copy is shrunk, only its
+// first column reaches into the red).
+TEST(OneClickValues, TunnelNestsItsCopiesAtTheirInsets)
+{
+    TBitmap32 b(100, 60);
+    b.Clear(Color32(128, 128, 128));
+    for (int y = 0; y < 60; ++y)
+        b.SetPixel(0, y, Color32(220, 40, 40));
+    ASSERT_TRUE(Apply(184, b));
+    std::vector<int> red;
+    for (int x = 0; x < 100; ++x) {
+        const TColor32 c = b.Pixel(x, 30);
+        if (int(RedComponent(c)) - int(GreenComponent(c)) > 20)  // a copy's first column holds its red
+            red.push_back(x);
+    }
+    EXPECT_EQ(red, (std::vector<int>{0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30}));
+}
