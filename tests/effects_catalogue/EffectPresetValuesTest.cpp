@@ -487,3 +487,37 @@ TEST(EffectPresetValues, DefocusAveragesFourCornersInPlace)
         for (int x = 0; x < 5; ++x)
             EXPECT_EQ(Hex(b.Pixel(x, y)), Hex(want[y][x])) << "(" << x << ", " << y << ")";
 }
+
+// Multi-photo: the photo shrunk to a tile of side round(W / (amount + 5))
+// (amount = preset + 1) repeated from the top-left corner; presets 4 and 5
+// (amounts 5 and 6) only tile, the others then look through the fish-eye,
+// whose centre (W / 2, H / 2) keeps its pixel. On a photo of four colours,
+// one a quarter, every tile shows the four quarters in its own quarters.
+TEST(EffectPresetValues, MultiPhotoTilesShrunkCopies)
+{
+    const TColor32 quarter[4] = {0xFFC82828, 0xFF28C828, 0xFF2828C8, 0xFF808080};
+    struct Case {
+        int side, preset, tile;  // tile: round(side / (preset + 6))
+    };
+    const Case cases[] = {{60, 4, 6}, {66, 5, 6}, {60, 0, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        TBitmap32 b(c.side, c.side);
+        const int half = c.side / 2;
+        for (int y = 0; y < c.side; ++y)
+            for (int x = 0; x < c.side; ++x)
+                b.SetPixel(x, y, quarter[(y / half) * 2 + x / half]);
+        ASSERT_TRUE(RunPreset(b, ecComposite, 3, c.preset));
+        auto shows = [&](int x, int y) {
+            const int t = c.tile, h = t / 2;
+            return quarter[((y % t) / h) * 2 + (x % t) / h];
+        };
+        if (c.preset == 4 || c.preset == 5) {
+            for (int y = 0; y < c.side; ++y)
+                for (int x = 0; x < c.side; ++x)
+                    ASSERT_EQ(Hex(b.Pixel(x, y)), Hex(shows(x, y))) << "(" << x << ", " << y << ")";
+        } else {
+            EXPECT_EQ(Hex(b.Pixel(half, half)), Hex(shows(half, half)));
+        }
+    }
+}
