@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -519,5 +520,66 @@ TEST(EffectPresetValues, MultiPhotoTilesShrunkCopies)
         } else {
             EXPECT_EQ(Hex(b.Pixel(half, half)), Hex(shows(half, half)));
         }
+    }
+}
+
+// The stylize panels on a flat photo (100, 60, 40), where edge detection
+// finds nothing: the edge layers turn 255 after the negative and keep it
+// through their contrasts and box blur, 0 where there is no negative.
+// - pencil: the strokes' alpha is the edge layer's red, 0: the canvas shows,
+//   white (or the photo when the canvas colour is off);
+// - wood: the wood picture (grey 120 here) moves by round((255 - 185) *
+//   WoodBrid / 100): +35 at 50, +56 at 80;
+// - book illustration: the brightened layer covers everything:
+//   brightness ComxBrid + 120 and saturation ComxHue ((120, 0, 2) ->
+//   (218, 130, 84); (150, 0, 80) -> (255, 136, 46); (200, 0, -80) ->
+//   (217, 193, 181));
+// - glowing contours: the black layer covers everything.
+TEST_F(EffectOverlayValues, StylizePanelsOnAFlatPhoto)
+{
+    struct Case {
+        int mode;
+        void (*set)(TStylizePanelValues&);
+        TColor32 out;
+    };
+    const Case cases[] = {
+        {3, [](TStylizePanelValues&) {}, 0xFFFFFFFF},
+        {3, [](TStylizePanelValues& v) { v.PenDColor = false; }, 0xFF643C28},
+        {4, [](TStylizePanelValues&) {}, 0xFF9B9B9B},
+        {4, [](TStylizePanelValues& v) { v.WoodBrid = 80; }, 0xFFB0B0B0},
+        {5, [](TStylizePanelValues&) {}, 0xFFDA8254},
+        {5, [](TStylizePanelValues& v) { v.ComxBrid = 30, v.ComxHue = 80; }, 0xFFFF882E},
+        {5, [](TStylizePanelValues& v) { v.ComxBrid = 80, v.ComxHue = -80, v.ComxCont = 80; }, 0xFFD9C1B5},
+        {6, [](TStylizePanelValues&) {}, 0xFF000000},
+        {6, [](TStylizePanelValues& v) { v.SGlowSoft = true; }, 0xFF000000},
+    };
+    Put(TOverlaySet::Textures, 0, Grey(120));  // makes the Data folder
+    {
+        const QString wood = dir.filePath(QStringLiteral("Data/Full/Wood/3.jpg"));
+        QDir().mkpath(QFileInfo(wood).path());
+        TBitmap32 w(16, 16);
+        w.Clear(Grey(120));
+        TJpegEncodeParams params;
+        params.Quality = 100;
+        QByteArray data;
+        ASSERT_TRUE(EncodeJpegToMemory(JpegRowsOf(w), params, data));
+        QFile f(wood);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + ", case " + std::to_string(i));
+        TBitmap32 b(8, 8);
+        b.Clear(Color32(100, 60, 40));
+        TEffectControls controls;
+        c.set(controls.Stylize);
+        TNoiseRandom rng(1);
+        TEffectRun run{controls, {}, rng};
+        run.Context.ProgramDir = dir.path();
+        ASSERT_TRUE(ApplyEffectOperation(b, ecStylize, c.mode, 0, run));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(Hex(b.Pixel(x, y)), Hex(c.out)) << "(" << x << ", " << y << ")";
     }
 }
