@@ -535,23 +535,41 @@ TEST(EffectPresetValues, MultiPhotoTilesShrunkCopies)
 //   (218, 130, 84); (150, 0, 80) -> (255, 136, 46); (200, 0, -80) ->
 //   (217, 193, 181));
 // - glowing contours: the black layer covers everything.
-TEST_F(EffectOverlayValues, StylizePanelsOnAFlatPhoto)
+// And on a photo of two halves (columns 0..3 one colour, 4..7 another, each
+// channel at least 64 apart, so the edge columns 3 and 4 saturate the edge
+// detection): the edge layer is 0 there and 255 elsewhere after the negative
+// and contrasts.
+// - glowing contours on (0, 12, 18) | (66, 84, 138): the brightened layer
+//   (30, 0, 252) -> (0, 21, 48) | (0, 69, 255) shows in the edge columns only,
+//   then the 3 x 3 box blur: (0, 7, 16), (0, 30, 101), (0, 30, 101), (0, 23, 85)
+//   in columns 2..5, black elsewhere;
+// - book illustration on (100, 60, 40) | (200, 160, 140): the box blur makes
+//   the weights 255, 255, 170, 85, 85, 170, 255, 255 of the brightened layer
+//   (218, 130, 84) | (255, 255, 255) over the photo, rounded to the nearest.
+TEST_F(EffectOverlayValues, StylizePanelsOnFlatAndTwoPartPhotos)
 {
     struct Case {
         int mode;
         void (*set)(TStylizePanelValues&);
-        TColor32 out;
+        TColor32 left, right;          // the photo's halves
+        std::vector<TColor32> out;     // one colour: every pixel; eight: by column
     };
+    const TColor32 flat = Color32(100, 60, 40);
     const Case cases[] = {
-        {3, [](TStylizePanelValues&) {}, 0xFFFFFFFF},
-        {3, [](TStylizePanelValues& v) { v.PenDColor = false; }, 0xFF643C28},
-        {4, [](TStylizePanelValues&) {}, 0xFF9B9B9B},
-        {4, [](TStylizePanelValues& v) { v.WoodBrid = 80; }, 0xFFB0B0B0},
-        {5, [](TStylizePanelValues&) {}, 0xFFDA8254},
-        {5, [](TStylizePanelValues& v) { v.ComxBrid = 30, v.ComxHue = 80; }, 0xFFFF882E},
-        {5, [](TStylizePanelValues& v) { v.ComxBrid = 80, v.ComxHue = -80, v.ComxCont = 80; }, 0xFFD9C1B5},
-        {6, [](TStylizePanelValues&) {}, 0xFF000000},
-        {6, [](TStylizePanelValues& v) { v.SGlowSoft = true; }, 0xFF000000},
+        {3, [](TStylizePanelValues&) {}, flat, flat, {0xFFFFFFFF}},
+        {3, [](TStylizePanelValues& v) { v.PenDColor = false; }, flat, flat, {0xFF643C28}},
+        {4, [](TStylizePanelValues&) {}, flat, flat, {0xFF9B9B9B}},
+        {4, [](TStylizePanelValues& v) { v.WoodBrid = 80; }, flat, flat, {0xFFB0B0B0}},
+        {5, [](TStylizePanelValues&) {}, flat, flat, {0xFFDA8254}},
+        {5, [](TStylizePanelValues& v) { v.ComxBrid = 30, v.ComxHue = 80; }, flat, flat, {0xFFFF882E}},
+        {5, [](TStylizePanelValues& v) { v.ComxBrid = 80, v.ComxHue = -80, v.ComxCont = 80; }, flat, flat,
+         {0xFFD9C1B5}},
+        {6, [](TStylizePanelValues&) {}, flat, flat, {0xFF000000}},
+        {6, [](TStylizePanelValues& v) { v.SGlowSoft = true; }, flat, flat, {0xFF000000}},
+        {6, [](TStylizePanelValues&) {}, Color32(0, 12, 18), Color32(66, 84, 138),
+         {0xFF000000, 0xFF000000, 0xFF000710, 0xFF001E65, 0xFF001E65, 0xFF001755, 0xFF000000, 0xFF000000}},
+        {5, [](TStylizePanelValues&) {}, flat, Color32(200, 160, 140),
+         {0xFFDA8254, 0xFFDA8254, 0xFFB36B45, 0xFF8B5337, 0xFFDAC0B2, 0xFFEDDFD9, 0xFFFFFFFF, 0xFFFFFFFF}},
     };
     Put(TOverlaySet::Textures, 0, Grey(120));  // makes the Data folder
     {
@@ -570,16 +588,19 @@ TEST_F(EffectOverlayValues, StylizePanelsOnAFlatPhoto)
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE("mode " + std::to_string(c.mode) + ", case " + std::to_string(i));
-        TBitmap32 b(8, 8);
-        b.Clear(Color32(100, 60, 40));
+        TBitmap32 b(8, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x)
+                b.SetPixel(x, y, x < 4 ? c.left : c.right);
         TEffectControls controls;
         c.set(controls.Stylize);
         TNoiseRandom rng(1);
         TEffectRun run{controls, {}, rng};
         run.Context.ProgramDir = dir.path();
         ASSERT_TRUE(ApplyEffectOperation(b, ecStylize, c.mode, 0, run));
-        for (int y = 0; y < 8; ++y)
+        for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 8; ++x)
-                ASSERT_EQ(Hex(b.Pixel(x, y)), Hex(c.out)) << "(" << x << ", " << y << ")";
+                EXPECT_EQ(Hex(b.Pixel(x, y)), Hex(c.out.size() == 1 ? c.out[0] : c.out[size_t(x)]))
+                    << "(" << x << ", " << y << ")";
     }
 }
