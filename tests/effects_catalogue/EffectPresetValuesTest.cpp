@@ -380,6 +380,7 @@ TEST_F(EffectOverlayValues, OverlayPresetsBlendByTheirFormulas)
         int picture;
         TColor32 overlay;
         std::vector<TColor32> out;
+        void (*setup)(TEffectControls&) = nullptr;  // settings other than the start values
     };
     const Case cases[] = {
         {ecColour, 2, 3, TOverlaySet::Gradients, 3, Grey(90), {0xFF000000, 0x80737373, 0x00343434, 0xFF3E3E3E, 0xFF3A3A3A, 0x80393939, 0xFF323232}},
@@ -400,12 +401,30 @@ TEST_F(EffectOverlayValues, OverlayPresetsBlendByTheirFormulas)
         {ecStylize, 2, 4, TOverlaySet::Textures, 4, Grey(200), {0xFF404040, 0x80FFFFFF, 0x00FFA472, 0xFF5EE0FF, 0xFFC0C0C0, 0x80FF4AB8, 0xFFAEAEAE}},
         {ecStylize, 2, 6, TOverlaySet::Textures, 6, Grey(200), {0xFF181818, 0x80FFFFFF, 0x00E07C4A, 0xFF36B8F4, 0xFF989898, 0x80FF2290, 0xFF868686}},
         {ecStylize, 2, 8, TOverlaySet::Textures, 8, Grey(100), {0xFF000000, 0x80EFEFEF, 0x00B85422, 0xFF0E90CC, 0xFF707070, 0x80EA0068, 0xFF5E5E5E}},
+        // Natural colours: every channel moves by its own overlay channel,
+        // round((overlay - 180) * 0.8).
+        {ecColour, 2, 5, TOverlaySet::Gradients, 5, Color32(230, 130, 200),
+         {0xFF280010, 0x80FFD7FF, 0x00F03C42, 0xFF4678EC, 0xFFA85890, 0x80FF0088, 0xFF96467E},
+         [](TEffectControls& c) { c.Setup.GradientNat = true; }},
+        {ecLight, 3, 2, TOverlaySet::ColorLights, 2, Color32(101, 200, 180),
+         {0xFF001000, 0x80C0FFFF, 0x00897432, 0xFF00B0DC, 0xFF419080, 0x80BB1A78, 0xFF2F7E6E},
+         [](TEffectControls& c) { c.Setup.ColorNat = true; }},
+        // Lights by addition: every channel + round(overlay red * 30 / 100).
+        {ecLight, 1, 3, TOverlaySet::Lights, 3, Grey(200),
+         {0xFF3C3C3C, 0x80FFFFFF, 0x00FFA06E, 0xFF5ADCFF, 0xFFBCBCBC, 0x80FF46B4, 0xFFAAAAAA},
+         [](TEffectControls& c) { c.Setup.SvetMode = 0; }},
+        // Lights by screen of the brightened copy, weight 255.
+        {ecLight, 1, 4, TOverlaySet::Lights, 4, Grey(255),
+         {0xFF000000, 0x80FFFFFF, 0x00FFCE77, 0xFF4BFFFF, 0xFFEFEFEF, 0x80FF19E7, 0xFFDBDBDB},
+         [](TEffectControls& c) { c.Setup.SvetMode = 3; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.category) + "/" + std::to_string(c.mode) + "/" + std::to_string(c.preset));
         Put(c.set, c.picture, c.overlay);
         TBitmap32 b = RowPicture(kRow);
         TEffectControls controls;
+        if (c.setup)
+            c.setup(controls);
         TNoiseRandom rng(1);
         TEffectRun run{controls, {}, rng};
         run.Context.ProgramDir = dir.path();
