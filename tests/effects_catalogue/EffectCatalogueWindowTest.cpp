@@ -28,6 +28,8 @@
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "shell/Globals.h"
+#include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageProcOps.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
@@ -339,6 +341,59 @@ TEST_F(EffectCatalogueTest, APresetOfEachFamilyTakenByHandGivesItsFormulasColour
             EXPECT_EQ(p.Pixel(e[0], e[1]), want) << std::hex << "(" << e[0] << ", " << e[1] << ")";
         }
     }
+}
+
+// An overlay preset taken by hand: "Световые", the night glows, the third
+// thumbnail, preview and OK, on a photo the size of the program's overlay
+// (1600 x 1200: no resampling). Every channel moves by round((overlay red -
+// 180) * 0.8) at the window's start values; the overlay's red at each point
+// is in the table and checked against the picture the program reads.
+TEST_F(EffectCatalogueTest, AnOverlayPresetTakenByHandDarkensByTheOverlay)
+{
+    const int w = 1600, h = 1200;
+    TIEBitmap bmp(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            bmp.SetPixel(x, y, uint8_t(x * 255 / (w - 1)), uint8_t(y * 255 / (h - 1)), 100);
+    const QString path = dir.filePath(QStringLiteral("night.png"));
+    ASSERT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, nullptr));
+    form->OpenNewFile(path);
+    ASSERT_TRUE(form->HasPicture());
+    struct Point {
+        int x, y, overlayRed;
+        uint32_t out;
+    };
+    const Point points[] = {
+        {100, 100, 125, 0x000038},    // (15, 21, 100) - 44
+        {1500, 1100, 57, 0x8D8702},   // (239, 233, 100) - 98
+        {400, 900, 179, 0x3EBE63},    // (63, 191, 100) - 1
+        {1200, 300, 108, 0x85052A},   // (191, 63, 100) - 58 (57.6)
+        {50, 1150, 118, 0x00C232},    // (7, 244, 100) - 50 (49.6)
+        {790, 200, 149, 0x64114B},    // (125, 42, 100) - 25 (24.8)
+    };
+    TBitmap32 overlay;
+    const QString programDir = ProgramDir.isEmpty() ? DetectProgramDir() : ProgramDir;
+    ASSERT_TRUE(LoadImageFile32(OverlayPath(programDir, TOverlaySet::Night, 2, false), overlay, nullptr, nullptr,
+                                TImageLoadOptions{}));
+    ASSERT_EQ(overlay.Width(), w);
+    for (const Point& p : points)
+        ASSERT_EQ(int(RedComponent(overlay.Pixel(p.x, p.y))), p.overlayRed) << p.x << ", " << p.y;
+    const int before = Steps();
+    qvtest::ScriptedDialogs dialogs;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N100")); },
+                           [&](QWidget& shown) {
+                               auto& win = static_cast<TFormEffect&>(shown);
+                               ASSERT_EQ(win.MegaTabs->currentIndex(), ecLight);
+                               qvtest::ChooseItem(win.Modes[ecLight], 0);
+                               qvtest::ClickRow(win.Presets[ecLight], 2);
+                               qvtest::Click(win.OkFilter);
+                               ASSERT_TRUE(win.OkButa->isEnabled());
+                               qvtest::Click(win.OkButa);
+                           });
+    EXPECT_TRUE(dialogs.Seen().empty()) << dialogs.LastText().toStdString();
+    EXPECT_EQ(Steps(), before + 1);
+    for (const Point& p : points)
+        EXPECT_EQ(Picture().Pixel(p.x, p.y), TColor32(0xFF000000u | p.out)) << std::hex << p.x << ", " << p.y;
 }
 
 TEST_F(EffectCatalogueTest, RecordedColourPreviewWritesTheExampleAndReplays)
