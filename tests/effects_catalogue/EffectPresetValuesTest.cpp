@@ -362,7 +362,8 @@ TColor32 Grey(int v) { return Color32(uint8_t(v), uint8_t(v), uint8_t(v)); }
 // 30, spots 110 / 25, stars 70 / 25, no darkening of atmosphere and fire,
 // textures 80 / 25), each on a flat overlay:
 // - gradients and coloured lights: overlay * (R + G + B) / 600;
-// - night: every channel + round((overlay red - 180) * 0.8);
+// - night: every channel + round((overlay red - 180) * 0.8) (green and blue
+//   of the overlay play no part);
 // - lights: the photo brightened by 75 % (((c - 1) 448 + 256) div 256) taken
 //   where lighter, weighted by the overlay's red (c + (m - c) t / 255);
 // - spots and stars: red moves by the overlay's red, green by its blue and
@@ -371,7 +372,7 @@ TColor32 Grey(int v) { return Color32(uint8_t(v), uint8_t(v), uint8_t(v)); }
 // - old photo: the photo over white weighted by the overlay's red, then
 //   colourised (40, 45, 1.2) for odd presets and (35, 50, 1.1) for even ones;
 // - textures: every channel + round((overlay red - base) * 0.8), the base 190,
-//   120 for preset 4, 170 for preset 6, 120 from preset 7 on.
+//   120 for preset 4, 170 for preset 6, 120 from preset 7 on (red only).
 TEST_F(EffectOverlayValues, OverlayPresetsBlendByTheirFormulas)
 {
     struct Case {
@@ -386,7 +387,7 @@ TEST_F(EffectOverlayValues, OverlayPresetsBlendByTheirFormulas)
         {ecColour, 2, 3, TOverlaySet::Gradients, 3, Grey(90), {0xFF000000, 0x80737373, 0x00343434, 0xFF3E3E3E, 0xFF3A3A3A, 0x80393939, 0xFF323232}},
         {ecColour, 2, 4, TOverlaySet::Gradients, 4, Color32(241, 120, 41), {0xFF000000, 0x80FF9934, 0x008D4618, 0xFFA5521C, 0xFF9A4D1A, 0x80994C1A, 0xFF854217}},
         {ecLight, 0, 2, TOverlaySet::Night, 2, Grey(230), {0xFF282828, 0x80FFFFFF, 0x00F08C5A, 0xFF46C8FF, 0xFFA8A8A8, 0x80FF32A0, 0xFF969696}},
-        {ecLight, 0, 17, TOverlaySet::Night, 17, Grey(100), {0xFF000000, 0x80BFBFBF, 0x00882400, 0xFF00609C, 0xFF404040, 0x80BA0038, 0xFF2E2E2E}},
+        {ecLight, 0, 17, TOverlaySet::Night, 17, Color32(100, 230, 160), {0xFF000000, 0x80BFBFBF, 0x00882400, 0xFF00609C, 0xFF404040, 0x80BA0038, 0xFF2E2E2E}},
         {ecLight, 1, 0, TOverlaySet::Lights, 0, Grey(255), {0xFF000000, 0x80FFFFFF, 0x00FFAE56, 0xFF33FFFF, 0xFFDFDFDF, 0x80FF10D1, 0xFFBFBFBF}},
         {ecLight, 2, 13, TOverlaySet::SpecLights, 13, Grey(128), {0xFF000000, 0x80FFFFFF, 0x00E48944, 0xFF29D0EE, 0xFFB0B0B0, 0x80FD0DA5, 0xFF979797}},
         {ecLight, 3, 1, TOverlaySet::ColorLights, 1, Color32(60, 149, 239), {0xFF000000, 0x804CBEFF, 0x0023578B, 0xFF2966A3, 0xFF265F99, 0x80265E97, 0xFF215283}},
@@ -400,7 +401,7 @@ TEST_F(EffectOverlayValues, OverlayPresetsBlendByTheirFormulas)
         {ecStylize, 2, 0, TOverlaySet::Textures, 0, Grey(200), {0xFF080808, 0x80FFFFFF, 0x00D06C3A, 0xFF26A8E4, 0xFF888888, 0x80FF1280, 0xFF767676}},
         {ecStylize, 2, 4, TOverlaySet::Textures, 4, Grey(200), {0xFF404040, 0x80FFFFFF, 0x00FFA472, 0xFF5EE0FF, 0xFFC0C0C0, 0x80FF4AB8, 0xFFAEAEAE}},
         {ecStylize, 2, 6, TOverlaySet::Textures, 6, Grey(200), {0xFF181818, 0x80FFFFFF, 0x00E07C4A, 0xFF36B8F4, 0xFF989898, 0x80FF2290, 0xFF868686}},
-        {ecStylize, 2, 8, TOverlaySet::Textures, 8, Grey(100), {0xFF000000, 0x80EFEFEF, 0x00B85422, 0xFF0E90CC, 0xFF707070, 0x80EA0068, 0xFF5E5E5E}},
+        {ecStylize, 2, 8, TOverlaySet::Textures, 8, Color32(101, 200, 31), {0xFF000000, 0x80F0F0F0, 0x00B95523, 0xFF0F91CD, 0xFF717171, 0x80EB0069, 0xFF5F5F5F}},
         // Natural colours: every channel moves by its own overlay channel,
         // round((overlay - 180) * 0.8).
         {ecColour, 2, 5, TOverlaySet::Gradients, 5, Color32(230, 130, 200),
