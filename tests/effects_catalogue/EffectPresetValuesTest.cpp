@@ -402,6 +402,13 @@ TEST_F(EffectOverlayValues, OverlayPresetsBlendByTheirFormulas)
         {ecStylize, 2, 4, TOverlaySet::Textures, 4, Grey(200), {0xFF404040, 0x80FFFFFF, 0x00FFA472, 0xFF5EE0FF, 0xFFC0C0C0, 0x80FF4AB8, 0xFFAEAEAE}},
         {ecStylize, 2, 6, TOverlaySet::Textures, 6, Grey(200), {0xFF181818, 0x80FFFFFF, 0x00E07C4A, 0xFF36B8F4, 0xFF989898, 0x80FF2290, 0xFF868686}},
         {ecStylize, 2, 8, TOverlaySet::Textures, 8, Color32(101, 200, 31), {0xFF000000, 0x80F0F0F0, 0x00B95523, 0xFF0F91CD, 0xFF717171, 0x80EB0069, 0xFF5F5F5F}},
+        // Atmosphere and fire lowered first by the darkening (40, 150).
+        {ecNature, 1, 6, TOverlaySet::Atmos, 6, Color32(100, 150, 199),
+         {0xFF6496C7, 0x80E7EFF6, 0x00C5AFC9, 0xFF64C7EF, 0xFF99BADA, 0x80E496D9, 0xFF8FB3D6},
+         [](TEffectControls& c) { c.Setup.AtmDark = 40; }},
+        {ecNature, 2, 7, TOverlaySet::FireLight, 7, Color32(250, 120, 0),
+         {0xFFFA7800, 0x80FCB069, 0x00FB7800, 0xFFFA7D46, 0xFFFA7800, 0x80FC7800, 0xFFFA7800},
+         [](TEffectControls& c) { c.Setup.AtmDark = 150; }},
         // Natural colours: every channel moves by its own overlay channel,
         // round((overlay - 180) * 0.8).
         {ecColour, 2, 5, TOverlaySet::Gradients, 5, Color32(230, 130, 200),
