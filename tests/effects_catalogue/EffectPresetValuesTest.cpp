@@ -330,12 +330,12 @@ class EffectOverlayValues : public ::testing::Test {
 protected:
     QTemporaryDir dir;
 
-    // Writes picture `number` of the set at full size as a flat JPEG and
+    // Writes picture `number` of the set (full size or small) as a flat JPEG and
     // checks that it reads back as that colour (so the values below rest on
     // the colour meant, not on what the encoder made of it).
-    void Put(TOverlaySet set, int number, TColor32 colour)
+    void Put(TOverlaySet set, int number, TColor32 colour, bool small = false)
     {
-        const QString path = OverlayPath(dir.path(), set, number, false);
+        const QString path = OverlayPath(dir.path(), set, number, small);
         QDir().mkpath(QFileInfo(path).path());
         TBitmap32 b(16, 16);
         b.Clear(colour);
@@ -629,5 +629,42 @@ TEST_F(EffectOverlayValues, StylizePanelsOnFlatAndTwoPartPhotos)
             for (int x = 0; x < 8; ++x)
                 EXPECT_EQ(Hex(b.Pixel(x, y)), Hex(c.out.size() == 1 ? c.out[0] : c.out[size_t(x)]))
                     << "(" << x << ", " << y << ")";
+    }
+}
+
+// The thumbnails a user picks from draw with their own values and the small
+// picture set: lights by addition at 50 (+ round(overlay red * 0.5)), stars
+// at 80 (offsets from red, blue and green: +17, +60, 0), night at 80 without
+// brightening, gradients as at full size.
+TEST_F(EffectOverlayValues, ThumbnailsDrawWithTheirOwnValues)
+{
+    struct Case {
+        int category, mode, preset;
+        TOverlaySet set;
+        TColor32 overlay;
+        std::vector<TColor32> out;
+    };
+    const Case cases[] = {
+        {ecLight, 1, 6, TOverlaySet::Lights, Grey(100),
+         {0xFF323232, 0x80FFFFFF, 0x00FA9664, 0xFF50D2FF, 0xFFB2B2B2, 0x80FF3CAA, 0xFFA0A0A0}},
+        {ecNature, 0, 2, TOverlaySet::Stars, Color32(201, 180, 255),
+         {0xFF113C00, 0x80FFFFFF, 0x00D9A032, 0xFF2FDCDC, 0xFF91BC80, 0x80FF4678, 0xFF7FAA6E}},
+        {ecLight, 0, 9, TOverlaySet::Night, Color32(100, 230, 160),
+         {0xFF000000, 0x80BFBFBF, 0x00882400, 0xFF00609C, 0xFF404040, 0x80BA0038, 0xFF2E2E2E}},
+        {ecColour, 2, 11, TOverlaySet::Gradients, Color32(241, 120, 41),
+         {0xFF000000, 0x80FF9934, 0x008D4618, 0xFFA5521C, 0xFF9A4D1A, 0x80994C1A, 0xFF854217}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.category) + "/" + std::to_string(c.mode) + "/" + std::to_string(c.preset));
+        Put(c.set, c.preset, c.overlay, true);
+        TBitmap32 b = RowPicture(kRow);
+        TEffectControls controls;
+        TNoiseRandom rng(1);
+        TEffectRun run{controls, {}, rng};
+        run.Context.ProgramDir = dir.path();
+        ASSERT_TRUE(ApplyEffectThumbnail(b, c.category, c.mode, c.preset, run));
+        for (int y = 0; y < 2; ++y)
+            for (size_t x = 0; x < c.out.size(); ++x)
+                EXPECT_EQ(Hex(b.Pixel(int(x), y)), Hex(c.out[x])) << "pixel " << x << ", row " << y;
     }
 }
