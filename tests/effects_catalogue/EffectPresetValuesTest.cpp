@@ -101,6 +101,10 @@ TEST(EffectPresetValues, PixelPresetsGiveTheirFormulasValues)
         {ecNature, 3, 11, {0xFF000000, 0x80B65E5E, 0x00AD0000, 0xFF00088C, 0xFF230000, 0x80FF0000, 0xFF000000}},
         // Engraving with the threshold 10 k + 30 (luminances 0, 255, 119, 133, 128, 76, 110):
         // navy two-tone at 100, black and white at 110 and 140.
+        // Two-tone at the automatic threshold: Otsu's level for these
+        // luminances is 133, so only white is light.
+        {ecStylize, 1, 4, {0xFF0000FF, 0x80FFFFFF, 0x000000FF, 0xFF0000FF, 0xFF0000FF, 0x800000FF, 0xFF0000FF}},
+        {ecStylize, 1, 5, {0xFF25A413, 0x80FFFFFF, 0x0025A413, 0xFF25A413, 0xFF25A413, 0x8025A413, 0xFF25A413}},
         {ecStylize, 1, 7, {0xFF0000A0, 0x80FFFFFF, 0x00FFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x800000A0, 0xFFFFFFFF}},
         {ecStylize, 1, 8, {0xFF000000, 0x80FFFFFF, 0x00FFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x80000000, 0xFF000000}},
         {ecStylize, 1, 11, {0xFF000000, 0x80FFFFFF, 0x00000000, 0xFF000000, 0xFF000000, 0x80000000, 0xFF000000}},
