@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -670,5 +671,48 @@ TEST_F(EffectOverlayValues, ThumbnailsDrawWithTheirOwnValues)
         for (int y = 0; y < 2; ++y)
             for (size_t x = 0; x < c.out.size(); ++x)
                 EXPECT_EQ(Hex(b.Pixel(int(x), y)), Hex(c.out[x])) << "pixel " << x << ", row " << y;
+    }
+}
+
+// The noise panel (level 45, so Random(45) gives 0..44 and 45 div 2 = 22) on
+// grey 128: "Белый" adds one value r + 22 to all three channels (150..194),
+// "Чёрный" one value r - 22 (106..150), "Цветной" a value of its own to each
+// channel (106..150). Over 4096 pixels every end of the range is reached.
+TEST(EffectPresetValues, NoiseStaysInItsRangeAndSharesItsValueAsItsKindSays)
+{
+    struct Case {
+        int kind;
+        int low, high;
+        bool grey;
+    };
+    const Case cases[] = {{nkWhite, 150, 194, true}, {nkBlack, 106, 150, true}, {nkColour, 106, 150, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TBitmap32 b(64, 64);
+        b.Clear(Color32(128, 128, 128));
+        TEffectControls controls;
+        controls.Noise.Kind = c.kind;
+        TNoiseRandom rng(5);
+        TEffectRun run{controls, {}, rng};
+        ASSERT_TRUE(ApplyEffectOperation(b, ecBasic, 4, 0, run));
+        int low = 255, high = 0, coloured = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const TColor32 p = b.Pixel(x, y);
+                const int ch[3] = {RedComponent(p), GreenComponent(p), BlueComponent(p)};
+                for (int v : ch) {
+                    low = std::min(low, v);
+                    high = std::max(high, v);
+                }
+                coloured += ch[0] != ch[1] || ch[1] != ch[2];
+                ASSERT_EQ(AlphaComponent(p), 255);
+            }
+        EXPECT_EQ(low, c.low);
+        EXPECT_EQ(high, c.high);
+        if (c.grey) {
+            EXPECT_EQ(coloured, 0);
+        } else {
+            EXPECT_GT(coloured, 4000);
+        }
     }
 }
