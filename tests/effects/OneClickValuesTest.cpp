@@ -191,18 +191,32 @@ TEST(OneClickValues, DisplacementsMoveByTheMapsBlue)
 // photo's own at 0, and nothing else reddish (the sunken rings the copies
 // get start at their second column, and however a copy is shrunk, only its
 // first column reaches into the red).
+// The deep tunnel (187: fifteen copies, step 0.02) puts them at a = 2, 4,
+// ... 30 (its rings after every copy reach only the outermost column, which
+// is left out here).
 TEST(OneClickValues, TunnelNestsItsCopiesAtTheirInsets)
 {
-    TBitmap32 b(100, 60);
-    b.Clear(Color32(128, 128, 128));
-    for (int y = 0; y < 60; ++y)
-        b.SetPixel(0, y, Color32(220, 40, 40));
-    ASSERT_TRUE(Apply(184, b));
-    std::vector<int> red;
-    for (int x = 0; x < 100; ++x) {
-        const TColor32 c = b.Pixel(x, 30);
-        if (int(RedComponent(c)) - int(GreenComponent(c)) > 20)  // a copy's first column holds its red
-            red.push_back(x);
+    struct Case {
+        int number;
+        std::vector<int> red;  // columns of the middle row from 1 on
+    };
+    const Case cases[] = {
+        {184, {3, 6, 9, 12, 15, 18, 21, 24, 27, 30}},
+        {187, {2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        TBitmap32 b(100, 60);
+        b.Clear(Color32(128, 128, 128));
+        for (int y = 0; y < 60; ++y)
+            b.SetPixel(0, y, Color32(220, 40, 40));
+        ASSERT_TRUE(Apply(c.number, b));
+        std::vector<int> red;
+        for (int x = 1; x < 100; ++x) {
+            const TColor32 p = b.Pixel(x, 30);
+            if (int(RedComponent(p)) - int(GreenComponent(p)) > 20)  // a copy's first column holds its red
+                red.push_back(x);
+        }
+        EXPECT_EQ(red, c.red);
     }
-    EXPECT_EQ(red, (std::vector<int>{0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30}));
 }
