@@ -13,11 +13,13 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "automation/MacroOperationTable.h"
 #include "automation/MacrosManager.h"
@@ -104,6 +106,47 @@ TEST_F(OneClickCommandsTest, EveryEntryAddsOneStepThatUndoesBitForBit)
     ASSERT_TRUE(EffectVostrik(form.get(), 177));
     EXPECT_EQ(form->HList->currentRow(), row + 1);
     EXPECT_NE(Picture(), original);
+}
+
+// A relief and an optical effect taken from the menu with the mouse: the
+// photo on screen holds the colours worked out by hand from the effects'
+// formulas (the numbers of OneClickValues, whose comments show the sums).
+TEST_F(OneClickCommandsTest, MenuEffectsGiveTheirFormulasColours)
+{
+    struct Case {
+        const char* item;
+        int photo;  // 0 the relief's six columns (6 x 4), 1 a red ramp (9 x 9)
+        std::vector<std::array<int, 3>> pixels;  // x, y, colour
+    };
+    const Case cases[] = {
+        {"N173", 0, {{0, 0, 0x494949}, {1, 1, 0xFFFFFF}, {2, 3, 0xFFFFFF}, {3, 0, 0x000000}, {5, 2, 0x494949}}},
+        {"N178", 0, {{0, 0, 0xFF0083}, {1, 2, 0xFF0059}, {2, 0, 0x00FF59}, {4, 3, 0x000000}, {5, 1, 0xFF0083}}},
+        {"N197", 1, {{5, 4, 0x68641E}, {7, 4, 0x8E641E}, {2, 4, 0x23641E}, {0, 0, 0x00641E}}},
+    };
+    const uint8_t red[6] = {200, 200, 0, 0, 200, 200};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const int w = c.photo == 0 ? 6 : 9, h = c.photo == 0 ? 4 : 9;
+        TIEBitmap bmp(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (c.photo == 0)
+                    bmp.SetPixel(x, y, red[x], uint8_t(200 - red[x]), 50);
+                else
+                    bmp.SetPixel(x, y, uint8_t(20 * x), 100, 30);
+            }
+        const QString path = dir.filePath(QStringLiteral("values%1.png").arg(c.photo));
+        ASSERT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, nullptr));
+        form->OpenNewFile(path);
+        ASSERT_TRUE(form->HasPicture());
+        const int before = Steps();
+        qvtest::ClickMenuItem(*form, QString::fromLatin1(c.item));
+        EXPECT_EQ(Steps(), before + 1);
+        ASSERT_EQ(Picture().Width(), w);
+        for (const auto& e : c.pixels)
+            EXPECT_EQ(Picture().Pixel(e[0], e[1]), TColor32(0xFF000000u | uint32_t(e[2])))
+                << std::hex << "(" << e[0] << ", " << e[1] << ")";
+    }
 }
 
 TEST_F(OneClickCommandsTest, MenuHoldsTheGroupsBetweenLiquifyAndTheCatalogue)

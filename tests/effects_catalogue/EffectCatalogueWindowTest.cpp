@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <array>
+#include <vector>
+
 #include "automation/MacroOperationTable.h"
 #include "automation/MacroParams.h"
 #include "automation/MacrosManager.h"
@@ -25,6 +28,8 @@
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "shell/Globals.h"
+#include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageProcOps.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
@@ -260,6 +265,135 @@ TEST_F(EffectCatalogueTest, SearchHitOpensOnTheModeOnce)
         EXPECT_EQ(w.Modes[ecGeometric]->currentIndex(), 1);
         w.NosButa->click();
     });
+}
+
+// One preset of each family of effects, taken as a user takes it: the
+// category's menu item, the mode in its list, a click on the thumbnail, the
+// preview button and OK. The photo on screen then holds the colours worked
+// out by hand from the effect's formula (the same numbers as the table tests
+// of the presets, for opaque pixels).
+TEST_F(EffectCatalogueTest, APresetOfEachFamilyTakenByHandGivesItsFormulasColours)
+{
+    const std::vector<uint32_t> row = {0x000000, 0xFFFFFF, 0xC86432, 0x1EA0DC, 0x808080, 0xFA0A78};
+    const uint32_t quarter[4] = {0xC82828, 0x28C828, 0x2828C8, 0x808080};
+    struct Case {
+        const char* item;
+        int category, mode, preset;
+        int photo;  // 0 the row of colours (6 x 2), 1 four quarters (8 x 8), 2 a ramp (40 x 40)
+        // Expected pixels: (x, y, colour), or for the ramp (x, y, x', y') of the pixel it shows.
+        std::vector<std::array<int, 4>> pixels;
+    };
+    const Case cases[] = {
+        {"N105", ecColour, 4, 1, 0,  // solarisation 30
+         {{0, 0, 0x000000}, {1, 0, 0xF0F0F0}, {2, 1, 0xD25A3C}, {3, 0, 0x1E96D2}, {4, 1, 0x787878}, {5, 0, 0xF00078}}},
+        {"N104", ecBasic, 0, 7, 0,  // brightness 180, contrast -40
+         {{0, 0, 0x202020}, {1, 1, 0xEFEFEF}, {2, 0, 0xEFEF90}, {3, 0, 0x63EFEF}, {4, 0, 0xEFEFEF}, {5, 1, 0xEF36EF}}},
+        {"N103", ecNature, 3, 9, 0,  // night, saturation 120
+         {{0, 0, 0x000000}, {1, 0, 0x6565BD}, {2, 0, 0x610000}, {3, 1, 0x0004E0}, {4, 0, 0x000026}, {5, 0, 0xBF0000}}},
+        {"N102", ecStylize, 1, 8, 0,  // engraving at 110
+         {{0, 0, 0x000000}, {1, 0, 0xFFFFFF}, {2, 0, 0xFFFFFF}, {3, 0, 0xFFFFFF}, {4, 1, 0xFFFFFF}, {5, 1, 0x000000}}},
+        {"N104", ecBasic, 2, 3, 1,  // flipped top to bottom: the bottom quarters on top
+         {{0, 0, 0x2828C8}, {7, 0, 0x808080}, {0, 7, 0xC82828}, {7, 7, 0x28C828}}},
+        {"N168", ecComposite, 2, 4, 1,  // tinted quarters 80, 120, 180, 250
+         {{0, 0, 0x608517}, {2, 0, 0xADDF49}, {0, 2, 0x415A10}, {3, 3, 0x9ED927},
+          {4, 0, 0x38DC38}, {7, 3, 0xCDF6CD}, {1, 4, 0x69E5E5}, {1, 6, 0x23C3C3},
+          {4, 4, 0xFFFFFF}, {5, 7, 0xE0DBF9}, {7, 7, 0xFFFFFF}}},
+        {"N101", ecGeometric, 2, 5, 2,  // the wave: amplitude 2, wavelength 4
+         {{1, 0, 1, 2}, {1, 1, 3, 3}, {3, 3, 1, 1}, {2, 5, 4, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + std::to_string(c.mode) + "/" + std::to_string(c.preset));
+        const int w = c.photo == 0 ? 6 : c.photo == 1 ? 8 : 40, h = c.photo == 0 ? 2 : c.photo == 1 ? 8 : 40;
+        TIEBitmap bmp(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t v = c.photo == 0   ? row[size_t(x)]
+                                   : c.photo == 1 ? quarter[(y / 4) * 2 + x / 4]
+                                                  : uint32_t((x * 6) << 16 | (y * 6) << 8 | 77);
+                bmp.SetPixel(x, y, uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v));
+            }
+        const QString path = dir.filePath(QStringLiteral("family%1.png").arg(c.photo));
+        ASSERT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, nullptr));
+        form->OpenNewFile(path);
+        ASSERT_TRUE(form->HasPicture());
+        const TBitmap32 original = Picture();
+        const int before = Steps();
+        qvtest::ScriptedDialogs dialogs;
+        qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(c.item)); },
+                               [&](QWidget& shown) {
+                                   auto& win = static_cast<TFormEffect&>(shown);
+                                   ASSERT_EQ(win.MegaTabs->currentIndex(), c.category);
+                                   qvtest::ChooseItem(win.Modes[size_t(c.category)], c.mode);
+                                   QListWidget* list = win.Presets[size_t(c.category)];
+                                   qvtest::ClickRow(list, c.preset);
+                                   ASSERT_EQ(list->currentRow(), c.preset);
+                                   qvtest::Click(win.OkFilter);
+                                   ASSERT_TRUE(win.OkButa->isEnabled());
+                                   qvtest::Click(win.OkButa);
+                               });
+        EXPECT_TRUE(dialogs.Seen().empty()) << dialogs.LastText().toStdString();
+        EXPECT_EQ(Steps(), before + 1);
+        const TBitmap32& p = Picture();
+        ASSERT_EQ(p.Width(), w);
+        ASSERT_EQ(p.Height(), h);
+        for (const auto& e : c.pixels) {
+            const TColor32 want = c.photo == 2 ? original.Pixel(e[2], e[3]) : TColor32(0xFF000000u | uint32_t(e[2]));
+            EXPECT_EQ(p.Pixel(e[0], e[1]), want) << std::hex << "(" << e[0] << ", " << e[1] << ")";
+        }
+    }
+}
+
+// An overlay preset taken by hand: "Световые", the night glows, the third
+// thumbnail, preview and OK, on a photo the size of the program's overlay
+// (1600 x 1200: no resampling). Every channel moves by round((overlay red -
+// 180) * 0.8) at the window's start values; the overlay's red at each point
+// is in the table and checked against the picture the program reads.
+TEST_F(EffectCatalogueTest, AnOverlayPresetTakenByHandDarkensByTheOverlay)
+{
+    const int w = 1600, h = 1200;
+    TIEBitmap bmp(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            bmp.SetPixel(x, y, uint8_t(x * 255 / (w - 1)), uint8_t(y * 255 / (h - 1)), 100);
+    const QString path = dir.filePath(QStringLiteral("night.png"));
+    ASSERT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, nullptr));
+    form->OpenNewFile(path);
+    ASSERT_TRUE(form->HasPicture());
+    struct Point {
+        int x, y, overlayRed;
+        uint32_t out;
+    };
+    const Point points[] = {
+        {100, 100, 125, 0x000038},    // (15, 21, 100) - 44
+        {1500, 1100, 57, 0x8D8702},   // (239, 233, 100) - 98
+        {400, 900, 179, 0x3EBE63},    // (63, 191, 100) - 1
+        {1200, 300, 108, 0x85052A},   // (191, 63, 100) - 58 (57.6)
+        {50, 1150, 118, 0x00C232},    // (7, 244, 100) - 50 (49.6)
+        {790, 200, 149, 0x64114B},    // (125, 42, 100) - 25 (24.8)
+    };
+    TBitmap32 overlay;
+    const QString programDir = ProgramDir.isEmpty() ? DetectProgramDir() : ProgramDir;
+    ASSERT_TRUE(LoadImageFile32(OverlayPath(programDir, TOverlaySet::Night, 2, false), overlay, nullptr, nullptr,
+                                TImageLoadOptions{}));
+    ASSERT_EQ(overlay.Width(), w);
+    for (const Point& p : points)
+        ASSERT_EQ(int(RedComponent(overlay.Pixel(p.x, p.y))), p.overlayRed) << p.x << ", " << p.y;
+    const int before = Steps();
+    qvtest::ScriptedDialogs dialogs;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N100")); },
+                           [&](QWidget& shown) {
+                               auto& win = static_cast<TFormEffect&>(shown);
+                               ASSERT_EQ(win.MegaTabs->currentIndex(), ecLight);
+                               qvtest::ChooseItem(win.Modes[ecLight], 0);
+                               qvtest::ClickRow(win.Presets[ecLight], 2);
+                               qvtest::Click(win.OkFilter);
+                               ASSERT_TRUE(win.OkButa->isEnabled());
+                               qvtest::Click(win.OkButa);
+                           });
+    EXPECT_TRUE(dialogs.Seen().empty()) << dialogs.LastText().toStdString();
+    EXPECT_EQ(Steps(), before + 1);
+    for (const Point& p : points)
+        EXPECT_EQ(Picture().Pixel(p.x, p.y), TColor32(0xFF000000u | p.out)) << std::hex << p.x << ", " << p.y;
 }
 
 TEST_F(EffectCatalogueTest, RecordedColourPreviewWritesTheExampleAndReplays)

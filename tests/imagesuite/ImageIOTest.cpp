@@ -1,3 +1,4 @@
+#include "GifBanding.h"
 #include "ImageTestUtil.h"
 
 #include "platform/gr32/PixelMemory.h"
@@ -1229,4 +1230,22 @@ TEST_F(ImageIOTest, ALoadCalledOffFailsWithoutAPicture)
         EXPECT_EQ(out.Width(), 64);
         EXPECT_EQ(out.Height(), 48);
     }
+}
+
+// A smooth sky saved as GIF shows no bands: the dither keeps every 8 x 8
+// block's mean on the ramp, no colour runs on for long along a row, and the
+// columns climb through nearly as many levels as the original's. (Closeness
+// alone does not show it: a dither that drops part of its error scores a
+// higher PSNR while the sky bands.)
+TEST_F(ImageIOTest, GifOfASmoothSkyShowsNoBands)
+{
+    const TIEBitmap sky = SkyRamp(512, 256);
+    QString error;
+    ASSERT_TRUE(SaveImageFile(Path("sky.gif"), sky, {}, &error)) << error.toStdString();
+    TIEBitmap back;
+    ASSERT_TRUE(LoadImageFile(Path("sky.gif"), back, nullptr, &error)) << error.toStdString();
+    ASSERT_EQ(back.Width(), sky.Width());
+    ASSERT_EQ(back.Height(), sky.Height());
+    std::printf("GIF of a sky: %.2f dB\n", Psnr(sky, back));
+    ExpectNoBands(sky, back);
 }
