@@ -978,3 +978,40 @@ TEST_F(MetafileTest, DecoderProcessEndsALoopingLibraryAtItsProcessorTimeBound)
     EXPECT_TRUE(out.isNull());
     EXPECT_EQ(ChildProcesses(), 0);
 }
+
+// A drawing exported as WMF and as EMF by an office drawing program, 8 x 6
+// cm (302 x 227 px at 96 dpi): a blue square at 0.5..3.5 cm (19..132 px),
+// a red square at 50 % over it at 2..5 cm (76..189 px), and the green line
+// "Привет, мир!" in 24 pt below them at 4.2 cm. The WMF carries the same
+// drawing as an EMF in its comment records; its own records hold the text
+// in the Cyrillic code page and no transparency. Both formats come as the
+// program that drew them shows them: the frame's size, the red square half
+// transparent (blue showing through where they overlap), all the letters.
+TEST_F(MetafileTest, OfficeDrawingsKeepTheirTextTransparencyAndSize)
+{
+    for (const char* ext : {"wmf", "emf"}) {
+        SCOPED_TRACE(ext);
+        TIEBitmap pic;
+        QString error;
+        ASSERT_TRUE(LoadImageFile(QStringLiteral(QV_METAFILE_SEEDS "/%1_read/libreoffice_draw.%1").arg(QLatin1String(ext)),
+                                  pic, nullptr, &error))
+            << error.toStdString();
+        EXPECT_EQ(pic.Width(), 302);
+        EXPECT_EQ(pic.Height(), 227);
+        EXPECT_EQ(pic.Alpha(40, 40), 255);
+        EXPECT_TRUE(Near(pic.Pixel(40, 40), 0x0000FF)) << std::hex << pic.Pixel(40, 40);
+        // Red alone, half transparent.
+        EXPECT_NEAR(pic.Alpha(160, 160), 128, 3);
+        EXPECT_TRUE(Near(pic.Pixel(160, 160), 0xFF0000)) << std::hex << pic.Pixel(160, 160);
+        // Red at half over blue: an even mix, opaque.
+        EXPECT_EQ(pic.Alpha(100, 100), 255);
+        EXPECT_TRUE(Near(pic.Pixel(100, 100), 0x800080)) << std::hex << pic.Pixel(100, 100);
+        EXPECT_EQ(pic.Alpha(250, 40), 0);
+        // "Привет" (left of the comma, x 28..140) in green ink.
+        int ink = 0;
+        for (int y = 165; y < 205; ++y)
+            for (int x = 28; x < 140; ++x)
+                ink += pic.Alpha(x, y) > 128 && Near(pic.Pixel(x, y), 0x008000, 60);
+        EXPECT_GT(ink, 400);
+    }
+}

@@ -689,6 +689,159 @@ bool PlanEmfClipping(const QByteArray& d, QByteArray& rewritten, TClipPlan& plan
     return true;
 }
 
+// A file with EMF+ records carries each fill twice: as an EMF+ record,
+// whose colour may be partly transparent, and after it as the plain
+// records older readers draw, which have no transparency. The EMF library
+// draws the plain ones, so a shape filled at 50 % would come opaque. Each
+// brush the plain records make after a transparent EMF+ fill (up to the
+// next EMF+ records) gets a colour of its own that the file does not use
+// (a marker); the SVG the library writes is then given the real colour and
+// its opacity wherever a marker stands.
+struct TEmfTransparency {
+    QHash<QRgb, QRgb> argbOfMarker;   // marker 0xRRGGBB -> the fill's 0xAARRGGBB
+};
+
+// EMF+ records that fill with a brush (its id or, with the flag 0x8000,
+// its colour in the first word of the data).
+bool IsEmfPlusFill(uint16_t type)
+{
+    switch (type) {
+    case 0x400A:   // FillRects
+    case 0x400C:   // FillPolygon
+    case 0x400E:   // FillEllipse
+    case 0x4010:   // FillPie
+    case 0x4013:   // FillRegion
+    case 0x4014:   // FillPath
+    case 0x4016:   // FillClosedCurve
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PlanEmfTransparency(const QByteArray& d, QByteArray& rewritten, TEmfTransparency& plan)
+{
+    rewritten.clear();
+    const qint64 total = d.size();
+    QSet<QRgb> used;
+    QHash<uint32_t, QRgb> solidBrushes;   // EMF+ brush object id -> ARGB
+    // Where each plain brush record stands and the ARGB it is to draw with.
+    std::vector<std::pair<qint64, QRgb>> brushes;
+    std::optional<QRgb> pending;   // the transparent fill whose plain records follow
+    for (qint64 pos = 0; pos + 8 <= total;) {
+        const uint32_t type = U32(d, pos), size = U32(d, pos + 4);
+        if (size < 8 || size > total - pos)
+            break;
+        if (type == kEmrCreateBrushIndirect && size >= 24) {
+            used.insert(RgbOfColorRef(U32(d, pos + 16)));
+            if (pending && U32(d, pos + 12) == 0)   // a solid brush
+                brushes.emplace_back(pos + 16, *pending);
+        } else if ((type == kEmrCreatePen && size >= 28) || (type == kEmrExtCreatePen && size >= 44)) {
+            used.insert(RgbOfColorRef(U32(d, pos + (type == kEmrCreatePen ? 24 : 40))));
+        } else if (type == kEmrComment && size >= 16 && U32(d, pos + 12) == 0x2B464D45u) {   // "EMF+"
+            pending.reset();
+            const qint64 end = pos + 8 + 4 + std::min<qint64>(U32(d, pos + 8), size - 12);
+            for (qint64 at = pos + 16; at + 12 <= end;) {
+                const uint16_t plusType = U16(d, at), flags = U16(d, at + 2);
+                const qint64 plusSize = U32(d, at + 4);
+                if (plusSize < 12 || plusSize > end - at)
+                    break;
+                if (plusType == 0x4008 && ((flags >> 8) & 0x7F) == 1 && plusSize >= 24 && U32(d, at + 16) == 0) {
+                    // A brush object: version, type (0: solid), colour.
+                    solidBrushes.insert(flags & 0xFF, U32(d, at + 20));
+                } else if (IsEmfPlusFill(plusType) && plusSize >= 16) {
+                    const uint32_t brush = U32(d, at + 12);
+                    const std::optional<QRgb> argb =
+                        (flags & 0x8000) ? std::optional<QRgb>(brush)
+                                         : (solidBrushes.contains(brush & 0xFF) ? std::optional<QRgb>(solidBrushes.value(brush & 0xFF))
+                                                                               : std::nullopt);
+                    if (argb && qAlpha(*argb) < 255)
+                        pending = argb;
+                }
+                at += plusSize;
+            }
+        }
+        if (type == kEmrEof)
+            break;
+        pos += size;
+    }
+    if (brushes.empty())
+        return;
+    rewritten = d;
+    QHash<QRgb, QRgb> markerOfArgb;
+    QRgb candidate = 0x5A1C3D;
+    for (const auto& [at, argb] : brushes) {
+        if (!markerOfArgb.contains(argb)) {
+            do
+                candidate = (candidate + 0x9E3779) & 0xFFFFFF;
+            while (used.contains(candidate) || plan.argbOfMarker.contains(candidate));
+            markerOfArgb.insert(argb, candidate);
+            plan.argbOfMarker.insert(candidate, argb);
+        }
+        const QRgb marker = markerOfArgb.value(argb);
+        const uint32_t colorRef = ((marker >> 16) & 0xFF) | (marker & 0xFF00) | ((marker & 0xFF) << 16);
+        qToLittleEndian<quint32>(colorRef, rewritten.data() + at);
+    }
+}
+
+// The SVG with each marker colour replaced by the fill's colour and its
+// opacity.
+QByteArray WithTransparency(const QByteArray& svg, const TEmfTransparency& plan)
+{
+    QByteArray out = svg;
+    for (auto it = plan.argbOfMarker.cbegin(); it != plan.argbOfMarker.cend(); ++it) {
+        const QByteArray marker = QByteArray::number(it.key() & 0xFFFFFF, 16).rightJustified(6, '0').toUpper();
+        const QRgb argb = it.value();
+        const QByteArray colour = QByteArray::number(argb & 0xFFFFFF, 16).rightJustified(6, '0').toUpper();
+        const QByteArray opacity = QByteArray::number(qAlpha(argb) / 255.0, 'f', 4);
+        for (const char* attribute : {"fill", "stroke"}) {
+            const QByteArray name(attribute);
+            out.replace(name + "=\"#" + marker + "\"", name + "=\"#" + colour + "\" " + name + "-opacity=\"" + opacity + "\"");
+            out.replace(name + "=\"#" + marker.toLower() + "\"",
+                        name + "=\"#" + colour + "\" " + name + "-opacity=\"" + opacity + "\"");
+        }
+    }
+    return out;
+}
+
+// The EMF a WMF carries whole in its comment records, as drawing programs
+// write it for readers that know EMF (comments "WMFC" of type 1, the EMF
+// in chunks in order); empty when there is none or its chunks do not add
+// up.
+QByteArray EmbeddedEmf(const QByteArray& d)
+{
+    qsizetype pos = d.size() >= 4 && U32(d, 0) == 0x9AC6CDD7u ? 22 : 0;
+    if (pos + 18 > d.size())
+        return {};
+    pos += qsizetype(U16(d, pos + 2)) * 2;
+    QByteArray emf;
+    qint64 declared = -1;
+    for (qint64 count = 0; pos + 6 <= d.size() && count < kMaxEmfRecords; ++count) {
+        const qint64 words = U32(d, pos);
+        const uint16_t function = U16(d, pos + 4);
+        if (function == 0 || words < 3 || words * 2 > d.size() - pos)
+            break;
+        // META_ESCAPE with MFCOMMENT and its byte count, then the comment's
+        // own header: "WMFC", type 1, version, checksum, flags, record
+        // count, this chunk's size, the bytes still to come, the whole
+        // EMF's size; the chunk follows at byte 44 of the record.
+        if (function == 0x0626 && words * 2 >= 44 && U16(d, pos + 6) == 0x000F &&
+            U32(d, pos + 10) == 0x43464D57u && U32(d, pos + 14) == 1) {
+            const qint64 chunk = U32(d, pos + 32), remaining = U32(d, pos + 36), whole = U32(d, pos + 40);
+            if (chunk > words * 2 - 44 || whole > kMaxMetafileBytes || (declared >= 0 && whole != declared))
+                return {};
+            declared = whole;
+            emf.append(d.constData() + pos + 44, qsizetype(chunk));
+            if (emf.size() > declared || qint64(emf.size()) + remaining != declared)
+                return {};
+        }
+        pos += qsizetype(words * 2);
+    }
+    if (declared <= 0 || emf.size() != declared)
+        return {};
+    return emf;
+}
+
 // A paint device over a picture whose painter draws what it is given while
 // the painting asked for stays within kMaxMetafilePaintedPixels (each shape
 // pays the area its bounds cover on the picture) and nothing after it, and
@@ -1051,13 +1204,19 @@ bool RenderEmf(const QByteArray& data, const TImageLoadOptions& options, QImage&
     TClipPlan plan;
     if (!PlanEmfClipping(data, clipped, plan, error))
         return false;
-    const QByteArray& drawn = clipped.isEmpty() ? data : clipped;
+    const QByteArray& clippedOrNot = clipped.isEmpty() ? data : clipped;
+    QByteArray transparent;
+    TEmfTransparency transparency;
+    PlanEmfTransparency(clippedOrNot, transparent, transparency);
+    const QByteArray& drawn = transparent.isEmpty() ? clippedOrNot : transparent;
 
     QByteArray svg;
     if (const int cause = CurrentLibraries().EmfToSvg(drawn, RequestFor(options), svg)) {
         error = RefusalMessage(cause);
         return false;
     }
+    if (!transparency.argbOfMarker.isEmpty())
+        svg = WithTransparency(svg, transparency);
     if (svg.isEmpty() || size_t(svg.size()) > kMaxSvgBytes || !EmbeddedPicturesFit(svg.constData(), size_t(svg.size()))) {
         error = damaged;
         return false;
@@ -1188,7 +1347,12 @@ bool imageio::ReadMetafile(const QByteArray& data, TIEBitmap& out, TImageIOParam
     const TMetafileProcess::TWaitScope wait;
     QImage image;
     bool ok = false;
-    if (kind == TMetafileKind::Emf) {
+    // A WMF that carries its drawing whole as an EMF is drawn from that:
+    // text in any script, transparency and the exact frame are there only.
+    const QByteArray embedded = kind == TMetafileKind::Wmf ? EmbeddedEmf(data) : QByteArray();
+    if (!embedded.isEmpty() && MetafileKindOf(embedded) == TMetafileKind::Emf) {
+        ok = RenderEmf(embedded, options, image, error);
+    } else if (kind == TMetafileKind::Emf) {
         ok = RenderEmf(data, options, image, error);
     } else {
         if (!WmfBitmapsSound(data)) {
