@@ -23,11 +23,13 @@ inline void UseMetafileLibrariesInThisProcess()
     imageio::TMetafileLibraries libraries;
     libraries.RenderWmf = [](const QByteArray& file, const metafilewire::TMetafileRequest& request,
                              const imageio::TMetafileLibraries::TSizeOk& sizeOk,
-                             metafilewire::TMetafilePicture& picture, QImage& out,
+                             metafilewire::TMetafilePicture& picture, QImage& out, QByteArray& texts,
                              metafilewire::TMetafileRefusal& refusal) {
         std::vector<uint32_t> pixels;
+        std::string runs;
         const int cause = metafilerender::RenderWmf(reinterpret_cast<const uint8_t*>(file.constData()),
-                                                    size_t(file.size()), request, sizeOk, picture, pixels, refusal);
+                                                    size_t(file.size()), request, sizeOk, picture, pixels, runs, refusal);
+        texts = QByteArray::fromStdString(runs);
         if (cause != 0)
             return cause;
         QImage image(picture.width, picture.height, QImage::Format_ARGB32);

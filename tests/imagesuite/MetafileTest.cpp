@@ -971,9 +971,10 @@ TEST_F(MetafileTest, DecoderProcessEndsALoopingLibraryAtItsProcessorTimeBound)
     metafilewire::TMetafilePicture picture;
     metafilewire::TMetafileRefusal refusal;
     QImage out;
+    QByteArray texts;
     TMetafileProcess process;
     const int answer = process.RenderWmf(
-        bytes, request, [](const metafilewire::TMetafilePicture&) { return true; }, picture, out, refusal);
+        bytes, request, [](const metafilewire::TMetafilePicture&) { return true; }, picture, out, texts, refusal);
     EXPECT_EQ(answer, TMetafileProcess::Died);
     EXPECT_TRUE(out.isNull());
     EXPECT_EQ(ChildProcesses(), 0);
@@ -1014,4 +1015,31 @@ TEST_F(MetafileTest, OfficeDrawingsKeepTheirTextTransparencyAndSize)
                 ink += pic.Alpha(x, y) > 128 && Near(pic.Pixel(x, y), 0x008000, 60);
         EXPECT_GT(ink, 400);
     }
+}
+
+// The same WMF without its EMF copy (the comment no longer says "WMFC"), as
+// a program that writes none leaves it: its own records draw the squares
+// (as polypolygons) and the text, whose letters are in the Cyrillic code
+// page; the WMF library's device would take each for a Latin letter. The
+// letters are drawn all the same, below the squares, in green.
+TEST_F(MetafileTest, CyrillicTextOfAPlainWmfIsDrawn)
+{
+    QFile seed(QStringLiteral(QV_METAFILE_SEEDS "/wmf_read/libreoffice_draw.wmf"));
+    ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+    QByteArray bytes = seed.readAll();
+    const qsizetype comment = bytes.indexOf("WMFC");
+    ASSERT_GT(comment, 0);
+    bytes[comment] = 'X';
+    TIEBitmap pic;
+    QString error;
+    ASSERT_TRUE(LoadImageFile(Write(QStringLiteral("plain.wmf"), bytes), pic, nullptr, &error)) << error.toStdString();
+    EXPECT_EQ(pic.Width(), 302);
+    EXPECT_EQ(pic.Height(), 227);
+    EXPECT_TRUE(Near(pic.Pixel(40, 40), 0x0000FF)) << std::hex << pic.Pixel(40, 40);
+    EXPECT_TRUE(Near(pic.Pixel(160, 160), 0xFF0000)) << std::hex << pic.Pixel(160, 160);
+    int ink = 0;
+    for (int y = 150; y < 227; ++y)
+        for (int x = 28; x < 140; ++x)
+            ink += pic.Alpha(x, y) > 128 && Near(pic.Pixel(x, y), 0x008000, 60);
+    EXPECT_GT(ink, 400);
 }

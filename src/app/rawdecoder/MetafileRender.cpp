@@ -103,8 +103,10 @@ struct TPlay {
     bool blackPage = false;
     void* page = nullptr;            // the device's picture, while it plays
     std::vector<uint32_t>* pixels = nullptr;
+    std::string* texts = nullptr;    // Cyrillic text runs, on the first play only
     unsigned width = 0, height = 0;
     double scaleX = 1, scaleY = 1;   // pixels per library unit
+    double originX = 0, originY = 0; // the page's corner, library units
     int64_t painted = 0;
     bool tooComplex = false;
 };
@@ -277,10 +279,56 @@ void BmpDraw(wmfAPI* api, wmfBMP_Draw_t* b)
     if (Pay(double(b->crop.w) * b->crop.h + w * h) && t_play->device.bmp_draw)
         t_play->device.bmp_draw(api, b);
 }
+// Text in the Cyrillic code page with letters past ASCII: the device would
+// draw each such byte as a Latin letter, or nothing.
+bool IsCyrillicText(const wmfDrawText_t* t)
+{
+    const wmfFont* font = t->dc ? t->dc->font : nullptr;
+    if (!font || font->lfCharSet != metafilewire::kCyrillicCharset || !t->str)
+        return false;
+    for (const char* c = t->str; *c; ++c)
+        if (uint8_t(*c) >= 0x80)
+            return true;
+    return false;
+}
+
+void KeepText(const wmfDrawText_t* t)
+{
+    TPlay& p = *t_play;
+    const size_t length = std::strlen(t->str);
+    if (!p.texts || p.texts->size() + sizeof(metafilewire::TWmfTextRun) + length > metafilewire::kMaxWmfTextBytes)
+        return;
+    const wmfFont* font = t->dc->font;
+    metafilewire::TWmfTextRun run;
+    run.x = float((t->pt.x - p.originX) * p.scaleX);
+    run.y = float((t->pt.y - p.originY) * p.scaleY);
+    run.height = float(std::abs(t->font_height) * p.scaleY);
+    run.angle = float(font->lfEscapement / 10.0);
+    const wmfRGB& c = t->dc->textcolor;
+    run.rgb = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+    run.weight = font->lfWeight;
+    run.italic = font->lfItalic;
+    run.underline = font->lfUnderline;
+    run.strikeout = font->lfStrikeOut;
+    run.charset = font->lfCharSet;
+    if (font->lfFaceName)
+        std::strncpy(run.face, font->lfFaceName, sizeof run.face - 1);
+    run.bytes = uint32_t(length);
+    p.texts->append(reinterpret_cast<const char*>(&run), sizeof run);
+    p.texts->append(t->str, length);
+}
+
 void DrawText(wmfAPI* api, wmfDrawText_t* t)
 {
     const double box = BoxArea(t->bbox.TL.x, t->bbox.TL.y, t->bbox.BR.x, t->bbox.BR.y);
-    if (Pay(box + (t->str ? double(std::strlen(t->str)) * 64 : 0)) && t_play->device.draw_text)
+    if (!Pay(box + (t->str ? double(std::strlen(t->str)) * 64 : 0)))
+        return;
+    if (IsCyrillicText(t)) {
+        if (!t_play->blackPage)
+            KeepText(t);
+        return;
+    }
+    if (t_play->device.draw_text)
         t_play->device.draw_text(api, t);
 }
 double RectsArea(const wmfPolyRectangle_t* r)
@@ -372,7 +420,7 @@ bool Open(TWmfSession& session, TBytes data, wmfD_Rect& bbox)
 // Plays the part box of the file (in the library's units) onto a page of
 // width x height; pixels gets the page as the device painted it.
 bool Play(TBytes data, const wmfD_Rect& box, unsigned width, unsigned height, bool blackPage,
-          std::vector<uint32_t>& pixels, bool& tooComplex)
+          std::vector<uint32_t>& pixels, std::string* texts, bool& tooComplex)
 {
     TWmfSession session;
     wmfD_Rect bbox{};
@@ -394,32 +442,44 @@ bool Play(TBytes data, const wmfD_Rect& box, unsigned width, unsigned height, bo
     TPlay play;
     play.blackPage = blackPage;
     play.pixels = &pixels;
+    play.texts = texts;
+    play.originX = box.TL.x;
+    play.originY = box.TL.y;
     play.width = width;
     play.height = height;
     play.scaleX = width / std::max(1e-9, double(box.BR.x) - box.TL.x);
     play.scaleY = height / std::max(1e-9, double(box.BR.y) - box.TL.y);
     auto* functions = static_cast<wmfFunctionReference*>(api->function_reference);
     play.device = *functions;
-    functions->device_begin = DeviceBegin;
-    functions->device_end = DeviceEnd;
-    functions->flood_interior = FloodInterior;
-    functions->flood_exterior = FloodExterior;
-    functions->draw_pixel = DrawPixel;
-    functions->draw_pie = DrawPie;
-    functions->draw_chord = DrawChord;
-    functions->draw_arc = DrawArc;
-    functions->draw_ellipse = DrawEllipse;
-    functions->draw_line = DrawLine;
-    functions->poly_line = PolyLine;
-    functions->draw_polygon = DrawPolygon;
-    functions->draw_polypolygon = DrawPolyPolygon;
-    functions->draw_rectangle = DrawRectangle;
-    functions->rop_draw = RopDraw;
-    functions->bmp_draw = BmpDraw;
-    functions->draw_text = DrawText;
-    functions->region_frame = RegionFrame;
-    functions->region_paint = RegionPaint;
-    functions->region_clip = RegionClip;
+    // Only what the device has is wrapped: the player draws some shapes
+    // another way where the device lacks a function (a polypolygon as its
+    // polygons).
+    const auto wrap = [](auto& slot, auto wrapper) {
+        if (slot)
+            slot = wrapper;
+    };
+    wrap(functions->device_begin, DeviceBegin);
+    wrap(functions->device_end, DeviceEnd);
+    wrap(functions->flood_interior, FloodInterior);
+    wrap(functions->flood_exterior, FloodExterior);
+    wrap(functions->draw_pixel, DrawPixel);
+    wrap(functions->draw_pie, DrawPie);
+    wrap(functions->draw_chord, DrawChord);
+    wrap(functions->draw_arc, DrawArc);
+    // Ellipses go to the device as polygons, which it fills.
+    if (functions->draw_polygon)
+        functions->draw_ellipse = DrawEllipse;
+    wrap(functions->draw_line, DrawLine);
+    wrap(functions->poly_line, PolyLine);
+    wrap(functions->draw_polygon, DrawPolygon);
+    wrap(functions->draw_polypolygon, DrawPolyPolygon);
+    wrap(functions->draw_rectangle, DrawRectangle);
+    wrap(functions->rop_draw, RopDraw);
+    wrap(functions->bmp_draw, BmpDraw);
+    wrap(functions->draw_text, DrawText);
+    wrap(functions->region_frame, RegionFrame);
+    wrap(functions->region_paint, RegionPaint);
+    wrap(functions->region_clip, RegionClip);
     pixels.clear();
     t_play = &play;
     const wmf_error_t played = wmf_play(api, 0, &bbox);
@@ -519,9 +579,10 @@ int metafilerender::CheckWmfRecords(const uint8_t* data, size_t size)
 
 int metafilerender::RenderWmf(const uint8_t* data, size_t size, const TMetafileRequest& request,
                               const TSizeChosen& sizeChosen, TMetafilePicture& picture, std::vector<uint32_t>& pixels,
-                              TMetafileRefusal& refusal)
+                              std::string& texts, TMetafileRefusal& refusal)
 {
     pixels.clear();
+    texts.clear();
     if (size > kMaxMetafileBytes)
         return Refuse(refusal, refusedTooLarge);
     if (const int records = CheckWmfRecords(data, size))
@@ -567,8 +628,8 @@ int metafilerender::RenderWmf(const uint8_t* data, size_t size, const TMetafileR
     std::vector<uint32_t> onWhite, onBlack;
     bool tooComplex = false;
     try {
-        if (!Play(d, box, unsigned(width), unsigned(height), false, onWhite, tooComplex) ||
-            !Play(d, box, unsigned(width), unsigned(height), true, onBlack, tooComplex))
+        if (!Play(d, box, unsigned(width), unsigned(height), false, onWhite, &texts, tooComplex) ||
+            !Play(d, box, unsigned(width), unsigned(height), true, onBlack, nullptr, tooComplex))
             return Refuse(refusal, tooComplex ? refusedTooComplex : refusedDamaged);
         pixels.resize(size_t(width) * height);
     } catch (const std::bad_alloc&) {

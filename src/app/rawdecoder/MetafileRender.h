@@ -30,11 +30,13 @@ inline constexpr int64_t kMaxPaintedPixels = 500ll * 1000 * 1000;
 
 // 0 when rendered, else a metafilewire::TRefusal. sizeChosen is called with
 // the sizes once they are known, before anything is drawn; its false ends
-// the render (refusedTooLarge). pixels gets width * height 0xAARRGGBB words.
+// the render (refusedTooLarge). pixels gets width * height 0xAARRGGBB words;
+// texts the runs of Cyrillic text left undrawn, each record followed by its
+// bytes (metafilewire::TWmfTextRun).
 using TSizeChosen = std::function<bool(const metafilewire::TMetafilePicture&)>;
 int RenderWmf(const uint8_t* data, size_t size, const metafilewire::TMetafileRequest& request,
               const TSizeChosen& sizeChosen, metafilewire::TMetafilePicture& picture, std::vector<uint32_t>& pixels,
-              metafilewire::TMetafileRefusal& refusal);
+              std::string& texts, metafilewire::TMetafileRefusal& refusal);
 
 // 0 with the SVG text, else a metafilewire::TRefusal.
 int EmfToSvg(const uint8_t* data, size_t size, const metafilewire::TMetafileRequest& request, std::string& svg);

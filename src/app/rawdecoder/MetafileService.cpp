@@ -96,6 +96,7 @@ bool metafileservice::Serve(int fd, const rawwire::THeader& header)
     }
     TMetafilePicture picture;
     std::vector<uint32_t> pixels;
+    std::string texts;
     bool sent = true;
     const int cause = metafilerender::RenderWmf(
         file.data(), file.size(), request,
@@ -105,10 +106,12 @@ bool metafileservice::Serve(int fd, const rawwire::THeader& header)
             sent = rawwire::SendFrame(fd, okWmfSize, &chosen, sizeof chosen);
             return sent;
         },
-        picture, pixels, refusal);
+        picture, pixels, texts, refusal);
     if (!sent)
         return false;
     if (cause != 0)
         return Refused(fd, refusal);
+    if (!texts.empty() && !rawwire::SendFrame(fd, okWmfTexts, texts.data(), texts.size()))
+        return false;
     return rawwire::SendFrame(fd, okWmfPicture, pixels.data(), pixels.size() * sizeof(uint32_t));
 }

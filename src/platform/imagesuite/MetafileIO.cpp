@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QtSvg/QSvgRenderer>
 
+#include "platform/text/Encoding.h"
 #include "shell/lang/QovLocalization.h"
 
 #include <QHash>
@@ -1140,10 +1141,10 @@ imageio::TMetafileLibraries CurrentLibraries()
     if (!libraries.RenderWmf)
         libraries.RenderWmf = [](const QByteArray& file, const metafilewire::TMetafileRequest& request,
                                  const imageio::TMetafileLibraries::TSizeOk& sizeOk,
-                                 metafilewire::TMetafilePicture& picture, QImage& out,
+                                 metafilewire::TMetafilePicture& picture, QImage& out, QByteArray& texts,
                                  metafilewire::TMetafileRefusal& refusal) {
             TMetafileProcess process;
-            return process.RenderWmf(file, request, sizeOk, picture, out, refusal);
+            return process.RenderWmf(file, request, sizeOk, picture, out, texts, refusal);
         };
     if (!libraries.EmfToSvg)
         libraries.EmfToSvg = [](const QByteArray& file, const metafilewire::TMetafileRequest& request,
@@ -1249,6 +1250,42 @@ bool RenderEmf(const QByteArray& data, const TImageLoadOptions& options, QImage&
         return tooComplex();
     out = std::move(image);
     return true;
+}
+
+// Draws the Cyrillic text runs the decoder process left undrawn (each a
+// metafilewire::TWmfTextRun and its bytes in the Cyrillic code page) over
+// the page, at their base lines, in their fonts and colours.
+void DrawWmfTexts(QImage& image, const QByteArray& texts)
+{
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (qsizetype at = 0; at + qsizetype(sizeof(metafilewire::TWmfTextRun)) <= texts.size();) {
+        metafilewire::TWmfTextRun run;
+        std::memcpy(&run, texts.constData() + at, sizeof run);
+        at += qsizetype(sizeof run);
+        if (run.bytes > uint64_t(texts.size() - at))
+            break;
+        const QString text = DecodeCp1251(texts.mid(at, qsizetype(run.bytes)));
+        at += qsizetype(run.bytes);
+        if (!(std::isfinite(run.x) && std::isfinite(run.y) && std::isfinite(run.angle)) ||
+            !(run.height >= 1 && run.height <= kMaxImageSide) || std::abs(run.x) > 1e6 || std::abs(run.y) > 1e6)
+            continue;
+        run.face[sizeof run.face - 1] = '\0';
+        QFont font(QString::fromLatin1(run.face));
+        font.setPixelSize(std::max(1, int(std::lround(run.height))));
+        font.setWeight(run.weight >= 600 ? QFont::Bold : QFont::Normal);
+        font.setItalic(run.italic != 0);
+        font.setUnderline(run.underline != 0);
+        font.setStrikeOut(run.strikeout != 0);
+        painter.setFont(font);
+        painter.setPen(QColor::fromRgb(run.rgb & 0xFFFFFF));
+        painter.save();
+        painter.translate(run.x, run.y);
+        painter.rotate(-run.angle);
+        painter.drawText(QPointF(0, 0), text);
+        painter.restore();
+    }
 }
 
 // The WMF library takes a clip that was never set as "no clip" and gives a
@@ -1375,6 +1412,7 @@ bool imageio::ReadMetafile(const QByteArray& data, TIEBitmap& out, TImageIOParam
         }
         metafilewire::TMetafilePicture picture;
         metafilewire::TMetafileRefusal refusal;
+        QByteArray texts;
         QString sizeError;
         const int cause = CurrentLibraries().RenderWmf(
             WithExclusionsFromTheWholePage(data), request,
@@ -1385,8 +1423,10 @@ bool imageio::ReadMetafile(const QByteArray& data, TIEBitmap& out, TImageIOParam
                 return ChooseSize(chosen.naturalWidth, chosen.naturalHeight, options, size, sizeError) &&
                        size == QSize(chosen.width, chosen.height);
             },
-            picture, image, refusal);
+            picture, image, texts, refusal);
         ok = cause == 0 && !image.isNull();
+        if (ok && !texts.isEmpty())
+            DrawWmfTexts(image, texts);
         if (!ok)
             error = !sizeError.isEmpty() ? sizeError : RefusalMessage(cause, refusal.width, refusal.height);
     }

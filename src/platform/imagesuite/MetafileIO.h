@@ -54,7 +54,8 @@ constexpr qint64 kMaxSvgElements = 2 * 1000 * 1000;
 struct TMetafileLibraries {
     using TSizeOk = std::function<bool(const metafilewire::TMetafilePicture&)>;
     std::function<int(const QByteArray& file, const metafilewire::TMetafileRequest& request, const TSizeOk& sizeOk,
-                      metafilewire::TMetafilePicture& picture, QImage& out, metafilewire::TMetafileRefusal& refusal)>
+                      metafilewire::TMetafilePicture& picture, QImage& out, QByteArray& texts,
+                      metafilewire::TMetafileRefusal& refusal)>
         RenderWmf;
     std::function<int(const QByteArray& file, const metafilewire::TMetafileRequest& request, QByteArray& svg)> EmfToSvg;
 };

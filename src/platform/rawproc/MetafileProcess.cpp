@@ -215,9 +215,11 @@ bool TMetafileProcess::Receive(void* data, size_t size, int& why)
 bool TMetafileProcess::Next(rawwire::THeader& header, int& why) { return Receive(&header, sizeof header, why); }
 
 int TMetafileProcess::RenderWmf(const QByteArray& file, const TMetafileRequest& request, const TSizeOk& sizeOk,
-                                TMetafilePicture& picture, QImage& out, TMetafileRefusal& refusal)
+                                TMetafilePicture& picture, QImage& out, QByteArray& texts,
+                                TMetafileRefusal& refusal)
 {
     out = QImage();
+    texts.clear();
     const auto ended = [&](int why) {
         Close();
         if (why == Died)
@@ -253,6 +255,13 @@ int TMetafileProcess::RenderWmf(const QByteArray& file, const TMetafileRequest& 
             return ended(why);
         Close();
         return refusal.cause;
+    }
+    if (h.kind == okWmfTexts) {
+        if (h.size == 0 || h.size > kMaxWmfTextBytes)
+            return ended(Died);
+        texts.resize(qsizetype(h.size));
+        if (!Receive(texts.data(), size_t(h.size), why) || !Next(h, why))
+            return ended(why);
     }
     if (h.kind != okWmfPicture || h.size != uint64_t(picture.width) * uint64_t(picture.height) * 4)
         return ended(Died);

@@ -31,8 +31,11 @@ public:
     // before the drawing starts; its false ends the process
     // (refusedTooLarge).
     using TSizeOk = std::function<bool(const metafilewire::TMetafilePicture&)>;
+    // texts gets the Cyrillic text runs left for the program to draw
+    // (metafilewire::okWmfTexts).
     int RenderWmf(const QByteArray& file, const metafilewire::TMetafileRequest& request, const TSizeOk& sizeOk,
-                  metafilewire::TMetafilePicture& picture, QImage& out, metafilewire::TMetafileRefusal& refusal);
+                  metafilewire::TMetafilePicture& picture, QImage& out, QByteArray& texts,
+                  metafilewire::TMetafileRefusal& refusal);
     // 0 with the SVG text, or a refusal.
     int EmfToSvg(const QByteArray& file, const metafilewire::TMetafileRequest& request, QByteArray& svg);
 

@@ -28,6 +28,7 @@ enum TAnswer : uint32_t {
     okWmfSize = 140,     // payload: TMetafilePicture (sizes only), sent before the drawing starts
     okWmfPicture = 141,  // payload: width * height ARGB words
     okEmfSvg = 142,      // payload: the SVG text
+    okWmfTexts = 143,    // payload: TWmfTextRun records, each followed by its text's bytes; before okWmfPicture
     answerRefused = 149, // payload: TMetafileRefusal
 };
 
@@ -66,7 +67,26 @@ struct TMetafilePicture {
     int32_t width = 0, height = 0;
 };
 
+// Text in the Cyrillic code page, which the WMF library's device cannot
+// draw (it takes each byte for a Latin letter): the decoder process leaves
+// it undrawn and hands it to the program, which draws it over the page.
+struct TWmfTextRun {
+    float x = 0, y = 0;    // the start of its base line on the page, pixels
+    float height = 0;      // the font's height, pixels
+    float angle = 0;       // degrees, anticlockwise
+    uint32_t rgb = 0;      // 0xRRGGBB
+    int32_t weight = 400;
+    uint8_t italic = 0, underline = 0, strikeout = 0, charset = 0;
+    char face[32] = {};
+    uint32_t bytes = 0;    // the text's bytes that follow the record
+};
+// The text bytes of one drawing, all runs together.
+inline constexpr uint64_t kMaxWmfTextBytes = 1ull << 20;
+// The code page of such text.
+inline constexpr uint8_t kCyrillicCharset = 204;
+
 static_assert(std::is_trivially_copyable_v<TMetafileRequest>);
+static_assert(std::is_trivially_copyable_v<TWmfTextRun>);
 static_assert(std::is_trivially_copyable_v<TMetafilePicture>);
 
 // A metafile larger than this is refused before any parsing: a few
