@@ -6,12 +6,14 @@
 #include "platform/imagesuite/MetafileIO.h"
 #include "platform/rawproc/MetafileProcess.h"
 #include "platform/rawproc/RawProcess.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 #include <QtEndian>
 
@@ -1042,4 +1044,25 @@ TEST_F(MetafileTest, CyrillicTextOfAPlainWmfIsDrawn)
         for (int x = 28; x < 140; ++x)
             ink += pic.Alpha(x, y) > 128 && Near(pic.Pixel(x, y), 0x008000, 60);
     EXPECT_GT(ink, 400);
+}
+
+// The WMF and EMF libraries lie on the decoder process's side of the wall:
+// the editor does not load them at all, the decoder process does.
+TEST(MetafileLibraries, OnlyTheDecoderProcessLinksThem)
+{
+    const auto libraries = [](const QString& program) {
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), {program});
+        EXPECT_TRUE(ldd.waitForFinished(30000));
+        EXPECT_EQ(ldd.exitCode(), 0) << program.toStdString();
+        return QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    };
+    const QString editor = libraries(qvtest::BuiltProgramDir() + QStringLiteral("quarvelink"));
+    const QString decoder = libraries(TRawDecoderProcess::Program());
+    for (const char* name : {"libwmf", "libemf2svg", "libuemf"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(editor.contains(QLatin1String(name)));
+        EXPECT_TRUE(decoder.contains(QLatin1String(name)));
+    }
+    EXPECT_TRUE(editor.contains(QLatin1String("libQt6Svg")));
 }
