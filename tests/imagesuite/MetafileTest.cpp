@@ -872,12 +872,18 @@ TEST_F(MetafileTest, RecordListsAreJudgedByWhatTheyHold)
 // just inside and just past the bounds.
 TEST_F(MetafileTest, DrawingsGetTheSameAnswerOnABusyMachine)
 {
-    const TDrawing heavy{1000, 1000, [](TWriter& w) {
-                             w.NoPen();
-                             w.Brush(kBlue);
-                             for (int i = 0; i < 600; ++i)
-                                 w.Rectangle(0, 0, 1000, 1000);
-                         }};
+    const auto pages = [](int count) {
+        return TDrawing{1000, 1000, [count](TWriter& w) {
+                            w.NoPen();
+                            w.Brush(kBlue);
+                            for (int i = 0; i < count; ++i)
+                                w.Rectangle(0, 0, 1000, 1000);
+                        }};
+    };
+    // 450 and 600 times a page of 1 MP: just inside and past the painting
+    // a drawing may ask for.
+    const TDrawing heavy = pages(600);
+    const TDrawing nearBound = pages(450);
     const struct {
         const char* name;
         QByteArray bytes;
@@ -889,12 +895,16 @@ TEST_F(MetafileTest, DrawingsGetTheSameAnswerOnABusyMachine)
         {"shapes.emf", Emf(kShapes)},
         {"heavy.wmf", Wmf(heavy)},
         {"heavy.emf", Emf(heavy)},
+        {"near-bound.wmf", Wmf(nearBound)},
+        {"near-bound.emf", Emf(nearBound)},
     };
     std::vector<TAnswer> idle;
     for (const auto& c : cases)
         idle.push_back(Open(Write(QString::fromLatin1(c.name), c.bytes)));
     EXPECT_FALSE(idle[5].opened);   // 600 MP of painting
     EXPECT_EQ(idle[5].error, imageio::MetafileTooComplexMessage());
+    EXPECT_TRUE(idle[7].opened) << idle[7].error.toStdString();   // 450 MP
+    EXPECT_TRUE(idle[8].opened) << idle[8].error.toStdString();
 
     // The decoder process at the lowest priority, through a script that
     // starts it so.

@@ -1002,7 +1002,11 @@ private:
         const double pen = m_painter.pen().style() == Qt::NoPen ? 0 : std::max(1.0, m_painter.pen().widthF());
         const QRectF onPicture =
             m_transform.mapRect(bounds.adjusted(-pen, -pen, pen, pen)).intersected(QRectF(m_image.rect()));
-        const double area = onPicture.isValid() ? (onPicture.width() + 1) * (onPicture.height() + 1) : 0;
+        // A shape only outlined costs its outline, a filled one its area.
+        const bool outlineOnly = m_painter.brush().style() == Qt::NoBrush;
+        const double area = !onPicture.isValid() ? 0
+                            : outlineOnly ? 2 * (onPicture.width() + onPicture.height() + 2) * std::max(1.0, pen)
+                                          : (onPicture.width() + 1) * (onPicture.height() + 1);
         m_painted += qint64(std::min(area, double(imageio::kMaxMetafilePaintedPixels))) + std::max<qint64>(extra, 0) + 16;
         if (m_painted > imageio::kMaxMetafilePaintedPixels)
             m_exceeded = true;
@@ -1225,6 +1229,12 @@ bool RenderEmf(const QByteArray& data, const TImageLoadOptions& options, QImage&
     // The renderer builds a node for every element before it draws one.
     if (svg.count(char('<')) > imageio::kMaxSvgElements)
         return tooComplex();
+    // The notice comes up, if the read has been long, before the renderer
+    // reads the SVG (which it cannot break off).
+    if (!TMetafileProcess::KeepWaiting()) {
+        error = imageio::MetafileStoppedMessage();
+        return false;
+    }
     QSvgRenderer renderer(svg);
     if (!renderer.isValid()) {
         error = damaged;
