@@ -20,7 +20,7 @@ namespace metafilewire {
 
 // A block of numbers of its own, apart from the RAW commands.
 enum TCommand : uint32_t {
-    cmdWmfRender = 40,   // payload: TMetafileRequest, then the file; answer okWmfSize, then okWmfPicture
+    cmdWmfRender = 40,   // payload: TMetafileRequest, then the file; answer okWmfSize, okWmfTexts (if any), okWmfPicture
     cmdEmfToSvg = 41,    // payload: TMetafileRequest, then the file; answer okEmfSvg
 };
 
