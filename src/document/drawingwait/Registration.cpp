@@ -3,8 +3,8 @@
 // drawing: after a quarter of a second the wait notice comes up, the window
 // keeps painting, and Esc (or the notice's close button) stops the read;
 // the decoder process is ended with it, so nothing stopped keeps running.
-// What the user types or clicks meanwhile is dropped, as while any wait
-// notice is up. Only a read on the interface thread shows anything; the
+// What the user types or clicks meanwhile is dropped, and a window's close
+// button does nothing, as while any wait notice is up. Only a read on the interface thread shows anything; the
 // thumbnail workers read unseen.
 #include <QApplication>
 #include <QKeyEvent>
@@ -35,9 +35,14 @@ public:
                 Stop = true;
             return true;
         case QEvent::Close:
-            if (event->spontaneous() && watched == WaitForm())
+            // The notice's close button stops the read; a window closed
+            // meanwhile stays, as a click on it would be dropped.
+            if (!event->spontaneous())
+                return false;
+            if (watched == WaitForm())
                 Stop = true;
-            return false;
+            event->ignore();
+            return true;
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
         case QEvent::MouseButtonPress:
