@@ -4,16 +4,22 @@
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/MetafileIO.h"
+#include "platform/rawproc/MetafileProcess.h"
+#include "platform/rawproc/RawProcess.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 #include <QtEndian>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 using namespace imgtest;
@@ -452,6 +458,19 @@ bool ResetPeakMemory()
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
+// Processes this one started and has not waited for (/proc/<pid>/task/*/children).
+int ChildProcesses()
+{
+    int count = 0;
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(task + QStringLiteral("/children")));
+        if (f.open(QIODevice::ReadOnly))
+            count += int(QString::fromLatin1(f.readAll()).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+    }
+    return count;
+}
+
 // Saved drawing states nested that deep, with nothing drawn.
 QByteArray NestedStates(TWriter&& w, int depth)
 {
@@ -649,9 +668,9 @@ TEST_F(MetafileTest, ThousandsOfShapesOpen)
     }
 }
 
-// A drawing that cannot be finished in the time a render has (twenty
+// A drawing that asks for more painting than any drawing needs (twenty
 // thousand ellipses over a 6000 x 6000 page) is refused as too complex, and
-// its render stops by itself: no thread is left drawing behind.
+// its render stops by itself: no thread or process is left drawing behind.
 TEST_F(MetafileTest, DrawingTooComplexToFinishIsRefusedAndStops)
 {
     const TDrawing heavy{6000, 6000, [](TWriter& w) {
@@ -668,10 +687,8 @@ TEST_F(MetafileTest, DrawingTooComplexToFinishIsRefusedAndStops)
         EXPECT_FALSE(LoadImageFile(Write(QStringLiteral("heavy.") + f.ext, f.make(heavy)), pic, nullptr, &error));
         EXPECT_EQ(error, imageio::MetafileTooComplexMessage());
         EXPECT_TRUE(pic.Empty());
-        QDeadlineTimer deadline(5000);
-        while (ThreadCount() > threadsBefore && !deadline.hasExpired())
-            QThread::yieldCurrentThread();
         EXPECT_LE(ThreadCount(), threadsBefore);
+        EXPECT_EQ(ChildProcesses(), 0);
     }
 }
 
@@ -712,8 +729,7 @@ QByteArray SetDibToDev(const QByteArray& dib)
 // Bitmap records whose bitmap lies about itself (a header size the WMF
 // library would skip forever, a header, palette or rows past the record's
 // end, a depth or packing it cannot unpack, an unpacked size of gigabytes)
-// are refused as damaged at once: well inside the time bound, and with no
-// render left running behind.
+// are refused as damaged, with no render left running behind.
 TEST_F(MetafileTest, LyingBitmapRecordsAreRefusedAtOnce)
 {
     const QByteArray rows(48, '\x40');
@@ -740,17 +756,11 @@ TEST_F(MetafileTest, LyingBitmapRecordsAreRefusedAtOnce)
         const QString path = Write(QString::fromLatin1(c.name), c.bytes);
         TIEBitmap pic;
         QString error;
-        QElapsedTimer clock;
-        clock.start();
         EXPECT_FALSE(LoadImageFile(path, pic, nullptr, &error));
-        EXPECT_LT(clock.elapsed(), imageio::kMetafileRenderMillis / 2);
         EXPECT_EQ(error, DamagedImageMessage());
         EXPECT_TRUE(pic.Empty());
-        // The render's thread ends once it has answered.
-        QDeadlineTimer deadline(5000);
-        while (ThreadCount() > threadsBefore && !deadline.hasExpired())
-            QThread::yieldCurrentThread();
         EXPECT_LE(ThreadCount(), threadsBefore);
+        EXPECT_EQ(ChildProcesses(), 0);
     }
     // The same records with a sound bitmap are drawn.
     const QByteArray green = Dib(0x00C000);
@@ -761,4 +771,308 @@ TEST_F(MetafileTest, LyingBitmapRecordsAreRefusedAtOnce)
         // The bitmap covers the top-left quarter of the 64 x 64 frame.
         EXPECT_TRUE(Near(pic.Pixel(16, 16), 0x00C000)) << std::hex << pic.Pixel(16, 16);
     }
+}
+
+namespace {
+
+// A drawing of `records` records in all (headers and end included): a red
+// square, then colour changes that draw nothing.
+QByteArray ManyRecords(bool emf, int records)
+{
+    if (emf) {
+        TEmfWriter w;
+        w.NoPen();
+        w.Brush(kRed);
+        w.Rectangle(8, 8, 56, 56);
+        // Header, end and the five records above.
+        for (int i = int(w.records.size()) + 2; i < records; ++i)
+            w.Record(24, TBytes().u32(kBlue).b);   // EMR_SETTEXTCOLOR
+        return w.File(64, 64);
+    }
+    TWmfWriter w;
+    w.NoPen();
+    w.Brush(kRed);
+    w.Rectangle(8, 8, 56, 56);
+    // The window's origin and extent, the end, and the five records above.
+    for (int i = int(w.records.size()) + 3; i < records; ++i)
+        w.Record(0x0209, TBytes().u32(kBlue).b);   // META_SETTEXTCOLOR
+    return w.File(64, 64);
+}
+
+// The WMF of kShapes with the size word of its rectangle record set to 0:
+// the WMF library would play that record for ever.
+QByteArray LoopingWmf()
+{
+    QByteArray bytes = Wmf(kShapes);
+    // Placeable header, file header, window origin and extent, then the
+    // pen, the brush and their selections.
+    qsizetype pos = 22 + 18;
+    for (int i = 0; i < 6; ++i)
+        pos += qsizetype(qFromLittleEndian<quint32>(bytes.constData() + pos)) * 2;
+    EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + pos + 4), 0x041B);   // META_RECTANGLE
+    qToLittleEndian<quint32>(0, bytes.data() + pos);
+    return bytes;
+}
+
+struct TAnswer {
+    bool opened = false;
+    QString error;
+    TIEBitmap picture;
+};
+
+TAnswer Open(const QString& path)
+{
+    TAnswer a;
+    a.opened = LoadImageFile(path, a.picture, nullptr, &a.error);
+    return a;
+}
+
+}  // namespace
+
+// A file is refused for what it holds: a record whose size is 0 (on which
+// the WMF library loops) as damaged, more records than any drawing needs as
+// too complex, while a drawing just inside that bound opens. No process or
+// thread is left behind, and a third looping file is refused the same way
+// as the first.
+TEST_F(MetafileTest, RecordListsAreJudgedByWhatTheyHold)
+{
+    const int threadsBefore = ThreadCount();
+    const QString tooComplex = imageio::MetafileTooComplexMessage();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString error;   // empty: opens
+    } cases[] = {
+        {"loop-1.wmf", LoopingWmf(), DamagedImageMessage()},
+        {"loop-2.wmf", LoopingWmf(), DamagedImageMessage()},
+        {"loop-3.wmf", LoopingWmf(), DamagedImageMessage()},
+        {"records-499990.wmf", ManyRecords(false, 499990), QString()},
+        {"records-500010.wmf", ManyRecords(false, 500010), tooComplex},
+        {"records-499990.emf", ManyRecords(true, 499990), QString()},
+        {"records-500010.emf", ManyRecords(true, 500010), tooComplex},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TAnswer a = Open(Write(QString::fromLatin1(c.name), c.bytes));
+        EXPECT_EQ(a.opened, c.error.isEmpty());
+        EXPECT_EQ(a.error, c.error.isEmpty() ? QString() : c.error);
+        if (a.opened) {
+            EXPECT_EQ(a.picture.Width(), 64);
+            EXPECT_TRUE(Near(a.picture.Pixel(32, 32), 0xFF0000)) << std::hex << a.picture.Pixel(32, 32);
+            EXPECT_EQ(a.picture.Alpha(2, 2), 0);
+        }
+        EXPECT_LE(ThreadCount(), threadsBefore);
+        EXPECT_EQ(ChildProcesses(), 0);
+    }
+}
+
+// The same drawings get the same answers when the machine is busy: the
+// decoder process run at the lowest priority beside three threads that keep
+// the processor busy gives what it gives on an idle machine, for drawings
+// just inside and just past the bounds.
+TEST_F(MetafileTest, DrawingsGetTheSameAnswerOnABusyMachine)
+{
+    const auto pages = [](int count) {
+        return TDrawing{1000, 1000, [count](TWriter& w) {
+                            w.NoPen();
+                            w.Brush(kBlue);
+                            for (int i = 0; i < count; ++i)
+                                w.Rectangle(0, 0, 1000, 1000);
+                        }};
+    };
+    // 450 and 600 times a page of 1 MP: just inside and past the painting
+    // a drawing may ask for.
+    const TDrawing heavy = pages(600);
+    const TDrawing nearBound = pages(450);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"records-499990.wmf", ManyRecords(false, 499990)},
+        {"records-500010.wmf", ManyRecords(false, 500010)},
+        {"records-499990.emf", ManyRecords(true, 499990)},
+        {"shapes.wmf", Wmf(kShapes)},
+        {"shapes.emf", Emf(kShapes)},
+        {"heavy.wmf", Wmf(heavy)},
+        {"heavy.emf", Emf(heavy)},
+        {"near-bound.wmf", Wmf(nearBound)},
+        {"near-bound.emf", Emf(nearBound)},
+    };
+    std::vector<TAnswer> idle;
+    for (const auto& c : cases)
+        idle.push_back(Open(Write(QString::fromLatin1(c.name), c.bytes)));
+    EXPECT_FALSE(idle[5].opened);   // 600 MP of painting
+    EXPECT_EQ(idle[5].error, imageio::MetafileTooComplexMessage());
+    EXPECT_TRUE(idle[7].opened) << idle[7].error.toStdString();   // 450 MP
+    EXPECT_TRUE(idle[8].opened) << idle[8].error.toStdString();
+
+    // The decoder process at the lowest priority, through a script that
+    // starts it so.
+    const QString program = TRawDecoderProcess::Program();
+    const QString slow = dir.filePath(QStringLiteral("slow-decoder"));
+    {
+        QFile script(slow);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexec nice -n 19 '" + QFile::encodeName(program) + "' \"$@\"\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    TRawDecoderProcess::SetProgram(slow);
+    std::atomic<bool> busy{true};
+    std::vector<std::thread> spinners;
+    for (int i = 0; i < 3; ++i)
+        spinners.emplace_back([&busy] {
+            volatile unsigned x = 0;
+            while (busy.load(std::memory_order_relaxed))
+                x = x * 1664525u + 1013904223u;
+        });
+    std::vector<TAnswer> loaded;
+    for (const auto& c : cases)
+        loaded.push_back(Open(dir.filePath(QString::fromLatin1(c.name))));
+    busy = false;
+    for (std::thread& t : spinners)
+        t.join();
+    TRawDecoderProcess::SetProgram(program);
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(loaded[i].opened, idle[i].opened);
+        EXPECT_EQ(loaded[i].error, idle[i].error);
+        EXPECT_TRUE(loaded[i].picture == idle[i].picture);
+    }
+    EXPECT_EQ(ChildProcesses(), 0);
+}
+
+// The decoder process works under the limits the program sets: with its
+// address space cut to 64 MB a 4000 x 4000 drawing cannot be drawn there,
+// and is refused without a process left behind; the next drawing opens.
+TEST_F(MetafileTest, DecoderProcessLimitsEndADrawingThatOutgrowsThem)
+{
+    const metafilewire::TMetafileLimits saved = TMetafileProcess::Limits();
+    metafilewire::TMetafileLimits tight = saved;
+    tight.addressSpaceBytes = 64ull << 20;
+    TMetafileProcess::SetLimits(tight);
+    const TDrawing large{4000, 4000, [](TWriter& w) {
+                             w.NoPen();
+                             w.Brush(kRed);
+                             w.Rectangle(0, 0, 4000, 4000);
+                         }};
+    const TAnswer a = Open(Write(QStringLiteral("large.wmf"), Wmf(large)));
+    TMetafileProcess::SetLimits(saved);
+    EXPECT_FALSE(a.opened);
+    EXPECT_FALSE(a.error.isEmpty());
+    EXPECT_EQ(ChildProcesses(), 0);
+    EXPECT_TRUE(Open(Write(QStringLiteral("shapes.wmf"), Wmf(kShapes))).opened);
+}
+
+// A file on which the WMF library itself never ends (a bitmap header of
+// size 0: it skips 2^64 bytes one at a time), handed straight to the
+// decoder process past the program's own checks, ends the process at the
+// processor-time bound the program set: the process is gone and the answer
+// is that it died.
+TEST_F(MetafileTest, DecoderProcessEndsALoopingLibraryAtItsProcessorTimeBound)
+{
+    QFile seed(QStringLiteral(QV_METAFILE_SEEDS "/wmf_read/bitmap_header_size_zero.wmf"));
+    ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+    const QByteArray bytes = seed.readAll();
+    // The program's own checks keep it from the library.
+    EXPECT_EQ(Open(Write(QStringLiteral("loop.wmf"), bytes)).error, DamagedImageMessage());
+
+    metafilewire::TMetafileRequest request;
+    request.limits.cpuSeconds = 1;
+    metafilewire::TMetafilePicture picture;
+    metafilewire::TMetafileRefusal refusal;
+    QImage out;
+    QByteArray texts;
+    TMetafileProcess process;
+    const int answer = process.RenderWmf(
+        bytes, request, [](const metafilewire::TMetafilePicture&) { return true; }, picture, out, texts, refusal);
+    EXPECT_EQ(answer, TMetafileProcess::Died);
+    EXPECT_TRUE(out.isNull());
+    EXPECT_EQ(ChildProcesses(), 0);
+}
+
+// A drawing exported as WMF and as EMF by an office drawing program, 8 x 6
+// cm (302 x 227 px at 96 dpi): a blue square at 0.5..3.5 cm (19..132 px),
+// a red square at 50 % over it at 2..5 cm (76..189 px), and the green line
+// "Привет, мир!" in 24 pt below them at 4.2 cm. The WMF carries the same
+// drawing as an EMF in its comment records; its own records hold the text
+// in the Cyrillic code page and no transparency. Both formats come as the
+// program that drew them shows them: the frame's size, the red square half
+// transparent (blue showing through where they overlap), all the letters.
+TEST_F(MetafileTest, OfficeDrawingsKeepTheirTextTransparencyAndSize)
+{
+    for (const char* ext : {"wmf", "emf"}) {
+        SCOPED_TRACE(ext);
+        TIEBitmap pic;
+        QString error;
+        ASSERT_TRUE(LoadImageFile(QStringLiteral(QV_METAFILE_SEEDS "/%1_read/libreoffice_draw.%1").arg(QLatin1String(ext)),
+                                  pic, nullptr, &error))
+            << error.toStdString();
+        EXPECT_EQ(pic.Width(), 302);
+        EXPECT_EQ(pic.Height(), 227);
+        EXPECT_EQ(pic.Alpha(40, 40), 255);
+        EXPECT_TRUE(Near(pic.Pixel(40, 40), 0x0000FF)) << std::hex << pic.Pixel(40, 40);
+        // Red alone, half transparent.
+        EXPECT_NEAR(pic.Alpha(160, 160), 128, 3);
+        EXPECT_TRUE(Near(pic.Pixel(160, 160), 0xFF0000)) << std::hex << pic.Pixel(160, 160);
+        // Red at half over blue: an even mix, opaque.
+        EXPECT_EQ(pic.Alpha(100, 100), 255);
+        EXPECT_TRUE(Near(pic.Pixel(100, 100), 0x800080)) << std::hex << pic.Pixel(100, 100);
+        EXPECT_EQ(pic.Alpha(250, 40), 0);
+        // "Привет" (left of the comma, x 28..140) in green ink.
+        int ink = 0;
+        for (int y = 165; y < 205; ++y)
+            for (int x = 28; x < 140; ++x)
+                ink += pic.Alpha(x, y) > 128 && Near(pic.Pixel(x, y), 0x008000, 60);
+        EXPECT_GT(ink, 400);
+    }
+}
+
+// The same WMF without its EMF copy (the comment no longer says "WMFC"), as
+// a program that writes none leaves it: its own records draw the squares
+// (as polypolygons) and the text, whose letters are in the Cyrillic code
+// page; the WMF library's device would take each for a Latin letter. The
+// letters are drawn all the same, below the squares, in green.
+TEST_F(MetafileTest, CyrillicTextOfAPlainWmfIsDrawn)
+{
+    QFile seed(QStringLiteral(QV_METAFILE_SEEDS "/wmf_read/libreoffice_draw.wmf"));
+    ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+    QByteArray bytes = seed.readAll();
+    const qsizetype comment = bytes.indexOf("WMFC");
+    ASSERT_GT(comment, 0);
+    bytes[comment] = 'X';
+    TIEBitmap pic;
+    QString error;
+    ASSERT_TRUE(LoadImageFile(Write(QStringLiteral("plain.wmf"), bytes), pic, nullptr, &error)) << error.toStdString();
+    EXPECT_EQ(pic.Width(), 302);
+    EXPECT_EQ(pic.Height(), 227);
+    EXPECT_TRUE(Near(pic.Pixel(40, 40), 0x0000FF)) << std::hex << pic.Pixel(40, 40);
+    EXPECT_TRUE(Near(pic.Pixel(160, 160), 0xFF0000)) << std::hex << pic.Pixel(160, 160);
+    int ink = 0;
+    for (int y = 150; y < 227; ++y)
+        for (int x = 28; x < 140; ++x)
+            ink += pic.Alpha(x, y) > 128 && Near(pic.Pixel(x, y), 0x008000, 60);
+    EXPECT_GT(ink, 400);
+}
+
+// The WMF and EMF libraries lie on the decoder process's side of the wall:
+// the editor does not load them at all, the decoder process does.
+TEST(MetafileLibraries, OnlyTheDecoderProcessLinksThem)
+{
+    const auto libraries = [](const QString& program) {
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), {program});
+        EXPECT_TRUE(ldd.waitForFinished(30000));
+        EXPECT_EQ(ldd.exitCode(), 0) << program.toStdString();
+        return QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    };
+    const QString editor = libraries(qvtest::BuiltProgramDir() + QStringLiteral("quarvelink"));
+    const QString decoder = libraries(TRawDecoderProcess::Program());
+    for (const char* name : {"libwmf", "libemf2svg", "libuemf"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(editor.contains(QLatin1String(name)));
+        EXPECT_TRUE(decoder.contains(QLatin1String(name)));
+    }
+    EXPECT_TRUE(editor.contains(QLatin1String("libQt6Svg")));
 }

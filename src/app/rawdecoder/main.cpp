@@ -23,6 +23,8 @@
 
 #include "platform/rawproc/RawWire.h"
 
+#include "MetafileService.h"
+
 namespace {
 
 using namespace rawwire;
@@ -281,6 +283,10 @@ int main(int argc, char** argv)
         case cmdThumbnail: ok = session.Thumbnail(); break;
         case cmdImage: ok = session.Image(); break;
         default:
+            if (metafileservice::IsMetafileCommand(h.kind)) {
+                ok = metafileservice::Serve(kChannel, h);
+                break;
+            }
             // The stream is out of step: nothing more can be trusted.
             Fail(failBadCommand);
             return 3;

@@ -24,6 +24,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/BitmapConversions.h"
+#include "platform/imagesuite/MetafileIO.h"
 #include "platform/imagesuite/PictureResolution.h"
 #include "platform/parallel/ParallelFor.h"
 #include "platform/parallel/CoreCount.h"
@@ -225,6 +226,9 @@ void TMainForm::OpenNewFile(const QString& fileName)
     QString name = fileName;
     QString error;
     if (!OpenDifferentTypes(name, true, false, false, &error)) {
+        // The user stopped the read: nothing to tell.
+        if (error == imageio::MetafileStoppedMessage())
+            return;
         // The picture on show stays as it was.
         MessageBox(this, CannotOpenFileMessage(fileName, error), ProgramDisplayName, MB_OK | MB_ICONERROR);
         return;

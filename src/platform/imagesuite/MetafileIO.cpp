@@ -1,5 +1,7 @@
-// EMF (EMF+ included) through the EMF-to-SVG library and Qt's SVG renderer;
-// WMF through WmfRender.cpp. Both give a picture with its alpha.
+// EMF (EMF+ included) through the EMF-to-SVG library and Qt's SVG renderer,
+// WMF through the WMF library's raster device; both libraries run in the
+// decoder process. Our own checks of the records run here first. Both give
+// a picture with its alpha.
 #include "platform/imagesuite/MetafileIO.h"
 
 #include "platform/imagesuite/ImageIOInternal.h"
@@ -10,6 +12,7 @@
 #include <QPainter>
 #include <QtSvg/QSvgRenderer>
 
+#include "platform/text/Encoding.h"
 #include "shell/lang/QovLocalization.h"
 
 #include <QHash>
@@ -18,21 +21,15 @@
 #include <QSet>
 #include <QtEndian>
 
-#include <emf2svg.h>
-#include <malloc.h>
-
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <thread>
+
+#include "platform/rawproc/MetafileProcess.h"
 
 namespace {
 
@@ -40,26 +37,11 @@ using imageio::TMetafileKind;
 
 // A metafile is a list of drawing commands: a few megabytes already make a
 // very complex picture. Larger files are refused before any parsing.
-constexpr qsizetype kMaxMetafileBytes = 32 << 20;
+constexpr qsizetype kMaxMetafileBytes = qsizetype(metafilewire::kMaxMetafileBytes);
 // The SVG text the EMF library writes for a file within that size.
 constexpr size_t kMaxSvgBytes = 256u << 20;
-// Renders abandoned by the time bound and still running; past this many a
-// new metafile is refused at once rather than piling up more of them.
-constexpr int kMaxAbandonedRenders = 2;
-int g_abandonedRunning = 0;
-std::mutex g_abandonedMutex;
-std::condition_variable g_abandonedDone;
-
-// An abandoned render still draws through Qt: the application waits a while
-// for it before it takes Qt down, but never hangs its quitting on one.
-void WaitForAbandonedRenders()
-{
-    std::unique_lock lock(g_abandonedMutex);
-    g_abandonedDone.wait_for(lock, std::chrono::seconds(10), [] { return g_abandonedRunning == 0; });
-}
-// Neither library promises to be safe on two threads at once.
-std::mutex g_emfMutex;
-std::mutex g_wmfMutex;
+// Records a drawing may hold (the decoder process checks a WMF's the same).
+constexpr qint64 kMaxDrawingRecords = 500 * 1000;
 
 uint16_t U16(const QByteArray& d, qsizetype at)
 {
@@ -336,9 +318,8 @@ bool WmfBitmapsSound(const QByteArray& d)
     return true;
 }
 
-// A drawing rendered larger than this takes longer than the time bound
-// allows, and the render could not be stopped while it holds its memory;
-// such sizes are refused as oversized pictures are.
+// A drawing rendered larger than this is refused as oversized pictures are:
+// its painting could not be bounded sensibly.
 constexpr qint64 kMaxMetafilePixels = 40LL * 1000 * 1000;
 
 // Refuses the render size (and the natural size, for a full-size load) the
@@ -709,15 +690,171 @@ bool PlanEmfClipping(const QByteArray& d, QByteArray& rewritten, TClipPlan& plan
     return true;
 }
 
-// A paint device over a picture whose painter draws what it is given until
-// the deadline passes and nothing after it, and which applies the clipping
-// the markers of a clip plan describe (drawing no marker). Qt's SVG
-// renderer draws through it: a drawing too complex to finish in time stops
-// drawing, and the renderer's walk over what is left costs next to nothing.
+// A file with EMF+ records carries each fill twice: as an EMF+ record,
+// whose colour may be partly transparent, and after it as the plain
+// records older readers draw, which have no transparency. The EMF library
+// draws the plain ones, so a shape filled at 50 % would come opaque. Each
+// brush the plain records make after a transparent EMF+ fill (up to the
+// next EMF+ records) gets a colour of its own that the file does not use
+// (a marker); the SVG the library writes is then given the real colour and
+// its opacity wherever a marker stands.
+struct TEmfTransparency {
+    QHash<QRgb, QRgb> argbOfMarker;   // marker 0xRRGGBB -> the fill's 0xAARRGGBB
+};
+
+// EMF+ records that fill with a brush (its id or, with the flag 0x8000,
+// its colour in the first word of the data).
+bool IsEmfPlusFill(uint16_t type)
+{
+    switch (type) {
+    case 0x400A:   // FillRects
+    case 0x400C:   // FillPolygon
+    case 0x400E:   // FillEllipse
+    case 0x4010:   // FillPie
+    case 0x4013:   // FillRegion
+    case 0x4014:   // FillPath
+    case 0x4016:   // FillClosedCurve
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PlanEmfTransparency(const QByteArray& d, QByteArray& rewritten, TEmfTransparency& plan)
+{
+    rewritten.clear();
+    const qint64 total = d.size();
+    QSet<QRgb> used;
+    QHash<uint32_t, QRgb> solidBrushes;   // EMF+ brush object id -> ARGB
+    // Where each plain brush record stands and the ARGB it is to draw with.
+    std::vector<std::pair<qint64, QRgb>> brushes;
+    std::optional<QRgb> pending;   // the transparent fill whose plain records follow
+    for (qint64 pos = 0; pos + 8 <= total;) {
+        const uint32_t type = U32(d, pos), size = U32(d, pos + 4);
+        if (size < 8 || size > total - pos)
+            break;
+        if (type == kEmrCreateBrushIndirect && size >= 24) {
+            used.insert(RgbOfColorRef(U32(d, pos + 16)));
+            if (pending && U32(d, pos + 12) == 0)   // a solid brush
+                brushes.emplace_back(pos + 16, *pending);
+        } else if ((type == kEmrCreatePen && size >= 28) || (type == kEmrExtCreatePen && size >= 44)) {
+            used.insert(RgbOfColorRef(U32(d, pos + (type == kEmrCreatePen ? 24 : 40))));
+        } else if (type == kEmrComment && size >= 16 && U32(d, pos + 12) == 0x2B464D45u) {   // "EMF+"
+            pending.reset();
+            const qint64 end = pos + 8 + 4 + std::min<qint64>(U32(d, pos + 8), size - 12);
+            for (qint64 at = pos + 16; at + 12 <= end;) {
+                const uint16_t plusType = U16(d, at), flags = U16(d, at + 2);
+                const qint64 plusSize = U32(d, at + 4);
+                if (plusSize < 12 || plusSize > end - at)
+                    break;
+                if (plusType == 0x4008 && ((flags >> 8) & 0x7F) == 1 && plusSize >= 24 && U32(d, at + 16) == 0) {
+                    // A brush object: version, type (0: solid), colour.
+                    solidBrushes.insert(flags & 0xFF, U32(d, at + 20));
+                } else if (IsEmfPlusFill(plusType) && plusSize >= 16) {
+                    const uint32_t brush = U32(d, at + 12);
+                    const std::optional<QRgb> argb =
+                        (flags & 0x8000) ? std::optional<QRgb>(brush)
+                                         : (solidBrushes.contains(brush & 0xFF) ? std::optional<QRgb>(solidBrushes.value(brush & 0xFF))
+                                                                               : std::nullopt);
+                    if (argb && qAlpha(*argb) < 255)
+                        pending = argb;
+                }
+                at += plusSize;
+            }
+        }
+        if (type == kEmrEof)
+            break;
+        pos += size;
+    }
+    if (brushes.empty())
+        return;
+    rewritten = d;
+    QHash<QRgb, QRgb> markerOfArgb;
+    QRgb candidate = 0x5A1C3D;
+    for (const auto& [at, argb] : brushes) {
+        if (!markerOfArgb.contains(argb)) {
+            do
+                candidate = (candidate + 0x9E3779) & 0xFFFFFF;
+            while (used.contains(candidate) || plan.argbOfMarker.contains(candidate));
+            markerOfArgb.insert(argb, candidate);
+            plan.argbOfMarker.insert(candidate, argb);
+        }
+        const QRgb marker = markerOfArgb.value(argb);
+        const uint32_t colorRef = ((marker >> 16) & 0xFF) | (marker & 0xFF00) | ((marker & 0xFF) << 16);
+        qToLittleEndian<quint32>(colorRef, rewritten.data() + at);
+    }
+}
+
+// The SVG with each marker colour replaced by the fill's colour and its
+// opacity.
+QByteArray WithTransparency(const QByteArray& svg, const TEmfTransparency& plan)
+{
+    QByteArray out = svg;
+    for (auto it = plan.argbOfMarker.cbegin(); it != plan.argbOfMarker.cend(); ++it) {
+        const QByteArray marker = QByteArray::number(it.key() & 0xFFFFFF, 16).rightJustified(6, '0').toUpper();
+        const QRgb argb = it.value();
+        const QByteArray colour = QByteArray::number(argb & 0xFFFFFF, 16).rightJustified(6, '0').toUpper();
+        const QByteArray opacity = QByteArray::number(qAlpha(argb) / 255.0, 'f', 4);
+        for (const char* attribute : {"fill", "stroke"}) {
+            const QByteArray name(attribute);
+            out.replace(name + "=\"#" + marker + "\"", name + "=\"#" + colour + "\" " + name + "-opacity=\"" + opacity + "\"");
+            out.replace(name + "=\"#" + marker.toLower() + "\"",
+                        name + "=\"#" + colour + "\" " + name + "-opacity=\"" + opacity + "\"");
+        }
+    }
+    return out;
+}
+
+// The EMF a WMF carries whole in its comment records, as drawing programs
+// write it for readers that know EMF (comments "WMFC" of type 1, the EMF
+// in chunks in order); empty when there is none or its chunks do not add
+// up.
+QByteArray EmbeddedEmf(const QByteArray& d)
+{
+    qsizetype pos = d.size() >= 4 && U32(d, 0) == 0x9AC6CDD7u ? 22 : 0;
+    if (pos + 18 > d.size())
+        return {};
+    pos += qsizetype(U16(d, pos + 2)) * 2;
+    QByteArray emf;
+    qint64 declared = -1;
+    for (qint64 count = 0; pos + 6 <= d.size() && count < kMaxEmfRecords; ++count) {
+        const qint64 words = U32(d, pos);
+        const uint16_t function = U16(d, pos + 4);
+        if (function == 0 || words < 3 || words * 2 > d.size() - pos)
+            break;
+        // META_ESCAPE with MFCOMMENT and its byte count, then the comment's
+        // own header: "WMFC", type 1, version, checksum, flags, record
+        // count, this chunk's size, the bytes still to come, the whole
+        // EMF's size; the chunk follows at byte 44 of the record.
+        if (function == 0x0626 && words * 2 >= 44 && U16(d, pos + 6) == 0x000F &&
+            U32(d, pos + 10) == 0x43464D57u && U32(d, pos + 14) == 1) {
+            const qint64 chunk = U32(d, pos + 32), remaining = U32(d, pos + 36), whole = U32(d, pos + 40);
+            if (chunk > words * 2 - 44 || whole > kMaxMetafileBytes || (declared >= 0 && whole != declared))
+                return {};
+            declared = whole;
+            emf.append(d.constData() + pos + 44, qsizetype(chunk));
+            if (emf.size() > declared || qint64(emf.size()) + remaining != declared)
+                return {};
+        }
+        pos += qsizetype(words * 2);
+    }
+    if (declared <= 0 || emf.size() != declared)
+        return {};
+    return emf;
+}
+
+// A paint device over a picture whose painter draws what it is given while
+// the painting asked for stays within kMaxMetafilePaintedPixels (each shape
+// pays the area its bounds cover on the picture) and nothing after it, and
+// which applies the clipping the markers of a clip plan describe (drawing
+// no marker). Qt's SVG renderer draws through it: a drawing that asks for
+// more painting than any drawing needs stops drawing, and the renderer's
+// walk over what is left costs next to nothing. Now and then it asks the
+// wait handler whether to go on, so a long drawing can be stopped.
 class TBoundedPaintEngine final : public QPaintEngine {
 public:
-    TBoundedPaintEngine(QImage& image, std::chrono::steady_clock::time_point deadline, const TClipPlan* plan)
-        : QPaintEngine(QPaintEngine::AllFeatures), m_image(image), m_deadline(deadline), m_plan(plan)
+    TBoundedPaintEngine(QImage& image, const std::function<bool()>& keepGoing, const TClipPlan* plan)
+        : QPaintEngine(QPaintEngine::AllFeatures), m_image(image), m_keepGoing(keepGoing), m_plan(plan)
     {
         if (m_plan) {
             m_clips.assign(m_plan->states.size(), TClip{false, false, {}});
@@ -725,6 +862,7 @@ public:
         }
     }
     bool Exceeded() const { return m_exceeded; }
+    bool Stopped() const { return m_stopped; }
 
     bool begin(QPaintDevice*) override
     {
@@ -783,12 +921,12 @@ public:
 
     void drawPath(const QPainterPath& path) override
     {
-        if (Go() && !Marker(path))
+        if (Go(path.controlPointRect()) && !Marker(path))
             m_painter.drawPath(path);
     }
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
     {
-        if (!Go())
+        if (!Go(QPolygonF(QList<QPointF>(points, points + count)).boundingRect(), count))
             return;
         if (mode == PolylineMode) {
             m_painter.drawPolyline(points, count);
@@ -805,7 +943,10 @@ public:
     }
     void drawRects(const QRectF* rects, int count) override
     {
-        if (!Go())
+        QRectF bounds;
+        for (int i = 0; i < count; ++i)
+            bounds = bounds.united(rects[i]);
+        if (!Go(bounds, count))
             return;
         if (m_plan && IsMarkerBrush()) {
             QPainterPath path;
@@ -818,41 +959,60 @@ public:
     }
     void drawLines(const QLineF* lines, int count) override
     {
-        if (Go())
+        QRectF bounds;
+        for (int i = 0; i < count; ++i)
+            bounds = bounds.united(QRectF(lines[i].p1(), lines[i].p2()).normalized());
+        if (Go(bounds, count))
             m_painter.drawLines(lines, count);
     }
     void drawEllipse(const QRectF& r) override
     {
-        if (Go())
+        if (Go(r))
             m_painter.drawEllipse(r);
     }
     void drawPoints(const QPointF* points, int count) override
     {
-        if (Go())
+        if (Go(QRectF(), count))
             m_painter.drawPoints(points, count);
     }
     void drawPixmap(const QRectF& r, const QPixmap& pixmap, const QRectF& source) override
     {
-        if (Go())
+        if (Go(r, qint64(pixmap.width()) * pixmap.height()))
             m_painter.drawPixmap(r, pixmap, source);
     }
     void drawImage(const QRectF& r, const QImage& image, const QRectF& source, Qt::ImageConversionFlags flags) override
     {
-        if (Go())
+        if (Go(r, qint64(image.width()) * image.height()))
             m_painter.drawImage(r, image, source, flags);
     }
     void drawTiledPixmap(const QRectF& r, const QPixmap& pixmap, const QPointF& offset) override
     {
-        if (Go())
+        if (Go(r, qint64(pixmap.width()) * pixmap.height()))
             m_painter.drawTiledPixmap(r, pixmap, offset);
     }
 
 private:
-    bool Go()
+    // Pays for a shape of these bounds (in the painter's coordinates, the
+    // pen's width around them) and `extra` pixels more; false once the
+    // drawing has asked for more than it may, or was stopped.
+    bool Go(const QRectF& bounds, qint64 extra = 0)
     {
-        if (!m_exceeded && std::chrono::steady_clock::now() > m_deadline)
+        if (m_exceeded || m_stopped)
+            return false;
+        const double pen = m_painter.pen().style() == Qt::NoPen ? 0 : std::max(1.0, m_painter.pen().widthF());
+        const QRectF onPicture =
+            m_transform.mapRect(bounds.adjusted(-pen, -pen, pen, pen)).intersected(QRectF(m_image.rect()));
+        // A shape only outlined costs its outline, a filled one its area.
+        const bool outlineOnly = m_painter.brush().style() == Qt::NoBrush;
+        const double area = !onPicture.isValid() ? 0
+                            : outlineOnly ? 2 * (onPicture.width() + onPicture.height() + 2) * std::max(1.0, pen)
+                                          : (onPicture.width() + 1) * (onPicture.height() + 1);
+        m_painted += qint64(std::min(area, double(imageio::kMaxMetafilePaintedPixels))) + std::max<qint64>(extra, 0) + 16;
+        if (m_painted > imageio::kMaxMetafilePaintedPixels)
             m_exceeded = true;
-        return !m_exceeded;
+        if (m_keepGoing && ++m_shapes % 256 == 0 && !m_keepGoing())
+            m_stopped = true;
+        return !m_exceeded && !m_stopped;
     }
 
     bool IsMarkerBrush() const
@@ -920,8 +1080,11 @@ private:
 
     QImage& m_image;
     QPainter m_painter;
-    std::chrono::steady_clock::time_point m_deadline;
+    std::function<bool()> m_keepGoing;
+    qint64 m_painted = 0;
+    qint64 m_shapes = 0;
     bool m_exceeded = false;
+    bool m_stopped = false;
     QTransform m_transform;
     const TClipPlan* m_plan;
     std::vector<TClip> m_clips;   // per state of the plan; [0]: no clip
@@ -932,13 +1095,14 @@ private:
 
 class TBoundedPaintDevice final : public QPaintDevice {
 public:
-    TBoundedPaintDevice(QImage& image, std::chrono::steady_clock::time_point deadline, const TClipPlan* plan)
-        : m_image(image), m_engine(image, deadline, plan)
+    TBoundedPaintDevice(QImage& image, const std::function<bool()>& keepGoing, const TClipPlan* plan)
+        : m_image(image), m_engine(image, keepGoing, plan)
     {
     }
     ~TBoundedPaintDevice() override = default;
     QPaintEngine* paintEngine() const override { return &m_engine; }
     bool Exceeded() const { return m_engine.Exceeded(); }
+    bool Stopped() const { return m_engine.Stopped(); }
 
 protected:
     int metric(PaintDeviceMetric metric) const override
@@ -965,8 +1129,64 @@ private:
     mutable TBoundedPaintEngine m_engine;
 };
 
-bool RenderEmf(const QByteArray& data, const TImageLoadOptions& options,
-               std::chrono::steady_clock::time_point deadline, QImage& out, QString& error)
+// Where the libraries run: the decoder process unless a fuzz harness put
+// them in its own.
+std::mutex g_librariesMutex;
+imageio::TMetafileLibraries& Libraries()
+{
+    static imageio::TMetafileLibraries libraries;
+    return libraries;
+}
+
+imageio::TMetafileLibraries CurrentLibraries()
+{
+    const std::lock_guard lock(g_librariesMutex);
+    imageio::TMetafileLibraries libraries = Libraries();
+    if (!libraries.RenderWmf)
+        libraries.RenderWmf = [](const QByteArray& file, const metafilewire::TMetafileRequest& request,
+                                 const imageio::TMetafileLibraries::TSizeOk& sizeOk,
+                                 metafilewire::TMetafilePicture& picture, QImage& out, QByteArray& texts,
+                                 metafilewire::TMetafileRefusal& refusal) {
+            TMetafileProcess process;
+            return process.RenderWmf(file, request, sizeOk, picture, out, texts, refusal);
+        };
+    if (!libraries.EmfToSvg)
+        libraries.EmfToSvg = [](const QByteArray& file, const metafilewire::TMetafileRequest& request,
+                                QByteArray& svg) {
+            TMetafileProcess process;
+            return process.EmfToSvg(file, request, svg);
+        };
+    return libraries;
+}
+
+metafilewire::TMetafileRequest RequestFor(const TImageLoadOptions& options)
+{
+    metafilewire::TMetafileRequest request;
+    request.limits = TMetafileProcess::Limits();
+    request.requestedWidth = options.RequestedWidth;
+    request.requestedHeight = options.RequestedHeight;
+    request.maxPixels = kMaxMetafilePixels;
+    request.maxSide = kMaxImageSide;
+    request.maxOutputBytes = kMaxSvgBytes;
+    return request;
+}
+
+// The program's words for what the libraries answered.
+QString RefusalMessage(int cause, int width = 0, int height = 0)
+{
+    switch (cause) {
+    case metafilewire::refusedTooComplex: return imageio::MetafileTooComplexMessage();
+    case metafilewire::refusedTooLarge:
+        if (width > 0 && height > 0)
+            return QStringLiteral("Изображение слишком велико (%1 x %2)").arg(width).arg(height);
+        return QStringLiteral("Изображение слишком велико");
+    case metafilewire::refusedOutOfMemory: return QStringLiteral("Недостаточно памяти для изображения");
+    case TMetafileProcess::Stopped: return imageio::MetafileStoppedMessage();
+    default: return DamagedImageMessage();
+    }
+}
+
+bool RenderEmf(const QByteArray& data, const TImageLoadOptions& options, QImage& out, QString& error)
 {
     const QString damaged = DamagedImageMessage();
     int naturalWidth = 0, naturalHeight = 0;
@@ -976,6 +1196,12 @@ bool RenderEmf(const QByteArray& data, const TImageLoadOptions& options,
         error = damaged;
         return false;
     }
+    const auto tooComplex = [&] {
+        error = imageio::MetafileTooComplexMessage();
+        return false;
+    };
+    if (records > kMaxDrawingRecords)
+        return tooComplex();
     if (!EmfNaturalSize(data, naturalWidth, naturalHeight, error) ||
         !ChooseSize(naturalWidth, naturalHeight, options, size, error))
         return false;
@@ -983,60 +1209,93 @@ bool RenderEmf(const QByteArray& data, const TImageLoadOptions& options,
     TClipPlan plan;
     if (!PlanEmfClipping(data, clipped, plan, error))
         return false;
-    const QByteArray& drawn = clipped.isEmpty() ? data : clipped;
+    const QByteArray& clippedOrNot = clipped.isEmpty() ? data : clipped;
+    QByteArray transparent;
+    TEmfTransparency transparency;
+    PlanEmfTransparency(clippedOrNot, transparent, transparency);
+    const QByteArray& drawn = transparent.isEmpty() ? clippedOrNot : transparent;
 
-    char* svg = nullptr;
-    size_t svgLength = 0;
-    {
-        std::lock_guard lock(g_emfMutex);
-        generatorOptions generator{};
-        char noNamespace[] = "";
-        generator.nameSpace = noNamespace;
-        generator.verbose = false;
-        generator.emfplus = true;
-        generator.svgDelimiter = true;
-        // The library takes the buffer as writable but only reads it.
-        const int converted = emf2svg(const_cast<char*>(drawn.constData()), size_t(drawn.size()), &svg, &svgLength,
-                                      &generator);
-        if (converted != 1 || !svg) {
-            std::free(svg);
-            error = damaged;
-            return false;
-        }
+    QByteArray svg;
+    if (const int cause = CurrentLibraries().EmfToSvg(drawn, RequestFor(options), svg)) {
+        error = RefusalMessage(cause);
+        return false;
     }
-    const std::unique_ptr<char, decltype(&std::free)> svgOwner(svg, &std::free);
-    if (svgLength == 0 || svgLength > kMaxSvgBytes || !EmbeddedPicturesFit(svg, svgLength)) {
+    if (!transparency.argbOfMarker.isEmpty())
+        svg = WithTransparency(svg, transparency);
+    if (svg.isEmpty() || size_t(svg.size()) > kMaxSvgBytes || !EmbeddedPicturesFit(svg.constData(), size_t(svg.size()))) {
         error = damaged;
         return false;
     }
-    const auto tooComplex = [&] {
-        error = imageio::MetafileTooComplexMessage();
-        return false;
-    };
-    if (std::chrono::steady_clock::now() > deadline)
+    // The renderer builds a node for every element before it draws one.
+    if (svg.count(char('<')) > imageio::kMaxSvgElements)
         return tooComplex();
-    QSvgRenderer renderer(QByteArray::fromRawData(svg, qsizetype(svgLength)));
+    // The notice comes up, if the read has been long, before the renderer
+    // reads the SVG (which it cannot break off).
+    if (!TMetafileProcess::KeepWaiting()) {
+        error = imageio::MetafileStoppedMessage();
+        return false;
+    }
+    QSvgRenderer renderer(svg);
     if (!renderer.isValid()) {
         error = damaged;
         return false;
     }
-    if (std::chrono::steady_clock::now() > deadline)
-        return tooComplex();
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
         error = QStringLiteral("Недостаточно памяти для изображения");
         return false;
     }
     image.fill(Qt::transparent);
-    TBoundedPaintDevice device(image, deadline, clipped.isEmpty() ? nullptr : &plan);
+    TBoundedPaintDevice device(image, [] { return TMetafileProcess::KeepWaiting(); },
+                               clipped.isEmpty() ? nullptr : &plan);
     {
         QPainter painter(&device);
         renderer.render(&painter, QRectF(0, 0, size.width(), size.height()));
+    }
+    if (device.Stopped()) {
+        error = imageio::MetafileStoppedMessage();
+        return false;
     }
     if (device.Exceeded())
         return tooComplex();
     out = std::move(image);
     return true;
+}
+
+// Draws the Cyrillic text runs the decoder process left undrawn (each a
+// metafilewire::TWmfTextRun and its bytes in the Cyrillic code page) over
+// the page, at their base lines, in their fonts and colours.
+void DrawWmfTexts(QImage& image, const QByteArray& texts)
+{
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (qsizetype at = 0; at + qsizetype(sizeof(metafilewire::TWmfTextRun)) <= texts.size();) {
+        metafilewire::TWmfTextRun run;
+        std::memcpy(&run, texts.constData() + at, sizeof run);
+        at += qsizetype(sizeof run);
+        if (run.bytes > uint64_t(texts.size() - at))
+            break;
+        const QString text = DecodeCp1251(texts.mid(at, qsizetype(run.bytes)));
+        at += qsizetype(run.bytes);
+        if (!(std::isfinite(run.x) && std::isfinite(run.y) && std::isfinite(run.angle)) ||
+            !(run.height >= 1 && run.height <= kMaxImageSide) || std::abs(run.x) > 1e6 || std::abs(run.y) > 1e6)
+            continue;
+        run.face[sizeof run.face - 1] = '\0';
+        QFont font(QString::fromLatin1(run.face));
+        font.setPixelSize(std::max(1, int(std::lround(run.height))));
+        font.setWeight(run.weight >= 600 ? QFont::Bold : QFont::Normal);
+        font.setItalic(run.italic != 0);
+        font.setUnderline(run.underline != 0);
+        font.setStrikeOut(run.strikeout != 0);
+        painter.setFont(font);
+        painter.setPen(QColor::fromRgb(run.rgb & 0xFFFFFF));
+        painter.save();
+        painter.translate(run.x, run.y);
+        painter.rotate(-run.angle);
+        painter.drawText(QPointF(0, 0), text);
+        painter.restore();
+    }
 }
 
 // The WMF library takes a clip that was never set as "no clip" and gives a
@@ -1100,12 +1359,9 @@ TMetafileKind imageio::MetafileKindOf(const QByteArray& head)
 
 QSize imageio::MetafileRenderSize(int naturalWidth, int naturalHeight, int requestedWidth, int requestedHeight)
 {
-    if (requestedWidth <= 0 || requestedHeight <= 0 || naturalWidth <= 0 || naturalHeight <= 0)
-        return {naturalWidth, naturalHeight};
-    const auto clampSide = [](double v) { return int(std::clamp(std::round(v), 1.0, 1e9)); };
-    if (requestedWidth > requestedHeight)
-        return {requestedWidth, clampSide(double(requestedWidth) * naturalHeight / naturalWidth)};
-    return {clampSide(double(requestedHeight) * naturalWidth / naturalHeight), requestedHeight};
+    int width = 0, height = 0;
+    metafilewire::RenderSize(naturalWidth, naturalHeight, requestedWidth, requestedHeight, width, height);
+    return {width, height};
 }
 
 QString imageio::MetafileTooComplexMessage()
@@ -1113,8 +1369,19 @@ QString imageio::MetafileTooComplexMessage()
     return MSG_DRAWING_TOO_COMPLEX;
 }
 
-bool imageio::RenderMetafile(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
-                             const TImageLoadOptions& options, QString& error)
+QString imageio::MetafileStoppedMessage()
+{
+    return QStringLiteral("Открытие рисунка остановлено.");
+}
+
+void imageio::SetMetafileLibraries(const TMetafileLibraries& libraries)
+{
+    const std::lock_guard lock(g_librariesMutex);
+    Libraries() = libraries;
+}
+
+bool imageio::ReadMetafile(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
+                           const TImageLoadOptions& options, QString& error)
 {
     out.Clear();
     const TMetafileKind kind = MetafileKindOf(data);
@@ -1123,11 +1390,17 @@ bool imageio::RenderMetafile(const QByteArray& data, TIEBitmap& out, TImageIOPar
                                             : QStringLiteral("Изображение слишком велико (%1 МБ)").arg(data.size() >> 20);
         return false;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMetafileRenderMillis);
+    // The wait the user may see, and may stop, covers the whole read.
+    const TMetafileProcess::TWaitScope wait;
     QImage image;
     bool ok = false;
-    if (kind == TMetafileKind::Emf) {
-        ok = RenderEmf(data, options, deadline, image, error);
+    // A WMF that carries its drawing whole as an EMF is drawn from that:
+    // text in any script, transparency and the exact frame are there only.
+    const QByteArray embedded = kind == TMetafileKind::Wmf ? EmbeddedEmf(data) : QByteArray();
+    if (!embedded.isEmpty() && MetafileKindOf(embedded) == TMetafileKind::Emf) {
+        ok = RenderEmf(embedded, options, image, error);
+    } else if (kind == TMetafileKind::Emf) {
+        ok = RenderEmf(data, options, image, error);
     } else {
         if (!WmfBitmapsSound(data)) {
             error = DamagedImageMessage();
@@ -1139,21 +1412,34 @@ bool imageio::RenderMetafile(const QByteArray& data, TIEBitmap& out, TImageIOPar
         }
         int declaredWidth = 0, declaredHeight = 0;
         QSize declared;
-        if (PlaceableWmfSize(data, declaredWidth, declaredHeight) &&
-            !ChooseSize(declaredWidth, declaredHeight, options, declared, error))
+        const bool placeable = PlaceableWmfSize(data, declaredWidth, declaredHeight);
+        if (placeable && !ChooseSize(declaredWidth, declaredHeight, options, declared, error))
             return false;
-        const QByteArray played = WithExclusionsFromTheWholePage(data);
-        std::lock_guard lock(g_wmfMutex);
-        ok = RenderWmfToImage(
-            played,
-            [&](int naturalWidth, int naturalHeight, QSize& size, QString& sizeError) {
-                return ChooseSize(naturalWidth, naturalHeight, options, size, sizeError);
+        metafilewire::TMetafileRequest request = RequestFor(options);
+        if (placeable) {
+            request.frameWidth = declaredWidth;
+            request.frameHeight = declaredHeight;
+        }
+        metafilewire::TMetafilePicture picture;
+        metafilewire::TMetafileRefusal refusal;
+        QByteArray texts;
+        QString sizeError;
+        const int cause = CurrentLibraries().RenderWmf(
+            WithExclusionsFromTheWholePage(data), request,
+            [&](const metafilewire::TMetafilePicture& chosen) {
+                // The process works the size out as this program would; it
+                // is checked here again, with the memory this machine has.
+                QSize size;
+                return ChooseSize(chosen.naturalWidth, chosen.naturalHeight, options, size, sizeError) &&
+                       size == QSize(chosen.width, chosen.height);
             },
-            deadline, image, error);
+            picture, image, texts, refusal);
+        ok = cause == 0 && !image.isNull();
+        if (ok && !texts.isEmpty())
+            DrawWmfTexts(image, texts);
+        if (!ok)
+            error = !sizeError.isEmpty() ? sizeError : RefusalMessage(cause, refusal.width, refusal.height);
     }
-    // Both libraries free what a drawing took; the C library keeps it for
-    // the process unless asked to give it back.
-    malloc_trim(0);
     if (!ok)
         return false;
     out.FromQImage(image);
@@ -1161,81 +1447,5 @@ bool imageio::RenderMetafile(const QByteArray& data, TIEBitmap& out, TImageIOPar
         out.AlphaChannel();
     params.FileType = TImageFileFormat::Metafile;
     params.DpiX = params.DpiY = kScreenDpi;
-    return true;
-}
-
-bool imageio::ReadMetafile(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
-                           const TImageLoadOptions& options, QString& error)
-{
-    struct TJob {
-        QByteArray data;
-        TImageLoadOptions options;
-        TIEBitmap out;
-        TImageIOParams params;
-        QString error;
-        bool ok = false;
-        bool done = false;
-        bool abandoned = false;
-        std::mutex mutex;
-        std::condition_variable finished;
-    };
-    out.Clear();
-    static std::once_flag waitAtExit;
-    std::call_once(waitAtExit, [] { qAddPostRoutine(WaitForAbandonedRenders); });
-    {
-        std::lock_guard lock(g_abandonedMutex);
-        if (g_abandonedRunning >= kMaxAbandonedRenders) {
-            error = DamagedImageMessage();
-            return false;
-        }
-    }
-    auto job = std::make_shared<TJob>();
-    job->data = data;
-    job->options = options;
-    try {
-        std::thread([job] {
-            bool ok = false;
-            try {
-                const TLoadLimitScope limit(job->options.MaxPixels);
-                ok = RenderMetafile(job->data, job->out, job->params, job->options, job->error);
-            } catch (const std::bad_alloc&) {
-                job->error = QStringLiteral("Недостаточно памяти для изображения");
-            } catch (...) {
-                job->error = DamagedImageMessage();
-            }
-            std::lock_guard lock(job->mutex);
-            job->ok = ok;
-            job->done = true;
-            if (job->abandoned) {
-                std::lock_guard abandonedLock(g_abandonedMutex);
-                --g_abandonedRunning;
-                g_abandonedDone.notify_all();
-            }
-            job->finished.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        error = QStringLiteral("Недостаточно памяти для изображения");
-        return false;
-    }
-    std::unique_lock lock(job->mutex);
-    if (!job->finished.wait_for(lock, std::chrono::milliseconds(kMetafileAbandonMillis), [&] { return job->done; })) {
-        // The render cannot be stopped from outside; it is left to finish on
-        // its own thread, which frees what it made.
-        job->abandoned = true;
-        {
-            std::lock_guard abandonedLock(g_abandonedMutex);
-            ++g_abandonedRunning;
-        }
-        error = MetafileTooComplexMessage();
-        return false;
-    }
-    if (!job->ok) {
-        error = job->error;
-        return false;
-    }
-    out = std::move(job->out);
-    params.FileType = job->params.FileType;
-    params.DpiX = job->params.DpiX;
-    params.DpiY = job->params.DpiY;
     return true;
 }

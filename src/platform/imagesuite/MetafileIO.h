@@ -10,8 +10,9 @@
 #include <QImage>
 #include <QString>
 
-#include <chrono>
 #include <functional>
+
+#include "platform/rawproc/MetafileWire.h"
 
 namespace imageio {
 
@@ -28,33 +29,36 @@ QSize MetafileRenderSize(int naturalWidth, int naturalHeight, int requestedWidth
 
 // Renders a metafile into out (with an alpha channel) at the size the
 // options ask (MetafileRenderSize). Refuses, with a message, oversized frames
-// before anything is drawn, and damaged files. Synchronous: the fuzzers call
-// it; the readers call ReadMetafile, which bounds it in time.
-bool RenderMetafile(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
-                    const TImageLoadOptions& options, QString& error);
-
-// How long a drawing may take to render. The render watches the clock while
-// it draws and gives up past it, refusing the file with
-// MetafileTooComplexMessage(); what it spent is freed before it answers.
-constexpr int kMetafileRenderMillis = 5000;
+// before anything is drawn, drawings that hold more than any drawing needs
+// (records, nesting, painting) with MetafileTooComplexMessage(), and
+// damaged files. The WMF and EMF libraries run in the decoder process
+// (TMetafileProcess); the SVG an EMF becomes is drawn here. Every bound is
+// on what the file holds, none on the clock: the same file gets the same
+// answer on a busy machine.
+bool ReadMetafile(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, const TImageLoadOptions& options,
+                  QString& error);
 QString MetafileTooComplexMessage();
+// The answer when the wait was stopped (TMetafileProcess::SetWaitHandler).
+QString MetafileStoppedMessage();
 
-// RenderMetafile on a thread of its own. A render that is still running a
-// while after its own time bound (stuck in a step it cannot leave halfway)
-// is abandoned: it finishes on its thread and is thrown away, and the file
-// is refused as too complex.
-constexpr int kMetafileAbandonMillis = kMetafileRenderMillis + 3000;
-bool ReadMetafile(const QByteArray& data, TIEBitmap& out, TImageIOParams& params,
-                  const TImageLoadOptions& options, QString& error);
+// Painting the SVG of an EMF may ask for, in pixels covered (each shape its
+// area on the page, a few more for each): the same bound the WMF drawing
+// has in the decoder process.
+constexpr qint64 kMaxMetafilePaintedPixels = 500LL * 1000 * 1000;
+// Elements of that SVG the renderer is given at most.
+constexpr qint64 kMaxSvgElements = 2 * 1000 * 1000;
 
-// The WMF half, kept apart because the WMF library's headers clash with
-// Qt's. chooseSize gets the natural size (pixels at 96 dpi) and answers the
-// size to draw at, or false with a message to refuse.
-// A placeable file comes at the frame its header declares, whatever part of
-// it is drawn on. Playing stops, refusing the file as too complex, once the
-// clock passes the deadline.
-using TMetafileSizeChoice = std::function<bool(int naturalWidth, int naturalHeight, QSize& size, QString& error)>;
-bool RenderWmfToImage(const QByteArray& data, const TMetafileSizeChoice& chooseSize,
-                      std::chrono::steady_clock::time_point deadline, QImage& out, QString& error);
+// Where the metafile libraries run: the decoder process, unless a fuzz
+// harness puts the same code in its own process. Both answer 0 or a
+// metafilewire::TRefusal (or a TMetafileProcess code).
+struct TMetafileLibraries {
+    using TSizeOk = std::function<bool(const metafilewire::TMetafilePicture&)>;
+    std::function<int(const QByteArray& file, const metafilewire::TMetafileRequest& request, const TSizeOk& sizeOk,
+                      metafilewire::TMetafilePicture& picture, QImage& out, QByteArray& texts,
+                      metafilewire::TMetafileRefusal& refusal)>
+        RenderWmf;
+    std::function<int(const QByteArray& file, const metafilewire::TMetafileRequest& request, QByteArray& svg)> EmfToSvg;
+};
+void SetMetafileLibraries(const TMetafileLibraries& libraries);
 
 }  // namespace imageio

@@ -1,0 +1,49 @@
+#pragma once
+
+// The metafile libraries' side of the decoder process, as plain functions
+// over a file's bytes: a WMF played through the WMF library's own raster
+// device into ARGB pixels, an EMF turned into SVG text by the EMF library.
+// No Qt and nothing of the editor: the decoder process serves them over its
+// channel (MetafileService.cpp) and the fuzz harnesses call them directly.
+//
+// Every bound is on what the file holds (records, the painting its shapes
+// ask for, the size of what comes out), never on the clock, so a file gets
+// the same answer however busy the machine is.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/rawproc/MetafileWire.h"
+
+namespace metafilerender {
+
+// Records a drawing may hold; far past a drawing of many thousand shapes
+// (a few records each).
+inline constexpr int64_t kMaxRecords = 500 * 1000;
+// Painting a drawing may ask for, in pixels covered (each shape counts its
+// area on the page, a line its length, a bitmap its pixels, each shape a
+// few more): a dozen times over the largest page a drawing renders at.
+inline constexpr int64_t kMaxPaintedPixels = 500ll * 1000 * 1000;
+
+// 0 when rendered, else a metafilewire::TRefusal. sizeChosen is called with
+// the sizes once they are known, before anything is drawn; its false ends
+// the render (refusedTooLarge). pixels gets width * height 0xAARRGGBB words;
+// texts the runs of Cyrillic text left undrawn, each record followed by its
+// bytes (metafilewire::TWmfTextRun).
+using TSizeChosen = std::function<bool(const metafilewire::TMetafilePicture&)>;
+int RenderWmf(const uint8_t* data, size_t size, const metafilewire::TMetafileRequest& request,
+              const TSizeChosen& sizeChosen, metafilewire::TMetafilePicture& picture, std::vector<uint32_t>& pixels,
+              std::string& texts, metafilewire::TMetafileRefusal& refusal);
+
+// 0 with the SVG text, else a metafilewire::TRefusal.
+int EmfToSvg(const uint8_t* data, size_t size, const metafilewire::TMetafileRequest& request, std::string& svg);
+
+// The WMF's records walked as the library plays them: refusedDamaged for a
+// record shorter than its own header (the library would play it forever),
+// refusedTooComplex past kMaxRecords, else 0.
+int CheckWmfRecords(const uint8_t* data, size_t size);
+
+}  // namespace metafilerender

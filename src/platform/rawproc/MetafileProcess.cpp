@@ -1,0 +1,313 @@
+#include "platform/rawproc/MetafileProcess.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/rawproc/RawProcess.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace metafilewire;
+
+std::mutex g_settingsMutex;
+TMetafileProcess::TWaitHandler& WaitHandler()
+{
+    static TMetafileProcess::TWaitHandler handler;
+    return handler;
+}
+TMetafileLimits& LimitsSetting()
+{
+    static TMetafileLimits limits;
+    return limits;
+}
+
+constexpr int kSliceMs = 50;
+
+long long NowMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock.elapsed();
+}
+
+}  // namespace
+
+void TMetafileProcess::SetWaitHandler(TWaitHandler handler)
+{
+    const std::lock_guard lock(g_settingsMutex);
+    WaitHandler() = std::move(handler);
+}
+
+namespace {
+// The read under way on this thread: when it began, and whether the
+// handler was asked.
+thread_local bool t_reading = false;
+thread_local bool t_ticked = false;
+thread_local long long t_readStartMs = 0;
+}  // namespace
+
+TMetafileProcess::TWaitScope::TWaitScope()
+{
+    if (t_reading)
+        return;
+    m_outer = t_reading = true;
+    t_ticked = false;
+    t_readStartMs = NowMs();
+}
+
+TMetafileProcess::TWaitScope::~TWaitScope()
+{
+    if (!m_outer)
+        return;
+    t_reading = false;
+    if (!t_ticked)
+        return;
+    TWaitHandler handler;
+    {
+        const std::lock_guard lock(g_settingsMutex);
+        handler = WaitHandler();
+    }
+    if (handler.End)
+        handler.End();
+}
+
+bool TMetafileProcess::KeepWaiting()
+{
+    TWaitHandler handler;
+    {
+        const std::lock_guard lock(g_settingsMutex);
+        handler = WaitHandler();
+    }
+    if (!handler.Tick)
+        return true;
+    // Outside a read's scope the wait counts from now.
+    const TWaitScope scope;
+    t_ticked = true;
+    return handler.Tick(int(std::min<long long>(NowMs() - t_readStartMs, INT32_MAX)));
+}
+
+void TMetafileProcess::SetLimits(const TMetafileLimits& limits)
+{
+    const std::lock_guard lock(g_settingsMutex);
+    LimitsSetting() = limits;
+}
+
+TMetafileLimits TMetafileProcess::Limits()
+{
+    const std::lock_guard lock(g_settingsMutex);
+    return LimitsSetting();
+}
+
+TMetafileProcess::~TMetafileProcess() { Close(); }
+
+void TMetafileProcess::Close()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (m_pid > 0) {
+        // Nothing the process holds is worth waiting for.
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+    }
+}
+
+bool TMetafileProcess::Start()
+{
+    Close();
+    const QByteArray program = QFile::encodeName(TRawDecoderProcess::Program());
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The process's end as descriptor 3; its standard streams lead nowhere,
+    // so whatever a library prints stays out of sight.
+    posix_spawn_file_actions_adddup2(&actions, sv[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char* const argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(rawwire::kDecoderArgument),
+                          nullptr};
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(sv[1]);
+    if (rc != 0) {
+        ::close(sv[0]);
+        qWarning().noquote() << "The decoder process" << program << "could not be started:" << strerror(rc);
+        return false;
+    }
+    m_pid = pid;
+    m_fd = sv[0];
+    return true;
+}
+
+bool TMetafileProcess::Send(uint32_t command, const TMetafileRequest& request, const QByteArray& file)
+{
+    rawwire::THeader h;
+    h.kind = command;
+    h.size = sizeof request + uint64_t(file.size());
+    return rawwire::SendAll(m_fd, &h, sizeof h) && rawwire::SendAll(m_fd, &request, sizeof request) &&
+           rawwire::SendAll(m_fd, file.constData(), size_t(file.size()));
+}
+
+// Waits a slice for the process to say something; the wait handler may
+// stop it meanwhile. There is no bound on the clock: the process's own
+// limits end a file that keeps it working.
+bool TMetafileProcess::Wait(int& why)
+{
+    pollfd pfd{m_fd, POLLIN, 0};
+    const int r = ::poll(&pfd, 1, kSliceMs);
+    if (r < 0 && errno != EINTR) {
+        why = Died;
+        return false;
+    }
+    if (!KeepWaiting()) {
+        why = Stopped;
+        return false;
+    }
+    return true;
+}
+
+bool TMetafileProcess::Receive(void* data, size_t size, int& why)
+{
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::recv(m_fd, p, size, MSG_DONTWAIT);
+        if (n > 0) {
+            p += n;
+            size -= size_t(n);
+            continue;
+        }
+        if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            why = Died;
+            return false;
+        }
+        if (errno != EINTR && !Wait(why))
+            return false;
+    }
+    return true;
+}
+
+bool TMetafileProcess::Next(rawwire::THeader& header, int& why) { return Receive(&header, sizeof header, why); }
+
+int TMetafileProcess::RenderWmf(const QByteArray& file, const TMetafileRequest& request, const TSizeOk& sizeOk,
+                                TMetafilePicture& picture, QImage& out, QByteArray& texts,
+                                TMetafileRefusal& refusal)
+{
+    out = QImage();
+    texts.clear();
+    const auto ended = [&](int why) {
+        Close();
+        if (why == Died)
+            qWarning() << "The decoder process ended while drawing a WMF";
+        return why;
+    };
+    if (!Start() || !Send(cmdWmfRender, request, file))
+        return ended(Died);
+    int why = 0;
+    rawwire::THeader h;
+    if (!Next(h, why))
+        return ended(why);
+    if (h.kind == answerRefused && h.size == sizeof refusal) {
+        if (!Receive(&refusal, sizeof refusal, why))
+            return ended(why);
+        Close();
+        return refusal.cause;
+    }
+    if (h.kind != okWmfSize || h.size != sizeof picture || !Receive(&picture, sizeof picture, why))
+        return ended(why ? why : int(Died));
+    if (picture.width <= 0 || picture.height <= 0 || !sizeOk || !sizeOk(picture)) {
+        // The process is ended before it draws what will not be taken.
+        Close();
+        refusal.cause = refusedTooLarge;
+        refusal.width = picture.width;
+        refusal.height = picture.height;
+        return refusedTooLarge;
+    }
+    if (!Next(h, why))
+        return ended(why);
+    if (h.kind == answerRefused && h.size == sizeof refusal) {
+        if (!Receive(&refusal, sizeof refusal, why))
+            return ended(why);
+        Close();
+        return refusal.cause;
+    }
+    if (h.kind == okWmfTexts) {
+        if (h.size == 0 || h.size > kMaxWmfTextBytes)
+            return ended(Died);
+        texts.resize(qsizetype(h.size));
+        if (!Receive(texts.data(), size_t(h.size), why) || !Next(h, why))
+            return ended(why);
+    }
+    if (h.kind != okWmfPicture || h.size != uint64_t(picture.width) * uint64_t(picture.height) * 4)
+        return ended(Died);
+    QImage image(picture.width, picture.height, QImage::Format_ARGB32);
+    if (image.isNull()) {
+        Close();
+        return refusedOutOfMemory;
+    }
+    // Straight into the picture's rows: no picture-sized buffer between.
+    for (int y = 0; y < picture.height; ++y)
+        if (!Receive(image.scanLine(y), size_t(picture.width) * 4, why))
+            return ended(why);
+    Close();
+    out = std::move(image);
+    return 0;
+}
+
+int TMetafileProcess::EmfToSvg(const QByteArray& file, const TMetafileRequest& request, QByteArray& svg)
+{
+    svg.clear();
+    const auto ended = [&](int why) {
+        Close();
+        if (why == Died)
+            qWarning() << "The decoder process ended while reading an EMF";
+        return why;
+    };
+    if (!Start() || !Send(cmdEmfToSvg, request, file))
+        return ended(Died);
+    int why = 0;
+    rawwire::THeader h;
+    if (!Next(h, why))
+        return ended(why);
+    if (h.kind == answerRefused) {
+        TMetafileRefusal refusal;
+        if (h.size != sizeof refusal || !Receive(&refusal, sizeof refusal, why))
+            return ended(why ? why : int(Died));
+        Close();
+        return refusal.cause;
+    }
+    if (h.kind != okEmfSvg || h.size == 0 || h.size > request.maxOutputBytes)
+        return ended(Died);
+    svg.resize(qsizetype(h.size));
+    if (!Receive(svg.data(), size_t(h.size), why)) {
+        svg.clear();
+        return ended(why);
+    }
+    Close();
+    return 0;
+}

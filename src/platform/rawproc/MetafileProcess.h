@@ -1,0 +1,83 @@
+#pragma once
+
+// The program's road to the WMF and EMF libraries: the decoder process
+// (quarvelink-rawdecoder), started for one metafile and ended after it, so
+// nothing of a render is ever left running. The process works under the
+// limits of the request (processor time, address space); a file that makes
+// a library loop or grow ends the process, and the file is refused.
+
+#include <QByteArray>
+#include <QImage>
+
+#include <functional>
+#include <sys/types.h>
+
+#include "platform/rawproc/MetafileWire.h"
+
+class TMetafileProcess {
+public:
+    // Beyond the refusals of metafilewire::TRefusal.
+    enum : int {
+        Died = 100,      // the process ended (a limit, a crash) or could not start
+        Stopped = 101,   // the wait handler asked to stop
+    };
+
+    TMetafileProcess() = default;
+    TMetafileProcess(const TMetafileProcess&) = delete;
+    TMetafileProcess& operator=(const TMetafileProcess&) = delete;
+    ~TMetafileProcess();
+
+    // 0 with the drawing in out (ARGB32), or a refusal. sizeOk is asked
+    // before the drawing starts; its false ends the process
+    // (refusedTooLarge).
+    using TSizeOk = std::function<bool(const metafilewire::TMetafilePicture&)>;
+    // texts gets the Cyrillic text runs left for the program to draw
+    // (metafilewire::okWmfTexts).
+    int RenderWmf(const QByteArray& file, const metafilewire::TMetafileRequest& request, const TSizeOk& sizeOk,
+                  metafilewire::TMetafilePicture& picture, QImage& out, QByteArray& texts,
+                  metafilewire::TMetafileRefusal& refusal);
+    // 0 with the SVG text, or a refusal.
+    int EmfToSvg(const QByteArray& file, const metafilewire::TMetafileRequest& request, QByteArray& svg);
+
+    // What the interface does while a metafile is being read: Tick is
+    // called on the reading thread about every 50 ms with the milliseconds
+    // since the read began, and its false stops the read (Stopped); End is
+    // called once the read is over, if Tick was. The interface installs
+    // one that shows the wait notice; it decides itself on which thread it
+    // does anything.
+    struct TWaitHandler {
+        std::function<bool(int waitedMs)> Tick;
+        std::function<void()> End;
+    };
+    static void SetWaitHandler(TWaitHandler handler);
+    // One read of a metafile, on this thread: its waits count from here.
+    class TWaitScope {
+    public:
+        TWaitScope();
+        ~TWaitScope();
+        TWaitScope(const TWaitScope&) = delete;
+        TWaitScope& operator=(const TWaitScope&) = delete;
+
+    private:
+        bool m_outer = false;
+    };
+    // Asks the handler (true when there is none): long work of the
+    // program's own on a metafile asks it too.
+    static bool KeepWaiting();
+    // The limits every request carries (tests lower them).
+    static void SetLimits(const metafilewire::TMetafileLimits& limits);
+    static metafilewire::TMetafileLimits Limits();
+
+private:
+    bool Start();
+    void Close();
+    bool Send(uint32_t command, const metafilewire::TMetafileRequest& request, const QByteArray& file);
+    // The next frame's header; false (with why) when the process ended or
+    // the wait was stopped.
+    bool Next(rawwire::THeader& header, int& why);
+    bool Receive(void* data, size_t size, int& why);
+    bool Wait(int& why);
+
+    pid_t m_pid = -1;
+    int m_fd = -1;
+};
