@@ -509,6 +509,31 @@ TEST_F(RawDialogTest, ZoomAndPlacement)
     EXPECT_EQ(reg.ReadInteger(QStringLiteral("FormOpenRAWW")), 1000);
 }
 
+// The zoom controls tell the photo's zoom: the first development is a
+// half-size preview (20x15 of a 40x30 photo), so "100%" draws it twice as
+// large, and the fit, which draws the preview one to one, says 50%.
+// Developed at full size, the photo keeps the zoom the label shows.
+TEST_F(RawDialogTest, ZoomLabelTellsThePhotosZoomOverAHalfSizePreview)
+{
+    auto dlg = Opened();
+    dlg->show();
+    ASSERT_TRUE(qvtest::WaitShown(dlg.get()));
+    ASSERT_EQ(dlg->Bitmap().Width(), 20);
+    qvtest::Click(dlg->FitButton);
+    EXPECT_DOUBLE_EQ(dlg->Img32->Scale(), 1.0);  // the preview fits the view as it is
+    EXPECT_EQ(dlg->ScaleLabel->text(), QStringLiteral("50%"));
+    qvtest::Click(dlg->Scale100Button);
+    EXPECT_DOUBLE_EQ(dlg->Img32->Scale(), 2.0);
+    EXPECT_EQ(dlg->ScaleLabel->text(), QStringLiteral("100%"));
+
+    dlg->CheckBoxHalfSize->click();  // full size from now on
+    ASSERT_TRUE(WaitDevelopments(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->Bitmap().Width() == 40; }, 3000));
+    EXPECT_DOUBLE_EQ(dlg->Img32->Scale(), 1.0);
+    EXPECT_EQ(dlg->ScaleLabel->text(), QStringLiteral("100%"));
+    dlg->reject();
+}
+
 // The real decoder through the main window's open road.
 class RawOpenRoadTest : public qvtest::MainFormFixture {
 protected:
