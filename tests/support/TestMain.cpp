@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -173,6 +174,23 @@ int main(int argc, char** argv)
     QDir().mkpath(home.path() + "/data");
     QDir().mkpath(home.path() + "/runtime");
     chmod((root + "/runtime").constData(), 0700);
+
+    // A test never starts the desktop's programs, even on a desktop that has
+    // them: the desktop's launcher found first on PATH opens nothing and
+    // answers "no program for it" (3). A test that looks at what would be
+    // opened puts its own stand-in before this one (support/FakeLauncher.h).
+    QTemporaryDir launcher(QDir::tempPath() + "/qvtest-bin-XXXXXX");
+    if (!launcher.isValid())
+        return 2;
+    {
+        QFile script(launcher.filePath(QStringLiteral("xdg-open")));
+        if (!script.open(QIODevice::WriteOnly) || script.write("#!/bin/sh\nexit 3\n") < 0)
+            return 2;
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    setenv("PATH", (launcher.path().toLocal8Bit() + (path.isEmpty() ? QByteArray() : ':' + path)).constData(), 1);
 
     const char* platform = getenv("QT_QPA_PLATFORM");
     const bool offscreen = platform && strcmp(platform, "offscreen") == 0;
