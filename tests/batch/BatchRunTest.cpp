@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -176,6 +177,9 @@ TEST_F(BatchRunTest, EveryFormatWritesItsFileAndResizes)
         EXPECT_EQ(params.FileType, row.type);
         EXPECT_EQ(b.Width(), 32);
         EXPECT_EQ(b.Height(), 24);
+        // An opaque photo is written without an alpha channel, as
+        // "Сохранить как" writes it.
+        EXPECT_FALSE(QImage(target).hasAlphaChannel()) << row.ext;
     }
     // The GIF is stored interlaced.
     QFile gif(out.filePath(QStringLiteral("Фото №001.gif")));

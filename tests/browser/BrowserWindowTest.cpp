@@ -738,8 +738,8 @@ TEST_F(BrowserEmptyStartFolderTest, PhotosCopiedInLaterAreListedAndGoToTheBatch)
     EXPECT_EQ(batch, (QStringList{first, QDir(pictures).filePath(QStringLiteral("second.jpg"))}));
 }
 
-// The browser is made at start-up, but the photos of the folder it starts
-// in are decoded only once the window is shown.
+// The browser is made at start-up, but the folder it starts in is listed,
+// and its photos decoded, only once the window is shown.
 TEST_F(BrowserStartFolderTest, ThumbnailsAreDecodedOnlyOnceTheWindowIsShown)
 {
     ASSERT_TRUE(qvtest::WaitShown(form.get()));
@@ -748,18 +748,18 @@ TEST_F(BrowserStartFolderTest, ThumbnailsAreDecodedOnlyOnceTheWindowIsShown)
     auto* made = qobject_cast<TForm1*>(ApplicationForm(QStringLiteral("TForm1")));
     ASSERT_NE(made, nullptr);
     TThumbnailModel* hidden = made->ImageEnMView1->Model();
-    ASSERT_EQ(hidden->rowCount(), 2);
-    // Held while the window is hidden: no decode starts, however long it
+    // Never opened: nothing is listed, nothing decoded, however long it
     // stays so; what start-up queued has run.
     QCoreApplication::processEvents();
-    EXPECT_TRUE(hidden->IsDecodingHeld());
+    EXPECT_EQ(hidden->rowCount(), 0);
+    EXPECT_TRUE(made->Files().isEmpty());
     EXPECT_FALSE(hidden->IsBusy());
-    EXPECT_FALSE(hidden->IsReady(0) || hidden->IsReady(1) || hidden->IsFailed(0) || hidden->IsFailed(1));
     bool inspected = false;
     qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N75")); },
                            [&](QWidget& w) {
                                auto* browser = qobject_cast<TForm1*>(&w);
                                ASSERT_EQ(browser, made);
+                               EXPECT_EQ(browser->Files(), started);
                                TThumbnailModel* model = browser->ImageEnMView1->Model();
                                ASSERT_TRUE(QTest::qWaitFor(
                                    [&] { return model->IsReady(0) && model->IsReady(1); }, 10000));

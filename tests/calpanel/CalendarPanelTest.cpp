@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -213,6 +214,26 @@ TEST_F(CalendarPanelTest, CancelAfterSeveralPreviewsReturnsTheHistoryPicture)
     EXPECT_TRUE(form->ImgView->Bitmap() == *expected);
     EXPECT_FALSE(panel->CalendarPan->isVisible());
     EXPECT_FALSE(form->BlockProcess());
+}
+
+// "Нет" to the unsaved-changes question, then Cancel: the blank page of the
+// start is back, and the status bar tells its size, not the size of the
+// page the landscape design had turned.
+TEST_F(CalendarPanelTest, CancelAfterNotSavingShowsTheSizeOfThePageThatIsBack)
+{
+    OpenPhoto(160, 120);
+    ImageModified = true;
+    messageAnswer = mrNo;
+    RunWizard(6, true, 3);  // 1200 x 1600 points, a landscape year design
+    ASSERT_TRUE(WaitForCalendar());
+    EXPECT_TRUE(messages.contains(QStringLiteral("Сохранить изменения?")));
+    EXPECT_EQ(form->ImgView->Bitmap().Width(), 1600);  // the design turned the page
+    panel->Button41->click();
+    const TBitmap32& page = form->ImgView->Bitmap();
+    EXPECT_EQ(page.Width(), 1200);
+    EXPECT_EQ(page.Height(), 1600);
+    EXPECT_EQ(page.Pixel(600, 800) | 0xFF000000u, clWhite32);
+    EXPECT_EQ(form->StatusPanels[1]->text(), QStringLiteral("1200x1600"));
 }
 
 TEST_F(CalendarPanelTest, HeadKKeepsTheSliderValueOnALargePage)

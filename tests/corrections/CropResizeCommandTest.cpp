@@ -153,6 +153,47 @@ TEST_F(CropResizeTest, CropToolOpensWithAFrameAndCutsOnOk)
     EXPECT_EQ(Picture(), original);
 }
 
+// A width typed below the frame's smallest (50) is not applied; once the
+// typing ends the box shows the width the frame has, and OK cuts what the
+// boxes show. A width typed within range moves the frame and OK cuts it.
+TEST_F(CropResizeTest, TypedWidthTheFrameCannotTakeLeavesTheBoxShowingTheFrame)
+{
+    OpenPicture(800, 600);
+    qvtest::ClickMenuItem(*form, QStringLiteral("N87"));
+    ASSERT_TRUE(Crop()->IsOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->CropWidthEdit->isVisible(); }, 3000));
+    EXPECT_EQ(form->CropWidthEdit->value(), 720);  // 5 % in from every edge
+    EXPECT_EQ(form->CropHeightEdit->value(), 540);
+
+    // Typed "5", then the user clicks OK: the box shows 720 before the cut.
+    qvtest::TypeKeys(form->CropWidthEdit, QStringLiteral("5"));
+    EXPECT_EQ(form->CropWidthEdit->text(), QStringLiteral("5"));  // still typing
+    ExpectRect(FrameRect(), 40, 30, 760, 570);
+    qvtest::PressKey(form->CropWidthEdit, Qt::Key_Tab);
+    EXPECT_EQ(form->CropWidthEdit->text(), QStringLiteral("720"));
+    EXPECT_EQ(form->CropHeightEdit->text(), QStringLiteral("540"));
+
+    qvtest::TypeKeys(form->CropHeightEdit, QStringLiteral("7"));
+    QString shownAtOk;
+    QObject::connect(Crop()->CropOkBtn, &QPushButton::pressed, form.get(),
+                     [&] { shownAtOk = form->CropWidthEdit->text() + 'x' + form->CropHeightEdit->text(); });
+    qvtest::ClickWhenShown(Crop()->CropOkBtn);
+    EXPECT_FALSE(Crop()->IsOpen());
+    EXPECT_EQ(shownAtOk, QStringLiteral("720x540"));
+    EXPECT_EQ(Picture().Width(), 720);
+    EXPECT_EQ(Picture().Height(), 540);
+
+    // A width the frame can take is applied as it is typed.
+    qvtest::ClickMenuItem(*form, QStringLiteral("N87"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->CropWidthEdit->isVisible(); }, 3000));
+    qvtest::TypeKeys(form->CropWidthEdit, QStringLiteral("300"));
+    qvtest::PressKey(form->CropWidthEdit, Qt::Key_Return);
+    EXPECT_EQ(form->CropWidthEdit->text(), QStringLiteral("300"));
+    EXPECT_NEAR(FrameRect().Width(), 300, 1e-6);
+    qvtest::ClickWhenShown(Crop()->CropOkBtn);
+    EXPECT_EQ(Picture().Width(), 300);
+}
+
 TEST_F(CropResizeTest, CancelBringsThePictureBackAndTypedSizesClamp)
 {
     OpenPicture(4000, 300);

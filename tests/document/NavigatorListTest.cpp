@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "document/navigator/FileNavigator.h"
+#include "platform/text/NaturalCompare.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -50,21 +51,59 @@ TEST(NavigatorOrder, NaturalCompareFollowsDigitValuesCaseAndBlanks)
         {"img2.jpg", "img10.jpg", -1},
         {"IMG_3.JPG", "img2.jpg", -1},  // "_" is a blank, which comes before the digits
         {"a_1.jpg", "a 2.jpg", -1},
-        {"a_b.jpg", "a b.jpg", 0},
-        {"Photo.JPG", "photo.jpg", 0},
         {"photo.jpg", "photo1.jpg", -1},
-        {"img1.jpg", "img01.jpg", -1},
+        {"img1.jpg", "img01.jpg", -1},  // the same number: fewer digits first
+        {"img01b.jpg", "img1c.jpg", -1},  // and the rest of the names still line up
         {"img007.jpg", "img8.jpg", -1},
         {"a99999999999999999999.jpg", "a0.jpg", -1},  // too long for 64 bits: before every number
         {"a9223372036854775807.jpg", "a9223372036854775806.jpg", 1},
         {"", "a.jpg", -1},
-        {"  a.jpg ", "a.jpg", 0},
+        // Equal by the rules (case, "_" for a blank, blanks at the ends):
+        // next to each other, in the order of their plain text.
+        {"a b.jpg", "a_b.jpg", -1},
+        {"Photo.JPG", "photo.jpg", -1},
+        {"  a.jpg ", "a.jpg", -1},
+        {"a.jpg", "a.jpg", 0},
     };
     for (const Case& c : cases) {
         const QString a = QString::fromUtf8(c.a), b = QString::fromUtf8(c.b);
-        EXPECT_EQ(Sign(NaturalFileNameCompare(a, b)), c.sign) << c.a << " / " << c.b;
-        EXPECT_EQ(Sign(NaturalFileNameCompare(b, a)), -c.sign) << c.b << " / " << c.a;
+        EXPECT_EQ(Sign(NaturalCompare(a, b)), c.sign) << c.a << " / " << c.b;
+        EXPECT_EQ(Sign(NaturalCompare(b, a)), -c.sign) << c.b << " / " << c.a;
     }
+}
+
+// Every name up to four characters long of blanks, "_", letters of both
+// cases and digits: the order is total, each name has a place of its own
+// and every pair compares as those places do, so "a" < "b" < "c" always
+// gives "a" < "c" (names with blanks at their ends once broke that).
+TEST(NavigatorOrder, NaturalCompareIsATotalOrderOverShortNames)
+{
+    const QString letters = QStringLiteral(" _aA01");
+    QStringList names{QString()};
+    for (int length = 1, from = 0; length <= 4; ++length) {
+        const qsizetype to = names.size();
+        for (qsizetype i = from; i < to; ++i)
+            for (const QChar c : letters)
+                names << names[i] + c;
+        from = int(to);
+    }
+    ASSERT_EQ(names.size(), 1 + 6 + 36 + 216 + 1296);
+    // A name's place: how many names come before it.
+    std::vector<int> place(size_t(names.size()), 0);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        for (qsizetype j = 0; j < names.size(); ++j)
+            if (NaturalCompare(names[j], names[i]) < 0)
+                ++place[size_t(i)];
+    std::vector<int> sorted = place;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t k = 0; k < sorted.size(); ++k)
+        ASSERT_EQ(sorted[k], int(k)) << "two names share a place";
+    int wrong = 0;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        for (qsizetype j = 0; j < names.size(); ++j)
+            if (Sign(NaturalCompare(names[i], names[j])) != Sign(place[size_t(i)] - place[size_t(j)]) && ++wrong < 5)
+                ADD_FAILURE() << '"' << names[i].toStdString() << "\" / \"" << names[j].toStdString() << '"';
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(NavigatorListTest, ListsOnlyImageFilesInNaturalOrder)

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -20,6 +19,7 @@
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/userdata/UserDataPath.h"
+#include "support/FakeLauncher.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 
@@ -284,18 +284,6 @@ TEST_F(ApplicationErrorsTest, ExceptionsOfOtherTypesAreNamed)
     }
 }
 
-namespace errtest {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void Open(const QUrl& url) { opened << url; }
-};
-
-}  // namespace errtest
-
 TEST(ErrorForm, TextsComeFromTheLanguageTableAndSupportNeedsAnAddress)
 {
     const QString savedCaption = CAPTION_ERRORFORM_CAPTION;
@@ -310,8 +298,9 @@ TEST(ErrorForm, TextsComeFromTheLanguageTableAndSupportNeedsAnAddress)
     EXPECT_TRUE(form.ErrMemo->isReadOnly());
     EXPECT_EQ(form.size(), QSize(476, 431));
 
-    errtest::UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
+    // The desktop's launcher is a stand-in: a test starts no program of the
+    // desktop, whether or not the machine has one.
+    qvtest::FakeLauncher desktop;
     EXPECT_TRUE(form.BitBtn1->isHidden());
     // The button is hidden, so no user reaches it; its routine still opens
     // nothing without an address.
@@ -319,12 +308,11 @@ TEST(ErrorForm, TextsComeFromTheLanguageTableAndSupportNeedsAnAddress)
     form.SetSupport_URL(QStringLiteral("https://support.example.org/ask"));
     EXPECT_FALSE(form.BitBtn1->isHidden());
     form.BitBtn1->click();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    ASSERT_EQ(catcher.opened.size(), 1);
-    EXPECT_EQ(catcher.opened[0], QUrl(QStringLiteral("https://support.example.org/ask")));
+    ASSERT_TRUE(desktop.WaitForCalls(1));
+    QTest::qWait(200);  // a second call would have come by now
+    ASSERT_EQ(desktop.Calls().size(), 1);
+    EXPECT_EQ(desktop.Calls()[0], QStringList{QStringLiteral("https://support.example.org/ask")});
 }
-
-#include "ApplicationErrorsTest.moc"
 
 TEST_F(ApplicationErrorsTest, ReportShowsTheStackWhereTheErrorWasRaised)
 {

@@ -209,6 +209,41 @@ std::map<int, QImage> WindowIcons(const QString& window)
     return icons;
 }
 
+// Uninstalling as the README says removes every installed file and leaves
+// the desktop's cache of programs by file type without the program: a cache
+// that still named it would have the desktop try to open pictures with a
+// program that is gone. A file of someone else's in the same folders stays.
+TEST(Install, UninstallRemovesTheFilesAndTheDesktopCacheEntry)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString prefix = Install(dir);
+    ASSERT_FALSE(prefix.isEmpty());
+    const QString apps = prefix + QStringLiteral("/share/applications");
+    auto cacheText = [&] {
+        QFile cache(apps + QStringLiteral("/mimeinfo.cache"));
+        return cache.open(QIODevice::ReadOnly) ? QString::fromUtf8(cache.readAll()) : QString();
+    };
+    ASSERT_TRUE(cacheText().contains(QStringLiteral("quarvelink.desktop")));
+    const QString other = prefix + QStringLiteral("/share/icons/hicolor/48x48/apps/other.png");
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
+    const TRunResult r = RunCommand(QStringLiteral(QV_SOURCE_DIR "/scripts/uninstall"), {BuildDir()});
+    EXPECT_EQ(r.code, 0) << qPrintable(r.output);
+    QStringList left;
+    QDirIterator it(prefix, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left << QDir(prefix).relativeFilePath(it.next());
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("share/applications/mimeinfo.cache"),
+                                 QStringLiteral("share/icons/hicolor/48x48/apps/other.png")}));
+    EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/share/quarvelink")));
+    EXPECT_FALSE(cacheText().contains(QStringLiteral("quarvelink"))) << qPrintable(cacheText());
+}
+
 TEST(Install, InstalledProgramFindsItsDataOpensAPhotoAndShowsItsIcon)
 {
     QTemporaryDir dir;

@@ -24,17 +24,19 @@ TEST(NaturalCompare, OrdersAsAPersonWould)
         {"File 10", "file_2", 1},
         {"abc", "abcd", -1},
         {"abcd", "abc", 1},
-        {"Log_1", "log 1", 0},
-        {" x ", "x", 0},
+        // Equal by the rules: their plain text decides, so the order is total.
+        {"Log_1", "log 1", -1},
+        {" x ", "x", -1},
+        {"x", "x", 0},
         {"", "a", -1},
         {"a", "", 1},
         {"Log2.log", "Log10.log", -1},
-        {"a007", "a7", 1},  // equal numbers move on by the shorter run: "0" against the end
+        {"a007", "a7", 1},  // the same number: fewer digits first
         {"a007b", "a7c", -1},
-        // A run too long for 64 bits counts as the largest number.
-        {"n99999999999999999999999", "n12", 1},
-        {"n99999999999999999999999", "n99999999999999999999998", 0},
-        {"n9223372036854775806", "n99999999999999999999999", -1},
+        // A run too long for 64 bits comes before every number.
+        {"n99999999999999999999999", "n12", -1},
+        {"n99999999999999999999999", "n99999999999999999999998", 1},
+        {"n9223372036854775806", "n99999999999999999999999", 1},
         {"Б", "а", 1},           // lower-cased first: "б" after "а"
     };
     for (const auto& c : cases)

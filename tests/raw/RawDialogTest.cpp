@@ -34,6 +34,7 @@
 #include "shell/controls/TrackBar.h"
 #include "shell/controls/VqSpinEdit.h"
 #include "shell/lang/QovLocalization.h"
+#include "shell/project/ProjectFile.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "shell/userdata/UserDataPath.h"
 #include "support/MainFormFixture.h"
@@ -306,7 +307,47 @@ TEST_F(RawDialogTest, PresetsSaveListApplyDeleteAndPersist)
     ASSERT_EQ(next->PresetManager.length(), 1);
     EXPECT_EQ(next->PresetManager.List[0].NamePreset, QStringLiteral("Новый пресет"));
     EXPECT_EQ(next->PresetManager.List[0].Gamma, 150);
-    EXPECT_TRUE(next->PresetManager.List[0].BlackLevelAuto);
+    EXPECT_FALSE(next->PresetManager.List[0].BlackLevelAuto);
+}
+
+// A preset saved while the file's own black level was in use comes back from
+// the library without the mode: applied to a file, its slider position is an
+// offset from that file's level, so the decoder gets the file's level plus
+// the offset and the offsets per channel, not "the file's own levels".
+TEST_F(RawDialogTest, APresetReadBackAppliesItsBlackLevelAsAnOffset)
+{
+    fake.data.black = 50;
+    fake.data.cblack[0] = 1;
+    fake.data.cblack[1] = 2;
+    fake.data.cblack[2] = 3;
+    TToningPresetNameDlg::SetShowHook([](TToningPresetNameDlg*) { return int(mrOk); });
+    {
+        auto dlg = Opened();
+        dlg->show();
+        ASSERT_TRUE(qvtest::WaitShown(dlg.get()));
+        ASSERT_TRUE(dlg->S.BlackLevelAuto);
+        EXPECT_EQ(fake.developed.back().user_black, -1);
+        dlg->PresetSave();
+        dlg->reject();  // closing writes the library
+    }
+    const QString library = GetUserDataPath(DlgOpenRAW::ProjectFileNameXML());
+    TProjectFile file;
+    file.SetFileName(library);
+    file.OpenFile(true);
+    EXPECT_FALSE(file.SimploXML()->AsString().contains(QStringLiteral("BlackLevel")));
+
+    auto next = Opened();
+    next->show();
+    ASSERT_TRUE(qvtest::WaitShown(next.get()));
+    ASSERT_EQ(next->PresetSetCB->count(), 3);
+    const size_t before = fake.developed.size();
+    next->PresetSetCB->setCurrentIndex(1);
+    ASSERT_TRUE(WaitDevelopments(before + 1));
+    const TRawOutputParams& p = fake.developed.back();
+    EXPECT_EQ(p.user_black, 50);  // the file's level, offset 0
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(p.user_cblack[c], 0) << c;
+    next->reject();
 }
 
 // A library that cannot be read is named once the window is up (not before,
@@ -466,6 +507,31 @@ TEST_F(RawDialogTest, ZoomAndPlacement)
     ASSERT_TRUE(OpenProgramRegistryKey(&reg));
     EXPECT_TRUE(reg.ReadBool(QStringLiteral("FormOpenRAWFirstOpen")));
     EXPECT_EQ(reg.ReadInteger(QStringLiteral("FormOpenRAWW")), 1000);
+}
+
+// The zoom controls tell the photo's zoom: the first development is a
+// half-size preview (20x15 of a 40x30 photo), so "100%" draws it twice as
+// large, and the fit, which draws the preview one to one, says 50%.
+// Developed at full size, the photo keeps the zoom the label shows.
+TEST_F(RawDialogTest, ZoomLabelTellsThePhotosZoomOverAHalfSizePreview)
+{
+    auto dlg = Opened();
+    dlg->show();
+    ASSERT_TRUE(qvtest::WaitShown(dlg.get()));
+    ASSERT_EQ(dlg->Bitmap().Width(), 20);
+    qvtest::Click(dlg->FitButton);
+    EXPECT_DOUBLE_EQ(dlg->Img32->Scale(), 1.0);  // the preview fits the view as it is
+    EXPECT_EQ(dlg->ScaleLabel->text(), QStringLiteral("50%"));
+    qvtest::Click(dlg->Scale100Button);
+    EXPECT_DOUBLE_EQ(dlg->Img32->Scale(), 2.0);
+    EXPECT_EQ(dlg->ScaleLabel->text(), QStringLiteral("100%"));
+
+    dlg->CheckBoxHalfSize->click();  // full size from now on
+    ASSERT_TRUE(WaitDevelopments(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->Bitmap().Width() == 40; }, 3000));
+    EXPECT_DOUBLE_EQ(dlg->Img32->Scale(), 1.0);
+    EXPECT_EQ(dlg->ScaleLabel->text(), QStringLiteral("100%"));
+    dlg->reject();
 }
 
 // The real decoder through the main window's open road.

@@ -87,26 +87,33 @@ TEST(RawPresetLibrary, RoundTripKeepsEveryFieldAndTheLayout)
     ASSERT_TRUE(SaveRawPresetLibrary(path, m, nullptr));
     const QString xml = Xml(path);
     EXPECT_TRUE(xml.contains(QStringLiteral("<ExpoPreserve>100</ExpoPreserve>"))) << xml.toStdString();
-    // The fourteen values in their fixed order, then the black-level mode.
-    const QStringList order = {"NamePreset", "Gamma", "WhiteBalanceAutomatic", "WhiteBalanceCamera",
-                               "WhiteBalanceManual", "WhiteBalanceRed", "WhiteBalanceGreen", "WhiteBalanceBlue",
-                               "ExpoShift", "ExpoPreserve", "BlackCommon", "FBDD", "ImpulseNoiseSuppressClean",
-                               "ImpulseNoiseSuppressColor", "BlackLevelAuto"};
-    int at = xml.indexOf(QStringLiteral("<PresetRAWProject1>"));
-    ASSERT_GE(at, 0);
-    for (const QString& tag : order) {
-        const int next = xml.indexOf(QLatin1Char('<') + tag + QLatin1Char('>'), at);
-        EXPECT_GT(next, at) << tag.toStdString();
-        at = next;
-    }
+    // The fourteen values in their fixed order, and nothing else: the
+    // black-level mode stays in memory.
+    EXPECT_FALSE(xml.contains(QStringLiteral("BlackLevel"))) << xml.toStdString();
+    const int start = xml.indexOf(QStringLiteral("<PresetRAWProject1>"));
+    const int end = xml.indexOf(QStringLiteral("</PresetRAWProject1>"));
+    ASSERT_GT(end, start);
+    QStringList tags;
+    for (int at = xml.indexOf(QLatin1Char('<'), start + 1); at < end; at = xml.indexOf(QLatin1Char('<'), at + 1))
+        if (xml.at(at + 1) != QLatin1Char('/'))
+            tags << xml.mid(at + 1, xml.indexOf(QLatin1Char('>'), at) - at - 1);
+    EXPECT_EQ(tags, (QStringList{"NamePreset", "Gamma", "WhiteBalanceAutomatic", "WhiteBalanceCamera",
+                                 "WhiteBalanceManual", "WhiteBalanceRed", "WhiteBalanceGreen", "WhiteBalanceBlue",
+                                 "ExpoShift", "ExpoPreserve", "BlackCommon", "FBDD", "ImpulseNoiseSuppressClean",
+                                 "ImpulseNoiseSuppressColor"}));
     EXPECT_EQ(xml.count(QStringLiteral("<CountPresets>2</CountPresets>")), 2);
 
     TPresetManager back;
     EXPECT_EQ(LoadRawPresetLibrary(path, back, nullptr), TRawPresetLoad::Loaded);
     ASSERT_EQ(back.length(), 2);
-    EXPECT_EQ(back.List[0], m.List[0]);
+    // Everything but the black-level mode comes back.
+    TPresetRecord expected = m.List[0];
+    expected.BlackLevelAuto = false;
+    EXPECT_EQ(back.List[0], expected);
     EXPECT_EQ(back.List[1].NamePreset, QStringLiteral("Портрет"));
-    EXPECT_TRUE(back.List[1].BlackLevelAuto);
+    EXPECT_FALSE(back.List[1].BlackLevelAuto);
+    EXPECT_FALSE(back.List[1].BlackLevelManual);
+    EXPECT_EQ(back.List[1].BlackCommon, 12);
 }
 
 TEST(RawPresetLibrary, MissingValuesCountsAndRangesAreHandled)
@@ -135,6 +142,27 @@ TEST(RawPresetLibrary, MissingValuesCountsAndRangesAreHandled)
     EXPECT_EQ(m.List[1].FBDD, 2);
     EXPECT_EQ(m.List[1].ExpoPreserve, 0.0f);
     EXPECT_EQ(m.List[1].ImpulseNoiseSuppressClean, 10);
+}
+
+// A library written with the black-level mode beside the values still
+// loads; the mode is not taken from it.
+TEST(RawPresetLibrary, StoredBlackLevelModeIsReadAsNeither)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lib.xml"));
+    WriteContainer(path, QStringLiteral("<PresetRAWProject><CountPresets>1</CountPresets>"
+                                        "<PresetRAWProject0><NamePreset>old</NamePreset><Gamma>150</Gamma>"
+                                        "<BlackCommon>7</BlackCommon><FBDD>1</FBDD>"
+                                        "<BlackLevelAuto>-1</BlackLevelAuto><BlackLevelManual>-1</BlackLevelManual>"
+                                        "</PresetRAWProject0><CountPresets>1</CountPresets></PresetRAWProject>"));
+    TPresetManager m;
+    ASSERT_EQ(LoadRawPresetLibrary(path, m, nullptr), TRawPresetLoad::Loaded);
+    ASSERT_EQ(m.length(), 1);
+    EXPECT_EQ(m.List[0].Gamma, 150);
+    EXPECT_EQ(m.List[0].BlackCommon, 7);
+    EXPECT_EQ(m.List[0].FBDD, 1);
+    EXPECT_FALSE(m.List[0].BlackLevelAuto);
+    EXPECT_FALSE(m.List[0].BlackLevelManual);
 }
 
 TEST(RawPresetLibrary, DamagedFileFailsAndIsNotReplaced)

@@ -6,15 +6,19 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "online/prompts/StartupPrompts.h"
@@ -63,6 +67,31 @@ void StopPrivateDisplay()
     g_wm = g_xvfb = 0;
 }
 
+// True when an X server takes connections on display `number`: its local
+// socket, in the abstract namespace or as the file of /tmp/.X11-unix. A
+// server that died leaves the file behind, but nothing answers on it.
+bool DisplayAnswers(const std::string& number)
+{
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    for (const bool abstract : {true, false}) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const size_t offset = abstract ? 1 : 0;
+        if (offset + path.size() + 1 > sizeof addr.sun_path)
+            return true;  // cannot tell: the test will say
+        std::memcpy(addr.sun_path + offset, path.c_str(), path.size() + 1);
+        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return true;
+        const bool answered = connect(fd, reinterpret_cast<const sockaddr*>(&addr), length) == 0;
+        close(fd);
+        if (answered)
+            return true;
+    }
+    return false;
+}
+
 // Chooses the X display of this run. Under scripts/test CTest hands every
 // test one display of a pool (resource "displays", its id the display
 // number), so tests running at once never share a screen or its focus. A test
@@ -77,8 +106,16 @@ bool ChooseDisplay()
         if (id) {
             std::string number(id + 3);
             number = number.substr(0, number.find(','));
-            setenv("DISPLAY", (":" + number).c_str(), 1);
-            return true;
+            // A server of the pool can die during a run (killed, out of
+            // memory); the programs after it then start one of their own
+            // instead of failing every window test on the dead one.
+            if (DisplayAnswers(number)) {
+                setenv("DISPLAY", (":" + number).c_str(), 1);
+                return true;
+            }
+            fprintf(stderr, "The X server :%s of the test run does not answer (it has died); "
+                            "this test program starts one of its own.\n",
+                    number.c_str());
         }
     }
     if (const char* chosen = getenv("QV_TEST_DISPLAY"); chosen && *chosen) {
@@ -137,6 +174,23 @@ int main(int argc, char** argv)
     QDir().mkpath(home.path() + "/data");
     QDir().mkpath(home.path() + "/runtime");
     chmod((root + "/runtime").constData(), 0700);
+
+    // A test never starts the desktop's programs, even on a desktop that has
+    // them: the desktop's launcher found first on PATH opens nothing and
+    // answers "no program for it" (3). A test that looks at what would be
+    // opened puts its own stand-in before this one (support/FakeLauncher.h).
+    QTemporaryDir launcher(QDir::tempPath() + "/qvtest-bin-XXXXXX");
+    if (!launcher.isValid())
+        return 2;
+    {
+        QFile script(launcher.filePath(QStringLiteral("xdg-open")));
+        if (!script.open(QIODevice::WriteOnly) || script.write("#!/bin/sh\nexit 3\n") < 0)
+            return 2;
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    setenv("PATH", (launcher.path().toLocal8Bit() + (path.isEmpty() ? QByteArray() : ':' + path)).constData(), 1);
 
     const char* platform = getenv("QT_QPA_PLATFORM");
     const bool offscreen = platform && strcmp(platform, "offscreen") == 0;

@@ -99,10 +99,8 @@ const TLatinAllowed kLatinAllowed[] = {
     {"Enter", "", "the slide show's \"Вручную - мышью или через Enter\""},
     // The history settings window shows its developer texts as they stand.
     {"FormUndoSetting|Mb|Edit|W|H", "TFormUndoSetting", "the history settings window's own texts"},
-    // The colour dialog keeps the platform's English texts.
-    {"Color|Main palette :|Additional colors :|Add to custom colors set|Define colors", "TFormQovColorDialog",
-     "colour dialog texts"},
-    {"H :|S :|B :|Red :|Green :|Blue :|Hex -|Hex|OK|Cancel|Help", "TFormQovColorDialog", "colour dialog texts"},
+    // The colour dialog's one-letter field names and its hexadecimal field.
+    {"H :|S :|B :|Hex|OK|Help", "TFormQovColorDialog", "colour dialog texts"},
     // The print preview's own button.
     {"Print", "", "the print preview's button"},
 };

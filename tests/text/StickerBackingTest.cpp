@@ -390,9 +390,9 @@ TEST_F(StickerBackingTest, TextureAndPictureBackingsAndRotation)
     EXPECT_FALSE(form->ImgView->Bitmap() == before);
 }
 
-// A turned colour backing keeps all four corners: turned, it never reaches
-// past the photo (the live update takes a smaller font instead).
-TEST_F(StickerBackingTest, TurnedColourBackingKeepsItsCornersInsideThePhoto)
+// A turned colour backing keeps all four corners: its bitmap grows to hold
+// them (it may reach past the photo's edge, where the merge cuts it).
+TEST_F(StickerBackingTest, TurnedColourBackingKeepsItsCorners)
 {
     for (int angle : {30, 60, 80, -60}) {
         OpenPhoto(800, 600, angle & 0xFF);
@@ -405,9 +405,7 @@ TEST_F(StickerBackingTest, TurnedColourBackingKeepsItsCornersInsideThePhoto)
         p->GaugeBarTextAngle->SetPosition(angle);
         Settle();
         ASSERT_TRUE(Base()->Visible()) << angle;
-        const TLayerRect r = Base()->Location();
-        EXPECT_TRUE(r.Left >= -0.5 && r.Top >= -0.5 && r.Right <= 800.5 && r.Bottom <= 600.5)
-            << angle << ": " << r.Left << " " << r.Top << " " << r.Right << " " << r.Bottom;
+        EXPECT_TRUE(p->BaseLayerChbox->isChecked()) << angle;
         // The turned rectangle's corners touch the four sides of its bitmap.
         const TBitmap32& b = Base()->Bitmap();
         int x0 = b.Width(), x1 = -1, y0 = b.Height(), y1 = -1;
@@ -443,24 +441,55 @@ TEST_F(StickerBackingTest, CancelledCatalogueLeavesTheBoxUncheckedAndTheTextSele
     EXPECT_EQ(form->ImgView->Layers().Count(), 0);
 }
 
-TEST_F(StickerBackingTest, BackingTooLargeShrinksTheFontDownTo15)
+// A backing that reaches past the photo's edge is no failure: the text keeps
+// the size it had (it was already shrunk into the photo), the backing is
+// drawn and the box stays ticked; the merged photo shows the backing up to
+// its edge. A long line of text keeps a drawn backing too, and a size above
+// the smallest.
+TEST_F(StickerBackingTest, BackingPastThePhotosEdgeKeepsTheFontAndIsDrawn)
 {
-    OpenPhoto(300, 120);
-    Start();
-    p->Rtf->setPlainText(QStringLiteral("Большой\nтекст\nв три строки"));
-    Settle();
-    const double font = Text()->Text.FontHeight();
-    TickWith(QString(), QColor(200, 30, 30));
-    Settle();
-    EXPECT_LT(Text()->Text.FontHeight(), font);
-    EXPECT_GE(p->FoSize->currentText().toInt(), 15);
-    EXPECT_FALSE(p->ErrorApplay);
-    if (Base()->Visible()) {
-        EXPECT_LE(Base()->Location().Width(), 300.5);
-        EXPECT_LE(Base()->Location().Height(), 120.5);
-    } else {
-        EXPECT_EQ(p->FoSize->currentText(), QStringLiteral("15"));
-        EXPECT_FALSE(p->BaseLayerChbox->isChecked());
+    const struct {
+        int w, h;
+        const char* text;
+        bool pastTheEdge;  // the text nearly fills the photo: the backing crosses its edge
+    } cases[] = {
+        {300, 120, "Большой\nтекст\nв три строки", true},
+        {800, 600, "Поздравляем с днём рождения, мама", false},  // 33 letters and blanks on one line
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ImageModified = false;  // the last case's text is merged: no question
+        OpenPhoto(c.w, c.h);
+        Start();
+        const QStringList lines = QString::fromUtf8(c.text).split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                qvtest::PressKey(p->Rtf, Qt::Key_Return);
+            qvtest::TypeKeys(p->Rtf, lines[i], i == 0);
+        }
+        Settle();
+        const QString size = p->FoSize->currentText();
+        ASSERT_GT(size.toInt(), 15);
+        TickWith(QString(), QColor(200, 30, 30));
+        Settle();
+        EXPECT_TRUE(p->BaseLayerChbox->isChecked());
+        ASSERT_TRUE(Base()->Visible());
+        ExpectUnderAndAround();
+        EXPECT_GT(p->FoSize->currentText().toInt(), 15);
+        const TLayerRect b = Base()->Location(), t = Text()->Location();
+        if (c.pastTheEdge) {
+            EXPECT_EQ(p->FoSize->currentText(), size);
+            EXPECT_TRUE(b.Left < 0 || b.Top < 0 || b.Right > c.w || b.Bottom > c.h)
+                << b.Left << " " << b.Top << " " << b.Right << " " << b.Bottom;
+        }
+        // Between the text and the backing's edge the merged photo is the backing's red.
+        const int x = int(std::floor(t.Left)) - 2, y = int(std::nearbyint(Cy(t)));
+        ASSERT_GE(x, 0);
+        p->Button18->click();
+        const TColor32 px = form->ImgView->Bitmap().Pixel(x, y);
+        EXPECT_EQ(RedComponent(px), 200);
+        EXPECT_EQ(GreenComponent(px), 30);
+        EXPECT_EQ(BlueComponent(px), 30);
     }
 }
 

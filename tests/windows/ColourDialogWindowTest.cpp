@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -67,6 +68,43 @@ TEST_F(ColourDialogWindowTest, PickerSignIsDrawnAndAddedColoursStayForTheNextBox
                                            offered = dlg->CustomColors();
                                        }));
     EXPECT_TRUE(offered.contains(added));
+}
+
+// The dialog's own words are Russian from the start, whatever language file
+// is loaded later; only the one-letter field names keep their Latin letters.
+TEST_F(ColourDialogWindowTest, TextsAreRussianFromTheStart)
+{
+    QTemporaryDir dir;
+    qvtest::OpenGradientPicture(*form, dir);
+    qvtest::ClickMenuItem(*form, QStringLiteral("N113"));  // "Добавить границы"
+    auto* border = form->findChild<TDecorColorBox*>(QStringLiteral("BordColor"));
+    ASSERT_TRUE(border);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return border->isVisible(); }, 3000));
+
+    QString title, hint;
+    QStringList labels, buttons;
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::Click(border); },
+                                       [&](QWidget& w) {
+                                           auto* dlg = qobject_cast<TFormQovColorDialog*>(&w);
+                                           ASSERT_TRUE(dlg);
+                                           title = dlg->windowTitle();
+                                           hint = dlg->PickerButton->toolTip();
+                                           for (QLabel* l : dlg->findChildren<QLabel*>())
+                                               if (l->isVisible())
+                                                   labels << l->text();
+                                           for (QPushButton* b : dlg->findChildren<QPushButton*>())
+                                               if (b->isVisible())
+                                                   buttons << b->text();
+                                           qvtest::Click(dlg->CancelButton);
+                                       }));
+    EXPECT_EQ(title, QStringLiteral("Выбор цвета"));
+    EXPECT_TRUE(hint.startsWith(QStringLiteral("Определить цвет с помощью пипетки"))) << hint.toStdString();
+    for (const char* text : {"Основные цвета:", "Дополнительные цвета:", "Красный:", "Зеленый:", "Синий:", "Hex:",
+                             "H :", "S :", "B :"})
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text << " / " << labels.join('|').toStdString();
+    std::sort(buttons.begin(), buttons.end());
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Добавить в набор"),
+                                    QStringLiteral("Отменить")}));
 }
 
 }  // namespace

@@ -917,8 +917,10 @@ const std::vector<WindowRow>& Windows()
         {"Кадрирование",
          TypingTable::MenuPanel("N87", [](TMainForm& f) { return (QAbstractButton*)TCropTool::Of(&f)->CropCancel; }),
          {
-             {"CropWidthEdit", Member<TMainForm, &TMainForm::CropWidthEdit>(), 0, 400, ""},
-             {"CropHeightEdit", Member<TMainForm, &TMainForm::CropHeightEdit>(), 0, 300, ""},
+             // A size below the frame's smallest (50) is not applied: left,
+             // the box shows the frame's size again.
+             {"CropWidthEdit", Member<TMainForm, &TMainForm::CropWidthEdit>(), 0, 400, "", Fitted},
+             {"CropHeightEdit", Member<TMainForm, &TMainForm::CropHeightEdit>(), 0, 300, "", Fitted},
          }},
         {"Фотомонтаж",
          TypingTable::MenuDialog("PhotomontageMI",

@@ -15,6 +15,7 @@
 
 #include "document/open/FileMessages.h"
 #include "document/raw/TFormOpenRAW.h"
+#include "document/save/SaveFormats.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fs/SafeFile.h"
 #include "platform/gr32/TImgView32.h"
@@ -218,7 +219,11 @@ bool TBatchRun::WritePicture(const QString& path, const TBitmap32& picture, cons
         }
         if (s.Format == TBatchFormat::Gif)
             return SaveInterlacedGif(path, Bitmap32ToNewIEBitmap(out), error);
-        return SaveImageFile(path, Bitmap32ToNewIEBitmap(out), params, error);
+        // Opaque now, so written as "Сохранить как" writes it: RGB, with no
+        // alpha channel that says nothing.
+        TIEBitmap rgb;
+        FlattenToRgb24(out, rgb);
+        return SaveImageFile(path, rgb, params, error);
     } catch (const std::bad_alloc&) {
         if (error)
             *error = QStringLiteral("Недостаточно памяти для изображения");

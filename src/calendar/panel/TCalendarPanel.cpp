@@ -718,6 +718,13 @@ void TCalendarPanel::Button41Click()
             f->ImgView->Bitmap() = *point;
             f->ImgView->Changed();
         }
+    // A preview may have turned the page; the status bar tells the size of
+    // the page that is back.
+    if (QLabel* size = f->StatusPanels[1]) {
+        const TBitmap32& picture = f->ImgView->Bitmap();
+        size->setText(picture.Empty() ? QString()
+                                      : QStringLiteral("%1x%2").arg(picture.Width()).arg(picture.Height()));
+    }
     f->N10Click();
     CalendarPan->hide();
     AfterCancel(f);

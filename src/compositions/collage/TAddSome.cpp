@@ -37,6 +37,7 @@
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/dialogs/FolderTree.h"
 #include "platform/gr32/TBitmap32.h"
+#include "platform/text/NaturalCompare.h"
 #include "platform/thumbs/ThumbnailGrid.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/TMainForm.h"
@@ -67,7 +68,7 @@ QStringList FolderPictures(const QString& folder)
         if (info.isFile() && IsNavigatorImageExt(info.fileName()))
             out << info.absoluteFilePath();
     std::sort(out.begin(), out.end(),
-              [](const QString& a, const QString& b) { return NaturalFileNameCompare(a, b) < 0; });
+              [](const QString& a, const QString& b) { return NaturalCompare(a, b) < 0; });
     return out;
 }
 

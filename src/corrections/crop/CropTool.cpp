@@ -492,6 +492,11 @@ void AttachCropTool(TMainForm* f)
                      [tool](int v) { ReportingErrors([tool, v] { tool->SetCropLocationFromEditWidth(v); })(); });
     QObject::connect(f->CropHeightEdit, &QSpinBox::valueChanged, tool,
                      [tool](int v) { ReportingErrors([tool, v] { tool->SetCropLocationFromEditHeight(v); })(); });
+    // A typed size below the frame's smallest is not applied (the user may
+    // still be typing "500"); once the typing ends (Enter, or the focus goes
+    // elsewhere, OK included) the boxes show again the frame that OK cuts.
+    for (QSpinBox* edit : {f->CropWidthEdit, f->CropHeightEdit})
+        QObject::connect(edit, &QSpinBox::editingFinished, tool, ReportingErrors([tool] { tool->CropComponentUpdate(); }));
     QObject::connect(f->ImgView, &TImgView32::DoubleClicked, tool, ReportingErrors([f, tool] {
                          if (tool->IsOpen() && f->EditPanel->isVisible() && f->EditMTab->currentIndex() == TCropTool::kPage)
                              tool->CropOkBtnClick();

@@ -10,43 +10,12 @@
 #include <limits>
 
 #include "platform/imagesuite/FormatTable.h"
+#include "platform/text/NaturalCompare.h"
 #include "shell/util/ShellUtils.h"
 
 TFileNavigator* FileNavigator = nullptr;
 
 namespace {
-
-bool IsDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
-
-// Blanks and control characters go at both ends.
-QString TrimBlanks(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= u' ')
-        ++b;
-    while (e > b && s[e - 1].unicode() <= u' ')
-        --e;
-    return s.mid(b, e - b);
-}
-
-// The run of digits starting at p, as a number; -1 when it does not fit in
-// 64 bits. len receives the run's length.
-int64_t ReadNumber(const QString& s, qsizetype p, qsizetype& len)
-{
-    constexpr uint64_t kMax = uint64_t(std::numeric_limits<int64_t>::max());
-    uint64_t value = 0;
-    bool overflow = false;
-    len = 0;
-    while (p + len < s.size() && IsDigit(s[p + len])) {
-        const unsigned digit = s[p + len].unicode() - u'0';
-        if (!overflow && value > (kMax - digit) / 10)
-            overflow = true;
-        else if (!overflow)
-            value = value * 10 + digit;
-        ++len;
-    }
-    return overflow ? -1 : int64_t(value);
-}
 
 QString JoinPath(const QString& dir, const QString& name)
 {
@@ -56,44 +25,6 @@ QString JoinPath(const QString& dir, const QString& name)
 }
 
 }  // namespace
-
-int NaturalFileNameCompare(const QString& a, const QString& b)
-{
-    QString s1 = a.toLower();
-    QString s2 = b.toLower();
-    if (TrimBlanks(s1) == TrimBlanks(s2))
-        return 0;
-    if (s1.isEmpty())
-        return -1;
-    if (s2.isEmpty())
-        return 1;
-    s1.replace(u'_', u' ');
-    s2.replace(u'_', u' ');
-
-    const qsizetype n1 = s1.size();
-    const qsizetype n2 = s2.size();
-    qsizetype p = 0;
-    while (p < std::max(n1, n2)) {
-        if (p < n1 && p < n2 && IsDigit(s1[p]) && IsDigit(s2[p])) {
-            qsizetype len1 = 0, len2 = 0;
-            const int64_t v1 = ReadNumber(s1, p, len1);
-            const int64_t v2 = ReadNumber(s2, p, len2);
-            if (v1 != v2)
-                return v1 < v2 ? -1 : 1;
-            p += std::min(len1, len2);
-            continue;
-        }
-        // A name that has run out comes first.
-        if (p >= n1)
-            return -1;
-        if (p >= n2)
-            return 1;
-        if (s1[p] != s2[p])
-            return s1[p].unicode() < s2[p].unicode() ? -1 : 1;
-        ++p;
-    }
-    return 0;
-}
 
 bool IsNavigatorImageExt(const QString& fileName)
 {
@@ -195,11 +126,9 @@ bool TFileNavigator::GetFileAndPathList(const QString& path, QStringList& fileLi
     for (const QString& name : entries)
         if (IsCorrectFileName(name, path))
             fileList.append(name);
-    // A merge sort: it stays well-behaved even where the natural order is
-    // not strictly consistent (names that differ only by blanks at the ends).
     if (fileList.size() > 1)
-        std::stable_sort(fileList.begin(), fileList.end(), [](const QString& x, const QString& y) {
-            return NaturalFileNameCompare(x, y) < 0;
+        std::sort(fileList.begin(), fileList.end(), [](const QString& x, const QString& y) {
+            return NaturalCompare(x, y) < 0;
         });
     return true;
 }
@@ -293,7 +222,7 @@ void TFileNavigator::SelectByOldName(TReopenFile step)
         // The last name that comes before the old one, else the last.
         qsizetype j = n - 1;
         for (qsizetype i = n - 1; i >= 0; --i)
-            if (NaturalFileNameCompare(FileList[i], oldName) < 0) {
+            if (NaturalCompare(FileList[i], oldName) < 0) {
                 j = i;
                 break;
             }
@@ -303,7 +232,7 @@ void TFileNavigator::SelectByOldName(TReopenFile step)
     // The first name that comes after the old one, else the first.
     qsizetype j = 0;
     for (qsizetype i = 0; i < n; ++i)
-        if (NaturalFileNameCompare(FileList[i], oldName) > 0) {
+        if (NaturalCompare(FileList[i], oldName) > 0) {
             j = i;
             break;
         }

@@ -8,12 +8,6 @@
 // What a step of the folder navigator asks for.
 enum class TReopenFile { reopNone, reopNext, reopPrev, reopDelete, reopCurrent };
 
-// The natural order of file names: letter case is ignored, "_" counts as a
-// blank and runs of digits compare by their value, so "img2" comes before
-// "img10". Negative when s1 comes first, positive when s2 does, 0 when the
-// order is not defined between them.
-int NaturalFileNameCompare(const QString& s1, const QString& s2);
-
 // True when the name ends in one of the extensions the navigator steps
 // through (any letter case). This list is narrower than what the open
 // command accepts: no metafiles and no icons.

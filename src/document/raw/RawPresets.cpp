@@ -106,10 +106,11 @@ void ReadRawPresetLibrary(const TProjectFile& file, TPresetManager& manager)
         r.FBDD = ReadInt(file, e, QStringLiteral("FBDD"), 0);
         r.ImpulseNoiseSuppressClean = ReadInt(file, e, QStringLiteral("ImpulseNoiseSuppressClean"), 0);
         r.ImpulseNoiseSuppressColor = ReadInt(file, e, QStringLiteral("ImpulseNoiseSuppressColor"), 0);
-        // The black-level mode, so a preset made with the automatic level
-        // brings it back; libraries without it read as neither.
-        r.BlackLevelAuto = file.ReadBoolean(e, QStringLiteral("BlackLevelAuto"), false);
-        r.BlackLevelManual = file.ReadBoolean(e, QStringLiteral("BlackLevelManual"), false);
+        // The black-level mode is not part of a stored preset: a preset read
+        // back has neither flag and applies BlackCommon as an offset from the
+        // file's own level. Libraries that carry the two flags (written by
+        // earlier versions) read the same way; the flags are dropped on the
+        // next write.
         r.Clamp();
         manager.AddPreset(r);
     }
@@ -136,8 +137,6 @@ void WriteRawPresetLibrary(TProjectFile& file, const TPresetManager& manager)
         file.WriteInteger(e, QStringLiteral("FBDD"), r.FBDD);
         file.WriteInteger(e, QStringLiteral("ImpulseNoiseSuppressClean"), r.ImpulseNoiseSuppressClean);
         file.WriteInteger(e, QStringLiteral("ImpulseNoiseSuppressColor"), r.ImpulseNoiseSuppressColor);
-        file.WriteBoolean(e, QStringLiteral("BlackLevelAuto"), r.BlackLevelAuto);
-        file.WriteBoolean(e, QStringLiteral("BlackLevelManual"), r.BlackLevelManual);
     }
     file.WriteInteger(root, kCount, manager.length());
 }

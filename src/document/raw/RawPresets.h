@@ -22,7 +22,7 @@ public:
     int WhiteBalanceRed = 0, WhiteBalanceGreen = 0, WhiteBalanceBlue = 0;
     int ExpoShift = 0;
     float ExpoPreserve = 0;
-    bool BlackLevelAuto = false, BlackLevelManual = false;
+    bool BlackLevelAuto = false, BlackLevelManual = false;  // in memory only, never in the library
     int BlackCommon = 0;  // the black-level slider's offset, not the level
     int FBDD = 0;
     int ImpulseNoiseSuppressClean = 0, ImpulseNoiseSuppressColor = 0;

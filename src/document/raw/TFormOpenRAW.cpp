@@ -643,6 +643,12 @@ void TFormOpenRAW::DrawImage()
     Img32->Changed();
     ++DevelopCount;
     LastDevelopedHalf = half;
+    // From a half-size preview to the full size or back the photo keeps its
+    // zoom (a fitted view is fitted again by the caller).
+    if (half != m_shownHalf) {
+        m_shownHalf = half;
+        SetZoom(m_photoZoom);
+    }
 }
 
 // ---- settings changes -----------------------------------------------------------
@@ -952,12 +958,18 @@ void TFormOpenRAW::TimerShowTimer()
 
 // ---- zoom ---------------------------------------------------------------------------
 
+// The zoom controls speak of the photo: a half-size preview is half the
+// photo's size, so the view shows it twice as large as the zoom says, and
+// "100%" shows the photo's pixels one to one.
+double TFormOpenRAW::PreviewPerPhoto() const { return m_shownHalf ? 0.5 : 1.0; }
+
 void TFormOpenRAW::SetZoom(double percent)
 {
-    Img32->SetScale(percent / 100.0);
+    Img32->SetScale(percent / 100.0 / PreviewPerPhoto());
     ScaleLabel->setText(QString::number(int(std::nearbyint(percent))) + QLatin1Char('%'));
     Scale100Button->setChecked(std::abs(percent - 100.0) < 1e-9);
     CurrentZoom = percent;
+    m_photoZoom = percent;
 }
 
 void TFormOpenRAW::ScaleFitImg()
@@ -971,6 +983,7 @@ void TFormOpenRAW::ScaleFitImg()
         const double f = ratio < view ? double(ch) / b.Height() : double(cw) / b.Width();
         zoom = std::nearbyint(f * 1000.0) / 1000.0 * 100.0;
     }
+    zoom *= PreviewPerPhoto();
     FitButton->setChecked(true);
     SetZoom(zoom);
     Scale100Button->setChecked(false);
@@ -984,7 +997,7 @@ void TFormOpenRAW::ZoomStep(bool up)
     const int pos = ScaleTrackBar->Position();
     const bool differs = up ? NextZoomStepDiffers(pos) : PrevZoomStepDiffers(pos);
     if (differs) {
-        CurrentZoom = Img32->Scale() * 100.0;
+        CurrentZoom = Img32->Scale() * 100.0 * PreviewPerPhoto();
         const int target = std::clamp(up ? pos + 1 : pos - 1, 1, ZoomStepCount);
         if (target != pos) {
             ScaleTrackBar->SetPosition(target);

@@ -151,7 +151,9 @@ public:
     void WhiteBalanceRadioClick();
     void SetInterfaceOnly();
     void ScaleFitImg();
+    // percent: the zoom of the photo, whatever the size it was developed at.
     void SetZoom(double percent);
+    double PreviewPerPhoto() const;
     void ZoomStep(bool up);
     void OnProgress(unsigned stage);
 
@@ -174,6 +176,8 @@ private:
 
     std::unique_ptr<RawDecoder> m_decoder;
     bool m_changedWhileBusy = false;
+    bool m_shownHalf = false;   // the view shows a half-size development
+    double m_photoZoom = 100;   // the zoom of the photo the controls show
     bool m_continuePending = false;
     bool m_continueRun = false;
     bool m_closing = false;

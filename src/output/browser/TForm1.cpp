@@ -209,15 +209,23 @@ TForm1::TForm1(QWidget* mainWindow) : QDialog(mainWindow), m_main(qobject_cast<T
     ImageEnMView1->Model()->SetShowCaptions(false);
     LoadFrames();
     BrowserSetup();
-    // The batch page first: choosing the start folder below enables
-    // "Добавить фото в пакет" only when there is a batch list to add to.
+    // The batch page first: choosing the start folder at the first showing
+    // enables "Добавить фото в пакет" only when there is a batch list to add to.
     if (BatchPageBuilder()) {
         BatchPageBuilder()(this);
         m_batchPage = true;
     }
     // The window is made at start-up and shown only when asked for: its
-    // thumbnails are decoded from its first showing on, not before.
+    // folder is listed and its thumbnails are decoded from its first showing
+    // on, not before.
     ImageEnMView1->Model()->SetDecodingHeld(true);
+}
+
+void TForm1::ChooseStartFolder()
+{
+    if (m_startFolderChosen)
+        return;
+    m_startFolderChosen = true;
     // The tree starts at the user's pictures folder.
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     OpenFolder(QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
@@ -264,6 +272,7 @@ int TForm1::ShowModal(int page)
 void TForm1::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    ChooseStartFolder();
     m_closed = false;
     WatchFolder(true);
     RefreshFolder();
@@ -337,6 +346,7 @@ bool TForm1::event(QEvent* event)
 
 void TForm1::FormShow()
 {
+    ChooseStartFolder();
     m_closed = false;
     ImageEnMView1->Model()->SetDecodingHeld(false);
     {

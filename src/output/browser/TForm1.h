@@ -129,6 +129,9 @@ private:
     bool ListFiles(const QStringList& files);
     // The shown folder is watched only while the window is on screen.
     void WatchFolder(bool on);
+    // The folder tree goes to the user's pictures folder (or home) at the
+    // first showing: a window never opened lists nothing.
+    void ChooseStartFolder();
 
     TMainForm* m_main = nullptr;
     QWidget* m_dataArea = nullptr;  // PhotoData's viewport
@@ -142,6 +145,7 @@ private:
     int m_pendingReads = 0;
     bool m_closed = true;
     bool m_batchPage = false;
+    bool m_startFolderChosen = false;
 };
 
 // The browser of the run (the application form, or one of the window's own).

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "platform/dialogs/ColorDialogParts.h"
+#include "shell/lang/QovLocalization.h"
 
 namespace {
 
@@ -95,19 +96,19 @@ const std::array<QColor, 48>& TFormQovColorDialog::DefaultMainColors()
 TFormQovColorDialog::TFormQovColorDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormQovColorDialog"));
-    setWindowTitle(QStringLiteral("Color"));
+    setWindowTitle(SkinDialogTexts.Caption);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel(QStringLiteral("Main palette :"), this));
+    left->addWidget(new QLabel(SkinDialogTexts.BasicColors, this));
     MainPalette = new TColorCells(8, 6, this);
     for (int i = 0; i < 48; ++i)
         MainPalette->SetCellColor(i, DefaultMainColors()[size_t(i)]);
     left->addWidget(MainPalette);
-    left->addWidget(new QLabel(QStringLiteral("Additional colors :"), this));
+    left->addWidget(new QLabel(SkinDialogTexts.CustomColors, this));
     AdditionalPalette = new TColorCells(8, 2, this);
     left->addWidget(AdditionalPalette);
-    AddToCustomButton = new QPushButton(QStringLiteral("Add to custom colors set"), this);
+    AddToCustomButton = new QPushButton(SkinDialogTexts.AddToCustomColors, this);
     left->addWidget(AddToCustomButton);
     left->addStretch(1);
 
@@ -121,16 +122,17 @@ TFormQovColorDialog::TFormQovColorDialog(QWidget* parent) : QDialog(parent)
     EditRed = NumberField(this);
     EditGreen = NumberField(this);
     EditBlue = NumberField(this);
-    const std::pair<const char*, QLineEdit*> rows[6] = {{"H :", EditH},       {"S :", EditS},
-                                                        {"B :", EditB},       {"Red :", EditRed},
-                                                        {"Green :", EditGreen}, {"Blue :", EditBlue}};
+    const std::pair<QString, QLineEdit*> rows[6] = {
+        {QStringLiteral("H :"), EditH},           {QStringLiteral("S :"), EditS},
+        {QStringLiteral("B :"), EditB},           {SkinDialogTexts.Red, EditRed},
+        {SkinDialogTexts.Green, EditGreen},       {SkinDialogTexts.Blue, EditBlue}};
     // The window speaks the language of its captions; the one-letter ones
     // are said in full.
     EditH->setAccessibleName(QStringLiteral("Hue"));
     EditS->setAccessibleName(QStringLiteral("Saturation"));
     EditB->setAccessibleName(QStringLiteral("Brightness"));
     for (int i = 0; i < 6; ++i) {
-        fields->addWidget(new QLabel(QString::fromLatin1(rows[i].first), this), i % 3, (i / 3) * 2);
+        fields->addWidget(new QLabel(rows[i].first, this), i % 3, (i / 3) * 2);
         fields->addWidget(rows[i].second, i % 3, (i / 3) * 2 + 1);
     }
     EditHex = new QLineEdit(this);
@@ -138,7 +140,7 @@ TFormQovColorDialog::TFormQovColorDialog(QWidget* parent) : QDialog(parent)
     EditHex->setFixedWidth(70);
     EditHex->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,6}")), EditHex));
-    fields->addWidget(new QLabel(QStringLiteral("Hex - "), this), 3, 2);
+    fields->addWidget(new QLabel(SkinDialogTexts.Hex, this), 3, 2);
     fields->addWidget(EditHex, 3, 3);
 
     Swatch = new QFrame(this);
@@ -150,7 +152,7 @@ TFormQovColorDialog::TFormQovColorDialog(QWidget* parent) : QDialog(parent)
     // crosshair sign, and a missing glyph shows as an empty box.
     PickerButton->setIcon(PickerIcon(palette().color(QPalette::ButtonText)));
     PickerButton->setIconSize(QSize(16, 16));
-    PickerButton->setToolTip(QStringLiteral("Define colors"));
+    PickerButton->setToolTip(SkinDialogTexts.EyedropperHint);
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         DisablePicker();
 
@@ -167,9 +169,9 @@ TFormQovColorDialog::TFormQovColorDialog(QWidget* parent) : QDialog(parent)
     right->addLayout(swatchRow);
     right->addLayout(fields);
 
-    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    OkButton = new QPushButton(SkinDialogTexts.OK, this);
     OkButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton = new QPushButton(SkinDialogTexts.Cancel, this);
     HelpButton = new QPushButton(QStringLiteral("&Help"), this);
     HelpButton->setVisible(false);
     auto* buttons = new QHBoxLayout;
@@ -378,7 +380,7 @@ void TFormQovColorDialog::AddToCustomClick()
 void TFormQovColorDialog::DisablePicker()
 {
     PickerButton->setEnabled(false);
-    PickerButton->setToolTip(QStringLiteral("Define colors (%1)").arg(QString::fromLatin1(kPickerRefused)));
+    PickerButton->setToolTip(QStringLiteral("%1 (%2)").arg(SkinDialogTexts.EyedropperHint, QString::fromLatin1(kPickerRefused)));
 }
 
 void TFormQovColorDialog::PickerClick()

@@ -5,6 +5,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/dialogs/FormQovColorDialog.h"
+#include "shell/lang/QovLocalization.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool TQovColorDialog::Execute(QWidget* parent)
     // The system dialog, or a test's answer to a colour request.
     if (FStandardDlg || (HasDialogHandler() && !HasModalShowHook())) {
         QColor c = Color;
-        if (!GetColor(parent, QStringLiteral("Color"), c))
+        if (!GetColor(parent, SkinDialogTexts.Caption, c))
             return false;
         Color = c;
         return true;

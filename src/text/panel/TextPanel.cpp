@@ -944,9 +944,13 @@ void TTextPanel::TimerUpdateTextTimerHelp()
         if (StatringTxt)
             RepaintTextLocation(start);
         if (ErrorApplay) {
-            // The backing did not fit: a smaller font, down to 15, and again.
+            // The backing could not be sized or painted: a smaller font, down
+            // to 15, and again. At 15 the text stays without it, and a
+            // backing that was never painted is not left on show.
             if (MinimumMark) {
                 ErrorApplay = false;
+                if (TImageLayer* base = Backing->BaseLayer())
+                    base->SetVisible(false);
             } else if (TTextLayer* t = TextLayer()) {
                 int size = int(std::nearbyint(t->Text.FontHeight() / 2));
                 if (size < kMinFontSize) {

@@ -246,13 +246,10 @@ void TStickerBacking::ApplayStickerToForm()
         return;
     const TStickerCreator& s = *StickerCreator;
     const int W = RoundEven(base->Location().Width()), H = RoundEven(base->Location().Height());
-    const TBitmap32& picture = m_form->ImgView->Bitmap();
-    // A backing that does not fit the photo cannot be applied: the live
-    // update then tries a smaller font.
-    auto sizeFails = [&](int w, int h) {
-        return w <= 0 || h <= 0 || w > picture.Width() || h > picture.Height() || w > MaxTextLayerSide ||
-               h > MaxTextLayerSide;
-    };
+    // Only a backing that cannot be sized fails (the live update then tries
+    // a smaller font). A backing reaching past the photo's edge is sound: it
+    // is cut at the edge like any layer when the text is merged.
+    auto sizeFails = [](int w, int h) { return w <= 0 || h <= 0 || w > MaxTextLayerSide || h > MaxTextLayerSide; };
     if (!base->ReSourceLittleBitmap)
         base->ReSourceLittleBitmap = std::make_unique<TBitmap32>();
     TBitmap32& bmp = *base->ReSourceLittleBitmap;
@@ -348,11 +345,9 @@ void TStickerBacking::NewRotateImageLayer()
     turned.Kostil = true;
     turned.RepaintBitmap(true);
     const int D = RoundEven(turned.Location().Width()), F = RoundEven(turned.Location().Height());
-    // Turned, the backing needs room for its corners: one that would reach
-    // past the photo cannot be applied, and the live update tries a smaller
-    // font, as for a backing too large unturned.
-    const TBitmap32& picture = m_form->ImgView->Bitmap();
-    if (D > picture.Width() || F > picture.Height()) {
+    // Turned, the backing needs room for its corners; only a size that
+    // cannot be painted fails, as for the backing unturned.
+    if (D <= 0 || F <= 0 || D > MaxTextLayerSide || F > MaxTextLayerSide) {
         m_panel->ErrorApplay = true;
         return;
     }

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/fs/SafeFile.h"
+#include "platform/text/NaturalCompare.h"
 #include "shell/project/ProjectFile.h"
 #include "shell/project/SimploXML.h"
 #include "shell/util/ShellUtils.h"
@@ -239,46 +240,6 @@ QString ResolveStyleTexture(const QString& name, const QString& userStyles, cons
         return inStyles;
     return QDir(userTextures).filePath(bare);
 }
-
-namespace {
-
-// Digit runs compare by value, the rest by letter without regard to case;
-// the plain text decides ties so the order is total.
-int NaturalCompare(const QString& a, const QString& b)
-{
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
-            qsizetype ie = i, je = j;
-            while (ie < a.size() && a[ie].isDigit())
-                ++ie;
-            while (je < b.size() && b[je].isDigit())
-                ++je;
-            QStringView da = QStringView(a).mid(i, ie - i), db = QStringView(b).mid(j, je - j);
-            while (da.size() > 1 && da[0] == QLatin1Char('0'))
-                da = da.mid(1);
-            while (db.size() > 1 && db[0] == QLatin1Char('0'))
-                db = db.mid(1);
-            if (da.size() != db.size())
-                return da.size() < db.size() ? -1 : 1;
-            if (const int c = da.compare(db); c != 0)
-                return c < 0 ? -1 : 1;
-            i = ie;
-            j = je;
-            continue;
-        }
-        const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size() || j < b.size())
-        return i < a.size() ? 1 : -1;
-    return a.compare(b);
-}
-
-}  // namespace
 
 void SortNatural(QStringList& names)
 {
