@@ -21,6 +21,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "raw/BayerDng.h"
+#include "raw/HostileFiles.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
@@ -162,6 +163,12 @@ TEST_F(OpenRoadsTest, ADamagedFileIsToldInTheProgramsWords)
         {"cut.dng", cutDng(300)},
         // The RAW library aborts its process on this one.
         {"camera.dng", seed("camera-abort.dng")},
+        // A 4.4 KB DNG whose tile claims 25000 x 20000: refused from its
+        // header in the helper, no RAW window, no memory kept.
+        {"lying.dng", rawtest::LyingDng()},
+        // Camera directories nested 100,000 deep (the metadata library
+        // overflows its stack on them; the RAW library refuses them).
+        {"nested.crw", rawtest::NestedCrw()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
