@@ -15,6 +15,7 @@
 
 #include "platform/rawproc/MetaWire.h"
 #include "platform/rawproc/RawWire.h"
+#include "platform/rawproc/WrittenXmp.h"
 
 namespace {
 
@@ -377,8 +378,10 @@ void WithKeptMetadata(TReader& r, TWriter& out)
             }
         }
         if (!xmp.empty()) {
-            image->setXmpPacket(std::string(xmp));
-            // The packet goes out as read; it is not rebuilt from parsed values.
+            // The packet goes out as read, its orientation and size put
+            // right as the EXIF block's are; it is not rebuilt from parsed
+            // values.
+            image->setXmpPacket(writtenxmp::StampWrittenPicture(xmp, w.width, w.height));
             image->writeXmpFromPacket(true);
         }
         if (!iptcBytes.empty()) {

@@ -209,6 +209,12 @@ QByteArray ExifBlockForOtherFormats(const TIEBitmap& bmp, const TImageIOParams& 
 QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, const TIEBitmap& bmp,
                             const TImageIOParams& params)
 {
+    return WithKeptMetadata(format, bytes, bmp.Width(), bmp.Height(), params);
+}
+
+QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, int width, int height,
+                            const TImageIOParams& params)
+{
     // A JPEG's EXIF block is written by its encoder; TIFF and PNG get theirs
     // here. The TIFF and PNG writers store the colour profile themselves
     // (PNG with its name).
@@ -228,7 +234,7 @@ QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, co
     request.U32(jpeg ? 1 : 0);
     request.U32(exifToAdd ? 1 : 0);
     request.Bytes(View(bytes));
-    WriteWritten(request, params.ExifData, params, bmp.Width(), bmp.Height());
+    WriteWritten(request, params.ExifData, params, width, height);
     request.Bytes(jpeg ? View(params.IccProfile) : std::string_view());
     request.Bytes(View(params.XmpPacket));
     request.Bytes(View(params.IptcData));

@@ -128,7 +128,12 @@ QByteArray ExifBlockForOtherFormats(const TIEBitmap& bmp, const TImageIOParams& 
 // it). The
 // bytes as they are when there is nothing to add, the format takes none of
 // it, or the metadata cannot be written.
+// The XMP packet goes out as read, with its orientation and pixel size put
+// right as the EXIF block's are (WrittenXmp.h).
 QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, const TIEBitmap& bmp,
+                            const TImageIOParams& params);
+// The same for a picture of width x height that is not at hand as a bitmap.
+QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, int width, int height,
                             const TImageIOParams& params);
 
 }  // namespace imageio

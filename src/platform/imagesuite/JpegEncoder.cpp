@@ -237,7 +237,7 @@ bool SaveBitmap32AsJpeg(const QString& path, const TBitmap32& src, const TImageI
         QString encodeError;
         if (!EncodeJpegToMemory(JpegRowsOf(src), settings, bytes, &encodeError))
             return fail(encodeError);
-        bytes = imageio::WithKeptMetadata(TImageFileFormat::Jpeg, bytes, TIEBitmap(), params);
+        bytes = imageio::WithKeptMetadata(TImageFileFormat::Jpeg, bytes, src.Width(), src.Height(), params);
         QString writeError;
         if (!WriteFileAtomic(path, bytes, &writeError))
             return fail(writeError);
