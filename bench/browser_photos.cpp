@@ -4,7 +4,10 @@
 // them. The metadata library runs in the helper process (the wall of
 // docs/ARCHITECTURE.md); the reference is the same camera data read by that
 // library in this process, as the program did before the wall, and for the
-// whole browser libvips's thumbnail beside it. One thread against one.
+// whole browser libvips's thumbnail beside it. Then a folder of 200 camera
+// RAW files (DNG), whose thumbnails the RAW library makes in the helper:
+// one kept helper against a helper started for every file, as before the
+// helpers were kept. One thread against one.
 #include "bench/support/ThumbnailReference.h"
 
 #include <QCoreApplication>
@@ -16,6 +19,7 @@
 #include <cstdio>
 
 #include "output/browser/BrowserOps.h"
+#include "tests/raw/BayerDng.h"
 #include "platform/rawproc/RawProcess.h"
 #include "platform/thumbs/ThumbDecode.h"
 
@@ -74,6 +78,37 @@ TCameraPhotos& Photos()
 {
     static TCameraPhotos photos;
     return photos;
+}
+
+// 200 small DNG files of the RAW tests' kind (320 x 240, no embedded
+// preview: the thumbnail is developed).
+struct TRawPhotos {
+    QTemporaryDir dir;
+    QStringList files;
+    TRawPhotos()
+    {
+        rawtest::TDngSpec spec;
+        spec.width = 320;
+        spec.height = 240;
+        for (int i = 0; i < kPhotos; ++i) {
+            files << dir.filePath(QStringLiteral("shot%1.dng").arg(i));
+            rawtest::WriteBayerDng(files.back(), spec);
+        }
+    }
+};
+
+TRawPhotos& RawPhotos()
+{
+    static TRawPhotos photos;
+    return photos;
+}
+
+void RawThumbnail(const QString& file)
+{
+    const QImage thumb = DecodeThumbnail(file, kThumbSide);
+    if (thumb.isNull())
+        std::fprintf(stderr, "RAW thumbnail failed: %s\n", qPrintable(file));
+    benchmark::DoNotOptimize(thumb);
 }
 
 // The browser's reads of one photo.
@@ -158,5 +193,19 @@ int main(int argc, char** argv)
         1.2);
     std::printf("helper processes started for %d runs over %d photos: %d\n", 2 * 6, kPhotos,
                 TRawDecoderProcess::HelpersStarted() - started);
+    const QStringList& raws = RawPhotos().files;
+    CompareOneThread(
+        "browser of 200 DNG files: 170 px thumbnails (helpers kept)",
+        [&] {
+            for (const QString& f : raws)
+                RawThumbnail(f);
+        },
+        "a helper started for every file (before)", [&] {
+            for (const QString& f : raws) {
+                TRawDecoderProcess::EndIdleHelpers();
+                RawThumbnail(f);
+            }
+        },
+        1.0);
     return 0;
 }

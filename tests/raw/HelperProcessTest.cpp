@@ -141,10 +141,10 @@ TEST_F(HelperProcessTest, ATileThatLiesUnderAnHonestHeaderMeetsTheTimeLimit)
     } catch (const ERawError& e) {
         reason = QString::fromUtf8(e.what());
     }
-    // Either refused or ended by its limit; never a minute of a core.
+    // The tile's restart marker lets the library decode 500 million samples
+    // from nothing: several seconds of a core, ended by the limit.
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("Файл повреждён"))) << reason.toStdString();
     EXPECT_LT(clock.elapsed(), 15000);
-    if (!reason.isEmpty())
-        EXPECT_TRUE(reason.startsWith(QStringLiteral("Файл повреждён"))) << reason.toStdString();
 }
 
 // Camera directories nested 100,000 deep overflow the metadata library's

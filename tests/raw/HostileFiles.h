@@ -111,7 +111,8 @@ inline QByteArray Tiff(std::vector<TTiffEntry> entries, const QByteArray& tail)
 }  // namespace hostile
 
 // A lossless-JPEG stream (SOF3) that declares width x height samples of 16
-// bits in one component and carries `dataBytes` bytes of scan data.
+// bits in one component and carries `dataBytes` bytes of scan data, a
+// restart marker among them.
 inline QByteArray LyingLosslessJpeg(int width, int height, int dataBytes)
 {
     QByteArray j;
@@ -151,6 +152,13 @@ inline QByteArray LyingLosslessJpeg(int width, int height, int dataBytes)
     j.append(char(0));
     for (int i = 0; i < dataBytes; ++i)
         j.append(char((i * 37 + 11) & 0x7F));  // no 0xFF: no marker inside
+    // A restart marker early in the scan: the decoder stops reading there
+    // and decodes every sample it was promised from nothing, never reaching
+    // the end of the file.
+    if (dataBytes > 102) {
+        j[j.size() - dataBytes + 100] = char(0xFF);
+        j[j.size() - dataBytes + 101] = char(0xD0);
+    }
     marker(0xD9);
     return j;
 }
