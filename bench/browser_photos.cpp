@@ -179,7 +179,10 @@ int main(int argc, char** argv)
             for (const QString& f : files)
                 CameraDataInThisProcess(f);
         },
-        3.0);
+        // For information: the wall's own cost, a round trip per photo (tens
+        // of microseconds, more on a busy machine, where the helper waits
+        // for a core); the browser's row below holds the target.
+        kNoTarget);
     CompareOneThread(
         "browser of 200 photos: 170 px thumbnail and camera data", [&] {
             for (const QString& f : files)
