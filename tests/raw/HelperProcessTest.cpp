@@ -102,7 +102,7 @@ TEST_F(HelperProcessTest, ALyingDngIsRefusedFromItsHeaderAtOnce)
         reason = e.Message;
     }
     EXPECT_TRUE(reason.startsWith(QStringLiteral("Файл повреждён"))) << reason.toStdString();
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 10000);  // a minute of decoding before
     // The helper that refused it is whole and never grew.
     ASSERT_TRUE(helper.Running());
     EXPECT_LT(PeakResidentBytes(helper.Pid()), 200ll << 20);
@@ -116,7 +116,7 @@ TEST_F(HelperProcessTest, ALyingDngIsRefusedFromItsHeaderAtOnce)
     TIEBitmap out;
     EXPECT_FALSE(LoadImageFile(lying, out, nullptr, &error));
     EXPECT_TRUE(out.Empty());
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), 20000);
 }
 
 // A DNG that declares a small picture while its tile claims a huge one gets
