@@ -21,6 +21,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "raw/BayerDng.h"
+#include "raw/HostileFiles.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/MainFormFixture.h"
@@ -162,6 +163,12 @@ TEST_F(OpenRoadsTest, ADamagedFileIsToldInTheProgramsWords)
         {"cut.dng", cutDng(300)},
         // The RAW library aborts its process on this one.
         {"camera.dng", seed("camera-abort.dng")},
+        // A 4.4 KB DNG whose tile claims 25000 x 20000: refused from its
+        // header in the helper, no RAW window, no memory kept.
+        {"lying.dng", rawtest::LyingDng()},
+        // Camera directories nested 100,000 deep (the metadata library
+        // overflows its stack on them; the RAW library refuses them).
+        {"nested.crw", rawtest::NestedCrw()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,6 +183,9 @@ TEST_F(OpenRoadsTest, ADamagedFileIsToldInTheProgramsWords)
         EXPECT_EQ(lines[0], MSG_FILE_NOT_OPEN);
         EXPECT_EQ(lines[1], QDir::toNativeSeparators(path));
         EXPECT_FALSE(HasEnglishWords(lines[2])) << lines[2].toStdString();
+        // Refused for what it holds, not for the memory its header asks for.
+        if (QByteArray(c.name).startsWith("lying") || QByteArray(c.name).startsWith("nested"))
+            EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Файл повреждён"))) << lines[2].toStdString();
         EXPECT_FALSE(form->HasPicture());
         if (QLatin1String(c.name) == QLatin1String("cut.png")) {
             // The library's words are kept where a developer finds them.

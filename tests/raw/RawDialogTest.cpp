@@ -19,9 +19,18 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
+
+#include <dirent.h>
+#include <unistd.h>
 
 #include "corrections/common/ToningPresetNameDlg.h"
 #include "document/raw/RawDecoder.h"
@@ -29,6 +38,7 @@
 #include "document/raw/TFormOpenRAW.h"
 #include "platform/gr32/TBitmap32.h"
 #include "platform/gr32/TImgView32.h"
+#include "platform/rawproc/RawProcess.h"
 #include "platform/win/TRegistry.h"
 #include "raw/BayerDng.h"
 #include "shell/controls/TrackBar.h"
@@ -544,6 +554,80 @@ protected:
         qvtest::MainFormFixture::TearDown();
     }
 };
+
+// The helper processes this program runs now.
+std::vector<pid_t> HelperChildren()
+{
+    std::vector<pid_t> found;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return found;
+    while (dirent* e = ::readdir(proc)) {
+        const pid_t pid = pid_t(std::atoi(e->d_name));
+        if (pid <= 0)
+            continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        const std::string name = line.substr(open + 1, close - open - 1);
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == ::getpid() &&
+            state != 'Z' && QByteArray(rawwire::kDecoderProgramName).startsWith(QByteArray::fromStdString(name)))
+            found.push_back(pid);
+    }
+    ::closedir(proc);
+    return found;
+}
+
+// "Отмена" while the real helper develops a large photo: the window closes at
+// once and the helper is ended, so no core stays busy with a development
+// nobody waits for.
+TEST_F(RawOpenRoadTest, CancelDuringARealDevelopmentEndsTheHelperAtOnce)
+{
+    rawtest::TDngSpec spec;
+    spec.width = 6000;
+    spec.height = 4000;
+    const QString path = dir.filePath(QStringLiteral("large.dng"));
+    ASSERT_TRUE(rawtest::WriteBayerDng(path, spec));
+    TRawDecoderProcess::EndIdleHelpers();
+    std::vector<pid_t> developing;
+    QElapsedTimer sinceCancel;
+    qint64 closedAfter = -1;
+    TFormOpenRAW::SetShowHook([&](TFormOpenRAW* dlg) {
+        dlg->show();
+        EXPECT_TRUE(qvtest::WaitShown(dlg));
+        // Cancel as soon as the full-size development is under way.
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!TFormOpenRAW::Busy() || sinceCancel.isValid())
+                return;
+            developing = HelperChildren();
+            sinceCancel.start();
+            qvtest::Click(dlg->ButtonCancel);
+        });
+        watch.start();
+        // A full-size preview: the slow development a user may give up on.
+        if (!dlg->CheckBoxHalfSize->isChecked())
+            qvtest::Click(dlg->CheckBoxHalfSize);
+        EXPECT_TRUE(dlg->isVisible());
+        qvtest::Click(dlg->CheckBoxHalfSize);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 60000));
+        closedAfter = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+        return int(mrCancel);
+    });
+    form->OpenNewFile(path);
+    ASSERT_TRUE(closedAfter >= 0) << "no development was seen to start";
+    EXPECT_LT(closedAfter, 1000);
+    ASSERT_EQ(developing.size(), 1u);
+    // Ended and reaped: no such process any more.
+    EXPECT_TRUE(::kill(developing[0], 0) != 0 && errno == ESRCH);
+    EXPECT_FALSE(form->HasPicture());
+}
 
 TEST_F(RawOpenRoadTest, ContinuePutsTheFullSizePictureInWithOneHistoryPoint)
 {

@@ -689,3 +689,63 @@ TEST_F(SaveKeepsDataTest, EveryFormatThatHoldsMetadataKeepsItOnEveryRoad)
         expectKept(src, "Quarvelink");
     }
 }
+
+// A photo stored turned (orientation 6) and 80 x 60, both stated in its EXIF
+// block and its XMP packet, opened upright (60 x 80) and halved to 30 x 40:
+// each saved format's XMP says orientation 1 and 30 x 40, as its EXIF does,
+// and keeps the rest of the packet; a program that reads XMP turns nothing
+// twice.
+TEST_F(SaveKeepsDataTest, TheXmpPacketSaysTheWrittenOrientationAndSizeAsTheExifDoes)
+{
+    const QString path = WritePicture(QStringLiteral("turned.jpg"), 80, 60);
+    {
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        image->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Make"] = "Testmaker";
+        exif["Exif.Image.Orientation"] = uint16_t(6);
+        exif["Exif.Photo.PixelXDimension"] = uint32_t(80);
+        exif["Exif.Photo.PixelYDimension"] = uint32_t(60);
+        image->setExifData(exif);
+        Exiv2::XmpData xmp;
+        xmp["Xmp.tiff.Orientation"] = uint16_t(6);
+        xmp["Xmp.tiff.ImageWidth"] = uint32_t(80);
+        xmp["Xmp.tiff.ImageLength"] = uint32_t(60);
+        xmp["Xmp.exif.PixelXDimension"] = uint32_t(80);
+        xmp["Xmp.exif.PixelYDimension"] = uint32_t(60);
+        xmp["Xmp.dc.creator"] = "Тестовый автор";
+        image->setXmpData(xmp);
+        image->writeMetadata();
+    }
+    form->OpenNewFile(path);
+    ASSERT_EQ(form->ImgView->Bitmap().Width(), 60);  // upright
+    TBitmap32& bmp = form->ImgView->Bitmap();
+    bmp.SetSize(30, 40);
+    bmp.FillRect(0, 0, 30, 40, 0xFFFF0000u);
+    form->SaveTemp(QStringLiteral("Шаг"), TMacroOperationId::None);
+    for (const char* ext : {"jpg", "png", "tif", "psd"}) {
+        SCOPED_TRACE(ext);
+        const QString out = dir.filePath(QStringLiteral("saved.") + QLatin1String(ext));
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(out, SaveFilterIndexForExt(QLatin1String(ext)) - 1);
+        ASSERT_TRUE(form->mnSaveAsByExt(-1));
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(out).toStdString());
+        image->readMetadata();
+        const auto xmp = [&](const char* key) {
+            const auto it = image->xmpData().findKey(Exiv2::XmpKey(key));
+            return it == image->xmpData().end() ? std::string("(none)") : it->toString();
+        };
+        EXPECT_EQ(xmp("Xmp.tiff.Orientation"), "1");
+        EXPECT_EQ(xmp("Xmp.tiff.ImageWidth"), "30");
+        EXPECT_EQ(xmp("Xmp.tiff.ImageLength"), "40");
+        EXPECT_EQ(xmp("Xmp.exif.PixelXDimension"), "30");
+        EXPECT_EQ(xmp("Xmp.exif.PixelYDimension"), "40");
+        EXPECT_EQ(QString::fromStdString(xmp("Xmp.dc.creator")), QStringLiteral("Тестовый автор"));
+        const auto exif = [&](const char* key) {
+            const auto it = image->exifData().findKey(Exiv2::ExifKey(key));
+            return it == image->exifData().end() ? std::string() : it->toString();
+        };
+        EXPECT_EQ(exif("Exif.Image.Orientation"), "1");
+        EXPECT_EQ(exif("Exif.Photo.PixelXDimension"), "30");
+    }
+}

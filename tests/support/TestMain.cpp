@@ -209,8 +209,8 @@ int main(int argc, char** argv)
     g_previousHandler = qInstallMessageHandler(QuietMessages);
     QApplication app(argc, argv);
     qvtest::SetTestHome(home.path());
-    // Camera RAW files are decoded by the decoder process the build lays
-    // beside the program, as the program finds it in its own folder.
+    // Camera RAW files and metadata are read by the helper process the build
+    // lays beside the program, as the program finds it in its own folder.
     TRawDecoderProcess::SetProgram(qvtest::BuiltProgramDir() + QLatin1String(rawwire::kDecoderProgramName));
     // The start-up prompts (news, review, update check) and the close's
     // social window are modal and keep dates of their own; the tests of the
@@ -218,6 +218,14 @@ int main(int argc, char** argv)
     SetStartupPromptsEnabled(false);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHomeForEachTest);
-    const int result = RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+    // The sanitizer build keeps the helper processes' standard error: a
+    // report there (already printed) fails the test that started the helper.
+    TRawDecoderProcess::EndIdleHelpers();
+    if (TRawDecoderProcess::SanitizerReports() > 0) {
+        fprintf(stderr, "A sanitizer reported an error in %d helper process(es)\n",
+                TRawDecoderProcess::SanitizerReports());
+        result = result ? result : 1;
+    }
     return result;
 }

@@ -1,26 +1,38 @@
-// The camera RAW decoder process. The RAW library aborts or crashes on some
-// hostile files; here it can take down only this process, never the editor
-// and the user's unsaved work. The program starts it with one end of a Unix
-// socket as descriptor 3 and sends commands (rawproc/RawWire.h); this loop
-// answers each in turn and ends when the program closes the socket.
+// The helper process: the program's fragile file parsers run here and never
+// in the editor. The RAW library aborts or crashes on some hostile files, the
+// metadata library overflows its stack on nested camera directories; here
+// they can take down only this process, never the editor and the user's
+// unsaved work. The program starts it with one end of a Unix socket as
+// descriptor 3 and sends commands (rawproc/RawWire.h, rawproc/MetaWire.h);
+// this loop answers each in turn and ends when the program closes the
+// socket. The program keeps it for the next request, and sets its limits
+// (address space, processor time) before each one.
 //
-// It links the RAW library and nothing of the editor: no Qt, no pictures of
-// its own beyond the library's. Every size it reports is checked again by
-// the program before the program allocates.
+// It links the RAW and metadata libraries and nothing of the editor: no Qt,
+// no pictures of its own beyond the library's. Every size it reports is
+// checked again by the program before the program allocates.
 #include <libraw/libraw.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include <sys/prctl.h>
+#include <malloc.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "app/rawdecoder/Metadata.h"
+#include "platform/rawproc/MetaWire.h"
 #include "platform/rawproc/RawWire.h"
 
 #include "MetafileService.h"
@@ -32,6 +44,29 @@ using namespace rawwire;
 constexpr int kChannel = 3;
 // A camera file larger than this is no photo the program develops.
 constexpr long long kMaxRawFileBytes = 2LL * 1024 * 1024 * 1024;
+
+// How many pixels a camera file's data can hold per byte at most, by how it
+// is stored. Lossless JPEG spends at least one bit on every sample. Deflate
+// (at most about 1032 to 1) and lossy JPEG (two bits for a flat 8 x 8 block)
+// stay below the bound for the others.
+constexpr uint64_t kLosslessPixelsPerByte = 8;
+constexpr uint64_t kAnyPixelsPerByte = 2048;
+
+// Whether a file declares a larger picture than its bytes can hold: such a
+// header lies, and the decoder would spend gigabytes and a minute on a few
+// kilobytes of data. Refused from the header alone, before anything is
+// allocated for the picture.
+bool DeclaresMoreThanItHolds(LibRaw& raw, long long fileBytes)
+{
+    const libraw_data_t& d = raw.imgdata;
+    const uint64_t pixels = uint64_t(d.sizes.raw_width) * uint64_t(d.sizes.raw_height);
+    libraw_decoder_info_t info{};
+    uint64_t perByte = kAnyPixelsPerByte;
+    if (raw.get_decoder_info(&info) == LIBRAW_SUCCESS && info.decoder_name &&
+        (std::strstr(info.decoder_name, "lossless") || std::strstr(info.decoder_name, "ljpeg")))
+        perByte = kLosslessPixelsPerByte;
+    return pixels > uint64_t(std::max(0LL, fileBytes)) * perByte;
+}
 
 bool ReceiveAll(void* data, size_t size)
 {
@@ -104,6 +139,10 @@ public:
         const int rc = m_raw->open_file(path.c_str());
         if (rc != LIBRAW_SUCCESS)
             return FailLibrary(rc);
+        if (DeclaresMoreThanItHolds(*m_raw, st.st_size)) {
+            m_raw->recycle();
+            return Fail(failDamaged);
+        }
         m_opened = true;
         const libraw_data_t& d = m_raw->imgdata;
         TOpened o;
@@ -178,6 +217,14 @@ public:
         return SendFrame(kChannel, okDone);
     }
 
+    // Lets go of the last file, so an idle helper holds no picture.
+    void Release()
+    {
+        m_raw->recycle();
+        m_opened = m_unpacked = m_processed = false;
+        ::malloc_trim(0);
+    }
+
     bool Image()
     {
         if (!m_processed)
@@ -245,20 +292,63 @@ private:
     bool m_opened = false, m_unpacked = false, m_processed = false;
 };
 
+// A command is being worked on.
+std::atomic<bool> g_busy{false};
+
+// Ends this process as soon as the program's end of the channel closes
+// while a command is worked on, whatever the library is doing: the program
+// gone, or a request it gave up (a cancel, a time limit), leaves nothing
+// running. An idle helper ends by its main loop (which runs the sanitizer
+// build's leak check).
+void WatchTheProgram()
+{
+    std::thread([] {
+        for (;;) {
+            pollfd pfd{kChannel, POLLRDHUP, 0};
+            const int r = ::poll(&pfd, 1, -1);
+            const bool closed = (r > 0 && (pfd.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))) ||
+                                (r < 0 && errno != EINTR);
+            if (!closed)
+                continue;
+            if (g_busy)
+                ::_exit(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }).detach();
+}
+
+// Past the processor time the program allowed for the request.
+void OnCpuLimit(int) { ::_exit(kExitCpuLimit); }
+
+bool ReceivePayload(uint64_t size, std::string& payload)
+{
+    payload.resize(size_t(size));
+    return ReceiveAll(payload.data(), payload.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 2 || std::strcmp(argv[1], kDecoderArgument) != 0)
         return 2;
-    // Ends with the program, whatever the program's end was.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXCPU, OnCpuLimit);
+    // A crash here is a damaged file, not something to keep: no core file.
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    // The address space limit counts every arena the allocator reserves
+    // (64 MB each); the library's worker threads need no arena of their own.
+    ::mallopt(M_ARENA_MAX, 2);
+    WatchTheProgram();
     TSession session;
+    std::string payload;
     for (;;) {
+        g_busy = false;
         THeader h;
         if (!ReceiveAll(&h, sizeof h))
             return 0;
+        g_busy = true;
         bool ok = true;
         switch (h.kind) {
         case cmdOpen: {
@@ -282,9 +372,31 @@ int main(int argc, char** argv)
         case cmdUnpack: ok = session.Unpack(); break;
         case cmdThumbnail: ok = session.Thumbnail(); break;
         case cmdImage: ok = session.Image(); break;
+        case cmdRelease:
+            // No answer: the program puts this helper back among the idle ones.
+            session.Release();
+            break;
         default:
             if (metafileservice::IsMetafileCommand(h.kind)) {
                 ok = metafileservice::Serve(kChannel, h);
+                break;
+            }
+            if (metawire::IsMetadataCommand(h.kind)) {
+                if (h.size > metawire::kMaxPayloadBytes)
+                    return 3;
+                try {
+                    if (!ReceivePayload(h.size, payload))
+                        return 0;
+                    ok = RunMetadataCommand(kChannel, h.kind, payload);
+                } catch (const std::bad_alloc&) {
+                    // Past the address space the program allowed: the rest
+                    // of the payload is not read, so the stream is out of step.
+                    Fail(failOutOfMemory);
+                    return 3;
+                }
+                // A large payload's memory goes back before the next request.
+                if (payload.capacity() > (1u << 20))
+                    std::string().swap(payload);
                 break;
             }
             // The stream is out of step: nothing more can be trusted.

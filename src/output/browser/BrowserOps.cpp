@@ -6,13 +6,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <exiv2/exiv2.hpp>
-
 #include <algorithm>
-#include <mutex>
+#include <string>
 
 #include "document/open/FileMessages.h"
 #include "platform/fs/SafeFile.h"
+#include "platform/rawproc/MetaWire.h"
+#include "platform/rawproc/RawProcess.h"
 #include "platform/text/Encoding.h"
 #include "platform/thumbs/ThumbDecode.h"
 
@@ -21,44 +21,13 @@ namespace {
 // A photo larger than this is not rewritten for its description.
 constexpr qint64 kMaxDescribedFileBytes = 512ll * 1024 * 1024;
 
-void QuietExiv2()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
-}
-
-const Exiv2::Exifdatum* Find(const Exiv2::ExifData& exif, const char* key)
-{
-    const auto it = exif.findKey(Exiv2::ExifKey(key));
-    if (it == exif.end() || it->count() == 0)
-        return nullptr;
-    return &*it;
-}
-
-QString Text(const Exiv2::ExifData& exif, const char* key)
-{
-    const Exiv2::Exifdatum* d = Find(exif, key);
-    return d ? QString::fromStdString(d->toString()).trimmed() : QString();
-}
-
-double Number(const Exiv2::ExifData& exif, const char* key)
-{
-    const Exiv2::Exifdatum* d = Find(exif, key);
-    if (!d)
-        return 0;
-    const Exiv2::Rational r = d->toRational(0);
-    return r.second == 0 ? 0 : double(r.first) / double(r.second);
-}
+QString Text(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())).trimmed(); }
 
 // The description's bytes as stored: UTF-8 when they are valid UTF-8, else
 // the Windows-1251 text older writers left.
-QString DecodeDescription(const Exiv2::ExifData& exif)
+QString DecodeDescription(std::string_view stored)
 {
-    const Exiv2::Exifdatum* d = Find(exif, "Exif.Image.ImageDescription");
-    if (!d)
-        return {};
-    QByteArray bytes(qsizetype(d->size()), '\0');
-    d->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::invalidByteOrder);
+    QByteArray bytes(stored.data(), qsizetype(stored.size()));
     while (!bytes.isEmpty() && bytes.back() == '\0')
         bytes.chop(1);
     return IsValidUtf8(bytes) ? QString::fromUtf8(bytes) : DecodeCp1251(bytes);
@@ -66,6 +35,9 @@ QString DecodeDescription(const Exiv2::ExifData& exif)
 
 }  // namespace
 
+// The camera data is read by the metadata library in the helper process: a
+// file whose camera directories nest past any stack (a hostile CRW) ends the
+// helper, and the browser shows the photo without data.
 bool ReadPhotoExif(const QString& path, TPhotoExif& out, QString* error)
 {
     out = TPhotoExif();
@@ -74,36 +46,52 @@ bool ReadPhotoExif(const QString& path, TPhotoExif& out, QString* error)
             *error = QStringLiteral("Файл не найден");
         return false;
     }
-    QuietExiv2();
-    try {
-        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-        image->readMetadata();
-        const Exiv2::ExifData& exif = image->exifData();
-        if (exif.empty())
-            return true;
-        out.HasExif = true;
-        TExifCameraData& c = out.Camera;
-        c.Make = Text(exif, "Exif.Image.Make");
-        c.Model = Text(exif, "Exif.Image.Model");
-        c.DateTime = Text(exif, "Exif.Photo.DateTimeOriginal");
-        if (c.DateTime.isEmpty())
-            c.DateTime = Text(exif, "Exif.Image.DateTime");
-        c.ImageDescription = DecodeDescription(exif);
-        c.ExposureTime = Number(exif, "Exif.Photo.ExposureTime");
-        c.FNumber = Number(exif, "Exif.Photo.FNumber");
-        c.FocalLength = Number(exif, "Exif.Photo.FocalLength");
-        if (const Exiv2::Exifdatum* iso = Find(exif, "Exif.Photo.ISOSpeedRatings"))
-            c.IsoSpeed = int(iso->toLong(0));
-        if (const Exiv2::Exifdatum* p = Find(exif, "Exif.Photo.ExposureProgram"))
-            out.ExposureProgram = int(p->toLong(0));
-        return true;
-    } catch (const std::exception& e) {
-        // Not a picture Exiv2 knows, or a damaged block: no camera data.
-        out = TPhotoExif();
+    metawire::TWriter request;
+    request.Bytes(QFile::encodeName(path).toStdString());
+    std::string answer;
+    QString reason;
+    if (!CallMetadataHelper(metawire::cmdPhotoExif, request.Out(), answer, path,
+                            uint64_t(std::max<qint64>(0, QFileInfo(path).size())), &reason)) {
         if (error)
-            *error = QString::fromLocal8Bit(e.what());
+            *error = reason;
+        return false;
+    }
+    metawire::TReader r(answer);
+    const uint32_t parsed = r.U32();
+    if (parsed == metawire::parsedFailed) {
+        // Not a picture the library knows, or a damaged block: no camera data.
+        const std::string_view words = r.Bytes();
+        if (error)
+            *error = QString::fromLocal8Bit(words.data(), qsizetype(words.size()));
         return true;
     }
+    if (parsed != metawire::parsedFields)
+        return true;
+    TPhotoExif read;
+    read.HasExif = true;
+    TExifCameraData& c = read.Camera;
+    c.Make = Text(r.Bytes());
+    c.Model = Text(r.Bytes());
+    c.DateTime = Text(r.Bytes());
+    const QString dateTime = Text(r.Bytes());
+    if (c.DateTime.isEmpty())
+        c.DateTime = dateTime;
+    c.ImageDescription = DecodeDescription(r.Bytes());
+    c.ExposureTime = r.F64();
+    c.FNumber = r.F64();
+    c.FocalLength = r.F64();
+    const bool hasIso = r.I32() != 0;
+    const int64_t iso = r.I64();
+    const bool hasProgram = r.I32() != 0;
+    const int64_t program = r.I64();
+    if (!r.AtEnd())
+        return true;
+    if (hasIso)
+        c.IsoSpeed = int(iso);
+    if (hasProgram)
+        read.ExposureProgram = int(program);
+    out = read;
+    return true;
 }
 
 QString ExifDateText(const QString& exifDate)
@@ -195,29 +183,25 @@ bool WritePhotoDescription(const QString& path, const QString& text, QString* er
     if (!ReadWholeFile(path, original, kMaxDescribedFileBytes, &readError))
         return fail(QStringLiteral("Не удалось прочитать файл: ") + path + QStringLiteral("\n") +
                     ExplainReadFailure(readError));
-    QuietExiv2();
-    QByteArray rewritten;
-    try {
-        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(original.constData()),
-                                               long(original.size()));
-        image->readMetadata();
-        Exiv2::ExifData exif = image->exifData();
-        const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.ImageDescription"));
-        if (it != exif.end())
-            exif.erase(it);
-        if (!text.isEmpty())
-            exif["Exif.Image.ImageDescription"] = text.toUtf8().toStdString();
-        image->setExifData(exif);
-        image->writeMetadata();
-        Exiv2::BasicIo& io = image->io();
-        io.seek(0, Exiv2::BasicIo::beg);
-        const Exiv2::DataBuf all = io.read(long(io.size()));
-        rewritten = QByteArray(reinterpret_cast<const char*>(all.pData_), qsizetype(all.size_));
-    } catch (const std::exception& e) {
-        // The library's own words go to the log only.
-        qWarning().noquote() << path << QString::fromLocal8Bit(e.what());
+    // The library rewrites the file's bytes in the helper process.
+    metawire::TWriter request;
+    request.Bytes(original.constData(), size_t(original.size()));
+    request.Bytes(text.isEmpty() ? std::string() : text.toUtf8().toStdString());
+    std::string answer;
+    QString reason;
+    if (!CallMetadataHelper(metawire::cmdSetDescription, request.Out(), answer, path, 0, &reason)) {
+        qWarning().noquote() << path << reason;
         return fail(QStringLiteral("Не удалось записать описание: повреждённый файл."));
     }
+    metawire::TReader r(answer);
+    const bool written = r.U32() != 0;
+    const std::string_view bytes = r.Bytes();
+    if (!r.AtEnd() || !written) {
+        // The library's own words go to the log only.
+        qWarning().noquote() << path << QString::fromLocal8Bit(bytes.data(), qsizetype(bytes.size()));
+        return fail(QStringLiteral("Не удалось записать описание: повреждённый файл."));
+    }
+    const QByteArray rewritten(bytes.data(), qsizetype(bytes.size()));
     if (rewritten.isEmpty())
         return fail(QStringLiteral("Не удалось записать описание."));
     QString why;

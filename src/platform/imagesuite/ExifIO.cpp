@@ -1,39 +1,39 @@
+// The editor's side of the metadata: what a file's EXIF, XMP and IPTC
+// blocks say and what a written file keeps of them. The metadata library
+// (Exiv2) parses and writes them in the helper process only
+// (app/rawdecoder/Metadata.cpp): a block that overflows its parser or loops
+// ends the helper, and costs the picture its metadata, never the program.
 #include "platform/imagesuite/ImageIOInternal.h"
 
 #include <QBuffer>
 #include <QImage>
 
-#include <exiv2/exiv2.hpp>
-
 #include <cmath>
-#include <mutex>
+#include <string>
+
+#include "platform/rawproc/MetaWire.h"
+#include "platform/rawproc/RawProcess.h"
 
 namespace imageio {
 namespace {
 
-void QuietExiv2()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
-}
+using metawire::TReader;
+using metawire::TWriter;
 
-QString TagText(const Exiv2::ExifData& exif, const char* key)
-{
-    const auto it = exif.findKey(Exiv2::ExifKey(key));
-    if (it == exif.end() || it->count() == 0)
-        return {};
-    return QString::fromStdString(it->toString()).trimmed();
-}
+std::string_view View(const QByteArray& b) { return std::string_view(b.constData(), size_t(b.size())); }
 
-double TagNumber(const Exiv2::ExifData& exif, const char* key)
+QString Text(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())).trimmed(); }
+
+QByteArray Bytes(std::string_view s) { return QByteArray(s.data(), qsizetype(s.size())); }
+
+// What the editor says of a picture it writes: the source's block, the
+// Software text and the written size.
+void WriteWritten(TWriter& w, const QByteArray& exif, const TImageIOParams& params, int width, int height)
 {
-    const auto it = exif.findKey(Exiv2::ExifKey(key));
-    if (it == exif.end() || it->count() == 0)
-        return 0;
-    const Exiv2::Rational r = it->toRational(0);
-    if (r.second == 0)
-        return 0;
-    return double(r.first) / double(r.second);
+    w.Bytes(View(exif));
+    w.Bytes(params.EXIF_Software.toStdString());
+    w.I32(width);
+    w.I32(height);
 }
 
 // A JPEG of the picture reduced to fit 160 x 160, for the EXIF thumbnail.
@@ -62,79 +62,6 @@ QByteArray ThumbnailJpeg(const TIEBitmap& bmp)
     return out;
 }
 
-// Tags of the first directory that describe a TIFF file's own layout (its
-// size, samples, strips, tiles, compression) or hold the blocks kept apart
-// (XMP, IPTC, the colour profile): a file read as TIFF brings them along
-// with its camera data, and no other file may take them over.
-bool IsLayoutTag(const Exiv2::Exifdatum& d)
-{
-    if (d.groupName() != "Image")
-        return false;
-    switch (d.tag()) {
-    case 0x00fe: case 0x00ff: case 0x0100: case 0x0101: case 0x0102: case 0x0103: case 0x0106:
-    case 0x0107: case 0x0108: case 0x0109: case 0x010a: case 0x0111: case 0x0115: case 0x0116:
-    case 0x0117: case 0x0118: case 0x0119: case 0x011c: case 0x0122: case 0x0123: case 0x0124:
-    case 0x0125: case 0x013d: case 0x0140: case 0x0142: case 0x0143: case 0x0144: case 0x0145:
-    case 0x014a: case 0x0152: case 0x0153: case 0x0154: case 0x0155: case 0x015b: case 0x0200:
-    case 0x0201: case 0x0202: case 0x0203: case 0x0205: case 0x0206: case 0x0207: case 0x0208:
-    case 0x0209: case 0x0211: case 0x0212: case 0x0213: case 0x0214: case 0x02bc: case 0x83bb:
-    case 0x8649: case 0x8773: case 0x935c:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The camera data of a file, without its thumbnail, the sub-pictures and
-// the layout tags of a TIFF.
-Exiv2::ExifData CameraDataOf(const Exiv2::ExifData& all)
-{
-    Exiv2::ExifData kept;
-    for (const Exiv2::Exifdatum& d : all) {
-        const std::string group = d.groupName();
-        if (group == "Thumbnail" || group.rfind("SubImage", 0) == 0 || group.rfind("SubThumb", 0) == 0 ||
-            IsLayoutTag(d))
-            continue;
-        kept.add(d);
-    }
-    return kept;
-}
-
-// What every written EXIF block says of the written picture, whatever the
-// format: the Software text, orientation 1 (the pixels are written upright,
-// so a stored turn is spent) and the written pixel size.
-void StampWrittenPicture(Exiv2::ExifData& exif, const TIEBitmap& bmp, const TImageIOParams& params)
-{
-    if (!params.EXIF_Software.isEmpty())
-        exif["Exif.Image.Software"] = params.EXIF_Software.toStdString();
-    if (exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")) != exif.end())
-        exif["Exif.Image.Orientation"] = uint16_t(1);
-    if (exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")) != exif.end()) {
-        exif["Exif.Photo.PixelXDimension"] = uint32_t(bmp.Width());
-        exif["Exif.Photo.PixelYDimension"] = uint32_t(bmp.Height());
-    }
-}
-
-// The EXIF data to store in a written TIFF, PNG or PSD: the source's camera
-// data with the Software text, orientation 1 (pixels are written upright)
-// and the written pixel size; no thumbnail (these formats carry none).
-Exiv2::ExifData ExifForOtherFormats(const TIEBitmap& bmp, const TImageIOParams& params)
-{
-    Exiv2::ExifData exif;
-    if (params.ExifData.size() >= 8) {
-        try {
-            Exiv2::ExifData read;
-            Exiv2::ExifParser::decode(read, reinterpret_cast<const Exiv2::byte*>(params.ExifData.constData()),
-                                      uint32_t(params.ExifData.size()));
-            exif = CameraDataOf(read);
-        } catch (...) {
-            exif.clear();
-        }
-    }
-    StampWrittenPicture(exif, bmp, params);
-    return exif;
-}
-
 }  // namespace
 
 void ParseExif(TImageIOParams& params)
@@ -142,130 +69,125 @@ void ParseExif(TImageIOParams& params)
     params.EXIF_HasEXIFData = false;
     if (params.ExifData.size() < 8)
         return;
-    QuietExiv2();
-    try {
-        Exiv2::ExifData exif;
-        Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(params.ExifData.constData()),
-                                  uint32_t(params.ExifData.size()));
-        if (exif.empty())
-            return;
-        params.EXIF_HasEXIFData = true;
-        const auto o = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-        if (o != exif.end() && o->count() > 0) {
-            const long v = o->toLong(0);
-            params.EXIF_Orientation = (v >= 1 && v <= 8) ? int(v) : 0;
-        }
-        params.EXIF_Software = TagText(exif, "Exif.Image.Software");
-        // A JFIF header without a unit gives only an aspect ratio; the EXIF
-        // resolution (inches unless it says centimetres) is the picture's.
-        if (params.DpiX <= 0 || params.DpiY <= 0) {
-            const double x = TagNumber(exif, "Exif.Image.XResolution");
-            const double y = TagNumber(exif, "Exif.Image.YResolution");
-            // Unit 1 ("none") gives only an aspect ratio again.
-            const auto unit = exif.findKey(Exiv2::ExifKey("Exif.Image.ResolutionUnit"));
-            const long u = unit != exif.end() && unit->count() > 0 ? unit->toLong(0) : 2;
-            const double f = u == 3 ? 2.54 : 1.0;
-            if ((u == 2 || u == 3) && std::isfinite(x) && std::isfinite(y) && x > 0 && y > 0) {
-                params.DpiX = x * f;
-                params.DpiY = y * f;
-            }
-        }
-        TExifCameraData& c = params.Camera;
-        c.Make = TagText(exif, "Exif.Image.Make");
-        c.Model = TagText(exif, "Exif.Image.Model");
-        c.DateTime = TagText(exif, "Exif.Photo.DateTimeOriginal");
-        if (c.DateTime.isEmpty())
-            c.DateTime = TagText(exif, "Exif.Image.DateTime");
-        c.ImageDescription = TagText(exif, "Exif.Image.ImageDescription");
-        c.ExposureTime = TagNumber(exif, "Exif.Photo.ExposureTime");
-        c.FNumber = TagNumber(exif, "Exif.Photo.FNumber");
-        c.FocalLength = TagNumber(exif, "Exif.Photo.FocalLength");
-        const auto iso = exif.findKey(Exiv2::ExifKey("Exif.Photo.ISOSpeedRatings"));
-        if (iso != exif.end() && iso->count() > 0)
-            c.IsoSpeed = int(iso->toLong(0));
-    } catch (...) {
-        // A damaged EXIF block costs the camera data, never the picture.
-        params.EXIF_HasEXIFData = false;
+    TWriter request;
+    request.Bytes(View(params.ExifData));
+    std::string answer;
+    if (!CallMetadataHelper(metawire::cmdExifFields, request.Out(), answer, QStringLiteral("an EXIF block"))) {
+        // A block the helper could not read costs the camera data, never the picture.
         params.EXIF_Orientation = 0;
+        return;
     }
+    TReader r(answer);
+    const uint32_t parsed = r.U32();
+    if (parsed == metawire::parsedNothing && r.AtEnd())
+        return;
+    if (parsed != metawire::parsedFields) {
+        params.EXIF_Orientation = 0;
+        return;
+    }
+    const bool hasOrientation = r.I32() != 0;
+    const int64_t orientation = r.I64();
+    const QString software = Text(r.Bytes());
+    const double x = r.F64(), y = r.F64();
+    const int64_t unit = r.I64();
+    TExifCameraData c;
+    c.Make = Text(r.Bytes());
+    c.Model = Text(r.Bytes());
+    c.DateTime = Text(r.Bytes());
+    const QString dateTime = Text(r.Bytes());
+    c.ImageDescription = Text(r.Bytes());
+    c.ExposureTime = r.F64();
+    c.FNumber = r.F64();
+    c.FocalLength = r.F64();
+    const bool hasIso = r.I32() != 0;
+    const int64_t iso = r.I64();
+    if (!r.AtEnd()) {
+        params.EXIF_Orientation = 0;
+        return;
+    }
+    params.EXIF_HasEXIFData = true;
+    if (hasOrientation)
+        params.EXIF_Orientation = (orientation >= 1 && orientation <= 8) ? int(orientation) : 0;
+    params.EXIF_Software = software;
+    // A JFIF header without a unit gives only an aspect ratio; the EXIF
+    // resolution (inches unless it says centimetres) is the picture's.
+    if (params.DpiX <= 0 || params.DpiY <= 0) {
+        // Unit 1 ("none") gives only an aspect ratio again.
+        const double f = unit == 3 ? 2.54 : 1.0;
+        if ((unit == 2 || unit == 3) && std::isfinite(x) && std::isfinite(y) && x > 0 && y > 0) {
+            params.DpiX = x * f;
+            params.DpiY = y * f;
+        }
+    }
+    if (c.DateTime.isEmpty())
+        c.DateTime = dateTime;
+    if (hasIso)
+        c.IsoSpeed = int(iso);
+    else
+        c.IsoSpeed = params.Camera.IsoSpeed;
+    params.Camera = c;
 }
 
-QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params)
+QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params, int jpegWidth, int jpegHeight)
 {
     if (params.ExifData.isEmpty() && params.EXIF_Software.isEmpty())
         return {};
-    QuietExiv2();
-    try {
-        Exiv2::ExifData exif;
-        Exiv2::ByteOrder order = Exiv2::littleEndian;
-        if (params.ExifData.size() >= 8) {
-            try {
-                order = Exiv2::ExifParser::decode(
-                    exif, reinterpret_cast<const Exiv2::byte*>(params.ExifData.constData()),
-                    uint32_t(params.ExifData.size()));
-            } catch (...) {
-                exif.clear();
-                order = Exiv2::littleEndian;
-            }
-            if (order == Exiv2::invalidByteOrder)
-                order = Exiv2::littleEndian;
-        }
-        StampWrittenPicture(exif, bmp, params);
-        Exiv2::ExifThumb thumb(exif);
-        thumb.erase();
-        const QByteArray t = ThumbnailJpeg(bmp);
-        if (!t.isEmpty())
-            thumb.setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(t.constData()), long(t.size()));
-        Exiv2::Blob blob;
-        Exiv2::ExifParser::encode(blob, order, exif);
-        if (blob.size() + 6 > 65533) {
-            // Too large for one segment: drop the thumbnail and try again.
-            thumb.erase();
-            blob.clear();
-            Exiv2::ExifParser::encode(blob, order, exif);
-        }
-        return QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
-    } catch (...) {
+    TWriter request;
+    WriteWritten(request, params.ExifData, params, bmp.Width(), bmp.Height());
+    request.Bytes(View(ThumbnailJpeg(bmp)));
+    request.I32(jpegWidth > 0 ? jpegWidth : bmp.Width());
+    request.I32(jpegHeight > 0 ? jpegHeight : bmp.Height());
+    std::string answer;
+    if (!CallMetadataHelper(metawire::cmdExifForJpeg, request.Out(), answer, QStringLiteral("a written JPEG's EXIF")))
         return {};
-    }
+    TReader r(answer);
+    const std::string_view block = r.Bytes();
+    return r.AtEnd() ? Bytes(block) : QByteArray();
 }
 
 void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params)
 {
-    QuietExiv2();
-    try {
-        Exiv2::Image::AutoPtr image =
-            Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(data.constData()), long(data.size()));
-        if (!image.get())
-            return;
-        image->readMetadata();
-        // A JPEG's EXIF block is taken by its reader; other files' camera
-        // data is read here, so that saving them again keeps it.
-        if (params.ExifData.isEmpty() && image->mimeType() != "image/jpeg" && !image->exifData().empty()) {
-            const Exiv2::ExifData camera = CameraDataOf(image->exifData());
-            if (!camera.empty()) {
-                Exiv2::Blob blob;
-                Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, camera);
-                params.ExifData = QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
-                // The camera data only: the reader's orientation and
-                // resolution (a TIFF's own tags) stand.
-                const int orientation = params.EXIF_Orientation;
-                ParseExif(params);
-                params.EXIF_Orientation = orientation;
-            }
+    uint32_t want = 0;
+    if (params.ExifData.isEmpty())
+        want |= metawire::kWantCamera;
+    if (params.IccProfile.isEmpty())
+        want |= metawire::kWantIcc;
+    if (params.XmpPacket.isEmpty())
+        want |= metawire::kWantXmp;
+    if (params.IptcData.isEmpty())
+        want |= metawire::kWantIptc;
+    TWriter request;
+    request.U32(want);
+    request.Bytes(View(data));
+    std::string answer;
+    // Metadata that cannot be read is left behind; the picture still opens.
+    if (!CallMetadataHelper(metawire::cmdKeptMetadata, request.Out(), answer, QStringLiteral("a file's metadata")))
+        return;
+    TReader r(answer);
+    for (;;) {
+        const uint32_t part = r.U32();
+        if (!r.Ok() || part == metawire::partEnd)
+            break;
+        const std::string_view bytes = r.Bytes();
+        if (!r.Ok())
+            break;
+        switch (part) {
+        case metawire::partCamera: {
+            // A JPEG's EXIF block is taken by its reader; other files'
+            // camera data is read here, so that saving them again keeps it.
+            params.ExifData = Bytes(bytes);
+            // The camera data only: the reader's orientation and
+            // resolution (a TIFF's own tags) stand.
+            const int orientation = params.EXIF_Orientation;
+            ParseExif(params);
+            params.EXIF_Orientation = orientation;
+            break;
         }
-        if (params.IccProfile.isEmpty() && image->iccProfileDefined()) {
-            const Exiv2::DataBuf* icc = image->iccProfile();
-            params.IccProfile = QByteArray(reinterpret_cast<const char*>(icc->pData_), qsizetype(icc->size_));
+        case metawire::partIcc: params.IccProfile = Bytes(bytes); break;
+        case metawire::partXmp: params.XmpPacket = Bytes(bytes); break;
+        case metawire::partIptc: params.IptcData = Bytes(bytes); break;
+        default: break;
         }
-        if (params.XmpPacket.isEmpty() && !image->xmpPacket().empty())
-            params.XmpPacket = QByteArray::fromStdString(image->xmpPacket());
-        if (params.IptcData.isEmpty() && !image->iptcData().empty()) {
-            Exiv2::DataBuf iim = Exiv2::IptcParser::encode(image->iptcData());
-            params.IptcData = QByteArray(reinterpret_cast<const char*>(iim.pData_), qsizetype(iim.size_));
-        }
-    } catch (...) {
-        // Metadata that cannot be read is left behind; the picture still opens.
     }
 }
 
@@ -273,20 +195,24 @@ QByteArray ExifBlockForOtherFormats(const TIEBitmap& bmp, const TImageIOParams& 
 {
     if (params.ExifData.isEmpty() && params.EXIF_Software.isEmpty())
         return {};
-    QuietExiv2();
-    try {
-        const Exiv2::ExifData exif = ExifForOtherFormats(bmp, params);
-        if (exif.empty())
-            return {};
-        Exiv2::Blob blob;
-        Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
-        return QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
-    } catch (...) {
+    TWriter request;
+    WriteWritten(request, params.ExifData, params, bmp.Width(), bmp.Height());
+    std::string answer;
+    if (!CallMetadataHelper(metawire::cmdExifForOtherFormats, request.Out(), answer,
+                            QStringLiteral("a written file's EXIF")))
         return {};
-    }
+    TReader r(answer);
+    const std::string_view block = r.Bytes();
+    return r.AtEnd() ? Bytes(block) : QByteArray();
 }
 
 QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, const TIEBitmap& bmp,
+                            const TImageIOParams& params)
+{
+    return WithKeptMetadata(format, bytes, bmp.Width(), bmp.Height(), params);
+}
+
+QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, int width, int height,
                             const TImageIOParams& params)
 {
     // A JPEG's EXIF block is written by its encoder; TIFF and PNG get theirs
@@ -300,58 +226,29 @@ QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, co
     const bool exifToAdd = other && (!params.ExifData.isEmpty() || !params.EXIF_Software.isEmpty());
     const bool anything = exifToAdd || (jpeg && !params.IccProfile.isEmpty()) || !params.XmpPacket.isEmpty() ||
                           !params.IptcData.isEmpty();
-    if (!anything)
+    if (!anything || uint64_t(bytes.size()) + (1u << 20) > metawire::kMaxPayloadBytes)
         return bytes;
-    QuietExiv2();
-    try {
-        Exiv2::Image::AutoPtr image =
-            Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()));
-        if (!image.get())
-            return bytes;
-        image->readMetadata();
-        if (jpeg && !params.IccProfile.isEmpty()) {
-            Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte*>(params.IccProfile.constData()),
-                               long(params.IccProfile.size()));
-            try {
-                image->setIccProfile(icc, true);
-            } catch (...) {
-                // A profile whose header disagrees with its size is not written.
-            }
-        }
-        if (exifToAdd) {
-            // The written file's own tags (a TIFF's layout and resolution)
-            // stand; the camera data is added beside them.
-            Exiv2::ExifData& exif = image->exifData();
-            for (const Exiv2::Exifdatum& d : ExifForOtherFormats(bmp, params)) {
-                const auto at = exif.findKey(Exiv2::ExifKey(d.key()));
-                if (at == exif.end())
-                    exif.add(d);
-                else if (d.key() == "Exif.Image.Software" || d.key() == "Exif.Image.Orientation")
-                    at->setValue(&d.value());
-            }
-        }
-        if (!params.XmpPacket.isEmpty()) {
-            image->setXmpPacket(params.XmpPacket.toStdString());
-            // The packet goes out as read; it is not rebuilt from parsed values.
-            image->writeXmpFromPacket(true);
-        }
-        if (!params.IptcData.isEmpty()) {
-            Exiv2::IptcData iptc;
-            if (Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(params.IptcData.constData()),
-                                          uint32_t(params.IptcData.size())) == 0)
-                image->setIptcData(iptc);
-        }
-        image->writeMetadata();
-        Exiv2::BasicIo& io = image->io();
-        io.seek(0, Exiv2::BasicIo::beg);
-        Exiv2::DataBuf all = io.read(long(io.size()));
-        if (all.size_ <= 0)
-            return bytes;
-        return QByteArray(reinterpret_cast<const char*>(all.pData_), qsizetype(all.size_));
-    } catch (...) {
-        // The picture is written without the metadata rather than not at all.
+    TWriter request;
+    request.Reserve(size_t(bytes.size()) + size_t(params.ExifData.size() + params.IccProfile.size() +
+                                                  params.XmpPacket.size() + params.IptcData.size()) + 256);
+    request.U32(jpeg ? 1 : 0);
+    request.U32(exifToAdd ? 1 : 0);
+    request.Bytes(View(bytes));
+    WriteWritten(request, params.ExifData, params, width, height);
+    request.Bytes(jpeg ? View(params.IccProfile) : std::string_view());
+    request.Bytes(View(params.XmpPacket));
+    request.Bytes(View(params.IptcData));
+    std::string answer;
+    // The picture is written without the metadata rather than not at all.
+    if (!CallMetadataHelper(metawire::cmdWithKeptMetadata, request.Out(), answer,
+                            QStringLiteral("a written file's metadata")))
         return bytes;
-    }
+    TReader r(answer);
+    const bool changed = r.U32() != 0;
+    const std::string_view result = r.Bytes();
+    if (!r.AtEnd() || !changed || result.empty())
+        return bytes;
+    return Bytes(result);
 }
 
 }  // namespace imageio

@@ -101,12 +101,17 @@ bool WritePdf(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& ou
 bool WriteWithQt(const TIEBitmap& bmp, const char* format, const TImageIOParams& params,
                  QByteArray& out, QString& error);
 
-// EXIF helpers (Exiv2). Fill orientation and camera data from an EXIF block.
+// EXIF helpers: the metadata library (Exiv2) runs in the helper process
+// (rawproc/RawProcess.h); these send it the blocks and read its answers.
+// Fill orientation and camera data from an EXIF block.
 void ParseExif(TImageIOParams& params);
 // The EXIF block to store with a written JPEG: the params' block (or a new
 // one) with the Software text, orientation 1 (pixels are written upright),
-// the resolution and a fresh thumbnail of the picture. Empty on failure.
-QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params);
+// the size of bmp and a fresh thumbnail of it; when the JPEG is larger than
+// bmp (a reduced copy made for the thumbnail), the stored pixel size is the
+// JPEG's (jpegWidth x jpegHeight; 0 for bmp's own). Empty on failure.
+QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params, int jpegWidth = 0,
+                             int jpegHeight = 0);
 
 // Reads the colour profile, XMP packet and IPTC records of a file's bytes
 // into params where its reader found none, and the camera data (EXIF) of a
@@ -124,7 +129,12 @@ QByteArray ExifBlockForOtherFormats(const TIEBitmap& bmp, const TImageIOParams& 
 // it). The
 // bytes as they are when there is nothing to add, the format takes none of
 // it, or the metadata cannot be written.
+// The XMP packet goes out as read, with its orientation and pixel size put
+// right as the EXIF block's are (WrittenXmp.h).
 QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, const TIEBitmap& bmp,
+                            const TImageIOParams& params);
+// The same for a picture of width x height that is not at hand as a bitmap.
+QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, int width, int height,
                             const TImageIOParams& params);
 
 }  // namespace imageio

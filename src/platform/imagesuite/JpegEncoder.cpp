@@ -14,7 +14,6 @@
 #include <memory>
 #include <unistd.h>
 
-#include <exiv2/exiv2.hpp>
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -139,10 +138,11 @@ struct FdDestination {
 };
 
 // The EXIF block for a JPEG of src: the suite's block builder works from a
-// reduced copy (it only needs it for the thumbnail), then the stored pixel
-// size is put right.
+// reduced copy (it only needs it for the thumbnail) and stores src's size.
 QByteArray ExifFor(const TBitmap32& src, const TImageIOParams& params)
 {
+    if (params.ExifData.isEmpty() && params.EXIF_Software.isEmpty())
+        return {};
     const int side = std::max(src.Width(), src.Height());
     const double s = std::min(1.0, 320.0 / side);
     const int w = std::max(1, int(src.Width() * s)), h = std::max(1, int(src.Height() * s));
@@ -157,23 +157,7 @@ QByteArray ExifFor(const TBitmap32& src, const TImageIOParams& params)
             d[2] = BlueComponent(c);
         }
     }
-    QByteArray block = imageio::BuildExifForWrite(small, params);
-    if (block.isEmpty() || (w == src.Width() && h == src.Height()))
-        return block;
-    try {
-        Exiv2::ExifData exif;
-        const Exiv2::ByteOrder order = Exiv2::ExifParser::decode(
-            exif, reinterpret_cast<const Exiv2::byte*>(block.constData()), uint32_t(block.size()));
-        if (exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")) == exif.end())
-            return block;
-        exif["Exif.Photo.PixelXDimension"] = uint32_t(src.Width());
-        exif["Exif.Photo.PixelYDimension"] = uint32_t(src.Height());
-        Exiv2::Blob blob;
-        Exiv2::ExifParser::encode(blob, order == Exiv2::invalidByteOrder ? Exiv2::littleEndian : order, exif);
-        return QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
-    } catch (...) {
-        return block;
-    }
+    return imageio::BuildExifForWrite(small, params, src.Width(), src.Height());
 }
 
 }  // namespace
@@ -253,7 +237,7 @@ bool SaveBitmap32AsJpeg(const QString& path, const TBitmap32& src, const TImageI
         QString encodeError;
         if (!EncodeJpegToMemory(JpegRowsOf(src), settings, bytes, &encodeError))
             return fail(encodeError);
-        bytes = imageio::WithKeptMetadata(TImageFileFormat::Jpeg, bytes, TIEBitmap(), params);
+        bytes = imageio::WithKeptMetadata(TImageFileFormat::Jpeg, bytes, src.Width(), src.Height(), params);
         QString writeError;
         if (!WriteFileAtomic(path, bytes, &writeError))
             return fail(writeError);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/rawproc/WrittenXmp.h"
+
 // The layered picture format's merged (composite) image: read for 8- and
 // 16-bit grey and RGB, raw or run-length coded; written flat as 8-bit RGB
 // with run-length coding.
@@ -325,7 +327,11 @@ bool WritePsd(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& ou
     resource(0x0404, params.IptcData);
     resource(0x040F, params.IccProfile);
     resource(0x0422, ExifBlockForOtherFormats(bmp, params));
-    resource(0x0424, params.XmpPacket);
+    resource(0x0424, params.XmpPacket.isEmpty()
+                         ? QByteArray()
+                         : QByteArray::fromStdString(writtenxmp::StampWrittenPicture(
+                               std::string_view(params.XmpPacket.constData(), size_t(params.XmpPacket.size())),
+                               bmp.Width(), bmp.Height())));
     PutU32(out, uint32_t(res.size()));
     out.append(res);
     PutU32(out, 0);   // no layers: the picture is the merged image

@@ -4,22 +4,29 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/imagesuite/ImageIO.h"
+#include "platform/rawproc/MetaWire.h"
 
 extern char** environ;
 
@@ -40,9 +47,231 @@ std::atomic<int> g_timeLimitMs{60000};
 // handler, so the window stays alive and a cancel is seen.
 constexpr int kTickMs = 100;
 
+std::atomic<int> g_started{0};
+std::atomic<int> g_sanitizerReports{0};
+
+std::mutex g_testLimitsMutex;
+bool g_testLimitsSet = false;
+THelperLimits g_testLimits;
+
+// What a RAW request may spend. Opening reads the header and the embedded
+// preview; developing holds the raw samples (2 bytes a pixel, 8 for four
+// colours), the library's picture (8 bytes a pixel), its work buffers and
+// the 8-bit copy sent back.
+constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint64_t kOpenAddressBytes = 512 * kMiB;
+constexpr unsigned kOpenCpuSeconds = 20;
+constexpr uint64_t kDevelopAddressBytes = 1024 * kMiB;
+constexpr uint64_t kDevelopBytesPerPixel = 48;
+constexpr unsigned kDevelopCpuSeconds = 30;
+constexpr unsigned kDevelopCpuSecondsPerMegapixel = 3;
+
 QString DamagedText() { return QStringLiteral("Файл повреждён: декодер RAW не смог его прочитать."); }
 
 [[noreturn]] void Raise(ERawDecoding::TKind kind, const QString& message) { throw ERawDecoding(kind, message); }
+
+// Ends a helper: closes its channel, kills it and collects its status.
+// A sanitizer build lets an idle one end by itself first, so its leak check
+// runs and its report is counted.
+int EndHelper(pid_t pid, int fd, bool waitForItsEnd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    int status = 0;
+    if (pid <= 0)
+        return status;
+    bool ended = false;
+    if (waitForItsEnd) {
+        for (int i = 0; i < 200 && !ended; ++i) {
+            const pid_t r = ::waitpid(pid, &status, WNOHANG);
+            ended = r == pid || (r < 0 && errno != EINTR);
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    if (!ended) {
+        // Nothing the helper holds is worth waiting for.
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kExitSanitizerReport) {
+        ++g_sanitizerReports;
+        qCritical().noquote() << "A sanitizer reported an error in the helper process" << pid;
+    }
+    return status;
+}
+
+#ifdef QV_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The idle helpers, ready for the next request.
+class THelperPool {
+public:
+    struct THelper {
+        pid_t pid = -1;
+        int fd = -1;
+        QString program;
+        uint64_t addressBudget = 0;
+    };
+
+    ~THelperPool() { EndAll(); }
+
+    bool Take(const QString& program, THelper& out)
+    {
+        std::vector<THelper> gone;
+        bool found = false;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            while (!m_idle.empty() && !found) {
+                THelper h = m_idle.back();
+                m_idle.pop_back();
+                if (h.program == program && Alive(h)) {
+                    out = h;
+                    found = true;
+                } else {
+                    gone.push_back(h);
+                }
+            }
+        }
+        for (const THelper& h : gone)
+            EndHelper(h.pid, h.fd, false);
+        return found;
+    }
+
+    void Give(const THelper& h)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (int(m_idle.size()) < MaxIdle()) {
+                m_idle.push_back(h);
+                return;
+            }
+        }
+        EndHelper(h.pid, h.fd, kSanitized);
+    }
+
+    void EndAll()
+    {
+        std::vector<THelper> all;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            all.swap(m_idle);
+        }
+        for (const THelper& h : all)
+            EndHelper(h.pid, h.fd, kSanitized);
+    }
+
+private:
+    // As many as the threads that decode thumbnails at once.
+    static int MaxIdle() { return std::max(2, QThread::idealThreadCount()); }
+
+    // An idle helper says nothing: anything to read, or its end of the
+    // channel closed, means it is gone or out of step.
+    static bool Alive(const THelper& h)
+    {
+        pollfd pfd{h.fd, POLLIN | POLLRDHUP, 0};
+        if (::poll(&pfd, 1, 0) != 0)
+            return false;
+        int status = 0;
+        return ::waitpid(h.pid, &status, WNOHANG) == 0;
+    }
+
+    std::mutex m_mutex;
+    std::vector<THelper> m_idle;
+};
+
+THelperPool& Pool()
+{
+    static THelperPool pool;
+    return pool;
+}
+
+// The processor time a process has spent (all its threads), in whole
+// seconds rounded up; its clock is read in one call.
+long long CpuSecondsOf(pid_t pid)
+{
+    clockid_t clock{};
+    timespec ts{};
+    if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &ts) != 0)
+        return -1;
+    return (long long)ts.tv_sec + (ts.tv_nsec > 0 ? 1 : 0);
+}
+
+// The address space a process holds, in bytes.
+long long AddressBytesOf(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/statm", int(pid));
+    FILE* f = std::fopen(path, "re");
+    if (!f)
+        return -1;
+    unsigned long long pages = 0;
+    const bool ok = std::fscanf(f, "%llu", &pages) == 1;
+    std::fclose(f);
+    return ok ? (long long)(pages * uint64_t(::sysconf(_SC_PAGESIZE))) : -1;
+}
+
+// Sets one soft limit of the helper, under the hard limit it inherited.
+void SetSoftLimit(pid_t pid, __rlimit_resource_t resource, uint64_t value)
+{
+    rlimit own{};
+    if (::getrlimit(resource, &own) != 0)
+        return;
+    rlimit r{};
+    r.rlim_max = own.rlim_max;
+    r.rlim_cur = value == 0 ? own.rlim_max : rlim_t(std::min<uint64_t>(value, own.rlim_max));
+    ::prlimit(pid, static_cast<__rlimit_resource>(resource), &r, nullptr);
+}
+
+// The limits of the next request, counted from what the helper holds and
+// has spent now. The address space is counted again only when the budget
+// changes: between requests an idle helper gives back what it took
+// (addressBudget holds the budget last set).
+void ApplyLimits(pid_t pid, const THelperLimits& limits, uint64_t& addressBudget)
+{
+    const long long cpu = limits.CpuSeconds > 0 ? CpuSecondsOf(pid) : 0;
+    SetSoftLimit(pid, RLIMIT_CPU, limits.CpuSeconds > 0 && cpu >= 0 ? uint64_t(cpu) + limits.CpuSeconds : 0);
+    // The sanitizers reserve terabytes of address space for their shadow:
+    // no address limit there.
+    if (!kSanitized && limits.AddressBytes != addressBudget) {
+        const long long held = limits.AddressBytes > 0 ? AddressBytesOf(pid) : 0;
+        SetSoftLimit(pid, RLIMIT_AS, limits.AddressBytes > 0 && held >= 0 ? uint64_t(held) + limits.AddressBytes : 0);
+        addressBudget = limits.AddressBytes;
+    }
+}
+
+// The helper's environment: the program's, the RAW library's threads told
+// to wait passively, and in the sanitizer build the exit status that tells a
+// sanitizer's report from a damaged file's end.
+std::vector<std::string> HelperEnvironment()
+{
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry(*e);
+        if (kSanitized && (entry.rfind("ASAN_OPTIONS=", 0) == 0 || entry.rfind("UBSAN_OPTIONS=", 0) == 0 ||
+                           entry.rfind("LSAN_OPTIONS=", 0) == 0))
+            continue;
+        env.push_back(entry);
+    }
+    // The RAW library's worker threads wait for each other without spinning:
+    // on a busy machine spinning threads wait for cores the others hold (a
+    // small development took seconds), and every spin counts against the
+    // request's processor time.
+    if (!std::getenv("OMP_WAIT_POLICY"))
+        env.push_back("OMP_WAIT_POLICY=PASSIVE");
+    if (kSanitized) {
+        const std::string code = ":exitcode=" + std::to_string(kExitSanitizerReport);
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+            const char* value = std::getenv(name);
+            env.push_back(std::string(name) + "=" + (value ? value : "") + code);
+        }
+    }
+    return env;
+}
 
 }  // namespace
 
@@ -59,57 +288,112 @@ QString TRawDecoderProcess::Program()
         if (!ProgramOverride().isEmpty())
             return ProgramOverride();
     }
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kDecoderProgramName);
+    const QString beside =
+        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kDecoderProgramName);
+#ifdef QV_HELPER_IN_BUILD
+    // The build's tools and benchmarks live outside the program folder.
+    if (!QFileInfo::exists(beside))
+        return QStringLiteral(QV_HELPER_IN_BUILD);
+#endif
+    return beside;
 }
 
 void TRawDecoderProcess::SetTimeLimit(int milliseconds) { g_timeLimitMs = std::max(1, milliseconds); }
+
+void TRawDecoderProcess::SetLimitsForTests(const THelperLimits* limits)
+{
+    const std::lock_guard<std::mutex> lock(g_testLimitsMutex);
+    g_testLimitsSet = limits != nullptr;
+    if (limits)
+        g_testLimits = *limits;
+}
+
+int TRawDecoderProcess::HelpersStarted() { return g_started.load(); }
+
+void TRawDecoderProcess::EndIdleHelpers() { Pool().EndAll(); }
+
+int TRawDecoderProcess::SanitizerReports() { return g_sanitizerReports.load(); }
 
 TRawDecoderProcess::~TRawDecoderProcess() { Close(); }
 
 void TRawDecoderProcess::Close()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (m_pid > 0) {
-        // Nothing the decoder holds is worth waiting for.
-        ::kill(m_pid, SIGKILL);
-        int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    if (m_pid > 0 && m_fd >= 0 && m_clean) {
+        // Answered in full: the helper serves the next request.
+        if (!m_holdsFile || SendFrame(m_fd, cmdRelease)) {
+            Pool().Give({m_pid, m_fd, m_program, m_addressBudget});
+            m_pid = -1;
+            m_fd = -1;
         }
-        m_pid = -1;
     }
+    if (m_fd >= 0 || m_pid > 0)
+        EndHelper(m_pid, m_fd, false);
+    m_fd = -1;
+    m_pid = -1;
+    m_clean = false;
+    m_holdsFile = false;
+}
+
+void TRawDecoderProcess::Attach()
+{
+    if (m_pid > 0)
+        return;
+    const QString program = Program();
+    THelperPool::THelper h;
+    if (Pool().Take(program, h)) {
+        m_pid = h.pid;
+        m_fd = h.fd;
+        m_program = program;
+        m_addressBudget = h.addressBudget;
+        m_clean = true;
+        m_holdsFile = false;
+        m_lastStage = 0;
+        return;
+    }
+    Start();
 }
 
 void TRawDecoderProcess::Start()
 {
     Close();
-    const QByteArray program = QFile::encodeName(Program());
+    m_program = Program();
+    const QByteArray program = QFile::encodeName(m_program);
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
         Raise(ERawDecoding::NoDecoder, QStringLiteral("Не удалось запустить декодер RAW."));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    // The decoder's end as descriptor 3; its standard streams lead nowhere,
-    // so whatever the library prints while it fails stays out of sight.
+    // The helper's end as descriptor 3; its standard streams lead nowhere,
+    // so whatever the library prints while it fails stays out of sight. The
+    // sanitizer build keeps its standard error: a sanitizer's report there
+    // is read with the test that started the helper.
     posix_spawn_file_actions_adddup2(&actions, sv[1], 3);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (!kSanitized)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     char* const argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(kDecoderArgument), nullptr};
+    std::vector<std::string> env = HelperEnvironment();
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    const int rc = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(sv[1]);
     if (rc != 0) {
         ::close(sv[0]);
-        qWarning().noquote() << "The RAW decoder" << Program() << "could not be started:" << strerror(rc);
+        qWarning().noquote() << "The RAW decoder" << m_program << "could not be started:" << strerror(rc);
         Raise(ERawDecoding::NoDecoder, QStringLiteral("Не удалось запустить декодер RAW."));
     }
+    ++g_started;
+    m_addressBudget = 0;
     m_pid = pid;
     m_fd = sv[0];
     m_lastStage = 0;
+    m_clean = true;
+    m_holdsFile = false;
 }
 
 void TRawDecoderProcess::Died(const char* during)
@@ -117,15 +401,17 @@ void TRawDecoderProcess::Died(const char* during)
     int status = 0;
     if (m_pid > 0) {
         ::kill(m_pid, SIGKILL);
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        status = EndHelper(m_pid, m_fd, false);
         m_pid = -1;
+        m_fd = -1;
     }
     Close();
-    if (WIFSIGNALED(status))
-        qWarning().noquote() << "The RAW decoder ended by signal" << WTERMSIG(status) << during << m_file;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kExitCpuLimit)
+        qWarning().noquote() << "The helper ran past its processor time limit" << during << m_file;
+    else if (WIFSIGNALED(status))
+        qWarning().noquote() << "The helper ended by signal" << WTERMSIG(status) << during << m_file;
     else
-        qWarning().noquote() << "The RAW decoder ended" << during << m_file;
+        qWarning().noquote() << "The helper ended" << during << m_file;
     Raise(ERawDecoding::Damaged, DamagedText());
 }
 
@@ -133,6 +419,12 @@ void TRawDecoderProcess::Send(uint32_t command, const void* payload, uint64_t si
 {
     if (m_fd < 0)
         Raise(ERawDecoding::Damaged, DamagedText());
+    {
+        const std::lock_guard<std::mutex> lock(g_testLimitsMutex);
+        m_applied = g_testLimitsSet ? g_testLimits : m_limits;
+    }
+    ApplyLimits(m_pid, m_applied, m_addressBudget);
+    m_clean = false;
     if (!SendFrame(m_fd, command, payload, size))
         Died("while taking a command");
 }
@@ -158,7 +450,7 @@ void TRawDecoderProcess::Receive(void* data, size_t size)
             Died("while answering");
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
-            qWarning().noquote() << "The RAW decoder ran past its time limit on" << m_file;
+            qWarning().noquote() << "The helper ran past its time limit on" << m_file;
             Died("past its time limit");
         }
         pollfd pfd{m_fd, POLLIN, 0};
@@ -182,19 +474,27 @@ THeader TRawDecoderProcess::Next(const TProgress* progress)
                 if (r < 0 && errno != EINTR)
                     Died("while developing");
                 if (!(*progress)(m_lastStage)) {
+                    // Ended at once: a development nobody waits for keeps
+                    // no core busy.
                     Close();
                     Raise(ERawDecoding::Stopped, QStringLiteral("Обработка RAW прервана."));
                 }
                 if (Clock::now() >= deadline) {
-                    qWarning().noquote() << "The RAW decoder ran past its time limit on" << m_file;
+                    qWarning().noquote() << "The helper ran past its time limit on" << m_file;
                     Died("past its time limit");
                 }
             }
         }
         THeader h;
         Receive(&h, sizeof h);
-        if (h.kind != okProgress)
+        if (h.kind != okProgress) {
+            const uint64_t bound = m_applied.AnswerBytes;
+            if (bound > 0 && h.size > bound) {
+                qWarning().noquote() << "The helper's answer of" << h.size << "bytes is past its bound on" << m_file;
+                Died("past its output limit");
+            }
             return h;
+        }
         uint32_t stage = 0;
         if (h.size != sizeof stage)
             Died("out of step");
@@ -213,7 +513,9 @@ void TRawDecoderProcess::Failed(const THeader& h)
     if (h.size != sizeof f)
         Died("out of step");
     Receive(&f, sizeof f);
-    qWarning().noquote() << "The RAW decoder refused" << m_file << "cause" << f.cause << "code" << f.code;
+    // The answer is whole: the helper may serve the next request.
+    m_clean = true;
+    qWarning().noquote() << "The helper refused" << m_file << "cause" << f.cause << "code" << f.code;
     switch (f.cause) {
     case failNotRegularFile: Raise(ERawDecoding::NotAFile, QStringLiteral("Это не обычный файл."));
     case failOutOfMemory: Raise(ERawDecoding::OutOfMemory, QStringLiteral("Недостаточно памяти для изображения"));
@@ -229,10 +531,22 @@ void TRawDecoderProcess::Open(const QString& path, TOpened& out)
     const QFileInfo info(path);
     if (!info.isFile())
         Raise(ERawDecoding::NotAFile, QStringLiteral("Это не обычный файл."));
-    Start();
+    // A helper of the pool, with no file of an earlier request open.
+    if (m_holdsFile)
+        Close();
+    Attach();
     const QByteArray name = QFile::encodeName(info.absoluteFilePath());
     if (uint64_t(name.size()) > kMaxPathBytes)
         Raise(ERawDecoding::NotAFile, QStringLiteral("Слишком длинное имя файла."));
+    // Opening reads the header and at most the embedded preview.
+    THelperLimits open;
+    open.AddressBytes = kOpenAddressBytes + 2 * uint64_t(std::max<qint64>(0, info.size()));
+    open.CpuSeconds = kOpenCpuSeconds;
+    // The preview: a JPEG, or a bitmap a few times the file's bytes at most.
+    const uint64_t fileBytes = uint64_t(std::max<qint64>(0, info.size()));
+    open.AnswerBytes = sizeof(TPictureHeader) + std::max<uint64_t>(kMaxJpegBytes, 48 * fileBytes);
+    m_limits = open;
+    m_holdsFile = true;
     Send(cmdOpen, name.constData(), uint64_t(name.size()));
     const THeader h = Next();
     if (h.kind == answerFailed)
@@ -240,12 +554,24 @@ void TRawDecoderProcess::Open(const QString& path, TOpened& out)
     if (h.kind != okOpened || h.size != sizeof out)
         Died("out of step");
     Receive(&out, sizeof out);
+    m_clean = true;
     out.make[sizeof out.make - 1] = out.model[sizeof out.model - 1] = '\0';
     QString error;
     if (!CheckImageSize(out.rawWidth, out.rawHeight, &error) || !CheckImageSize(out.data.width, out.data.height, &error))
         Raise(ERawDecoding::TooLarge, error);
     if (!CheckImageMemory(out.rawWidth, out.rawHeight, &error))
         Raise(ERawDecoding::OutOfMemory, error);
+    // Developing: by the pixels the file declares (the helper has refused a
+    // file that declares more than its bytes can hold).
+    const uint64_t pixels = uint64_t(out.rawWidth) * uint64_t(out.rawHeight);
+    THelperLimits develop;
+    develop.AddressBytes = kDevelopAddressBytes + pixels * kDevelopBytesPerPixel;
+    develop.CpuSeconds = kDevelopCpuSeconds + unsigned(pixels / 1000000) * kDevelopCpuSecondsPerMegapixel;
+    // The developed picture: 3 bytes a pixel, of at most twice the declared
+    // pixels (some sensors' layouts are turned half a right angle).
+    const uint64_t shown = uint64_t(std::max(0, out.data.width)) * uint64_t(std::max(0, out.data.height));
+    develop.AnswerBytes = std::max(open.AnswerBytes, sizeof(TPictureHeader) + 6 * std::max(pixels, shown));
+    m_limits = develop;
 }
 
 void TRawDecoderProcess::Unpack()
@@ -256,6 +582,7 @@ void TRawDecoderProcess::Unpack()
         Failed(h);
     if (h.kind != okDone || h.size != 0)
         Died("out of step");
+    m_clean = true;
 }
 
 void TRawDecoderProcess::ReadRows(const THeader& h, const TRowsFor& rows)
@@ -279,6 +606,7 @@ void TRawDecoderProcess::ReadRows(const THeader& h, const TRowsFor& rows)
     // Straight into the caller's rows: no picture-sized buffer between.
     for (int y = 0; y < ph.height; ++y)
         Receive(base + size_t(y) * stride, row);
+    m_clean = true;
 }
 
 TRawDecoderProcess::TThumbnail TRawDecoderProcess::Thumbnail(QByteArray& jpeg, const TRowsFor& rows)
@@ -287,12 +615,14 @@ TRawDecoderProcess::TThumbnail TRawDecoderProcess::Thumbnail(QByteArray& jpeg, c
     const THeader h = Next();
     switch (h.kind) {
     case okNone:
+        m_clean = true;
         return TThumbnail::None;
     case okJpeg:
         if (h.size == 0 || h.size > kMaxJpegBytes)
             Died("out of step");
         jpeg.resize(qsizetype(h.size));
         Receive(jpeg.data(), size_t(h.size));
+        m_clean = true;
         return TThumbnail::Jpeg;
     case okBitmap:
         ReadRows(h, rows);
@@ -312,6 +642,7 @@ void TRawDecoderProcess::Process(const TRawOutputParams& params, const TProgress
         Failed(h);
     if (h.kind != okDone || h.size != 0)
         Died("out of step");
+    m_clean = true;
 }
 
 void TRawDecoderProcess::Image(const TRowsFor& rows)
@@ -323,4 +654,56 @@ void TRawDecoderProcess::Image(const TRowsFor& rows)
     if (h.kind != okPicture)
         Died("out of step");
     ReadRows(h, rows);
+}
+
+std::string TRawDecoderProcess::Call(uint32_t command, const std::string& payload, const THelperLimits& limits,
+                                     const QString& about)
+{
+    m_file = about;
+    if (m_holdsFile)
+        Close();
+    Attach();
+    m_limits = limits;
+    Send(command, payload.data(), payload.size());
+    const THeader h = Next();
+    if (h.kind == answerFailed)
+        Failed(h);
+    if (h.kind != metawire::okRecord)
+        Died("out of step");
+    std::string answer;
+    try {
+        answer.resize(size_t(h.size));
+    } catch (const std::bad_alloc&) {
+        Close();
+        Raise(ERawDecoding::OutOfMemory, QStringLiteral("Недостаточно памяти"));
+    }
+    Receive(answer.data(), answer.size());
+    m_clean = true;
+    return answer;
+}
+
+bool CallMetadataHelper(uint32_t command, const std::string& payload, std::string& answer, const QString& about,
+                        uint64_t fileBytes, QString* reason)
+{
+    // The library holds the bytes a few times over while it rewrites them;
+    // its work grows with them.
+    const uint64_t bytes = uint64_t(payload.size()) + fileBytes;
+    THelperLimits limits;
+    // In steps of 64 MB: the same budget for most requests, which spares
+    // counting the helper's address space again (ApplyLimits).
+    limits.AddressBytes = (256 * kMiB + 4 * bytes + 64 * kMiB - 1) / (64 * kMiB) * (64 * kMiB);
+    limits.CpuSeconds = unsigned(10 + bytes / (16 * kMiB));
+    limits.AnswerBytes = 16 * kMiB + 2 * bytes;
+    try {
+        TRawDecoderProcess helper;
+        answer = helper.Call(command, payload, limits, about);
+        return true;
+    } catch (const ERawDecoding& e) {
+        answer.clear();
+        if (reason)
+            *reason = e.Kind == ERawDecoding::Damaged
+                          ? QStringLiteral("Файл повреждён: сведения о снимке прочитать не удалось.")
+                          : e.Message;
+        return false;
+    }
 }

@@ -1,13 +1,23 @@
 #pragma once
 
-// The program's one road to the camera RAW library: a decoder process of its
-// own (quarvelink-rawdecoder, beside the program) that the program starts,
-// hands a file and its development settings, and reads the pixels back
-// from. A decoder that dies, or says nothing for longer than the time limit,
-// means a damaged file; the program stays up.
+// The program's one road to the libraries that parse file bytes and are weak
+// on hostile files (the camera RAW library, the metadata library): a helper
+// process of its own (quarvelink-rawdecoder, beside the program) that the
+// program starts, hands a file or bytes, and reads the answer back from. A
+// helper that dies, runs past the limits the program set for the request,
+// or says nothing for longer than the time limit, means a damaged file; the
+// program stays up.
+//
+// Helpers are kept alive between requests: an object takes an idle one from
+// a small pool (or starts one) and gives it back when its last command was
+// answered in full; a helper that failed is ended, and the next request
+// starts another. Before each command the program sets the helper's limits
+// for it: the address space it may add (RLIMIT_AS) and the processor time
+// it may spend (RLIMIT_CPU, all its threads together); an answer larger than
+// the request's bound is not read.
 //
 // Every failure raises ERawDecoding with the reason in the program's words.
-// One object drives one decoder process from one thread at a time.
+// One object drives one helper from one thread at a time.
 
 #include <QByteArray>
 #include <QString>
@@ -15,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <sys/types.h>
 
 #include "platform/rawproc/RawWire.h"
@@ -28,6 +39,17 @@ public:
     }
     TKind Kind;
     QString Message;
+};
+
+// The limits of one request; 0 leaves that one unbounded.
+struct THelperLimits {
+    // The address space the request may add to what the helper holds when
+    // it starts (its libraries, its idle heap).
+    uint64_t AddressBytes = 0;
+    // The processor time it may spend, in seconds.
+    unsigned CpuSeconds = 0;
+    // The largest answer the program reads.
+    uint64_t AnswerBytes = 0;
 };
 
 class TRawDecoderProcess {
@@ -55,9 +77,19 @@ public:
     void Process(const TRawOutputParams& params, const TProgress& progress);
     // The developed picture (8-bit RGB rows).
     void Image(const TRowsFor& rows);
-    // Ends the decoder process; the next Open starts another.
+    // Lets go of the helper: back to the pool when its last command was
+    // answered in full, ended otherwise.
     void Close();
     bool Running() const { return m_pid > 0; }
+
+    // One command of MetaWire.h: its payload, and its answer record's
+    // payload. about names the file in the log.
+    std::string Call(uint32_t command, const std::string& payload, const THelperLimits& limits,
+                     const QString& about);
+    // The limits of the commands that follow.
+    void SetLimits(const THelperLimits& limits) { m_limits = limits; }
+    // The helper's process id while it runs (tests).
+    pid_t Pid() const { return m_pid; }
 
     // The decoder program: set by tests and the fuzz harness; otherwise
     // the one in the program's own folder.
@@ -65,8 +97,22 @@ public:
     static QString Program();
     // The longest the decoder may stay silent while working (tests shorten it).
     static void SetTimeLimit(int milliseconds);
+    // Tests: every request runs under these limits instead of its own
+    // (an empty one restores them).
+    static void SetLimitsForTests(const THelperLimits* limits);
+    // How many helpers were started since the program started (tests,
+    // benchmarks).
+    static int HelpersStarted();
+    // Ends the idle helpers (tests; and at the end, when a sanitizer
+    // build waits for their reports).
+    static void EndIdleHelpers();
+    // How many helpers ended with a sanitizer's report (the sanitizer build
+    // keeps the helpers' standard error and counts them; tests fail on it).
+    static int SanitizerReports();
 
 private:
+    // Takes an idle helper from the pool, or starts one.
+    void Attach();
     void Start();
     [[noreturn]] void Died(const char* during);
     void Send(uint32_t command, const void* payload = nullptr, uint64_t size = 0);
@@ -79,5 +125,22 @@ private:
     pid_t m_pid = -1;
     int m_fd = -1;
     QString m_file;
+    QString m_program;
     unsigned m_lastStage = 0;
+    // The last command was answered in full: the helper may serve another.
+    bool m_clean = false;
+    // A file is open in it: let go before the helper goes back.
+    bool m_holdsFile = false;
+    THelperLimits m_limits;
+    // The limits the running command was sent under.
+    THelperLimits m_applied;
+    // The address space budget last set on the helper.
+    uint64_t m_addressBudget = 0;
 };
+
+// One metadata command (MetaWire.h) in a helper of the pool, under limits by
+// the size of its payload and of the file it reads itself (fileBytes). False,
+// with the reason in the program's words, when the helper refused, failed or
+// could not start; about names the file in the log.
+bool CallMetadataHelper(uint32_t command, const std::string& payload, std::string& answer, const QString& about,
+                        uint64_t fileBytes = 0, QString* reason = nullptr);

@@ -1,11 +1,12 @@
 #pragma once
 
-// The channel between the program and its camera RAW decoder process: one
-// Unix stream socket, frames of a fixed header and a payload. The program
-// sends one command at a time and reads frames until the answer (progress
-// frames may come first). Both ends are built from the same sources, so the
-// records travel as their bytes; the program still checks every size the
-// decoder reports before it allocates anything.
+// The channel between the program and its helper process (the camera RAW
+// decoder, and the metadata commands of MetaWire.h): one Unix stream socket,
+// frames of a fixed header and a payload. The program sends one command at a
+// time and reads frames until the answer (progress frames may come first).
+// Both ends are built from the same sources, so the records travel as their
+// bytes; the program still checks every size the decoder reports before it
+// allocates anything.
 
 #include <cerrno>
 #include <cstddef>
@@ -30,7 +31,15 @@ enum TCommand : uint32_t {
     cmdThumbnail = 3,  // answer okJpeg, okBitmap or okNone
     cmdProcess = 4,    // payload: TRawOutputParams, progress frames, then okDone
     cmdImage = 5,      // answer okPicture
+    cmdRelease = 6,    // no answer: the file is let go, the helper waits idle
 };
+
+// The helper's exit status when it ran past the processor time the program
+// allowed for a request.
+inline constexpr int kExitCpuLimit = 75;
+// Its exit status in the sanitizer build when a sanitizer reported an error
+// in it (the program sets it through the sanitizers' options).
+inline constexpr int kExitSanitizerReport = 76;
 
 enum TAnswer : uint32_t {
     okDone = 100,

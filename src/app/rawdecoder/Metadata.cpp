@@ -1,0 +1,504 @@
+// The metadata library's side of the wall: every use of Exiv2 the program
+// has lies here, in the helper process. A file whose camera data makes the
+// library overflow its stack, loop or ask for gigabytes ends this process
+// (or meets its limits), and the editor reads that as a damaged file.
+//
+// Each command does what the editor's own code did with the library before
+// it moved here, step for step, so the bytes written are the same; the
+// editor keeps the parts that need no library (the thumbnail's pixels, the
+// conditions on what a picture already has, the text decoding).
+#include "app/rawdecoder/Metadata.h"
+
+#include <exiv2/exiv2.hpp>
+
+#include <string_view>
+
+#include "platform/rawproc/MetaWire.h"
+#include "platform/rawproc/RawWire.h"
+#include "platform/rawproc/WrittenXmp.h"
+
+namespace {
+
+using metawire::TReader;
+using metawire::TWriter;
+
+const Exiv2::byte* Bytes(std::string_view s) { return reinterpret_cast<const Exiv2::byte*>(s.data()); }
+
+std::string_view View(const Exiv2::DataBuf& buf)
+{
+    return buf.size_ > 0 ? std::string_view(reinterpret_cast<const char*>(buf.pData_), size_t(buf.size_))
+                         : std::string_view();
+}
+
+std::string_view View(const Exiv2::Blob& blob)
+{
+    return blob.empty() ? std::string_view()
+                        : std::string_view(reinterpret_cast<const char*>(blob.data()), blob.size());
+}
+
+const Exiv2::Exifdatum* Find(const Exiv2::ExifData& exif, const char* key)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->count() == 0)
+        return nullptr;
+    return &*it;
+}
+
+// The value as the library writes it as text (the editor trims it).
+std::string Text(const Exiv2::ExifData& exif, const char* key)
+{
+    const Exiv2::Exifdatum* d = Find(exif, key);
+    return d ? d->toString() : std::string();
+}
+
+double Number(const Exiv2::ExifData& exif, const char* key)
+{
+    const Exiv2::Exifdatum* d = Find(exif, key);
+    if (!d)
+        return 0;
+    const Exiv2::Rational r = d->toRational(0);
+    if (r.second == 0)
+        return 0;
+    return double(r.first) / double(r.second);
+}
+
+// A tag's first value as a whole number, when the tag is there: present
+// first, then the value.
+void Whole(TWriter& w, const Exiv2::ExifData& exif, const char* key)
+{
+    const Exiv2::Exifdatum* d = Find(exif, key);
+    const int64_t v = d ? int64_t(d->toLong(0)) : 0;
+    w.I32(d ? 1 : 0);
+    w.I64(v);
+}
+
+// Tags of the first directory that describe a TIFF file's own layout (its
+// size, samples, strips, tiles, compression) or hold the blocks kept apart
+// (XMP, IPTC, the colour profile): a file read as TIFF brings them along
+// with its camera data, and no other file may take them over.
+bool IsLayoutTag(const Exiv2::Exifdatum& d)
+{
+    if (d.groupName() != "Image")
+        return false;
+    switch (d.tag()) {
+    case 0x00fe: case 0x00ff: case 0x0100: case 0x0101: case 0x0102: case 0x0103: case 0x0106:
+    case 0x0107: case 0x0108: case 0x0109: case 0x010a: case 0x0111: case 0x0115: case 0x0116:
+    case 0x0117: case 0x0118: case 0x0119: case 0x011c: case 0x0122: case 0x0123: case 0x0124:
+    case 0x0125: case 0x013d: case 0x0140: case 0x0142: case 0x0143: case 0x0144: case 0x0145:
+    case 0x014a: case 0x0152: case 0x0153: case 0x0154: case 0x0155: case 0x015b: case 0x0200:
+    case 0x0201: case 0x0202: case 0x0203: case 0x0205: case 0x0206: case 0x0207: case 0x0208:
+    case 0x0209: case 0x0211: case 0x0212: case 0x0213: case 0x0214: case 0x02bc: case 0x83bb:
+    case 0x8649: case 0x8773: case 0x935c:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The camera data of a file, without its thumbnail, the sub-pictures and
+// the layout tags of a TIFF.
+Exiv2::ExifData CameraDataOf(const Exiv2::ExifData& all)
+{
+    Exiv2::ExifData kept;
+    for (const Exiv2::Exifdatum& d : all) {
+        const std::string group = d.groupName();
+        if (group == "Thumbnail" || group.rfind("SubImage", 0) == 0 || group.rfind("SubThumb", 0) == 0 ||
+            IsLayoutTag(d))
+            continue;
+        kept.add(d);
+    }
+    return kept;
+}
+
+// What the editor says of the picture it writes.
+struct TWritten {
+    std::string_view exif;      // the source's EXIF block
+    std::string_view software;  // UTF-8, may be empty
+    int32_t width = 0, height = 0;
+};
+
+// What every written EXIF block says of the written picture, whatever the
+// format: the Software text, orientation 1 (the pixels are written upright,
+// so a stored turn is spent) and the written pixel size.
+void StampWrittenPicture(Exiv2::ExifData& exif, const TWritten& w)
+{
+    if (!w.software.empty())
+        exif["Exif.Image.Software"] = std::string(w.software);
+    if (exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")) != exif.end())
+        exif["Exif.Image.Orientation"] = uint16_t(1);
+    if (exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")) != exif.end()) {
+        exif["Exif.Photo.PixelXDimension"] = uint32_t(w.width);
+        exif["Exif.Photo.PixelYDimension"] = uint32_t(w.height);
+    }
+}
+
+// The EXIF data to store in a written TIFF, PNG or PSD: the source's camera
+// data with the Software text, orientation 1 and the written pixel size; no
+// thumbnail (these formats carry none).
+Exiv2::ExifData ExifForOtherFormats(const TWritten& w)
+{
+    Exiv2::ExifData exif;
+    if (w.exif.size() >= 8) {
+        try {
+            Exiv2::ExifData read;
+            Exiv2::ExifParser::decode(read, Bytes(w.exif), uint32_t(w.exif.size()));
+            exif = CameraDataOf(read);
+        } catch (...) {
+            exif.clear();
+        }
+    }
+    StampWrittenPicture(exif, w);
+    return exif;
+}
+
+TWritten ReadWritten(TReader& r)
+{
+    TWritten w;
+    w.exif = r.Bytes();
+    w.software = r.Bytes();
+    w.width = r.I32();
+    w.height = r.I32();
+    return w;
+}
+
+// ---- the commands ------------------------------------------------------------
+
+// ParseExif's fields of an EXIF block.
+void ExifFields(TReader& r, TWriter& out)
+{
+    const std::string_view block = r.Bytes();
+    if (block.size() < 8) {
+        out.U32(metawire::parsedNothing);
+        return;
+    }
+    TWriter fields;
+    try {
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, Bytes(block), uint32_t(block.size()));
+        if (exif.empty()) {
+            out.U32(metawire::parsedNothing);
+            return;
+        }
+        Whole(fields, exif, "Exif.Image.Orientation");
+        fields.Bytes(Text(exif, "Exif.Image.Software"));
+        fields.F64(Number(exif, "Exif.Image.XResolution"));
+        fields.F64(Number(exif, "Exif.Image.YResolution"));
+        // Inches unless the file says otherwise.
+        const auto unit = exif.findKey(Exiv2::ExifKey("Exif.Image.ResolutionUnit"));
+        fields.I64(unit != exif.end() && unit->count() > 0 ? int64_t(unit->toLong(0)) : 2);
+        fields.Bytes(Text(exif, "Exif.Image.Make"));
+        fields.Bytes(Text(exif, "Exif.Image.Model"));
+        fields.Bytes(Text(exif, "Exif.Photo.DateTimeOriginal"));
+        fields.Bytes(Text(exif, "Exif.Image.DateTime"));
+        fields.Bytes(Text(exif, "Exif.Image.ImageDescription"));
+        fields.F64(Number(exif, "Exif.Photo.ExposureTime"));
+        fields.F64(Number(exif, "Exif.Photo.FNumber"));
+        fields.F64(Number(exif, "Exif.Photo.FocalLength"));
+        Whole(fields, exif, "Exif.Photo.ISOSpeedRatings");
+    } catch (...) {
+        out.U32(metawire::parsedFailed);
+        return;
+    }
+    out.U32(metawire::parsedFields);
+    out.Out() += fields.Out();
+}
+
+// The colour profile, XMP packet and IPTC records of a file's bytes, and
+// the camera data of a file other than a JPEG, each where asked for.
+void KeptMetadata(TReader& r, TWriter& out)
+{
+    const uint32_t want = r.U32();
+    const std::string_view data = r.Bytes();
+    if (!r.Ok())
+        return;
+    // A failure ends the parts where it happens; those before it stand.
+    try {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(Bytes(data), long(data.size()));
+        if (!image.get()) {
+            out.U32(metawire::partEnd);
+            return;
+        }
+        image->readMetadata();
+        if ((want & metawire::kWantCamera) && image->mimeType() != "image/jpeg" && !image->exifData().empty()) {
+            const Exiv2::ExifData camera = CameraDataOf(image->exifData());
+            if (!camera.empty()) {
+                Exiv2::Blob blob;
+                Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, camera);
+                out.U32(metawire::partCamera);
+                out.Bytes(View(blob));
+            }
+        }
+        if ((want & metawire::kWantIcc) && image->iccProfileDefined()) {
+            out.U32(metawire::partIcc);
+            out.Bytes(View(*image->iccProfile()));
+        }
+        if ((want & metawire::kWantXmp) && !image->xmpPacket().empty()) {
+            out.U32(metawire::partXmp);
+            out.Bytes(image->xmpPacket());
+        }
+        if ((want & metawire::kWantIptc) && !image->iptcData().empty()) {
+            const Exiv2::DataBuf iim = Exiv2::IptcParser::encode(image->iptcData());
+            out.U32(metawire::partIptc);
+            out.Bytes(View(iim));
+        }
+    } catch (...) {
+        // Metadata that cannot be read is left behind.
+    }
+    out.U32(metawire::partEnd);
+}
+
+void ExifBlockForOtherFormats(TReader& r, TWriter& out)
+{
+    const TWritten w = ReadWritten(r);
+    if (!r.Ok())
+        return;
+    try {
+        const Exiv2::ExifData exif = ExifForOtherFormats(w);
+        if (exif.empty()) {
+            out.Bytes(std::string_view());
+            return;
+        }
+        Exiv2::Blob blob;
+        Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+        out.Bytes(View(blob));
+    } catch (...) {
+        out.Bytes(std::string_view());
+    }
+}
+
+// The block a JPEG stores: the source's EXIF with the written picture's
+// Software text, orientation and size (of the picture the thumbnail was made
+// from), the thumbnail (dropped when the block would not fit one segment),
+// then, when the JPEG is larger than that picture, the JPEG's own size.
+Exiv2::Blob ExifForJpeg(const TWritten& w, std::string_view thumbnail)
+{
+    Exiv2::ExifData exif;
+    Exiv2::ByteOrder order = Exiv2::littleEndian;
+    if (w.exif.size() >= 8) {
+        try {
+            order = Exiv2::ExifParser::decode(exif, Bytes(w.exif), uint32_t(w.exif.size()));
+        } catch (...) {
+            exif.clear();
+            order = Exiv2::littleEndian;
+        }
+        if (order == Exiv2::invalidByteOrder)
+            order = Exiv2::littleEndian;
+    }
+    StampWrittenPicture(exif, w);
+    Exiv2::ExifThumb thumb(exif);
+    thumb.erase();
+    if (!thumbnail.empty())
+        thumb.setJpegThumbnail(Bytes(thumbnail), long(thumbnail.size()));
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, order, exif);
+    if (blob.size() + 6 > 65533) {
+        // Too large for one segment: drop the thumbnail and try again.
+        thumb.erase();
+        blob.clear();
+        Exiv2::ExifParser::encode(blob, order, exif);
+    }
+    return blob;
+}
+
+void ExifBlockForJpeg(TReader& r, TWriter& out)
+{
+    const TWritten w = ReadWritten(r);
+    const std::string_view thumbnail = r.Bytes();
+    const int32_t jpegWidth = r.I32(), jpegHeight = r.I32();
+    if (!r.Ok())
+        return;
+    Exiv2::Blob block;
+    try {
+        block = ExifForJpeg(w, thumbnail);
+    } catch (...) {
+        out.Bytes(std::string_view());
+        return;
+    }
+    if (block.empty() || (jpegWidth == w.width && jpegHeight == w.height)) {
+        out.Bytes(View(block));
+        return;
+    }
+    try {
+        Exiv2::ExifData exif;
+        const Exiv2::ByteOrder order = Exiv2::ExifParser::decode(exif, block.data(), uint32_t(block.size()));
+        if (exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")) == exif.end()) {
+            out.Bytes(View(block));
+            return;
+        }
+        exif["Exif.Photo.PixelXDimension"] = uint32_t(jpegWidth);
+        exif["Exif.Photo.PixelYDimension"] = uint32_t(jpegHeight);
+        Exiv2::Blob blob;
+        Exiv2::ExifParser::encode(blob, order == Exiv2::invalidByteOrder ? Exiv2::littleEndian : order, exif);
+        out.Bytes(View(blob));
+    } catch (...) {
+        out.Bytes(View(block));
+    }
+}
+
+// A written file with the kept metadata added; "unchanged" (0) when nothing
+// could be added, so the bytes need not travel back.
+void WithKeptMetadata(TReader& r, TWriter& out)
+{
+    const bool jpeg = r.U32() != 0;
+    const bool exifToAdd = r.U32() != 0;
+    const std::string_view bytes = r.Bytes();
+    const TWritten w = ReadWritten(r);
+    const std::string_view icc = r.Bytes();
+    const std::string_view xmp = r.Bytes();
+    const std::string_view iptcBytes = r.Bytes();
+    if (!r.Ok())
+        return;
+    const auto unchanged = [&] {
+        out.U32(0);
+        out.Bytes(std::string_view());
+    };
+    try {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(Bytes(bytes), long(bytes.size()));
+        if (!image.get())
+            return unchanged();
+        image->readMetadata();
+        if (jpeg && !icc.empty()) {
+            Exiv2::DataBuf profile(Bytes(icc), long(icc.size()));
+            try {
+                image->setIccProfile(profile, true);
+            } catch (...) {
+                // A profile whose header disagrees with its size is not written.
+            }
+        }
+        if (exifToAdd) {
+            // The written file's own tags (a TIFF's layout and resolution)
+            // stand; the camera data is added beside them.
+            Exiv2::ExifData& exif = image->exifData();
+            for (const Exiv2::Exifdatum& d : ExifForOtherFormats(w)) {
+                const auto at = exif.findKey(Exiv2::ExifKey(d.key()));
+                if (at == exif.end())
+                    exif.add(d);
+                else if (d.key() == "Exif.Image.Software" || d.key() == "Exif.Image.Orientation")
+                    at->setValue(&d.value());
+            }
+        }
+        if (!xmp.empty()) {
+            // The packet goes out as read, its orientation and size put
+            // right as the EXIF block's are; it is not rebuilt from parsed
+            // values.
+            image->setXmpPacket(writtenxmp::StampWrittenPicture(xmp, w.width, w.height));
+            image->writeXmpFromPacket(true);
+        }
+        if (!iptcBytes.empty()) {
+            Exiv2::IptcData iptc;
+            if (Exiv2::IptcParser::decode(iptc, Bytes(iptcBytes), uint32_t(iptcBytes.size())) == 0)
+                image->setIptcData(iptc);
+        }
+        image->writeMetadata();
+        Exiv2::BasicIo& io = image->io();
+        io.seek(0, Exiv2::BasicIo::beg);
+        Exiv2::DataBuf all = io.read(long(io.size()));
+        if (all.size_ <= 0)
+            return unchanged();
+        out.U32(1);
+        out.Bytes(View(all));
+    } catch (...) {
+        // The picture is written without the metadata rather than not at all.
+        unchanged();
+    }
+}
+
+// The browser's camera data of a file, read by its path.
+void PhotoExif(TReader& r, TWriter& out)
+{
+    const std::string path(r.Bytes());
+    if (!r.Ok())
+        return;
+    TWriter fields;
+    try {
+        auto image = Exiv2::ImageFactory::open(path);
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        if (exif.empty()) {
+            out.U32(metawire::parsedNothing);
+            return;
+        }
+        fields.Bytes(Text(exif, "Exif.Image.Make"));
+        fields.Bytes(Text(exif, "Exif.Image.Model"));
+        fields.Bytes(Text(exif, "Exif.Photo.DateTimeOriginal"));
+        fields.Bytes(Text(exif, "Exif.Image.DateTime"));
+        // The description's bytes as stored: the editor tells UTF-8 from
+        // the Windows-1251 text older writers left.
+        if (const Exiv2::Exifdatum* d = Find(exif, "Exif.Image.ImageDescription")) {
+            std::string bytes(size_t(d->size()), '\0');
+            d->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::invalidByteOrder);
+            fields.Bytes(bytes);
+        } else {
+            fields.Bytes(std::string_view());
+        }
+        fields.F64(Number(exif, "Exif.Photo.ExposureTime"));
+        fields.F64(Number(exif, "Exif.Photo.FNumber"));
+        fields.F64(Number(exif, "Exif.Photo.FocalLength"));
+        Whole(fields, exif, "Exif.Photo.ISOSpeedRatings");
+        Whole(fields, exif, "Exif.Photo.ExposureProgram");
+    } catch (const std::exception& e) {
+        // Not a picture the library knows, or a damaged block.
+        out.U32(metawire::parsedFailed);
+        out.Bytes(e.what());
+        return;
+    }
+    out.U32(metawire::parsedFields);
+    out.Out() += fields.Out();
+}
+
+// A JPEG's bytes with its description replaced (removed when the text is
+// empty): 1 and the bytes, or 0 and the library's words.
+void SetDescription(TReader& r, TWriter& out)
+{
+    const std::string_view original = r.Bytes();
+    const std::string_view text = r.Bytes();
+    if (!r.Ok())
+        return;
+    try {
+        auto image = Exiv2::ImageFactory::open(Bytes(original), long(original.size()));
+        image->readMetadata();
+        Exiv2::ExifData exif = image->exifData();
+        const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.ImageDescription"));
+        if (it != exif.end())
+            exif.erase(it);
+        if (!text.empty())
+            exif["Exif.Image.ImageDescription"] = std::string(text);
+        image->setExifData(exif);
+        image->writeMetadata();
+        Exiv2::BasicIo& io = image->io();
+        io.seek(0, Exiv2::BasicIo::beg);
+        const Exiv2::DataBuf all = io.read(long(io.size()));
+        out.U32(1);
+        out.Bytes(View(all));
+    } catch (const std::exception& e) {
+        out.U32(0);
+        out.Bytes(e.what());
+    }
+}
+
+}  // namespace
+
+bool RunMetadataCommand(int channel, uint32_t kind, const std::string& payload)
+{
+    static const bool quiet = (Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute), true);
+    (void)quiet;
+    TReader r(payload);
+    TWriter out;
+    switch (kind) {
+    case metawire::cmdExifFields: ExifFields(r, out); break;
+    case metawire::cmdKeptMetadata: KeptMetadata(r, out); break;
+    case metawire::cmdExifForOtherFormats: ExifBlockForOtherFormats(r, out); break;
+    case metawire::cmdExifForJpeg: ExifBlockForJpeg(r, out); break;
+    case metawire::cmdWithKeptMetadata: WithKeptMetadata(r, out); break;
+    case metawire::cmdPhotoExif: PhotoExif(r, out); break;
+    case metawire::cmdSetDescription: SetDescription(r, out); break;
+    default: break;
+    }
+    if (!r.AtEnd()) {
+        // The payload was out of step with its command.
+        rawwire::TFailure f;
+        f.cause = rawwire::failBadCommand;
+        return rawwire::SendFrame(channel, rawwire::answerFailed, &f, sizeof f);
+    }
+    return rawwire::SendFrame(channel, metawire::okRecord, out.Out().data(), out.Out().size());
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+// The helper's metadata commands (platform/rawproc/MetaWire.h): the metadata
+// library (Exiv2) runs here only.
+
+#include <cstdint>
+#include <string>
+
+// Runs one metadata command on its payload and sends its answer on the
+// channel. False when the channel is gone.
+bool RunMetadataCommand(int channel, uint32_t kind, const std::string& payload);
