@@ -11,14 +11,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/rawproc/RawProcess.h"
-
-extern char** environ;
 
 namespace {
 
@@ -137,31 +134,14 @@ void TMetafileProcess::Close()
 bool TMetafileProcess::Start()
 {
     Close();
-    const QByteArray program = QFile::encodeName(TRawDecoderProcess::Program());
-    int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
-        return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The process's end as descriptor 3; its standard streams lead nowhere,
-    // so whatever a library prints stays out of sight.
-    posix_spawn_file_actions_adddup2(&actions, sv[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char* const argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(rawwire::kDecoderArgument),
-                          nullptr};
-    pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(sv[1]);
+    const QString program = TRawDecoderProcess::Program();
+    const int rc = SpawnHelperProcess(program, m_pid, m_fd);
     if (rc != 0) {
-        ::close(sv[0]);
+        m_pid = -1;
+        m_fd = -1;
         qWarning().noquote() << "The decoder process" << program << "could not be started:" << strerror(rc);
         return false;
     }
-    m_pid = pid;
-    m_fd = sv[0];
     return true;
 }
 

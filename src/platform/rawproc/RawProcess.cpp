@@ -275,6 +275,42 @@ std::vector<std::string> HelperEnvironment()
 
 }  // namespace
 
+int SpawnHelperProcess(const QString& programPath, pid_t& pid, int& fd)
+{
+    const QByteArray program = QFile::encodeName(programPath);
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+        return errno;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The helper's end as descriptor 3; its standard streams lead nowhere,
+    // so whatever a library prints while it fails stays out of sight. The
+    // sanitizer build keeps its standard error: a sanitizer's report there
+    // is read with the test that started the helper.
+    posix_spawn_file_actions_adddup2(&actions, sv[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (!kSanitized)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char* const argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(rawwire::kDecoderArgument),
+                          nullptr};
+    std::vector<std::string> env = HelperEnvironment();
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid = -1;
+    const int rc = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(sv[1]);
+    if (rc != 0) {
+        ::close(sv[0]);
+        return rc;
+    }
+    fd = sv[0];
+    return 0;
+}
+
 void TRawDecoderProcess::SetProgram(const QString& path)
 {
     const std::lock_guard<std::mutex> lock(g_programMutex);
@@ -357,40 +393,17 @@ void TRawDecoderProcess::Start()
 {
     Close();
     m_program = Program();
-    const QByteArray program = QFile::encodeName(m_program);
-    int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
-        Raise(ERawDecoding::NoDecoder, QStringLiteral("Не удалось запустить декодер RAW."));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The helper's end as descriptor 3; its standard streams lead nowhere,
-    // so whatever the library prints while it fails stays out of sight. The
-    // sanitizer build keeps its standard error: a sanitizer's report there
-    // is read with the test that started the helper.
-    posix_spawn_file_actions_adddup2(&actions, sv[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (!kSanitized)
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char* const argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(kDecoderArgument), nullptr};
-    std::vector<std::string> env = HelperEnvironment();
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(sv[1]);
+    int fd = -1;
+    const int rc = SpawnHelperProcess(m_program, pid, fd);
     if (rc != 0) {
-        ::close(sv[0]);
         qWarning().noquote() << "The RAW decoder" << m_program << "could not be started:" << strerror(rc);
         Raise(ERawDecoding::NoDecoder, QStringLiteral("Не удалось запустить декодер RAW."));
     }
     ++g_started;
     m_addressBudget = 0;
     m_pid = pid;
-    m_fd = sv[0];
+    m_fd = fd;
     m_lastStage = 0;
     m_clean = true;
     m_holdsFile = false;

@@ -52,6 +52,10 @@ struct THelperLimits {
     uint64_t AnswerBytes = 0;
 };
 
+// Starts the helper program with one end of a new socket pair as its
+// descriptor 3; fd receives the other end. 0, or the error's errno.
+int SpawnHelperProcess(const QString& program, pid_t& pid, int& fd);
+
 class TRawDecoderProcess {
 public:
     TRawDecoderProcess() = default;
