@@ -1055,24 +1055,3 @@ TEST_F(MetafileTest, CyrillicTextOfAPlainWmfIsDrawn)
             ink += pic.Alpha(x, y) > 128 && Near(pic.Pixel(x, y), 0x008000, 60);
     EXPECT_GT(ink, 400);
 }
-
-// The WMF and EMF libraries lie on the decoder process's side of the wall:
-// the editor does not load them at all, the decoder process does.
-TEST(MetafileLibraries, OnlyTheDecoderProcessLinksThem)
-{
-    const auto libraries = [](const QString& program) {
-        QProcess ldd;
-        ldd.start(QStringLiteral("ldd"), {program});
-        EXPECT_TRUE(ldd.waitForFinished(30000));
-        EXPECT_EQ(ldd.exitCode(), 0) << program.toStdString();
-        return QString::fromLocal8Bit(ldd.readAllStandardOutput());
-    };
-    const QString editor = libraries(qvtest::BuiltProgramDir() + QStringLiteral("quarvelink"));
-    const QString decoder = libraries(TRawDecoderProcess::Program());
-    for (const char* name : {"libwmf", "libemf2svg", "libuemf"}) {
-        SCOPED_TRACE(name);
-        EXPECT_FALSE(editor.contains(QLatin1String(name)));
-        EXPECT_TRUE(decoder.contains(QLatin1String(name)));
-    }
-    EXPECT_TRUE(editor.contains(QLatin1String("libQt6Svg")));
-}

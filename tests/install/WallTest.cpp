@@ -43,6 +43,10 @@ bool Loads(const QStringList& libraries, const QString& prefix)
 const char* const kBehindTheWall[] = {
     "libexiv2",  // the metadata library
     "libraw",    // the camera RAW library
+    "libwmf",    // the WMF library
+    "libwmflite",
+    "libemf2svg",  // the EMF library
+    "libuemf",
 };
 
 }  // namespace
