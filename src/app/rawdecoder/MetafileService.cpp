@@ -20,21 +20,6 @@ namespace {
 
 using namespace metafilewire;
 
-bool ReceiveAll(int fd, void* data, size_t size)
-{
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::recv(fd, p, size, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 // Only the soft bounds are lowered, so a process kept for later requests
 // may raise them again for the next one. Processor time counts from what
 // the process has already used.
@@ -74,7 +59,7 @@ bool metafileservice::Serve(int fd, const rawwire::THeader& header)
     TMetafileRequest request;
     if (header.size < sizeof request || header.size - sizeof request > kMaxMetafileBytes)
         return false;
-    if (!ReceiveAll(fd, &request, sizeof request))
+    if (!rawwire::ReceiveAll(fd, &request, sizeof request))
         return false;
     ApplyLimits(request.limits);
     std::vector<uint8_t> file;
@@ -83,7 +68,7 @@ bool metafileservice::Serve(int fd, const rawwire::THeader& header)
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!ReceiveAll(fd, file.data(), file.size()))
+    if (!rawwire::ReceiveAll(fd, file.data(), file.size()))
         return false;
 
     TMetafileRefusal refusal;

@@ -68,20 +68,7 @@ bool DeclaresMoreThanItHolds(LibRaw& raw, long long fileBytes)
     return pixels > uint64_t(std::max(0LL, fileBytes)) * perByte;
 }
 
-bool ReceiveAll(void* data, size_t size)
-{
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::recv(kChannel, p, size, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
-}
+bool ReceiveAll(void* data, size_t size) { return rawwire::ReceiveAll(kChannel, data, size); }
 
 bool Fail(int32_t cause, int32_t code = 0)
 {

@@ -728,19 +728,20 @@ void PlanEmfTransparency(const QByteArray& d, QByteArray& rewritten, TEmfTranspa
     QHash<uint32_t, QRgb> solidBrushes;   // EMF+ brush object id -> ARGB
     // Where each plain brush record stands and the ARGB it is to draw with.
     std::vector<std::pair<qint64, QRgb>> brushes;
-    std::optional<QRgb> pending;   // the transparent fill whose plain records follow
+    // The transparent fill whose plain records follow (alpha 255: none).
+    QRgb pending = 0xFF000000u;
     for (qint64 pos = 0; pos + 8 <= total;) {
         const uint32_t type = U32(d, pos), size = U32(d, pos + 4);
         if (size < 8 || size > total - pos)
             break;
         if (type == kEmrCreateBrushIndirect && size >= 24) {
             used.insert(RgbOfColorRef(U32(d, pos + 16)));
-            if (pending && U32(d, pos + 12) == 0)   // a solid brush
-                brushes.emplace_back(pos + 16, *pending);
+            if (qAlpha(pending) < 255 && U32(d, pos + 12) == 0)   // a solid brush
+                brushes.emplace_back(pos + 16, pending);
         } else if ((type == kEmrCreatePen && size >= 28) || (type == kEmrExtCreatePen && size >= 44)) {
             used.insert(RgbOfColorRef(U32(d, pos + (type == kEmrCreatePen ? 24 : 40))));
         } else if (type == kEmrComment && size >= 16 && U32(d, pos + 12) == 0x2B464D45u) {   // "EMF+"
-            pending.reset();
+            pending = 0xFF000000u;
             const qint64 end = pos + 8 + 4 + std::min<qint64>(U32(d, pos + 8), size - 12);
             for (qint64 at = pos + 16; at + 12 <= end;) {
                 const uint16_t plusType = U16(d, at), flags = U16(d, at + 2);
@@ -757,7 +758,7 @@ void PlanEmfTransparency(const QByteArray& d, QByteArray& rewritten, TEmfTranspa
                                          : (solidBrushes.contains(brush & 0xFF) ? std::optional<QRgb>(solidBrushes.value(brush & 0xFF))
                                                                                : std::nullopt);
                     if (argb && qAlpha(*argb) < 255)
-                        pending = argb;
+                        pending = *argb;
                 }
                 at += plusSize;
             }

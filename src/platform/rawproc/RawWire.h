@@ -90,6 +90,23 @@ inline constexpr uint64_t kMaxPathBytes = 16 * 1024;
 // An embedded JPEG preview larger than this is not read.
 inline constexpr uint64_t kMaxJpegBytes = 64ull * 1024 * 1024;
 
+// Reads exactly size bytes (a blocking descriptor); false when the other
+// end is gone first.
+inline bool ReceiveAll(int fd, void* data, size_t size)
+{
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::recv(fd, p, size, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
 // Writes all of it; false when the other end is gone. Never raises SIGPIPE.
 inline bool SendAll(int fd, const void* data, size_t size)
 {
