@@ -184,8 +184,9 @@ TEST_F(OpenRoadsTest, ADamagedFileIsToldInTheProgramsWords)
         EXPECT_EQ(lines[1], QDir::toNativeSeparators(path));
         EXPECT_FALSE(HasEnglishWords(lines[2])) << lines[2].toStdString();
         // Refused for what it holds, not for the memory its header asks for.
-        if (QByteArray(c.name).startsWith("lying") || QByteArray(c.name).startsWith("nested"))
+        if (QByteArray(c.name).startsWith("lying") || QByteArray(c.name).startsWith("nested")) {
             EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Файл повреждён"))) << lines[2].toStdString();
+        }
         EXPECT_FALSE(form->HasPicture());
         if (QLatin1String(c.name) == QLatin1String("cut.png")) {
             // The library's words are kept where a developer finds them.
