@@ -196,6 +196,64 @@ TEST_F(OpenRoadsTest, ADamagedFileIsToldInTheProgramsWords)
     }
 }
 
+// A plain TIFF whose first bytes happen to spell a camera file's signature
+// (big-endian, its directory at 18501 = 0x4845, "HE", and its pixels from
+// byte 8 reading "APCCDR") is a TIFF: the header says so before any camera
+// signature, and it opens on every road as the grey picture it holds.
+TEST_F(OpenRoadsTest, ATiffThatHappensToSpellACameraSignatureOpensAsATiff)
+{
+    constexpr int kW = 64, kH = 64;
+    constexpr uint32_t kIfd = 0x4845;
+    QByteArray tiff("MM\0*\0\0HE", 8);
+    QByteArray pixels(kW * kH, char(0x80));
+    pixels.replace(0, 6, "APCCDR");
+    tiff += pixels;
+    tiff += QByteArray(int(kIfd) - tiff.size(), '\0');
+    const auto u16 = [&](uint16_t v) { tiff += char(v >> 8), tiff += char(v & 0xFF); };
+    const auto u32 = [&](uint32_t v) { u16(uint16_t(v >> 16)), u16(uint16_t(v)); };
+    const auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
+        u16(tag), u16(type), u32(1);
+        if (type == 3)
+            u16(uint16_t(value)), u16(0);
+        else
+            u32(value);
+    };
+    u16(8);
+    entry(256, 3, kW);         // width
+    entry(257, 3, kH);         // height
+    entry(258, 3, 8);          // bits per sample
+    entry(259, 3, 1);          // no compression
+    entry(262, 3, 1);          // black is zero
+    entry(273, 4, 8);          // the strip's offset
+    entry(278, 3, kH);         // rows per strip
+    entry(279, 4, kW * kH);    // the strip's bytes
+    u32(0);
+    ASSERT_EQ(tiff.mid(6, 8), QByteArray("HEAPCCDR"));
+    const QString path = dir.filePath(QStringLiteral("scan.tif"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(tiff);
+    f.close();
+    EXPECT_EQ(ImageFormatOfFile(path), TImageFileFormat::Tiff);
+    {
+        qvtest::ScriptedDialogs dialogs;  // any message fails the test
+        form->OpenNewFile(path);
+    }
+    ASSERT_TRUE(form->HasPicture());
+    EXPECT_EQ(form->CurrentFileName, path);
+    const TBitmap32& shown = form->ImgView->Bitmap();
+    ASSERT_EQ(shown.Width(), kW);
+    ASSERT_EQ(shown.Height(), kH);
+    EXPECT_EQ(shown.Pixel(0, 0) & 0xFFFFFF, 0x414141u);  // 'A'
+    EXPECT_EQ(shown.Pixel(5, 0) & 0xFFFFFF, 0x525252u);  // 'R'
+    EXPECT_EQ(shown.Pixel(9, 9) & 0xFFFFFF, 0x808080u);
+    EXPECT_EQ(DecodeThumbnail(path, 64).size(), QSize(kW, kH));
+    TBitmap32 batch;
+    QString error;
+    EXPECT_TRUE(TBatchRun::LoadPicture(path, batch, nullptr, &error)) << error.toStdString();
+    EXPECT_EQ(batch.Width(), kW);
+}
+
 // A picture under another format's extension opens by what its bytes are:
 // through the open road, the browser's thumbnails and the batch reader.
 TEST_F(OpenRoadsTest, APictureUnderAWrongExtensionOpensByItsContent)

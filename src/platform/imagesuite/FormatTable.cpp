@@ -20,18 +20,20 @@ bool IsGif(const QByteArray& h) { return Starts(h, "GIF87a", 6) || Starts(h, "GI
 bool IsPsd(const QByteArray& h) { return Starts(h, "8BPS", 4); }
 bool IsPdf(const QByteArray& h) { return Starts(h, "%PDF", 4); }
 
+bool IsTiff(const QByteArray& h)
+{
+    return Starts(h, "II*\0", 4) || Starts(h, "MM\0*", 4) || Starts(h, "II+\0", 4) || Starts(h, "MM\0+", 4);
+}
+
 // Camera formats with a signature of their own (asked before TIFF: some of
-// them begin with a TIFF byte-order mark).
+// them begin with a TIFF byte-order mark). The one at byte 6 stands after a
+// byte-order mark and a header length, never after TIFF's magic number: a
+// TIFF whose directory offset and first pixels happen to spell it is a TIFF.
 bool IsCameraRaw(const QByteArray& h)
 {
     return Starts(h, "FUJIFILMCCD-RAW", 15) || Starts(h, "FOVb", 4) || Starts(h, "\0MRM", 4) ||
            Starts(h, "IIRO", 4) || Starts(h, "IIRS", 4) || Starts(h, "MMOR", 4) || Starts(h, "IIU\0", 4) ||
-           (h.size() >= 14 && std::memcmp(h.constData() + 6, "HEAPCCDR", 8) == 0);
-}
-
-bool IsTiff(const QByteArray& h)
-{
-    return Starts(h, "II*\0", 4) || Starts(h, "MM\0*", 4) || Starts(h, "II+\0", 4) || Starts(h, "MM\0+", 4);
+           (h.size() >= 14 && !IsTiff(h) && std::memcmp(h.constData() + 6, "HEAPCCDR", 8) == 0);
 }
 
 // "BM", then the size of the header that follows the file header.
