@@ -9,6 +9,8 @@
 #include <QAccessibleInterface>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSlider>
@@ -120,7 +122,7 @@ TEST_F(AccessibleNamesTest, ToolButtonsZoomAndMenusSayWhatTheyAre)
     QAccessibleInterface* hand = QAccessible::queryAccessibleInterface(form->mtHand);
     ASSERT_TRUE(arrow && hand);
     EXPECT_EQ(arrow->role(), QAccessible::Button);
-    EXPECT_EQ(arrow->text(QAccessible::Name), QStringLiteral("Просмотр"));
+    EXPECT_EQ(arrow->text(QAccessible::Name), QStringLiteral("Инструмент «Просмотр»"));
     EXPECT_TRUE(arrow->state().checkable);
     ASSERT_TRUE(hand->actionInterface());
     EXPECT_TRUE(hand->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
@@ -197,6 +199,69 @@ TEST_F(AccessibleNamesTest, ATabBarSaysWhatItSwitchesAndItsTabsShowTheirPages)
     EXPECT_EQ(tabs.join(QLatin1Char('|')).toStdString(), "Просмотр|Пакетная обработка");
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(selected);
+}
+
+// Boxes that hold a number or a date say it as a value within a range, as a
+// slider does: the levels' gamma, the number boxes of the program's own
+// kind (the vignette's), the print wizard's date boxes.
+TEST_F(AccessibleNamesTest, NumberAndDateBoxesSayTheirValueAndRange)
+{
+    struct TSeen {
+        QString name;
+        double value, lowest, highest;
+        QString shown;
+    };
+    QList<TSeen> seen;
+    const auto read = [&](QWidget* w) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        QAccessibleValueInterface* v = a ? a->valueInterface() : nullptr;
+        if (!v) {
+            seen.append({qvtest::SpokenName(w) + QStringLiteral(" (no value)"), 0, 0, 0, QString()});
+            return;
+        }
+        seen.append({qvtest::SpokenName(w), v->currentValue().toDouble(), v->minimumValue().toDouble(),
+                     v->maximumValue().toDouble(), a->text(QAccessible::Value)});
+    };
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N140")); },
+                                       [&](QWidget& w) {
+                                           for (QLineEdit* e : w.findChildren<QLineEdit*>())
+                                               if (qvtest::SpokenName(e) == QStringLiteral("Входные уровни, гамма"))
+                                                   read(e);
+                                       }));
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].value, 1.0);
+    EXPECT_NEAR(seen[0].lowest, 0.1, 1e-9);
+    EXPECT_NEAR(seen[0].highest, 10.0, 1e-9);
+    seen.clear();
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("VignetteMI")); },
+                                       [&](QWidget& w) {
+                                           for (QWidget* c : w.findChildren<QWidget*>())
+                                               if (c->isVisible() && c->inherits("TsBaseSpinEdit"))
+                                                   read(c);
+                                       }));
+    ASSERT_GE(seen.size(), 3);
+    for (const TSeen& b : seen) {
+        SCOPED_TRACE(b.name.toStdString());
+        EXPECT_LT(b.lowest, b.highest);
+        EXPECT_GE(b.value, b.lowest);
+        EXPECT_LE(b.value, b.highest);
+        EXPECT_TRUE(b.shown.startsWith(QString::number(b.value))) << b.shown.toStdString();
+    }
+    seen.clear();
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("mnPrint")); },
+                                       [&](QWidget& w) {
+                                           for (QDateEdit* d : w.findChildren<QDateEdit*>())
+                                               read(d);
+                                           w.close();
+                                       }));
+    ASSERT_EQ(seen.size(), 2);
+    for (const TSeen& b : seen) {
+        SCOPED_TRACE(b.name.toStdString());
+        EXPECT_LT(b.lowest, b.highest);
+        EXPECT_GE(b.value, b.lowest);
+        EXPECT_LE(b.value, b.highest);
+        EXPECT_GT(b.value, QDate(2000, 1, 1).toJulianDay());
+    }
 }
 
 }  // namespace
