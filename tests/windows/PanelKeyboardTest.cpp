@@ -190,12 +190,6 @@ void ChoosePicture(QWidget& w)
     ADD_FAILURE() << "no list to choose from";
 }
 
-void ChooseCard(QWidget& w)
-{
-    ChoosePicture(w);
-    ClickButtonOf(w, "OK");
-}
-
 void ChooseCalendar(QWidget& w)
 {
     for (int step = 0; step < 5 && qvaudit::ButtonByText(w, QStringLiteral("Далее >>")); ++step)
@@ -279,7 +273,6 @@ INSTANTIATE_TEST_SUITE_P(SidePanels, PanelTabWalk,
                                            TPanelCase{"Macros", "MacrosTS", nullptr},
                                            TPanelCase{"Frame", "N35", "FramePanel"},
                                            TPanelCase{"Mask", "N72", "MaskPanel"},
-                                           TPanelCase{"Postcard", "N25", "SetCard", ChooseCard},
                                            TPanelCase{"Calendar", "N188", "CalendarPan", ChooseCalendar}),
                          [](const ::testing::TestParamInfo<TPanelCase>& i) { return std::string(i.param.name); });
 

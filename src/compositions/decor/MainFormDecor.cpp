@@ -539,6 +539,8 @@ void TDecorPanels::BuildBorders()
     Button16 = Button("Button16", QStringLiteral("Сброс"), Borders);
     Button14 = Button("Button14", QStringLiteral("ОК"), Borders);
     Button15 = Button("Button15", QStringLiteral("Отменить"), Borders);
+    // Apart from the tool bar's undo, which reads the same.
+    Button15->setAccessibleName(QStringLiteral("Отменить границы"));
     for (QPushButton* b : {Button16, Button14, Button15})
         buttons->addWidget(b);
     v->addLayout(buttons);
