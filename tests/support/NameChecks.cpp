@@ -13,6 +13,8 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QComboBox>
+#include <QFileSystemModel>
+#include <QListView>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -93,9 +95,18 @@ QSet<QString> Captions(QWidget* root)
     return out;
 }
 
+bool HasCyrillic(const QString& text)
+{
+    for (QChar ch : text)
+        if (ch.isLetter() && ch.script() == QChar::Script_Cyrillic)
+            return true;
+    return false;
+}
+
 // What is wrong with a name; empty when nothing is. `value` is what the
-// thing shows (a box's number, a combo box's item).
-QString Fault(const QString& raw, const QString& value, const QSet<QString>& captions, bool row)
+// thing shows (a box's number, a combo box's item). A row of a list of
+// pictures shows no text of its own: its name says what the picture is.
+QString Fault(const QString& raw, const QString& value, const QSet<QString>& captions, bool row, bool picture = false)
 {
     static const QRegularExpression developer(QStringLiteral("^[A-Za-z_]+[0-9]+$"));
     static const QRegularExpression numbered(QStringLiteral(",\\s*[0-9]+$"));
@@ -122,8 +133,17 @@ QString Fault(const QString& raw, const QString& value, const QSet<QString>& cap
     // itself names "/".
     if (row && name == QLatin1String("/"))
         return {};
-    if (!letter && !(row && digit))
+    if (!letter && !(row && !picture && digit))
         return QStringLiteral("no word");
+    // A Russian interface names its things in Russian: a name in Latin
+    // letters alone is a file's or developer's name (but the few words the
+    // interface quotes as they stand).
+    if (!HasCyrillic(name) && !DisallowedLatinWords(name).isEmpty() && (!row || picture))
+        return QStringLiteral("Latin words");
+    // One caption said twice, joined by whatever stands between.
+    static const QRegularExpression twice(QStringLiteral("^(.+?)[\\s_,.;:|/-]+\\1$"));
+    if (twice.match(name).hasMatch())
+        return QStringLiteral("said twice");
     if (name.size() == 1)
         return QStringLiteral("a single letter");
     if (!value.isEmpty() && name == value.simplified())
@@ -135,6 +155,20 @@ QString Fault(const QString& raw, const QString& value, const QSet<QString>& cap
     if (parts.size() > 1 && joined > 1)
         return QStringLiteral("several captions joined");
     return {};
+}
+
+// A list of pictures: its rows show a picture and no text (an icon view, or
+// pictures of 32 px and more without captions).
+bool IsPictureList(QWidget* view)
+{
+    auto* v = qobject_cast<QAbstractItemView*>(view);
+    if (!v || !v->model() || v->model()->rowCount() == 0 || qobject_cast<QFileSystemModel*>(v->model()))
+        return false;
+    const QModelIndex first = v->model()->index(0, 0, v->rootIndex());
+    const bool picture = !first.data(Qt::DecorationRole).isNull();
+    const bool text = !first.data(Qt::DisplayRole).toString().simplified().isEmpty();
+    auto* list = qobject_cast<QListView*>(view);
+    return picture && !text && ((list && list->viewMode() == QListView::IconMode) || v->iconSize().height() >= 32);
 }
 
 // The rows (cells, items, column titles) of a view, as the bus lists them.
@@ -169,6 +203,8 @@ void CheckRows(const TCheckContext& c, QWidget* view, QAccessibleInterface* a, c
             }
         return;
     }
+    const bool pictures = IsPictureList(view);
+    QHash<QString, int> said;
     const int rows = std::min(a->childCount(), 400);
     for (int i = 0; i < rows; ++i) {
         QAccessibleInterface* row = a->child(i);
@@ -176,12 +212,32 @@ void CheckRows(const TCheckContext& c, QWidget* view, QAccessibleInterface* a, c
             row->state().invisible)
             continue;
         const QString name = row->text(QAccessible::Name);
-        if (const QString fault = Fault(name, QString(), captions, true); !fault.isEmpty()) {
+        if (const QString fault = Fault(name, QString(), captions, true, pictures); !fault.isEmpty()) {
             out.append({c.window, kind::Unnamed, Describe(view, QString()) + QStringLiteral(" row %1 '%2'").arg(i).arg(name),
                         fault});
             return;  // one finding per view: its rows are made alike
         }
+        // Two pictures said alike cannot be told apart by ear.
+        if (pictures && said.contains(name.simplified())) {
+            out.append({c.window, kind::SameName, Describe(view, QString()) + QStringLiteral(" row %1 '%2'").arg(i).arg(name),
+                        QStringLiteral("also row %1").arg(said.value(name.simplified()))});
+            return;
+        }
+        said.insert(name.simplified(), i);
     }
+}
+
+struct TSaid {
+    QWidget* widget;
+    QAccessible::Role role;
+};
+
+bool SliderAndBox(QAccessible::Role a, QAccessible::Role b)
+{
+    const auto valueKind = [](QAccessible::Role r) {
+        return r == QAccessible::Slider ? 1 : (r == QAccessible::SpinBox || r == QAccessible::EditableText) ? 2 : 0;
+    };
+    return valueKind(a) && valueKind(b) && valueKind(a) != valueKind(b);
 }
 
 }  // namespace
@@ -195,7 +251,15 @@ QString SpokenName(QWidget* w)
 QList<TWindowFinding> CheckAccessibleNames(const TCheckContext& c, QWidget* root)
 {
     QList<TWindowFinding> out;
-    QHash<QString, QWidget*> seen;
+    QHash<QString, QList<TSaid>> seen;
+    // A side panel shares its window with the controls around it: a name
+    // of the panel is not to repeat one of theirs.
+    if (!root->isWindow())
+        for (QWidget* w : root->window()->findChildren<QWidget*>())
+            if (w->isVisible() && w->window() == root->window() && !root->isAncestorOf(w) && IsControl(w))
+                if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w))
+                    if (const QString name = a->text(QAccessible::Name).simplified(); !name.isEmpty())
+                        seen[name].append({w, a->role()});
     const QSet<QString> captions = Captions(root);
     QList<QWidget*> controls = root->findChildren<QWidget*>();
     controls.prepend(root);
@@ -222,14 +286,18 @@ QList<TWindowFinding> CheckAccessibleNames(const TCheckContext& c, QWidget* root
             out.append({c.window, kind::Unnamed, Describe(w, name),
                         fault + QStringLiteral(": text '%1', tool tip '%2'").arg(b ? b->text() : QString(), w->toolTip())});
         } else {
-            // Two controls of one kind saying the same cannot be told apart;
-            // a slider and the number box beside it under one caption can,
-            // by the kind the bus says with the name.
-            const QString key = name + QLatin1Char('\x1f') + QString::number(int(a->role()));
-            if (QWidget* other = seen.value(key); other && other != w)
+            // Two controls saying the same cannot be told apart, whatever
+            // their kinds (a combo box and a box both "Число копий"); a
+            // slider and the number box beside it under one caption can, by
+            // the kind the bus says with the name.
+            QWidget* other = nullptr;
+            for (const TSaid& s : seen.value(name))
+                if (s.widget != w && !SliderAndBox(s.role, a->role()))
+                    other = s.widget;
+            if (other)
                 out.append({c.window, kind::SameName, Describe(w, name), QStringLiteral("also ") + Describe(other, name)});
             else
-                seen.insert(key, w);
+                seen[name].append({w, a->role()});
         }
         if (qobject_cast<QAbstractItemView*>(w))
             CheckRows(c, w, a, captions, out);

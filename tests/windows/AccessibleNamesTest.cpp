@@ -9,6 +9,12 @@
 #include <QAccessibleInterface>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <functional>
+#include <QDate>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSlider>
@@ -21,6 +27,7 @@
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/controls/ImageButton.h"
 #include "shell/controls/TrackBar.h"
+#include "platform/widgets/SpokenNames.h"
 #include "support/MainFormFixture.h"
 #include "support/WindowChecks.h"
 #include "support/WindowDriver.h"
@@ -120,7 +127,7 @@ TEST_F(AccessibleNamesTest, ToolButtonsZoomAndMenusSayWhatTheyAre)
     QAccessibleInterface* hand = QAccessible::queryAccessibleInterface(form->mtHand);
     ASSERT_TRUE(arrow && hand);
     EXPECT_EQ(arrow->role(), QAccessible::Button);
-    EXPECT_EQ(arrow->text(QAccessible::Name), QStringLiteral("Просмотр"));
+    EXPECT_EQ(arrow->text(QAccessible::Name), QStringLiteral("Инструмент «Просмотр»"));
     EXPECT_TRUE(arrow->state().checkable);
     ASSERT_TRUE(hand->actionInterface());
     EXPECT_TRUE(hand->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
@@ -197,6 +204,130 @@ TEST_F(AccessibleNamesTest, ATabBarSaysWhatItSwitchesAndItsTabsShowTheirPages)
     EXPECT_EQ(tabs.join(QLatin1Char('|')).toStdString(), "Просмотр|Пакетная обработка");
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(selected);
+}
+
+// Boxes that hold a number or a date say it as a value within a range, as a
+// slider does: the levels' gamma, the number boxes of the program's own
+// kind (the vignette's), the print wizard's date boxes.
+TEST_F(AccessibleNamesTest, NumberAndDateBoxesSayTheirValueAndRange)
+{
+    struct TSeen {
+        QString name;
+        double value, lowest, highest;
+        QString shown;
+    };
+    QList<TSeen> seen;
+    const auto read = [&](QWidget* w) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        QAccessibleValueInterface* v = a ? a->valueInterface() : nullptr;
+        if (!v) {
+            seen.append({qvtest::SpokenName(w) + QStringLiteral(" (no value)"), 0, 0, 0, QString()});
+            return;
+        }
+        seen.append({qvtest::SpokenName(w), v->currentValue().toDouble(), v->minimumValue().toDouble(),
+                     v->maximumValue().toDouble(), a->text(QAccessible::Value)});
+    };
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N140")); },
+                                       [&](QWidget& w) {
+                                           for (QLineEdit* e : w.findChildren<QLineEdit*>())
+                                               if (qvtest::SpokenName(e) == QStringLiteral("Входные уровни, гамма"))
+                                                   read(e);
+                                       }));
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].value, 1.0);
+    EXPECT_NEAR(seen[0].lowest, 0.1, 1e-9);
+    EXPECT_NEAR(seen[0].highest, 10.0, 1e-9);
+    seen.clear();
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("VignetteMI")); },
+                                       [&](QWidget& w) {
+                                           for (QWidget* c : w.findChildren<QWidget*>())
+                                               if (c->isVisible() && c->inherits("TsBaseSpinEdit"))
+                                                   read(c);
+                                       }));
+    ASSERT_GE(seen.size(), 3);
+    for (const TSeen& b : seen) {
+        SCOPED_TRACE(b.name.toStdString());
+        EXPECT_LT(b.lowest, b.highest);
+        EXPECT_GE(b.value, b.lowest);
+        EXPECT_LE(b.value, b.highest);
+        EXPECT_TRUE(b.shown.startsWith(QString::number(b.value))) << b.shown.toStdString();
+    }
+    seen.clear();
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("mnPrint")); },
+                                       [&](QWidget& w) {
+                                           for (QDateEdit* d : w.findChildren<QDateEdit*>())
+                                               read(d);
+                                           w.close();
+                                       }));
+    ASSERT_EQ(seen.size(), 2);
+    for (const TSeen& b : seen) {
+        SCOPED_TRACE(b.name.toStdString());
+        EXPECT_LT(b.lowest, b.highest);
+        EXPECT_GE(b.value, b.lowest);
+        EXPECT_LE(b.value, b.highest);
+        EXPECT_GT(b.value, QDate(2000, 1, 1).toJulianDay());
+    }
+}
+
+// The names check itself on a small window of the faults it is to find:
+// picture rows read as a bare number, a Latin file name, or twice the same;
+// a row said twice joined; a combo box sharing the name of a number box.
+TEST(NamesCheck, FindsBareNumbersLatinNamesAndRepeatsInRowsAndControls)
+{
+    qv::InstallSpokenNames();  // as the program has it: a combo box says its name
+    const auto findings = [](const std::function<void(QWidget&)>& fill) {
+        QWidget window;
+        fill(window);
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+        QStringList out;
+        for (const qvtest::TWindowFinding& f : qvtest::CheckAccessibleNames({QStringLiteral("w"), {}, {}}, &window))
+            out << f.kind + QStringLiteral(": ") + f.subject + QStringLiteral(" (") + f.detail + QLatin1Char(')');
+        return out;
+    };
+    const auto pictures = [](QWidget& w, const QStringList& names) {
+        auto* list = new QListWidget(&w);
+        list->setViewMode(QListView::IconMode);
+        list->setAccessibleName(QStringLiteral("Рамки"));
+        QPixmap pixmap(40, 40);
+        pixmap.fill(Qt::red);
+        for (const QString& n : names) {
+            auto* item = new QListWidgetItem(QIcon(pixmap), QString(), list);
+            item->setData(Qt::AccessibleTextRole, n);
+        }
+    };
+    struct TCase {
+        const char* what;
+        std::function<void(QWidget&)> fill;
+        const char* found;  // nullptr: nothing
+    };
+    const TCase cases[] = {
+        {"bare number", [&](QWidget& w) { pictures(w, {"01", "02"}); }, "row 0 '01'"},
+        {"Latin name", [&](QWidget& w) { pictures(w, {"Рамка номер один", "Style1"}); }, "row 1 'Style1'"},
+        {"two rows alike", [&](QWidget& w) { pictures(w, {"Рамка", "Рамка"}); }, "also row 0"},
+        {"said twice", [&](QWidget& w) { pictures(w, {"Добавить рамку___Добавить рамку"}); }, "said twice"},
+        {"named in words", [&](QWidget& w) { pictures(w, {"Рамка номер один", "Рамка номер два"}); }, nullptr},
+        {"combo box and box alike",
+         [](QWidget& w) {
+             auto* box = new QSpinBox(&w);
+             box->setAccessibleName(QStringLiteral("Число копий"));
+             auto* printers = new QComboBox(&w);
+             printers->addItem(QStringLiteral("Лазерный"));
+             printers->setAccessibleName(QStringLiteral("Число копий"));
+             printers->move(0, 40);
+         },
+         "also"},
+        {"Latin control", [](QWidget& w) { new QPushButton(QStringLiteral("Sepia"), &w); }, "Latin words"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList found = findings(c.fill);
+        if (!c.found)
+            EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+        else
+            EXPECT_TRUE(found.join(QLatin1Char('\n')).contains(QString::fromUtf8(c.found)))
+                << found.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // additional palette from one box is there when another box opens the dialog.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,3 +111,44 @@ TEST_F(ColourDialogWindowTest, TextsAreRussianFromTheStart)
 }
 
 }  // namespace
+
+// The palettes by the keyboard and the bus: Tab reaches the main palette,
+// the arrows choose its cells as clicks do; a screen reader finds each cell
+// by its place in words and presses it.
+TEST_F(ColourDialogWindowTest, PalettesAreReachedByTabTheArrowsAndTheBus)
+{
+    QTemporaryDir dir;
+    qvtest::OpenGradientPicture(*form, dir);
+    qvtest::ClickMenuItem(*form, QStringLiteral("N113"));  // "Добавить границы"
+    auto* border = form->findChild<TDecorColorBox*>(QStringLiteral("BordColor"));
+    ASSERT_TRUE(border && QTest::qWaitFor([&] { return border->isVisible(); }, 3000));
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::Click(border); },
+                                       [&](QWidget& w) {
+                                           auto* dlg = qobject_cast<TFormQovColorDialog*>(&w);
+                                           ASSERT_TRUE(dlg);
+                                           TColorCells* main = dlg->MainPalette;
+                                           QWidget* start = QApplication::focusWidget();
+                                           ASSERT_TRUE(start);
+                                           for (int i = 0; i < 60 && QApplication::focusWidget() != main; ++i)
+                                               qvtest::PressKey(&w, Qt::Key_Tab);
+                                           ASSERT_EQ(QApplication::focusWidget(), main) << "Tab never reaches the palette";
+                                           qvtest::PressKey(main, Qt::Key_Right);
+                                           const int first = main->Selected();
+                                           ASSERT_GE(first, 0);
+                                           qvtest::PressKey(main, Qt::Key_Down);
+                                           EXPECT_EQ(main->Selected(), first + main->Columns());
+                                           EXPECT_EQ(dlg->CurrentColor().rgb(), main->CellColor(first + main->Columns()).rgb());
+
+                                           QAccessibleInterface* list = QAccessible::queryAccessibleInterface(main);
+                                           ASSERT_TRUE(list);
+                                           ASSERT_EQ(list->childCount(), 48);
+                                           QAccessibleInterface* cell = list->child(20);
+                                           ASSERT_TRUE(cell && cell->actionInterface());
+                                           EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("Цвет номер двадцать один"));
+                                           cell->actionInterface()->doAction(cell->actionInterface()->actionNames().first());
+                                           EXPECT_EQ(main->Selected(), 20);
+                                           EXPECT_EQ(dlg->CurrentColor().rgb(), main->CellColor(20).rgb());
+                                           EXPECT_TRUE(cell->state().selected);
+                                           qvtest::Click(dlg->CancelButton);
+                                       }));
+}

@@ -12,21 +12,30 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "platform/gr32/TImgView32.h"
 #include "support/MainFormFixture.h"
+#include "support/WindowChecks.h"
 #include "support/WindowDriver.h"
+#include "automation/panel/TMacrosInfoDlg.h"
+#include "automation/panel/TMacrosPanel.h"
+#include "shell/mainform/TMainForm.h"
 #include "text/panel/TextPanel.h"
 #include "corrections/TEditPanel.h"
 #include "corrections/crop/CropTool.h"
 #include "shell/controls/TrackBar.h"
+#include "windows/WindowAudit.h"
 #include "windows/OpenPicture.h"
 
 namespace {
@@ -43,17 +52,40 @@ protected:
         qvtest::OpenGradientPicture(*form, dir);
         ASSERT_TRUE(qvtest::Activate(form.get()));
     }
-    // The side panel a menu item opens, once it shows.
-    QWidget* OpenPanel(const char* command, const char* panel)
+    // The side panel a menu item opens (after `choose` made a choice in the
+    // window the item opens, when given), once it shows; the macro panel is
+    // the page of its tab.
+    QWidget* OpenPanel(const char* command, const char* panel, void (*choose)(QWidget&) = nullptr)
     {
         if (!command)  // the main window as it stands with the photo
             return form.get();
-        qvtest::ClickMenuItem(*form, QString::fromLatin1(command));
+        if (QLatin1String(command) == QLatin1String("MacrosTS")) {
+            // The page's first-visit note is answered at once.
+            TMacrosInfoDlg::ShowHook() = [](TMacrosInfoDlg&) { return int(QDialog::Rejected); };
+            QTabWidget* tabs = form->NavigationMacrosPC;
+            qvtest::Click(tabs->tabBar(), tabs->tabBar()->tabRect(tabs->indexOf(form->MacrosTS)).center());
+            if (!QTest::qWaitFor([&] { return tabs->currentWidget() == form->MacrosTS; }, qvtest::kWindowWaitMs))
+                return nullptr;
+            qvtest::Settle(200);
+            return TMacrosPanel::Of(form.get());
+        }
+        if (choose) {
+            if (!qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(command)); },
+                                        [&](QWidget& w) { choose(w); }))
+                return nullptr;
+        } else {
+            qvtest::ClickMenuItem(*form, QString::fromLatin1(command));
+        }
         QWidget* p = form->findChild<QWidget*>(QString::fromLatin1(panel));
         if (!p || !QTest::qWaitFor([p] { return p->isVisible(); }, qvtest::kWindowWaitMs))
             return nullptr;
         qvtest::Settle(200);
         return p;
+    }
+    void TearDown() override
+    {
+        TMacrosInfoDlg::ShowHook() = {};
+        MainFormFixture::TearDown();
     }
     QTemporaryDir dir;
 };
@@ -92,13 +124,43 @@ QString Describe(const QWidget* w)
            QStringLiteral(" %1x%2").arg(w->width()).arg(w->height());
 }
 
-// The controls a user sees in the panel and Tab is to reach.
+// Whether a mouse user operates the widget by itself, as drawn: a button (not
+// the arrows of a box or of a tab bar), a slider, a box, an edit that takes
+// typing, a list or row of pictures, a page tab bar, a painted button.
+bool MouseOperates(QWidget* w)
+{
+    QWidget* parent = w->parentWidget();
+    if (qobject_cast<QScrollBar*>(w))
+        return false;
+    if (qobject_cast<QAbstractButton*>(w))
+        return !(parent && (qobject_cast<QAbstractSpinBox*>(parent) || qobject_cast<QLineEdit*>(parent) ||
+                            qobject_cast<QTabBar*>(parent) || qobject_cast<QComboBox*>(parent) ||
+                            parent->inherits("TsBaseSpinEdit")));
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return !edit->isReadOnly() && Control(w) == w;
+    if (auto* text = qobject_cast<QPlainTextEdit*>(w))
+        return !text->isReadOnly();
+    if (auto* tabs = qobject_cast<QTabBar*>(w))
+        return tabs->count() > 1;
+    // A list with no rows has nothing to click.
+    if (auto* view = qobject_cast<QAbstractItemView*>(w))
+        return view->model() && view->model()->rowCount(view->rootIndex()) > 0;
+    return qobject_cast<QAbstractSlider*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+           w->inherits("TImageButton");
+}
+
+// The controls a user sees in the panel and Tab is to reach: every one a
+// mouse operates there, whatever focus it was made to take, and every other
+// widget that takes the focus.
 QSet<QWidget*> Stops(QWidget* panel)
 {
     QSet<QWidget*> out;
     for (QWidget* w : panel->findChildren<QWidget*>())
-        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
-            Control(w) == w && w->width() > 0 && w->height() > 0)
+        if (auto* view = qobject_cast<QAbstractItemView*>(w); view && !MouseOperates(view))
+            continue;  // an empty list: nothing there to reach
+        else if (w->isVisible() && w->isEnabled() && !w->focusProxy() && Control(w) == w && w->width() > 0 &&
+            w->height() > 0 && !qvtest::ReachableRect(w).isEmpty() &&
+            ((w->focusPolicy() & Qt::TabFocus) || MouseOperates(w)))
             out.insert(w);
     return out;
 }
@@ -107,7 +169,37 @@ struct TPanelCase {
     const char* name;
     const char* command;
     const char* panel;
+    void (*choose)(QWidget&) = nullptr;  // the choice in the window the command opens
 };
+
+// Clicks the button of `w` showing `text` and waits until it did its work.
+void ClickButtonOf(QWidget& w, const char* text)
+{
+    QAbstractButton* b = qvaudit::ButtonByText(w, QString::fromUtf8(text));
+    ASSERT_NE(b, nullptr) << text;
+    qvaudit::PressButton(b);
+    qvaudit::WaitStill(&w);
+}
+
+// Clicks the second picture of the list the window shows.
+void ChoosePicture(QWidget& w)
+{
+    for (QListWidget* list : w.findChildren<QListWidget*>())
+        if (list->isVisible() && list->count() > 0) {
+            qvtest::Click(list->viewport(), list->visualItemRect(list->item(std::min(1, list->count() - 1))).center());
+            qvaudit::WaitStill(&w);
+            return;
+        }
+    ADD_FAILURE() << "no list to choose from";
+}
+
+void ChooseCalendar(QWidget& w)
+{
+    for (int step = 0; step < 5 && qvaudit::ButtonByText(w, QStringLiteral("Далее >>")); ++step)
+        ClickButtonOf(w, "Далее >>");
+    ChoosePicture(w);
+    ClickButtonOf(w, "Создать календарь");
+}
 
 class PanelTabWalk : public PanelKeyboardTest, public ::testing::WithParamInterface<TPanelCase> {};
 
@@ -117,7 +209,7 @@ class PanelTabWalk : public PanelKeyboardTest, public ::testing::WithParamInterf
 TEST_P(PanelTabWalk, TabReachesEveryShownControlBothWays)
 {
     const TPanelCase& c = GetParam();
-    QWidget* panel = OpenPanel(c.command, c.panel);
+    QWidget* panel = OpenPanel(c.command, c.panel, c.choose);
     ASSERT_TRUE(panel) << c.name << " did not open";
     const QSet<QWidget*> stops = Stops(panel);
     ASSERT_GE(stops.size(), 3) << c.name;
@@ -150,7 +242,8 @@ TEST_P(PanelTabWalk, TabReachesEveryShownControlBothWays)
         for (int i = 0; i < 400 && reached.size() < all.size(); ++i) {
             QWidget* focus = press();
             ASSERT_TRUE(focus);
-            ASSERT_EQ(focus->window(), form.get());
+            ASSERT_EQ(focus->window(), form.get()) << "Tab left the window for " << Describe(focus).toStdString()
+                                                   << " in " << focus->window()->metaObject()->className();
             if (!panel->isAncestorOf(focus))
                 continue;
             if (!focus->isVisible() || focus->width() == 0 || focus->height() == 0)
@@ -179,7 +272,11 @@ INSTANTIATE_TEST_SUITE_P(SidePanels, PanelTabWalk,
                                            TPanelCase{"ColourBalance", "N85", "EditPanel"},
                                            TPanelCase{"Rotation", "N96", "EditPanel"},
                                            TPanelCase{"Crop", "N87", "EditPanel"},
-                                           TPanelCase{"Text", "N76", "TextPanel"}),
+                                           TPanelCase{"Text", "N76", "TextPanel"},
+                                           TPanelCase{"Macros", "MacrosTS", nullptr},
+                                           TPanelCase{"Frame", "N35", "FramePanel"},
+                                           TPanelCase{"Mask", "N72", "MaskPanel"},
+                                           TPanelCase{"Calendar", "N188", "CalendarPan", ChooseCalendar}),
                          [](const ::testing::TestParamInfo<TPanelCase>& i) { return std::string(i.param.name); });
 
 // Esc cancels the adjustment page that is open, as its "Отмена" does: the

@@ -371,7 +371,9 @@ void TBatchPage::BuildList()
     BatchView->setTextElideMode(Qt::ElideLeft);  // long names keep their ends
     BatchView->installEventFilter(this);
     ll->addWidget(BatchView, 1);
-    AddPhotoCentreBtn = new QPushButton(QStringLiteral("Добавить фото для обработки"), BatchView);
+    // Over the list, as the list's sibling: a list's own children are no
+    // part of what a screen reader finds in the window.
+    AddPhotoCentreBtn = new QPushButton(QStringLiteral("Добавить фото для обработки"), left);
     AddPhotoCentreBtn->setObjectName(QStringLiteral("AddPhotoCentreBtn"));
     AddPhotoCentreBtn->adjustSize();
 
@@ -609,9 +611,11 @@ void TBatchPage::resizeEvent(QResizeEvent* event)
 void TBatchPage::PlaceCentreButton()
 {
     AddPhotoCentreBtn->adjustSize();
-    AddPhotoCentreBtn->move((BatchView->width() - AddPhotoCentreBtn->width()) / 2,
-                            (BatchView->height() - AddPhotoCentreBtn->height()) / 2);
+    AddPhotoCentreBtn->move(BatchView->geometry().topLeft() +
+                            QPoint((BatchView->width() - AddPhotoCentreBtn->width()) / 2,
+                                   (BatchView->height() - AddPhotoCentreBtn->height()) / 2));
     AddPhotoCentreBtn->setVisible(m_files.isEmpty());
+    AddPhotoCentreBtn->raise();
 }
 
 // ---- settings ------------------------------------------------------------------------------

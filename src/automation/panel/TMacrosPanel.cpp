@@ -74,6 +74,12 @@ public:
         const int x = r.x() + 16 + 8;
         p->drawText(QRect(x, r.y() + 1, r.right() - x, r.height() - 1), Qt::AlignLeft | Qt::AlignVCenter,
                     index.data(Qt::DisplayRole).toString());
+        // The row the keys act on while the list has the focus.
+        if (option.state & QStyle::State_HasFocus) {
+            p->setPen(QPen(Qt::black, 1, Qt::DotLine));
+            p->setBrush(Qt::NoBrush);
+            p->drawRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
+        }
         p->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override

@@ -226,6 +226,10 @@ void TFunctionSearchBox::TimerSearchFunctionTimer()
         item->setData(MacrosRole, f->IsMacros);
         item->setData(NameRole, f->Name);
         item->setData(PhraseRole, phrase);
+        // Said as it reads: the function, and the words it was found by
+        // where they are other than its name.
+        const bool same = phrase.isEmpty() || phrase.compare(f->Name, Qt::CaseInsensitive) == 0;
+        item->setData(Qt::AccessibleTextRole, same ? f->Name : f->Name + QStringLiteral(" — ") + phrase);
     }
     if (ListBoxSearchRes->count() == 0) {
         auto* item = new QListWidgetItem(CAPTION_NOT_FOUND_FUNCTIONS, ListBoxSearchRes);

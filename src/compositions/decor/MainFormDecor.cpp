@@ -2,6 +2,7 @@
 // mask, borders, the drop shadow and the 3D contour, with the macro players
 // and writers of their operations.
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -31,6 +32,7 @@
 #include "platform/gr32/Resamplers.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/thumbs/FramedSelectionDelegate.h"
+#include "platform/widgets/SpokenNames.h"
 #include "shell/controls/ImageButton.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/dialogs/TSTC.h"
@@ -97,7 +99,8 @@ void FillThumbnails(QListWidget* list, const QStringList& files, const QString& 
         if (LoadDecorPicture(file, bmp, nullptr))
             pixmap = QPixmap::fromImage(bmp.ToQImage().scaled(icon, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         auto* item = new QListWidgetItem(QIcon(pixmap), QString());
-        item->setData(Qt::AccessibleTextRole, kind + QLatin1Char(' ') + QString::number(list->count() + 1));
+        item->setData(Qt::AccessibleTextRole,
+                      qv::PictureRowName(kind, QFileInfo(file).completeBaseName(), list->count() + 1));
         list->addItem(item);
     }
 }
@@ -536,6 +539,8 @@ void TDecorPanels::BuildBorders()
     Button16 = Button("Button16", QStringLiteral("Сброс"), Borders);
     Button14 = Button("Button14", QStringLiteral("ОК"), Borders);
     Button15 = Button("Button15", QStringLiteral("Отменить"), Borders);
+    // Apart from the tool bar's undo, which reads the same.
+    Button15->setAccessibleName(QStringLiteral("Отменить границы"));
     for (QPushButton* b : {Button16, Button14, Button15})
         buttons->addWidget(b);
     v->addLayout(buttons);

@@ -208,7 +208,9 @@ QWidget* TFormJoinImages::BuildSelectPage()
     m_listArea->installEventFilter(this);
     row->addWidget(IENM, 1);
 
-    PanelAddOneLayer = new QWidget(IENM);
+    // Over the list, as the list's sibling: a list's own children are no
+    // part of what a screen reader finds in the window.
+    PanelAddOneLayer = new QWidget(page);
     auto* panelLayout = new QVBoxLayout(PanelAddOneLayer);
     auto* image1 = new QLabel(PanelAddOneLayer);
     image1->setObjectName(QStringLiteral("Image1"));
@@ -445,8 +447,10 @@ bool TFormJoinImages::eventFilter(QObject* watched, QEvent* event)
         const int barRoom = IENM->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, IENM->verticalScrollBar());
         IENM->setGridSize(QSize(std::max(side + 4, (s.width() - barRoom) / 2 - 1),
                                 std::max(side + IENM->fontMetrics().height() + 8, s.height() / 2 - 2)));
-        PanelAddOneLayer->move((IENM->width() - PanelAddOneLayer->width()) / 2,
-                               (IENM->height() - PanelAddOneLayer->height()) / 2);
+        PanelAddOneLayer->move(IENM->geometry().topLeft() +
+                               QPoint((IENM->width() - PanelAddOneLayer->width()) / 2,
+                                      (IENM->height() - PanelAddOneLayer->height()) / 2));
+        PanelAddOneLayer->raise();
     }
     // Delete removes the selected photos, Shift+Delete all: pressed in the
     // list, or released on one of the buttons.

@@ -105,6 +105,8 @@ void TCardPanel::BuildPanel()
     Button32->setObjectName(QStringLiteral("Button32"));
     Button33 = new QPushButton(QStringLiteral("Отменить"), SetCard);
     Button33->setObjectName(QStringLiteral("Button33"));
+    // Apart from the tool bar's undo, which reads the same.
+    Button33->setAccessibleName(QStringLiteral("Отменить открытку"));
     buttons->addWidget(Button32);
     buttons->addWidget(Button33);
     v->addLayout(buttons);

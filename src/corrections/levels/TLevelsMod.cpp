@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "corrections/levels/BitmapCanvas.h"
+#include "platform/widgets/SpokenNames.h"
 #include "shell/errors/ApplicationErrors.h"
 
 namespace {
@@ -77,6 +78,7 @@ TLevelsMod::TLevelsMod(QWidget* parent) : QDialog(parent)
     updwnLevelsLowInput = UpDown(this, 0, 255, 0);
     edtLevelsGamma = new QLineEdit(QStringLiteral("1"), this);
     edtLevelsGamma->setReadOnly(true);
+    qv::SpeakAsNumber(edtLevelsGamma, GammaFromPosition(kGammaPositionMin), GammaFromPosition(kGammaPositionMax));
     updwnLevelsGamma = UpDown(this, kGammaPositionMin, kGammaPositionMax, 10, new TGammaUpDown(this));
     updwnLevelsHighInput = UpDown(this, 0, 255, 255);
     updwnLevelsLowOutput = UpDown(this, 0, 255, 0);

@@ -43,6 +43,7 @@
 #include "platform/gr32/TLayers.h"
 #include "platform/thumbs/FramedSelectionDelegate.h"
 #include "platform/widgets/MenuBarFocus.h"
+#include "platform/widgets/SpokenNames.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 #include "shell/forms/ApplicationForms.h"
@@ -636,7 +637,7 @@ void TFormEffect::ModeChanged(int category)
         MakeOpaque(thumb);
         auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(thumb.ToQImage())), QString(), list);
         item->setSizeHint(QSize(kThumbSide + 8, kThumbSide + 8));
-        item->setData(Qt::AccessibleTextRole, QStringLiteral("Вариант %1").arg(v + 1));
+        item->setData(Qt::AccessibleTextRole, qv::PictureRowName(QStringLiteral("Вариант"), QString(), v + 1));
     }
     list->setCurrentRow(m->Presets - 1);
 }

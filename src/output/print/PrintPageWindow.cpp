@@ -201,6 +201,8 @@ TPrintPageWindow::TPrintPageWindow(const QString& programDir, QWidget* parent,
 
     auto* printBar = new QHBoxLayout;
     PrintersBox = new QComboBox(this);
+    // It stands under the copies' caption, which is not its own.
+    PrintersBox->setAccessibleName(QStringLiteral("Принтер"));
     PrintersBox->setItemDelegate(new TGradientItemDelegate(QIcon::fromTheme(QStringLiteral("printer")), PrintersBox));
     PrintersBox->view()->setMinimumWidth(250);
     PrintersBox->setMinimumContentsLength(18);

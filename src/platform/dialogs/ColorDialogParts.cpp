@@ -1,9 +1,15 @@
 #include "platform/dialogs/ColorDialogParts.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
+
+#include "platform/widgets/SpokenNames.h"
 
 namespace {
 
@@ -11,12 +17,198 @@ constexpr int kCell = 22;
 constexpr int kGap = 4;
 constexpr int kFieldSize = 260;
 
+// One cell of a palette, as the bus lists it: its place in words, its colour
+// as its value, selected while chosen; a press chooses it as a click does.
+class TColorCellAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    TColorCellAccessible(TColorCells* cells, int index) : m_cells(cells), m_index(index) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    bool isValid() const override { return m_cells && m_index < m_cells->Count(); }
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return m_cells ? QAccessible::queryAccessibleInterface(m_cells) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        if (t == QAccessible::Name)
+            return qv::PictureRowName(QStringLiteral("Цвет"), QString(), m_index + 1);
+        if (t == QAccessible::Value)
+            return m_cells->CellColor(m_index).name();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = m_cells->CellRect(m_index);
+        return QRect(m_cells->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        s.selectable = true;
+        s.focusable = true;
+        s.selected = m_cells->Selected() == m_index;
+        s.focused = s.selected && m_cells->hasFocus();
+        s.invisible = !m_cells->isVisible();
+        s.disabled = !m_cells->isEnabled();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (isValid() && action == pressAction() && m_cells->isEnabled())
+            m_cells->ClickCell(m_index);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<TColorCells> m_cells;
+    int m_index;
+};
+
+// A palette is a list of colour cells to a screen reader.
+class TColorCellsAccessible : public QAccessibleWidget {
+public:
+    explicit TColorCellsAccessible(TColorCells* cells) : QAccessibleWidget(cells, QAccessible::List) {}
+    ~TColorCellsAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(m_cells))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override { return Cells()->Count(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= Cells()->Count())
+            return nullptr;
+        if (const QAccessible::Id id = m_cells.value(index))
+            return QAccessible::accessibleInterface(id);
+        auto* cell = new TColorCellAccessible(Cells(), index);
+        m_cells.insert(index, QAccessible::registerAccessibleInterface(cell));
+        return cell;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return it.key();
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QPoint at = Cells()->mapFromGlobal(QPoint(x, y));
+        for (int i = 0; i < Cells()->Count(); ++i)
+            if (Cells()->CellRect(i).contains(at))
+                return child(i);
+        return nullptr;
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        return Cells()->hasFocus() && Cells()->Selected() >= 0 ? child(Cells()->Selected()) : nullptr;
+    }
+
+private:
+    TColorCells* Cells() const { return static_cast<TColorCells*>(widget()); }
+    mutable QHash<int, QAccessible::Id> m_cells;
+};
+
+QAccessibleInterface* ColorCellsFactory(const QString&, QObject* object)
+{
+    if (auto* cells = qobject_cast<TColorCells*>(object))
+        return new TColorCellsAccessible(cells);
+    return nullptr;
+}
+
 }  // namespace
 
 TColorCells::TColorCells(int columns, int rows, QWidget* parent) : QWidget(parent), m_columns(columns)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(ColorCellsFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
+    QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(this);
+    if (cached && !dynamic_cast<TColorCellsAccessible*>(cached))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
     m_colors.fill(QColor(Qt::white), columns * rows);
     setFixedSize(columns * (kCell + kGap) - kGap + 2, rows * (kCell + kGap) - kGap + 2);
+    // Tab reaches the palette; the arrows go from cell to cell.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TColorCells::ClickCell(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    SetSelected(index);
+    emit CellClicked(index);
+}
+
+void TColorCells::keyPressEvent(QKeyEvent* event)
+{
+    const int at = m_selected;
+    int to = at;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        to = at - 1;
+        break;
+    case Qt::Key_Right:
+        to = at + 1;
+        break;
+    case Qt::Key_Up:
+        to = at - m_columns;
+        break;
+    case Qt::Key_Down:
+        to = at + m_columns;
+        break;
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    case Qt::Key_End:
+        to = Count() - 1;
+        break;
+    case Qt::Key_Space:
+        to = std::max(at, 0);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (at < 0)  // nothing chosen yet: the arrows start at the first cell
+        to = 0;
+    if (to >= 0 && to < Count())
+        ClickCell(to);
+    event->accept();
+}
+
+void TColorCells::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TColorCells::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void TColorCells::SetCellColor(int index, const QColor& color)
@@ -46,6 +238,13 @@ void TColorCells::paintEvent(QPaintEvent*)
         p.fillRect(r, m_colors[i]);
         p.setPen(i == m_selected ? QPen(Qt::black, 2) : QPen(Qt::gray));
         p.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+    // The keyboard's place: a dotted ring around the chosen cell (or the
+    // first, before any is chosen).
+    if (hasFocus() && Count() > 0) {
+        p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(CellRect(std::max(m_selected, 0)).adjusted(-2, -2, 1, 1));
     }
 }
 

@@ -18,6 +18,9 @@ public:
     int Selected() const { return m_selected; }
     void SetSelected(int index);
     QRect CellRect(int index) const;
+    int Columns() const { return m_columns; }
+    // Chooses the cell as a click on it does.
+    void ClickCell(int index);
 
 Q_SIGNALS:
     void CellClicked(int index);
@@ -25,6 +28,10 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // The arrows, Home and End choose a cell as a click does.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     int m_columns;

@@ -31,9 +31,11 @@ void TFramedSelectionDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         painter->drawRect(QRectF(option.rect).adjusted(inset, inset, -inset, -inset));
     }
     // The row the keys act on in a list that has the focus: a dotted line
-    // along the cell's edge, over the selection frame where both show.
+    // along the cell's edge, over the selection frame where both show (in
+    // the background's colour there: a dark line on a dark frame is lost).
     if (focused) {
-        painter->setPen(QPen(option.palette.color(QPalette::Text), 1, Qt::DotLine));
+        const QColor dots = option.palette.color(selected ? QPalette::Base : QPalette::Text);
+        painter->setPen(QPen(dots, 1, Qt::DotLine));
         painter->drawRect(QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5));
     }
     painter->restore();

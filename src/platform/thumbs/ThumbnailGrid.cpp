@@ -212,7 +212,13 @@ QVariant TThumbnailModel::data(const QModelIndex& index, int role) const
         // number alone says what kind of picture it numbers.
         const QString caption = r.item.Caption.simplified();
         const QString title = caption.isEmpty() ? QFileInfo(r.item.FileName).completeBaseName() : caption;
-        return m_spokenKind.isEmpty() ? title.simplified() : qv::PictureRowName(m_spokenKind, title, index.row() + 1);
+        if (!m_spokenKind.isEmpty())
+            return qv::PictureRowName(m_spokenKind, title, index.row() + 1);
+        // A file's own name stands as it is; a number alone says nothing.
+        for (QChar c : title)
+            if (c.isLetter())
+                return title.simplified();
+        return qv::PictureRowName(QStringLiteral("Изображение"), title, index.row() + 1);
     }
     case Qt::DecorationRole:
         return r.state == State::Ready ? r.pixmap : m_placeholder;

@@ -26,7 +26,10 @@ protected:
         if (key != Qt::Key_Return && key != Qt::Key_Enter)
             return false;
         const QWidget* focus = static_cast<QWidget*>(o)->focusWidget();
-        return focus && focus->window() == o && IsNumberBox(focus);
+        if (!focus || focus->window() != o || !IsNumberBox(focus))
+            return false;
+        const QWidget* box = focus->property(kEnterPressesDefault).isValid() ? focus : focus->parentWidget();
+        return !(box && box->property(kEnterPressesDefault).toBool());
     }
 };
 

@@ -8,6 +8,11 @@ class QWidget;
 
 namespace qv {
 
+// A number box that is the only thing its dialog asks for (a quality to
+// save with) takes its number and presses the default button with Enter:
+// set this property true on it.
+inline constexpr const char* kEnterPressesDefault = "qvEnterPressesDefault";
+
 // Installs the rule for every dialog of the application (once; later calls
 // do nothing).
 void InstallDialogKeys();

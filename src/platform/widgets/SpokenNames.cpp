@@ -8,11 +8,14 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QPointF>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
@@ -353,6 +356,82 @@ private:
     QAbstractSpinBox* Box() const { return static_cast<QAbstractSpinBox*>(widget()); }
 };
 
+// A date box says its date as its value; as a number, the day it stands
+// for (the Julian day), within the days it takes.
+class TDateBoxAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit TDateBoxAccessible(QDateTimeEdit* b) : QAccessibleWidget(b, QAccessible::SpinBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
+                                                : QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Value ? Box()->text() : QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = TextReadOnly(Box());
+        s.editable = !s.readOnly;
+        return s;
+    }
+    QVariant currentValue() const override { return Box()->date().toJulianDay(); }
+    void setCurrentValue(const QVariant& value) override
+    {
+        if (!Box()->isReadOnly())
+            Box()->setDate(QDate::fromJulianDay(value.toLongLong()));
+    }
+    QVariant maximumValue() const override { return Box()->maximumDate().toJulianDay(); }
+    QVariant minimumValue() const override { return Box()->minimumDate().toJulianDay(); }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    QDateTimeEdit* Box() const { return static_cast<QDateTimeEdit*>(widget()); }
+};
+
+const char* const kNumberRange = "qvSpokenNumberRange";
+
+// A text field that shows a number another control sets (the levels'
+// gamma beside its slider) says the number as its value, within its range.
+class TNumberTextAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit TNumberTextAccessible(QLineEdit* e) : QAccessibleWidget(e, QAccessible::SpinBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
+                                                : QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Value ? Edit()->text() : QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = Edit()->isReadOnly();
+        s.editable = !s.readOnly;
+        return s;
+    }
+    QVariant currentValue() const override
+    {
+        bool ok = false;
+        const double v = QLocale().toDouble(Edit()->text().simplified(), &ok);
+        return ok ? v : QLocale::c().toDouble(Edit()->text().simplified());
+    }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return Range().y(); }
+    QVariant minimumValue() const override { return Range().x(); }
+    QVariant minimumStepSize() const override { return 0; }
+
+private:
+    QLineEdit* Edit() const { return static_cast<QLineEdit*>(widget()); }
+    QPointF Range() const { return Edit()->property(kNumberRange).toPointF(); }
+};
+
 // One page tab of a tab bar, as the bus lists it: its caption as it reads
 // (without the blanks that pad it), selected while its page shows.
 class TPageTabAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
@@ -471,6 +550,10 @@ QAccessibleInterface* AccessibleFactory(const QString& className, QObject* objec
             return new TComboBoxAccessible(box);
     if (auto* slider = qobject_cast<QAbstractSlider*>(object); slider && !qobject_cast<QScrollBar*>(object))
         return new TLabelledSliderAccessible(slider);
+    if (auto* edit = qobject_cast<QLineEdit*>(object); edit && edit->property(kNumberRange).isValid())
+        return new TNumberTextAccessible(edit);
+    if (auto* date = qobject_cast<QDateTimeEdit*>(object))
+        return new TDateBoxAccessible(date);
     if (auto* box = qobject_cast<QAbstractSpinBox*>(object); box && TextReadOnly(box))
         return new TReadOnlySpinBoxAccessible(box);
     return nullptr;
@@ -522,6 +605,12 @@ void DropPlainInterface(QWidget* w)
 
 }  // namespace
 
+void SpeakAsNumber(QLineEdit* edit, double lowest, double highest)
+{
+    edit->setProperty(kNumberRange, QPointF(lowest, highest));
+    DropPlainInterface<TNumberTextAccessible>(edit);
+}
+
 void SpeakValueFrom(QAbstractSlider* slider, QLabel* label)
 {
     slider->setProperty(kValueLabel, QVariant::fromValue<QObject*>(label));
@@ -533,13 +622,43 @@ QString CaptionOf(QWidget* control)
     return caption ? CaptionText(caption) : QString();
 }
 
+QString NumberInWords(int n)
+{
+    static const char* const ones[] = {"ноль",         "один",         "два",         "три",          "четыре",
+                                       "пять",         "шесть",        "семь",        "восемь",       "девять",
+                                       "десять",       "одиннадцать",  "двенадцать",  "тринадцать",   "четырнадцать",
+                                       "пятнадцать",   "шестнадцать",  "семнадцать",  "восемнадцать", "девятнадцать"};
+    static const char* const tens[] = {"",          "",          "двадцать",   "тридцать",  "сорок",
+                                       "пятьдесят", "шестьдесят", "семьдесят", "восемьдесят", "девяносто"};
+    static const char* const hundreds[] = {"",          "сто",      "двести",   "триста",    "четыреста",
+                                           "пятьсот",   "шестьсот", "семьсот",  "восемьсот", "девятьсот"};
+    if (n < 0 || n > 999)
+        return QString::number(n);
+    if (n < 20)
+        return QString::fromUtf8(ones[n]);
+    QStringList words;
+    if (n >= 100)
+        words << QString::fromUtf8(hundreds[n / 100]);
+    const int rest = n % 100;
+    if (rest >= 20) {
+        words << QString::fromUtf8(tens[rest / 10]);
+        if (rest % 10)
+            words << QString::fromUtf8(ones[rest % 10]);
+    } else if (rest > 0) {
+        words << QString::fromUtf8(ones[rest]);
+    }
+    return words.join(QLatin1Char(' '));
+}
+
 QString PictureRowName(const QString& kind, const QString& title, int place)
 {
+    // A title in Russian words says what the picture is; a number or a
+    // file's Latin name ("Style1", "Misc") says nothing to a listener.
     const QString t = title.simplified();
     for (QChar c : t)
-        if (c.isLetter())
+        if (c.isLetter() && c.script() == QChar::Script_Cyrillic)
             return t;
-    return kind + QLatin1Char(' ') + (t.isEmpty() ? QString::number(place) : t);
+    return kind + QStringLiteral(" номер ") + NumberInWords(place);
 }
 
 void NameControls(QWidget* window)
@@ -554,6 +673,8 @@ void NameControls(QWidget* window)
             continue;
         if (qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QScrollBar*>(w))
             DropPlainInterface<TLabelledSliderAccessible>(w);
+        else if (qobject_cast<QDateTimeEdit*>(w))
+            DropPlainInterface<TDateBoxAccessible>(w);
         else if (auto* box = qobject_cast<QAbstractSpinBox*>(w); box && TextReadOnly(box))
             DropPlainInterface<TReadOnlySpinBoxAccessible>(w);
         else if (qobject_cast<QTabBar*>(w))

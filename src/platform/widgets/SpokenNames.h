@@ -12,6 +12,7 @@
 
 class QAbstractSlider;
 class QLabel;
+class QLineEdit;
 class QWidget;
 class QString;
 
@@ -26,13 +27,19 @@ void NameControls(QWidget* window);
 // `slider` says the text of `label` as its value (a zoom slider's steps
 // stand for the percent its label shows).
 void SpeakValueFrom(QAbstractSlider* slider, QLabel* label);
+// `edit` shows a number from `lowest` to `highest` that another control
+// sets: it says the number as its value, within that range.
+void SpeakAsNumber(QLineEdit* edit, double lowest, double highest);
 // The caption a control stands by, without "&", a trailing colon or line
 // breaks; empty when it has none.
 QString CaptionOf(QWidget* control);
 // What a screen reader says for a picture of a list that shows no caption:
-// the title of its file ("Дерево") where it has a word; where the title is a
-// number alone ("3.jpg"), the kind of picture with that number ("Шаблон 3");
-// with no title, the kind with the picture's place in the list (from 1).
+// the title of its file or data ("Дерево") where it is in Russian words;
+// where the title is a number or a Latin file name ("3.jpg", "Style1"), the
+// kind of picture and its place in the list (from 1) in words ("Шаблон
+// номер три").
 QString PictureRowName(const QString& kind, const QString& title, int place);
+// `n` (0..999) in Russian words ("двадцать один"); other numbers in digits.
+QString NumberInWords(int n);
 
 }  // namespace qv

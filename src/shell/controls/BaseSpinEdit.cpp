@@ -1,5 +1,7 @@
 #include "shell/controls/BaseSpinEdit.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QStyle>
@@ -20,10 +22,63 @@ QToolButton* MakeArrow(QWidget* parent, Qt::ArrowType arrow)
     return button;
 }
 
+// A number box is a spin box to a screen reader: it says the number it
+// holds as its value, within its range, not plain text.
+class TSpinEditAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit TSpinEditAccessible(TsBaseSpinEdit* box) : QAccessibleWidget(box, QAccessible::SpinBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
+                                                : QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Value ? Box()->text() : QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = Box()->isReadOnly() || !Box()->EditorEnabled();
+        s.editable = !s.readOnly;
+        return s;
+    }
+    QVariant currentValue() const override { return Box()->Number(); }
+    void setCurrentValue(const QVariant& value) override
+    {
+        if (!state().readOnly && value.canConvert<double>())
+            Box()->setText(QString::number(value.toDouble()));
+    }
+    QVariant maximumValue() const override { return Box()->Highest(); }
+    QVariant minimumValue() const override { return Box()->Lowest(); }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    TsBaseSpinEdit* Box() const { return static_cast<TsBaseSpinEdit*>(widget()); }
+};
+
+QAccessibleInterface* SpinEditFactory(const QString&, QObject* object)
+{
+    if (auto* box = qobject_cast<TsBaseSpinEdit*>(object))
+        return new TSpinEditAccessible(box);
+    return nullptr;
+}
+
 }  // namespace
 
 TsBaseSpinEdit::TsBaseSpinEdit(QWidget* parent) : QLineEdit(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(SpinEditFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
+    // An interface made while the box was being built is a line edit's: it
+    // makes way for the box's.
+    QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(this);
+    if (cached && !dynamic_cast<TSpinEditAccessible*>(cached))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
     m_up = MakeArrow(this, Qt::UpArrow);
     m_down = MakeArrow(this, Qt::DownArrow);
     setTextMargins(0, 0, ArrowWidth, 0);

@@ -31,6 +31,11 @@ public:
     // What the up and down arrows do.
     virtual void UpClick() = 0;
     virtual void DownClick() = 0;
+    // The number the box holds, and its range, as a screen reader reports
+    // them (the range is empty where the box sets none).
+    virtual double Number() = 0;
+    virtual double Lowest() const = 0;
+    virtual double Highest() const = 0;
 
 signals:
     void OnChange();

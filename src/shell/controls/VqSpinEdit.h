@@ -31,6 +31,9 @@ public:
     void SetMinValue(int value) { FMinValue = value; }
     int MaxValue() const { return FMaxValue; }
     void SetMaxValue(int value) { FMaxValue = value; }
+    double Number() override { return Value(); }
+    double Lowest() const override { return FMinValue; }
+    double Highest() const override { return FMaxValue; }
     int Increment() const { return FIncrement; }
     void SetIncrement(int value) { FIncrement = value; }
     QString AddChar() const { return FAddChar; }
@@ -92,6 +95,9 @@ public:
     void SetMinValue(double value) { FMinValue = value; }
     double MaxValue() const { return FMaxValue; }
     void SetMaxValue(double value) { FMaxValue = value; }
+    double Number() override { return Value(); }
+    double Lowest() const override { return FMinValue; }
+    double Highest() const override { return FMaxValue; }
     double Increment() const { return FIncrement; }
     void SetIncrement(double value) { FIncrement = value; }
     int DecimalPlaces() const { return fDecimalPlaces; }

@@ -131,6 +131,9 @@ void TMainForm::BuildWindow()
         b->setObjectName(QString::fromLatin1(t.name));
         b->setToolTip(QString());
         b->setProperty("hint", QString::fromUtf8(t.hint));
+        // Said as a tool: a side panel's "Просмотр" button or "Контраст"
+        // slider is another thing of the same window.
+        b->setAccessibleName(QStringLiteral("Инструмент «%1»").arg(QString::fromUtf8(t.hint)));
         b->setProperty(TImageButton::kLatches, true);
         b->setCursor(Qt::PointingHandCursor);
         b->setFocusPolicy(Qt::TabFocus);

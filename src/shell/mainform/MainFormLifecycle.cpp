@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "platform/widgets/DialogKeys.h"
+#include "platform/widgets/KeyboardReach.h"
 #include "platform/widgets/SpokenNames.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
@@ -52,6 +53,7 @@ TMainForm::TMainForm(const QString& commandLineFile, QWidget* parent)
     MainForm = this;
     qv::InstallSpokenNames();
     qv::InstallDialogKeys();
+    qv::InstallKeyboardReach();
     setWindowTitle(ProgramDisplayName);
     resize(1024, 700);
     BuildWindow();

@@ -1,0 +1,23 @@
+#pragma once
+
+// What a mouse user can operate, a keyboard user reaches and operates too.
+// Every shown control a click acts on (a button, a list, a row of
+// thumbnails, a tab bar, a slider) is a Tab stop, whatever focus it was made
+// to take: a control kept from taking the focus on a click (a panel's
+// buttons beside the picture) still takes it from Tab. Enter on a focused
+// button presses it in every window, as it does in dialogs; Enter on a
+// picture list does what its double click does.
+
+class QWidget;
+
+namespace qv {
+
+// Installs the rules for every window of the application (once; later calls
+// do nothing).
+void InstallKeyboardReach();
+// Whether a mouse user operates `w` by itself: not a part of another control
+// (a number box's arrows, a scroll bar, a tab bar's scroll buttons) and not
+// inside a menu or a pop-up.
+bool IsMouseOperable(const QWidget* w);
+
+}  // namespace qv
