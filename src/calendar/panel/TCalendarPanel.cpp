@@ -45,6 +45,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/gr32/TLayers.h"
 #include "platform/imagesuite/BitmapConversions.h"
+#include "platform/imagesuite/FormatTable.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/Globals.h"
 #include "shell/controls/TrackBar.h"
@@ -542,8 +543,9 @@ void TCalendarPanel::Button10Click()
 
 void TCalendarPanel::BackFileButtonClick()
 {
+    static constexpr TImageFileFormat kBackgrounds[] = {TImageFileFormat::Bmp, TImageFileFormat::Jpeg};
     const QString file = GetOpenFileName(m_form, QString(), QFileInfo(BackFile->text()).absolutePath(),
-                                         QStringLiteral("Изображения (*.bmp *.jpg *.jpeg)"));
+                                         QStringLiteral("Изображения (%1)").arg(FormatPatterns(kBackgrounds)));
     if (!file.isEmpty())
         BackFile->setText(file);
 }

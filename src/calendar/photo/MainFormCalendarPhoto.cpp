@@ -12,6 +12,7 @@
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/gr32/TLayers.h"
+#include "platform/imagesuite/FormatTable.h"
 #include "platform/windows/OwnerCentring.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/userdata/UserDataPath.h"
@@ -93,8 +94,11 @@ TCalendarPhotoPage::THost MainFormPhotoHost(TMainForm* form, TCalendarPhotoPage*
     };
     h.isImageExt = [form](const QString& f) { return form->IsImageExt(f); };
     h.openImageFileName = [form] {
+        static constexpr TImageFileFormat kPhotos[] = {TImageFileFormat::Jpeg, TImageFileFormat::Png,
+                                                       TImageFileFormat::Bmp, TImageFileFormat::Tiff,
+                                                       TImageFileFormat::Gif};
         return GetOpenFileName(form, QString(), QString(),
-                               QStringLiteral("Изображения (*.jpg *.jpeg *.png *.bmp *.tif *.tiff *.gif);;* (*)"));
+                               QStringLiteral("Изображения (%1);;* (*)").arg(FormatPatterns(kPhotos)));
     };
     h.execFrameDialog = [form] {
         TFrama* f = Frama(form);

@@ -126,16 +126,17 @@ TFormQovColorDialog::TFormQovColorDialog(QWidget* parent) : QDialog(parent)
         {QStringLiteral("H :"), EditH},           {QStringLiteral("S :"), EditS},
         {QStringLiteral("B :"), EditB},           {SkinDialogTexts.Red, EditRed},
         {SkinDialogTexts.Green, EditGreen},       {SkinDialogTexts.Blue, EditBlue}};
-    // The window speaks the language of its captions; the one-letter ones
-    // are said in full.
-    EditH->setAccessibleName(QStringLiteral("Hue"));
-    EditS->setAccessibleName(QStringLiteral("Saturation"));
-    EditB->setAccessibleName(QStringLiteral("Brightness"));
+    // The one-letter captions, and the hexadecimal code's, are said in full
+    // Russian words to a screen reader.
+    EditH->setAccessibleName(QStringLiteral("Оттенок"));
+    EditS->setAccessibleName(QStringLiteral("Насыщенность"));
+    EditB->setAccessibleName(QStringLiteral("Яркость"));
     for (int i = 0; i < 6; ++i) {
         fields->addWidget(new QLabel(rows[i].first, this), i % 3, (i / 3) * 2);
         fields->addWidget(rows[i].second, i % 3, (i / 3) * 2 + 1);
     }
     EditHex = new QLineEdit(this);
+    EditHex->setAccessibleName(QStringLiteral("Шестнадцатеричный код цвета"));
     EditHex->setMaxLength(6);
     EditHex->setFixedWidth(70);
     EditHex->setValidator(
