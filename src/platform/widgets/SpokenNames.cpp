@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include "platform/widgets/ValueAccessible.h"
+
 namespace qv {
 
 namespace {
@@ -322,26 +324,10 @@ bool TextReadOnly(const QAbstractSpinBox* box)
 }
 
 // ...says it is read only; its number is its value.
-class TReadOnlySpinBoxAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+class TReadOnlySpinBoxAccessible : public TValueAccessible {
 public:
-    explicit TReadOnlySpinBoxAccessible(QAbstractSpinBox* b) : QAccessibleWidget(b, QAccessible::SpinBox) {}
+    explicit TReadOnlySpinBoxAccessible(QAbstractSpinBox* b) : TValueAccessible(b) {}
 
-    void* interface_cast(QAccessible::InterfaceType t) override
-    {
-        return t == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
-                                                : QAccessibleWidget::interface_cast(t);
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        return t == QAccessible::Value ? Box()->text() : QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.readOnly = TextReadOnly(Box());
-        s.editable = !s.readOnly;
-        return s;
-    }
     QVariant currentValue() const override { return Box()->property("value"); }
     void setCurrentValue(const QVariant& value) override
     {
@@ -353,31 +339,17 @@ public:
     QVariant minimumStepSize() const override { return Box()->property("singleStep"); }
 
 private:
+    QString ShownText() const override { return Box()->text(); }
+    bool ReadOnly() const override { return TextReadOnly(Box()); }
     QAbstractSpinBox* Box() const { return static_cast<QAbstractSpinBox*>(widget()); }
 };
 
 // A date box says its date as its value; as a number, the day it stands
 // for (the Julian day), within the days it takes.
-class TDateBoxAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+class TDateBoxAccessible : public TValueAccessible {
 public:
-    explicit TDateBoxAccessible(QDateTimeEdit* b) : QAccessibleWidget(b, QAccessible::SpinBox) {}
+    explicit TDateBoxAccessible(QDateTimeEdit* b) : TValueAccessible(b) {}
 
-    void* interface_cast(QAccessible::InterfaceType t) override
-    {
-        return t == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
-                                                : QAccessibleWidget::interface_cast(t);
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        return t == QAccessible::Value ? Box()->text() : QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.readOnly = TextReadOnly(Box());
-        s.editable = !s.readOnly;
-        return s;
-    }
     QVariant currentValue() const override { return Box()->date().toJulianDay(); }
     void setCurrentValue(const QVariant& value) override
     {
@@ -389,6 +361,8 @@ public:
     QVariant minimumStepSize() const override { return 1; }
 
 private:
+    QString ShownText() const override { return Box()->text(); }
+    bool ReadOnly() const override { return TextReadOnly(Box()); }
     QDateTimeEdit* Box() const { return static_cast<QDateTimeEdit*>(widget()); }
 };
 
@@ -396,26 +370,10 @@ const char* const kNumberRange = "qvSpokenNumberRange";
 
 // A text field that shows a number another control sets (the levels'
 // gamma beside its slider) says the number as its value, within its range.
-class TNumberTextAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+class TNumberTextAccessible : public TValueAccessible {
 public:
-    explicit TNumberTextAccessible(QLineEdit* e) : QAccessibleWidget(e, QAccessible::SpinBox) {}
+    explicit TNumberTextAccessible(QLineEdit* e) : TValueAccessible(e) {}
 
-    void* interface_cast(QAccessible::InterfaceType t) override
-    {
-        return t == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
-                                                : QAccessibleWidget::interface_cast(t);
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        return t == QAccessible::Value ? Edit()->text() : QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.readOnly = Edit()->isReadOnly();
-        s.editable = !s.readOnly;
-        return s;
-    }
     QVariant currentValue() const override
     {
         bool ok = false;
@@ -428,6 +386,8 @@ public:
     QVariant minimumStepSize() const override { return 0; }
 
 private:
+    QString ShownText() const override { return Edit()->text(); }
+    bool ReadOnly() const override { return Edit()->isReadOnly(); }
     QLineEdit* Edit() const { return static_cast<QLineEdit*>(widget()); }
     QPointF Range() const { return Edit()->property(kNumberRange).toPointF(); }
 };

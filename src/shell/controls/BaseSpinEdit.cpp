@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "platform/widgets/ValueAccessible.h"
+
 namespace {
 
 constexpr int ArrowWidth = 16;
@@ -24,26 +26,10 @@ QToolButton* MakeArrow(QWidget* parent, Qt::ArrowType arrow)
 
 // A number box is a spin box to a screen reader: it says the number it
 // holds as its value, within its range, not plain text.
-class TSpinEditAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+class TSpinEditAccessible : public TValueAccessible {
 public:
-    explicit TSpinEditAccessible(TsBaseSpinEdit* box) : QAccessibleWidget(box, QAccessible::SpinBox) {}
+    explicit TSpinEditAccessible(TsBaseSpinEdit* box) : TValueAccessible(box) {}
 
-    void* interface_cast(QAccessible::InterfaceType t) override
-    {
-        return t == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
-                                                : QAccessibleWidget::interface_cast(t);
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        return t == QAccessible::Value ? Box()->text() : QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.readOnly = Box()->isReadOnly() || !Box()->EditorEnabled();
-        s.editable = !s.readOnly;
-        return s;
-    }
     QVariant currentValue() const override { return Box()->Number(); }
     void setCurrentValue(const QVariant& value) override
     {
@@ -55,6 +41,8 @@ public:
     QVariant minimumStepSize() const override { return 1; }
 
 private:
+    QString ShownText() const override { return Box()->text(); }
+    bool ReadOnly() const override { return Box()->isReadOnly() || !Box()->EditorEnabled(); }
     TsBaseSpinEdit* Box() const { return static_cast<TsBaseSpinEdit*>(widget()); }
 };
 
