@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "platform/widgets/ItemListAccessible.h"
 #include "platform/widgets/SpokenNames.h"
 
 namespace {
@@ -85,48 +86,22 @@ private:
 };
 
 // A palette is a list of colour cells to a screen reader.
-class TColorCellsAccessible : public QAccessibleWidget {
+class TColorCellsAccessible : public TItemListAccessible {
 public:
-    explicit TColorCellsAccessible(TColorCells* cells) : QAccessibleWidget(cells, QAccessible::List) {}
-    ~TColorCellsAccessible() override
-    {
-        for (QAccessible::Id id : std::as_const(m_cells))
-            QAccessible::deleteAccessibleInterface(id);
-    }
-    int childCount() const override { return Cells()->Count(); }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= Cells()->Count())
-            return nullptr;
-        if (const QAccessible::Id id = m_cells.value(index))
-            return QAccessible::accessibleInterface(id);
-        auto* cell = new TColorCellAccessible(Cells(), index);
-        m_cells.insert(index, QAccessible::registerAccessibleInterface(cell));
-        return cell;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
-            if (QAccessible::accessibleInterface(it.value()) == child)
-                return it.key();
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        const QPoint at = Cells()->mapFromGlobal(QPoint(x, y));
-        for (int i = 0; i < Cells()->Count(); ++i)
-            if (Cells()->CellRect(i).contains(at))
-                return child(i);
-        return nullptr;
-    }
-    QAccessibleInterface* focusChild() const override
-    {
-        return Cells()->hasFocus() && Cells()->Selected() >= 0 ? child(Cells()->Selected()) : nullptr;
-    }
+    explicit TColorCellsAccessible(TColorCells* cells) : TItemListAccessible(cells, QAccessible::List) {}
 
 private:
     TColorCells* Cells() const { return static_cast<TColorCells*>(widget()); }
-    mutable QHash<int, QAccessible::Id> m_cells;
+    int ItemCount() const override { return Cells()->Count(); }
+    QAccessibleInterface* MakeItem(int index) const override { return new TColorCellAccessible(Cells(), index); }
+    int ItemAt(QPoint at) const override
+    {
+        for (int i = 0; i < Cells()->Count(); ++i)
+            if (Cells()->CellRect(i).contains(at))
+                return i;
+        return -1;
+    }
+    int CurrentItem() const override { return Cells()->Selected(); }
 };
 
 QAccessibleInterface* ColorCellsFactory(const QString&, QObject* object)

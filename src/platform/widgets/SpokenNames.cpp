@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include "platform/widgets/ItemListAccessible.h"
 #include "platform/widgets/ValueAccessible.h"
 
 namespace qv {
@@ -459,46 +460,16 @@ private:
 
 // A tab bar is the list of a window's pages: it says what it switches
 // ("Страницы"), never the page it shows, which is its selected tab.
-class TTabBarAccessible : public QAccessibleWidget {
+class TTabBarAccessible : public TItemListAccessible {
 public:
-    explicit TTabBarAccessible(QTabBar* bar) : QAccessibleWidget(bar, QAccessible::PageTabList) {}
-    ~TTabBarAccessible() override
-    {
-        for (QAccessible::Id id : std::as_const(m_tabs))
-            QAccessible::deleteAccessibleInterface(id);
-    }
-
-    int childCount() const override { return Bar()->count(); }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= Bar()->count())
-            return nullptr;
-        if (const QAccessible::Id id = m_tabs.value(index))
-            return QAccessible::accessibleInterface(id);
-        auto* tab = new TPageTabAccessible(Bar(), index);
-        m_tabs.insert(index, QAccessible::registerAccessibleInterface(tab));
-        return tab;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (auto it = m_tabs.cbegin(); it != m_tabs.cend(); ++it)
-            if (QAccessible::accessibleInterface(it.value()) == child)
-                return it.key();
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        const int index = Bar()->tabAt(Bar()->mapFromGlobal(QPoint(x, y)));
-        return index >= 0 ? child(index) : nullptr;
-    }
-    QAccessibleInterface* focusChild() const override
-    {
-        return Bar()->hasFocus() && Bar()->currentIndex() >= 0 ? child(Bar()->currentIndex()) : nullptr;
-    }
+    explicit TTabBarAccessible(QTabBar* bar) : TItemListAccessible(bar, QAccessible::PageTabList) {}
 
 private:
     QTabBar* Bar() const { return static_cast<QTabBar*>(widget()); }
-    mutable QHash<int, QAccessible::Id> m_tabs;
+    int ItemCount() const override { return Bar()->count(); }
+    QAccessibleInterface* MakeItem(int index) const override { return new TPageTabAccessible(Bar(), index); }
+    int ItemAt(QPoint at) const override { return Bar()->tabAt(at); }
+    int CurrentItem() const override { return Bar()->currentIndex(); }
 };
 
 QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object)
