@@ -13,7 +13,13 @@ FakeLauncher::FakeLauncher(int exitStatus) : m_oldPath(qgetenv("PATH"))
     if (script.open(QIODevice::WriteOnly)) {
         script.write("#!/bin/sh\n"
                      "d=$(dirname \"$0\")\n"
-                     "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } >> \"$d/calls\"\n"
+                     // Launches run at once: each call's lines are put
+                     // together first and appended in one write, so two
+                     // calls never interleave.
+                     "t=$(mktemp \"$d/call.XXXXXX\")\n"
+                     "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$t\"\n"
+                     "cat \"$t\" >> \"$d/calls\"\n"
+                     "rm -f \"$t\"\n"
                      "exit \"$(cat \"$d/status\")\"\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
