@@ -28,6 +28,7 @@
 #include "automation/panel/TMacrosStartRecordDlg.h"
 #include "platform/gr32/TImgView32.h"
 #include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
 #include "text/panel/TextPanel.h"
 #include "windows/OpenPicture.h"
@@ -289,3 +290,29 @@ TEST_F(KeyboardTasks, ThePrintWizardToItsPrintButton)
 }
 
 }  // namespace
+
+// A window that opens with links in its text and a button to close it: the
+// focus lands on the button, so Enter closes the window as the user meant;
+// it never follows the first link (which, without a help viewer, answers
+// with a message that the help page cannot open).
+TEST_F(KeyboardTasks, EnterClosesTheMacrosIntroductionWithoutFollowingItsLink)
+{
+    QTabWidget* tabs = form->NavigationMacrosPC;
+    qvtest::ScriptedDialogs dialogs;  // any message fails the test
+    bool closed = false;
+    ASSERT_TRUE(qvtest::WithNextWindow(
+        [&] { qvtest::Click(tabs->tabBar(), tabs->tabBar()->tabRect(tabs->indexOf(form->MacrosTS)).center()); },
+        [&](QWidget& w) {
+            ASSERT_TRUE(w.inherits("TMacrosInfoDlg"));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == &w; },
+                qvtest::kWindowWaitMs));
+            qvtest::Settle();
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus);
+            EXPECT_TRUE(qobject_cast<QPushButton*>(focus)) << focus->metaObject()->className();
+            qvtest::PressKey(focus, Qt::Key_Return);
+            closed = QTest::qWaitFor([&] { return !w.isVisible(); }, qvtest::kWindowWaitMs);
+        }));
+    EXPECT_TRUE(closed);
+}

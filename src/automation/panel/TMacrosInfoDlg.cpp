@@ -72,6 +72,10 @@ TMacrosInfoDlg::TMacrosInfoDlg(QWidget* parent) : QDialog(parent)
     auto* bottom = new QHBoxLayout(BtnPanel);
     CloseBtn = new QPushButton(QStringLiteral("Закрыть"), BtnPanel);
     CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
+    // The window opens on its close button: Enter closes it, as the user
+    // expects, and never follows a link (the links come first in the order).
+    CloseBtn->setDefault(true);
+    CloseBtn->setFocus();
     bottom->addStretch(1);
     bottom->addWidget(CloseBtn);
     bottom->addStretch(1);
