@@ -396,14 +396,16 @@ TEST_F(LevelsCurvesDialogTest, CommitWritesThePictureWithoutCopyingIt)
         Picture().Bits()[0] = 0xFF102030u;  // its own memory now
         ASSERT_FALSE(Picture().IsShared());
         const TColor32* before = Picture().ConstBits();
-        if (command == QLatin1String("N140"))
+        if (command == QLatin1String("N140")) {
             for (const Pixel& p : pixels)
                 ASSERT_EQ(Picture().Pixel(p.x, p.y), p.painted) << p.x << "," << p.y;
+        }
         atOk = nullptr;
         form->Command(command)->trigger();
         ASSERT_TRUE(atOk);
-        if (command == QLatin1String("N140"))
+        if (command == QLatin1String("N140")) {
             EXPECT_EQ(atOk, before) << "nothing was to be previewed";
+        }
         EXPECT_EQ(Picture().ConstBits(), atOk);
         for (const Pixel& p : pixels) {
             const TColor32 expected = command == QLatin1String("N140") ? p.levels : p.curves;
