@@ -276,6 +276,12 @@ void TMainForm::SetFirstSixPreview()
 
 // ---- Window placement ----------------------------------------------------------
 
+namespace {
+// Longer than the window manager takes to say a window is maximized after
+// resizing it, on a loaded machine.
+constexpr int kNormalPlacementSettleMs = 1500;
+}  // namespace
+
 void TMainForm::RememberNormalPlacement()
 {
     // The restored size waits for the window's frame: until then the size is
@@ -288,10 +294,43 @@ void TMainForm::RememberNormalPlacement()
     // (the client rectangle would move the window down by its title bar on
     // every start).
     const QRect outer = OuterGeometry(this);
-    last_normal_x = outer.x();
-    last_normal_y = outer.y();
-    last_normal_width = outer.width();
-    last_normal_height = outer.height();
+    if (outer == QRect(last_normal_x, last_normal_y, last_normal_width, last_normal_height)) {
+        // Back where it counted: nothing waits.
+        m_pendingNormal = QRect();
+        if (m_normalSettle)
+            m_normalSettle->stop();
+        return;
+    }
+    // The same place seen again (every paint asks) does not restart the wait.
+    if (outer == m_pendingNormal && m_normalSettle && m_normalSettle->isActive())
+        return;
+    if (m_pendingNormal.isValid()) {
+        m_pendingBefore.push_back(m_pendingNormal);
+        if (m_pendingBefore.size() > 4)
+            m_pendingBefore.erase(m_pendingBefore.begin());
+    }
+    m_pendingNormal = outer;
+    if (!m_normalSettle) {
+        m_normalSettle = new QTimer(this);
+        m_normalSettle->setSingleShot(true);
+        m_normalSettle->setInterval(kNormalPlacementSettleMs);
+        connect(m_normalSettle, &QTimer::timeout, this, &TMainForm::CommitNormalPlacement);
+    }
+    m_normalSettle->start();
+}
+
+void TMainForm::CommitNormalPlacement()
+{
+    if (m_normalSettle)
+        m_normalSettle->stop();
+    if (!m_pendingNormal.isValid() || isMaximized() || isMinimized() || isFullScreen())
+        return;
+    last_normal_x = m_pendingNormal.x();
+    last_normal_y = m_pendingNormal.y();
+    last_normal_width = m_pendingNormal.width();
+    last_normal_height = m_pendingNormal.height();
+    m_pendingNormal = QRect();
+    m_pendingBefore.clear();
 }
 
 void TMainForm::FormCanResize() { RememberNormalPlacement(); }
@@ -313,8 +352,36 @@ void TMainForm::resizeEvent(QResizeEvent* e)
 void TMainForm::changeEvent(QEvent* e)
 {
     QMainWindow::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange)
-        RememberNormalPlacement();
+    if (e->type() != QEvent::WindowStateChange)
+        return;
+    if (isMaximized() || isMinimized() || isFullScreen()) {
+        // What was seen on the way there in the new state's size is not the
+        // user's; a place the user gave just before still counts.
+        if (m_normalSettle)
+            m_normalSettle->stop();
+        // The window manager's steps there (a move to the maximized place,
+        // a resize to its size) share its corner or its size.
+        const QRect now = OuterGeometry(this);
+        const auto users = [&](const QRect& r) {
+            return r.isValid() && r.topLeft() != now.topLeft() && r.size() != now.size();
+        };
+        QRect user;
+        if (users(m_pendingNormal))
+            user = m_pendingNormal;
+        for (auto it = m_pendingBefore.rbegin(); !user.isValid() && it != m_pendingBefore.rend(); ++it)
+            if (users(*it))
+                user = *it;
+        if (user.isValid() && !isMinimized()) {
+            last_normal_x = user.x();
+            last_normal_y = user.y();
+            last_normal_width = user.width();
+            last_normal_height = user.height();
+        }
+        m_pendingNormal = QRect();
+        m_pendingBefore.clear();
+        return;
+    }
+    RememberNormalPlacement();
 }
 
 void TMainForm::LoadFromRegistryFormSizes()
@@ -335,6 +402,8 @@ void TMainForm::LoadFromRegistryFormSizes()
 
 void TMainForm::SaveToRegistryFormSizes()
 {
+    // A move or resize just before the close counts when the window is normal.
+    CommitNormalPlacement();
     SaveMainWindowPlacement(isMinimized(), isMaximized(),
                             QRect(last_normal_x, last_normal_y, last_normal_width, last_normal_height));
 }

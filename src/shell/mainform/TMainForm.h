@@ -418,7 +418,14 @@ private:
     void BuildPhotoBar();
     void SetFirstSixPreview();
     void RememberNormalPlacement();
+    void CommitNormalPlacement();
     void FormCanResize();
+    // The normal placement counts once it has stood for a moment: a window
+    // being maximized is resized (and painted) before the window manager's
+    // word that it is maximized arrives, and that size is not the user's.
+    QRect m_pendingNormal;
+    QList<QRect> m_pendingBefore;  // the ones it replaced, newest last
+    QTimer* m_normalSettle = nullptr;
 
     bool FBlockProcess = false;
     bool FLongProcess = false;
