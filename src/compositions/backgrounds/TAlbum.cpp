@@ -62,6 +62,9 @@ TAlbum::TAlbum(QWidget* parent) : QDialog(parent), m_mainForm(MainFormOf(parent)
     tabColumn->addWidget(BCC);
     Back = new TThumbnailGrid(kThumbSide, m_tabPanel);
     Back->setObjectName(QStringLiteral("Back"));
+    // Named by what it holds, never by a caption near it (the options'
+    // radio buttons below would lend it theirs).
+    Back->setAccessibleName(QStringLiteral("Фоновые изображения"));
     Back->SetShowCaptions(false);
     Back->Model()->SetSpokenKind(QStringLiteral("Фон"));
     Back->setMinimumWidth(4 * (kThumbSide + 12) + 24);
