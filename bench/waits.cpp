@@ -5,14 +5,19 @@
 // window manager for this program) with the main window at 1366 x 768 and
 // the camera-like 24 MP photo open:
 //   "Резкость"      against SharpenBitmap24 (the command's filter);
-//   "На 90 вправо"  against RotateFixed 90;
+//   "На 90 вправо"  against RotateFixed 90 plus one repaint of a changed
+//                   picture (as for "Кривые": the turn takes less time than
+//                   the window's repaint that any command's result waits
+//                   for, so against the turn alone the row would time the
+//                   repaint);
 //   resize to 1/2   "Изменение размера", the width halved with the
 //                   proportions kept, OK; against ResizePicture with the
 //                   dialog's filter;
 //   "Кривые" OK     a curve with its middle lifted, OK; against the lookup
 //                   the commit runs (map_through_lut into memory in use)
-//                   plus one repaint of a changed picture (the view told its
-//                   picture changed, to that picture painted).
+//                   plus one repaint of a changed picture.
+// One repaint of a changed picture: the view told its picture changed, to
+// that picture painted (its reduced copy made again from the whole picture).
 // Both sides run on all usable cores, as the program runs (start-up applies
 // them). Each command runs nine times after one untimed run, each after an
 // undo to the opened photo, alternately with its routine; medians.
@@ -71,6 +76,13 @@ void Idle(int ms)
     t.start();
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+}
+
+// One repaint of a changed picture (seconds), the history's work let finish first.
+double RepaintOfAChangedPicture()
+{
+    Settle(g_form);
+    return TimeToPainted([] { g_form->ImgView->Changed(); });
 }
 
 QAction* MenuCommand(const char* name)
@@ -171,11 +183,13 @@ int SetUp(std::unique_ptr<TMainForm>& form, std::vector<TWait>& waits, TBitmap32
                          TBitmap32& p = *ownCopy();
                          return Seconds([&] { SharpenBitmap24(p, 3); });
                      }});
-    waits.push_back({"rotate", "\"На 90 вправо\" to the painted result", "RotateFixed 90, same threads",
+    waits.push_back({"rotate", "\"На 90 вправо\" to the painted result",
+                     "RotateFixed 90 plus one repaint of a changed picture, same threads",
                      [rotate] { return TimeToPainted([rotate] { rotate->trigger(); }); },
                      [ownCopy] {
                          TBitmap32& p = *ownCopy();
-                         return Seconds([&] { RotateFixed(p, 90); });
+                         const double turn = Seconds([&] { RotateFixed(p, 90); });
+                         return turn + RepaintOfAChangedPicture();
                      }});
 
     // The dialog's modal run: the width halved (proportions kept), OK.
@@ -221,8 +235,7 @@ int SetUp(std::unique_ptr<TMainForm>& form, std::vector<TWait>& waits, TBitmap32
                          }
                          const TGimpLut lut = CurvesLut(*lifted);
                          const double lookup = Seconds([&] { map_through_lut(lut, photoCopy, *into); });
-                         Settle(g_form);
-                         return lookup + TimeToPainted([] { g_form->ImgView->Changed(); });
+                         return lookup + RepaintOfAChangedPicture();
                      }});
     return 0;
 }

@@ -106,22 +106,38 @@ void TEditPanel::RotateOnFixAngel2(int ang)
     m_form->SetBlockProcess(true);
     m_form->BlockText = CAPTION_SM_ROTATEFIX;
     FixAngle = (ang == 180 || ang == 270) ? ang : 90;
-    // The view's reduced copy is turned with the picture, rather than built
-    // again from the whole turned picture before it shows.
+    // The view is not left to shrink the whole turned picture again before
+    // it shows: its reduced copy is turned with the picture where the view
+    // keeps its factor, and made on the way by the turn where the fit to
+    // the window gives the upright picture another one.
+    TImgView32* view = m_form->ImgView;
     int reducedFactor = 0;
-    TBitmap32 reduced = m_form->ImgView->TakeReducedCopy(reducedFactor);
+    TBitmap32 reduced = view->TakeReducedCopy(reducedFactor);
+    const bool fitted = m_form->FitButton && m_form->FitButton->isChecked();
+    const TBitmap32& picture = view->Bitmap();
+    const int newFactor = FixAngle == 180 || !fitted
+        ? view->ReductionFactor()
+        : TImgView32::ReductionFactorAt(
+              m_form->FitZoom(picture.Height(), picture.Width(), view->contentsRect().size()) / 100.0);
+    TBitmap32 made;
     bool turned = false;
     auto release = qScopeGuard([&] {
-        m_form->ImgView->Changed();
+        view->Changed();
         m_form->SetBlockProcess(false);
-        if (m_form->FitButton && m_form->FitButton->isChecked())
+        if (fitted)
             m_form->ScaleFitImg();
-        if (turned)
-            m_form->ImgView->OfferTurnedReducedCopy(std::move(reduced), reducedFactor, FixAngle);
+        if (!turned)
+            return;
+        if (!made.Empty())
+            view->OfferReducedCopy(std::move(made), newFactor);
+        else
+            view->OfferTurnedReducedCopy(std::move(reduced), reducedFactor, FixAngle);
     });
-    TOperationValues values;
-    values.Set("FixAngle", FixAngle);
-    turned = FindCorrectionOperation(TMacroOperationId::RotateFix)->apply(m_form->ImgView->Bitmap(), values, false, nullptr);
+    if (newFactor > 1 && newFactor != reducedFactor)
+        RotateFixedReducing(view->Bitmap(), FixAngle, newFactor, made);
+    else
+        RotateFixed(view->Bitmap(), FixAngle);
+    turned = true;
     m_form->SaveTemp(CAPTION_SM_ROTATEFIX, TMacroOperationId::RotateFix);
 }
 

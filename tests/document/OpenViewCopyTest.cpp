@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/TIEBitmap.h"
@@ -85,20 +87,31 @@ TEST(OpenFittedPhoto, IsDrawnFromTheCopyMadeWhileDecoding)
     ImageModified = false;
 }
 
-// A photo turned from the menu is drawn from its shrunk copy turned with it,
-// where the copy's blocks cover the same pixels after the turn: the screen
-// shows what a fresh reduction of the turned photo shows. Where the width or
-// height does not divide into whole blocks, the view reduces again.
+// A photo turned from the menu is drawn from a shrunk copy that needs no
+// second pass over the turned photo: where the view keeps its factor, the
+// copy turned with it (its blocks cover the same pixels after the turn);
+// where fitting the turned photo to the window changes the factor (a wide
+// panorama stood upright), a copy the turn made on the way. Either way the
+// screen shows what a fresh reduction of the turned photo shows. Where the
+// width or height does not divide into whole blocks, the view reduces again.
 TEST(OpenFittedPhoto, TurnedFromTheMenuShowsWhatAFreshReductionShows)
 {
     QTemporaryDir dir;
     struct TCase {
-        int width;
+        QSize size;
+        bool factorChanges;  // on the quarter turns
         bool reducedAgain;
     };
-    for (const TCase c : {TCase{4000, false}, TCase{4002, true}}) {
-        SCOPED_TRACE(c.width);
-        const QString path = WritePhoto(dir, QStringLiteral("p%1.jpg").arg(c.width), c.width, 3000);
+    const TCase cases[] = {
+        {{4000, 3000}, false, false},
+        {{4002, 3000}, false, true},
+        {{6000, 2000}, true, false},
+        {{6002, 2000}, true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        const QString path = WritePhoto(dir, QStringLiteral("p%1.jpg").arg(c.size.width()), c.size.width(),
+                                        c.size.height());
         qvtest::PrepareProgramRun();
         qvtest::ScriptedDialogs dialogs;
         TMainForm form(path);
@@ -116,9 +129,8 @@ TEST(OpenFittedPhoto, TurnedFromTheMenuShowsWhatAFreshReductionShows)
             const int factor = view.ReductionFactor();
             form.Command(QString::fromLatin1(command))->trigger();
             const QImage shown = view.viewport()->grab().toImage();
-            // The turn changed neither the scale's factor nor, where the
-            // blocks fit, the need for a reduction.
-            ASSERT_EQ(view.ReductionFactor(), factor);
+            const bool quarter = std::strcmp(command, "N1802") != 0;
+            EXPECT_EQ(view.ReductionFactor() != factor, quarter && c.factorChanges);
             EXPECT_EQ(view.ReducedBuilds(), builds + (c.reducedAgain ? 1 : 0));
             view.Changed();
             EXPECT_EQ(view.viewport()->grab().toImage(), shown);

@@ -9,6 +9,7 @@
 #include <cpuid.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <numeric>
@@ -24,16 +25,25 @@ struct ThreadCountGuard {
     ~ThreadCountGuard() { qv::SetParallelThreadCount(saved); }
 };
 
+// Cut finer than a band a thread, the job has that many bands, taken by
+// the threads there are.
 TEST(ParallelFor, EveryIndexRunsExactlyOnceForAnyThreadCount) {
     ThreadCountGuard guard;
     for (int threads : {1, 2, 3, 8}) {
         qv::SetParallelThreadCount(threads);
-        for (int count : {0, 1, 5, 17, 1000}) {
-            std::vector<std::atomic<int>> hits(count);
-            qv::ParallelFor(count, [&](int b, int e) {
-                for (int i = b; i < e; ++i) hits[i].fetch_add(1);
-            }, 1);
-            for (int i = 0; i < count; ++i) ASSERT_EQ(hits[i].load(), 1) << threads << " " << count << " " << i;
+        for (int perThread : {1, 4}) {
+            for (int count : {0, 1, 5, 17, 1000}) {
+                std::vector<std::atomic<int>> hits(count);
+                std::atomic<int> bands{0};
+                qv::ParallelFor(count, [&](int b, int e) {
+                    ++bands;
+                    for (int i = b; i < e; ++i) hits[i].fetch_add(1);
+                }, 1, perThread);
+                for (int i = 0; i < count; ++i)
+                    ASSERT_EQ(hits[i].load(), 1) << threads << " " << perThread << " " << count << " " << i;
+                EXPECT_EQ(bands.load(), count == 0 ? 0 : std::min(count, threads * perThread))
+                    << threads << " " << perThread << " " << count;
+            }
         }
     }
 }

@@ -3,11 +3,13 @@
 #include "platform/gr32/AffineTransform.h"
 #include "platform/gr32/QuarterTurns.h"
 #include "platform/gr32/Resamplers.h"
+#include "platform/gr32/TImgView32.h"
 #include "platform/gr32/TLayers.h"
 #include "platform/imagesuite/BitmapConversions.h"
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -150,6 +152,68 @@ TEST(Transform, QuarterTurnsKeepWhatIsKnownOfOpaqueness)
         EXPECT_FALSE(KnownOpaque(clear));
         MakeOpaque(clear);
         EXPECT_EQ(clear.Pixel(t.corner.x(), t.corner.y()), 0xFF123456u);
+    }
+}
+
+// Every pixel lands where a turn puts it, for sides the fast paths take
+// (result rows of whole cache lines, columns in eights, a picture large
+// enough for the pool's aligned memory) and sides they leave to the plain
+// one (a ragged last column group, an odd height, a small picture).
+TEST(Transform, QuarterTurnsPutEveryPixelInItsPlaceForAnySides)
+{
+    const QSize sides[] = {{6, 3}, {37, 48}, {1030, 1024}, {1024, 1030}, {1032, 1040}};
+    for (const QSize size : sides) {
+        const TBitmap32 src = Pattern(size.width(), size.height());
+        const int w = src.Width(), h = src.Height();
+        TBitmap32 cw = src, ccw = src;
+        RotateFixed(cw, 90);
+        RotateFixed(ccw, 270);
+        ASSERT_EQ(cw.Width(), h);
+        ASSERT_EQ(ccw.Height(), w);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                // Clockwise the left column becomes the top row, read bottom up.
+                wrong += cw.Pixel(h - 1 - y, x) != src.Pixel(x, y);
+                wrong += ccw.Pixel(y, w - 1 - x) != src.Pixel(x, y);
+            }
+        EXPECT_EQ(wrong, 0) << size.width() << "x" << size.height();
+    }
+}
+
+// The turn that also makes the view's reduced copy gives the same picture,
+// and a copy equal to reducing the turned picture afresh; where the factor
+// does not divide the sides (or the turn is a half one) it makes none.
+TEST(Transform, TurnWithItsReducedCopyGivesWhatAFreshReductionGives)
+{
+    struct TCase {
+        QSize size;
+        int angle;
+        int factor;
+        bool made;
+    };
+    const TCase cases[] = {
+        {{1024, 1536}, 90, 8, true},   {{1024, 1536}, 270, 8, true}, {{1536, 1024}, 90, 2, true},
+        {{1536, 1024}, 270, 16, true}, {{1024, 1536}, 90, 32, true}, {{1536, 1024}, 270, 64, true},
+        {{192, 96}, 90, 4, true},      {{96, 192}, 270, 32, true},   {{1000, 1500}, 90, 16, false},
+        {{1024, 1536}, 90, 128, false}, {{1024, 1536}, 180, 8, false},
+    };
+    for (const TCase& c : cases) {
+        const TBitmap32 src = Pattern(c.size.width(), c.size.height());
+        TBitmap32 expected = src;
+        RotateFixed(expected, c.angle);
+        TBitmap32 fresh;
+        ReduceBitmapBox(expected, c.factor, fresh);
+
+        TBitmap32 turned = src, reduced;
+        RotateFixedReducing(turned, c.angle, c.factor, reduced);
+        const std::string name = std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()) + " by " +
+                                 std::to_string(c.angle) + " at " + std::to_string(c.factor);
+        EXPECT_EQ(turned, expected) << name;
+        EXPECT_EQ(!reduced.Empty(), c.made) << name;
+        if (c.made) {
+            EXPECT_EQ(reduced, fresh) << name;
+        }
     }
 }
 

@@ -54,7 +54,9 @@ void WriteBoxRow(const uint16_t* sums, int width, int factor, int bandRows, TCol
         }
         const uint32_t count = uint32_t(x1 - x0) * uint32_t(bandRows);
         const uint32_t half = count / 2;
-        if (std::has_single_bit(count)) {
+        // A power of two tested by hand: without the popcount instruction,
+        // std::has_single_bit is a library call for every pixel.
+        if ((count & (count - 1)) == 0) {
             // Whole blocks of a power-of-two factor: a shift is the division.
             const int shift = std::countr_zero(count);
             out[ox] = (((a + half) >> shift) << 24) | (((r + half) >> shift) << 16) | (((g + half) >> shift) << 8) |

@@ -76,11 +76,11 @@ public:
         threads_.store(n <= 0 ? MachineThreads() : std::min(n, 64), std::memory_order_relaxed);
     }
 
-    void Run(int count, const BandBody& body, int minPerBand) {
+    void Run(int count, const BandBody& body, int minPerBand, int bandsPerThread) {
         const int wanted = Threads();
         const int minBand = std::max(1, minPerBand);
         const int maxBands = std::max(1, (count + minBand - 1) / minBand);
-        const int bands = std::min(wanted, maxBands);
+        const int bands = std::min(wanted * std::clamp(bandsPerThread, 1, 16), maxBands);
         if (bands <= 1 || tInsideBand) {
             RunBand(body, 0, count);
             return;
@@ -93,7 +93,7 @@ public:
         job->pending = bands;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            EnsureWorkers(bands - 1);
+            EnsureWorkers(std::min(bands, wanted) - 1);
             current_ = job;
             ++generation_;
         }
@@ -204,9 +204,9 @@ private:
 
 } // namespace
 
-void ParallelFor(int count, const BandBody& body, int minPerBand) {
+void ParallelFor(int count, const BandBody& body, int minPerBand, int bandsPerThread) {
     if (count <= 0) return;
-    Pool::Instance().Run(count, body, minPerBand);
+    Pool::Instance().Run(count, body, minPerBand, bandsPerThread);
 }
 
 bool InsideParallelBand() { return tInsideBand; }

@@ -18,8 +18,11 @@ namespace qv {
 using BandBody = std::function<void(int begin, int end)>;
 
 // minPerBand keeps small jobs on one thread (a band never holds fewer indices,
-// except the last).
-void ParallelFor(int count, const BandBody& body, int minPerBand = 16);
+// except the last). bandsPerThread (1 to 16) cuts the job finer than one band
+// a thread: the threads take the bands as they get free, so a thread the
+// system runs late (the machine busy with other work) holds up only a small
+// band. For work bound by memory, where a band costs little to start.
+void ParallelFor(int count, const BandBody& body, int minPerBand = 16, int bandsPerThread = 1);
 
 // True on a thread while it runs a band of ParallelFor.
 bool InsideParallelBand();
