@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QPainter>
 
 #include "platform/gr32/PixelMemory.h"
@@ -121,6 +124,50 @@ TEST(Bitmap32, FreedLargePictureIsTakenAgainByTheNextOfItsSize)
     EXPECT_LE(SparePixelMemoryBytes(), 4 * size_t(1024) * (1024 + 256 * 11) * 4);
     ReleaseSparePixelMemory();
     EXPECT_EQ(SparePixelMemoryBytes(), 0u);
+}
+
+// A spare larger than a new picture serves it when the picture is at least
+// a quarter of it (a photo halved): the picture's memory is the spare's,
+// mapped already, and the rest of the spare goes back to the system. A
+// smaller picture leaves the spare alone.
+TEST(Bitmap32, LargerSpareServesAPictureOfAtLeastAQuarterOfIt)
+{
+    ReleaseSparePixelMemory();
+    const long page = sysconf(_SC_PAGESIZE);
+    const auto resident = [page](const void* at) {
+        unsigned char in = 0;
+        const auto start = reinterpret_cast<uintptr_t>(at) / uintptr_t(page) * uintptr_t(page);
+        EXPECT_EQ(mincore(reinterpret_cast<void*>(start), size_t(page), &in), 0);
+        return (in & 1) != 0;
+    };
+    const TColor32* spare = nullptr;
+    {
+        TBitmap32 photo(4096, 2048);  // 32 MB
+        photo.Clear(0xFF405060);
+        spare = photo.ConstBits();
+    }
+    const size_t spareBytes = SparePixelMemoryBytes();
+    ASSERT_EQ(spareBytes, size_t(4096) * 2048 * 4);
+    {
+        TBitmap32 small(1024, 1536);  // 6 MB: less than a quarter
+        EXPECT_NE(small.ConstBits(), spare);
+        EXPECT_EQ(SparePixelMemoryBytes(), spareBytes);
+    }
+    ReleaseSparePixelMemory();
+    {
+        TBitmap32 photo(4096, 2048);
+        photo.Clear(0xFF405060);
+        spare = photo.ConstBits();
+    }
+    TBitmap32 half(2048, 1024);  // the photo halved: a quarter of its pixels
+    EXPECT_EQ(half.ConstBits(), spare);
+    EXPECT_EQ(SparePixelMemoryBytes(), 0u);
+    EXPECT_EQ(half.Pixel(2047, 1023), 0u);
+    half.Clear(0xFF112233);
+    EXPECT_TRUE(resident(half.ConstBits() + half.PixelCount() - 1));
+    // The spare's last 24 MB went back to the system.
+    EXPECT_FALSE(resident(spare + size_t(4096) * 2048 - 1));
+    ReleaseSparePixelMemory();
 }
 
 // Memory laid out ahead of an edit: kept as the spare of its size once done

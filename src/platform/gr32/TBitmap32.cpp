@@ -148,6 +148,8 @@ void MapNow(void* p, size_t bytes)
 void* TakeLarge(size_t rounded)
 {
     SparePool& pool = Spares();
+    void* larger = nullptr;
+    size_t largerSize = 0;
     {
         std::lock_guard<std::mutex> hold(pool.lock);
         // The most lately freed buffer of the size: its pages are the most
@@ -160,6 +162,28 @@ void* TakeLarge(size_t rounded)
                 return p;
             }
         }
+        // A larger spare serves a picture of at least a quarter of it (a
+        // photo halved, a crop): its pages are mapped already, where fresh
+        // ones would cost more than making the picture (on a virtual machine
+        // many times more). What the picture does not need goes back to the
+        // system. A small picture (the view's shrunk copy) leaves the spare
+        // to the full-size picture it was kept for.
+        size_t best = pool.spares.size();
+        for (size_t i = 0; i < pool.spares.size(); ++i) {
+            const size_t size = pool.spares[i].rounded;
+            if (size > rounded && rounded >= size / 4 && (best == pool.spares.size() || size < pool.spares[best].rounded))
+                best = i;
+        }
+        if (best < pool.spares.size()) {
+            larger = pool.spares[best].p;
+            largerSize = pool.spares[best].rounded;
+            pool.bytes -= largerSize;
+            pool.spares.erase(pool.spares.begin() + std::ptrdiff_t(best));
+        }
+    }
+    if (larger) {
+        madvise(static_cast<char*>(larger) + rounded, largerSize - rounded, MADV_DONTNEED);
+        return larger;
     }
     // A block still being mapped ahead for this size is taken as it is, and
     // what is left of it mapped here: the worker mapping it has a low
