@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSize>
+
 #include "corrections/resize/RasmModel.h"
 #include "corrections/resize/ResizeOps.h"
 #include "platform/gr32/TBitmap32.h"
@@ -174,4 +176,37 @@ TEST(RasmModelTest, ResizeUsesTheChosenFilterAndScalesLayers)
     EXPECT_EQ(same, flat);
     const TLayerRect r = ScaleLayerLocation({10, 20, 30, 41}, 2.0, 2.0);
     EXPECT_EQ(r, (TLayerRect{5, 10, 15, 20}));
+}
+
+// Every filter leaves an opaque picture opaque at every pixel, enlarged or
+// shrunk, sharp edges and all (the kernels' negative lobes included), so the
+// result is known opaque without a pass over it; a picture with a clear
+// pixel is not taken for opaque.
+TEST(RasmModelTest, ResizedOpaquePictureIsKnownOpaque)
+{
+    TBitmap32 photo(61, 47);
+    uint32_t seed = 7;
+    for (int y = 0; y < photo.Height(); ++y)
+        for (int x = 0; x < photo.Width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            // Hard black and white edges push the lobes hardest.
+            photo.SetPixel(x, y, ((x / 3 + y / 2) % 2 ? 0xFFFFFFFFu : 0xFF000000u) ^ (seed & 0x00030303u));
+        }
+    ASSERT_TRUE(IsOpaque(photo));
+    const QSize sizes[] = {{30, 23}, {122, 94}, {17, 90}, {200, 5}};
+    for (int f = 0; f < 4; ++f)
+        for (const QSize size : sizes) {
+            TBitmap32 b = photo;
+            ResizePicture(b, size.width(), size.height(), f);
+            int clear = 0;
+            for (int y = 0; y < b.Height(); ++y)
+                for (int x = 0; x < b.Width(); ++x)
+                    clear += (b.Pixel(x, y) >> 24) != 255;
+            EXPECT_EQ(clear, 0) << f << " " << size.width() << "x" << size.height();
+            EXPECT_TRUE(KnownOpaque(b)) << f;
+        }
+    TBitmap32 hole = photo;
+    hole.SetPixel(5, 5, 0x00FFFFFFu);
+    ResizePicture(hole, 30, 23, 2);
+    EXPECT_FALSE(KnownOpaque(hole));
 }

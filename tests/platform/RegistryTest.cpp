@@ -73,3 +73,47 @@ TEST(Registry, UnchangedValueDoesNotRewriteTheStore)
     ASSERT_TRUE(again.OpenKeyReadOnly("Software/Qov Software/Quarvelink"));
     EXPECT_EQ(again.ReadInteger("MaxSizeInMemoryMb"), 256);
 }
+
+#include <QFileInfo>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+// A dialog's choices stored together cost one write of the store (each
+// write replaces the file and syncs the disk), and none when nothing changed.
+TEST(Registry, NumbersWrittenTogetherAreOneWriteOfTheStore)
+{
+    QFile::remove(TRegistry::StoreFileName());
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Qov Software\\Quarvelink", true));
+    reg.WriteInteger("Other", 7);
+    const QFileInfo store(TRegistry::StoreFileName());
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(store.absolutePath()).constData(), IN_MOVED_TO | IN_CLOSE_WRITE),
+              0);
+    // The store replaced: a file moved to its name (or written in place).
+    const auto writes = [&] {
+        int n = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len && QFile::decodeName(event->name) == store.fileName())
+                    ++n;
+                at += sizeof(inotify_event) + event->len;
+            }
+        return n;
+    };
+    reg.WriteIntegers({{"RasmEdKind", 1}, {"RasmResample", 3}, {"SaveProp", 0}});
+    EXPECT_EQ(writes(), 1);
+    reg.WriteIntegers({{"RasmEdKind", 1}, {"RasmResample", 3}, {"SaveProp", 0}});
+    EXPECT_EQ(writes(), 0);
+    ::close(watch);
+    TRegistry again;
+    ASSERT_TRUE(again.OpenKeyReadOnly("Software/Qov Software/Quarvelink"));
+    EXPECT_EQ(again.ReadInteger("RasmEdKind"), 1);
+    EXPECT_EQ(again.ReadInteger("RasmResample"), 3);
+    EXPECT_FALSE(again.ReadBool("SaveProp"));
+    EXPECT_EQ(again.ReadInteger("Other"), 7);
+}

@@ -12,6 +12,9 @@ void ResizePicture(TBitmap32& picture, int width, int height, int filter)
         return;
     if (width == picture.Width() && height == picture.Height())
         return;
+    // Every filter's weights for a pixel add up to one: what was opaque stays
+    // opaque, and the commit need not read the result to find out.
+    const bool opaque = KnownOpaque(picture);
     switch (filter) {
     case rfNone: ResizeBitmap32(picture, picture, width, height, TNearestResampler()); break;
     case rfCubic:
@@ -22,6 +25,7 @@ void ResizePicture(TBitmap32& picture, int width, int height, int filter)
         break;
     default: ResizeBitmap32(picture, picture, width, height, TDraftResampler()); break;
     }
+    KeepKnownOpaqueness(opaque, picture);
 }
 
 TLayerRect ScaleLayerLocation(const TLayerRect& r, double rx, double ry)

@@ -278,9 +278,9 @@ void TRasm::FormClose(bool accepted)
     if (!OpenProgramRegistryKey(&reg))
         return;
     try {
-        reg.WriteInteger(kRegEdKind, m_model.Unit());
-        reg.WriteInteger(kRegResample, std::max(0, Resample->currentIndex()));
-        reg.WriteBool(kRegSaveProp, m_model.SaveProp());
+        reg.WriteIntegers({{kRegEdKind, m_model.Unit()},
+                           {kRegResample, std::max(0, Resample->currentIndex())},
+                           {kRegSaveProp, m_model.SaveProp() ? 1 : 0}});
     } catch (...) {
         // The choices are a convenience; a full disk must not fail the resize.
     }

@@ -192,7 +192,7 @@ QStringList TRegistry::GetValueNames() const
     return names;
 }
 
-void TRegistry::WriteRaw(const QString& name, const QString& raw)
+bool TRegistry::SetRaw(const QString& name, const QString& raw)
 {
     if (m_current.isEmpty())
         throw ERegistryException("No registry key is open");
@@ -203,9 +203,24 @@ void TRegistry::WriteRaw(const QString& name, const QString& raw)
     // unchanged (settings stored on every close of a window or history)
     // costs nothing.
     if (!g_writeFailed && s.ini.ValueExists(m_current, name) && s.ini.ReadString(m_current, name, QString()) == raw)
-        return;
+        return false;
     s.ini.WriteString(m_current, name, raw);
-    Save(s);
+    return true;
+}
+
+void TRegistry::WriteRaw(const QString& name, const QString& raw)
+{
+    if (SetRaw(name, raw))
+        Save(TheStore());
+}
+
+void TRegistry::WriteIntegers(std::initializer_list<std::pair<QString, int>> values)
+{
+    bool changed = false;
+    for (const auto& [name, value] : values)
+        changed = SetRaw(name, QStringLiteral("dword:") + QString::number(value)) || changed;
+    if (changed)
+        Save(TheStore());
 }
 
 int TRegistry::ReadInteger(const QString& name) const

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <stdexcept>
+#include <utility>
 
 // Raised by the typed reads when a value is missing or holds another type.
 class ERegistryException : public std::runtime_error {
@@ -49,6 +51,9 @@ public:
     void WriteFloat(const QString& name, double value);
     void WriteString(const QString& name, const QString& value);
     void WriteBinaryData(const QString& name, const QByteArray& value);
+    // Several whole numbers with one write of the file: a dialog's choices,
+    // stored as its result is awaited, cost one sync of the disk, not one each.
+    void WriteIntegers(std::initializer_list<std::pair<QString, int>> values);
 
     // The file that holds the store.
     static QString StoreFileName();
@@ -61,6 +66,8 @@ private:
     QString Resolve(const QString& key) const;
     QString RawValue(const QString& name, bool* found) const;
     void WriteRaw(const QString& name, const QString& raw);
+    // Sets the value in the store held in memory; false when it already had it.
+    bool SetRaw(const QString& name, const QString& raw);
 
     TRootKey m_root = TRootKey::HKEY_CURRENT_USER;
     QString m_current;  // canonical path of the open key; empty when none
