@@ -157,7 +157,9 @@ int main(int argc, char** argv)
     TBitmap32 turned;
     Compare("rotate 10 degrees, draft bilinear (RotateFree)", command(true), "our cubic turn of the same picture",
             [&] { RotateOnto(src, turned, 10, *cubic); }, 1.0);
-    Compare("rotate 90 degrees", [&] { Rotate90(bmp); }, "vips_rot 90",
+    // The photo itself each time (the picture left by the commands above is
+    // the larger canvas of a free turn).
+    Compare("rotate 90 degrees", Task([&] { bmp = src; }, [&bmp] { Rotate90(bmp); }), "vips_rot 90",
             VipsWork([&in](VipsImage** out) { return vips_rot(in, out, VIPS_ANGLE_D90, nullptr); }), kNoTarget,
             kVipsThreads);
     return 0;
