@@ -5,10 +5,13 @@
 // window manager for this program) with the main window at 1366 x 768 and
 // the camera-like 24 MP photo open:
 //   "Резкость"      against SharpenBitmap24 (the command's filter);
-//   "На 90 вправо"  against RotateFixed 90 plus one repaint of a changed
-//                   picture (as for "Кривые": the turn takes less time than
-//                   the window's repaint that any command's result waits
-//                   for, so against the turn alone the row would time the
+//   "На 90 вправо"  against the turn the command runs (RotateFixedReducing:
+//                   with it the view's reduced copy at the factor the
+//                   upright photo is fitted at) plus one repaint of the
+//                   turned picture with that copy (as for "Кривые", a
+//                   repaint is counted: the turn takes less time than the
+//                   window's repaint that any command's result waits for,
+//                   so against the turn alone the row would time the
 //                   repaint);
 //   resize to 1/2   "Изменение размера", the width halved with the
 //                   proportions kept, OK; against ResizePicture with the
@@ -25,7 +28,7 @@
 // process (this program started again with --first=NAME PHOTO): the window shown,
 // the photo opened and painted, half a second for the user's hand to reach
 // the menu, then the command; against its routine timed afterwards in that
-// process. Nine processes for each command; medians.
+// process (after one untimed run). Nine processes for each command; medians.
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -83,6 +86,21 @@ double RepaintOfAChangedPicture()
 {
     Settle(g_form);
     return TimeToPainted([] { g_form->ImgView->Changed(); });
+}
+
+// One repaint of a changed picture whose reduced copy is made already (as
+// the turn makes it): the view told its picture changed and given its copy,
+// to that picture painted.
+double RepaintWithItsReducedCopy()
+{
+    Settle(g_form);
+    TImgView32* view = g_form->ImgView;
+    return TimeToPainted([view] {
+        int factor = 0;
+        TBitmap32 reduced = view->TakeReducedCopy(factor);
+        view->Changed();
+        view->OfferReducedCopy(std::move(reduced), factor);
+    });
 }
 
 QAction* MenuCommand(const char* name)
@@ -184,12 +202,17 @@ int SetUp(std::unique_ptr<TMainForm>& form, std::vector<TWait>& waits, TBitmap32
                          return Seconds([&] { SharpenBitmap24(p, 3); });
                      }});
     waits.push_back({"rotate", "\"На 90 вправо\" to the painted result",
-                     "RotateFixed 90 plus one repaint of a changed picture, same threads",
+                     "RotateFixedReducing 90 at the fitted factor plus one repaint with that copy, same threads",
                      [rotate] { return TimeToPainted([rotate] { rotate->trigger(); }); },
                      [ownCopy] {
                          TBitmap32& p = *ownCopy();
-                         const double turn = Seconds([&] { RotateFixed(p, 90); });
-                         return turn + RepaintOfAChangedPicture();
+                         TImgView32* view = g_form->ImgView;
+                         // The factor the command works out for the turned picture.
+                         const int factor = TImgView32::ReductionFactorAt(
+                             g_form->FitZoom(p.Height(), p.Width(), view->contentsRect().size()) / 100.0);
+                         TBitmap32 reduced;
+                         const double turn = Seconds([&] { RotateFixedReducing(p, 90, factor, reduced); });
+                         return turn + RepaintWithItsReducedCopy();
                      }});
 
     // The dialog's modal run: the width halved (proportions kept), OK.
@@ -260,9 +283,13 @@ int FirstCommand(const std::string& key)
     const double first = w->command();
     if (first < 0)
         return 7;
-    // The routine is timed after the command: its first run in the process
-    // would count the process's first touch of the memory it writes.
+    // The routine is timed after the command, and after one untimed run of
+    // its own, as in the rows above: its first runs in the process would
+    // count the process's first touch of the memory it writes (the pictures
+    // of its own it works on, the memory its results take).
     undo->trigger();
+    Settle(g_form);
+    w->routine();
     std::vector<double> routine, later;
     for (int i = 0; i < 3; ++i) {
         Settle(g_form);
