@@ -120,6 +120,28 @@ TEST(CropPresetsTest, CutIsClampedToThePictureAndCopiesTheRoundedRectangle)
     EXPECT_EQ(out.Width(), 20);
 }
 
+// A part of a picture found opaque is known to be opaque (the commit needs no
+// pass over it); a part of one with a see-through pixel anywhere is not taken
+// for opaque, and the commit makes that pixel opaque where it landed.
+TEST(CropPresetsTest, CutOfAnOpaquePictureIsKnownOpaque)
+{
+    TBitmap32 src(40, 30);
+    src.Clear(Color32(9, 8, 7));
+    ASSERT_TRUE(IsOpaque(src));
+    TBitmap32 out;
+    ASSERT_TRUE(CropPicture(src, {5, 5, 25, 20}, out));
+    EXPECT_TRUE(KnownOpaque(out));
+
+    TBitmap32 clear(40, 30);
+    clear.Clear(Color32(9, 8, 7));
+    clear.SetPixel(6, 7, 0x00123456u);
+    EXPECT_FALSE(IsOpaque(clear));
+    ASSERT_TRUE(CropPicture(clear, {5, 5, 25, 20}, out));
+    EXPECT_FALSE(KnownOpaque(out));
+    MakeOpaque(out);
+    EXPECT_EQ(out.Pixel(1, 2), 0xFF123456u);
+}
+
 TEST(CropPresetsTest, RecordedFrameScalesWithThePictureSize)
 {
     TLayerRect r;

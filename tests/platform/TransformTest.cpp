@@ -130,16 +130,17 @@ TEST(Transform, QuarterTurnsMatchTheExactTurns)
     }
 }
 
-// A turn only moves pixels, so a picture found opaque stays known to be
-// opaque (its commit needs no pass); one with a see-through pixel is still
-// made opaque by the commit, at the pixel's new place.
-TEST(Transform, QuarterTurnsKeepWhatIsKnownOfOpaqueness)
+// A turn or a mirror only moves pixels, so a picture found opaque stays
+// known to be opaque (its commit needs no pass); one with a see-through
+// pixel is still made opaque by the commit, at the pixel's new place.
+TEST(Transform, QuarterTurnsAndMirrorsKeepWhatIsKnownOfOpaqueness)
 {
     struct TTurn {
         void (*turn)(TBitmap32&);
         QPoint corner;  // where the top-left pixel of a 6x3 picture goes
     };
-    for (const TTurn t : {TTurn{Rotate90, {2, 0}}, TTurn{Rotate180, {5, 2}}, TTurn{Rotate270, {0, 5}}}) {
+    for (const TTurn t : {TTurn{Rotate90, {2, 0}}, TTurn{Rotate180, {5, 2}}, TTurn{Rotate270, {0, 5}},
+                          TTurn{FlipHorizontal, {5, 0}}, TTurn{FlipVertical, {0, 2}}}) {
         TBitmap32 opaque = Pattern(6, 3);
         ASSERT_TRUE(IsOpaque(opaque));
         t.turn(opaque);

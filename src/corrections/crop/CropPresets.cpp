@@ -262,6 +262,8 @@ bool CropPicture(const TBitmap32& src, const TLayerRect& frame, TBitmap32& out, 
     });
     cut.SetDrawMode(src.DrawMode());
     cut.SetMasterAlpha(src.MasterAlpha());
+    // A part of an opaque picture is opaque: its commit need not look again.
+    KeepKnownOpaqueness(KnownOpaque(src), cut);
     out = std::move(cut);
     return true;
 }

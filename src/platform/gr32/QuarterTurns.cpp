@@ -256,18 +256,21 @@ void FlipHorizontal(TBitmap32& bitmap)
 {
     if (bitmap.Empty())
         return;
+    const bool opaque = KnownOpaque(bitmap);
     TColor32* bits = bitmap.Bits();  // made unique before the threads start
     const size_t w = size_t(bitmap.Width());
     qv::ParallelFor(bitmap.Height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             std::reverse(bits + size_t(y) * w, bits + size_t(y + 1) * w);
     });
+    KeepKnownOpaqueness(opaque, bitmap);
 }
 
 void FlipVertical(TBitmap32& bitmap)
 {
     if (bitmap.Empty())
         return;
+    const bool opaque = KnownOpaque(bitmap);
     TColor32* bits = bitmap.Bits();
     const size_t w = size_t(bitmap.Width());
     const int h = bitmap.Height();
@@ -275,4 +278,5 @@ void FlipVertical(TBitmap32& bitmap)
         for (int top = y0; top < y1; ++top)
             std::swap_ranges(bits + size_t(top) * w, bits + size_t(top + 1) * w, bits + size_t(h - 1 - top) * w);
     });
+    KeepKnownOpaqueness(opaque, bitmap);
 }
