@@ -87,7 +87,7 @@ int main(int argc, char** argv)
 
     // Each run is the 1,000 queries; the row is one query's share of the best.
     benchsupport::PinOneThread();
-    const double perQuery = benchsupport::BestSeconds(RunQueries, 10) / double(g_queries.size());
+    const double perQuery = benchsupport::MedianSeconds(RunQueries, 10) / double(g_queries.size());
     benchsupport::PrintResult("function search, one query among " + std::to_string(g_manager.GetFunctionsCount()) +
                                   " functions (StartSearch)",
                               1, perQuery, "the search box's 100 ms debounce", 0.1, 1.0);

@@ -391,7 +391,7 @@ int main(int argc, char** argv)
         });
     };
     const auto [some, none] = TimeAlternately(watercolour(kWaterIterations), watercolour(0), 3);
-    const double copy = BestSeconds(MemcpyOfPicture(water.GridBytes(kWidth, kHeight)), 3);
+    const double copy = MedianSeconds(MemcpyOfPicture(water.GridBytes(kWidth, kHeight)), 3);
     PrintResult("one watercolour iteration (TMainWater)", 1, (some - none) / kWaterIterations,
                 "memcpy of the grid's bytes", copy, 2.0);
 

@@ -36,11 +36,13 @@
 #include "bench/support/BenchHome.h"
 #include "bench/support/CameraPhoto.h"
 #include "bench/support/Compare.h"
+#include "bench/support/Median.h"
 #include "bench/support/ProgramFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using benchsupport::Median;
 using namespace std::chrono_literals;
 
 struct Usage {
@@ -161,12 +163,6 @@ Usage RunToExit(const std::vector<std::string>& args, const char* outputTo)
     if (wait4(pid, &status, 0, &r) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
     return FromRusage(r);
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 struct Series {

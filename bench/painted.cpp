@@ -14,11 +14,11 @@
 //           memory) apart from the 8 after them (points leaving for their
 //           backup files);
 //   levels  the "Уровни" dialog's OK to the mapped photo painted, the
-//           history commit included, less the repaint floor (the view told
-//           its picture changed, to that picture painted again: the
-//           reduction and the paint every changed picture costs), against
-//           the lookup the commit runs (map_through_lut) into memory in
-//           use, on the same threads;
+//           history commit included, against the lookup the commit runs
+//           (map_through_lut) into memory in use plus one repaint (the view
+//           told its picture changed, to that picture painted again: the
+//           reduction and the paint every changed picture costs), on the
+//           same threads; nothing is subtracted from the user's wait;
 //   undo    the "Отменить" menu item's action to the photo painted again,
 //           against the view's reduction of the whole picture to the scale
 //           it is shown at (ReduceBitmapBox), which every repaint after a
@@ -282,7 +282,7 @@ int main(int argc, char** argv)
         const TBitmap32 photo = g_form->OpenedBitmap;
         TBitmap32 into(photo.Width(), photo.Height());
         into.Bits();
-        constexpr int kRounds = 5;  // the difference of two medians needs more runs to settle
+        constexpr int kRounds = 5;
         constexpr int kCommands = 8;
         std::vector<double> ours, floor, reference;
         for (int round = 0; round < kRounds && ok; ++round) {
@@ -302,16 +302,17 @@ int main(int argc, char** argv)
                 }
                 ours.push_back(s);
                 floor.push_back(f);
-                reference.push_back(r);
+                reference.push_back(r + f);
                 which ^= 1;
             }
         }
         LevelsDialogShowHook() = nullptr;
         if (ok) {
-            const char* work = "\"Уровни\" OK to the painted result above the repaint floor, history commit included";
-            PrintResult(work, qv::ParallelThreadCount(), Median(ours) - Median(floor),
-                        "map_through_lut of the picture into memory in use, same threads", Median(reference), 2.0);
-            std::printf("  %s: whole %.1f ms (%.1f-%.1f), repaint floor %.1f ms (%.1f-%.1f), lookup %.1f-%.1f ms, "
+            const char* work = "\"Уровни\" OK to the painted result, history commit included";
+            PrintResult(work, qv::ParallelThreadCount(), Median(ours),
+                        "map_through_lut of the picture into memory in use and one repaint, same threads",
+                        Median(reference), 2.0);
+            std::printf("  %s: whole %.1f ms (%.1f-%.1f), repaint %.1f ms (%.1f-%.1f), lookup and repaint %.1f-%.1f ms, "
                         "%zu runs\n",
                         work, Median(ours) * 1e3, *std::min_element(ours.begin(), ours.end()) * 1e3,
                         *std::max_element(ours.begin(), ours.end()) * 1e3, Median(floor) * 1e3,

@@ -91,7 +91,7 @@ Work StrokeWork(Setup setup)
 template <class Brush, class Setup>
 double TimeStroke(Setup setup, int runs)
 {
-    return BestSeconds(StrokeWork<Brush>(setup), runs);
+    return MedianSeconds(StrokeWork<Brush>(setup), runs);
 }
 
 auto BlurSetup = [](TBlurBrush& b, TBitmap32&) { b.SetStrength(kStrength); };
@@ -154,7 +154,7 @@ struct LiquifyRender {
 double TimeLiquifyRender(int runs)
 {
     LiquifyRender render;
-    return BestSeconds([&] { render(); }, runs);
+    return MedianSeconds([&] { render(); }, runs);
 }
 
 // The window as the brush finds it: set up on the picture once (the mesh
@@ -183,7 +183,7 @@ void LiquifySteps()
     }
 }
 
-double TimeLiquifyStep(int runs) { return BestSeconds(LiquifySteps, runs) / kLiquifySteps; }
+double TimeLiquifyStep(int runs) { return MedianSeconds(LiquifySteps, runs) / kLiquifySteps; }
 
 void BM_LiquifyRender(benchmark::State& state)
 {

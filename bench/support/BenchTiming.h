@@ -1,25 +1,28 @@
 #pragma once
 
-// Timing shared by the benchmarks: the best of a few runs of a function, and
+// Timing shared by the benchmarks: the median of a few runs of a function, and
 // the start of a benchmark program.
 #include <benchmark/benchmark.h>
+
+#include "bench/support/Median.h"
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace benchsupport {
 
-// The shortest of `runs` runs, in seconds.
-inline double BestSeconds(const std::function<void()>& run, int runs)
+// The median of `runs` runs, in seconds.
+inline double MedianSeconds(const std::function<void()>& run, int runs)
 {
-    double best = 1e9;
+    std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         run();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    return best;
+    return Median(std::move(times));
 }
 
 // The start of a benchmark program: false when the arguments are not

@@ -1,5 +1,6 @@
 #include "bench/support/Compare.h"
 #include "bench/support/BenchHome.h"
+#include "bench/support/Median.h"
 #include "bench/support/ProgramFolder.h"
 #include "effects/filters/HueSatLight.h"
 #include "platform/imagesuite/ImageProcOps.h"
@@ -21,6 +22,7 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -64,12 +66,12 @@ std::pair<double, double> TimeBoth(const Task& ours, const Task& reference, int 
 {
     Seconds(ours, cpuTime);
     Seconds(reference, cpuTime);
-    double a = 1e30, b = 1e30;
+    std::vector<double> a, b;
     for (int i = 0; i < std::max(runs, 1); ++i) {
-        a = std::min(a, Seconds(ours, cpuTime));
-        b = std::min(b, Seconds(reference, cpuTime));
+        a.push_back(Seconds(ours, cpuTime));
+        b.push_back(Seconds(reference, cpuTime));
     }
-    return {a, b};
+    return {Median(std::move(a)), Median(std::move(b))};
 }
 
 void PrintRow(const std::string& work, const std::string& threadsText, double ours, const std::string& reference,

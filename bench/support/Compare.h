@@ -3,7 +3,7 @@
 // How every benchmark compares the program with a reference: both sides on
 // the same number of threads (one each, then all usable cores each where the
 // reference has threads of its own), run alternately in this process, each
-// side's best run kept. Every comparison prints one result row:
+// side's median run kept. Every comparison prints one result row:
 //
 //   result: <work> | <n> thread(s) | ours <ms> | <reference> | <ms> | ratio <r> | target <= <t> | met
 //
@@ -40,7 +40,7 @@ constexpr double kNoTarget = 0;
 int AllCores();
 
 // Times both sides alternately, `runs` timed runs each after one untimed
-// warm-up run each; returns each side's shortest run in seconds.
+// warm-up run each; returns each side's median run in seconds.
 std::pair<double, double> TimeAlternately(const Task& ours, const Task& reference, int runs);
 
 // Prints one result row (seconds in, milliseconds out).

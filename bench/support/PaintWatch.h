@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/support/Median.h"
 #include "document/history/BmpManager.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/Globals.h"
@@ -128,12 +129,6 @@ inline bool WaitForStartup()
         QThread::msleep(5);
     }
     return StartupFinished;
-}
-
-inline double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 inline double Seconds(const std::function<void()>& work)
