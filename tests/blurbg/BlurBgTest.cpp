@@ -225,6 +225,31 @@ TEST_F(BlurBgCommand, FrostOnTheBackgroundAddsOneStepAndKeepsTheObject)
     EXPECT_EQ(Steps(), steps + 1);
 }
 
+// Esc from any control drops an outline in force and keeps the window (the
+// outline is the user's work); with none left, Esc closes without a step.
+TEST_F(BlurBgCommand, EscFromASliderDropsTheOutlineAndOnlyThenCloses)
+{
+    OpenPhoto(Photo(200, 150));
+    const int steps = Steps();
+    BlurBgDialogShowHook() = [](TFormBlurBg& d) {
+        d.show();
+        EXPECT_TRUE(qvtest::WaitShown(&d));
+        d.Imaga->SetPolygon(kSquare);
+        emit d.Imaga->SelectionChange();
+        EXPECT_TRUE(d.OutlineInForce());
+        d.BGBlurBar->setFocus();
+        QTest::keyClick(d.BGBlurBar, Qt::Key_Escape);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_FALSE(d.OutlineInForce());
+        QTest::keyClick(d.BGBlurBar, Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible());
+        return d.result();
+    };
+    form->Command(QStringLiteral("BlurBackgroundMI"))->trigger();
+    BlurBgDialogShowHook() = {};
+    EXPECT_EQ(Steps(), steps);
+}
+
 TEST_F(BlurBgCommand, TiltShiftRedrawsAfterTheSlidersStopAndReplaysWithoutTheDialog)
 {
     OpenPhoto(Photo(320, 240));

@@ -101,8 +101,10 @@ TEST_F(ReplaceBgDialog, ClosedOutlineShowsTheCutOutOverTheColourAfterTheDelayAnd
 
     d->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
-    QTest::keyClick(d->Imaga, Qt::Key_Escape);
-    EXPECT_TRUE(d->isVisible());  // Esc drops the outline, not the dialog
+    // Esc drops the outline, not the dialog, whichever control has the focus.
+    d->BorderBlurBar->setFocus();
+    QTest::keyClick(d->BorderBlurBar, Qt::Key_Escape);
+    EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(Shown() == photo);
     EXPECT_FALSE(d->Engine().HasOutline());
     // A setting change does nothing without an outline.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -84,6 +85,16 @@ int BgSaveFilterIndexOfPath(const QString& path)
     return 0;
 }
 
+void TBgDialogFrame::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && OutlineInForce()) {
+        e->accept();
+        DeselectBtnClick();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 TBgDialogFrame::TBgDialogFrame(QWidget* parent, const QString& formName, const QString& caption)
     : QDialog(parent), m_formName(formName)
 {
@@ -110,6 +121,12 @@ TBgDialogFrame::TBgDialogFrame(QWidget* parent, const QString& formName, const Q
 
     Imaga = new TLayerStackView(this);
     Imaga->setObjectName(QStringLiteral("Imaga"));
+    // The keys that drop an outline on the picture.
+    connect(Imaga, &TLayerStackView::KeyReleased, this, [this](int key, bool keypad) {
+        if (key == Qt::Key_Backspace || key == Qt::Key_Escape || key == Qt::Key_Delete
+            || (keypad && (key == Qt::Key_Period || key == Qt::Key_Comma)))
+            DeselectBtnClick();
+    });
     left->addWidget(Imaga, 1);
     ProgressPanel = new QLabel(Imaga);
     ProgressPanel->setObjectName(QStringLiteral("ProgressPanel"));

@@ -94,8 +94,17 @@ public:
     // button does nothing).
     static QString VideoLessonSetting(const QString& formName) { return formName + QStringLiteral("VideoLessonURL"); }
 
+    // "Выделить другую область" of the dialog (nothing where it has none),
+    // and whether an object's outline is in force.
+    virtual void DeselectBtnClick() {}
+    virtual bool OutlineInForce() const { return false; }
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    // Esc drops an outline in force, whichever control has the focus, and
+    // leaves the window open: the outline is the user's work, and the hint
+    // over the picture offers Esc to cancel it. With no outline Esc closes.
+    void keyPressEvent(QKeyEvent* e) override;
     void ShowProgress(bool on);
     // "Сохранить в файл...": asks for a name (proposed from the photo's path,
     // .png by default), renders the picture at full size through render and

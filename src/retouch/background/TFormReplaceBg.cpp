@@ -157,11 +157,6 @@ TFormReplaceBg::TFormReplaceBg(QWidget* parent)
         m_engine->SelectionClosed(pts);
     });
     connect(Imaga, &TLayerStackView::Clicked, this, [this] { m_engine->ViewClicked(); });
-    connect(Imaga, &TLayerStackView::KeyReleased, this, [this](int key, bool keypad) {
-        if (key == Qt::Key_Backspace || key == Qt::Key_Escape || key == Qt::Key_Delete
-            || (keypad && (key == Qt::Key_Period || key == Qt::Key_Comma)))
-            DeselectBtnClick();
-    });
     for (QRadioButton* rb : {BGNilRB, BGSolidRB, BGGradRB, BGGaleryRB, BGFileRB})
         connect(rb, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
@@ -361,6 +356,8 @@ void TFormReplaceBg::FileBtnClick()
     m_pictureLoadedFrom.clear();
     SetKindAndRun(BGFileRB);
 }
+
+bool TFormReplaceBg::OutlineInForce() const { return m_engine->HasOutline(); }
 
 void TFormReplaceBg::DeselectBtnClick()
 {

@@ -57,7 +57,8 @@ public:
 
     void ButtonApplyClick();
     bool ButtonSaveClick();
-    void DeselectBtnClick();
+    void DeselectBtnClick() override;
+    bool OutlineInForce() const override;
     void FileBtnClick();
     // Opens the background catalogue to choose a picture (kind catalogue).
     void GaleryBtnClick();

@@ -104,11 +104,6 @@ TFormBlurBg::TFormBlurBg(QWidget* parent) : TBgDialogFrame(parent, kForm, QStrin
         Imaga->DeSelect();
         LetsSelectAndEffect();
     });
-    connect(Imaga, &TLayerStackView::KeyReleased, this, [this](int key, bool keypad) {
-        if (key == Qt::Key_Backspace || key == Qt::Key_Escape || key == Qt::Key_Delete
-            || (keypad && (key == Qt::Key_Period || key == Qt::Key_Comma)))
-            DeselectBtnClick();
-    });
     connect(deselect, &QPushButton::clicked, this, [this] { DeselectBtnClick(); });
     // Sliders run once let go (or moved by the keyboard), like the other dialogs.
     for (QSlider* s : {BorderBlurBar, BGBlurBar}) {

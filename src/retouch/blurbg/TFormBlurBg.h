@@ -54,7 +54,8 @@ public:
     // One run on the working copy; false without an outline.
     bool SetBackground();
     void LetsSelectAndEffect();
-    void DeselectBtnClick();
+    void DeselectBtnClick() override;
+    bool OutlineInForce() const override { return !m_outline.empty(); }
     void ButtonApplyClick();
     bool ButtonSaveClick();
     const std::vector<QPoint>& Outline() const { return m_outline; }

@@ -124,11 +124,6 @@ TFormBlurBg0::TFormBlurBg0(QWidget* parent, bool replaying)
     connect(AutomaticReTiltCB, &QCheckBox::toggled, this,
             [this](bool on) { ApplayTiltsBtn->setEnabled(!on); });
     connect(DeselectBtn, &QPushButton::clicked, this, [this] { DeselectBtnClick(); });
-    connect(Imaga, &TLayerStackView::KeyReleased, this, [this](int key, bool keypad) {
-        if (key == Qt::Key_Backspace || key == Qt::Key_Escape || key == Qt::Key_Delete
-            || (keypad && (key == Qt::Key_Period || key == Qt::Key_Comma)))
-            DeselectBtnClick();
-    });
     connect(ButtonApply, &QPushButton::clicked, this, [this] { ButtonApplyClick(); });
     connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
 

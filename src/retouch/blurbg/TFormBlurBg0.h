@@ -53,7 +53,7 @@ public:
     void MakeSelection();
     bool SetBackground();
     void LetsSelectAndEffect();
-    void DeselectBtnClick();
+    void DeselectBtnClick() override;
     void ButtonApplyClick();
     bool ButtonSaveClick();
     void LoadFromRegistry();
