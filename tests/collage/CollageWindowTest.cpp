@@ -136,6 +136,19 @@ TEST_F(CollageWindow, FilesDroppedOnAThumbnailAreInsertedThereAndNonPicturesRefu
     window->hide();
 }
 
+// The first open has no photo: "Создать коллаж" waits for one, and the
+// first photo brings the advice and the button.
+TEST_F(CollageWindow, CreateWaitsForTheFirstPhoto)
+{
+    Show();
+    EXPECT_FALSE(window->CreateIt->isEnabled());
+    EXPECT_EQ(window->StatusPanels[2]->text(), QStringLiteral("Добавление..."));
+    window->InsertPhotos({photos[0]});
+    EXPECT_TRUE(window->CreateIt->isEnabled());
+    EXPECT_EQ(window->StatusPanels[2]->text(),
+              QStringLiteral("Слишком мало фотографий. Добавьте ещё несколько файлов."));
+}
+
 TEST_F(CollageWindow, NinePhotosGiveTheBoldOptimalAdviceAndAnEmptyListRefusesOk)
 {
     QTemporaryDir more;

@@ -502,9 +502,15 @@ void TAddSome::showEvent(QShowEvent* event)
     Grad3D->setCurrentIndex(0);
     ShowSetPan(true);
     StatusPanels[0]->setText(QStringLiteral("Фотографии можно перетаскивать мышью"));
-    UpdateStatus();
-    if (m_photos.isEmpty())
+    // The advice (and with it "Создать коллаж") waits for the first photo:
+    // an empty list has nothing to create from.
+    if (m_photos.isEmpty()) {
+        StatusPanels[1]->setText(CollagePhotoCountText(0));
+        CoLab->setVisible(true);
         StatusPanels[2]->setText(QStringLiteral("Добавление..."));
+    } else {
+        UpdateStatus();
+    }
     if (CndForm->currentIndex() < 0)
         CndForm->setCurrentIndex(kDefaultSheetFormat);
     if (!m_listed)
