@@ -66,7 +66,8 @@ inline int FuzzMetafile(const uint8_t* data, size_t size, imageio::TMetafileKind
     TImageIOParams params;
     QString error;
     TImageLoadOptions options;
-    options.MaxPixels = 1000 * 1000;  // stay inside the fuzzer's memory and time
+    // Drawings up to the size the program itself opens.
+    options.MaxPixels = metafilewire::TMetafileRequest().maxPixels;
     const imageio::TLoadLimitScope limit(options.MaxPixels);
     imageio::ReadMetafile(bytes, out, params, options, error);
     return 0;
