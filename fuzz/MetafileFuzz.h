@@ -21,29 +21,28 @@
 inline void UseMetafileLibrariesInThisProcess()
 {
     imageio::TMetafileLibraries libraries;
-    libraries.RenderWmf = [](const QByteArray& file, const metafilewire::TMetafileRequest& request,
-                             const imageio::TMetafileLibraries::TSizeOk& sizeOk,
-                             metafilewire::TMetafilePicture& picture, QImage& out, QByteArray& texts,
-                             metafilewire::TMetafileRefusal& refusal) {
-        std::vector<uint32_t> pixels;
-        std::string runs;
-        const int cause = metafilerender::RenderWmf(reinterpret_cast<const uint8_t*>(file.constData()),
-                                                    size_t(file.size()), request, sizeOk, picture, pixels, runs, refusal);
-        texts = QByteArray::fromStdString(runs);
+    libraries.Render = [](uint32_t command, const QByteArray& file, const metafilewire::TMetafileRequest& request,
+                          const TMetafileProcess::TSizeOk& sizeOk, TMetafileAnswer& answer) {
+        metafilerender::TResult result;
+        const int cause = metafilerender::Render(command, reinterpret_cast<const uint8_t*>(file.constData()),
+                                                 size_t(file.size()), request, sizeOk, result);
+        answer = TMetafileAnswer{};
+        answer.picture = result.picture;
+        answer.refusal = result.refusal;
         if (cause != 0)
             return cause;
-        QImage image(picture.width, picture.height, QImage::Format_ARGB32);
-        for (int y = 0; y < picture.height; ++y)
-            std::memcpy(image.scanLine(y), pixels.data() + size_t(y) * picture.width, size_t(picture.width) * 4);
-        out = image;
+        if (result.isSvg) {
+            answer.svg = QByteArray::fromStdString(result.svg);
+            answer.clips = std::move(result.clips);
+            return 0;
+        }
+        answer.texts = QByteArray::fromStdString(result.texts);
+        QImage image(result.picture.width, result.picture.height, QImage::Format_ARGB32);
+        for (int y = 0; y < result.picture.height; ++y)
+            std::memcpy(image.scanLine(y), result.pixels.data() + size_t(y) * result.picture.width,
+                        size_t(result.picture.width) * 4);
+        answer.image = image;
         return 0;
-    };
-    libraries.EmfToSvg = [](const QByteArray& file, const metafilewire::TMetafileRequest& request, QByteArray& svg) {
-        std::string text;
-        const int cause =
-            metafilerender::EmfToSvg(reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size()), request, text);
-        svg = QByteArray::fromStdString(text);
-        return cause;
     };
     imageio::SetMetafileLibraries(libraries);
 }
@@ -67,7 +66,8 @@ inline int FuzzMetafile(const uint8_t* data, size_t size, imageio::TMetafileKind
     TImageIOParams params;
     QString error;
     TImageLoadOptions options;
-    options.MaxPixels = 1000 * 1000;  // stay inside the fuzzer's memory and time
+    // Drawings up to the size the program itself opens.
+    options.MaxPixels = metafilewire::TMetafileRequest().maxPixels;
     const imageio::TLoadLimitScope limit(options.MaxPixels);
     imageio::ReadMetafile(bytes, out, params, options, error);
     return 0;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -956,31 +957,32 @@ TEST_F(MetafileTest, DecoderProcessLimitsEndADrawingThatOutgrowsThem)
     EXPECT_TRUE(Open(Write(QStringLiteral("shapes.wmf"), Wmf(kShapes))).opened);
 }
 
-// A file on which the WMF library itself never ends (a bitmap header of
-// size 0: it skips 2^64 bytes one at a time), handed straight to the
-// decoder process past the program's own checks, ends the process at the
-// processor-time bound the program set: the process is gone and the answer
-// is that it died.
-TEST_F(MetafileTest, DecoderProcessEndsALoopingLibraryAtItsProcessorTimeBound)
+// A drawing that keeps the decoder process painting past the processor
+// time the program allows it (450 pages of paint, inside the painting
+// bound) ends the process at that bound: the process is gone and the answer
+// is that it died. With the time it needs the same drawing is drawn.
+TEST_F(MetafileTest, DecoderProcessEndsAtItsProcessorTimeBound)
 {
-    QFile seed(QStringLiteral(QV_METAFILE_SEEDS "/wmf_read/bitmap_header_size_zero.wmf"));
-    ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
-    const QByteArray bytes = seed.readAll();
-    // The program's own checks keep it from the library.
-    EXPECT_EQ(Open(Write(QStringLiteral("loop.wmf"), bytes)).error, DamagedImageMessage());
-
-    metafilewire::TMetafileRequest request;
-    request.limits.cpuSeconds = 1;
-    metafilewire::TMetafilePicture picture;
-    metafilewire::TMetafileRefusal refusal;
-    QImage out;
-    QByteArray texts;
-    TMetafileProcess process;
-    const int answer = process.RenderWmf(
-        bytes, request, [](const metafilewire::TMetafilePicture&) { return true; }, picture, out, texts, refusal);
-    EXPECT_EQ(answer, TMetafileProcess::Died);
-    EXPECT_TRUE(out.isNull());
-    EXPECT_EQ(qvtest::ChildProcesses(), 0);
+    const TDrawing heavy{1000, 1000, [](TWriter& w) {
+                             w.NoPen();
+                             w.Brush(kBlue);
+                             for (int i = 0; i < 450; ++i)
+                                 w.Rectangle(0, 0, 1000, 1000);
+                         }};
+    const QByteArray bytes = Wmf(heavy);
+    for (const uint32_t seconds : {1u, 60u}) {
+        SCOPED_TRACE(seconds);
+        metafilewire::TMetafileRequest request;
+        request.limits.cpuSeconds = seconds;
+        TMetafileAnswer answer;
+        TMetafileProcess process;
+        const int got = process.Render(
+            metafilewire::cmdWmfRender, bytes, request, [](const metafilewire::TMetafilePicture&) { return true; },
+            answer);
+        EXPECT_EQ(got, seconds == 1 ? int(TMetafileProcess::Died) : 0);
+        EXPECT_EQ(answer.image.isNull(), seconds == 1);
+        EXPECT_EQ(qvtest::ChildProcesses(), 0);
+    }
 }
 
 // A drawing exported as WMF and as EMF by an office drawing program, 8 x 6
@@ -1045,4 +1047,222 @@ TEST_F(MetafileTest, CyrillicTextOfAPlainWmfIsDrawn)
         for (int x = 28; x < 140; ++x)
             ink += pic.Alpha(x, y) > 128 && Near(pic.Pixel(x, y), 0x008000, 60);
     EXPECT_GT(ink, 400);
+}
+
+namespace {
+
+// One EMF+ record as its header declares it: type, flags, Size, DataSize,
+// then what follows in the file.
+QByteArray EmfPlusRecord(int type, int flags, qint64 size, qint64 dataSize, const QByteArray& data)
+{
+    return TBytes().u16(type).u16(flags).u32(size).u32(dataSize).raw(data).b;
+}
+// The EMF+ header record every EMF+ stream starts with.
+QByteArray EmfPlusHeader()
+{
+    return EmfPlusRecord(0x4001, 0, 28, 16, TBytes().u32(0xDBC01002).u32(0).u32(96).u32(96).b);
+}
+// The data of an EMF+ comment: its byte count, "EMF+", the records.
+QByteArray EmfPlusComment(const QByteArray& records)
+{
+    return TBytes().u32(4 + records.size()).u32(0x2B464D45).raw(records).b;
+}
+// kShapes as an EMF whose first record is this comment (EMR_COMMENT).
+QByteArray ShapesAfterComment(const QByteArray& comment)
+{
+    TEmfWriter w;
+    w.Record(70, comment);
+    kShapes.draw(w);
+    return w.File(kShapes.width, kShapes.height);
+}
+
+}  // namespace
+
+// Comments whose EMF+ records lie about their sizes (a record longer than
+// the comment holding it, a record's data longer than the record, a record
+// cut before its header ends, a comment's data longer than its own record)
+// are refused as damaged before the EMF library reads them: it would read
+// past the file. The decoder process that refused them is gone, and the
+// next drawing opens; the same comment with sizes that fit opens too.
+TEST_F(MetafileTest, EmfPlusRecordsThatLieAboutTheirSizeAreRefused)
+{
+    // FillRects in a solid green: colour, count, one rectangle.
+    const QByteArray fill = TBytes().u32(0xFF00C000).u32(1).f32(0).f32(0).f32(10).f32(10).b;
+    const QByteArray fits = EmfPlusRecord(0x400A, 0x8000, 12 + fill.size(), fill.size(), fill);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } lies[] = {
+        {"record-past-comment.emf",
+         ShapesAfterComment(EmfPlusComment(EmfPlusHeader() + EmfPlusRecord(0x400A, 0x8000, 0x1000, fill.size(), fill)))},
+        {"data-past-record.emf",
+         ShapesAfterComment(EmfPlusComment(EmfPlusHeader() + EmfPlusRecord(0x400A, 0x8000, 12 + fill.size(), 0x1000, fill)))},
+        {"header-cut.emf", ShapesAfterComment(EmfPlusComment(EmfPlusHeader() + QByteArray(8, '\0')))},
+        {"comment-past-record.emf",
+         ShapesAfterComment(TBytes().u32(0x10000).u32(0x2B464D45).raw(EmfPlusHeader()).raw(fits).b)},
+    };
+    const QString sound = Write(QStringLiteral("sound.emf"), ShapesAfterComment(EmfPlusComment(EmfPlusHeader() + fits)));
+    for (const auto& c : lies) {
+        SCOPED_TRACE(c.name);
+        const TAnswer lie = Open(Write(QString::fromLatin1(c.name), c.bytes));
+        EXPECT_FALSE(lie.opened);
+        EXPECT_EQ(lie.error, DamagedImageMessage());
+        EXPECT_EQ(qvtest::ChildProcesses(), 0);
+        const TAnswer next = Open(sound);
+        EXPECT_TRUE(next.opened) << next.error.toStdString();
+        EXPECT_EQ(next.picture.Width(), kShapes.width);
+    }
+}
+
+namespace {
+
+// An answer frame of the decoder process's channel.
+QByteArray Frame(uint32_t kind, const QByteArray& payload)
+{
+    rawwire::THeader h;
+    h.kind = kind;
+    h.size = uint64_t(payload.size());
+    return QByteArray(reinterpret_cast<const char*>(&h), sizeof h) + payload;
+}
+template <typename T>
+QByteArray Bytes(const T& value)
+{
+    return QByteArray(reinterpret_cast<const char*>(&value), sizeof value);
+}
+QByteArray SizeFrame(int width, int height)
+{
+    metafilewire::TMetafilePicture picture;
+    picture.naturalWidth = picture.width = width;
+    picture.naturalHeight = picture.height = height;
+    return Frame(metafilewire::okMetafileSize, Bytes(picture));
+}
+QByteArray PixelsFrame(int width, int height, uint64_t extra = 0)
+{
+    return Frame(metafilewire::okWmfPicture, QByteArray(qsizetype(uint64_t(width) * height * 4 + extra), '\x7F'));
+}
+QByteArray SvgOfSize(qsizetype bytes)
+{
+    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
+                     "<rect width=\"8\" height=\"8\" fill=\"#FF0000\"/></svg>";
+    svg.append(QByteArray(bytes - svg.size(), ' '));
+    return svg;
+}
+QByteArray ClipsFrame(uint64_t count)
+{
+    std::vector<metafilewire::TEmfClip> clips(count);
+    for (uint64_t i = 0; i < count; ++i)
+        clips[i] = {i == 0 ? -1 : 0, i == 0 ? 0 : 1, uint32_t(i + 1)};
+    return Frame(metafilewire::okEmfClips,
+                 QByteArray(reinterpret_cast<const char*>(clips.data()), qsizetype(count * sizeof(metafilewire::TEmfClip))));
+}
+
+}  // namespace
+
+// Every size the decoder process answers is held to its bound before the
+// program takes it: a stand-in for the process answers, after the size of
+// the drawing, each kind of answer one past its bound (the SVG past the
+// request's bound, the text runs, the clip states, more pixels than the
+// size announced, a size past the request's caps, a size record of the
+// wrong length, an answer of no known kind). Each is refused without a
+// process left behind; the same answers within their bounds are taken.
+TEST_F(MetafileTest, AnswersPastTheirBoundsAreRefused)
+{
+    metafilewire::TMetafileRequest request;
+    request.maxOutputBytes = 4096;
+    request.maxPixels = 64 * 64;
+    const QByteArray texts(qsizetype(metafilewire::kMaxWmfTextBytes), '\0');
+    const int died = TMetafileProcess::Died;
+    const struct {
+        const char* name;
+        QByteArray answer;
+        int expect;
+    } cases[] = {
+        {"svg-within", SizeFrame(8, 8) + Frame(metafilewire::okEmfSvg, SvgOfSize(4096)), 0},
+        {"svg-past", SizeFrame(8, 8) + Frame(metafilewire::okEmfSvg, SvgOfSize(4097)), died},
+        {"texts-within", SizeFrame(8, 8) + Frame(metafilewire::okWmfTexts, texts) + PixelsFrame(8, 8), 0},
+        {"texts-past", SizeFrame(8, 8) + Frame(metafilewire::okWmfTexts, texts + '\0') + PixelsFrame(8, 8), died},
+        {"clips-within",
+         SizeFrame(8, 8) + ClipsFrame(metafilewire::kMaxEmfClips) + Frame(metafilewire::okEmfSvg, SvgOfSize(200)), 0},
+        {"clips-past",
+         SizeFrame(8, 8) + ClipsFrame(metafilewire::kMaxEmfClips + 1) + Frame(metafilewire::okEmfSvg, SvgOfSize(200)),
+         died},
+        {"pixels-within", SizeFrame(64, 64) + PixelsFrame(64, 64), 0},
+        {"pixels-past", SizeFrame(64, 64) + PixelsFrame(64, 64, 4), died},
+        {"size-past-caps", SizeFrame(65, 64) + PixelsFrame(65, 64), metafilewire::refusedTooLarge},
+        {"size-record-short", Frame(metafilewire::okMetafileSize, QByteArray(8, '\0')), died},
+        {"unknown-answer", SizeFrame(8, 8) + Frame(7, QByteArray(16, '\0')), died},
+    };
+    const QString program = TRawDecoderProcess::Program();
+    const QString stand = dir.filePath(QStringLiteral("stand-in"));
+    {
+        QFile script(stand);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        // Answers what lies in the file, then reads the request to its end.
+        script.write("#!/bin/sh\ncat \"$(dirname \"$0\")/answer\" >&3\nexec cat <&3 >/dev/null\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    TRawDecoderProcess::SetProgram(stand);
+    const QByteArray file = Emf(kShapes);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(QStringLiteral("answer"), c.answer);
+        TMetafileProcess process;
+        TMetafileAnswer answer;
+        const int got = process.Render(
+            metafilewire::cmdEmfToSvg, file, request, [](const metafilewire::TMetafilePicture&) { return true; },
+            answer);
+        EXPECT_EQ(got, c.expect);
+        if (got != 0) {
+            EXPECT_TRUE(answer.svg.isEmpty() && answer.image.isNull() && answer.texts.isEmpty() && answer.clips.empty());
+        }
+        EXPECT_EQ(qvtest::ChildProcesses(), 0);
+    }
+    TRawDecoderProcess::SetProgram(program);
+}
+
+// The decoder process as it ships, under tight limits, over every metafile
+// the fuzzing keeps as a seed: asked for a 4000-pixel version in 64 MB of
+// address space, each drawing is drawn, refused, or ends the process at its
+// limit; none leaves a process behind, and the process that follows draws
+// the next drawing.
+TEST_F(MetafileTest, SeedsAtTheDecoderProcessLimitsEndItAndItIsReplaced)
+{
+#ifdef QV_SANITIZED
+    GTEST_SKIP() << "The sanitizers reserve terabytes of address space: no address limit in this build";
+#endif
+    QStringList seeds;
+    for (const char* folder : {"emf_read", "wmf_read"}) {
+        const QDir d(QStringLiteral(QV_METAFILE_SEEDS "/%1").arg(QLatin1String(folder)));
+        for (const QString& name : d.entryList(QDir::Files, QDir::Name))
+            seeds << d.filePath(name);
+    }
+    ASSERT_GT(seeds.size(), 10);
+    metafilewire::TMetafileRequest tight;
+    tight.limits.addressSpaceBytes = 64ull << 20;
+    tight.limits.cpuSeconds = 2;
+    tight.requestedWidth = tight.requestedHeight = 4000;
+    int endedAtTheLimit = 0;
+    for (const QString& path : seeds) {
+        SCOPED_TRACE(path.toStdString());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const imageio::TMetafileKind kind = imageio::MetafileKindOf(bytes);
+        if (kind == imageio::TMetafileKind::None)
+            continue;
+        TMetafileAnswer answer;
+        const int got = TMetafileProcess().Render(
+            kind == imageio::TMetafileKind::Emf ? metafilewire::cmdEmfToSvg : metafilewire::cmdWmfRender, bytes, tight,
+            [](const metafilewire::TMetafilePicture&) { return true; }, answer);
+        endedAtTheLimit += got == TMetafileProcess::Died;
+        if (got != 0) {
+            EXPECT_TRUE(answer.image.isNull() && answer.svg.isEmpty());
+        }
+        EXPECT_EQ(qvtest::ChildProcesses(), 0);
+        const TAnswer next = Open(Write(QStringLiteral("shapes.wmf"), Wmf(kShapes)));
+        EXPECT_TRUE(next.opened) << next.error.toStdString();
+    }
+    // The drawings the library paints at 4000 pixels cannot be painted there.
+    EXPECT_GT(endedAtTheLimit, 0);
 }

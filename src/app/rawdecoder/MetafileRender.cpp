@@ -553,6 +553,30 @@ int Refuse(TMetafileRefusal& refusal, int cause, int width = 0, int height = 0)
     return cause;
 }
 
+// Refuses a natural size, and the size it renders at, past the request's
+// caps as the program refuses oversized pictures: a small version (a
+// thumbnail) says what opening the file would, so a drawing refused at its
+// natural size is refused at any size. Fills in the render size.
+int SizeRefusal(const TMetafileRequest& request, TMetafilePicture& picture, TMetafileRefusal& refusal)
+{
+    const int64_t naturalWidth = picture.naturalWidth, naturalHeight = picture.naturalHeight;
+    if (naturalWidth <= 0 || naturalHeight <= 0)
+        return Refuse(refusal, refusedDamaged);
+    const auto tooLarge = [&](int64_t w, int64_t h) {
+        return w > request.maxSide || h > request.maxSide || w * h > request.maxPixels;
+    };
+    if ((request.requestedWidth > 0 || request.requestedHeight > 0) && tooLarge(naturalWidth, naturalHeight))
+        return Refuse(refusal, refusedTooLarge, picture.naturalWidth, picture.naturalHeight);
+    int width = 0, height = 0;
+    RenderSize(picture.naturalWidth, picture.naturalHeight, request.requestedWidth, request.requestedHeight, width,
+               height);
+    picture.width = width;
+    picture.height = height;
+    if (tooLarge(width, height))
+        return Refuse(refusal, refusedTooLarge, width, height);
+    return 0;
+}
+
 }  // namespace
 
 int metafilerender::CheckWmfRecords(const uint8_t* data, size_t size)
@@ -585,9 +609,26 @@ int metafilerender::RenderWmf(const uint8_t* data, size_t size, const TMetafileR
     texts.clear();
     if (size > kMaxMetafileBytes)
         return Refuse(refusal, refusedTooLarge);
+    const TBytes file(reinterpret_cast<const char*>(data), size);
     if (const int records = CheckWmfRecords(data, size))
         return Refuse(refusal, records);
-    const TBytes d(reinterpret_cast<const char*>(data), size);
+    if (!metafilerecords::WmfBitmapsSound(file))
+        return Refuse(refusal, refusedDamaged);
+    if (metafilerecords::WmfSaveDepth(file) > metafilerecords::kMaxSavedStates)
+        return Refuse(refusal, refusedTooComplex);
+    // A frame the placeable header declares is refused, if oversized,
+    // before the library scans the file.
+    int frameWidth = 0, frameHeight = 0;
+    const bool placeable = metafilerecords::PlaceableWmfSize(file, frameWidth, frameHeight);
+    if (placeable) {
+        TMetafilePicture declared;
+        declared.naturalWidth = frameWidth;
+        declared.naturalHeight = frameHeight;
+        if (SizeRefusal(request, declared, refusal) != 0)
+            return refusal.cause;
+    }
+    const std::string played = metafilerecords::WithExclusionsFromTheWholePage(file);
+    const TBytes d(played);
     wmfD_Rect box{};
     unsigned naturalWidth = 0, naturalHeight = 0;
     {
@@ -597,10 +638,10 @@ int metafilerender::RenderWmf(const uint8_t* data, size_t size, const TMetafileR
             return Refuse(refusal, refusedDamaged);
         box = bbox;
         wmfD_Rect frame{};
-        if (request.frameWidth > 0 && request.frameHeight > 0 && PlaceableFrameBox(d, frame)) {
+        if (placeable && PlaceableFrameBox(d, frame)) {
             box = frame;
-            naturalWidth = unsigned(request.frameWidth);
-            naturalHeight = unsigned(request.frameHeight);
+            naturalWidth = unsigned(frameWidth);
+            naturalHeight = unsigned(frameHeight);
         } else if (MeasuredInPoints(d)) {
             const double w = std::round(double(bbox.BR.x - bbox.TL.x) * kScreenDpi / 72);
             const double h = std::round(double(bbox.BR.y - bbox.TL.y) * kScreenDpi / 72);
@@ -613,15 +654,9 @@ int metafilerender::RenderWmf(const uint8_t* data, size_t size, const TMetafileR
     }
     picture.naturalWidth = int32_t(std::min<unsigned>(naturalWidth, INT32_MAX));
     picture.naturalHeight = int32_t(std::min<unsigned>(naturalHeight, INT32_MAX));
-    if (picture.naturalWidth <= 0 || picture.naturalHeight <= 0)
-        return Refuse(refusal, refusedDamaged);
-    int width = 0, height = 0;
-    RenderSize(picture.naturalWidth, picture.naturalHeight, request.requestedWidth, request.requestedHeight, width,
-               height);
-    picture.width = width;
-    picture.height = height;
-    if (width > request.maxSide || height > request.maxSide || int64_t(width) * height > request.maxPixels)
-        return Refuse(refusal, refusedTooLarge, width, height);
+    if (SizeRefusal(request, picture, refusal) != 0)
+        return refusal.cause;
+    const int width = picture.width, height = picture.height;
     if (sizeChosen && !sizeChosen(picture))
         return Refuse(refusal, refusedTooLarge, width, height);
 
@@ -655,31 +690,87 @@ int metafilerender::RenderWmf(const uint8_t* data, size_t size, const TMetafileR
     return 0;
 }
 
-int metafilerender::EmfToSvg(const uint8_t* data, size_t size, const TMetafileRequest& request, std::string& svg)
+int metafilerender::EmfToSvg(const uint8_t* data, size_t size, const TMetafileRequest& request,
+                             const TSizeChosen& sizeChosen, TMetafilePicture& picture, std::vector<TEmfClip>& clips,
+                             std::string& svg, TMetafileRefusal& refusal)
 {
     svg.clear();
+    clips.clear();
     if (size > kMaxMetafileBytes)
-        return refusedTooLarge;
+        return Refuse(refusal, refusedTooLarge);
+    const TBytes file(reinterpret_cast<const char*>(data), size);
+    if (!metafilerecords::IsEmf(file))
+        return Refuse(refusal, refusedDamaged);
+    if (const int records = metafilerecords::CheckEmf(file))
+        return Refuse(refusal, records);
+    int naturalWidth = 0, naturalHeight = 0;
+    if (!metafilerecords::EmfNaturalSize(file, naturalWidth, naturalHeight))
+        return Refuse(refusal, refusedDamaged);
+    picture.naturalWidth = naturalWidth;
+    picture.naturalHeight = naturalHeight;
+    if (SizeRefusal(request, picture, refusal) != 0)
+        return refusal.cause;
+    if (sizeChosen && !sizeChosen(picture))
+        return Refuse(refusal, refusedTooLarge, picture.width, picture.height);
+
     char* out = nullptr;
     size_t length = 0;
-    generatorOptions generator{};
-    char noNamespace[] = "";
-    generator.nameSpace = noNamespace;
-    generator.verbose = false;
-    generator.emfplus = true;
-    generator.svgDelimiter = true;
-    // The library takes the buffer as writable but only reads it.
-    const int converted =
-        emf2svg(reinterpret_cast<char*>(const_cast<uint8_t*>(data)), size, &out, &length, &generator);
-    const std::unique_ptr<char, decltype(&std::free)> owner(out, &std::free);
-    if (converted != 1 || !out || length == 0)
-        return refusedDamaged;
-    if (length > request.maxOutputBytes)
-        return refusedTooComplex;
+    metafilerecords::TTransparency transparency;
     try {
+        std::string clipped;
+        if (const int cause = metafilerecords::PlanEmfClipping(file, clipped, clips))
+            return Refuse(refusal, cause);
+        const TBytes clippedOrNot = clipped.empty() ? file : TBytes(clipped);
+        std::string transparent;
+        metafilerecords::PlanEmfTransparency(clippedOrNot, transparent, transparency);
+        std::string drawn = transparent.empty() ? std::string(clippedOrNot) : std::move(transparent);
+        generatorOptions generator{};
+        char noNamespace[] = "";
+        generator.nameSpace = noNamespace;
+        generator.verbose = false;
+        generator.emfplus = true;
+        generator.svgDelimiter = true;
+        // The library takes the buffer as writable but only reads it.
+        const int converted = emf2svg(drawn.data(), drawn.size(), &out, &length, &generator);
+        const std::unique_ptr<char, decltype(&std::free)> owner(out, &std::free);
+        if (converted != 1 || !out || length == 0)
+            return Refuse(refusal, refusedDamaged);
+        if (length > request.maxOutputBytes)
+            return Refuse(refusal, refusedTooComplex);
         svg.assign(out, length);
+        if (!transparency.empty())
+            svg = metafilerecords::WithTransparency(svg, transparency);
     } catch (const std::bad_alloc&) {
-        return refusedOutOfMemory;
+        svg.clear();
+        clips.clear();
+        return Refuse(refusal, refusedOutOfMemory);
+    }
+    if (svg.size() > request.maxOutputBytes) {
+        svg.clear();
+        return Refuse(refusal, refusedTooComplex);
     }
     return 0;
+}
+
+int metafilerender::Render(uint32_t command, const uint8_t* data, size_t size, const TMetafileRequest& request,
+                           const TSizeChosen& sizeChosen, TResult& result)
+{
+    result = TResult{};
+    if (command == cmdEmfToSvg) {
+        result.isSvg = true;
+        return EmfToSvg(data, size, request, sizeChosen, result.picture, result.clips, result.svg, result.refusal);
+    }
+    if (command != cmdWmfRender)
+        return Refuse(result.refusal, refusedDamaged);
+    // A WMF that carries its drawing whole as an EMF is drawn from that:
+    // text in any script, transparency and the exact frame are there only.
+    const std::string embedded =
+        size <= kMaxMetafileBytes ? metafilerecords::EmbeddedEmf(TBytes(reinterpret_cast<const char*>(data), size))
+                                  : std::string();
+    if (!embedded.empty() && metafilerecords::IsEmf(embedded)) {
+        result.isSvg = true;
+        return EmfToSvg(reinterpret_cast<const uint8_t*>(embedded.data()), embedded.size(), request, sizeChosen,
+                        result.picture, result.clips, result.svg, result.refusal);
+    }
+    return RenderWmf(data, size, request, sizeChosen, result.picture, result.pixels, result.texts, result.refusal);
 }

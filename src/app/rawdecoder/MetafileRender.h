@@ -2,9 +2,10 @@
 
 // The metafile libraries' side of the decoder process, as plain functions
 // over a file's bytes: a WMF played through the WMF library's own raster
-// device into ARGB pixels, an EMF turned into SVG text by the EMF library.
-// No Qt and nothing of the editor: the decoder process serves them over its
-// channel (MetafileService.cpp) and the fuzz harnesses call them directly.
+// device into ARGB pixels, an EMF turned into SVG text by the EMF library,
+// each after the record walks of MetafileRecords.h. No Qt and nothing of
+// the editor: the decoder process serves them over its channel
+// (MetafileService.cpp) and the fuzz harnesses call them directly.
 //
 // Every bound is on what the file holds (records, the painting its shapes
 // ask for, the size of what comes out), never on the clock, so a file gets
@@ -16,13 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "MetafileRecords.h"
 #include "platform/rawproc/MetafileWire.h"
 
 namespace metafilerender {
 
-// Records a drawing may hold; far past a drawing of many thousand shapes
-// (a few records each).
-inline constexpr int64_t kMaxRecords = 500 * 1000;
+using metafilerecords::kMaxRecords;
 // Painting a drawing may ask for, in pixels covered (each shape counts its
 // area on the page, a line its length, a bitmap its pixels, each shape a
 // few more): a dozen times over the largest page a drawing renders at.
@@ -38,8 +38,28 @@ int RenderWmf(const uint8_t* data, size_t size, const metafilewire::TMetafileReq
               const TSizeChosen& sizeChosen, metafilewire::TMetafilePicture& picture, std::vector<uint32_t>& pixels,
               std::string& texts, metafilewire::TMetafileRefusal& refusal);
 
-// 0 with the SVG text, else a metafilewire::TRefusal.
-int EmfToSvg(const uint8_t* data, size_t size, const metafilewire::TMetafileRequest& request, std::string& svg);
+// 0 with the SVG text (transparency applied) and the clip states the
+// program applies while it draws it, else a metafilewire::TRefusal.
+// sizeChosen as for RenderWmf, before the library reads the records.
+int EmfToSvg(const uint8_t* data, size_t size, const metafilewire::TMetafileRequest& request,
+             const TSizeChosen& sizeChosen, metafilewire::TMetafilePicture& picture,
+             std::vector<metafilewire::TEmfClip>& clips, std::string& svg, metafilewire::TMetafileRefusal& refusal);
+
+// What one request answers: pixels and texts (a WMF), or an SVG and its
+// clip states (an EMF, or the EMF a WMF carries whole).
+struct TResult {
+    metafilewire::TMetafilePicture picture;
+    std::vector<uint32_t> pixels;
+    std::string texts;
+    std::vector<metafilewire::TEmfClip> clips;
+    std::string svg;
+    bool isSvg = false;
+    metafilewire::TMetafileRefusal refusal;
+};
+// One request of the metafile block (metafilewire::TCommand): 0 with the
+// result, else a metafilewire::TRefusal (in result.refusal too).
+int Render(uint32_t command, const uint8_t* data, size_t size, const metafilewire::TMetafileRequest& request,
+           const TSizeChosen& sizeChosen, TResult& result);
 
 // The WMF's records walked as the library plays them: refusedDamaged for a
 // record shorter than its own header (the library would play it forever),

@@ -79,32 +79,28 @@ bool metafileservice::Serve(int fd, const rawwire::THeader& header)
     if (!rawwire::ReceiveAll(fd, file.data(), file.size()))
         return false;
 
-    TMetafileRefusal refusal;
-    if (header.kind == cmdEmfToSvg) {
-        std::string svg;
-        refusal.cause = metafilerender::EmfToSvg(file.data(), file.size(), request, svg);
-        if (refusal.cause != 0)
-            return Refused(fd, refusal);
-        return rawwire::SendFrame(fd, okEmfSvg, svg.data(), svg.size());
-    }
-    TMetafilePicture picture;
-    std::vector<uint32_t> pixels;
-    std::string texts;
+    metafilerender::TResult result;
     bool sent = true;
-    const int cause = metafilerender::RenderWmf(
-        file.data(), file.size(), request,
+    const int cause = metafilerender::Render(
+        header.kind, file.data(), file.size(), request,
         [&](const TMetafilePicture& chosen) {
             // The program checks the size before the drawing starts, and
             // ends this process if it will not take it.
-            sent = rawwire::SendFrame(fd, okWmfSize, &chosen, sizeof chosen);
+            sent = rawwire::SendFrame(fd, okMetafileSize, &chosen, sizeof chosen);
             return sent;
         },
-        picture, pixels, texts, refusal);
+        result);
     if (!sent)
         return false;
     if (cause != 0)
-        return Refused(fd, refusal);
-    if (!texts.empty() && !rawwire::SendFrame(fd, okWmfTexts, texts.data(), texts.size()))
+        return Refused(fd, result.refusal);
+    if (result.isSvg) {
+        if (!result.clips.empty() &&
+            !rawwire::SendFrame(fd, okEmfClips, result.clips.data(), result.clips.size() * sizeof(TEmfClip)))
+            return false;
+        return rawwire::SendFrame(fd, okEmfSvg, result.svg.data(), result.svg.size());
+    }
+    if (!result.texts.empty() && !rawwire::SendFrame(fd, okWmfTexts, result.texts.data(), result.texts.size()))
         return false;
-    return rawwire::SendFrame(fd, okWmfPicture, pixels.data(), pixels.size() * sizeof(uint32_t));
+    return rawwire::SendFrame(fd, okWmfPicture, result.pixels.data(), result.pixels.size() * sizeof(uint32_t));
 }

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "platform/rawproc/MetafileProcess.h"
 #include "platform/rawproc/MetafileWire.h"
 
 namespace imageio {
@@ -31,8 +32,9 @@ QSize MetafileRenderSize(int naturalWidth, int naturalHeight, int requestedWidth
 // options ask (MetafileRenderSize). Refuses, with a message, oversized frames
 // before anything is drawn, drawings that hold more than any drawing needs
 // (records, nesting, painting) with MetafileTooComplexMessage(), and
-// damaged files. The WMF and EMF libraries run in the decoder process
-// (TMetafileProcess); the SVG an EMF becomes is drawn here. Every bound is
+// damaged files. The file's records are read, and the WMF and EMF libraries
+// run, only in the decoder process (TMetafileProcess); the SVG an EMF
+// becomes is drawn here. Every bound is
 // on what the file holds, none on the clock: the same file gets the same
 // answer on a busy machine.
 bool ReadMetafile(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, const TImageLoadOptions& options,
@@ -49,15 +51,13 @@ constexpr qint64 kMaxMetafilePaintedPixels = 500LL * 1000 * 1000;
 constexpr qint64 kMaxSvgElements = 2 * 1000 * 1000;
 
 // Where the metafile libraries run: the decoder process, unless a fuzz
-// harness puts the same code in its own process. Both answer 0 or a
-// metafilewire::TRefusal (or a TMetafileProcess code).
+// harness puts the same code in its own process. Answers 0 or a
+// metafilewire::TRefusal (or a TMetafileProcess code), as
+// TMetafileProcess::Render does.
 struct TMetafileLibraries {
-    using TSizeOk = std::function<bool(const metafilewire::TMetafilePicture&)>;
-    std::function<int(const QByteArray& file, const metafilewire::TMetafileRequest& request, const TSizeOk& sizeOk,
-                      metafilewire::TMetafilePicture& picture, QImage& out, QByteArray& texts,
-                      metafilewire::TMetafileRefusal& refusal)>
-        RenderWmf;
-    std::function<int(const QByteArray& file, const metafilewire::TMetafileRequest& request, QByteArray& svg)> EmfToSvg;
+    std::function<int(uint32_t command, const QByteArray& file, const metafilewire::TMetafileRequest& request,
+                      const TMetafileProcess::TSizeOk& sizeOk, TMetafileAnswer& answer)>
+        Render;
 };
 void SetMetafileLibraries(const TMetafileLibraries& libraries);
 

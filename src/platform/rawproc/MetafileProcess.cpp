@@ -194,33 +194,43 @@ bool TMetafileProcess::Receive(void* data, size_t size, int& why)
 
 bool TMetafileProcess::Next(rawwire::THeader& header, int& why) { return Receive(&header, sizeof header, why); }
 
-int TMetafileProcess::RenderWmf(const QByteArray& file, const TMetafileRequest& request, const TSizeOk& sizeOk,
-                                TMetafilePicture& picture, QImage& out, QByteArray& texts,
-                                TMetafileRefusal& refusal)
+int TMetafileProcess::Render(uint32_t command, const QByteArray& file, const TMetafileRequest& request,
+                             const TSizeOk& sizeOk, TMetafileAnswer& answer)
 {
-    out = QImage();
-    texts.clear();
+    answer = TMetafileAnswer{};
+    TMetafilePicture& picture = answer.picture;
+    TMetafileRefusal& refusal = answer.refusal;
     const auto ended = [&](int why) {
         Close();
+        answer.image = QImage();
+        answer.texts.clear();
+        answer.svg.clear();
+        answer.clips.clear();
         if (why == Died)
-            qWarning() << "The decoder process ended while drawing a WMF";
+            qWarning() << "The decoder process ended or answered out of bounds while reading a metafile";
+        refusal.cause = why;
         return why;
     };
-    if (!Start() || !Send(cmdWmfRender, request, file))
+    if (!Start() || !Send(command, request, file))
         return ended(Died);
     int why = 0;
     rawwire::THeader h;
+    // A refusal ends the answer wherever it comes.
+    const auto refused = [&]() {
+        if (h.size != sizeof refusal || !Receive(&refusal, sizeof refusal, why))
+            return ended(why ? why : int(Died));
+        Close();
+        return refusal.cause > 0 && refusal.cause < Died ? refusal.cause : int(refusedDamaged);
+    };
     if (!Next(h, why))
         return ended(why);
-    if (h.kind == answerRefused && h.size == sizeof refusal) {
-        if (!Receive(&refusal, sizeof refusal, why))
-            return ended(why);
-        Close();
-        return refusal.cause;
-    }
-    if (h.kind != okWmfSize || h.size != sizeof picture || !Receive(&picture, sizeof picture, why))
+    if (h.kind == answerRefused)
+        return refused();
+    if (h.kind != okMetafileSize || h.size != sizeof picture || !Receive(&picture, sizeof picture, why))
         return ended(why ? why : int(Died));
-    if (picture.width <= 0 || picture.height <= 0 || !sizeOk || !sizeOk(picture)) {
+    if (picture.width <= 0 || picture.height <= 0 || picture.width > request.maxSide ||
+        picture.height > request.maxSide || int64_t(picture.width) * picture.height > request.maxPixels ||
+        !sizeOk || !sizeOk(picture)) {
         // The process is ended before it draws what will not be taken.
         Close();
         refusal.cause = refusedTooLarge;
@@ -230,17 +240,31 @@ int TMetafileProcess::RenderWmf(const QByteArray& file, const TMetafileRequest& 
     }
     if (!Next(h, why))
         return ended(why);
-    if (h.kind == answerRefused && h.size == sizeof refusal) {
-        if (!Receive(&refusal, sizeof refusal, why))
+    if (h.kind == answerRefused)
+        return refused();
+    if (h.kind == okEmfClips) {
+        if (h.size == 0 || h.size % sizeof(TEmfClip) != 0 || h.size / sizeof(TEmfClip) > kMaxEmfClips)
+            return ended(Died);
+        answer.clips.resize(size_t(h.size / sizeof(TEmfClip)));
+        if (!Receive(answer.clips.data(), size_t(h.size), why) || !Next(h, why))
+            return ended(why);
+        if (h.kind != okEmfSvg)
+            return ended(Died);
+    }
+    if (h.kind == okEmfSvg) {
+        if (h.size == 0 || h.size > request.maxOutputBytes)
+            return ended(Died);
+        answer.svg.resize(qsizetype(h.size));
+        if (!Receive(answer.svg.data(), size_t(h.size), why))
             return ended(why);
         Close();
-        return refusal.cause;
+        return 0;
     }
     if (h.kind == okWmfTexts) {
         if (h.size == 0 || h.size > kMaxWmfTextBytes)
             return ended(Died);
-        texts.resize(qsizetype(h.size));
-        if (!Receive(texts.data(), size_t(h.size), why) || !Next(h, why))
+        answer.texts.resize(qsizetype(h.size));
+        if (!Receive(answer.texts.data(), size_t(h.size), why) || !Next(h, why))
             return ended(why);
     }
     if (h.kind != okWmfPicture || h.size != uint64_t(picture.width) * uint64_t(picture.height) * 4)
@@ -248,6 +272,7 @@ int TMetafileProcess::RenderWmf(const QByteArray& file, const TMetafileRequest& 
     QImage image(picture.width, picture.height, QImage::Format_ARGB32);
     if (image.isNull()) {
         Close();
+        refusal.cause = refusedOutOfMemory;
         return refusedOutOfMemory;
     }
     // Straight into the picture's rows: no picture-sized buffer between.
@@ -255,39 +280,6 @@ int TMetafileProcess::RenderWmf(const QByteArray& file, const TMetafileRequest& 
         if (!Receive(image.scanLine(y), size_t(picture.width) * 4, why))
             return ended(why);
     Close();
-    out = std::move(image);
-    return 0;
-}
-
-int TMetafileProcess::EmfToSvg(const QByteArray& file, const TMetafileRequest& request, QByteArray& svg)
-{
-    svg.clear();
-    const auto ended = [&](int why) {
-        Close();
-        if (why == Died)
-            qWarning() << "The decoder process ended while reading an EMF";
-        return why;
-    };
-    if (!Start() || !Send(cmdEmfToSvg, request, file))
-        return ended(Died);
-    int why = 0;
-    rawwire::THeader h;
-    if (!Next(h, why))
-        return ended(why);
-    if (h.kind == answerRefused) {
-        TMetafileRefusal refusal;
-        if (h.size != sizeof refusal || !Receive(&refusal, sizeof refusal, why))
-            return ended(why ? why : int(Died));
-        Close();
-        return refusal.cause;
-    }
-    if (h.kind != okEmfSvg || h.size == 0 || h.size > request.maxOutputBytes)
-        return ended(Died);
-    svg.resize(qsizetype(h.size));
-    if (!Receive(svg.data(), size_t(h.size), why)) {
-        svg.clear();
-        return ended(why);
-    }
-    Close();
+    answer.image = std::move(image);
     return 0;
 }

@@ -10,9 +10,23 @@
 #include <QImage>
 
 #include <functional>
+#include <vector>
 #include <sys/types.h>
 
 #include "platform/rawproc/MetafileWire.h"
+
+// What the decoder process answered for one metafile: a WMF's pixels and
+// the Cyrillic text runs left for the program to draw, or the SVG of an EMF
+// (of a WMF's EMF copy too) with the clip states the program applies while
+// it draws it.
+struct TMetafileAnswer {
+    metafilewire::TMetafilePicture picture;
+    QImage image;                                 // ARGB32, a WMF's drawing
+    QByteArray texts;                             // metafilewire::TWmfTextRun records
+    QByteArray svg;                               // empty for a WMF drawn as pixels
+    std::vector<metafilewire::TEmfClip> clips;
+    metafilewire::TMetafileRefusal refusal;
+};
 
 class TMetafileProcess {
 public:
@@ -27,17 +41,15 @@ public:
     TMetafileProcess& operator=(const TMetafileProcess&) = delete;
     ~TMetafileProcess();
 
-    // 0 with the drawing in out (ARGB32), or a refusal. sizeOk is asked
-    // before the drawing starts; its false ends the process
-    // (refusedTooLarge).
+    // 0 with the answer, or a refusal (answer.refusal says more). command
+    // is a metafilewire::TCommand; file the metafile's bytes as they are.
+    // sizeOk is asked before the drawing starts; its false ends the process
+    // (refusedTooLarge). Every size the process answers is checked against
+    // its bound before anything is allocated for it: past one, the process
+    // is ended and the answer is Died.
     using TSizeOk = std::function<bool(const metafilewire::TMetafilePicture&)>;
-    // texts gets the Cyrillic text runs left for the program to draw
-    // (metafilewire::okWmfTexts).
-    int RenderWmf(const QByteArray& file, const metafilewire::TMetafileRequest& request, const TSizeOk& sizeOk,
-                  metafilewire::TMetafilePicture& picture, QImage& out, QByteArray& texts,
-                  metafilewire::TMetafileRefusal& refusal);
-    // 0 with the SVG text, or a refusal.
-    int EmfToSvg(const QByteArray& file, const metafilewire::TMetafileRequest& request, QByteArray& svg);
+    int Render(uint32_t command, const QByteArray& file, const metafilewire::TMetafileRequest& request,
+               const TSizeOk& sizeOk, TMetafileAnswer& answer);
 
     // What the interface does while a metafile is being read: Tick is
     // called on the reading thread about every 50 ms with the milliseconds
@@ -71,6 +83,7 @@ public:
 private:
     bool Start();
     void Close();
+    // How the file reaches the process: the one place that hands it over.
     bool Send(uint32_t command, const metafilewire::TMetafileRequest& request, const QByteArray& file);
     // The next frame's header; false (with why) when the process ended or
     // the wait was stopped.

@@ -1,13 +1,17 @@
 #pragma once
 
 // The metafile half of the decoder process's channel (frames as in
-// RawWire.h). The WMF and EMF libraries run only in the decoder process:
-// the program sends a request record and the file's bytes (already checked
-// and, where needed, rewritten by its own code) and reads one answer.
+// RawWire.h). The WMF and EMF libraries, and every walk over a metafile's
+// records, run only in the decoder process: the program sends a request
+// record and the file's bytes as they are and reads one answer, checking
+// each of its sizes before it allocates.
 //
-// A WMF comes back as pixels: a TMetafilePicture, then width x height
-// premultiplied-free ARGB words (0xAARRGGBB) row after row. An EMF comes
-// back as the SVG text its library writes; the program draws that itself.
+// The size comes first (okMetafileSize), before anything is drawn; the
+// program ends the process if it will not take it. A WMF then comes back as
+// pixels: width x height premultiplied-free ARGB words (0xAARRGGBB) row
+// after row. An EMF (or a WMF that carries its drawing whole as an EMF)
+// comes back as the SVG text its library writes, with the clip states the
+// program applies while it draws that SVG.
 
 #include <algorithm>
 #include <cmath>
@@ -20,16 +24,20 @@ namespace metafilewire {
 
 // A block of numbers of its own, apart from the RAW commands.
 enum TCommand : uint32_t {
-    cmdWmfRender = 40,   // payload: TMetafileRequest, then the file; answer okWmfSize, okWmfTexts (if any), okWmfPicture
-    cmdEmfToSvg = 41,    // payload: TMetafileRequest, then the file; answer okEmfSvg
+    cmdWmfRender = 40,   // payload: TMetafileRequest, then the file
+    cmdEmfToSvg = 41,    // payload: TMetafileRequest, then the file
 };
 
+// The answer to either command: okMetafileSize, then okWmfTexts (if any)
+// and okWmfPicture, or okEmfClips (if any) and okEmfSvg; or answerRefused
+// at any point.
 enum TAnswer : uint32_t {
-    okWmfSize = 140,     // payload: TMetafilePicture (sizes only), sent before the drawing starts
-    okWmfPicture = 141,  // payload: width * height ARGB words
-    okEmfSvg = 142,      // payload: the SVG text
-    okWmfTexts = 143,    // payload: TWmfTextRun records, each followed by its text's bytes; before okWmfPicture
-    answerRefused = 149, // payload: TMetafileRefusal
+    okMetafileSize = 140,  // payload: TMetafilePicture, sent before the drawing starts
+    okWmfPicture = 141,    // payload: width * height ARGB words
+    okEmfSvg = 142,        // payload: the SVG text, at most TMetafileRequest::maxOutputBytes
+    okWmfTexts = 143,      // payload: TWmfTextRun records, each followed by its text's bytes
+    okEmfClips = 144,      // payload: TEmfClip records, at most kMaxEmfClips
+    answerRefused = 149,   // payload: TMetafileRefusal
 };
 
 // Why a metafile was refused: for what it holds, never for the time it took.
@@ -57,8 +65,6 @@ struct TMetafileRequest {
     int32_t requestedWidth = 0, requestedHeight = 0;   // MetafileRenderSize
     int64_t maxPixels = 40ll * 1000 * 1000;            // of the drawing rendered
     int32_t maxSide = 30000;
-    // A placeable WMF's frame at 96 dpi, known from its header (0: none).
-    int32_t frameWidth = 0, frameHeight = 0;
     uint64_t maxOutputBytes = 256ull << 20;            // SVG text of an EMF
 };
 
@@ -80,6 +86,19 @@ struct TWmfTextRun {
     char face[32] = {};
     uint32_t bytes = 0;    // the text's bytes that follow the record
 };
+// One clip state of an EMF's SVG. The decoder process rewrites the EMF so
+// that every change of the clip paints a shape (a marker) in its state's
+// colour; the program draws no marker but clips with the shapes: a state's
+// clip is its parent's (-1: the whole page) joined with its marker's shape
+// by the mode (the format's region modes 1..5; 0 for the first state, no
+// clip).
+struct TEmfClip {
+    int32_t parent = -1;
+    int32_t mode = 0;
+    uint32_t rgb = 0;   // 0xRRGGBB
+};
+inline constexpr uint64_t kMaxEmfClips = 50002;
+
 // The text bytes of one drawing, all runs together.
 inline constexpr uint64_t kMaxWmfTextBytes = 1ull << 20;
 // The code page of such text.
@@ -88,6 +107,7 @@ inline constexpr uint8_t kCyrillicCharset = 204;
 static_assert(std::is_trivially_copyable_v<TMetafileRequest>);
 static_assert(std::is_trivially_copyable_v<TWmfTextRun>);
 static_assert(std::is_trivially_copyable_v<TMetafilePicture>);
+static_assert(std::is_trivially_copyable_v<TEmfClip>);
 
 // A metafile larger than this is refused before any parsing: a few
 // megabytes already make a very complex drawing.
