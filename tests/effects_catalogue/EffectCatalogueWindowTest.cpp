@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
@@ -173,6 +174,25 @@ TEST_F(EffectCatalogueTest, ASmallPhotoGetsThumbnailsAndEveryCombinationPreviews
     EXPECT_TRUE(dialogs.Seen().empty()) << dialogs.LastText().toStdString();
     EXPECT_EQ(Steps(), before + 1);
     EXPECT_FALSE(Picture() == original);
+}
+
+// Every caption of the montage page shows whole in the window as it opens
+// on a small screen (the overlay's two-line hint was cut at the right edge).
+TEST_F(EffectCatalogueTest, MontagePageCaptionsShowWhole)
+{
+    OpenPhoto(40, 30);
+    OpenThrough("N105", [](TFormEffect& w) {
+        w.ShowMontagePage();
+        QCoreApplication::processEvents();
+        for (QLabel* label : w.MontagePage->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            if (label->wordWrap())
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+            else
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        }
+    });
 }
 
 TEST_F(EffectCatalogueTest, CancelAndCloseWithoutSavingLeaveThePhotoAndHistory)

@@ -511,9 +511,12 @@ void TFormEffect::BuildMontagePage(QWidget* page)
         if (!f.isEmpty())
             MixEdit->setText(f);
     });
-    o->addWidget(new QLabel(QStringLiteral("По возможности следует выбирать фотографии,\nимеющие однотонные "
+    // Two lines as written, each wrapped again where the panel is narrower.
+    auto* hint = new QLabel(QStringLiteral("По возможности следует выбирать фотографии,\nимеющие однотонные "
                                            "области и минимум деталей"),
-                            overlay));
+                            overlay);
+    hint->setWordWrap(true);
+    o->addWidget(hint);
     auto* row = new QHBoxLayout;
     auto* ok = new QPushButton(QStringLiteral("ОК"), overlay);
     ok->setObjectName(QStringLiteral("sButton6"));
