@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <QBuffer>
 #include <QDataStream>
 #include <QImageWriter>
@@ -55,7 +57,7 @@ TEST_F(ImageIOTest, TableHoldsTheOpenableExtensionsInOrder)
     // The open dialog's kinds in its order ("icb" left out), then the others that open.
     const char* expected[] = {"tif", "tiff", "fax", "g3n", "g3f", "xif", "gif", "jpg", "jpeg", "jpe", "jif", "bmp",
                               "dib", "rle", "png", "tga", "targa", "vda", "vst", "pix", "pxm", "ppm", "pgm",
-                              "pbm", "psd", "crw", "cr2", "nef", "raw", "pef", "raf", "x3f", "bay", "orf", "srf",
+                              "pbm", "pnm", "psd", "crw", "cr2", "nef", "raw", "pef", "raf", "x3f", "bay", "orf", "srf",
                               "mrw", "dcr", "sc2", "rw2", "dng", "srw", "arw", "nrw", "emf", "wmf", "ico"};
     std::vector<QString> openable;
     for (const TImageExtEntry& e : ImageExtTable())
