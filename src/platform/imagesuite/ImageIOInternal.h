@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 namespace imageio {
@@ -17,6 +18,20 @@ QString LibraryFailure(const QString& ownWords, const QString& libraryWords);
 inline QString LibraryFailure(const QString& ownWords, const char* libraryWords)
 {
     return LibraryFailure(ownWords, QString::fromLatin1(libraryWords ? libraryWords : ""));
+}
+
+// One CMYK pixel to RGB, as every reader of CMYK turns it: each colour is
+// what its ink and the black leave of white, rounded. `inverted` samples
+// store 255 - ink (Adobe's JPEGs, PSD); the others the ink itself (TIFF).
+inline void CmykToRgb(const uint8_t* cmyk, bool inverted, uint8_t* rgb)
+{
+    int k = cmyk[3];
+    if (!inverted)
+        k = 255 - k;
+    for (int i = 0; i < 3; ++i) {
+        const int v = inverted ? cmyk[i] : 255 - cmyk[i];
+        rgb[i] = uint8_t((v * k + 127) / 255);
+    }
 }
 
 // Sets the pixel ceiling of loads on this thread (at most kMaxImagePixels)
