@@ -122,7 +122,8 @@ bool WriteWithQt(const TIEBitmap& bmp, const char* format, const TImageIOParams&
 void ParseExif(TImageIOParams& params);
 // The EXIF block to store with a written JPEG: the params' block (or a new
 // one) with the Software text, orientation 1 (pixels are written upright),
-// the size of bmp and a fresh thumbnail of it; when the JPEG is larger than
+// the size of bmp, the tags the EXIF standard requires of a JPEG (the
+// params' resolution among them) and a fresh thumbnail of bmp; when the JPEG is larger than
 // bmp (a reduced copy made for the thumbnail), the stored pixel size is the
 // JPEG's (jpegWidth x jpegHeight; 0 for bmp's own). Empty on failure.
 QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params, int jpegWidth = 0,
