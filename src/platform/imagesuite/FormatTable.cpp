@@ -3,6 +3,7 @@
 #include "platform/imagesuite/MetafileIO.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -193,6 +194,18 @@ TFormatList ResultSaveFormats()
 }
 
 TFormatList NavigatorFormats() { return OpenDialogFormats(); }
+
+TFormatList FinishedPictureFormats()
+{
+    static const std::vector<F> list = [] {
+        std::vector<F> formats;
+        for (F f : OpenDialogFormats())
+            if (f != F::CameraRaw)
+                formats.push_back(f);
+        return formats;
+    }();
+    return list;
+}
 
 QString DesktopMimeTypes()
 {
