@@ -267,6 +267,18 @@ TEST(DecodedKinds, TiledFloatAndDeepCmykOpenAsTheirKin)
     reduced.RequestedWidth = 12;
     reduced.RequestedHeight = 7;
     EXPECT_GT(Open(tiled, reduced).Width(), 0) << "a reduced copy of the tiles";
+    {
+        // Cut short: refused as damaged, not shown half read.
+        QFile f(tiled);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const QString cut = dir.filePath(QStringLiteral("cut.tif"));
+        Write(cut, bytes.left(bytes.size() * 2 / 3));
+        TBitmap32 none;
+        QString error;
+        EXPECT_FALSE(LoadImageFile32(cut, none, nullptr, &error, {}));
+        EXPECT_FALSE(error.isEmpty());
+    }
 
     const QString cmyk8 = dir.filePath(QStringLiteral("cmyk8.tif"));
     const QString cmyk16 = dir.filePath(QStringLiteral("cmyk16.tif"));

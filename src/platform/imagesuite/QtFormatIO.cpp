@@ -171,8 +171,6 @@ bool ReadBmp16(const QByteArray& d, TIEBitmap& out, TImageIOParams& params)
             return false;
         for (int i = 0; i < count; ++i)
             masks[i] = U32(d, 54 + 4 * i);
-    } else if (headerSize >= 56 && d.size() >= 70) {
-        masks[3] = U32(d, 66);
     }
     const TBitField red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
     const qint64 rows = h < 0 ? -h : h;

@@ -177,31 +177,30 @@ uint8_t To8(T v)
     }
 }
 
-// The most a tiled picture's band of tile rows may take: a band holds one
-// row of tiles across the picture, for one plane.
-constexpr qint64 kMaxTileBandBytes = qint64(256) << 20;
+// The largest tile read: a tile is decoded whole, so a tile declaring
+// hundreds of megabytes over a few bytes would cost all of them.
+constexpr tmsize_t kMaxTileBytes = tmsize_t(64) << 20;
 
-// Hands every line of every plane to `line` (plane, row, the line's bytes),
-// the same whether the picture is stored in strips or in tiles. Strips come
-// line by line, and separate planes one whole plane after another
-// (compressed planar strips cannot be read line by line across the
-// planes): only a line is held whatever size a strip declares over however
-// few bytes. Tiles come a row of tiles at a time. Samples are whole bytes
-// (8 bits or more).
-template <typename Line>
-bool ForEachLine(TIFF* tif, uint32_t w, uint32_t h, int planes, size_t pixelBytes, Line&& line)
+// Hands every run of pixels of every plane to `run` (plane, row, first
+// column, pixel count, their bytes), the same whether the picture is stored
+// in strips or in tiles. Strips come a whole line at a time, and separate
+// planes one whole plane after another (compressed planar strips cannot be
+// read line by line across the planes): only a line is held whatever size a
+// strip declares over however few bytes. Tiles come a tile's row at a time,
+// only one tile held. Samples are whole bytes (8 bits or more).
+template <typename Run>
+bool ForEachRun(TIFF* tif, uint32_t w, uint32_t h, int planes, size_t pixelBytes, Run&& run)
 {
-    const size_t lineBytes = size_t(w) * pixelBytes;
     if (!TIFFIsTiled(tif)) {
         const tmsize_t lineSize = TIFFScanlineSize(tif);
-        if (lineSize < tmsize_t(lineBytes))
+        if (lineSize < tmsize_t(size_t(w) * pixelBytes))
             return false;
         std::vector<uint8_t> buf(static_cast<size_t>(lineSize) + 8);
         for (int p = 0; p < planes; ++p)
             for (uint32_t y = 0; y < h; ++y) {
                 if (TIFFReadScanline(tif, buf.data(), y, uint16_t(p)) < 0)
                     return false;
-                line(p, y, buf.data());
+                run(p, y, 0u, w, buf.data());
             }
         return true;
     }
@@ -209,27 +208,19 @@ bool ForEachLine(TIFF* tif, uint32_t w, uint32_t h, int planes, size_t pixelByte
     TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
     const tmsize_t tileSize = TIFFTileSize(tif);
-    if (tw == 0 || th == 0 || tileSize < tmsize_t(tw) * th * tmsize_t(pixelBytes) ||
-        qint64(lineBytes) * th > kMaxTileBandBytes)
+    if (tw == 0 || th == 0 || tileSize > kMaxTileBytes || tileSize < tmsize_t(tw) * th * tmsize_t(pixelBytes))
         return false;
     std::vector<uint8_t> tile(static_cast<size_t>(tileSize));
-    std::vector<uint8_t> band(lineBytes * th + 8);
-    for (uint32_t y0 = 0; y0 < h; y0 += th) {
-        const uint32_t rows = std::min(th, h - y0);
-        for (int p = 0; p < planes; ++p) {
+    for (uint32_t y0 = 0; y0 < h; y0 += th)
+        for (int p = 0; p < planes; ++p)
             for (uint32_t x0 = 0; x0 < w; x0 += tw) {
                 if (TIFFReadTile(tif, tile.data(), x0, y0, 0, uint16_t(p)) < 0)
                     return false;
                 // A tile at the right or bottom edge holds more than the picture.
-                const size_t cols = std::min(tw, w - x0);
+                const uint32_t rows = std::min(th, h - y0), cols = std::min(tw, w - x0);
                 for (uint32_t r = 0; r < rows; ++r)
-                    std::memcpy(band.data() + r * lineBytes + x0 * pixelBytes,
-                                tile.data() + size_t(r) * tw * pixelBytes, cols * pixelBytes);
+                    run(p, y0 + r, x0, cols, tile.data() + size_t(r) * tw * pixelBytes);
             }
-            for (uint32_t r = 0; r < rows; ++r)
-                line(p, y0 + r, band.data() + r * lineBytes);
-        }
-    }
     return true;
 }
 
@@ -253,22 +244,22 @@ bool ReadDeepAs(TIFF* tif, int w, int h, int spp, bool separate, bool rgb, bool 
     out.AllocateUninitialized(w, h);
     uint8_t* alphaBase = alpha ? out.AlphaChannel() : nullptr;
     const int colours = rgb ? 3 : 1;
-    const bool ok = ForEachLine(
+    const bool ok = ForEachRun(
         tif, uint32_t(w), uint32_t(h), planes, sizeof(T) * size_t(separate ? 1 : spp),
-        [&](int p, uint32_t y, const uint8_t* line) {
-            uint8_t* d = out.ScanLine(int(y));
-            uint8_t* a = alphaBase ? alphaBase + size_t(y) * w : nullptr;
+        [&](int p, uint32_t y, uint32_t x0, uint32_t count, const uint8_t* run) {
+            uint8_t* d = out.ScanLine(int(y)) + size_t(x0) * 3;
+            uint8_t* a = alphaBase ? alphaBase + size_t(y) * w + x0 : nullptr;
             if (!separate) {
-                for (int x = 0; x < w; ++x, d += 3) {
+                for (uint32_t x = 0; x < count; ++x, d += 3) {
                     const size_t s = size_t(x) * spp;
                     for (int c = 0; c < 3; ++c)
-                        d[c] = To8(SampleAt<T>(line, s + (rgb ? c : 0)));
+                        d[c] = To8(SampleAt<T>(run, s + (rgb ? c : 0)));
                     if (a)
-                        a[x] = To8(SampleAt<T>(line, s + colours));
+                        a[x] = To8(SampleAt<T>(run, s + colours));
                 }
             } else if (p < colours) {
-                for (int x = 0; x < w; ++x, d += 3) {
-                    const uint8_t v = To8(SampleAt<T>(line, size_t(x)));
+                for (uint32_t x = 0; x < count; ++x, d += 3) {
+                    const uint8_t v = To8(SampleAt<T>(run, size_t(x)));
                     if (rgb) {
                         d[p] = v;
                     } else {
@@ -276,8 +267,8 @@ bool ReadDeepAs(TIFF* tif, int w, int h, int spp, bool separate, bool rgb, bool 
                     }
                 }
             } else if (p == colours && a) {
-                for (int x = 0; x < w; ++x)
-                    a[x] = To8(SampleAt<T>(line, size_t(x)));
+                for (uint32_t x = 0; x < count; ++x)
+                    a[x] = To8(SampleAt<T>(run, size_t(x)));
             }
         });
     if (!ok)
@@ -371,41 +362,41 @@ bool ReadConvertedAs(TIFF* tif, int w, int h, int spp, TConvertedColour colour, 
     out.AllocateUninitialized(w, h);
     uint8_t* alphaBase = alpha ? out.AlphaChannel() : nullptr;
     const int colours = colour == TConvertedColour::Cmyk ? 4 : 3;
-    return ForEachLine(tif, uint32_t(w), uint32_t(h), 1, sizeof(T) * size_t(spp),
-                       [&](int, uint32_t y, const uint8_t* line) {
-                           uint8_t* d = out.ScanLine(int(y));
-                           uint8_t* al = alphaBase ? alphaBase + size_t(y) * w : nullptr;
-                           for (int x = 0; x < w; ++x, d += 3) {
-                               const size_t s = size_t(x) * spp;
-                               if (colour == TConvertedColour::Cmyk) {
-                                   const uint8_t ink[4] = {To8(SampleAt<T>(line, s)), To8(SampleAt<T>(line, s + 1)),
-                                                           To8(SampleAt<T>(line, s + 2)),
-                                                           To8(SampleAt<T>(line, s + 3))};
-                                   CmykToRgb(ink, false, d);
-                               } else {
-                                   const double L = SampleAt<T>(line, s) * (100.0 / kMax);
-                                   double a, b;
-                                   if (colour == TConvertedColour::CieLab) {
-                                       // Signed: a byte's -128..127, a 16-bit sample's 256ths.
-                                       using Signed = std::make_signed_t<T>;
-                                       const double unit = sizeof(T) == 1 ? 1.0 : 1.0 / 256.0;
-                                       a = Signed(SampleAt<T>(line, s + 1)) * unit;
-                                       b = Signed(SampleAt<T>(line, s + 2)) * unit;
-                                   } else {
-                                       // Offset by 128 (a 16-bit sample by 128 x 256).
-                                       const double unit = sizeof(T) == 1 ? 1.0 : 1.0 / 256.0;
-                                       a = SampleAt<T>(line, s + 1) * unit - 128.0;
-                                       b = SampleAt<T>(line, s + 2) * unit - 128.0;
-                                   }
-                                   lab.Convert(L, a, b, d);
-                               }
-                               if (al) {
-                                   al[x] = To8(SampleAt<T>(line, s + colours));
-                                   if (associated)
-                                       Unpremultiply(d, al[x]);
-                               }
-                           }
-                       });
+    return ForEachRun(tif, uint32_t(w), uint32_t(h), 1, sizeof(T) * size_t(spp),
+                      [&](int, uint32_t y, uint32_t x0, uint32_t count, const uint8_t* line) {
+                          uint8_t* d = out.ScanLine(int(y)) + size_t(x0) * 3;
+                          uint8_t* al = alphaBase ? alphaBase + size_t(y) * w + x0 : nullptr;
+                          for (uint32_t x = 0; x < count; ++x, d += 3) {
+                              const size_t s = size_t(x) * spp;
+                              if (colour == TConvertedColour::Cmyk) {
+                                  const uint8_t ink[4] = {To8(SampleAt<T>(line, s)), To8(SampleAt<T>(line, s + 1)),
+                                                          To8(SampleAt<T>(line, s + 2)),
+                                                          To8(SampleAt<T>(line, s + 3))};
+                                  CmykToRgb(ink, false, d);
+                              } else {
+                                  const double L = SampleAt<T>(line, s) * (100.0 / kMax);
+                                  double a, b;
+                                  if (colour == TConvertedColour::CieLab) {
+                                      // Signed: a byte's -128..127, a 16-bit sample's 256ths.
+                                      using Signed = std::make_signed_t<T>;
+                                      const double unit = sizeof(T) == 1 ? 1.0 : 1.0 / 256.0;
+                                      a = Signed(SampleAt<T>(line, s + 1)) * unit;
+                                      b = Signed(SampleAt<T>(line, s + 2)) * unit;
+                                  } else {
+                                      // Offset by 128 (a 16-bit sample by 128 x 256).
+                                      const double unit = sizeof(T) == 1 ? 1.0 : 1.0 / 256.0;
+                                      a = SampleAt<T>(line, s + 1) * unit - 128.0;
+                                      b = SampleAt<T>(line, s + 2) * unit - 128.0;
+                                  }
+                                  lab.Convert(L, a, b, d);
+                              }
+                              if (al) {
+                                  al[x] = To8(SampleAt<T>(line, s + colours));
+                                  if (associated)
+                                      Unpremultiply(d, al[x]);
+                              }
+                          }
+                      });
 }
 
 // The library's picture reader decodes a whole strip into one buffer, and a
@@ -732,8 +723,10 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
         bool read = false;
         if (plain) {
             read = ReadPlainReduced(tif.get(), spp, plainRgb, alpha, alpha && associated, picture);
-        } else if ((deepKind || convertedKind) && orientation == ORIENTATION_TOPLEFT) {
-            // Read whole, then reduced as the rows of the others are.
+        } else if ((convertedKind || (deepKind && deepFloat)) && orientation == ORIENTATION_TOPLEFT) {
+            // Kinds the RGBA reader cannot take or turns wrong: read whole,
+            // then reduced as the rows of the others are (16-bit integers
+            // stay with the RGBA reader, which holds only the small copy).
             if (!CheckImageSize(w, h, &error))
                 return false;
             TIEBitmap whole;
