@@ -263,21 +263,38 @@ TEST(DecodedKinds, TiledFloatAndDeepCmykOpenAsTheirKin)
             ASSERT_EQ(fromTiles.Pixel(x, y), 0xFF000000u | uint32_t(value(x, y, 0) << 16) |
                                                  uint32_t(value(x, y, 1) << 8) | uint32_t(value(x, y, 2)))
                 << x << "," << y;
+    // A reduced copy (a thumbnail's) averages each 3 x 3 block of the tiles.
     TImageLoadOptions reduced;
     reduced.RequestedWidth = 12;
     reduced.RequestedHeight = 7;
-    EXPECT_GT(Open(tiled, reduced).Width(), 0) << "a reduced copy of the tiles";
+    const TBitmap32 small = Open(tiled, reduced);
+    ASSERT_EQ(small.Width(), 13);
+    ASSERT_EQ(small.Height(), 7);
+    for (int oy = 0; oy < 7; ++oy)
+        for (int ox = 0; ox < 13; ++ox) {
+            int sum[3] = {}, n = 0;
+            for (int y = oy * 3; y < std::min(h, oy * 3 + 3); ++y)
+                for (int x = ox * 3; x < std::min(w, ox * 3 + 3); ++x, ++n)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += value(x, y, c);
+            const TRgba p = At(small, ox, oy);
+            ASSERT_EQ(p.r, (sum[0] + n / 2) / n) << ox << "," << oy;
+            ASSERT_EQ(p.g, (sum[1] + n / 2) / n) << ox << "," << oy;
+            ASSERT_EQ(p.b, (sum[2] + n / 2) / n) << ox << "," << oy;
+        }
     {
-        // Cut short: refused as damaged, not shown half read.
+        // A tile whose coded data is damaged (the first tile's follows the
+        // header): refused as damaged, not shown half read.
         QFile f(tiled);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray bytes = f.readAll();
-        const QString cut = dir.filePath(QStringLiteral("cut.tif"));
-        Write(cut, bytes.left(bytes.size() * 2 / 3));
+        QByteArray bytes = f.readAll();
+        bytes.replace(8, 24, QByteArray(24, char(0xFF)));
+        const QString damaged = dir.filePath(QStringLiteral("damaged.tif"));
+        Write(damaged, bytes);
         TBitmap32 none;
         QString error;
-        EXPECT_FALSE(LoadImageFile32(cut, none, nullptr, &error, {}));
-        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(LoadImageFile32(damaged, none, nullptr, &error, {}));
+        EXPECT_EQ(error, QStringLiteral("Файл TIFF повреждён."));
     }
 
     const QString cmyk8 = dir.filePath(QStringLiteral("cmyk8.tif"));
@@ -447,4 +464,3 @@ TEST(DecodedKindsCommandLine, PnmOpensAndOtherNamesAreRefusedWithAMessage)
         form.reset();
     }
 }
-

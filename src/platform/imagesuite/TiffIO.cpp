@@ -234,30 +234,19 @@ T SampleAt(const uint8_t* line, size_t index)
 }
 
 // Deep samples (16-bit integers, 32- or 64-bit floats) of grey or RGB, with
-// or without an alpha sample, in strips or tiles, either chunky (one plane)
-// or planar (a plane a sample); each sample becomes 8 bits.
+// or without an alpha sample, stored planar (a plane a sample) in strips or
+// tiles; each sample becomes 8 bits.
 template <typename T>
-bool ReadDeepAs(TIFF* tif, int w, int h, int spp, bool separate, bool rgb, bool alpha, bool associated,
-                TIEBitmap& out)
+bool ReadDeepPlanes(TIFF* tif, int w, int h, int spp, bool rgb, bool alpha, bool associated, TIEBitmap& out)
 {
-    const int planes = separate ? spp : 1;
     out.AllocateUninitialized(w, h);
     uint8_t* alphaBase = alpha ? out.AlphaChannel() : nullptr;
     const int colours = rgb ? 3 : 1;
     const bool ok = ForEachRun(
-        tif, uint32_t(w), uint32_t(h), planes, sizeof(T) * size_t(separate ? 1 : spp),
+        tif, uint32_t(w), uint32_t(h), spp, sizeof(T),
         [&](int p, uint32_t y, uint32_t x0, uint32_t count, const uint8_t* run) {
             uint8_t* d = out.ScanLine(int(y)) + size_t(x0) * 3;
-            uint8_t* a = alphaBase ? alphaBase + size_t(y) * w + x0 : nullptr;
-            if (!separate) {
-                for (uint32_t x = 0; x < count; ++x, d += 3) {
-                    const size_t s = size_t(x) * spp;
-                    for (int c = 0; c < 3; ++c)
-                        d[c] = To8(SampleAt<T>(run, s + (rgb ? c : 0)));
-                    if (a)
-                        a[x] = To8(SampleAt<T>(run, s + colours));
-                }
-            } else if (p < colours) {
+            if (p < colours) {
                 for (uint32_t x = 0; x < count; ++x, d += 3) {
                     const uint8_t v = To8(SampleAt<T>(run, size_t(x)));
                     if (rgb) {
@@ -266,7 +255,8 @@ bool ReadDeepAs(TIFF* tif, int w, int h, int spp, bool separate, bool rgb, bool 
                         d[0] = d[1] = d[2] = v;
                     }
                 }
-            } else if (p == colours && a) {
+            } else if (p == colours && alphaBase) {
+                uint8_t* a = alphaBase + size_t(y) * w + x0;
                 for (uint32_t x = 0; x < count; ++x)
                     a[x] = To8(SampleAt<T>(run, size_t(x)));
             }
@@ -347,56 +337,71 @@ private:
     double m_steps[255];
 };
 
-// The colour kinds read here rather than by the library's RGBA reader.
-enum class TConvertedColour { Cmyk, CieLab, IccLab };
+// The colour kinds of chunky samples read here rather than by the library's
+// RGBA reader.
+enum class TChunkyColour { Grey, Rgb, Cmyk, CieLab, IccLab };
 
-// Chunky CMYK (ink amounts, 0 none) or L*a*b* samples of 8 or 16 bits, in
-// strips or tiles, with or without an alpha sample after the colour, to
-// RGB: CMYK as the JPEG reader turns it (each colour is what its ink and the
-// black leave), L*a*b* through TLabToSrgb.
-template <typename T>
-bool ReadConvertedAs(TIFF* tif, int w, int h, int spp, TConvertedColour colour, const TLabToSrgb& lab, bool alpha,
-                     bool associated, TIEBitmap& out)
+// Chunky samples (one plane) in strips or tiles, with or without an alpha
+// sample after the colour, each run of pixels handed to `put` (row, first
+// column, count, R G B bytes, alpha bytes or null) as 8-bit RGB: grey and
+// RGB as stored (deep samples scaled), CMYK (ink amounts, 0 none) as the JPEG
+// reader turns it (each colour is what its ink and the black leave),
+// L*a*b* through TLabToSrgb; colour stored multiplied by its alpha divided
+// by it once.
+template <typename T, typename Put>
+bool ReadChunkyRuns(TIFF* tif, int w, int h, int spp, TChunkyColour colour, const TLabToSrgb& lab, bool alpha,
+                    bool associated, Put&& put)
 {
-    constexpr double kMax = double(std::numeric_limits<T>::max());
-    out.AllocateUninitialized(w, h);
-    uint8_t* alphaBase = alpha ? out.AlphaChannel() : nullptr;
-    const int colours = colour == TConvertedColour::Cmyk ? 4 : 3;
-    return ForEachRun(tif, uint32_t(w), uint32_t(h), 1, sizeof(T) * size_t(spp),
-                      [&](int, uint32_t y, uint32_t x0, uint32_t count, const uint8_t* line) {
-                          uint8_t* d = out.ScanLine(int(y)) + size_t(x0) * 3;
-                          uint8_t* al = alphaBase ? alphaBase + size_t(y) * w + x0 : nullptr;
-                          for (uint32_t x = 0; x < count; ++x, d += 3) {
-                              const size_t s = size_t(x) * spp;
-                              if (colour == TConvertedColour::Cmyk) {
-                                  const uint8_t ink[4] = {To8(SampleAt<T>(line, s)), To8(SampleAt<T>(line, s + 1)),
-                                                          To8(SampleAt<T>(line, s + 2)),
-                                                          To8(SampleAt<T>(line, s + 3))};
-                                  CmykToRgb(ink, false, d);
-                              } else {
-                                  const double L = SampleAt<T>(line, s) * (100.0 / kMax);
-                                  double a, b;
-                                  if (colour == TConvertedColour::CieLab) {
-                                      // Signed: a byte's -128..127, a 16-bit sample's 256ths.
-                                      using Signed = std::make_signed_t<T>;
-                                      const double unit = sizeof(T) == 1 ? 1.0 : 1.0 / 256.0;
-                                      a = Signed(SampleAt<T>(line, s + 1)) * unit;
-                                      b = Signed(SampleAt<T>(line, s + 2)) * unit;
-                                  } else {
-                                      // Offset by 128 (a 16-bit sample by 128 x 256).
-                                      const double unit = sizeof(T) == 1 ? 1.0 : 1.0 / 256.0;
-                                      a = SampleAt<T>(line, s + 1) * unit - 128.0;
-                                      b = SampleAt<T>(line, s + 2) * unit - 128.0;
-                                  }
-                                  lab.Convert(L, a, b, d);
-                              }
-                              if (al) {
-                                  al[x] = To8(SampleAt<T>(line, s + colours));
-                                  if (associated)
-                                      Unpremultiply(d, al[x]);
-                              }
-                          }
-                      });
+    const int colours = colour == TChunkyColour::Grey ? 1 : colour == TChunkyColour::Cmyk ? 4 : 3;
+    std::vector<uint8_t> rgb, alphas;
+    return ForEachRun(
+        tif, uint32_t(w), uint32_t(h), 1, sizeof(T) * size_t(spp),
+        [&](int, uint32_t y, uint32_t x0, uint32_t count, const uint8_t* run) {
+            rgb.resize(size_t(count) * 3);
+            alphas.resize(alpha ? count : 0);
+            uint8_t* d = rgb.data();
+            for (uint32_t x = 0; x < count; ++x, d += 3) {
+                const size_t s = size_t(x) * spp;
+                switch (colour) {
+                case TChunkyColour::Grey:
+                    d[0] = d[1] = d[2] = To8(SampleAt<T>(run, s));
+                    break;
+                case TChunkyColour::Rgb:
+                    for (int c = 0; c < 3; ++c)
+                        d[c] = To8(SampleAt<T>(run, s + c));
+                    break;
+                case TChunkyColour::Cmyk: {
+                    const uint8_t ink[4] = {To8(SampleAt<T>(run, s)), To8(SampleAt<T>(run, s + 1)),
+                                            To8(SampleAt<T>(run, s + 2)), To8(SampleAt<T>(run, s + 3))};
+                    CmykToRgb(ink, false, d);
+                    break;
+                }
+                case TChunkyColour::CieLab:
+                case TChunkyColour::IccLab: {
+                    if constexpr (std::is_integral_v<T>) {
+                        // a* and b*: signed bytes, or 256ths in 16 bits;
+                        // ICC's are offset by 128 (by 128 x 256).
+                        const double unit = sizeof(T) == 1 ? 1.0 : 1.0 / 256.0;
+                        const double L = SampleAt<T>(run, s) * (100.0 / double(std::numeric_limits<T>::max()));
+                        double ab[2];
+                        for (int i = 0; i < 2; ++i) {
+                            const T v = SampleAt<T>(run, s + 1 + i);
+                            ab[i] = colour == TChunkyColour::CieLab ? std::make_signed_t<T>(v) * unit
+                                                                    : v * unit - 128.0;
+                        }
+                        lab.Convert(L, ab[0], ab[1], d);
+                    }
+                    break;
+                }
+                }
+                if (alpha) {
+                    alphas[x] = To8(SampleAt<T>(run, s + colours));
+                    if (associated)
+                        Unpremultiply(d, alphas[x]);
+                }
+            }
+            put(y, x0, count, rgb.data(), alpha ? alphas.data() : nullptr);
+        });
 }
 
 // The library's picture reader decodes a whole strip into one buffer, and a
@@ -685,34 +690,50 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
                          (spp == 3 || spp == 4) && (bps == 8 || bps == 16);
     const bool convertedKind =
         (deepCmyk || labKind) && sampleFormat == SAMPLEFORMAT_UINT && planar == PLANARCONFIG_CONTIG;
-    const auto readOwnKind = [&](TIEBitmap& target) {
-        if (deepKind) {
-            const bool alpha = spp == 4 || spp == 2;
-            const bool separate = planar == PLANARCONFIG_SEPARATE;
-            const bool assoc = alpha && associated;
-            const int iw = int(w), ih = int(h);
-            if (bps == 16)
-                return ReadDeepAs<uint16_t>(tif.get(), iw, ih, spp, separate, plainRgb, alpha, assoc, target);
-            if (bps == 32)
-                return ReadDeepAs<float>(tif.get(), iw, ih, spp, separate, plainRgb, alpha, assoc, target);
-            return ReadDeepAs<double>(tif.get(), iw, ih, spp, separate, plainRgb, alpha, assoc, target);
-        }
-        const int colours = deepCmyk ? 4 : 3;
-        const bool alpha = spp == colours + 1;
-        const TConvertedColour colour = deepCmyk                            ? TConvertedColour::Cmyk
-                                        : photometric == PHOTOMETRIC_CIELAB ? TConvertedColour::CieLab
-                                                                            : TConvertedColour::IccLab;
-        // The white the L*a*b* values are relative to, given as its chromaticity.
-        float* white = nullptr;
-        const bool namedWhite = TIFFGetField(tif.get(), TIFFTAG_WHITEPOINT, &white) == 1 && white &&
-                                white[1] > 0.01f && white[0] > 0 && white[0] + white[1] < 1;
-        const TLabToSrgb lab = namedWhite ? TLabToSrgb(white[0] / white[1], (1.0 - white[0] - white[1]) / white[1])
-                                          : TLabToSrgb();
+    const bool separate = planar == PLANARCONFIG_SEPARATE;
+    const int colourCount = deepCmyk ? 4 : plainGrey ? 1 : 3;
+    const bool ownAlpha = spp == colourCount + 1;
+    const TChunkyColour chunky = deepCmyk                            ? TChunkyColour::Cmyk
+                                 : labKind                           ? (photometric == PHOTOMETRIC_CIELAB
+                                                                            ? TChunkyColour::CieLab
+                                                                            : TChunkyColour::IccLab)
+                                 : plainGrey                         ? TChunkyColour::Grey
+                                                                     : TChunkyColour::Rgb;
+    // The white the L*a*b* values are relative to, given as its chromaticity.
+    float* white = nullptr;
+    const bool namedWhite = labKind && TIFFGetField(tif.get(), TIFFTAG_WHITEPOINT, &white) == 1 && white &&
+                            white[1] > 0.01f && white[0] > 0 && white[0] + white[1] < 1;
+    const TLabToSrgb lab =
+        namedWhite ? TLabToSrgb(white[0] / white[1], (1.0 - white[0] - white[1]) / white[1]) : TLabToSrgb();
+    // One plane of these kinds, run by run, to `put` (ReadChunkyRuns).
+    const auto readChunky = [&](auto&& put) {
+        const int iw = int(w), ih = int(h);
+        const bool assoc = ownAlpha && associated;
         if (bps == 8)
-            return ReadConvertedAs<uint8_t>(tif.get(), int(w), int(h), spp, colour, lab, alpha, alpha && associated,
-                                            target);
-        return ReadConvertedAs<uint16_t>(tif.get(), int(w), int(h), spp, colour, lab, alpha, alpha && associated,
-                                         target);
+            return ReadChunkyRuns<uint8_t>(tif.get(), iw, ih, spp, chunky, lab, ownAlpha, assoc, put);
+        if (bps == 16)
+            return ReadChunkyRuns<uint16_t>(tif.get(), iw, ih, spp, chunky, lab, ownAlpha, assoc, put);
+        if (bps == 32)
+            return ReadChunkyRuns<float>(tif.get(), iw, ih, spp, chunky, lab, ownAlpha, assoc, put);
+        return ReadChunkyRuns<double>(tif.get(), iw, ih, spp, chunky, lab, ownAlpha, assoc, put);
+    };
+    const auto readOwnKind = [&](TIEBitmap& target) {
+        const int iw = int(w), ih = int(h);
+        const bool assoc = ownAlpha && associated;
+        if (deepKind && separate) {
+            if (bps == 16)
+                return ReadDeepPlanes<uint16_t>(tif.get(), iw, ih, spp, plainRgb, ownAlpha, assoc, target);
+            if (bps == 32)
+                return ReadDeepPlanes<float>(tif.get(), iw, ih, spp, plainRgb, ownAlpha, assoc, target);
+            return ReadDeepPlanes<double>(tif.get(), iw, ih, spp, plainRgb, ownAlpha, assoc, target);
+        }
+        target.AllocateUninitialized(iw, ih);
+        uint8_t* alphaBase = ownAlpha ? target.AlphaChannel() : nullptr;
+        return readChunky([&](uint32_t y, uint32_t x0, uint32_t count, const uint8_t* rgb, const uint8_t* a) {
+            std::memcpy(target.ScanLine(int(y)) + size_t(x0) * 3, rgb, size_t(count) * 3);
+            if (a)
+                std::memcpy(alphaBase + size_t(y) * w + x0, a, count);
+        });
     };
 
     if (factor > 1) {
@@ -724,19 +745,24 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
         if (plain) {
             read = ReadPlainReduced(tif.get(), spp, plainRgb, alpha, alpha && associated, picture);
         } else if ((convertedKind || (deepKind && deepFloat)) && orientation == ORIENTATION_TOPLEFT) {
-            // Kinds the RGBA reader cannot take or turns wrong: read whole,
-            // then reduced as the rows of the others are (16-bit integers
-            // stay with the RGBA reader, which holds only the small copy).
-            if (!CheckImageSize(w, h, &error))
-                return false;
-            TIEBitmap whole;
-            read = readOwnKind(whole);
-            alpha = whole.HasAlphaChannel();
-            for (uint32_t y = 0; read && y < h; ++y) {
-                const uint8_t* d = whole.ScanLine(int(y));
-                const uint8_t* a = alpha ? whole.AlphaScanLine(int(y)) : nullptr;
-                for (uint32_t x = 0; x < w; ++x, d += 3)
-                    picture.Add(x, y, d[0], d[1], d[2], a ? a[x] : 255u);
+            // Kinds the RGBA reader cannot take or turns wrong, added to the
+            // small copy run by run (16-bit integers stay with the RGBA
+            // reader, which does the same). Separate planes come one after
+            // another: those are read whole first.
+            alpha = ownAlpha;
+            const auto add = [&](uint32_t y, uint32_t x0, uint32_t count, const uint8_t* rgb, const uint8_t* a) {
+                for (uint32_t x = 0; x < count; ++x, rgb += 3)
+                    picture.Add(x0 + x, y, rgb[0], rgb[1], rgb[2], a ? a[x] : 255u);
+            };
+            if (!separate) {
+                read = readChunky(add);
+            } else {
+                if (!CheckImageSize(w, h, &error))
+                    return false;
+                TIEBitmap whole;
+                read = readOwnKind(whole);
+                for (uint32_t y = 0; read && y < h; ++y)
+                    add(y, 0, w, whole.ScanLine(int(y)), alpha ? whole.AlphaScanLine(int(y)) : nullptr);
             }
         } else {
             // The RGBA reader turns the rows of other orientations itself.
