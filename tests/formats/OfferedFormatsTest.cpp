@@ -52,7 +52,7 @@ const std::map<QString, QString>& Makers()
         as("png", "png");
         as("tga targa vda icb vst pix", "tga");
         as("ico", "ico");
-        as("pxm ppm pgm pbm", "ppm");
+        as("pxm ppm pgm pbm pnm", "ppm");
         as("psd", "psd");
         as("pdf", "pdf");
         as("crw cr2 nef raw pef raf x3f bay orf srf mrw dcr sc2 rw2 dng srw arw nrw", "dng");
@@ -144,6 +144,8 @@ QString WrittenKind(const QString& path)
         return QStringLiteral("TIFF");
     if (h.startsWith("BM"))
         return QStringLiteral("BMP");
+    if (h.startsWith(QByteArray("\0\0\1\0", 4)))
+        return QStringLiteral("ICO");
     if (h.startsWith("8BPS"))
         return QStringLiteral("PSD");
     if (h.startsWith("%PDF"))
@@ -294,7 +296,7 @@ TEST_F(OfferedFormatsTest, SaveAsShowsTheFormatItWrites)
     } cases[] = {
         // Each one that is written as JPEG follows one written otherwise, so
         // a type box left as it was shows.
-        {"tif", "TIFF"}, {"wmf", "JPEG"}, {"gif", "GIF"}, {"emf", "JPEG"}, {"png", "PNG"}, {"ico", "JPEG"},
+        {"tif", "TIFF"}, {"wmf", "JPEG"}, {"gif", "GIF"}, {"emf", "JPEG"}, {"png", "PNG"}, {"ico", "ICO"},
         {"bmp", "BMP"},  {"nef", "JPEG"}, {"jpg", "JPEG"}, {"tga", "TARGA"}, {"ppm", "PXM"}, {"psd", "PSD"},
     };
     for (const auto& c : cases) {
@@ -364,11 +366,63 @@ TEST_F(OfferedFormatsTest, TheDesktopEntryNamesAPictureTypeForEveryKindThatOpens
     }
 }
 
-// The README's format table is the one the format table gives.
+// The desktop offers the program for a file of every type its entry names:
+// a file of that type's own name opens.
+TEST_F(OfferedFormatsTest, EveryTypeTheDesktopEntryNamesOpens)
+{
+    QFile entry(qvtest::BuiltProgramDir() + QStringLiteral("/../generated/quarvelink.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly)) << entry.fileName().toStdString();
+    QStringList listed;
+    for (const QString& line : QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("MimeType=")))
+            listed = line.mid(9).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(listed.isEmpty());
+    QMimeDatabase mimes;
+    for (const QString& name : listed) {
+        const QMimeType type = mimes.mimeTypeForName(name);
+        if (!type.isValid() || type.preferredSuffix().isEmpty())
+            continue;  // a type this desktop does not know by name
+        SCOPED_TRACE(name.toStdString());
+        const QString path = MakeFile(dir, QStringLiteral("typed"), type.preferredSuffix());
+        ASSERT_FALSE(path.isEmpty()) << "no picture of *." << type.preferredSuffix().toStdString() << " to try";
+        EXPECT_EQ(OpenThroughTheOpenDialog(path).toStdString(), "") << type.preferredSuffix().toStdString();
+        EXPECT_EQ(form->CurrentFileName.toStdString(), QFileInfo(path).absoluteFilePath().toStdString());
+    }
+}
+
+// The README's format table is the one the format table gives, and its
+// words around it say the same: how many names open and what saves.
 TEST(OfferedFormatsReadme, TheFormatTableIsTheTablesOwn)
 {
     QFile readme(QStringLiteral(QV_SOURCE_DIR "/README.md"));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(readme.readAll());
     EXPECT_TRUE(text.contains(ReadmeFormatTable())) << ReadmeFormatTable().toStdString();
+
+    const QString prose = text.simplified();
+    int openable = 0;
+    for (const TImageExtEntry& e : ImageExtTable())
+        openable += e.Openable ? 1 : 0;
+    EXPECT_TRUE(prose.contains(QStringLiteral("opens pictures by %1 file extensions").arg(openable))) << openable;
+    const QRegularExpression savesSentence(QStringLiteral("It saves ([^.]*)\\."));
+    const QRegularExpressionMatch saves = savesSentence.match(prose);
+    ASSERT_TRUE(saves.hasMatch());
+    // The README's words for the table's names where they differ.
+    const std::map<QString, QString> spoken = {{QStringLiteral("PXM"), QStringLiteral("PNM")},
+                                               {QStringLiteral("TARGA"), QStringLiteral("Targa")}};
+    QStringList saved;
+    for (const TImageFormatRow& row : ImageFormatTable()) {
+        if (!row.Saves)
+            continue;
+        const QString name = QString::fromLatin1(row.Name);
+        saved << (spoken.count(name) ? spoken.at(name) : name);
+    }
+    for (const QString& name : saved)
+        EXPECT_TRUE(saves.captured(1).contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(name))))
+            << name.toStdString() << " is not in: " << saves.captured(1).toStdString();
+    for (const QString& word : saves.captured(1).split(QRegularExpression(QStringLiteral(",| and ")),
+                                                        Qt::SkipEmptyParts)) {
+        const QString w = word.trimmed().section(QLatin1Char(' '), -1);  // "a one-page PDF": "PDF"
+        EXPECT_TRUE(saved.contains(w)) << w.toStdString() << " is said to save but does not";
+    }
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <QBuffer>
 #include <QDataStream>
 #include <QImageWriter>
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <numeric>
 #include <vector>
 
 #include <sys/resource.h>
@@ -55,7 +58,7 @@ TEST_F(ImageIOTest, TableHoldsTheOpenableExtensionsInOrder)
     // The open dialog's kinds in its order ("icb" left out), then the others that open.
     const char* expected[] = {"tif", "tiff", "fax", "g3n", "g3f", "xif", "gif", "jpg", "jpeg", "jpe", "jif", "bmp",
                               "dib", "rle", "png", "tga", "targa", "vda", "vst", "pix", "pxm", "ppm", "pgm",
-                              "pbm", "psd", "crw", "cr2", "nef", "raw", "pef", "raf", "x3f", "bay", "orf", "srf",
+                              "pbm", "pnm", "psd", "crw", "cr2", "nef", "raw", "pef", "raf", "x3f", "bay", "orf", "srf",
                               "mrw", "dcr", "sc2", "rw2", "dng", "srw", "arw", "nrw", "emf", "wmf", "ico"};
     std::vector<QString> openable;
     for (const TImageExtEntry& e : ImageExtTable())
@@ -500,6 +503,69 @@ TEST_F(ImageIOTest, JpegSaveWritesSoftwareKeepsCameraDataAndResetsOrientation)
     TIEBitmap again;
     ASSERT_TRUE(LoadImageFile(Path("saved.jpg"), again, nullptr, nullptr));
     EXPECT_EQ(again.Width(), picture.Width());
+}
+
+// A saved JPEG's EXIF block holds every tag the EXIF standard requires of a
+// JPEG, in the directory it belongs to, saying what was written: a block
+// made here, and a camera's block that lacks them.
+TEST_F(ImageIOTest, JpegExifHoldsTheTagsTheStandardRequires)
+{
+    const QString camera = Path("camera-lacking.jpg");
+    ASSERT_TRUE(SaveImageFile(camera, Pattern(48, 32), {}, nullptr));
+    SetJpegExif(camera, 1, "TestCam");
+    TIEBitmap picture;
+    TImageIOParams fromCamera;
+    ASSERT_TRUE(LoadImageFile(camera, picture, &fromCamera, nullptr));
+    fromCamera.EXIF_Software = QStringLiteral("Quarvelink");
+    fromCamera.DpiX = fromCamera.DpiY = 300;
+    ASSERT_TRUE(SaveImageFile(Path("required-camera.jpg"), picture, fromCamera, nullptr));
+    TImageIOParams fresh;
+    fresh.EXIF_Software = QStringLiteral("Quarvelink");
+    fresh.DpiX = 150;
+    fresh.DpiY = 119.6;  // the JPEG's header holds whole dots per inch
+    ASSERT_TRUE(SaveImageFile(Path("required-fresh.jpg"), Pattern(40, 24), fresh, nullptr));
+
+    const struct {
+        const char* name;
+        int width, height;
+        const char* xres;
+        const char* yres;
+    } files[] = {{"required-camera.jpg", 48, 32, "300/1", "300/1"}, {"required-fresh.jpg", 40, 24, "150/1", "120/1"}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(Path(QLatin1String(f.name))).toStdString());
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        const auto value = [&exif](const char* key) {
+            const auto it = exif.findKey(Exiv2::ExifKey(key));
+            return it == exif.end() ? std::string("(missing)") : it->toString();
+        };
+        const auto rational = [&exif](const char* key) {
+            const auto it = exif.findKey(Exiv2::ExifKey(key));
+            if (it == exif.end())
+                return std::string("(missing)");
+            const Exiv2::Rational r = it->toRational();
+            const int64_t g = std::gcd(int64_t(r.first), int64_t(r.second));
+            return std::to_string(r.first / (g ? g : 1)) + "/" + std::to_string(r.second / (g ? g : 1));
+        };
+        EXPECT_EQ(rational("Exif.Image.XResolution"), f.xres);
+        EXPECT_EQ(rational("Exif.Image.YResolution"), f.yres);
+        EXPECT_EQ(value("Exif.Image.ResolutionUnit"), "2");
+        EXPECT_EQ(value("Exif.Image.YCbCrPositioning"), "1");
+        EXPECT_EQ(value("Exif.Photo.ExifVersion"), "48 50 51 50");
+        EXPECT_EQ(value("Exif.Photo.FlashpixVersion"), "48 49 48 48");
+        EXPECT_EQ(value("Exif.Photo.ComponentsConfiguration"), "1 2 3 0");
+        EXPECT_EQ(value("Exif.Photo.ColorSpace"), "1");
+        EXPECT_EQ(value("Exif.Photo.PixelXDimension"), std::to_string(f.width));
+        EXPECT_EQ(value("Exif.Photo.PixelYDimension"), std::to_string(f.height));
+        // The thumbnail's directory.
+        EXPECT_EQ(value("Exif.Thumbnail.Compression"), "6");
+        EXPECT_NE(value("Exif.Thumbnail.XResolution"), "(missing)");
+        EXPECT_NE(value("Exif.Thumbnail.YResolution"), "(missing)");
+        EXPECT_EQ(value("Exif.Thumbnail.ResolutionUnit"), "2");
+        EXPECT_NE(value("Exif.Thumbnail.JPEGInterchangeFormat"), "(missing)");
+        EXPECT_NE(value("Exif.Thumbnail.JPEGInterchangeFormatLength"), "(missing)");
+    }
 }
 
 // Damaged, empty and oversized files fail with a message and no picture.

@@ -368,12 +368,12 @@ TEST(WatermarkSettingsTest, ArialIsListedAsItsStandIn)
     EXPECT_EQ(w.Fontos->currentFont().family(), QStringLiteral("Liberation Sans"));
 }
 
-TEST(WatermarkSettingsTest, OpenFilterNamesFortyFourExtensions)
+TEST(WatermarkSettingsTest, OpenFilterNamesFortyFiveExtensions)
 {
     const QStringList parts = WatermarkOpenFilter().split(QLatin1Char('|'), Qt::SkipEmptyParts);
     ASSERT_EQ(parts.size(), 18);  // "all" and eight groups, each a name and its patterns
     EXPECT_TRUE(parts[0].startsWith(QStringLiteral("Все графические файлы (tif,tiff,")));
-    EXPECT_EQ(parts[1].split(QLatin1Char(';')).size(), 44);
+    EXPECT_EQ(parts[1].split(QLatin1Char(';')).size(), 45);  // ".pnm" among them
     EXPECT_EQ(parts[2], QStringLiteral("TIFF Bitmap (tif,tiff,fax,g3n,g3f,xif)"));
     EXPECT_EQ(parts[3], QStringLiteral("*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif"));
 }

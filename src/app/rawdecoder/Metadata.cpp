@@ -11,6 +11,8 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -356,11 +358,49 @@ void ExifBlockForOtherFormats(TReader& r, TWriter& out)
     }
 }
 
+// A resolution as the JPEG's header holds it: whole dots per inch.
+Exiv2::URational Resolution(double dpi)
+{
+    return Exiv2::URational(uint32_t(std::clamp(std::lround(dpi), 1L, 65535L)), 1);
+}
+
+// The tags the EXIF standard requires of a JPEG's block that a source's
+// block may lack (a picture made here has none): the written resolution,
+// chroma siting, the versions, the colour space and component order, the
+// pixel size; what the source says of its colour space stays.
+void AddTagsExifRequiresOfJpeg(Exiv2::ExifData& exif, const TWritten& w, double dpiX, double dpiY)
+{
+    const auto absent = [&exif](const char* key) { return exif.findKey(Exiv2::ExifKey(key)) == exif.end(); };
+    const auto bytes = [&exif](const char* key, const char* values) {
+        Exiv2::DataValue v(Exiv2::undefined);
+        v.read(values);
+        exif.add(Exiv2::ExifKey(key), &v);
+    };
+    if (dpiX > 0 && dpiY > 0) {
+        exif["Exif.Image.XResolution"] = Resolution(dpiX);
+        exif["Exif.Image.YResolution"] = Resolution(dpiY);
+        exif["Exif.Image.ResolutionUnit"] = uint16_t(2);  // inches
+    }
+    if (absent("Exif.Image.YCbCrPositioning"))
+        exif["Exif.Image.YCbCrPositioning"] = uint16_t(1);  // centred, as the encoder samples
+    if (absent("Exif.Photo.ExifVersion"))
+        bytes("Exif.Photo.ExifVersion", "48 50 51 50");  // "0232"
+    if (absent("Exif.Photo.FlashpixVersion"))
+        bytes("Exif.Photo.FlashpixVersion", "48 49 48 48");  // "0100"
+    if (absent("Exif.Photo.ComponentsConfiguration"))
+        bytes("Exif.Photo.ComponentsConfiguration", "1 2 3 0");  // Y, Cb, Cr
+    if (absent("Exif.Photo.ColorSpace"))
+        exif["Exif.Photo.ColorSpace"] = uint16_t(1);  // sRGB
+    exif["Exif.Photo.PixelXDimension"] = uint32_t(w.width);
+    exif["Exif.Photo.PixelYDimension"] = uint32_t(w.height);
+}
+
 // The block a JPEG stores: the source's EXIF with the written picture's
 // Software text, orientation and size (of the picture the thumbnail was made
-// from), the thumbnail (dropped when the block would not fit one segment),
-// then, when the JPEG is larger than that picture, the JPEG's own size.
-Exiv2::Blob ExifForJpeg(const TWritten& w, std::string_view thumbnail)
+// from), the tags the standard requires, the thumbnail (dropped when the
+// block would not fit one segment), then, when the JPEG is larger than that
+// picture, the JPEG's own size.
+Exiv2::Blob ExifForJpeg(const TWritten& w, std::string_view thumbnail, double dpiX, double dpiY)
 {
     Exiv2::ExifData exif;
     Exiv2::ByteOrder order = Exiv2::littleEndian;
@@ -375,10 +415,14 @@ Exiv2::Blob ExifForJpeg(const TWritten& w, std::string_view thumbnail)
             order = Exiv2::littleEndian;
     }
     StampWrittenPicture(exif, w);
+    AddTagsExifRequiresOfJpeg(exif, w, dpiX, dpiY);
     Exiv2::ExifThumb thumb(exif);
     thumb.erase();
-    if (!thumbnail.empty())
-        thumb.setJpegThumbnail(Bytes(thumbnail), long(thumbnail.size()));
+    if (!thumbnail.empty()) {
+        const bool dpi = dpiX > 0 && dpiY > 0;
+        thumb.setJpegThumbnail(Bytes(thumbnail), long(thumbnail.size()), Resolution(dpi ? dpiX : 72),
+                               Resolution(dpi ? dpiY : 72), 2);
+    }
     Exiv2::Blob blob;
     Exiv2::ExifParser::encode(blob, order, exif);
     if (blob.size() + 6 > 65533) {
@@ -395,11 +439,12 @@ void ExifBlockForJpeg(TReader& r, TWriter& out)
     const TWritten w = ReadWritten(r);
     const std::string_view thumbnail = r.Bytes();
     const int32_t jpegWidth = r.I32(), jpegHeight = r.I32();
+    const double dpiX = r.F64(), dpiY = r.F64();
     if (!r.Ok())
         return;
     Exiv2::Blob block;
     try {
-        block = ExifForJpeg(w, thumbnail);
+        block = ExifForJpeg(w, thumbnail, dpiX, dpiY);
     } catch (...) {
         out.Bytes(std::string_view());
         return;

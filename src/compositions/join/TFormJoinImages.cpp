@@ -99,11 +99,7 @@ TColor32 ToColor32(const QColor& c) { return Color32(uint8_t(c.red()), uint8_t(c
 // The open dialog's filter: every picture type, then one entry per format.
 QString JoinOpenFilter()
 {
-    static constexpr TImageFileFormat kAll[] = {
-        TImageFileFormat::Tiff, TImageFileFormat::Gif,   TImageFileFormat::Jpeg, TImageFileFormat::Bmp,
-        TImageFileFormat::Png,  TImageFileFormat::Targa, TImageFileFormat::Pnm,  TImageFileFormat::Psd,
-    };
-    QStringList parts{QStringLiteral("Все графические файлы (%1)").arg(FormatPatterns(kAll))};
+    QStringList parts{QStringLiteral("Все графические файлы (%1)").arg(FormatPatterns(FinishedPictureFormats()))};
     parts << NamedFormatEntries(QStringLiteral("Формат "), ResultSaveFormats());
     return parts.join(QStringLiteral(";;"));
 }

@@ -41,6 +41,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/gr32/TLayers.h"
+#include "platform/imagesuite/FormatTable.h"
 #include "platform/thumbs/FramedSelectionDelegate.h"
 #include "platform/widgets/MenuBarFocus.h"
 #include "platform/widgets/SpokenNames.h"
@@ -507,7 +508,7 @@ void TFormEffect::BuildMontagePage(QWidget* page)
     connect(MixChoose, &QPushButton::clicked, this, [this] { MixChooseClick(); });
     connect(pick, &QPushButton::clicked, this, [this] {
         const QString f = GetOpenFileName(this, QString(), QFileInfo(MixEdit->text()).path(),
-                                          QStringLiteral("Image Files (*.jpeg *.jpg *.bmp *.png *.tif)"));
+                                          QStringLiteral("Image Files (%1)").arg(FormatPatterns(FinishedPictureFormats())));
         if (!f.isEmpty())
             MixEdit->setText(f);
     });

@@ -20,6 +20,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fs/SafeFile.h"
 #include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/FormatTable.h"
 #include "platform/windows/OwnerCentring.h"
 #include "shell/controls/ZoomSteps.h"
 #include "shell/mainform/TMainForm.h"
@@ -197,8 +198,9 @@ void TVisualJPEG::sButton3Click()
     const QString dir = document.isEmpty() ? QString() : QFileInfo(document).absolutePath();
     const QString proposed =
         document.isEmpty() ? QString() : QFileInfo(document).completeBaseName() + QStringLiteral(".jpg");
+    static constexpr TImageFileFormat kJpeg[] = {TImageFileFormat::Jpeg};
     const QString path = AskJpegSavePath(this, QStringLiteral("Сохранить JPEG"), dir, proposed,
-                                         QStringLiteral("JPEG (*.jpg *.jpeg *.jpe *.jif)"));
+                                         NamedFormatEntries(QString(), kJpeg).join(QString()));
     if (path.isEmpty())
         return;
     TJpegOptimizeParams params;

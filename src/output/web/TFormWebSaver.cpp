@@ -31,6 +31,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fs/SafeFile.h"
 #include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/FormatTable.h"
 #include "platform/imagesuite/JpegEncoder.h"
 #include "platform/widgets/TZoomBar.h"
 #include "platform/win/RegistryRead.h"
@@ -798,7 +799,7 @@ void TFormWebSaver::ButtonSaveClick()
     const QString name = SaveFileName.isEmpty() ? QString() : proposed.completeBaseName() + QStringLiteral(".jpg");
     const QString path = AskJpegSavePath(this, QStringLiteral("Сохранить для Интернет"),
                                          SaveFileName.isEmpty() ? QString() : proposed.absolutePath(), name,
-                                         QStringLiteral("JPEG Image File (*.jpg)"));
+                                         QStringLiteral("JPEG Image File (%1)").arg(FormatPatterns(TImageFileFormat::Jpeg)));
     if (path.isEmpty())
         return;
     QString error = SaveTargetProblem(path);

@@ -137,6 +137,9 @@ QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params,
     request.Bytes(View(ThumbnailJpeg(bmp)));
     request.I32(jpegWidth > 0 ? jpegWidth : bmp.Width());
     request.I32(jpegHeight > 0 ? jpegHeight : bmp.Height());
+    // The resolution the JPEG's header states, for its EXIF to say the same.
+    request.F64(params.DpiX);
+    request.F64(params.DpiY);
     std::string answer;
     if (!CallMetadataHelper(metawire::cmdExifForJpeg, request.Out(), answer, QStringLiteral("a written JPEG's EXIF")))
         return {};

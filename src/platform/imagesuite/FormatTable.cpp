@@ -3,6 +3,7 @@
 #include "platform/imagesuite/MetafileIO.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -81,7 +82,7 @@ const TImageFormatRow kFormats[] = {
      true, true, S::Editor, S::Helper, kAllMetadata, F::Tiff, "tif", "image/tiff"},
     {F::Bmp, "BMP", "Windows Bitmap", "bmp dib rle", "", "", IsBmp, F::Unknown, F::Unknown,
      true, true, S::Editor, S::Editor, fmNone, F::Bmp, "bmp", "image/bmp image/x-bmp image/x-ms-bmp image/rle"},
-    {F::Pnm, "PXM", "Portable Pixmap, GrayMap, BitMap", "pxm ppm pgm pbm", "", "", IsPnm, F::Unknown, F::Unknown,
+    {F::Pnm, "PXM", "Portable Pixmap, GrayMap, BitMap", "pxm ppm pgm pbm pnm", "", "", IsPnm, F::Unknown, F::Unknown,
      true, true, S::Editor, S::Editor, fmNone, F::Pnm, "pxm",
      "image/x-portable-anymap image/x-portable-pixmap image/x-portable-graymap image/x-portable-bitmap"},
     {F::Metafile, "WMF/EMF", "Windows Metafile", "emf wmf", "", "", IsMetafile, F::Unknown, F::Unknown,
@@ -90,7 +91,7 @@ const TImageFormatRow kFormats[] = {
     {F::Targa, "TARGA", "Targa Bitmap", "tga targa vda icb vst pix", "icb", "", nullptr, F::Unknown, F::Unknown,
      true, true, S::Editor, S::Editor, fmNone, F::Targa, "tga", "image/x-tga"},
     {F::Ico, "ICO", "Windows Icon", "ico", "", "cur", nullptr, F::Unknown, F::Unknown,
-     true, true, S::Editor, S::Editor, fmNone, F::Jpeg, "jpg", "image/vnd.microsoft.icon image/x-icon"},
+     true, true, S::Editor, S::Editor, fmNone, F::Ico, "ico", "image/vnd.microsoft.icon image/x-icon"},
 };
 // clang-format on
 
@@ -182,7 +183,7 @@ TFormatList OpenDialogFormats()
 
 TFormatList SaveAsFormats()
 {
-    static constexpr F list[] = {F::Tiff, F::Gif, F::Jpeg, F::Pnm, F::Bmp, F::Targa, F::Png, F::Pdf, F::Psd};
+    static constexpr F list[] = {F::Tiff, F::Gif, F::Jpeg, F::Pnm, F::Bmp, F::Targa, F::Png, F::Pdf, F::Psd, F::Ico};
     return list;
 }
 
@@ -193,6 +194,18 @@ TFormatList ResultSaveFormats()
 }
 
 TFormatList NavigatorFormats() { return OpenDialogFormats(); }
+
+TFormatList FinishedPictureFormats()
+{
+    static const std::vector<F> list = [] {
+        std::vector<F> formats;
+        for (F f : OpenDialogFormats())
+            if (f != F::CameraRaw)
+                formats.push_back(f);
+        return formats;
+    }();
+    return list;
+}
 
 QString DesktopMimeTypes()
 {

@@ -92,6 +92,10 @@ TFormatList SaveAsFormats();
 TFormatList ResultSaveFormats();
 // The formats the folder navigator steps through.
 TFormatList NavigatorFormats();
+// The open dialog's formats but camera RAW, in its order: where a finished
+// picture is chosen (the join, background replacement, the watermark's
+// picture, the effects' mix picture).
+TFormatList FinishedPictureFormats();
 
 // The desktop entry's MimeType value: the types of every format that opens.
 QString DesktopMimeTypes();

@@ -344,7 +344,10 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
             case F::Ico: ok = imageio::ReadWithQt(data, "ico", out, p, err); break;
             case F::Pnm: ok = imageio::ReadWithQt(data, "ppm", out, p, err); break;
             case F::Metafile: ok = imageio::ReadMetafile(data, out, p, options, err); break;
-            default: err = kNotAnImage; break;
+            // Read above (camera RAW), or by no reader of the program.
+            case F::CameraRaw:
+            case F::Pdf:
+            case F::Unknown: err = kNotAnImage; break;
             }
             // Only a full load whose caller keeps the parameters can be saved
             // again; previews and thumbnails skip the extra parse.
@@ -407,7 +410,10 @@ bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOPara
         case F::Bmp: ok = imageio::WriteWithQt(bmp, "bmp", p, bytes, err); break;
         case F::Ico: ok = imageio::WriteWithQt(bmp, "ico", p, bytes, err); break;
         case F::Pnm: ok = imageio::WriteWithQt(bmp, PnmQtFormat(ExtOf(path)), p, bytes, err); break;
-        default: break;
+        // Formats the program reads only.
+        case F::CameraRaw:
+        case F::Metafile:
+        case F::Unknown: break;
         }
         if (!ok)
             return fail(err.isEmpty() ? QStringLiteral("Не удалось записать изображение") : err);

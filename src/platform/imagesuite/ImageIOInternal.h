@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 namespace imageio {
@@ -17,6 +18,20 @@ QString LibraryFailure(const QString& ownWords, const QString& libraryWords);
 inline QString LibraryFailure(const QString& ownWords, const char* libraryWords)
 {
     return LibraryFailure(ownWords, QString::fromLatin1(libraryWords ? libraryWords : ""));
+}
+
+// One CMYK pixel to RGB, as every reader of CMYK turns it: each colour is
+// what its ink and the black leave of white, rounded. `inverted` samples
+// store 255 - ink (Adobe's JPEGs, PSD); the others the ink itself (TIFF).
+inline void CmykToRgb(const uint8_t* cmyk, bool inverted, uint8_t* rgb)
+{
+    int k = cmyk[3];
+    if (!inverted)
+        k = 255 - k;
+    for (int i = 0; i < 3; ++i) {
+        const int v = inverted ? cmyk[i] : 255 - cmyk[i];
+        rgb[i] = uint8_t((v * k + 127) / 255);
+    }
 }
 
 // Sets the pixel ceiling of loads on this thread (at most kMaxImagePixels)
@@ -107,7 +122,8 @@ bool WriteWithQt(const TIEBitmap& bmp, const char* format, const TImageIOParams&
 void ParseExif(TImageIOParams& params);
 // The EXIF block to store with a written JPEG: the params' block (or a new
 // one) with the Software text, orientation 1 (pixels are written upright),
-// the size of bmp and a fresh thumbnail of it; when the JPEG is larger than
+// the size of bmp, the tags the EXIF standard requires of a JPEG (the
+// params' resolution among them) and a fresh thumbnail of bmp; when the JPEG is larger than
 // bmp (a reduced copy made for the thumbnail), the stored pixel size is the
 // JPEG's (jpegWidth x jpegHeight; 0 for bmp's own). Empty on failure.
 QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params, int jpegWidth = 0,

@@ -114,17 +114,9 @@ int ScaleNumFor(int w, int h, int reqW, int reqH)
 void CmykRowToRgb(const JSAMPLE* src, uint8_t* dst, int width, bool inverted, int bytes)
 {
     for (int x = 0; x < width; ++x, src += 4, dst += bytes) {
-        int c = src[0], m = src[1], y = src[2], k = src[3];
-        if (!inverted) {
-            c = 255 - c;
-            m = 255 - m;
-            y = 255 - y;
-            k = 255 - k;
-        }
-        // Inverted (Adobe) samples: value = 255 - ink, so colour = v * k / 255.
-        const uint8_t r = uint8_t((c * k + 127) / 255);
-        const uint8_t g = uint8_t((m * k + 127) / 255);
-        const uint8_t b = uint8_t((y * k + 127) / 255);
+        uint8_t rgb[3];
+        CmykToRgb(src, inverted, rgb);
+        const uint8_t r = rgb[0], g = rgb[1], b = rgb[2];
         if (bytes == 4) {
             dst[0] = b;
             dst[1] = g;

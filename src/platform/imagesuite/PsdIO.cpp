@@ -6,7 +6,7 @@
 #include "platform/rawproc/WrittenXmp.h"
 
 // The layered picture format's merged (composite) image: read for 8- and
-// 16-bit grey and RGB, raw or run-length coded; written flat as 8-bit RGB
+// 16-bit grey, RGB and CMYK, raw or run-length coded; written flat as 8-bit RGB
 // with run-length coding.
 
 namespace imageio {
@@ -145,9 +145,10 @@ bool ReadPsd(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QSt
     if (depth != 8 && depth != 16)
         return unsupported("bit depth");
     const bool rgb = mode == 3;
-    if (!(rgb || mode == 1))
+    const bool cmyk = mode == 4;
+    if (!(rgb || cmyk || mode == 1))
         return unsupported("colour mode");
-    const uint32_t colourChannels = rgb ? 3 : 1;
+    const uint32_t colourChannels = rgb ? 3 : cmyk ? 4 : 1;
     if (channels < colourChannels)
         return broken("too few channels for the colour mode");
 
@@ -245,6 +246,9 @@ bool ReadPsd(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QSt
     }
     out.AllocateUninitialized(int(width), int(height));
     uint8_t* alphaBase = alpha ? out.AlphaChannel() : nullptr;
+    // CMYK: cyan, magenta and yellow wait in the colour bytes, black here,
+    // until the pixel is whole.
+    std::vector<uint8_t> black(cmyk ? size_t(width) * height : 0);
     size_t offset = dataStart;
     for (uint32_t ch = 0; ch < used; ++ch) {
         for (uint32_t y = 0; y < height; ++y) {
@@ -261,9 +265,13 @@ bool ReadPsd(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QSt
                 src = c.At(offset);
                 offset += rowBytes;
             }
-            if (ch < colourChannels) {
+            if (cmyk && ch == 3) {
+                uint8_t* k = black.data() + size_t(y) * width;
+                for (uint32_t x = 0; x < width; ++x)
+                    k[x] = src[x * bytesPerSample];
+            } else if (ch < colourChannels) {
                 uint8_t* d = out.ScanLine(int(y));
-                if (rgb) {
+                if (rgb || cmyk) {
                     d += ch;
                     for (uint32_t x = 0; x < width; ++x, d += 3)
                         *d = src[x * bytesPerSample];
@@ -275,6 +283,17 @@ bool ReadPsd(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QSt
                 uint8_t* a = alphaBase + size_t(y) * width;
                 for (uint32_t x = 0; x < width; ++x)
                     a[x] = src[x * bytesPerSample];
+            }
+        }
+    }
+    if (cmyk) {
+        // Stored as 255 - ink, as Adobe's CMYK JPEGs are.
+        for (uint32_t y = 0; y < height; ++y) {
+            uint8_t* d = out.ScanLine(int(y));
+            const uint8_t* k = black.data() + size_t(y) * width;
+            for (uint32_t x = 0; x < width; ++x, d += 3) {
+                const uint8_t pixel[4] = {d[0], d[1], d[2], k[x]};
+                CmykToRgb(pixel, true, d);
             }
         }
     }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 namespace imageio {
 namespace {
@@ -111,6 +112,100 @@ bool CheckBmp(const QByteArray& d, QString& error)
     default:
         return true;  // Qt refuses what it cannot read
     }
+}
+
+// A channel of `bits` bits (at most 16) widened or narrowed to 8 by bit
+// replication: the full value stays full (31 of 5 bits is 255), as the
+// formats' own decoders widen it.
+uint8_t Widen(uint32_t v, int bits)
+{
+    if (bits <= 0)
+        return 0;
+    if (bits >= 8)
+        return uint8_t(v >> (bits - 8));
+    uint32_t r = 0;
+    int filled = 0;
+    while (filled < 8) {
+        r = (r << bits) | v;
+        filled += bits;
+    }
+    return uint8_t(r >> (filled - 8));
+}
+
+struct TBitField {
+    uint32_t mask = 0;
+    int shift = 0, bits = 0;
+    explicit TBitField(uint32_t m) : mask(m & 0xFFFF)
+    {
+        if (!mask)
+            return;
+        while (!((mask >> shift) & 1))
+            ++shift;
+        while (bits + shift < 32 && ((mask >> (shift + bits)) & 1))
+            ++bits;
+    }
+    uint8_t Of(uint32_t pixel) const { return Widen((pixel & mask) >> shift, bits); }
+};
+
+// 16-bit rows (5-5-5 when no bit fields are given), after CheckBmp: Qt's
+// reader shifts such channels into 8 bits, so full white came out grey.
+// False when this is not such a file, for Qt to read.
+bool ReadBmp16(const QByteArray& d, TIEBitmap& out, TImageIOParams& params)
+{
+    if (d.size() < 54)
+        return false;
+    const qint64 offBits = U32(d, 10);
+    const qint64 headerSize = U32(d, 14);
+    const qint64 w = qint32(U32(d, 18));
+    const qint64 h = qint32(U32(d, 22));
+    const qint64 bpp = U16(d, 28);
+    const qint64 compression = U32(d, 30);
+    if (headerSize < 40 || bpp != 16 || !(compression == 0 || compression == 3 || compression == 6) || w <= 0 ||
+        h == 0)
+        return false;
+    uint32_t masks[4] = {0x7C00, 0x03E0, 0x001F, 0};
+    if (compression != 0) {
+        // The fields follow a 40-byte header and stand inside a longer one.
+        const int count = compression == 6 || headerSize >= 56 ? 4 : 3;
+        if (d.size() < 54 + 4 * count)
+            return false;
+        for (int i = 0; i < count; ++i)
+            masks[i] = U32(d, 54 + 4 * i);
+    }
+    const TBitField red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
+    const qint64 rows = h < 0 ? -h : h;
+    const qint64 stride = DibRowBytes(w, 16);
+    if (offBits + stride * rows > d.size())
+        return false;
+    out.AllocateUninitialized(int(w), int(rows));
+    const auto* base = reinterpret_cast<const uint8_t*>(d.constData()) + offBits;
+    bool anyAlpha = false;
+    std::vector<uint8_t> alphas(alpha.mask ? size_t(w) * size_t(rows) : 0);
+    for (qint64 y = 0; y < rows; ++y) {
+        // Bottom row first unless the height is negative.
+        const uint8_t* s = base + stride * (h < 0 ? y : rows - 1 - y);
+        uint8_t* p = out.ScanLine(int(y));
+        for (qint64 x = 0; x < w; ++x, s += 2, p += 3) {
+            const uint32_t v = uint32_t(s[0]) | (uint32_t(s[1]) << 8);
+            p[0] = red.Of(v);
+            p[1] = green.Of(v);
+            p[2] = blue.Of(v);
+            if (alpha.mask) {
+                const uint8_t a = alpha.Of(v);
+                alphas[size_t(y * w + x)] = a;
+                anyAlpha = anyAlpha || a != 0;
+            }
+        }
+    }
+    // An alpha field left all zero by its writer means an opaque picture.
+    if (anyAlpha)
+        std::copy(alphas.begin(), alphas.end(), out.AlphaChannel());
+    const qint64 ppmX = qint32(U32(d, 38)), ppmY = qint32(U32(d, 42));
+    if (ppmX > 0 && ppmY > 0) {
+        params.DpiX = ppmX * 0.0254;
+        params.DpiY = ppmY * 0.0254;
+    }
+    return true;
 }
 
 bool CheckIco(const QByteArray& d, QString& error)
@@ -225,6 +320,8 @@ bool ReadWithQt(const QByteArray& data, const char* format, TIEBitmap& out, TIma
     const QByteArray kind(format);
     if (kind == "bmp" && !CheckBmp(data, error))
         return false;
+    if (kind == "bmp" && ReadBmp16(data, out, params))
+        return true;
     if (kind == "ico" && !CheckIco(data, error))
         return false;
     if ((kind == "ppm" || kind == "pgm" || kind == "pbm") && !CheckPnm(data, error))

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -123,8 +125,9 @@ void Unpremultiply(uint8_t* rgb, uint8_t a)
 }
 
 // Plain 8-bit strips of grey or RGB, with or without an extra alpha sample:
-// read as stored, so the file's bytes come through unchanged.
-bool ReadPlain(TIFF* tif, int w, int h, int spp, bool rgb, bool alpha, TIEBitmap& out)
+// read as stored, so the file's bytes come through unchanged; colour stored
+// multiplied by its alpha (associated alpha) is divided by it once.
+bool ReadPlain(TIFF* tif, int w, int h, int spp, bool rgb, bool alpha, bool associated, TIEBitmap& out)
 {
     const tmsize_t lineSize = TIFFScanlineSize(tif);
     if (lineSize < tmsize_t(w) * spp)
@@ -146,15 +149,18 @@ bool ReadPlain(TIFF* tif, int w, int h, int spp, bool rgb, bool alpha, TIEBitmap
             } else {
                 d[0] = d[1] = d[2] = s[0];
             }
-            if (a)
+            if (a) {
                 a[x] = s[rgb ? 3 : 1];
+                if (associated)
+                    Unpremultiply(d, a[x]);
+            }
         }
     }
     return true;
 }
 
-// One deep sample as 8 bits: 16-bit integers scaled, floats taken as 0..1
-// and clamped (NaN is black).
+// One sample as 8 bits: 16-bit integers scaled, floats taken as 0..1 and
+// clamped (NaN is black).
 template <typename T>
 uint8_t To8(T v)
 {
@@ -164,60 +170,99 @@ uint8_t To8(T v)
         if (v >= 1)
             return 255;
         return uint8_t(double(v) * 255.0 + 0.5);
+    } else if constexpr (sizeof(T) == 1) {
+        return v;
     } else {
         return uint8_t((uint32_t(v) * 255u + 32767u) / 65535u);
     }
 }
 
-// Deep samples (16-bit integers, 32- or 64-bit floats) of grey or RGB, with
-// or without an alpha sample, stored in strips either chunky (one plane) or
-// planar (a plane a sample); each sample becomes 8 bits.
-template <typename T>
-bool ReadDeepAs(TIFF* tif, int w, int h, int spp, bool separate, bool rgb, bool alpha, bool associated,
-                TIEBitmap& out)
+// The largest tile read: a tile is decoded whole, so a tile declaring
+// hundreds of megabytes over a few bytes would cost all of them.
+constexpr tmsize_t kMaxTileBytes = tmsize_t(64) << 20;
+
+// Hands every run of pixels of every plane to `run` (plane, row, first
+// column, pixel count, their bytes), the same whether the picture is stored
+// in strips or in tiles. Strips come a whole line at a time, and separate
+// planes one whole plane after another (compressed planar strips cannot be
+// read line by line across the planes): only a line is held whatever size a
+// strip declares over however few bytes. Tiles come a tile's row at a time,
+// only one tile held. Samples are whole bytes (8 bits or more).
+template <typename Run>
+bool ForEachRun(TIFF* tif, uint32_t w, uint32_t h, int planes, size_t pixelBytes, Run&& run)
 {
-    // Line by line, and for separate planes one whole plane after another
-    // (compressed planar strips cannot be read line by line across the
-    // planes): the library decodes a line at a time, so only a line is held
-    // whatever size a strip declares over however few bytes.
-    const int planes = separate ? spp : 1;
-    const size_t perLine = separate ? size_t(w) : size_t(w) * spp;
-    const tmsize_t lineSize = TIFFScanlineSize(tif);
-    if (lineSize < tmsize_t(perLine * sizeof(T)))
+    if (!TIFFIsTiled(tif)) {
+        const tmsize_t lineSize = TIFFScanlineSize(tif);
+        if (lineSize < tmsize_t(size_t(w) * pixelBytes))
+            return false;
+        std::vector<uint8_t> buf(static_cast<size_t>(lineSize) + 8);
+        for (int p = 0; p < planes; ++p)
+            for (uint32_t y = 0; y < h; ++y) {
+                if (TIFFReadScanline(tif, buf.data(), y, uint16_t(p)) < 0)
+                    return false;
+                run(p, y, 0u, w, buf.data());
+            }
+        return true;
+    }
+    uint32_t tw = 0, th = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+    const tmsize_t tileSize = TIFFTileSize(tif);
+    if (tw == 0 || th == 0 || tileSize > kMaxTileBytes || tileSize < tmsize_t(tw) * th * tmsize_t(pixelBytes))
         return false;
-    std::vector<T> line(size_t(lineSize) / sizeof(T) + 1);
+    std::vector<uint8_t> tile(static_cast<size_t>(tileSize));
+    for (uint32_t y0 = 0; y0 < h; y0 += th)
+        for (int p = 0; p < planes; ++p)
+            for (uint32_t x0 = 0; x0 < w; x0 += tw) {
+                if (TIFFReadTile(tif, tile.data(), x0, y0, 0, uint16_t(p)) < 0)
+                    return false;
+                // A tile at the right or bottom edge holds more than the picture.
+                const uint32_t rows = std::min(th, h - y0), cols = std::min(tw, w - x0);
+                for (uint32_t r = 0; r < rows; ++r)
+                    run(p, y0 + r, x0, cols, tile.data() + size_t(r) * tw * pixelBytes);
+            }
+    return true;
+}
+
+// One stored sample, unaligned in the line's buffer.
+template <typename T>
+T SampleAt(const uint8_t* line, size_t index)
+{
+    T v;
+    std::memcpy(&v, line + index * sizeof(T), sizeof(T));
+    return v;
+}
+
+// Deep samples (16-bit integers, 32- or 64-bit floats) of grey or RGB, with
+// or without an alpha sample, stored planar (a plane a sample) in strips or
+// tiles; each sample becomes 8 bits.
+template <typename T>
+bool ReadDeepPlanes(TIFF* tif, int w, int h, int spp, bool rgb, bool alpha, bool associated, TIEBitmap& out)
+{
     out.AllocateUninitialized(w, h);
     uint8_t* alphaBase = alpha ? out.AlphaChannel() : nullptr;
     const int colours = rgb ? 3 : 1;
-    for (int p = 0; p < planes; ++p) {
-        for (int y = 0; y < h; ++y) {
-            if (TIFFReadScanline(tif, line.data(), uint32_t(y), uint16_t(p)) < 0)
-                return false;
-            uint8_t* d = out.ScanLine(y);
-            uint8_t* a = alphaBase ? alphaBase + size_t(y) * w : nullptr;
-            if (!separate) {
-                const T* s = line.data();
-                for (int x = 0; x < w; ++x, s += spp, d += 3) {
-                    for (int c = 0; c < 3; ++c)
-                        d[c] = To8(s[rgb ? c : 0]);
-                    if (a)
-                        a[x] = To8(s[colours]);
-                }
-            } else if (p < colours) {
-                for (int x = 0; x < w; ++x, d += 3) {
-                    const uint8_t v = To8(line[size_t(x)]);
+    const bool ok = ForEachRun(
+        tif, uint32_t(w), uint32_t(h), spp, sizeof(T),
+        [&](int p, uint32_t y, uint32_t x0, uint32_t count, const uint8_t* run) {
+            uint8_t* d = out.ScanLine(int(y)) + size_t(x0) * 3;
+            if (p < colours) {
+                for (uint32_t x = 0; x < count; ++x, d += 3) {
+                    const uint8_t v = To8(SampleAt<T>(run, size_t(x)));
                     if (rgb) {
                         d[p] = v;
                     } else {
                         d[0] = d[1] = d[2] = v;
                     }
                 }
-            } else if (p == colours && a) {
-                for (int x = 0; x < w; ++x)
-                    a[x] = To8(line[size_t(x)]);
+            } else if (p == colours && alphaBase) {
+                uint8_t* a = alphaBase + size_t(y) * w + x0;
+                for (uint32_t x = 0; x < count; ++x)
+                    a[x] = To8(SampleAt<T>(run, size_t(x)));
             }
-        }
-    }
+        });
+    if (!ok)
+        return false;
     if (associated && alphaBase) {
         for (int y = 0; y < h; ++y) {
             uint8_t* d = out.ScanLine(y);
@@ -227,6 +272,136 @@ bool ReadDeepAs(TIFF* tif, int w, int h, int spp, bool separate, bool rgb, bool 
         }
     }
     return true;
+}
+
+// CIE L*a*b* to sRGB: L*a*b* relative to the file's white (D50 when it
+// names none, as colour management takes it), to XYZ, adapted to sRGB's D65
+// white (Bradford), to linear sRGB, and coded with sRGB's curve, each
+// channel rounded to the nearest 8-bit value.
+class TLabToSrgb {
+public:
+    explicit TLabToSrgb(double whiteX = 0.96422, double whiteZ = 0.82521) : m_wx(whiteX), m_wz(whiteZ)
+    {
+        static constexpr double kBradford[3][3] = {
+            {0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}};
+        static constexpr double kBradfordInverse[3][3] = {
+            {0.9869929, -0.1470543, 0.1599627}, {0.4323053, 0.5183603, 0.0492912}, {-0.0085287, 0.0400428, 0.9684867}};
+        static constexpr double kXyzToSrgb[3][3] = {
+            {3.2404542, -1.5371385, -0.4985314}, {-0.9692660, 1.8760108, 0.0415560}, {0.0556434, -0.2040259, 1.0572252}};
+        const double from[3] = {whiteX, 1.0, whiteZ}, to[3] = {0.95047, 1.0, 1.08883};
+        double cone[3];
+        for (int i = 0; i < 3; ++i) {
+            double f = 0, t = 0;
+            for (int k = 0; k < 3; ++k) {
+                f += kBradford[i][k] * from[k];
+                t += kBradford[i][k] * to[k];
+            }
+            cone[i] = t / f;
+        }
+        double adapt[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                adapt[i][j] = 0;
+                for (int k = 0; k < 3; ++k)
+                    adapt[i][j] += kBradfordInverse[i][k] * cone[k] * kBradford[k][j];
+            }
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                m_m[i][j] = 0;
+                for (int k = 0; k < 3; ++k)
+                    m_m[i][j] += kXyzToSrgb[i][k] * adapt[k][j];
+            }
+        // The linear value halfway between each pair of neighbouring codes.
+        for (int v = 0; v < 255; ++v) {
+            const double c = (v + 0.5) / 255.0;
+            m_steps[v] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+    }
+    void Convert(double L, double a, double b, uint8_t* rgb) const
+    {
+        const auto finv = [](double t) {
+            constexpr double d = 6.0 / 29.0;
+            return t > d ? t * t * t : 3 * d * d * (t - 4.0 / 29.0);
+        };
+        const double fy = (L + 16.0) / 116.0;
+        const double xyz[3] = {m_wx * finv(fy + a / 500.0), finv(fy), m_wz * finv(fy - b / 200.0)};
+        for (int i = 0; i < 3; ++i) {
+            const double lin = m_m[i][0] * xyz[0] + m_m[i][1] * xyz[1] + m_m[i][2] * xyz[2];
+            rgb[i] = uint8_t(std::upper_bound(m_steps, m_steps + 255, lin) - m_steps);
+        }
+    }
+
+private:
+    double m_wx, m_wz;
+    double m_m[3][3];
+    double m_steps[255];
+};
+
+// The colour kinds of chunky samples read here rather than by the library's
+// RGBA reader.
+enum class TChunkyColour { Grey, Rgb, Cmyk, CieLab, IccLab };
+
+// Chunky samples (one plane) in strips or tiles, with or without an alpha
+// sample after the colour, each run of pixels handed to `put` (row, first
+// column, count, R G B bytes, alpha bytes or null) as 8-bit RGB: grey and
+// RGB as stored (deep samples scaled), CMYK (ink amounts, 0 none) as the JPEG
+// reader turns it (each colour is what its ink and the black leave),
+// L*a*b* through TLabToSrgb; colour stored multiplied by its alpha divided
+// by it once.
+template <typename T, typename Put>
+bool ReadChunkyRuns(TIFF* tif, int w, int h, int spp, TChunkyColour colour, const TLabToSrgb& lab, bool alpha,
+                    bool associated, Put&& put)
+{
+    const int colours = colour == TChunkyColour::Grey ? 1 : colour == TChunkyColour::Cmyk ? 4 : 3;
+    std::vector<uint8_t> rgb, alphas;
+    return ForEachRun(
+        tif, uint32_t(w), uint32_t(h), 1, sizeof(T) * size_t(spp),
+        [&](int, uint32_t y, uint32_t x0, uint32_t count, const uint8_t* run) {
+            rgb.resize(size_t(count) * 3);
+            alphas.resize(alpha ? count : 0);
+            uint8_t* d = rgb.data();
+            for (uint32_t x = 0; x < count; ++x, d += 3) {
+                const size_t s = size_t(x) * spp;
+                switch (colour) {
+                case TChunkyColour::Grey:
+                    d[0] = d[1] = d[2] = To8(SampleAt<T>(run, s));
+                    break;
+                case TChunkyColour::Rgb:
+                    for (int c = 0; c < 3; ++c)
+                        d[c] = To8(SampleAt<T>(run, s + c));
+                    break;
+                case TChunkyColour::Cmyk: {
+                    const uint8_t ink[4] = {To8(SampleAt<T>(run, s)), To8(SampleAt<T>(run, s + 1)),
+                                            To8(SampleAt<T>(run, s + 2)), To8(SampleAt<T>(run, s + 3))};
+                    CmykToRgb(ink, false, d);
+                    break;
+                }
+                case TChunkyColour::CieLab:
+                case TChunkyColour::IccLab: {
+                    if constexpr (std::is_integral_v<T>) {
+                        // a* and b*: signed bytes, or 256ths in 16 bits;
+                        // ICC's are offset by 128 (by 128 x 256).
+                        const double unit = sizeof(T) == 1 ? 1.0 : 1.0 / 256.0;
+                        const double L = SampleAt<T>(run, s) * (100.0 / double(std::numeric_limits<T>::max()));
+                        double ab[2];
+                        for (int i = 0; i < 2; ++i) {
+                            const T v = SampleAt<T>(run, s + 1 + i);
+                            ab[i] = colour == TChunkyColour::CieLab ? std::make_signed_t<T>(v) * unit
+                                                                    : v * unit - 128.0;
+                        }
+                        lab.Convert(L, ab[0], ab[1], d);
+                    }
+                    break;
+                }
+                }
+                if (alpha) {
+                    alphas[x] = To8(SampleAt<T>(run, s + colours));
+                    if (associated)
+                        Unpremultiply(d, alphas[x]);
+                }
+            }
+            put(y, x0, count, rgb.data(), alpha ? alphas.data() : nullptr);
+        });
 }
 
 // The library's picture reader decodes a whole strip into one buffer, and a
@@ -306,7 +481,7 @@ private:
 constexpr qint64 kMaxReducedChunkBytes = qint64(64) << 20;
 
 // 8-bit grey or RGB samples stored pixel after pixel in strips: line by line.
-bool ReadPlainReduced(TIFF* tif, int spp, bool rgb, bool alpha, TReducedPicture& picture)
+bool ReadPlainReduced(TIFF* tif, int spp, bool rgb, bool alpha, bool associated, TReducedPicture& picture)
 {
     const tmsize_t lineSize = TIFFScanlineSize(tif);
     if (lineSize < tmsize_t(picture.Width()) * spp)
@@ -316,8 +491,13 @@ bool ReadPlainReduced(TIFF* tif, int spp, bool rgb, bool alpha, TReducedPicture&
         if (TIFFReadScanline(tif, line.data(), y, 0) < 0)
             return false;
         const uint8_t* s = line.data();
-        for (uint32_t x = 0; x < picture.Width(); ++x, s += spp)
-            picture.Add(x, y, s[0], s[rgb ? 1 : 0], s[rgb ? 2 : 0], alpha ? s[rgb ? 3 : 1] : 255u);
+        for (uint32_t x = 0; x < picture.Width(); ++x, s += spp) {
+            uint8_t c[3] = {s[0], s[rgb ? 1 : 0], s[rgb ? 2 : 0]};
+            const uint8_t a = alpha ? s[rgb ? 3 : 1] : 255u;
+            if (associated)
+                Unpremultiply(c, a);
+            picture.Add(x, y, c[0], c[1], c[2], a);
+        }
     }
     return true;
 }
@@ -486,6 +666,75 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
 
     const bool plainRgb = hasPhotometric && photometric == PHOTOMETRIC_RGB && (spp == 3 || spp == 4);
     const bool plainGrey = hasPhotometric && photometric == PHOTOMETRIC_MINISBLACK && (spp == 1 || spp == 2);
+    // Colour stored already multiplied by its alpha (associated alpha).
+    uint16_t extraCount = 0;
+    const uint16_t* extra = nullptr;
+    const bool associated = TIFFGetField(tif.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extra) == 1 &&
+                            extraCount > 0 && extra && extra[0] == EXTRASAMPLE_ASSOCALPHA;
+
+    // Kinds read here rather than by the library's RGBA reader: deep grey or
+    // RGB samples (16-bit integers, 32- and 64-bit floats; the RGBA reader
+    // takes none of the floats), 16-bit CMYK, and L*a*b* of 8 or 16 bits
+    // (8-bit CMYK is the RGBA reader's, which turns it the same way), in
+    // strips or tiles alike.
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    const bool deepUint = bps == 16 && sampleFormat == SAMPLEFORMAT_UINT;
+    const bool deepFloat = (bps == 32 || bps == 64) && sampleFormat == SAMPLEFORMAT_IEEEFP;
+    const bool deepKind = (deepUint || deepFloat) && (plainRgb || plainGrey);
+    uint16_t inkSet = INKSET_CMYK;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_INKSET, &inkSet);
+    const bool deepCmyk = hasPhotometric && photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK &&
+                          (spp == 4 || spp == 5) && bps == 16;
+    const bool labKind = hasPhotometric && (photometric == PHOTOMETRIC_CIELAB || photometric == PHOTOMETRIC_ICCLAB) &&
+                         (spp == 3 || spp == 4) && (bps == 8 || bps == 16);
+    const bool convertedKind =
+        (deepCmyk || labKind) && sampleFormat == SAMPLEFORMAT_UINT && planar == PLANARCONFIG_CONTIG;
+    const bool separate = planar == PLANARCONFIG_SEPARATE;
+    const int colourCount = deepCmyk ? 4 : plainGrey ? 1 : 3;
+    const bool ownAlpha = spp == colourCount + 1;
+    const TChunkyColour chunky = deepCmyk                            ? TChunkyColour::Cmyk
+                                 : labKind                           ? (photometric == PHOTOMETRIC_CIELAB
+                                                                            ? TChunkyColour::CieLab
+                                                                            : TChunkyColour::IccLab)
+                                 : plainGrey                         ? TChunkyColour::Grey
+                                                                     : TChunkyColour::Rgb;
+    // The white the L*a*b* values are relative to, given as its chromaticity.
+    float* white = nullptr;
+    const bool namedWhite = labKind && TIFFGetField(tif.get(), TIFFTAG_WHITEPOINT, &white) == 1 && white &&
+                            white[1] > 0.01f && white[0] > 0 && white[0] + white[1] < 1;
+    const TLabToSrgb lab =
+        namedWhite ? TLabToSrgb(white[0] / white[1], (1.0 - white[0] - white[1]) / white[1]) : TLabToSrgb();
+    // One plane of these kinds, run by run, to `put` (ReadChunkyRuns).
+    const auto readChunky = [&](auto&& put) {
+        const int iw = int(w), ih = int(h);
+        const bool assoc = ownAlpha && associated;
+        if (bps == 8)
+            return ReadChunkyRuns<uint8_t>(tif.get(), iw, ih, spp, chunky, lab, ownAlpha, assoc, put);
+        if (bps == 16)
+            return ReadChunkyRuns<uint16_t>(tif.get(), iw, ih, spp, chunky, lab, ownAlpha, assoc, put);
+        if (bps == 32)
+            return ReadChunkyRuns<float>(tif.get(), iw, ih, spp, chunky, lab, ownAlpha, assoc, put);
+        return ReadChunkyRuns<double>(tif.get(), iw, ih, spp, chunky, lab, ownAlpha, assoc, put);
+    };
+    const auto readOwnKind = [&](TIEBitmap& target) {
+        const int iw = int(w), ih = int(h);
+        const bool assoc = ownAlpha && associated;
+        if (deepKind && separate) {
+            if (bps == 16)
+                return ReadDeepPlanes<uint16_t>(tif.get(), iw, ih, spp, plainRgb, ownAlpha, assoc, target);
+            if (bps == 32)
+                return ReadDeepPlanes<float>(tif.get(), iw, ih, spp, plainRgb, ownAlpha, assoc, target);
+            return ReadDeepPlanes<double>(tif.get(), iw, ih, spp, plainRgb, ownAlpha, assoc, target);
+        }
+        target.AllocateUninitialized(iw, ih);
+        uint8_t* alphaBase = ownAlpha ? target.AlphaChannel() : nullptr;
+        return readChunky([&](uint32_t y, uint32_t x0, uint32_t count, const uint8_t* rgb, const uint8_t* a) {
+            std::memcpy(target.ScanLine(int(y)) + size_t(x0) * 3, rgb, size_t(count) * 3);
+            if (a)
+                std::memcpy(alphaBase + size_t(y) * w + x0, a, count);
+        });
+    };
 
     if (factor > 1) {
         TReducedPicture picture(w, h, factor);
@@ -494,7 +743,27 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
         bool alpha = plain && (spp == 4 || spp == 2);
         bool read = false;
         if (plain) {
-            read = ReadPlainReduced(tif.get(), spp, plainRgb, alpha, picture);
+            read = ReadPlainReduced(tif.get(), spp, plainRgb, alpha, alpha && associated, picture);
+        } else if ((convertedKind || (deepKind && deepFloat)) && orientation == ORIENTATION_TOPLEFT) {
+            // Kinds the RGBA reader cannot take or turns wrong, added to the
+            // small copy run by run (16-bit integers stay with the RGBA
+            // reader, which does the same). Separate planes come one after
+            // another: those are read whole first.
+            alpha = ownAlpha;
+            const auto add = [&](uint32_t y, uint32_t x0, uint32_t count, const uint8_t* rgb, const uint8_t* a) {
+                for (uint32_t x = 0; x < count; ++x, rgb += 3)
+                    picture.Add(x0 + x, y, rgb[0], rgb[1], rgb[2], a ? a[x] : 255u);
+            };
+            if (!separate) {
+                read = readChunky(add);
+            } else {
+                if (!CheckImageSize(w, h, &error))
+                    return false;
+                TIEBitmap whole;
+                read = readOwnKind(whole);
+                for (uint32_t y = 0; read && y < h; ++y)
+                    add(y, 0, w, whole.ScanLine(int(y)), alpha ? whole.AlphaScanLine(int(y)) : nullptr);
+            }
         } else {
             // The RGBA reader turns the rows of other orientations itself.
             char emsg[1024] = {};
@@ -514,7 +783,8 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
         return true;
     }
     if (bps == 8 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif.get()) && (plainRgb || plainGrey)) {
-        if (!ReadPlain(tif.get(), int(w), int(h), spp, plainRgb, spp == 4 || spp == 2, out)) {
+        const bool alpha = spp == 4 || spp == 2;
+        if (!ReadPlain(tif.get(), int(w), int(h), spp, plainRgb, alpha, alpha && associated, out)) {
             out.Clear();
             error = TiffFailure(mem);
             return false;
@@ -522,27 +792,8 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
         return true;
     }
 
-    // Deep grey or RGB samples in strips: 16-bit integers, 32- and 64-bit
-    // floats (the general reader below takes none of the floats).
-    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-    const bool deepUint = bps == 16 && sampleFormat == SAMPLEFORMAT_UINT;
-    const bool deepFloat = (bps == 32 || bps == 64) && sampleFormat == SAMPLEFORMAT_IEEEFP;
-    if ((deepUint || deepFloat) && !TIFFIsTiled(tif.get()) && (plainRgb || plainGrey)) {
-        const bool alpha = spp == 4 || spp == 2;
-        uint16_t extraCount = 0;
-        const uint16_t* extra = nullptr;
-        const bool associated = alpha && TIFFGetField(tif.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extra) == 1 &&
-                                extraCount > 0 && extra[0] == EXTRASAMPLE_ASSOCALPHA;
-        const bool separate = planar == PLANARCONFIG_SEPARATE;
-        bool ok = false;
-        if (bps == 16)
-            ok = ReadDeepAs<uint16_t>(tif.get(), int(w), int(h), spp, separate, plainRgb, alpha, associated, out);
-        else if (bps == 32)
-            ok = ReadDeepAs<float>(tif.get(), int(w), int(h), spp, separate, plainRgb, alpha, associated, out);
-        else
-            ok = ReadDeepAs<double>(tif.get(), int(w), int(h), spp, separate, plainRgb, alpha, associated, out);
-        if (!ok) {
+    if (deepKind || convertedKind) {
+        if (!readOwnKind(out)) {
             out.Clear();
             error = TiffFailure(mem);
             return false;

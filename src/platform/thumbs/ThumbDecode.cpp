@@ -110,9 +110,17 @@ qint64 DecodedCost(const QString& path, TImageFileFormat format, int maxSide)
     case TImageFileFormat::Tiff:
         // Reduced a strip or a tile at a time (a small picture whole).
         return reduced + std::min(pixels * 5, qint64(64) << 20);
-    default:
+    case TImageFileFormat::Targa:
+    case TImageFileFormat::Ico:
+    case TImageFileFormat::Pnm:
+    case TImageFileFormat::Psd:
+    case TImageFileFormat::Pdf:
+    case TImageFileFormat::CameraRaw:
+    case TImageFileFormat::Metafile:
+    case TImageFileFormat::Unknown:
         return pixels * 5;
     }
+    return pixels * 5;
 }
 
 // The memory a thumbnail decode of the file may hold at its peak: the file's
@@ -279,7 +287,11 @@ std::optional<QSize> ReadPictureHeaderSize(const QString& path)
     case TImageFileFormat::Ico: qtFormat = "ico"; break;
     case TImageFileFormat::Psd:
     case TImageFileFormat::Targa: return OwnHeaderSize(path, format);
-    default: return std::nullopt;  // camera RAW, PDF, metafiles: known only by decoding
+    // Known only by decoding.
+    case TImageFileFormat::CameraRaw:
+    case TImageFileFormat::Pdf:
+    case TImageFileFormat::Metafile:
+    case TImageFileFormat::Unknown: return std::nullopt;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 #include <memory>
 
 #include "compositions/backgrounds/TAlbum.h"
@@ -337,13 +338,18 @@ void TFormReplaceBg::GaleryBtnClick()
 void TFormReplaceBg::FileBtnClick()
 {
     // The types the picture is read by (the navigator's names), camera RAW
-    // left out: a background is a finished picture.
-    static constexpr TImageFileFormat kAll[] = {
-        TImageFileFormat::Jpeg, TImageFileFormat::Png,   TImageFileFormat::Bmp, TImageFileFormat::Gif,
-        TImageFileFormat::Tiff, TImageFileFormat::Psd, TImageFileFormat::Targa, TImageFileFormat::Pnm,
-    };
-    QStringList entries{QStringLiteral("Все графические файлы (%1)").arg(FormatPatterns(kAll))};
-    entries << NamedFormatEntries(QString(), TFormatList(kAll).first(5));
+    // left out: a background is a finished picture. The formats a result is
+    // saved in come first, in their order, the first five with entries of
+    // their own.
+    std::vector<TImageFileFormat> all;
+    for (TImageFileFormat f : ResultSaveFormats())
+        if (CanReadFormat(f))
+            all.push_back(f);
+    for (TImageFileFormat f : FinishedPictureFormats())
+        if (std::find(all.begin(), all.end(), f) == all.end())
+            all.push_back(f);
+    QStringList entries{QStringLiteral("Все графические файлы (%1)").arg(FormatPatterns(all))};
+    entries << NamedFormatEntries(QString(), TFormatList(all).first(std::min<size_t>(5, all.size())));
     const QString filter = entries.join(QStringLiteral(";;"));
     BGFileName = GetOpenFileName(this, QStringLiteral("Замена фона"), QString(), filter);
     if (BGFileName.isEmpty() || !QFileInfo(BGFileName).isFile())

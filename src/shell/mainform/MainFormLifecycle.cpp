@@ -211,12 +211,12 @@ void TMainForm::TimaTimer()
     SavaModa = QString::number(confyg.SaveMode());
     ImgView->SetSmoothDisplay(confyg.Interpolate());
 
-    // Only a file with a picture's extension is opened: a FIFO or device
-    // named so goes to the open, which says it is not a picture; a folder,
-    // like a missing file, starts silently on the start panel.
+    // Whatever file the desktop hands over goes to the open, which opens a
+    // picture and says of anything else (a name the program cannot open, a
+    // FIFO or device) that it is not a picture; a folder, like a missing
+    // file, starts silently on the start panel.
     const QFileInfo commandLineInfo(CommandLineFile);
-    const bool openFile = !CommandLineFile.isEmpty() && commandLineInfo.exists() && !commandLineInfo.isDir() &&
-                          IsImageExt(CommandLineFile);
+    const bool openFile = !CommandLineFile.isEmpty() && commandLineInfo.exists() && !commandLineInfo.isDir();
 
     // The window is drawn before the rest of start-up runs, and drawing is
     // never switched off meanwhile: nothing here paints half-done states

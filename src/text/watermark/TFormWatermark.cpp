@@ -123,17 +123,14 @@ QString WatermarkOpenFilter()
 {
     // Every type the main open dialog offers, camera RAW included, with the
     // words of each format's entry; RAW has no entry of its own here.
-    static constexpr TImageFileFormat kEntries[] = {
-        TImageFileFormat::Tiff, TImageFileFormat::Gif,   TImageFileFormat::Jpeg, TImageFileFormat::Bmp,
-        TImageFileFormat::Png,  TImageFileFormat::Targa, TImageFileFormat::Pnm,  TImageFileFormat::Psd,
-    };
+    const TFormatList entries = FinishedPictureFormats();
     // "Name|*.a;*.b|" pairs.
     const auto pair = [](const QString& name, TFormatList formats) {
         return name + QStringLiteral(" (") + FormatExtensionWords(formats) + QStringLiteral(")|") +
                FormatPatterns(formats).replace(QLatin1Char(' '), QLatin1Char(';')) + QLatin1Char('|');
     };
     QString filter = pair(QStringLiteral("Все графические файлы"), OpenDialogFormats());
-    for (TImageFileFormat f : kEntries)
+    for (TImageFileFormat f : entries)
         filter += pair(QString::fromLatin1(ImageFormatRow(f)->Title), TFormatList(&f, 1));
     return filter;
 }
