@@ -118,3 +118,55 @@ TEST_F(HistoryOnFullDiskTest, EveryStepStaysAndUndoReachesTheOriginal)
         ImageModified = false;
     }
 }
+
+// Steps already in backup files when the disk fills: the next move through
+// the history gives the disk room by dropping the older ones held in files
+// alone, says which went, and the list shows what is left; the picture as
+// opened stays reachable.
+TEST_F(HistoryOnFullDiskTest, StepsDroppedForRoomLeaveTheListAndThePictureAgreeing)
+{
+    SetLimits(1);  // every step but the one in use goes to its backup file
+    form->OpenNewFile(WritePhoto(640, 480));
+    ASSERT_TRUE(form->HasPicture());
+    std::vector<TBitmap32> shown{form->ImgView->Bitmap()};
+    shown.back().MakeUnique();
+    {
+        qvtest::ScriptedDialogs none;
+        for (const char* command : {"N152", "N903", "N98", "N152"}) {
+            qvtest::ClickMenuItem(*form, QString::fromLatin1(command));
+            qvtest::Settle();
+            shown.push_back(form->ImgView->Bitmap());
+            shown.back().MakeUnique();
+        }
+        ASSERT_TRUE(form->BmpManager->WaitForSpills()) << qPrintable(form->BmpManager->LastError());
+        qvtest::Settle();
+    }
+    ASSERT_FALSE(form->BmpManager->GetSavedFileName(1).isEmpty());
+
+    HistoryDiskFullForTest() = true;
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK);
+    qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
+    qvtest::Settle();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    const QString message = dialogs.Seen().front().text;
+    EXPECT_TRUE(message.contains(MSG_HISTORY_STEPS_DROPPED + QLatin1Char('\n') + CAPTION_SM_INVERT + QLatin1Char('\n')))
+        << qPrintable(message);
+    EXPECT_EQ(Rows(), QStringList({CAPTION_SM_SRCIMAGE, CAPTION_SM_FLIP, CAPTION_SM_INVERT}));
+    EXPECT_EQ(Rows(), form->BmpManager->GetStrings());
+    EXPECT_EQ(form->HList->currentRow(), 1);
+    EXPECT_EQ(form->BmpManager->ItemIndex(), 1);
+    EXPECT_TRUE(form->ImgView->Bitmap() == shown[3]);
+
+    qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
+    qvtest::Settle();
+    EXPECT_EQ(form->HList->currentRow(), 0);
+    EXPECT_TRUE(form->ImgView->Bitmap() == shown[0]);
+    EXPECT_FALSE(form->Command(QStringLiteral("N2_UndoM"))->isEnabled());
+    qvtest::ClickMenuItem(*form, QStringLiteral("N2_RedoM"));
+    qvtest::ClickMenuItem(*form, QStringLiteral("N2_RedoM"));
+    qvtest::Settle();
+    EXPECT_EQ(form->HList->currentRow(), 2);
+    EXPECT_TRUE(form->ImgView->Bitmap() == shown[4]);
+    EXPECT_EQ(dialogs.Seen().size(), 1u);
+}
