@@ -149,17 +149,29 @@ void TMainForm::SaveTemp(const QString& undo_capt, TMacroOperationId operation)
     if (HList->currentRow() >= 0 && HList->currentRow() != BmpManager->ItemIndex())
         BmpManager->SetCurrent(HList->currentRow());
     if (!BmpManager->Add(picture, undo_capt)) {
-        // The edit stays on screen and the document stays modified; only the
-        // history could not take the step.
+        // The step is refused: the picture goes back to the point the
+        // history stands on, so the list and the picture agree and every
+        // point stays reachable. Only when that point cannot be had either
+        // does the edit stay on screen, unsaved and not undoable.
+        const QString why = BmpManager->LastError();
+        std::shared_ptr<const TBitmap32> point =
+            BmpManager->Count() > 0 ? BmpManager->GetBitmap(BmpManager->ItemIndex()) : nullptr;
+        BmpManager->ClearError();
+        if (point) {
+            const QSize before(picture.Width(), picture.Height());
+            ImgView->Bitmap() = *point;
+            BaseBitmap = *point;
+            MessageBox(this, MSG_HISTORY_STEP_REFUSED, ProgramDisplayName, MB_OK | MB_ICONWARNING);
+            ImgView->Changed();
+            ShowPictureSize(this);
+            if (before != QSize(point->Width(), point->Height()))
+                RunHooks(TMainFormStage::PictureResized);
+            return;
+        }
         ImageModified = true;
-        MessageBox(this, BmpManager->LastError(), ProgramDisplayName, MB_OK | MB_ICONWARNING);
+        MessageBox(this, why, ProgramDisplayName, MB_OK | MB_ICONWARNING);
         ImgView->Changed();
         return;
-    }
-    if (!BmpManager->LastError().isEmpty()) {
-        // The step is stored, but the history could not keep within its limits.
-        MessageBox(this, BmpManager->LastError(), ProgramDisplayName, MB_OK | MB_ICONWARNING);
-        BmpManager->ClearError();
     }
     BaseBitmap = picture;
     SyncHistoryListAfterCommit(HList, BmpManager->GetStrings());
@@ -169,6 +181,11 @@ void TMainForm::SaveTemp(const QString& undo_capt, TMacroOperationId operation)
     UpdateUndoRedoCommands();
     Command(QStringLiteral("N2_UndoM"))->setText(CAPTION_SM_UNDO + QLatin1Char(' ') + undo_capt);
     ImageModified = true;
+    // The step is stored, but the history could not keep within its limits
+    // (the disk is short, steps went): said once the commit is complete,
+    // over the list that shows what the history holds.
+    const QString limits = BmpManager->LastError();
+    BmpManager->ClearError();
 
     if (MacroRecorder && MacroRecorder->IsRecording())
         MacroRecorder->Commit(operation, BmpManager->ItemIndex(),
@@ -179,6 +196,8 @@ void TMainForm::SaveTemp(const QString& undo_capt, TMacroOperationId operation)
     ShowPictureSize(this);
     UpdateComponents();
     LikeFunctionCommitted(this, undo_capt);
+    if (!limits.isEmpty())
+        MessageBox(this, limits, ProgramDisplayName, MB_OK | MB_ICONWARNING);
 }
 
 namespace {
@@ -269,7 +288,19 @@ void TMainForm::HListClick(int clickedRow)
     BmpManager->StackUpdate(clickedRow, false);
     BmpManager->OptimizeSizeInMemory(true);
     BmpManager->OptimizeSizeOnDisk();
-    BmpManager->ClearError();
+    if (BmpManager->Count() != HList->count()) {
+        // Steps went to give the disk room: the list shows what is left.
+        const QSignalBlocker block(HList);
+        HList->clear();
+        HList->addItems(BmpManager->GetStrings());
+        HList->setCurrentRow(BmpManager->ItemIndex());
+        HList->setProperty("Tag", HList->count() - 1);
+        UpdateUndoRedoCommands();
+    }
+    if (!BmpManager->LastError().isEmpty()) {
+        MessageBox(this, BmpManager->LastError(), ProgramDisplayName, MB_OK | MB_ICONWARNING);
+        BmpManager->ClearError();
+    }
     ImgView->Changed();
     // An edit from this point makes its own copy: its memory is laid out next.
     PrepareEditMemoryAfterRepaint(this);

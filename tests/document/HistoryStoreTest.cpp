@@ -3,6 +3,7 @@
 #include "document/history/InstanceList.h"
 #include "document/history/SystemResources.h"
 #include "platform/win/TRegistry.h"
+#include "shell/lang/QovLocalization.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QScopeGuard>
 
 #include <chrono>
 #include <climits>
@@ -545,25 +547,66 @@ TEST_F(HistoryStore, AddThatRunsOutOfMemoryLeavesTheStoreAsItWas)
     ExpectPoint(*store, 4, pictures[4]);
 }
 
-TEST_F(HistoryStore, DiskLimitDropsOldestPointsButNeverTheCurrentOne)
+// A disk short of space gets back what the points held only in their files
+// take: the oldest before the current one go, and the store names them. The
+// first point (the picture as opened), the current one and the redo steps
+// stay.
+TEST_F(HistoryStore, DiskLimitDropsOldestPointsOnDiskButNeverTheFirstNorTheCurrentOne)
 {
     auto store = MakeStore(0);
     AddFive(*store);
     ASSERT_TRUE(store->WaitForSpills());
     const QString firstFile = store->GetSavedFileName(0);
+    const QString secondFile = store->GetSavedFileName(1);
     ASSERT_TRUE(store->SetCurrent(0));
     store->SetMinFreeSpaceOnDiskMb(INT_MAX);
     store->OptimizeSizeOnDisk();
     EXPECT_EQ(store->Count(), 5);
 
-    ASSERT_TRUE(store->SetCurrent(2));
+    ASSERT_TRUE(store->SetCurrent(3));
+    store->ClearError();
     store->OptimizeSizeOnDisk();
-    EXPECT_EQ(store->GetStrings(), QStringList({"c2", "c3", "c4"}));
-    EXPECT_EQ(store->ItemIndex(), 0);
-    EXPECT_FALSE(QFileInfo::exists(firstFile));
+    EXPECT_EQ(store->GetStrings(), QStringList({"c0", "c3", "c4"}));
+    EXPECT_EQ(store->ItemIndex(), 1);
+    EXPECT_EQ(store->LastError(), MSG_HISTORY_STEPS_DROPPED + QStringLiteral("\nc1\nc2"));
+    EXPECT_TRUE(QFileInfo::exists(firstFile));
+    EXPECT_FALSE(QFileInfo::exists(secondFile));
     store->SetMinFreeSpaceOnDiskMb(0);
-    ExpectPoint(*store, 0, pictures[2]);
+    ExpectPoint(*store, 0, pictures[0]);
+    ExpectPoint(*store, 1, pictures[3]);
     ExpectPoint(*store, 2, pictures[4]);
+}
+
+// On a full disk every step stays in memory, whatever the memory limit: the
+// store writes no file, drops nothing and says once that the disk is short
+// (again only after the disk had room in between).
+TEST_F(HistoryStore, FullDiskKeepsEveryStepInMemoryAndSaysSoOnce)
+{
+    HistoryDiskFullForTest() = true;
+    auto restore = qScopeGuard([] { HistoryDiskFullForTest() = false; });
+    auto store = MakeStore(0);
+    store->SetMinFreeSpaceOnDiskMb(200);
+    QStringList errors;
+    for (uint32_t i = 0; i < 4; ++i) {
+        pictures.push_back(Pattern(300, 200, i + 1));
+        ASSERT_TRUE(store->Add(pictures.back(), QStringLiteral("c%1").arg(i))) << store->LastError().toStdString();
+        errors << store->LastError();
+    }
+    ASSERT_TRUE(store->WaitForSpills()) << store->LastError().toStdString();
+    const QString told = MSG_HISTORY_DISK_SHORT + QLatin1Char('\n') + QDir::toNativeSeparators(store->BackUpFolder());
+    EXPECT_EQ(errors, QStringList({QString(), told, QString(), QString()}));
+    EXPECT_EQ(store->GetPointCount(gpcLoaded), 4);
+    EXPECT_TRUE(BackupFiles(*store).isEmpty());
+    for (int n = 3; n >= 0; --n)
+        ExpectPoint(*store, n, pictures[size_t(n)]);
+
+    HistoryDiskFullForTest() = false;
+    store->SetMaxSizeInMemoryMb(INT_MAX);
+    ASSERT_TRUE(store->Add(Pattern(300, 200, 9), QStringLiteral("room")));
+    EXPECT_TRUE(store->LastError().isEmpty()) << store->LastError().toStdString();
+    HistoryDiskFullForTest() = true;
+    ASSERT_TRUE(store->Add(Pattern(300, 200, 10), QStringLiteral("full again")));
+    EXPECT_EQ(store->LastError(), told);
 }
 
 TEST_F(HistoryStore, DeleteLastStepsBackButKeepsTheFirstPoint)

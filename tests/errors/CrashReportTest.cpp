@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QAction>
 #include <QProcess>
 #include <QTest>
 
@@ -18,9 +19,11 @@
 
 #include <sys/resource.h>
 
+#include "platform/imagesuite/ImageIO.h"
 #include "shell/Globals.h"
 #include "shell/errors/CrashReport.h"
 #include "shell/errors/OutOfMemory.h"
+#include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
@@ -180,6 +183,71 @@ TEST(CrashReport, AKilledProgramLeavesAReportTheNextStartShows)
     ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 10000));
     EXPECT_TRUE(none.Seen().empty());
     ImageModified = false;
+}
+
+// The program killed by SIGSEGV with a photo open, once after a change not
+// yet saved and once with none: the next start's notice says the change was
+// lost, or that nothing unsaved was. The run that crashes is a child of this
+// test program with the main window and the handler the program installs.
+TEST(CrashReport, TheNextStartSaysWhetherUnsavedChangesWereLost)
+{
+    const QByteArray role = qgetenv("QV_CRASH_EDIT");
+    if (!role.isEmpty()) {
+        qvtest::PrepareProgramRun();
+        InstallCrashReporter(qEnvironmentVariable("QV_CRASH_FOLDER"));
+        TIEBitmap bmp(64, 48);
+        for (int y = 0; y < bmp.Height(); ++y)
+            for (int x = 0; x < bmp.Width(); ++x)
+                bmp.SetPixel(x, y, uint8_t(x * 4), uint8_t(y * 5), 70);
+        const QString photo = qvtest::TestHome() + QStringLiteral("/photo.png");
+        ASSERT_TRUE(SaveImageFile(photo, bmp, TImageIOParams{}, nullptr));
+        TMainForm form;
+        form.show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 10000));
+        form.OpenNewFile(photo);
+        ASSERT_TRUE(form.HasPicture());
+        if (role == "unsaved")
+            form.Command(QStringLiteral("N152"))->trigger();  // "Негатив"
+        ASSERT_EQ(ImageModified, role == "unsaved");
+        ::kill(::getpid(), SIGSEGV);
+        QTest::qWait(10000);
+        FAIL() << "still running";
+    }
+    const struct {
+        const char* role;
+        bool lost;
+    } cases[] = {{"unsaved", true}, {"saved", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        qvtest::PrepareProgramRun();
+        const QString folder = CrashReportFolder();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QV_CRASH_EDIT"), QString::fromLatin1(c.role));
+        env.insert(QStringLiteral("QV_CRASH_FOLDER"), folder);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=CrashReport.TheNextStartSaysWhetherUnsavedChangesWereLost")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+        ASSERT_EQ(child.exitCode(), SIGSEGV);
+        ASSERT_EQ(NewReports(folder).size(), 1);
+
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDOK);
+        auto form = std::make_unique<TMainForm>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 10000));
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        const QString notice = dialogs.Seen().front().text;
+        EXPECT_TRUE(notice.startsWith(QStringLiteral("Прошлый сеанс работы программы завершился сбоем."))) << qPrintable(notice);
+        EXPECT_EQ(notice.contains(MSG_CRASH_UNSAVED_LOST), c.lost) << qPrintable(notice);
+        EXPECT_EQ(notice.contains(MSG_CRASH_NOTHING_UNSAVED), !c.lost) << qPrintable(notice);
+        form.reset();
+        ImageModified = false;
+    }
 }
 
 // With little address space (ulimit -v 900000) the program starts and shows

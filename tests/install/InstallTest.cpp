@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,13 +51,36 @@ TRunResult RunCommand(const QString& program, const QStringList& args, int timeo
 // The build folder: the program folder's parent.
 QString BuildDir() { return QDir::cleanPath(qvtest::BuiltProgramDir() + QStringLiteral("..")); }
 
-// Installs the build into a fresh prefix; empty on failure (the test fails).
-QString Install(const QTemporaryDir& prefix)
+// The list the last install of the build left for scripts/uninstall (a
+// user's install from this build folder).
+QString BuildManifest() { return BuildDir() + QStringLiteral("/install_manifest.txt"); }
+
+// The list of a test's own install, kept in its folder beside the prefix.
+QString OwnManifest(const QTemporaryDir& dir) { return dir.path() + QStringLiteral("/install_manifest.txt"); }
+
+// Installs the build into a fresh prefix in dir; empty on failure (the test
+// fails). The build's own manifest is left as a user's install left it:
+// every install rule belongs to cmake's default component, and an install
+// of one component writes that component's list instead, which then moves
+// into dir.
+QString Install(const QTemporaryDir& dir)
 {
-    const TRunResult r =
-        RunCommand(QStringLiteral(QV_CMAKE_COMMAND), {QStringLiteral("--install"), BuildDir(), QStringLiteral("--prefix"), prefix.path()});
+    const QString prefix = dir.path() + QStringLiteral("/prefix");
+    const TRunResult r = RunCommand(QStringLiteral(QV_CMAKE_COMMAND),
+                                    {QStringLiteral("--install"), BuildDir(), QStringLiteral("--prefix"), prefix,
+                                     QStringLiteral("--component"), QStringLiteral("Unspecified")});
     EXPECT_EQ(r.code, 0) << qPrintable(r.output);
-    return r.code == 0 ? prefix.path() : QString();
+    const QString written = BuildDir() + QStringLiteral("/install_manifest_Unspecified.txt");
+    QFile::remove(OwnManifest(dir));
+    const bool moved = QFile::rename(written, OwnManifest(dir));
+    EXPECT_TRUE(moved) << qPrintable(written);
+    return r.code == 0 && moved ? prefix : QString();
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The keys of a desktop entry's main group.
@@ -223,7 +247,7 @@ TEST(Install, UninstallRemovesTheFilesAndTheDesktopCacheEntry)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
 
-    const TRunResult r = RunCommand(QStringLiteral(QV_SOURCE_DIR "/scripts/uninstall"), {BuildDir()});
+    const TRunResult r = RunCommand(QStringLiteral(QV_SOURCE_DIR "/scripts/uninstall"), {OwnManifest(dir)});
     EXPECT_EQ(r.code, 0) << qPrintable(r.output);
     QStringList left;
     QDirIterator it(prefix, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -234,6 +258,50 @@ TEST(Install, UninstallRemovesTheFilesAndTheDesktopCacheEntry)
                                  QStringLiteral("share/icons/hicolor/48x48/apps/other.png")}));
     EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/share/quarvelink")));
     EXPECT_FALSE(cacheText().contains(QStringLiteral("quarvelink"))) << qPrintable(cacheText());
+}
+
+// A user's install from the build folder and the tests' installs beside it:
+// the tests leave the build's list as the user's install wrote it, so
+// scripts/uninstall still removes the user's files. Once they are gone, the
+// list names nothing installed and the uninstall says so instead of
+// reporting success.
+TEST(Install, TheTestsLeaveAUsersInstallListAndUninstallSaysWhenItListsNothingInstalled)
+{
+    // The build folder's own list, as this test found it, comes back.
+    const bool hadManifest = QFileInfo::exists(BuildManifest());
+    const QByteArray found = ReadBytes(BuildManifest());
+    auto restore = qScopeGuard([&] {
+        QFile::remove(BuildManifest());
+        if (hadManifest) {
+            QFile f(BuildManifest());
+            if (f.open(QIODevice::WriteOnly))
+                f.write(found);
+        }
+    });
+
+    QTemporaryDir user;
+    ASSERT_TRUE(user.isValid());
+    const TRunResult installed = RunCommand(QStringLiteral(QV_CMAKE_COMMAND),
+                                            {QStringLiteral("--install"), BuildDir(), QStringLiteral("--prefix"), user.path()});
+    ASSERT_EQ(installed.code, 0) << qPrintable(installed.output);
+    const QByteArray usersList = ReadBytes(BuildManifest());
+    ASSERT_TRUE(usersList.contains(user.path().toUtf8() + "/bin/quarvelink"));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_FALSE(Install(dir).isEmpty());
+    EXPECT_EQ(ReadBytes(BuildManifest()), usersList);
+    EXPECT_TRUE(ReadBytes(OwnManifest(dir)).contains(dir.path().toUtf8() + "/prefix/bin/quarvelink"));
+
+    const QString uninstall = QStringLiteral(QV_SOURCE_DIR "/scripts/uninstall");
+    const TRunResult removed = RunCommand(uninstall, {BuildDir()});
+    EXPECT_EQ(removed.code, 0) << qPrintable(removed.output);
+    EXPECT_FALSE(QFileInfo::exists(user.path() + QStringLiteral("/bin/quarvelink")));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/prefix/bin/quarvelink")));
+
+    const TRunResult again = RunCommand(uninstall, {BuildDir()});
+    EXPECT_NE(again.code, 0) << qPrintable(again.output);
+    EXPECT_TRUE(again.output.contains(QStringLiteral("nothing was removed"))) << qPrintable(again.output);
 }
 
 TEST(Install, InstalledProgramFindsItsDataOpensAPhotoAndShowsItsIcon)

@@ -8,6 +8,7 @@
 #include "platform/gr32/PixelMemory.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
+#include "shell/lang/QovLocalization.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,6 +72,15 @@ QString MsgReadFailed(const QString& caption, const QString& why)
 {
     return QStringLiteral("Не удалось прочитать с диска шаг истории действий «%1» (%2). "
                           "Этот шаг удалён из истории.").arg(caption, ExplainReadFailure(why));
+}
+
+QString MsgDiskShort(const QString& folder)
+{
+    return MSG_HISTORY_DISK_SHORT + QLatin1Char('\n') + QDir::toNativeSeparators(folder);
+}
+QString MsgStepsDropped(const QStringList& captions)
+{
+    return MSG_HISTORY_STEPS_DROPPED + QLatin1Char('\n') + captions.join(QLatin1Char('\n'));
 }
 
 // Points are kept without transparency, so what the history gives back is
@@ -162,6 +172,19 @@ TBmpManager::~TBmpManager()
 void TBmpManager::SetError(const QString& text)
 {
     m_lastError = text;
+}
+
+void TBmpManager::AddError(const QString& text)
+{
+    m_lastError = m_lastError.isEmpty() ? text : m_lastError + QStringLiteral("\n\n") + text;
+}
+
+void TBmpManager::TellDiskShort()
+{
+    if (m_diskShortTold)
+        return;
+    m_diskShortTold = true;
+    AddError(MsgDiskShort(m_backUpFolder));
 }
 
 bool TBmpManager::Add(const TBitmap32& bmp, const QString& caption)
@@ -614,6 +637,14 @@ bool TBmpManager::OptimizeMemory(bool withOptimizeOnDisk)
             victim = std::find_if(m_stack.begin(), m_stack.end(), inMemory);
         if (victim == m_stack.end())
             break;
+        // A disk short of space takes no backup file: it would eat the room
+        // the limit keeps free, and the oldest files would then go to make
+        // room for it. The points stay in memory while it lasts.
+        if (FreeSpaceOnDiskIsOver()) {
+            if (Count() > 1)
+                TellDiskShort();
+            break;
+        }
         const int n = *victim;
         // A failed write means the disk is full or unwritable: the point stays
         // in memory and no other point is tried now.
@@ -628,8 +659,28 @@ bool TBmpManager::OptimizeMemory(bool withOptimizeOnDisk)
 
 void TBmpManager::OptimizeSizeOnDisk()
 {
-    while (Count() > 1 && m_curr > 0 && FreeSpaceOnDiskIsOver())
-        DelFirstPoint();
+    if (!FreeSpaceOnDiskIsOver()) {
+        m_diskShortTold = false;
+        return;
+    }
+    // Only a point held in its backup file alone gives space back when it
+    // goes: a point in memory costs the disk nothing. The points before the
+    // current one go, oldest first, but never the first (the picture as
+    // opened).
+    QStringList dropped;
+    for (int n = 1; n < m_curr && FreeSpaceOnDiskIsOver();) {
+        const TBMP_item& item = m_items[size_t(n)];
+        if (item.loaded || item.spill || item.fileName.isEmpty()) {
+            ++n;
+            continue;
+        }
+        dropped << item.str;
+        DropPoint(n);
+    }
+    if (!dropped.isEmpty())
+        AddError(MsgStepsDropped(dropped));
+    else if (Count() > 1)
+        TellDiskShort();
 }
 
 int TBmpManager::GetOnePointSizeInMemoryOne(int n) const
@@ -655,7 +706,10 @@ int TBmpManager::GetPercentOfSizeInMemory() const { return PhysicalMemoryLoadPer
 
 QString TBmpManager::GetDiskLitera() const { return FileSystemRootOf(m_backUpFolder); }
 
-int TBmpManager::GetFreeSpaceOnDisk(const QString& disk) const { return FreeDiskSpaceMb(disk); }
+int TBmpManager::GetFreeSpaceOnDisk(const QString& disk) const
+{
+    return HistoryDiskFullForTest().load(std::memory_order_relaxed) ? 0 : FreeDiskSpaceMb(disk);
+}
 
 bool TBmpManager::FreeSpaceInMemoryIsOver() const
 {
@@ -665,7 +719,7 @@ bool TBmpManager::FreeSpaceInMemoryIsOver() const
 
 bool TBmpManager::FreeSpaceOnDiskIsOver() const
 {
-    const int free = FreeDiskSpaceMb(m_backUpFolder);
+    const int free = GetFreeSpaceOnDisk(m_backUpFolder);
     return free >= 0 && free < m_minFreeSpaceOnDiskMb;  // unknown space drops nothing
 }
 

@@ -33,8 +33,11 @@ enum TGettingPointCount { gpcAll, gpcLoaded, gpcOnDisk };
 // The undo history of the edited picture: every step's picture with its
 // caption. Recently used points stay in memory; the others go to backup
 // files in a folder of this copy of the program, within limits on the memory
-// the points take, the system's free memory and its memory load. When the
-// disk runs short the oldest points are dropped.
+// the points take, the system's free memory and its memory load. While the
+// disk is short of free space no backup file is written (the points stay in
+// memory, and the store says so once) and the oldest points held only in
+// their files before the current one are dropped, never the first point (the
+// picture as opened); the store names the dropped ones.
 //
 // Failures never pass silently: a call that fails returns false (or an empty
 // pointer) and LastError() tells why in words for the user. A call that
@@ -148,7 +151,11 @@ public:
     // broken (with withOptimizeOnDisk, checking the disk limit after each).
     // False when a backup file could not be written.
     bool OptimizeSizeInMemory(bool withOptimizeOnDisk);
-    // Drops the oldest points while the disk is short of free space.
+    // Drops the oldest points before the current one held only in their
+    // backup files while the disk is short of free space, never the first
+    // point (the picture as opened); their
+    // captions go into LastError(). With none to drop, LastError() says the
+    // disk is short (once, until it has room again and runs short anew).
     void OptimizeSizeOnDisk();
 
     // Measurements, in MB unless said otherwise.
@@ -197,6 +204,9 @@ private:
     void DeleteBackupFile(TBMP_item& item);
     QString GetNewFileName() const;
     void SetError(const QString& text);
+    // Adds a reason after those of the same call.
+    void AddError(const QString& text);
+    void TellDiskShort();
 
     std::vector<TBMP_item> m_items;  // oldest first
     std::vector<int> m_stack;        // every index once, least recently used first
@@ -218,6 +228,7 @@ private:
     // Lays out memory for the next edit (see PrepareEditMemory).
     std::thread m_prepare;
     std::atomic<bool> m_preparing{false};  // its thread runs
+    bool m_diskShortTold = false;  // the user heard the disk is short, since it last had room
     bool m_letGo = false;  // a point's memory went back since the last preparation
     int m_preparations = 0;
 };

@@ -101,6 +101,12 @@ uint64_t PixelBytes(int w, int h) { return uint64_t(w) * uint64_t(h) * 4u; }
 
 }  // namespace
 
+std::atomic<bool>& HistoryDiskFullForTest()
+{
+    static std::atomic<bool> full{false};
+    return full;
+}
+
 bool WriteHistoryFile(const QString& fileName, const TBitmap32& bmp, THistoryFileInfo* info, QString* error,
                       const std::atomic<bool>* cancel)
 {
@@ -134,6 +140,9 @@ bool WriteHistoryFile(const QString& fileName, const TBitmap32& bmp, THistoryFil
     PutU32(header + 42, 2835);
     if (file.write(reinterpret_cast<const char*>(header), kHeaderSize) != kHeaderSize)
         return abandon(file.errorString());
+
+    if (HistoryDiskFullForTest().load(std::memory_order_relaxed))
+        return abandon(QString::fromLocal8Bit(strerror(ENOSPC)));
 
     TChecksum sum;
     const char* bytes = reinterpret_cast<const char*>(bmp.Bits());

@@ -29,6 +29,11 @@ struct THistoryFileInfo {
 bool WriteHistoryFile(const QString& fileName, const TBitmap32& bmp, THistoryFileInfo* info, QString* error,
                       const std::atomic<bool>* cancel = nullptr);
 
+// Tests: while set, the disk of the backup files behaves as a full one:
+// WriteHistoryFile fails as a write there does (ENOSPC, the partial file
+// removed) and the history store reads its free space as none.
+std::atomic<bool>& HistoryDiskFullForTest();
+
 // Reads fileName into dst, which takes the expected size (its memory is
 // reused when it already holds that many pixels). Fails, with the reason in
 // *error, when the file is missing, cannot be read, is not what `expected`

@@ -21,6 +21,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "shell/Globals.h"
 #include "shell/errors/StackTrace.h"
+#include "shell/lang/QovLocalization.h"
 #include "shell/userdata/UserDataPath.h"
 
 namespace {
@@ -133,6 +134,10 @@ void OnCrash(int sig, siginfo_t* info, void*)
             WriteNumber(fd, unsigned(info->si_pid), 10);
         }
         WriteText(fd, "\n");
+        // Whether the picture had changes not yet saved: the window thread
+        // keeps the flag, read here as one plain load (no call).
+        WriteText(fd, *static_cast<const volatile bool*>(&ImageModified) ? "UnsavedChanges: yes\n"
+                                                                           : "UnsavedChanges: no\n");
 
         void* frames[kMaxFrames];
         // Frame 0 is this handler.
@@ -209,6 +214,25 @@ private:
 void GiveThreadHandlerStack()
 {
     thread_local TThreadHandlerStack stack;
+}
+
+// What a report says of unsaved changes: 1 lost, 0 none, -1 not said (a
+// report of an older version) or unreadable.
+int UnsavedChangesOf(const QString& report)
+{
+    const QFileInfo info(report);
+    if (!info.isFile() || info.isSymLink())
+        return -1;
+    QFile file(report);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    // The line comes before the frames, well within the first block.
+    const QByteArray head = file.read(64 * 1024);
+    if (head.contains("\nUnsavedChanges: yes\n"))
+        return 1;
+    if (head.contains("\nUnsavedChanges: no\n"))
+        return 0;
+    return -1;
 }
 
 const QRegularExpression& ReportName()
@@ -295,11 +319,25 @@ QStringList TakeNewCrashReports(const QString& reportFolder)
 
 QString CrashNoticeText(const QStringList& reports)
 {
-    if (reports.size() == 1)
-        return QStringLiteral("Прошлый сеанс работы программы завершился сбоем. Отчёт о сбое сохранён в файле:\n") +
-               QDir::toNativeSeparators(reports.first());
-    return QStringLiteral("Прошлые сеансы работы программы завершились сбоем. Отчёты о сбоях сохранены в файлах:\n") +
-           QDir::toNativeSeparators(reports.join(QLatin1Char('\n')));
+    QString text = reports.size() == 1
+        ? QStringLiteral("Прошлый сеанс работы программы завершился сбоем. Отчёт о сбое сохранён в файле:\n") +
+              QDir::toNativeSeparators(reports.first())
+        : QStringLiteral("Прошлые сеансы работы программы завершились сбоем. Отчёты о сбоях сохранены в файлах:\n") +
+              QDir::toNativeSeparators(reports.join(QLatin1Char('\n')));
+    // Lost when any of the crashed runs had unsaved changes; none only when
+    // every report says so.
+    bool lost = false;
+    bool allSaved = !reports.isEmpty();
+    for (const QString& report : reports) {
+        const int unsaved = UnsavedChangesOf(report);
+        lost = lost || unsaved == 1;
+        allSaved = allSaved && unsaved == 0;
+    }
+    if (lost)
+        text += QStringLiteral("\n\n") + MSG_CRASH_UNSAVED_LOST;
+    else if (allSaved)
+        text += QStringLiteral("\n\n") + MSG_CRASH_NOTHING_UNSAVED;
+    return text;
 }
 
 void ShowCrashReportNotice(QWidget* parent)

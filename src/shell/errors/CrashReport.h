@@ -36,7 +36,10 @@ QString CrashReportFolder();
 QStringList TakeNewCrashReports(const QString& reportFolder);
 constexpr int kKeptCrashReports = 10;
 
-// The start-up notice for the reports just taken up.
+// The start-up notice for the reports just taken up. A report says whether
+// the picture had unsaved changes when the run crashed (the handler reads
+// the window thread's flag); the notice says they were lost, or that there
+// were none.
 QString CrashNoticeText(const QStringList& reports);
 // Takes up the reports of crashed runs and tells the user about them.
 void ShowCrashReportNotice(QWidget* parent);
