@@ -215,6 +215,7 @@ TEST_F(BatchPageTest, ListAddingDeletingClearingAndViewerPhotos)
         // The viewer's selected photos come to the list with the message.
         browser->MTabs->setCurrentIndex(0);
         browser->OpenFolder(in.path());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !browser->ListingPending(); }, 20000));
         EXPECT_TRUE(browser->AddBatch->isEnabled());
         browser->ImageEnMView1->selectAll();
         dialogs.Message(IDOK);

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QImage>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -111,6 +110,32 @@ bool WaitForData(TForm1& browser)
     return QTest::qWaitFor([&] { return !browser.PhotoDataPending(); }, 5000);
 }
 
+// The folder's listing runs on a worker: waits until it is all shown.
+void WaitListed(TForm1& browser)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.ListingPending(); }, 20000));
+}
+
+// Chooses a folder as the tree does and waits until it is listed.
+void ListFolder(TForm1& browser, const QString& folder)
+{
+    browser.OpenFolder(folder);
+    WaitListed(browser);
+}
+
+// Whether every thumbnail on screen shows its decoded picture (or its
+// failure): only those the view shows are decoded.
+bool ShownThumbnailsDecoded(TForm1& browser)
+{
+    TThumbnailGrid* grid = browser.ImageEnMView1;
+    TThumbnailModel* model = grid->Model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (grid->viewport()->rect().intersects(grid->visualRect(model->index(r))) && !model->IsReady(r) &&
+            !model->IsFailed(r))
+            return false;
+    return true;
+}
+
 // Chooses favourite `row` with a click, as a user opens a folder, and waits
 // for its thumbnails.
 void ClickFavourite(TForm1& browser, int row)
@@ -118,9 +143,10 @@ void ClickFavourite(TForm1& browser, int row)
     QListWidgetItem* item = browser.Fav->item(row);
     ASSERT_NE(item, nullptr);
     qvtest::Click(browser.Fav->viewport(), browser.Fav->visualItemRect(item).center());
+    WaitListed(browser);
     TThumbnailModel* model = browser.ImageEnMView1->Model();
     ASSERT_GT(model->rowCount(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->IsBusy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownThumbnailsDecoded(browser); }, 10000));
     ASSERT_TRUE(WaitForData(browser));
     ASSERT_TRUE(qvtest::WaitShown(browser.ImageEnMView1));
 }
@@ -177,15 +203,13 @@ TEST_F(BrowserWindowTest, FolderOfPhotosInEveryLookAndSize)
         auto& browser = static_cast<TForm1&>(dialog);
         ran = true;
         EXPECT_FALSE(browser.OpenPhoto->isEnabled());
-        browser.OpenFolder(folder);
+        ListFolder(browser, folder);
         ASSERT_EQ(browser.Files().size(), 200);
         EXPECT_TRUE(browser.OpenPhoto->isEnabled());
         EXPECT_TRUE(browser.SlideShow->isEnabled());
         EXPECT_TRUE(browser.AddBatch->isEnabled());
         TThumbnailModel* model = browser.ImageEnMView1->Model();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->IsBusy(); }, 20000));
-        for (int r = 0; r < model->rowCount(); ++r)
-            ASSERT_TRUE(model->IsReady(r)) << r;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ShownThumbnailsDecoded(browser); }, 20000));
         ASSERT_TRUE(WaitForData(browser));
         const QStringList v = browser.PhotoDataValuesShown();
         EXPECT_EQ(v[0], QStringLiteral("p000.jpg"));
@@ -277,7 +301,7 @@ TEST_F(BrowserWindowTest, FolderOfPhotosInEveryLookAndSize)
 TEST_F(BrowserWindowTest, FolderTreesHoldAModelOnlyWhileTheirWindowIsShown)
 {
     CreateApplicationForms(form.get());
-    const auto models = [&] { return form->findChildren<QFileSystemModel*>().size(); };
+    const auto models = [&] { return form->findChildren<TFolderModel*>().size(); };
     EXPECT_EQ(models(), 0);
     const QString folder = QDir(Folder(1)).absolutePath();
     qsizetype whileShown = -1;
@@ -328,7 +352,7 @@ TEST_F(BrowserWindowTest, PhotoDataLabelsTakeTwoFifthsOfTheGridFromTheFirstShowi
                                    }
                                };
                                expectTwoFifths("shown");
-                               browser->OpenFolder(folder);
+                               ListFolder(*browser, folder);
                                ASSERT_TRUE(WaitForData(*browser));
                                expectTwoFifths("folder chosen");
                                const int before = grid->viewport()->width();
@@ -360,7 +384,7 @@ TEST_F(BrowserWindowTest, CameraFileNamesShowWholeUnderTheirThumbnails)
                            [&](QWidget& w) {
                                auto* browser = qobject_cast<TForm1*>(&w);
                                ASSERT_NE(browser, nullptr);
-                               browser->OpenFolder(folder);
+                               ListFolder(*browser, folder);
                                TThumbnailModel* model = browser->ImageEnMView1->Model();
                                ASSERT_EQ(model->rowCount(), names.size());
                                ASSERT_TRUE(QTest::qWaitFor([&] { return !model->IsBusy(); }, 10000));
@@ -398,6 +422,7 @@ TEST_F(BrowserWindowTest, FavouritesListOnlyExistingFoldersAndAreRewrittenOnClos
         ASSERT_EQ(browser->Fav->count(), 1);
         EXPECT_EQ(browser->Fav->item(0)->text(), folder);
         qvtest::ClickRow(browser->Fav, 0);
+        WaitListed(*browser);
         EXPECT_EQ(browser->Files().size(), 3);
         dialog.reject();
     });
@@ -420,7 +445,7 @@ TEST_F(BrowserWindowTest, EditPhotoOpensItAndCancelAtTheUnsavedQuestionKeepsTheB
         dialogs.Message(mrCancel);
         bool stillOpen = false;
         ShowHook hook([&](QDialog& dialog) {
-            browser->OpenFolder(folder);
+            ListFolder(*browser, folder);
             qvtest::Click(browser->OpenPhoto);
             stillOpen = dialog.isVisible();
             dialog.reject();
@@ -435,7 +460,7 @@ TEST_F(BrowserWindowTest, EditPhotoOpensItAndCancelAtTheUnsavedQuestionKeepsTheB
         dialogs.Message(mrNo);
         int result = -1;
         ShowHook hook([&](QDialog& dialog) {
-            browser->OpenFolder(folder);
+            ListFolder(*browser, folder);
             browser->ImageEnMView1->setCurrentIndex(browser->ImageEnMView1->Model()->index(2));
             browser->ImageEnMView1->SelectRow(2);
             qvtest::Click(browser->OpenPhoto);
@@ -463,7 +488,7 @@ TEST_F(BrowserWindowTest, ACameraFileTheDecoderAbortsOnIsNamedAsDamaged)
     dialogs.Message(IDOK);
     bool thumbnails = false;
     ShowHook hook([&](QDialog&) {
-        browser->OpenFolder(folder);
+        ListFolder(*browser, folder);
         TThumbnailModel* model = browser->ImageEnMView1->Model();
         ASSERT_EQ(model->rowCount(), 2);
         thumbnails = QTest::qWaitFor([&] { return model->IsFailed(0) && model->IsReady(1); }, 20000);
@@ -487,7 +512,7 @@ TEST_F(BrowserWindowTest, DescriptionSavedFromTheWindowAndAFailedWriteSaysWhy)
     TForm1* browser = BrowserForm(form.get());
     const QString photo = QDir(folder).filePath("p000.jpg");
     ShowHook hook([&](QDialog& dialog) {
-        browser->OpenFolder(folder);
+        ListFolder(*browser, folder);
         ASSERT_TRUE(WaitForData(*browser));
         browser->ComPhoto->setPlainText(QStringLiteral("Бабушкин сад"));
         qvtest::Click(browser->AddCom);
@@ -548,7 +573,7 @@ TEST_F(BrowserWindowTest, SlideShowRunsFullScreenAndEscCloses)
             EXPECT_FALSE(show->isVisible());
             return;
         }
-        browser->OpenFolder(folder);
+        ListFolder(*browser, folder);
         qvtest::Click(browser->SlideShow);
         dialog.reject();
     });
@@ -660,6 +685,7 @@ TEST_F(BrowserStartFolderTest, PhotosOfTheStartingFolderGoToTheBatch)
                            [&](QWidget& w) {
                                auto* browser = qobject_cast<TForm1*>(&w);
                                ASSERT_NE(browser, nullptr);
+                               WaitListed(*browser);
                                ASSERT_EQ(browser->Files(), started);
                                EXPECT_TRUE(browser->AddBatch->isEnabled());
                                qvtest::Click(browser->AddBatch);
@@ -684,6 +710,7 @@ TEST_F(BrowserEmptyStartFolderTest, PhotosCopiedInLaterAreListedAndGoToTheBatch)
                            [&](QWidget& w) {
                                auto* browser = qobject_cast<TForm1*>(&w);
                                ASSERT_NE(browser, nullptr);
+                               WaitListed(*browser);
                                EXPECT_TRUE(browser->Files().isEmpty());
                                EXPECT_FALSE(browser->AddBatch->isEnabled());
                                inspected = true;
@@ -710,6 +737,7 @@ TEST_F(BrowserEmptyStartFolderTest, PhotosCopiedInLaterAreListedAndGoToTheBatch)
                            [&](QWidget& w) {
                                auto* browser = qobject_cast<TForm1*>(&w);
                                ASSERT_NE(browser, nullptr);
+                               WaitListed(*browser);
                                listed = browser->Files();
                                ASSERT_TRUE(browser->AddBatch->isEnabled());
                                ASSERT_TRUE(WaitForData(*browser));
@@ -759,6 +787,7 @@ TEST_F(BrowserStartFolderTest, ThumbnailsAreDecodedOnlyOnceTheWindowIsShown)
                            [&](QWidget& w) {
                                auto* browser = qobject_cast<TForm1*>(&w);
                                ASSERT_EQ(browser, made);
+                               WaitListed(*browser);
                                EXPECT_EQ(browser->Files(), started);
                                TThumbnailModel* model = browser->ImageEnMView1->Model();
                                ASSERT_TRUE(QTest::qWaitFor(

@@ -136,13 +136,21 @@ TEST_F(HostileFilesTest, TheBrowserShowsThemOpensNothingAndNamesThem)
     qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N75")); }, [&](QWidget& w) {
         auto* browser = qobject_cast<TForm1*>(&w);
         ASSERT_NE(browser, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !browser->ListingPending(); }, 20000));
         ASSERT_EQ(browser->Files().size(), 3);
         TThumbnailModel* model = browser->ImageEnMView1->Model();
         QElapsedTimer clock;
         clock.start();
         // Every thumbnail is tried, and quickly: the lying DNG is refused
         // from its header, not decoded for a minute.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->IsBusy(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (int r = 0; r < 3; ++r)
+                    if (!model->IsReady(r) && !model->IsFailed(r))
+                        return false;
+                return true;
+            },
+            20000));
         EXPECT_LT(clock.elapsed(), 10000);
         EXPECT_TRUE(model->IsFailed(0));
         EXPECT_TRUE(model->IsFailed(1));

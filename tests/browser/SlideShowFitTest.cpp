@@ -79,6 +79,7 @@ TEST_F(SlideShowFitTest, EveryPhotoIsScaledToTheScreenAndCentred)
                 return;
             }
             browser->OpenFolder(folder);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !browser->ListingPending(); }, 20000));
             qvtest::Click(browser->SlideShow);
             dialog.reject();
         });

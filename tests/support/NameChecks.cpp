@@ -133,6 +133,10 @@ QString Fault(const QString& raw, const QString& value, const QSet<QString>& cap
     // itself names "/".
     if (row && name == QLatin1String("/"))
         return {};
+    // A cell of data the photo does not give shows "...", and a screen
+    // reader says what the screen shows.
+    if (row && name == QLatin1String("..."))
+        return {};
     if (!letter && !(row && !picture && digit))
         return QStringLiteral("no word");
     // A Russian interface names its things in Russian: a name in Latin
@@ -203,6 +207,9 @@ void CheckRows(const TCheckContext& c, QWidget* view, QAccessibleInterface* a, c
             }
         return;
     }
+    // A folder tree's rows are the user's folders, named as they stand.
+    if (auto* v = qobject_cast<QAbstractItemView*>(view); v && v->model() && v->model()->inherits("TFolderModel"))
+        return;
     const bool pictures = IsPictureList(view);
     QHash<QString, int> said;
     const int rows = std::min(a->childCount(), 400);

@@ -485,7 +485,8 @@ bool ListsUserFiles(const QAbstractItemView* view)
 {
     const QAbstractItemModel* model = view->model();
     // The file dialog's side bar lists the user's places.
-    return model && (model->inherits("QFileSystemModel") || model->inherits("TThumbnailModel") ||
+    return model && (model->inherits("QFileSystemModel") || model->inherits("TFolderModel") ||
+                     model->inherits("TThumbnailModel") ||
                      model->inherits("QUrlModel"));
 }
 

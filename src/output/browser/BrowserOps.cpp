@@ -4,16 +4,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "document/open/FileMessages.h"
 #include "platform/fs/SafeFile.h"
 #include "platform/rawproc/MetaWire.h"
 #include "platform/rawproc/RawProcess.h"
 #include "platform/text/Encoding.h"
+#include "platform/text/NaturalCompare.h"
 #include "platform/thumbs/ThumbDecode.h"
 
 namespace {
@@ -33,7 +42,115 @@ QString DecodeDescription(std::string_view stored)
     return IsValidUtf8(bytes) ? QString::fromUtf8(bytes) : DecodeCp1251(bytes);
 }
 
+// The links of the run to files whose names are no valid text: one folder
+// of the system's temporary folder, a folder inside it per link, each made
+// read-only once its link is in. Removed when the program ends.
+class TNameLinks {
+public:
+    ~TNameLinks()
+    {
+        if (m_base.isEmpty())
+            return;
+        for (int i = 1; i <= m_count; ++i)
+            chmod((m_base + '/' + QByteArray::number(i)).constData(), S_IRWXU);
+        QDir(QFile::decodeName(m_base)).removeRecursively();
+    }
+
+    QString LinkTo(const QByteArray& native)
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (const auto it = m_links.constFind(native); it != m_links.cend())
+            return it.value();
+        if (m_base.isEmpty()) {
+            QByteArray base = QFile::encodeName(QDir::tempPath()) + "/quarvelink-names-XXXXXX";
+            if (!mkdtemp(base.data()))
+                return {};
+            m_base = base;
+        }
+        const QByteArray folder = m_base + '/' + QByteArray::number(m_count + 1);
+        if (mkdir(folder.constData(), S_IRWXU) != 0)
+            return {};
+        ++m_count;
+        const QString shown = QFileInfo(QFile::decodeName(native)).fileName();
+        const QByteArray link = folder + '/' + QFile::encodeName(shown);
+        if (symlink(native.constData(), link.constData()) != 0)
+            return {};
+        chmod(folder.constData(), S_IRUSR | S_IXUSR);
+        const QString name = QFile::decodeName(link);
+        m_links.insert(native, name);
+        return name;
+    }
+
+private:
+    QMutex m_mutex;
+    QByteArray m_base;
+    int m_count = 0;
+    QHash<QByteArray, QString> m_links;
+};
+
+TNameLinks& NameLinks()
+{
+    static TNameLinks links;
+    return links;
+}
+
 }  // namespace
+
+QString ReachableFileName(const QByteArray& native)
+{
+    const QString text = QFile::decodeName(native);
+    if (QFile::encodeName(text) == native)
+        return text;
+    return NameLinks().LinkTo(native);
+}
+
+std::vector<TBrowserEntry> ListBrowserFolder(const QString& folder, const std::function<bool()>& stopped)
+{
+    std::vector<TBrowserEntry> out;
+    QByteArray where = QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    DIR* dir = opendir(where.constData());
+    if (!dir)
+        return out;
+    if (!where.endsWith('/'))
+        where += '/';
+    struct TFound {
+        QByteArray name;
+        QString shown;
+    };
+    std::vector<TFound> found;
+    const int fd = dirfd(dir);
+    size_t seen = 0;
+    while (const dirent* e = readdir(dir)) {
+        if ((++seen & 1023) == 0 && stopped && stopped())
+            break;
+        if (e->d_name[0] == '.')
+            continue;  // hidden, and the folder itself and its parent
+        QByteArray name(e->d_name);
+        // Bytes that are no valid text show as replacement characters.
+        QString shown = QFile::decodeName(name);
+        if (!IsOpenableImageName(shown))
+            continue;
+        // Links are followed; what they lead to must be a readable regular file.
+        struct stat st {};
+        if (e->d_type != DT_REG && (fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
+            continue;
+        if (faccessat(fd, e->d_name, R_OK, 0) != 0)
+            continue;
+        found.push_back({std::move(name), std::move(shown)});
+    }
+    closedir(dir);
+    std::sort(found.begin(), found.end(),
+              [](const TFound& a, const TFound& b) { return NaturalCompare(a.shown, b.shown) < 0; });
+    out.reserve(found.size());
+    for (TFound& f : found) {
+        QByteArray native = where + f.name;
+        QString path = ReachableFileName(native);
+        if (path.isEmpty())
+            path = QFile::decodeName(native);  // shown, though it cannot be opened
+        out.push_back({std::move(native), std::move(path)});
+    }
+    return out;
+}
 
 // The camera data is read by the metadata library in the helper process: a
 // file it cannot read without harm (a hostile CRW whose directories nest past
@@ -149,13 +266,17 @@ QStringList PhotoDataValues(const QString& fileName, QSize size, const TPhotoExi
     while (old.size() < kPhotoDataRows)
         old.append(QString());
     const TExifCameraData& c = exif.Camera;
-    v[2] = ExifDateText(c.DateTime);
-    v[3] = c.Make;
-    v[4] = c.Model;
-    v[5] = QString::number(c.FocalLength, 'g', 6) + QStringLiteral(" мм");
+    // A field the photo does not give reads "...", as all of them do for a
+    // photo without camera data (a focal length, f-number or ISO of 0 is
+    // no value a camera records).
+    const auto given = [](const QString& text) { return text.isEmpty() ? QStringLiteral("...") : text; };
+    v[2] = given(ExifDateText(c.DateTime));
+    v[3] = given(c.Make);
+    v[4] = given(c.Model);
+    v[5] = c.FocalLength > 0 ? QString::number(c.FocalLength, 'g', 6) + QStringLiteral(" мм") : QStringLiteral("...");
     v[6] = c.ExposureTime != 0 ? QStringLiteral("1/") + QString::number(qRound64(1.0 / c.ExposureTime)) : old[6];
-    v[7] = QStringLiteral("F/") + QString::number(qRound64(c.FNumber));
-    v[8] = QString::number(c.IsoSpeed);
+    v[7] = c.FNumber > 0 ? QStringLiteral("F/") + QString::number(qRound64(c.FNumber)) : QStringLiteral("...");
+    v[8] = c.IsoSpeed > 0 ? QString::number(c.IsoSpeed) : QStringLiteral("...");
     const QString program = ExposureProgramName(exif.ExposureProgram);
     v[9] = program.isEmpty() ? old[9] : program;
     return v;
@@ -224,11 +345,8 @@ QStringList ExistingFolders(const QStringList& folders)
 QStringList BrowserImageFiles(const QString& folder)
 {
     QStringList out;
-    const QDir dir(folder);
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& e : entries)
-        if (IsOpenableImageName(e.fileName()))
-            out.append(e.absoluteFilePath());
+    for (const TBrowserEntry& e : ListBrowserFolder(folder))
+        out.append(e.Path);
     return out;
 }
 

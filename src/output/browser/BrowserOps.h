@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <vector>
 
 #include "platform/imagesuite/ImageIO.h"
 
@@ -49,9 +53,30 @@ bool WritePhotoDescription(const QString& path, const QString& text, QString* er
 // The entries that are existing folders, in order (repeats kept).
 QStringList ExistingFolders(const QStringList& folders);
 
-// The picture files of a folder that the program reads, sorted by name
-// (no subfolders).
+// A picture of a listed folder: its full name as the file system holds it,
+// and a name the program opens it by (the same text where the bytes read as
+// text, see ReachableFileName).
+struct TBrowserEntry {
+    QByteArray Native;
+    QString Path;
+};
+
+// The picture files of a folder that the program reads (regular, readable,
+// not hidden; no subfolders), in the program's natural order of their names.
+// Read by the bytes of the names: a name that is no valid text is listed as
+// well, shown with replacement characters. `stopped` (when given) is asked
+// now and then; true ends the reading with what was found. Runs on any thread.
+std::vector<TBrowserEntry> ListBrowserFolder(const QString& folder, const std::function<bool()>& stopped = {});
 QStringList BrowserImageFiles(const QString& folder);
+
+// A name that reaches the file `native` through the program's text paths.
+// A name whose bytes read as text and back unchanged is that text; another
+// (bytes that are no valid text) cannot be written back from its text, so it
+// is reached through a link of the run's own that bears the name as shown,
+// in a folder the user cannot save into (a save there fails and says so,
+// rather than putting the picture where nobody finds it). Empty when no link
+// can be made. Thread-safe.
+QString ReachableFileName(const QByteArray& native);
 
 // Thumbnail cell size of the size choice 0..3 (out of range: 0).
 QSize BrowserThumbSize(int sizer);

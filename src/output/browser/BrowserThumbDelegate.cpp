@@ -69,6 +69,10 @@ void TBrowserThumbDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     p->fillRect(cell, Qt::white);
 
     const int row = index.row();
+    // Only the cells painted are decoded: a folder of any size costs what
+    // the view shows.
+    if (m_model)
+        m_model->RequestDecode(row);
     const bool failed = m_model && m_model->IsFailed(row);
     const bool ready = m_model && m_model->IsReady(row);
     QRect photoBox = thumb.adjusted(3, 3, -3, -3);

@@ -9,6 +9,7 @@
 #include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -54,6 +55,13 @@ QString ThumbFrameFile()
 }
 
 QPointer<TForm1> g_ownBrowser;
+
+// The rows a folder's listing adds at a time: a folder of any size shows
+// its first photos at once and the window answers between the pages.
+constexpr size_t kListPage = 2000;
+// The decoded thumbnails kept: more than a large screen shows at the
+// smallest size, so scrolling back is quick, and a bounded memory.
+constexpr int kKeptThumbnails = 600;
 
 }  // namespace
 
@@ -150,6 +158,7 @@ TForm1::TForm1(QWidget* mainWindow) : QDialog(mainWindow), m_main(qobject_cast<T
     ImageEnMView1->setStyleSheet(QString());
     m_delegate = new TBrowserThumbDelegate(ImageEnMView1->Model(), ImageEnMView1);
     ImageEnMView1->setItemDelegate(m_delegate);
+    ImageEnMView1->Model()->SetDecodeOnDemand(kKeptThumbnails);
     ml->addWidget(ImageEnMView1, 1);
 
     // Photo data and description.
@@ -159,18 +168,24 @@ TForm1::TForm1(QWidget* mainWindow) : QDialog(mainWindow), m_main(qobject_cast<T
     PhotoData = new QTableWidget(kPhotoDataRows, 2, right);
     PhotoData->horizontalHeader()->hide();
     PhotoData->verticalHeader()->hide();
+    // Read-only and one Tab stop: Tab goes on to the next control, never
+    // from cell to cell, and no key opens an editor.
     PhotoData->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PhotoData->setSelectionMode(QAbstractItemView::NoSelection);
-    PhotoData->setFocusPolicy(Qt::NoFocus);
-    for (int r = 0; r < kPhotoDataRows; ++r) {
-        PhotoData->setItem(r, 0, new QTableWidgetItem(QString::fromUtf8(kRowLabels[r])));
-        PhotoData->setItem(r, 1, new QTableWidgetItem(QString()));
-    }
+    PhotoData->setTabKeyNavigation(false);
+    PhotoData->setFocusPolicy(Qt::TabFocus);
+    for (int r = 0; r < kPhotoDataRows; ++r)
+        for (int c = 0; c < 2; ++c) {
+            auto* item = new QTableWidgetItem(c == 0 ? QString::fromUtf8(kRowLabels[r]) : QString());
+            item->setFlags(Qt::ItemIsEnabled);
+            PhotoData->setItem(r, c, item);
+        }
     PhotoData->horizontalHeader()->setStretchLastSection(true);
     // The columns follow the grid's visible width, which is known only once
     // the window is laid out, and again whenever it changes.
     m_dataArea = PhotoData->viewport();
     m_dataArea->installEventFilter(this);
+    PhotoData->installEventFilter(this);
     rl->addWidget(PhotoData, 1);
     rl->addWidget(new QLabel(QStringLiteral("Описание:"), right));
     ComPhoto = new QPlainTextEdit(right);
@@ -306,14 +321,12 @@ void TForm1::WatchFolder(bool on)
 
 // Shows `files` in the thumbnail list; with none, empties the photo's data
 // and description. Returns whether any file is listed.
-bool TForm1::ListFiles(const QStringList& files)
+bool TForm1::ListFiles(std::vector<TThumbnailItem> items)
 {
-    std::vector<TThumbnailItem> items;
-    for (const QString& f : files)
-        items.push_back({f, QFileInfo(f).fileName()});
+    const bool any = !items.empty();
     ImageEnMView1->SetFiles(items);
-    SetButtonsEnabled(!items.empty());
-    if (!items.empty())
+    SetButtonsEnabled(any);
+    if (any)
         return true;
     m_current.clear();
     SetPhotoData(EmptyPhotoDataValues(PhotoDataValuesShown()));
@@ -326,15 +339,112 @@ void TForm1::RefreshFolder()
 {
     if (m_folder.isEmpty())
         return;
-    const QStringList files = BrowserImageFiles(m_folder);
-    if (files == Files())
+    // A listing under way may have read the folder before this change.
+    if (m_listing) {
+        m_refreshWanted = true;
         return;
-    const QString chosen = m_current;
-    if (!ListFiles(files))
+    }
+    StartListing(true);
+}
+
+void TForm1::StopListing()
+{
+    m_liveListing->store(++m_listGeneration);
+    m_listing = false;
+    m_refreshWanted = false;
+    m_toList.clear();
+    m_listed = 0;
+}
+
+void TForm1::StartListing(bool refresh)
+{
+    StopListing();
+    if (m_folder.isEmpty())
         return;
-    const int row = int(std::max<qsizetype>(0, files.indexOf(chosen)));
-    ImageEnMView1->SelectRow(row);
-    ImageEnMView1->setCurrentIndex(ImageEnMView1->Model()->index(row));
+    if (!refresh)
+        ListFiles({});
+    m_listing = true;
+    const quint64 generation = m_listGeneration;
+    const QString folder = m_folder;
+    QPointer<TForm1> self(this);
+    QThreadPool::globalInstance()->start([self, live = m_liveListing, generation, folder, refresh] {
+        auto entries = std::make_shared<std::vector<TBrowserEntry>>(
+            ListBrowserFolder(folder, [&] { return live->load() != generation; }));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, entries, refresh] {
+                if (self)
+                    self->Listed(generation, std::move(*entries), refresh);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TForm1::Listed(quint64 generation, std::vector<TBrowserEntry> entries, bool refresh)
+{
+    if (generation != m_listGeneration)
+        return;
+    m_chosenRow = -1;
+    if (refresh) {
+        TThumbnailModel* model = ImageEnMView1->Model();
+        bool same = int(entries.size()) == model->rowCount();
+        for (int r = 0; same && r < model->rowCount(); ++r)
+            same = entries[size_t(r)].Path == model->Item(r).FileName;
+        if (same) {
+            m_listing = false;
+            if (std::exchange(m_refreshWanted, false))
+                RefreshFolder();
+            return;
+        }
+        for (size_t i = 0; i < entries.size() && !m_current.isEmpty(); ++i)
+            if (entries[i].Path == m_current) {
+                m_chosenRow = qsizetype(i);
+                break;
+            }
+    }
+    m_toList = std::move(entries);
+    m_listed = 0;
+    ListPage();
+}
+
+void TForm1::ListPage()
+{
+    const size_t end = std::min(m_listed + kListPage, m_toList.size());
+    std::vector<TThumbnailItem> items;
+    items.reserve(end - m_listed);
+    for (size_t i = m_listed; i < end; ++i) {
+        const QString& path = m_toList[i].Path;
+        items.push_back({path, path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)});
+    }
+    const size_t begin = m_listed;
+    m_listed = end;
+    if (begin == 0) {
+        if (!ListFiles(std::move(items))) {
+            m_listing = false;
+            return;
+        }
+    } else {
+        ImageEnMView1->Model()->AppendItems(std::move(items));
+    }
+    if (begin == 0 && m_chosenRow < 0) {
+        SelectFirst();
+    } else if (m_chosenRow >= qsizetype(begin) && m_chosenRow < qsizetype(end)) {
+        ImageEnMView1->SelectRow(int(m_chosenRow));
+        ImageEnMView1->setCurrentIndex(ImageEnMView1->Model()->index(int(m_chosenRow)));
+    }
+    if (m_listed < m_toList.size()) {
+        const quint64 generation = m_listGeneration;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_listGeneration && m_listing)
+                ListPage();
+        });
+        return;
+    }
+    m_listing = false;
+    std::vector<TBrowserEntry>().swap(m_toList);
+    m_listed = 0;
+    if (std::exchange(m_refreshWanted, false))
+        RefreshFolder();
 }
 
 bool TForm1::event(QEvent* event)
@@ -419,8 +529,7 @@ void TForm1::STVChange(const QString& folder)
     m_folder = folder;
     if (m_watcher)
         WatchFolder(true);
-    if (ListFiles(BrowserImageFiles(folder)))
-        SelectFirst();
+    StartListing(false);
 }
 
 void TForm1::OpenFolder(const QString& folder)
@@ -432,8 +541,16 @@ void TForm1::OpenFolder(const QString& folder)
 void TForm1::AddFavClick()
 {
     const QString path = STV->CurrentFolder();
-    if (!path.isEmpty() && QFileInfo(path).isDir())
-        Fav->addItem(path);
+    if (path.isEmpty() || !QFileInfo(path).isDir())
+        return;
+    // A folder is a favourite once: adding it again shows the one there.
+    const QString clean = QDir::cleanPath(path);
+    for (int i = 0; i < Fav->count(); ++i)
+        if (QDir::cleanPath(Fav->item(i)->text()) == clean) {
+            Fav->setCurrentRow(i);
+            return;
+        }
+    Fav->addItem(path);
 }
 
 void TForm1::FavClick(int row)
@@ -443,6 +560,7 @@ void TForm1::FavClick(int row)
     const QString folder = Fav->item(row)->text();
     if (!QFileInfo(folder).isDir()) {
         m_folder.clear();
+        StopListing();
         if (m_watcher)
             WatchFolder(false);
         ImageEnMView1->SetFiles({});
@@ -568,11 +686,8 @@ void TForm1::SetPhotoData(const QStringList& values)
 {
     for (int r = 0; r < kPhotoDataRows && r < values.size(); ++r) {
         QTableWidgetItem* item = PhotoData->item(r, 1);
+        // A screen reader says what the cell shows.
         item->setText(values[r]);
-        // "..." stands for a value the photo does not give: a screen reader
-        // says so in words.
-        item->setData(Qt::AccessibleTextRole,
-                      values[r] == QLatin1String("...") ? QStringLiteral("Нет данных") : QString());
     }
 }
 
@@ -582,6 +697,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_dataArea && event->type() == QEvent::Resize)
         FitPhotoDataColumns();
+    // Enter in the data does nothing: it neither edits a cell nor presses
+    // the window's default button.
+    if (watched == PhotoData && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+    }
     return QDialog::eventFilter(watched, event);
 }
 

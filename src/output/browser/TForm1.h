@@ -4,7 +4,12 @@
 #include <QImage>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
+
+#include "output/browser/BrowserOps.h"
 
 class QFileSystemWatcher;
 
@@ -22,6 +27,7 @@ class TFolderTree;
 class TMainForm;
 class TThumbnailGrid;
 class TBrowserThumbDelegate;
+struct TThumbnailItem;
 
 // "Просмотр фотографий": the photo browser. Made once per run, shown
 // modally through ShowModal; keeps its folder, thumbnails and favourites
@@ -67,6 +73,9 @@ public:
     QStringList Files() const;
     // The file whose data the grid and memo show (empty when none).
     QString CurrentFile() const { return m_current; }
+    // True while the folder is being listed (read on a worker, then shown
+    // page by page).
+    bool ListingPending() const { return m_listing; }
     // True while the selected photo's data are still being read.
     bool PhotoDataPending() const { return m_pendingReads > 0; }
     QStringList PhotoDataValuesShown() const;
@@ -126,7 +135,14 @@ private:
     // listed (photos copied in or taken away while it was shown or between
     // showings); the chosen photo stays chosen while it is there.
     void RefreshFolder();
-    bool ListFiles(const QStringList& files);
+    // Reads the shown folder on a worker; the window goes on answering and
+    // the photos show page by page as they come (Listed, ListPage). A
+    // refresh changes nothing when the folder lists what is shown.
+    void StartListing(bool refresh);
+    void StopListing();
+    void Listed(quint64 generation, std::vector<TBrowserEntry> entries, bool refresh);
+    void ListPage();
+    bool ListFiles(std::vector<TThumbnailItem> items);
     // The shown folder is watched only while the window is on screen.
     void WatchFolder(bool on);
     // The folder tree goes to the user's pictures folder (or home) at the
@@ -146,6 +162,16 @@ private:
     bool m_closed = true;
     bool m_batchPage = false;
     bool m_startFolderChosen = false;
+    // The listing under way: its number (a newer one makes the older stop
+    // and its result be dropped), the entries still to show, the row to
+    // choose once shown (-1: the first).
+    quint64 m_listGeneration = 0;
+    std::shared_ptr<std::atomic<quint64>> m_liveListing = std::make_shared<std::atomic<quint64>>(0);
+    bool m_listing = false;
+    bool m_refreshWanted = false;
+    std::vector<TBrowserEntry> m_toList;
+    size_t m_listed = 0;
+    qsizetype m_chosenRow = -1;
 };
 
 // The browser of the run (the application form, or one of the window's own).

@@ -1,13 +1,311 @@
 #include "platform/dialogs/FolderTree.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QFileSystemModel>
+#include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QHideEvent>
+#include <QIcon>
 #include <QShowEvent>
+#include <QStyle>
+#include <QTimer>
 
+#include <algorithm>
 #include <utility>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "platform/text/NaturalCompare.h"
+
+struct TFolderModel::Node {
+    QString name;     // as shown
+    QByteArray path;  // the folder's full name as the file system holds it
+    Node* parent = nullptr;
+    std::vector<std::unique_ptr<Node>> children;
+    int row = 0;
+    bool loaded = false;  // its subfolders were read
+    bool open = false;    // watched: its rows are open in a view
+};
+
+namespace {
+
+QByteArray ChildPath(const QByteArray& folder, const QByteArray& name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+}  // namespace
+
+TFolderModel::TFolderModel(QObject* parent)
+    : QAbstractItemModel(parent), m_top(std::make_unique<Node>()), m_watcher(new QFileSystemWatcher(this)),
+      m_quiet(new QTimer(this))
+{
+    m_top->loaded = true;
+    auto root = std::make_unique<Node>();
+    root->name = QStringLiteral("/");
+    root->path = "/";
+    root->parent = m_top.get();
+    m_top->children.push_back(std::move(root));
+    // A folder changes many times while files are copied in or written
+    // (the temporary folder all the time): the changes of a moment are
+    // taken together, a folder read at most once in it.
+    m_quiet->setSingleShot(true);
+    m_quiet->setInterval(300);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
+        m_changed.insert(path);
+        if (!m_quiet->isActive())
+            m_quiet->start();
+    });
+    connect(m_quiet, &QTimer::timeout, this, [this] {
+        const QSet<QString> changed = std::exchange(m_changed, {});
+        for (const QString& path : changed)
+            if (Node* node = m_watched.value(path))
+                Reread(node);
+    });
+}
+
+TFolderModel::~TFolderModel() = default;
+
+TFolderModel::Node* TFolderModel::NodeOf(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : m_top.get();
+}
+
+QModelIndex TFolderModel::IndexOf(Node* node) const
+{
+    return node == m_top.get() ? QModelIndex() : createIndex(node->row, 0, node);
+}
+
+QModelIndex TFolderModel::index(int row, int column, const QModelIndex& parent) const
+{
+    const Node* p = NodeOf(parent);
+    if (column != 0 || row < 0 || !p->loaded || row >= int(p->children.size()))
+        return {};
+    return createIndex(row, 0, p->children[size_t(row)].get());
+}
+
+QModelIndex TFolderModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid())
+        return {};
+    return IndexOf(NodeOf(child)->parent);
+}
+
+int TFolderModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    const Node* n = NodeOf(parent);
+    return n->loaded ? int(n->children.size()) : 0;
+}
+
+int TFolderModel::columnCount(const QModelIndex&) const { return 1; }
+
+bool TFolderModel::hasChildren(const QModelIndex& parent) const
+{
+    const Node* n = NodeOf(parent);
+    // Unread, a folder may have subfolders: opening it tells.
+    return !n->loaded || !n->children.empty();
+}
+
+bool TFolderModel::canFetchMore(const QModelIndex& parent) const { return !NodeOf(parent)->loaded; }
+
+void TFolderModel::fetchMore(const QModelIndex& parent) { Load(NodeOf(parent)); }
+
+QVariant TFolderModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return NodeOf(index)->name;
+    case Qt::DecorationRole:
+        return QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    default:
+        return {};
+    }
+}
+
+QString TFolderModel::filePath(const QModelIndex& index) const
+{
+    return index.isValid() ? QFile::decodeName(NodeOf(index)->path) : QString();
+}
+
+std::vector<TFolderModel::TFound> TFolderModel::ReadSubfolders(const QByteArray& folder)
+{
+    ++m_reads;
+    std::vector<TFound> found;
+    DIR* dir = opendir(folder.constData());
+    if (!dir)
+        return found;
+    const int fd = dirfd(dir);
+    while (const dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;  // hidden, and the folder itself and its parent
+        // Links are followed to what they lead to.
+        struct stat st {};
+        if (e->d_type != DT_DIR &&
+            ((e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) || fstatat(fd, e->d_name, &st, 0) != 0 ||
+             !S_ISDIR(st.st_mode)))
+            continue;
+        QByteArray name(e->d_name);
+        found.push_back({name, QFile::decodeName(name)});
+    }
+    closedir(dir);
+    std::sort(found.begin(), found.end(),
+              [](const TFound& a, const TFound& b) { return NaturalCompare(a.shown, b.shown) < 0; });
+    return found;
+}
+
+void TFolderModel::Load(Node* node)
+{
+    if (node->loaded)
+        return;
+    std::vector<TFound> found = ReadSubfolders(node->path);
+    if (found.empty()) {
+        node->loaded = true;
+        return;
+    }
+    beginInsertRows(IndexOf(node), 0, int(found.size()) - 1);
+    node->loaded = true;
+    for (TFound& f : found) {
+        auto child = std::make_unique<Node>();
+        child->path = ChildPath(node->path, f.name);
+        child->name = std::move(f.shown);
+        child->parent = node;
+        child->row = int(node->children.size());
+        node->children.push_back(std::move(child));
+    }
+    endInsertRows();
+}
+
+void TFolderModel::Reread(Node* node)
+{
+    if (!node->loaded)
+        return;
+    const std::vector<TFound> found = ReadSubfolders(node->path);
+    bool same = found.size() == node->children.size();
+    for (size_t i = 0; same && i < found.size(); ++i)
+        same = node->children[i]->path == ChildPath(node->path, found[i].name);
+    if (same)
+        return;
+    QSet<QByteArray> present;
+    for (const TFound& f : found)
+        present.insert(ChildPath(node->path, f.name));
+    const QModelIndex parent = IndexOf(node);
+    // Gone folders go; a hidden one the program opened stays while it is there.
+    for (int i = int(node->children.size()) - 1; i >= 0; --i) {
+        Node* child = node->children[size_t(i)].get();
+        struct stat st {};
+        if (present.contains(child->path) ||
+            (child->name.startsWith(QLatin1Char('.')) && stat(child->path.constData(), &st) == 0 && S_ISDIR(st.st_mode)))
+            continue;
+        Unwatch(child);
+        beginRemoveRows(parent, i, i);
+        node->children.erase(node->children.begin() + i);
+        for (size_t k = size_t(i); k < node->children.size(); ++k)
+            node->children[k]->row = int(k);
+        endRemoveRows();
+    }
+    QSet<QByteArray> kept;
+    for (const auto& child : node->children)
+        kept.insert(child->path);
+    for (const TFound& f : found) {
+        const QByteArray path = ChildPath(node->path, f.name);
+        if (kept.contains(path))
+            continue;
+        size_t at = 0;
+        while (at < node->children.size() && NaturalCompare(node->children[at]->name, f.shown) < 0)
+            ++at;
+        beginInsertRows(parent, int(at), int(at));
+        auto child = std::make_unique<Node>();
+        child->path = path;
+        child->name = f.shown;
+        child->parent = node;
+        node->children.insert(node->children.begin() + qsizetype(at), std::move(child));
+        for (size_t k = at; k < node->children.size(); ++k)
+            node->children[k]->row = int(k);
+        endInsertRows();
+    }
+}
+
+void TFolderModel::Unwatch(Node* node)
+{
+    for (const auto& child : node->children)
+        Unwatch(child.get());
+    if (!node->open)
+        return;
+    node->open = false;
+    const QString path = QFile::decodeName(node->path);
+    m_watcher->removePath(path);
+    m_watched.remove(path);
+}
+
+void TFolderModel::SetOpen(const QModelIndex& index, bool open)
+{
+    if (!index.isValid())
+        return;
+    Node* node = NodeOf(index);
+    if (node->open == open)
+        return;
+    const QString path = QFile::decodeName(node->path);
+    if (!open) {
+        node->open = false;
+        m_watcher->removePath(path);
+        m_watched.remove(path);
+        return;
+    }
+    if (m_watcher->addPath(path)) {
+        node->open = true;
+        m_watched.insert(path, node);
+    }
+}
+
+QModelIndex TFolderModel::index(const QString& path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!QFileInfo(clean).isDir())
+        return {};
+    Node* node = m_top->children.front().get();
+    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        Load(node);
+        const QByteArray path = ChildPath(node->path, QFile::encodeName(part));
+        Node* next = nullptr;
+        for (const auto& child : node->children)
+            if (child->path == path) {
+                next = child.get();
+                break;
+            }
+        if (!next) {
+            // A hidden folder, or one made since its parent was read.
+            struct stat st {};
+            if (stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+                return {};
+            size_t at = 0;
+            while (at < node->children.size() && NaturalCompare(node->children[at]->name, part) < 0)
+                ++at;
+            beginInsertRows(IndexOf(node), int(at), int(at));
+            auto child = std::make_unique<Node>();
+            child->path = path;
+            child->name = part;
+            child->parent = node;
+            next = child.get();
+            node->children.insert(node->children.begin() + qsizetype(at), std::move(child));
+            for (size_t k = at; k < node->children.size(); ++k)
+                node->children[k]->row = int(k);
+            endInsertRows();
+        }
+        node = next;
+    }
+    return IndexOf(node);
+}
+
+// ---- the view -----------------------------------------------------------------
 
 TFolderTree::TFolderTree(QWidget* parent) : QTreeView(parent) { header()->hide(); }
 
@@ -74,15 +372,17 @@ void TFolderTree::hideEvent(QHideEvent* event)
 
 void TFolderTree::MakeModel()
 {
-    m_model = new QFileSystemModel(this);
-    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    m_model->setRootPath(QDir::rootPath());
+    m_model = new TFolderModel(this);
     setModel(m_model);
-    for (int c = 1; c < m_model->columnCount(); ++c)
-        hideColumn(c);
-    // The folders load in the background: rows added above the current
-    // folder would push it out of sight.
-    connect(m_model, &QFileSystemModel::directoryLoaded, this, &TFolderTree::ShowSetFolder);
+    // Only the folders whose rows are open are watched.
+    connect(this, &QTreeView::expanded, m_model, [this](const QModelIndex& index) {
+        if (m_model)
+            m_model->SetOpen(index, true);
+    });
+    connect(this, &QTreeView::collapsed, m_model, [this](const QModelIndex& index) {
+        if (m_model)
+            m_model->SetOpen(index, false);
+    });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (m_quiet)
             return;
@@ -100,7 +400,7 @@ void TFolderTree::DropModel()
     if (!m_model)
         return;
     m_folder = CurrentFolder();
-    QFileSystemModel* model = std::exchange(m_model, nullptr);
+    TFolderModel* model = std::exchange(m_model, nullptr);
     QItemSelectionModel* selection = selectionModel();
     setModel(nullptr);
     delete selection;

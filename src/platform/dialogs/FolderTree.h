@@ -1,15 +1,76 @@
 #pragma once
 
+#include <QAbstractItemModel>
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QTreeView>
 
-class QFileSystemModel;
+#include <memory>
+#include <vector>
 
-// A tree of the file system's folders (names only, from the root) whose
-// model exists only while the tree is on screen. A folder model reads and
-// watches every folder it has listed, on a thread of its own; a window made
-// at start-up and kept hidden must cost neither. The current folder is kept
-// while the tree is hidden and is current again when it is shown.
+class QFileSystemWatcher;
+class QTimer;
+
+// The folders of the file system from the root (hidden ones left out), in
+// the program's natural order, each read when its row is opened. Names are
+// kept as their bytes (a name that is no valid text shows with replacement
+// characters). Only the folders whose rows are open are watched; a change in
+// one reads its subfolders again after a short quiet time and touches the
+// rows only when they differ: files coming and going in a watched folder
+// (the system's temporary folder) cost one read of its names and nothing on
+// screen.
+class TFolderModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit TFolderModel(QObject* parent = nullptr);
+    ~TFolderModel() override;
+
+    QString filePath(const QModelIndex& index) const;
+    // The row of an existing folder, reading the folders above it as needed;
+    // invalid when it is no folder.
+    QModelIndex index(const QString& path);
+    // Watches the folder of `index` while its row is open in a view.
+    void SetOpen(const QModelIndex& index, bool open);
+    // How many times a folder's subfolders were read.
+    int Reads() const { return m_reads; }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+private:
+    struct Node;
+    Node* NodeOf(const QModelIndex& index) const;
+    QModelIndex IndexOf(Node* node) const;
+    void Load(Node* node);
+    // Reads the folder again and brings its rows in line with it.
+    void Reread(Node* node);
+    void Unwatch(Node* node);
+    struct TFound {
+        QByteArray name;
+        QString shown;
+    };
+    std::vector<TFound> ReadSubfolders(const QByteArray& folder);
+
+    std::unique_ptr<Node> m_top;  // holds the one row of the root folder
+    QFileSystemWatcher* m_watcher = nullptr;
+    QTimer* m_quiet = nullptr;
+    QHash<QString, Node*> m_watched;
+    QSet<QString> m_changed;
+    int m_reads = 0;
+};
+
+// A tree of the file system's folders (TFolderModel) whose model exists
+// only while the tree is on screen: a window made at start-up and kept
+// hidden reads and watches nothing. The current folder is kept while the
+// tree is hidden and is current again when it is shown.
 class TFolderTree : public QTreeView {
     Q_OBJECT
 public:
@@ -26,7 +87,7 @@ public:
     // caller knows.
     bool SetCurrentFolder(const QString& folder);
     // The model while the tree is shown, otherwise null.
-    QFileSystemModel* FolderModel() const { return m_model; }
+    TFolderModel* FolderModel() const { return m_model; }
 
 Q_SIGNALS:
     // Another folder became current in the tree (a click, the keys, a
@@ -47,7 +108,7 @@ private:
     // the program set.
     void ShowSetFolder();
 
-    QFileSystemModel* m_model = nullptr;
+    TFolderModel* m_model = nullptr;
     QString m_folder;  // the current folder while there is no model
     bool m_quiet = false;
     bool m_keepInView = false;  // the current folder is the program's, not the user's

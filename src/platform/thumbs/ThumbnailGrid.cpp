@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -58,6 +59,7 @@ struct TThumbnailModel::TLive {
     std::condition_variable idle;
     quint64 generation = 0;  // 0 once the list is gone
     int running = 0;
+    std::atomic<quint64> asked{0};  // on demand: the latest ask of the list
 };
 
 TThumbnailModel::TThumbnailModel(int side, QObject* parent)
@@ -98,22 +100,102 @@ void TThumbnailModel::SetItems(std::vector<TThumbnailItem> items)
         m_rows.push_back(Row{std::move(item), State::Pending, QPixmap(), QString()});
     m_pending = 0;
     m_queued = false;
+    m_readyRows.clear();
     endResetModel();
-    if (!m_held)
+    if (!m_held && m_keep == 0)
         QueueDecodes();
+}
+
+void TThumbnailModel::AppendItems(std::vector<TThumbnailItem> items)
+{
+    if (items.empty())
+        return;
+    const int first = int(m_rows.size());
+    beginInsertRows(QModelIndex(), first, first + int(items.size()) - 1);
+    for (TThumbnailItem& item : items)
+        m_rows.push_back(Row{std::move(item), State::Pending, QPixmap(), QString()});
+    endInsertRows();
+    if (m_keep > 0 || m_held)
+        return;
+    // Decoding everything: the new rows are queued like the first ones.
+    for (int row = first; row < int(m_rows.size()); ++row) {
+        ++m_pending;
+        StartDecode(row, 0);
+    }
+}
+
+void TThumbnailModel::SetDecodeOnDemand(int keep)
+{
+    m_keep = std::max(1, keep);
+}
+
+void TThumbnailModel::RequestDecode(int row)
+{
+    if (m_keep == 0 || m_held || row < 0 || row >= int(m_rows.size()))
+        return;
+    Row& r = m_rows[size_t(row)];
+    r.asked = ++m_askClock;
+    m_live->asked.store(m_askClock, std::memory_order_relaxed);
+    if (r.state != State::Pending || r.queued)
+        return;
+    QImage cached;
+    const QString key = TThumbnailCache::KeyOf(r.item.FileName, m_side);
+    if (!key.isEmpty() && TThumbnailCache::Shared().Find(key, cached)) {
+        r.state = State::Ready;
+        r.pixmap = Framed(cached, m_side);
+        m_readyRows.push_back(row);
+        KeepWithinLimit();
+        return;
+    }
+    r.queued = true;
+    ++m_pending;
+    StartDecode(row, r.asked);
+}
+
+void TThumbnailModel::KeepWithinLimit()
+{
+    while (m_keep > 0 && int(m_readyRows.size()) > m_keep) {
+        size_t oldest = 0;
+        for (size_t i = 1; i < m_readyRows.size(); ++i)
+            if (m_rows[size_t(m_readyRows[i])].asked < m_rows[size_t(m_readyRows[oldest])].asked)
+                oldest = i;
+        Row& r = m_rows[size_t(m_readyRows[oldest])];
+        r.state = State::Pending;
+        r.pixmap = QPixmap();
+        m_readyRows[oldest] = m_readyRows.back();
+        m_readyRows.pop_back();
+    }
+}
+
+void TThumbnailModel::Dropped(quint64 generation, int row)
+{
+    if (generation != m_generation || row < 0 || row >= int(m_rows.size()))
+        return;
+    m_rows[size_t(row)].queued = false;
+    // Still on screen, it is painted and asked for again.
+    Q_EMIT dataChanged(index(row), index(row), {Qt::DecorationRole});
+    if (--m_pending == 0)
+        Q_EMIT AllDecoded();
 }
 
 void TThumbnailModel::SetDecodingHeld(bool held)
 {
     m_held = held;
-    if (!held && !m_queued)
+    if (held)
+        return;
+    if (m_keep > 0) {
+        // The rows on screen are painted again, which asks for them.
+        if (!m_rows.empty())
+            Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {Qt::DecorationRole});
+        return;
+    }
+    if (!m_queued)
         QueueDecodes();
 }
 
 void TThumbnailModel::QueueDecodes()
 {
     m_queued = true;
-    const quint64 generation = m_generation;
     TThumbnailCache& cache = TThumbnailCache::Shared();
     const int side = m_side;
     bool changed = false;
@@ -124,34 +206,12 @@ void TThumbnailModel::QueueDecodes()
         if (!key.isEmpty() && cache.Find(key, cached)) {
             m_rows[size_t(row)].state = State::Ready;
             m_rows[size_t(row)].pixmap = Framed(cached, side);
+            m_readyRows.push_back(row);
             changed = true;
             continue;
         }
         ++m_pending;
-        DecodePool().start([this, live = m_live, generation, row, file, key, side] {
-            {
-                const std::lock_guard<std::mutex> lock(live->mutex);
-                if (live->generation != generation)
-                    return;
-                ++live->running;
-            }
-            QString error;
-            QImage image;
-            if (key.isEmpty())
-                error = QStringLiteral("Файл не найден");
-            else
-                image = DecodeThumbnail(file, side, nullptr, &error);
-            if (!image.isNull())
-                TThumbnailCache::Shared().Insert(key, image);
-            QMetaObject::invokeMethod(
-                this, [this, generation, row, image, error] { Decoded(generation, row, image, error); },
-                Qt::QueuedConnection);
-            {
-                const std::lock_guard<std::mutex> lock(live->mutex);
-                --live->running;
-            }
-            live->idle.notify_all();
-        });
+        StartDecode(row, 0);
     }
     if (changed && !m_rows.empty())
         Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {Qt::DecorationRole});
@@ -159,17 +219,61 @@ void TThumbnailModel::QueueDecodes()
         Q_EMIT AllDecoded();
 }
 
+void TThumbnailModel::StartDecode(int row, quint64 asked)
+{
+    const quint64 generation = m_generation;
+    const QString file = m_rows[size_t(row)].item.FileName;
+    const int side = m_side;
+    const quint64 keep = quint64(m_keep);
+    DecodePool().start([this, live = m_live, generation, row, file, side, asked, keep] {
+        {
+            const std::lock_guard<std::mutex> lock(live->mutex);
+            if (live->generation != generation)
+                return;
+            ++live->running;
+        }
+        // On demand, a row asked for before `keep` later ones has scrolled away.
+        const bool wanted = keep == 0 || live->asked.load(std::memory_order_relaxed) - asked <= keep;
+        QString error;
+        QImage image;
+        if (wanted) {
+            const QString key = TThumbnailCache::KeyOf(file, side);
+            if (key.isEmpty())
+                error = QStringLiteral("Файл не найден");
+            else
+                image = DecodeThumbnail(file, side, nullptr, &error);
+            if (!image.isNull())
+                TThumbnailCache::Shared().Insert(key, image);
+        }
+        if (wanted)
+            QMetaObject::invokeMethod(
+                this, [this, generation, row, image, error] { Decoded(generation, row, image, error); },
+                Qt::QueuedConnection);
+        else
+            QMetaObject::invokeMethod(this, [this, generation, row] { Dropped(generation, row); },
+                                      Qt::QueuedConnection);
+        {
+            const std::lock_guard<std::mutex> lock(live->mutex);
+            --live->running;
+        }
+        live->idle.notify_all();
+    });
+}
+
 void TThumbnailModel::Decoded(quint64 generation, int row, const QImage& image, const QString& error)
 {
     if (generation != m_generation || row < 0 || row >= int(m_rows.size()))
         return;
     Row& r = m_rows[size_t(row)];
+    r.queued = false;
     if (image.isNull()) {
         r.state = State::Failed;
         r.error = error;
     } else {
         r.state = State::Ready;
         r.pixmap = Framed(image, m_side);
+        m_readyRows.push_back(row);
+        KeepWithinLimit();
     }
     Q_EMIT dataChanged(index(row), index(row), {Qt::DecorationRole, Qt::ToolTipRole});
     if (--m_pending == 0)

@@ -29,6 +29,8 @@ public:
 
     void SetPlaceholder(const QImage& image);
     void SetItems(std::vector<TThumbnailItem> items);
+    // Adds rows after the present ones (a long list arriving in pages).
+    void AppendItems(std::vector<TThumbnailItem> items);
     void Clear() { SetItems({}); }
     const TThumbnailItem& Item(int row) const { return m_rows[size_t(row)].item; }
     // Whether thumbnail row was decoded (false while pending or unreadable).
@@ -46,6 +48,16 @@ public:
     // files.
     void SetDecodingHeld(bool held);
     bool IsDecodingHeld() const { return m_held; }
+    // From now on only the rows asked for are decoded (RequestDecode, which
+    // a delegate calls as it paints a row), and at most `keep` decoded
+    // pictures are kept, the one asked for longest ago going first: a list
+    // of any length holds memory in proportion to what is shown. A decode
+    // still waiting when `keep` later rows have been asked for is dropped
+    // (the row scrolled away); the row is asked for again when it shows.
+    void SetDecodeOnDemand(int keep);
+    void RequestDecode(int row);
+    // How many rows hold a decoded picture.
+    int DecodedCount() const { return int(m_readyRows.size()); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -60,9 +72,15 @@ private:
         State state = State::Pending;
         QPixmap pixmap;
         QString error;
+        bool queued = false;  // on demand: a decode was started
+        quint64 asked = 0;    // on demand: when the row was last asked for
     };
     void Decoded(quint64 generation, int row, const QImage& image, const QString& error);
     void QueueDecodes();
+    void StartDecode(int row, quint64 asked);
+    void Dropped(quint64 generation, int row);
+    // On demand: the decoded pictures over the limit go, longest unasked first.
+    void KeepWithinLimit();
 
     int m_side;
     std::vector<Row> m_rows;
@@ -73,6 +91,9 @@ private:
     QString m_spokenKind;
     bool m_held = false;
     bool m_queued = false;  // the decodes of the present files were queued
+    int m_keep = 0;         // > 0: decoding on demand, this many pictures kept
+    quint64 m_askClock = 0;
+    std::vector<int> m_readyRows;  // on demand: the rows holding a picture
     struct TLive;
     std::shared_ptr<TLive> m_live;  // shared with the decodes queued for this list
 };

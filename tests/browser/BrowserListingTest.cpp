@@ -1,0 +1,366 @@
+// The browser's folder listing, tree and photo data seen through its window:
+// a folder of any size, names that are no valid text, the order of names, a
+// busy folder above a favourite, and the photo data table.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <string>
+
+#include <exiv2/exiv2.hpp>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "document/recent/ListFiles.h"
+#include "output/browser/TForm1.h"
+#include "platform/dialogs/FolderTree.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/thumbs/ThumbnailGrid.h"
+#include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
+
+namespace {
+
+long long ResidentBytes()
+{
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    return -1;
+}
+
+QByteArray JpegBytes(QColor color)
+{
+    QImage img(48, 36, QImage::Format_RGB32);
+    img.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "JPG", 90);
+    return bytes;
+}
+
+// Writes a file by the bytes of its name (which need not be valid text).
+bool WriteNative(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && ok;
+}
+
+class BrowserListingTest : public qvtest::MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        qvtest::MainFormFixture::SetUp();
+        ASSERT_TRUE(temp.isValid());
+        ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    }
+    QString Made(const QString& name)
+    {
+        const QString path = temp.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(path));
+        return path;
+    }
+    // Opens the browser from its menu item and runs `inspect` in it.
+    void InBrowser(const std::function<void(TForm1&)>& inspect)
+    {
+        bool ran = false;
+        qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N75")); },
+                               [&](QWidget& w) {
+                                   auto* browser = qobject_cast<TForm1*>(&w);
+                                   ASSERT_NE(browser, nullptr);
+                                   ran = true;
+                                   inspect(*browser);
+                               });
+        EXPECT_TRUE(ran);
+    }
+    QTemporaryDir temp;
+};
+
+bool WaitListed(TForm1& browser)
+{
+    return QTest::qWaitFor([&] { return !browser.ListingPending(); }, 60000);
+}
+
+// Clicks favourite `row` as a user chooses a folder.
+void ClickFavourite(TForm1& browser, int row)
+{
+    qvtest::Click(browser.Fav->viewport(), browser.Fav->visualItemRect(browser.Fav->item(row)).center());
+}
+
+bool ShownThumbnailsDecoded(TForm1& browser)
+{
+    TThumbnailGrid* grid = browser.ImageEnMView1;
+    TThumbnailModel* model = grid->Model();
+    bool any = false;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (!grid->viewport()->rect().intersects(grid->visualRect(model->index(r))))
+            continue;
+        any = true;
+        if (!model->IsReady(r))
+            return false;
+    }
+    return any;
+}
+
+// The longest the window takes to handle a posted event while `until` is
+// false: its answer time while it works.
+qint64 LongestAnswerUntil(const std::function<bool()>& until, int timeoutMs)
+{
+    qint64 longest = 0;
+    QElapsedTimer total;
+    total.start();
+    while (!until() && total.elapsed() < timeoutMs) {
+        QElapsedTimer posted;
+        posted.start();
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = true; });
+        while (!answered)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+        longest = std::max(longest, posted.elapsed());
+        QTest::qWait(5);
+    }
+    return longest;
+}
+
+}  // namespace
+
+// Fifty thousand photos (links to one small JPEG): the click on the
+// favourite and every moment of the listing leave the window answering, the
+// first photos show with their thumbnails, and only the thumbnails shown are
+// decoded and kept, at the top and at the end of the list alike.
+TEST_F(BrowserListingTest, AFolderOfFiftyThousandPhotosKeepsTheWindowAnsweringAndItsMemoryBounded)
+{
+    constexpr int kPhotos = 50000;
+    const QString big = Made(QStringLiteral("big"));
+    const QString seed = temp.filePath(QStringLiteral("seed.jpg"));
+    ASSERT_TRUE(WriteNative(QFile::encodeName(seed), JpegBytes(Qt::darkGreen)));
+    for (int i = 1; i <= kPhotos; ++i)
+        ASSERT_EQ(::link(QFile::encodeName(seed).constData(),
+                         QFile::encodeName(QDir(big).filePath(QStringLiteral("снимок %1.jpg").arg(i))).constData()),
+                  0)
+            << i;
+    ASSERT_TRUE(SaveFavorites({big}));
+    const long long before = ResidentBytes();
+    long long after = -1, atTheEnd = -1;
+    qint64 click = -1, answer = -1;
+    InBrowser([&](TForm1& browser) {
+        ASSERT_EQ(browser.Fav->count(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        ClickFavourite(browser, 0);
+        click = clock.elapsed();
+        TThumbnailModel* model = browser.ImageEnMView1->Model();
+        answer = LongestAnswerUntil([&] { return !browser.ListingPending() && ShownThumbnailsDecoded(browser); },
+                                    120000);
+        ASSERT_TRUE(WaitListed(browser));
+        ASSERT_EQ(model->rowCount(), kPhotos);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ShownThumbnailsDecoded(browser); }, 20000));
+        EXPECT_EQ(model->Item(1).Caption, QStringLiteral("снимок 2.jpg"));
+        EXPECT_LE(model->DecodedCount(), 600);
+        after = ResidentBytes();
+        // To the end of the list: its thumbnails decode, the first ones go
+        // as more are shown.
+        browser.ImageEnMView1->setFocus();
+        qvtest::PressKey(browser.ImageEnMView1, Qt::Key_End);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return ShownThumbnailsDecoded(browser) && model->IsReady(kPhotos - 1); }, 20000));
+        EXPECT_LE(model->DecodedCount(), 600);
+        atTheEnd = ResidentBytes();
+        browser.reject();
+    });
+    std::printf("[ measured ] click %lld ms, longest answer while listing %lld ms, RSS %lld MB before, %lld MB "
+                "listed, %lld MB at the end\n",
+                (long long)click, (long long)answer, before >> 20, after >> 20, atTheEnd >> 20);
+    // Far above a smooth window's answer, far below what reading the whole
+    // folder on the interface thread takes.
+    EXPECT_LT(click, 1000);
+    EXPECT_LT(answer, 1000);
+    EXPECT_LT(after, 1LL << 30);
+    EXPECT_LT(atTheEnd, 1LL << 30);
+}
+
+// A photo whose name holds bytes that are no valid text is listed (shown
+// with replacement characters), its thumbnail decodes and "Редактировать
+// фото" opens that very file; the photos are in the program's natural order.
+TEST_F(BrowserListingTest, NamesAreListedInNaturalOrderAndOpenedByTheirBytes)
+{
+    const QString folder = Made(QStringLiteral("names"));
+    const QByteArray odd = QFile::encodeName(folder) + "/bad\xff\xfename.jpg";
+    ASSERT_TRUE(WriteNative(odd, JpegBytes(Qt::red)));
+    for (const char* name : {"снимок 10.jpg", "снимок 2.jpg", "Снимок 1.jpg"})
+        ASSERT_TRUE(WriteNative(QFile::encodeName(QDir(folder).filePath(QString::fromUtf8(name))), JpegBytes(Qt::blue)));
+    const QString shown = QStringLiteral("bad\uFFFD\uFFFDname.jpg");
+    InBrowser([&](TForm1& browser) {
+        browser.OpenFolder(folder);
+        ASSERT_TRUE(WaitListed(browser));
+        TThumbnailModel* model = browser.ImageEnMView1->Model();
+        QStringList captions;
+        for (int r = 0; r < model->rowCount(); ++r)
+            captions << model->Item(r).Caption;
+        EXPECT_EQ(captions, (QStringList{shown, QStringLiteral("Снимок 1.jpg"), QStringLiteral("снимок 2.jpg"),
+                                         QStringLiteral("снимок 10.jpg")}));
+        ASSERT_EQ(captions.indexOf(shown), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->IsReady(0) || model->IsFailed(0); }, 10000));
+        EXPECT_TRUE(model->IsReady(0));
+        qvtest::Click(browser.ImageEnMView1->viewport(), browser.ImageEnMView1->visualRect(model->index(0)).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.PhotoDataPending(); }, 5000));
+        EXPECT_EQ(browser.PhotoDataValuesShown().value(0), shown);
+        EXPECT_EQ(browser.PhotoDataValuesShown().value(1), QStringLiteral("48 x 36"));
+        qvtest::Click(browser.OpenPhoto);
+    });
+    // The main window shows that file's picture, named as the list showed it.
+    ASSERT_TRUE(form->HasPicture());
+    EXPECT_EQ(QFileInfo(form->CurrentFileName).fileName(), shown);
+    struct stat opened {}, original {};
+    ASSERT_EQ(stat(QFile::encodeName(form->CurrentFileName).constData(), &opened), 0);
+    ASSERT_EQ(stat(odd.constData(), &original), 0);
+    EXPECT_EQ(opened.st_ino, original.st_ino);
+    const TBitmap32& picture = form->ImgView->Bitmap();
+    const QColor centre = QColor::fromRgb(picture.Pixel(picture.Width() / 2, picture.Height() / 2));
+    EXPECT_GT(centre.red(), 200);
+    EXPECT_LT(centre.blue(), 60);
+    ::unlink(odd.constData());  // a name no text reaches: the folder's removal would leave it
+}
+
+// Files come and go all the time in the folder above a favourite (as in the
+// system's temporary folder): the tree neither repaints nor reads that folder
+// for each change, and still shows a folder made there.
+TEST_F(BrowserListingTest, ABusyFolderAboveAFavouriteCostsTheTreeAlmostNothing)
+{
+    const QString parent = Made(QStringLiteral("busy"));
+    const QString favourite = Made(QStringLiteral("busy/favourite"));
+    ASSERT_TRUE(SaveFavorites({favourite}));
+    InBrowser([&](TForm1& browser) {
+        ClickFavourite(browser, 0);
+        ASSERT_TRUE(WaitListed(browser));
+        TFolderModel* model = browser.STV->FolderModel();
+        ASSERT_NE(model, nullptr);
+        ASSERT_EQ(browser.STV->CurrentFolder(), favourite);
+        QTest::qWait(500);
+        struct PaintCount : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                paints += e->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        browser.STV->viewport()->installEventFilter(&counter);
+        // The rows of the busy folder (the system's temporary folder above
+        // it may really gain and lose folders meanwhile).
+        int rowChanges = 0;
+        const auto changed = [&] { ++rowChanges; };
+        const auto changedIn = [&](const QModelIndex& in) { rowChanges += model->filePath(in) == parent; };
+        QObject scope;
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, &scope, changedIn);
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, &scope, changedIn);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, &scope, changed);
+        QObject::connect(model, &QAbstractItemModel::dataChanged, &scope, changed);
+        const int readsBefore = model->Reads();
+        QElapsedTimer clock;
+        clock.start();
+        int changes = 0;
+        while (clock.elapsed() < 3000) {
+            const QString file = QDir(parent).filePath(QStringLiteral("tmp%1.part").arg(changes % 7));
+            WriteNative(QFile::encodeName(file), "x");
+            QFile::remove(file);
+            changes += 2;
+            QTest::qWait(20);
+        }
+        QTest::qWait(700);
+        const int reads = model->Reads() - readsBefore;
+        std::printf("[ measured ] %d changes in %lld ms: %d repaints, %d row changes, %d reads of folders\n",
+                    changes, (long long)clock.elapsed(), counter.paints, rowChanges, reads);
+        EXPECT_GT(changes, 50);
+        EXPECT_EQ(rowChanges, 0);
+        EXPECT_LE(counter.paints, 10);
+        // A folder is read at most once in each moment of changes (the busy
+        // one, and the system's temporary folder above it).
+        EXPECT_LE(reads, int(2 * (clock.elapsed() / 300 + 1)));
+        // A folder made there shows.
+        const QModelIndex above = model->index(parent);
+        const int rows = model->rowCount(above);
+        ASSERT_TRUE(QDir().mkpath(QDir(parent).filePath(QStringLiteral("new"))));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(above) == rows + 1; }, 5000));
+        browser.STV->viewport()->removeEventFilter(&counter);
+        browser.reject();
+    });
+}
+
+// The photo data: fields the photo does not give read "...", on screen and
+// to a screen reader alike; the table is one Tab stop, opens no editor, and
+// a folder is a favourite once however often it is added.
+TEST_F(BrowserListingTest, PhotoDataShowDotsForMissingFieldsAndTakeNoInput)
+{
+    const QString folder = Made(QStringLiteral("camera"));
+    const QString photo = QDir(folder).filePath(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(WriteNative(QFile::encodeName(photo), JpegBytes(Qt::gray)));
+    {
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(photo).toStdString());
+        image->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Make"] = "Camco";
+        image->setExifData(exif);
+        image->writeMetadata();
+    }
+    InBrowser([&](TForm1& browser) {
+        browser.OpenFolder(folder);
+        ASSERT_TRUE(WaitListed(browser));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.PhotoDataPending(); }, 5000));
+        const QStringList v = browser.PhotoDataValuesShown();
+        EXPECT_EQ(v.value(3), QStringLiteral("Camco"));
+        for (int row : {2, 4, 5, 7, 8})
+            EXPECT_EQ(v.value(row), QStringLiteral("...")) << row;
+        QTableWidget* table = browser.PhotoData;
+        QAccessibleInterface* bus = QAccessible::queryAccessibleInterface(table);
+        ASSERT_NE(bus, nullptr);
+        ASSERT_NE(bus->tableInterface(), nullptr);
+        for (int row : {4, 5, 7, 8}) {
+            QAccessibleInterface* cell = bus->tableInterface()->cellAt(row, 1);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->text(QAccessible::Name), table->item(row, 1)->text()) << row;
+        }
+
+        // One Tab stop: reached by Tab, left by the next.
+        ASSERT_TRUE(table->focusPolicy() & Qt::TabFocus);
+        table->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table->hasFocus(); }, 2000));
+        table->setCurrentCell(4, 1);
+        // Enter there presses no button of the window either.
+        const int favourites = browser.Fav->count();
+        for (int key : {Qt::Key_Return, Qt::Key_F2})
+            qvtest::PressKey(table, key);
+        qvtest::TypeKeys(table, QStringLiteral("X"), false);
+        EXPECT_EQ(table->findChild<QLineEdit*>(), nullptr);
+        EXPECT_EQ(table->item(4, 1)->text(), QStringLiteral("..."));
+        EXPECT_EQ(browser.Fav->count(), favourites);
+        QTest::keyClick(table, Qt::Key_Tab);
+        EXPECT_FALSE(table->hasFocus());
+
+        // "Добавить в Избранное" twice: listed once.
+        qvtest::Click(browser.AddFav);
+        qvtest::Click(browser.AddFav);
+        EXPECT_EQ(browser.Fav->count(), favourites + 1);
+        browser.reject();
+    });
+}
