@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <QCloseEvent>
@@ -18,6 +19,7 @@
 #include <map>
 #include <chrono>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -69,15 +71,16 @@ protected:
     QTemporaryDir dir;
 };
 
-struct TMenuEntry {
-    const char* item;
-    int number;
-};
-constexpr TMenuEntry kEntries[] = {
-    {"N173", 173}, {"N178", 178}, {"N175", 175}, {"N174", 174}, {"N176", 176}, {"N180", 180},
-    {"N184", 184}, {"N187", 187}, {"N185", 185}, {"N193", 193}, {"N197", 197}, {"N194", 194},
-    {"N199", 199}, {"N195", 195}, {"HDR2", 1002}, {"HDR3", 1003}, {"N216", 216},
-};
+// The rows of the one-click table, in table order.
+std::vector<const TOneClickEffect*> TableRows()
+{
+    int count = 0;
+    const TOneClickEffect* rows = OneClickEffectTable(&count);
+    std::vector<const TOneClickEffect*> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(&rows[i]);
+    return out;
+}
 
 }  // namespace
 
@@ -85,9 +88,11 @@ TEST_F(OneClickCommandsTest, EveryEntryAddsOneStepThatUndoesBitForBit)
 {
     OpenPhoto(120, 90);
     const TBitmap32 original = Picture();
-    for (const TMenuEntry& e : kEntries) {
-        SCOPED_TRACE(e.item);
-        QAction* action = form->Command(QString::fromLatin1(e.item));
+    for (const TOneClickEffect* e : TableRows()) {
+        if (!e->menuItem)
+            continue;
+        SCOPED_TRACE(e->menuItem);
+        QAction* action = form->Command(QString::fromLatin1(e->menuItem));
         ASSERT_NE(action, nullptr);
         ASSERT_TRUE(action->isEnabled());
         const int row = form->HList->currentRow();
@@ -96,16 +101,69 @@ TEST_F(OneClickCommandsTest, EveryEntryAddsOneStepThatUndoesBitForBit)
         EXPECT_EQ(Steps(), row + 2);
         EXPECT_EQ(form->HList->item(row + 1)->text(), CAPTION_SM_EFFECTDRAW);
         EXPECT_NE(Picture(), original);
-        EXPECT_EQ(EffectCommandState(form.get()).EffectNumber, e.number);
+        EXPECT_EQ(EffectCommandState(form.get()).EffectNumber, e->number);
         EXPECT_FALSE(form->BlockProcess());
         qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
         EXPECT_EQ(Picture(), original);
     }
-    // The spray has no menu entry; the command itself runs it.
-    const int row = form->HList->currentRow();
-    ASSERT_TRUE(EffectVostrik(form.get(), 177));
-    EXPECT_EQ(form->HList->currentRow(), row + 1);
-    EXPECT_NE(Picture(), original);
+    // A row without a menu item (the spray) is run by its number.
+    for (const TOneClickEffect* e : TableRows()) {
+        if (e->menuItem)
+            continue;
+        SCOPED_TRACE(e->number);
+        const int row = form->HList->currentRow();
+        ASSERT_TRUE(EffectVostrik(form.get(), e->number));
+        EXPECT_EQ(form->HList->currentRow(), row + 1);
+        EXPECT_NE(Picture(), original);
+        qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
+    }
+}
+
+// The table against the main window's menu items. Each row has its own
+// number and its own item, which is in the row's submenu under the row's
+// caption. An item named after a number ("N181") is taken for that effect
+// by whoever reads the menu, so such a name belongs to the row of its number
+// only: a row named after another number, or a new effect whose number an
+// item of another command already carries (the old scroll is "N181"), fails.
+TEST_F(OneClickCommandsTest, TableRowsAgreeWithTheMainWindowsMenuItems)
+{
+    std::map<int, const TOneClickEffect*> byNumber;
+    std::map<QString, const TOneClickEffect*> byItem;
+    for (const TOneClickEffect* e : TableRows()) {
+        SCOPED_TRACE(e->number);
+        EXPECT_TRUE(byNumber.emplace(e->number, e).second) << "two rows have number " << e->number;
+        if (!e->menuItem)
+            continue;
+        const QString name = QString::fromLatin1(e->menuItem);
+        EXPECT_TRUE(byItem.emplace(name, e).second) << "two rows have item " << e->menuItem;
+        QAction* action = form->Command(name);
+        ASSERT_NE(action, nullptr) << e->menuItem;
+        EXPECT_EQ(action->text().toStdString(), std::string(e->caption)) << e->menuItem;
+        QMenu* submenu = form->Menu(QString::fromLatin1(e->menuParent));
+        ASSERT_NE(submenu, nullptr) << e->menuParent;
+        EXPECT_TRUE(submenu->actions().contains(action)) << e->menuItem << " is not in " << e->menuParent;
+    }
+    ASSERT_FALSE(byItem.empty());
+
+    const QRegularExpression numbered(QStringLiteral("^N(\\d+)$"));
+    int numberedItems = 0;
+    for (QAction* action : form->findChildren<QAction*>()) {
+        const QString name = action->objectName();
+        if (name.isEmpty() || form->Command(name) != action)
+            continue;  // not a command of the window
+        const QRegularExpressionMatch m = numbered.match(name);
+        if (!m.hasMatch())
+            continue;
+        ++numberedItems;
+        const int claimed = m.captured(1).toInt();
+        const auto row = byItem.find(name);
+        SCOPED_TRACE(name.toStdString() + " \"" + action->text().toStdString() + "\"");
+        if (row != byItem.end())
+            EXPECT_EQ(row->second->number, claimed) << "the row of this item has another number";
+        else
+            EXPECT_EQ(byNumber.count(claimed), 0u) << "effect " << claimed << " is another command's item";
+    }
+    EXPECT_GT(numberedItems, int(byItem.size()));  // the walk saw the other commands too
 }
 
 // A relief and an optical effect taken from the menu with the mouse: the
@@ -165,21 +223,26 @@ TEST_F(OneClickCommandsTest, MenuHoldsTheGroupsBetweenLiquifyAndTheCatalogue)
 // function list and the search give it, and its function id runs it.
 TEST_F(OneClickCommandsTest, EachEntryIsItsMenuItemItsListedFunctionAndItsNumber)
 {
+    struct TItem {
+        const char* name;
+        const char* caption;
+        int number;  // the effect it runs
+        int id;      // its function id
+    };
     const struct {
         const char* submenu;
-        std::vector<std::pair<const char*, const char*>> items;  // name, caption, in menu order
+        std::vector<TItem> items;  // in menu order
     } menus[] = {
-        {"ArtEffectsMI", {{"N173", "Барельеф"}, {"N178", "Цветной рельеф"}, {"N175", "Акварель"},
-                          {"N174", "Мокрое стекло"}, {"N176", "Эффект ряби"}, {"N180", "Изморозь"}}},
-        {"TunnelEffectsMI", {{"N184", "Обычный тоннель"}, {"N187", "Глубокий тоннель"}, {"N185", "Эффект пирамиды"}}},
-        {"OpticsEffectsMI", {{"N193", "Отдаление"}, {"N197", "Сильное отдаление"}, {"N194", "Приближение"},
-                             {"N199", "Сильное приближение"}, {"N195", "Эффект линзы"}}},
-        {"HDREffectsMI", {{"HDR2", "Псевдо HDR"}, {"HDR3", "Контрастный HDR"}, {"N216", "Максимальная детализация"}}},
-    };
-    const std::map<QString, int> ids = {
-        {"N173", 4191}, {"N178", 4192}, {"N175", 4193}, {"N174", 4194}, {"N176", 4195}, {"N180", 4196},
-        {"N184", 4211}, {"N187", 4212}, {"N185", 4213}, {"N193", 4221}, {"N197", 4222}, {"N194", 4223},
-        {"N199", 4224}, {"N195", 4225}, {"HDR2", 4231}, {"HDR3", 4232}, {"N216", 4233},
+        {"ArtEffectsMI", {{"N173", "Барельеф", 173, 4191}, {"N178", "Цветной рельеф", 178, 4192},
+                          {"N175", "Акварель", 175, 4193}, {"N174", "Мокрое стекло", 174, 4194},
+                          {"N176", "Эффект ряби", 176, 4195}, {"N180", "Изморозь", 180, 4196}}},
+        {"TunnelEffectsMI", {{"N184", "Обычный тоннель", 184, 4211}, {"N187", "Глубокий тоннель", 187, 4212},
+                             {"N185", "Эффект пирамиды", 185, 4213}}},
+        {"OpticsEffectsMI", {{"N193", "Отдаление", 193, 4221}, {"N197", "Сильное отдаление", 197, 4222},
+                             {"N194", "Приближение", 194, 4223}, {"N199", "Сильное приближение", 199, 4224},
+                             {"N195", "Эффект линзы", 195, 4225}}},
+        {"HDREffectsMI", {{"HDR2", "Псевдо HDR", 1002, 4231}, {"HDR3", "Контрастный HDR", 1003, 4232},
+                          {"N216", "Максимальная детализация", 216, 4233}}},
     };
     TSearchFunctionManager list(ProgramDir + QStringLiteral("FunctionsList/"), QStringLiteral("ListFunction"));
     std::map<int, QString> listed;
@@ -194,12 +257,13 @@ TEST_F(OneClickCommandsTest, EachEntryIsItsMenuItemItsListedFunctionAndItsNumber
         const QList<QAction*> actions = menu->actions();
         ASSERT_EQ(actions.size(), qsizetype(m.items.size()));
         for (size_t i = 0; i < m.items.size(); ++i) {
-            const QString name = QString::fromLatin1(m.items[i].first);
-            const QString caption = QString::fromUtf8(m.items[i].second);
-            SCOPED_TRACE(m.items[i].first);
+            const TItem& item = m.items[i];
+            const QString name = QString::fromLatin1(item.name);
+            const QString caption = QString::fromUtf8(item.caption);
+            SCOPED_TRACE(item.name);
             EXPECT_EQ(actions[qsizetype(i)], form->Command(name));
             EXPECT_EQ(actions[qsizetype(i)]->text(), caption);
-            const int id = ids.at(name);
+            const int id = item.id;
             EXPECT_EQ(listed[id], caption);  // the shipped function list and search
             const TFunctionRow* row = FindFunctionRow(id);
             ASSERT_NE(row, nullptr);
@@ -212,8 +276,7 @@ TEST_F(OneClickCommandsTest, EachEntryIsItsMenuItemItsListedFunctionAndItsNumber
             OneClickEffectTestHook() = [&ran](int number) { ran.push_back(number); };
             ASSERT_TRUE(CallFunction(form.get(), id, ftSimple));
             OneClickEffectTestHook() = {};
-            // Item "N173" is effect 173, "HDR2" effect 1002.
-            const int number = name.startsWith(QLatin1String("HDR")) ? 1000 + name.mid(3).toInt() : name.mid(1).toInt();
+            const int number = item.number;
             ASSERT_EQ(ran, std::vector<int>{number});
             EXPECT_EQ(EffectCommandState(form.get()).EffectNumber, number);
             EXPECT_EQ(form->HList->currentRow(), at + 1);  // one step
