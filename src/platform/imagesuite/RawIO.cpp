@@ -33,14 +33,10 @@ TRawDecoderProcess::TRowsFor RowsInto(TIEBitmap& out)
     };
 }
 
-}  // namespace
-
-// The RAW library runs in the decoder process: a file it crashes on is a
-// damaged file here, never the end of the program.
-bool ReadCameraRaw(const QString& path, TIEBitmap& out, TImageIOParams& params,
-                   const TImageLoadOptions& options, QString& error)
+// One whole request: the file opened in a helper, its preview or picture read.
+void ReadCameraRawOnce(const QString& path, TIEBitmap& out, TImageIOParams& params, const TImageLoadOptions& options)
 {
-    try {
+    {
         TRawDecoderProcess decoder;
         rawwire::TOpened opened;
         decoder.Open(path, opened);
@@ -75,7 +71,7 @@ bool ReadCameraRaw(const QString& path, TIEBitmap& out, TImageIOParams& params,
             }
             if (ok) {
                 ApplyExifOrientation(out, FlipToOrientation(opened.data.flip));
-                return true;
+                return;
             }
             out.Clear();
         }
@@ -93,6 +89,23 @@ bool ReadCameraRaw(const QString& path, TIEBitmap& out, TImageIOParams& params,
         decoder.Process(develop, {});
         // The developed picture is already turned by the camera's flip code.
         decoder.Image(RowsInto(out));
+    }
+}
+
+}  // namespace
+
+// The RAW library runs in the decoder process: a file it crashes on is a
+// damaged file here, never the end of the program. A helper that ends under
+// a request is replaced and the file asked once more, so a thumbnail is not
+// lost to a helper killed from outside.
+bool ReadCameraRaw(const QString& path, TIEBitmap& out, TImageIOParams& params,
+                   const TImageLoadOptions& options, QString& error)
+{
+    try {
+        AskHelperTwice([&] {
+            out.Clear();
+            ReadCameraRawOnce(path, out, params, options);
+        });
         return true;
     } catch (const ERawDecoding& e) {
         out.Clear();

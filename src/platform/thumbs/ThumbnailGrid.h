@@ -45,6 +45,10 @@ public:
     // window not yet shown); releasing starts the decodes of the present
     // files.
     void SetDecodingHeld(bool held);
+    // Decodes again the rows a failure of the helper process left without
+    // a picture (it ended under them, or could not start); a damaged file
+    // stays as it failed.
+    void RetryHelperFailures();
     bool IsDecodingHeld() const { return m_held; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -62,7 +66,8 @@ private:
         QString error;
     };
     void Decoded(quint64 generation, int row, const QImage& image, const QString& error);
-    void QueueDecodes();
+    // The decodes of every row, or of these rows only.
+    void QueueDecodes(const std::vector<int>* only = nullptr);
 
     int m_side;
     std::vector<Row> m_rows;
