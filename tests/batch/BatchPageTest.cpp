@@ -41,6 +41,8 @@
 #include "shell/settings/ProgramRegistry.h"
 #include "platform/win/TRegistry.h"
 #include "shell/userdata/FirstCopyData.h"
+#include "document/open/FileMessages.h"
+#include "platform/rawproc/RawProcess.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
@@ -754,4 +756,41 @@ TEST_F(BatchPageTest, ARecordedResizeReplaysItsSizeInTheMainWindowAndTheBatch)
         ASSERT_TRUE(LoadImageFile32(r.Outputs.last(), out, nullptr, &error, TImageLoadOptions())) << error.toStdString();
         EXPECT_EQ(QSize(out.Width(), out.Height()), c.size);
     }
+}
+
+// The helper process missing from the program folder: the run says, before
+// it starts, that camera files and the photos' camera data cannot be read
+// or kept (once in a run), and the photos are still written.
+TEST_F(BatchPageTest, AMissingHelperIsSaidBeforeTheRunOnceInTheRun)
+{
+    const QString installed = TRawDecoderProcess::Program();
+    auto restore = qScopeGuard([&] { TRawDecoderProcess::SetProgram(installed); });
+    TRawDecoderProcess::SetProgram(in.filePath(QStringLiteral("no-such-helper")));
+    TRawDecoderProcess::EndIdleHelpers();
+    ForgetHelperMissingTold();
+    QStringList photos;
+    for (int i = 0; i < 2; ++i)
+        photos.append(Photo(QStringLiteral("p%1.jpg").arg(i), 60, 40, i));
+    qvtest::ScriptedDialogs dialogs;
+    int runs = 0;
+    OnBatchPage([&] {
+        page->AddFiles(photos);
+        page->BaDir->setText(out.path());
+        ShowHook fina([&](QDialog& d) {
+            if (auto* f = qobject_cast<TFinaBatch*>(&d)) {
+                ++runs;
+                f->ButtonClose->click();
+            }
+        });
+        dialogs.Message(IDOK);
+        qvtest::Click(page->BitBtn1);  // "Старт"
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text, MSG_HELPER_MISSING);
+        page->BaDir->setText(out.filePath(QStringLiteral("again")));
+        QDir().mkpath(out.filePath(QStringLiteral("again")));
+        qvtest::Click(page->BitBtn1);
+        EXPECT_EQ(dialogs.Seen().size(), 1u);
+    });
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 2);
 }

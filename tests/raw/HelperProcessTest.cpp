@@ -16,6 +16,7 @@
 #include <csignal>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "document/raw/RawDecoder.h"
 #include "output/browser/BrowserOps.h"
@@ -25,6 +26,8 @@
 #include "platform/thumbs/ThumbDecode.h"
 #include "raw/BayerDng.h"
 #include "raw/HostileFiles.h"
+#include "shell/lang/QovLocalization.h"
+#include "support/HelperStandIns.h"
 
 namespace {
 
@@ -320,4 +323,115 @@ TEST_F(HelperProcessTest, AnAnswerPastItsBoundIsNotRead)
     TBitmap32 picture;
     EXPECT_THROW(d->MakeImage(picture), ERawError);
     EXPECT_TRUE(picture.Empty());
+}
+
+namespace {
+
+// Waits (bounded) until a process is gone: ended and reaped, not a zombie.
+bool WaitGone(pid_t pid)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (::kill(pid, 0) != 0 && errno == ESRCH)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+}  // namespace
+
+// A helper killed while nobody talks to it (idle in the pool, or held by a
+// RAW session between commands) is reaped at once, not left a zombie until
+// the next request; the session names the helper's end, not a damaged file,
+// and its next step lays the file again in a new helper.
+TEST_F(HelperProcessTest, HelpersKilledBetweenRequestsAreReapedAtOnce)
+{
+    const QString dng = dir.filePath(QStringLiteral("shot.dng"));
+    ASSERT_TRUE(rawtest::WriteBayerDng(dng));
+    TRawDecoderProcess::EndIdleHelpers();
+    ASSERT_FALSE(DecodeThumbnail(dng, 64).isNull());
+    const std::vector<pid_t> idle = qvtest::HelperChildren();
+    ASSERT_EQ(idle.size(), 1u);
+    ::kill(idle[0], SIGKILL);
+    EXPECT_TRUE(WaitGone(idle[0])) << "zombie: " << qvtest::IsZombie(idle[0]);
+    EXPECT_FALSE(DecodeThumbnail(dng, 64).isNull());
+
+    auto decoder = MakeRawDecoder();
+    decoder->Open(dng);
+    std::vector<pid_t> held = qvtest::HelperChildren();
+    ASSERT_EQ(held.size(), 1u);
+    ::kill(held[0], SIGKILL);
+    EXPECT_TRUE(WaitGone(held[0])) << "zombie: " << qvtest::IsZombie(held[0]);
+    QString reason;
+    try {
+        decoder->Unpack();
+    } catch (const ERawError& e) {
+        reason = QString::fromUtf8(e.what());
+    }
+    EXPECT_EQ(reason, MSG_HELPER_ENDED);
+    decoder->Unpack();
+    decoder->Process({});
+    TBitmap32 picture;
+    decoder->MakeImage(picture);
+    EXPECT_EQ(picture.Width(), 64);
+}
+
+// How a helper ended decides what the user is told, on the RAW window's
+// road, the thumbnails' and the camera data's: one killed from outside or
+// crashed once is replaced and the request asked again; one killed every
+// time is the helper's failure, never a damaged file; one that crashes on
+// the file every time means a damaged file.
+TEST_F(HelperProcessTest, AHelperThatEndsUnderARequestIsAskedAgainAndNamedForWhatItWas)
+{
+    const QString dng = dir.filePath(QStringLiteral("shot.dng"));
+    ASSERT_TRUE(rawtest::WriteBayerDng(dng));
+    const QString photo = CameraJpeg(dir.filePath(QStringLiteral("photo.jpg")), "Canon");
+    const struct {
+        const char* signal;
+        int times;  // the helper's starts that end so (one: the first only)
+        const char* reason;  // empty: every road reads its file
+    } cases[] = {
+        {"KILL", 1, ""},
+        {"SEGV", 1, ""},
+        {"KILL", 1000, "Модуль чтения файлов завершился аварийно"},
+        {"TERM", 1000, "Модуль чтения файлов завершился аварийно"},
+        {"SEGV", 1000, "Файл повреждён"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.signal) + " x" + std::to_string(c.times));
+        const std::string expected = c.reason;
+        // Each road meets a fresh helper program, ended on its first starts.
+        const auto program = [&](const char* road) {
+            const QString folder = dir.filePath(QStringLiteral("%1-%2-%3").arg(QLatin1String(c.signal)).arg(c.times).arg(QLatin1String(road)));
+            QDir().mkpath(folder);
+            TRawDecoderProcess::SetProgram(m_installed);
+            const QString path = qvtest::HelperEndedOnItsFirstRequests(folder, c.times, c.signal);
+            TRawDecoderProcess::EndIdleHelpers();
+            TRawDecoderProcess::SetProgram(path);
+        };
+        program("window");
+        QString reason;
+        try {
+            MakeRawDecoder()->Open(dng);
+        } catch (const ERawError& e) {
+            reason = QString::fromUtf8(e.what());
+        }
+        EXPECT_TRUE(expected.empty() ? reason.isEmpty() : reason.startsWith(QString::fromUtf8(c.reason)))
+            << reason.toStdString();
+
+        program("thumbnail");
+        reason.clear();
+        const QImage thumbnail = DecodeThumbnail(dng, 64, nullptr, &reason);
+        EXPECT_EQ(thumbnail.isNull(), !expected.empty());
+        EXPECT_TRUE(expected.empty() ? reason.isEmpty() : reason.contains(QString::fromUtf8(c.reason)))
+            << reason.toStdString();
+
+        program("camera");
+        reason.clear();
+        TPhotoExif exif;
+        EXPECT_EQ(ReadPhotoExif(photo, exif, &reason), expected.empty()) << reason.toStdString();
+        EXPECT_EQ(exif.Camera.Make, expected.empty() ? QStringLiteral("Canon") : QString());
+        EXPECT_TRUE(expected.empty() ? reason.isEmpty() : reason.startsWith(QString::fromUtf8(c.reason)))
+            << reason.toStdString();
+    }
 }

@@ -47,6 +47,8 @@
 #include "shell/project/ProjectFile.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "shell/userdata/UserDataPath.h"
+#include "shell/errors/ApplicationErrors.h"
+#include "support/HelperStandIns.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
@@ -555,33 +557,7 @@ protected:
     }
 };
 
-// The helper processes this program runs now.
-std::vector<pid_t> HelperChildren()
-{
-    std::vector<pid_t> found;
-    DIR* proc = ::opendir("/proc");
-    if (!proc)
-        return found;
-    while (dirent* e = ::readdir(proc)) {
-        const pid_t pid = pid_t(std::atoi(e->d_name));
-        if (pid <= 0)
-            continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const size_t open = line.find('('), close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        const std::string name = line.substr(open + 1, close - open - 1);
-        char state = 0;
-        int ppid = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == ::getpid() &&
-            state != 'Z' && QByteArray(rawwire::kDecoderProgramName).startsWith(QByteArray::fromStdString(name)))
-            found.push_back(pid);
-    }
-    ::closedir(proc);
-    return found;
-}
+using qvtest::HelperChildren;
 
 // "Отмена" while the real helper develops a large photo: the window closes at
 // once and the helper is ended, so no core stays busy with a development
@@ -688,6 +664,61 @@ TEST_F(RawOpenRoadTest, CancelOrATruncatedFileKeepsTheCurrentPicture)
     ASSERT_TRUE(rawtest::WriteBayerDng(other, turned));
     form->OpenNewFile(other);
     EXPECT_EQ(form->ImgView->Bitmap().Width(), 64);
+}
+
+// The helper killed from outside while it develops: the window names what
+// happened in the program's words (not a damaged file, no error report),
+// keeps the picture it showed, and "Продолжить" develops in a new helper.
+TEST_F(RawOpenRoadTest, AHelperKilledDuringADevelopmentIsNamedAndContinueDevelopsInANewOne)
+{
+    rawtest::TDngSpec spec;
+    spec.width = 3000;
+    spec.height = 2000;
+    const QString path = dir.filePath(QStringLiteral("large.dng"));
+    ASSERT_TRUE(rawtest::WriteBayerDng(path, spec));
+    TRawDecoderProcess::EndIdleHelpers();
+    QStringList reports;
+    ShowErrorFormHook = [&](TErrorForm&) { reports << QStringLiteral("error report"); };
+    auto restore = qScopeGuard([] { ShowErrorFormHook = {}; });
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK);
+    std::vector<pid_t> killed;
+    int startedBefore = 0;
+    TFormOpenRAW::SetShowHook([&](TFormOpenRAW* dlg) {
+        dlg->show();
+        EXPECT_TRUE(qvtest::WaitShown(dlg));
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!TFormOpenRAW::Busy() || !killed.empty())
+                return;
+            killed = HelperChildren();
+            startedBefore = TRawDecoderProcess::HelpersStarted();
+            for (pid_t pid : killed)
+                ::kill(pid, SIGKILL);
+        });
+        watch.start();
+        // The full-size preview, killed while it develops.
+        if (!dlg->CheckBoxHalfSize->isChecked())
+            qvtest::Click(dlg->CheckBoxHalfSize);
+        qvtest::Click(dlg->CheckBoxHalfSize);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !killed.empty() && !TFormOpenRAW::Busy(); }, 60000));
+        watch.stop();
+        EXPECT_TRUE(dlg->isVisible());
+        qvtest::Click(dlg->ButtonOpen);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 60000));
+        return dlg->result() == QDialog::Accepted ? int(mrOk) : int(mrCancel);
+    });
+    form->OpenNewFile(path);
+    ASSERT_EQ(killed.size(), 1u) << "no development was seen to start";
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, MSG_HELPER_ENDED);
+    EXPECT_TRUE(reports.isEmpty());
+    // Reaped, and a new helper developed the full-size picture.
+    EXPECT_TRUE(::kill(killed[0], 0) != 0 && errno == ESRCH);
+    EXPECT_GT(TRawDecoderProcess::HelpersStarted(), startedBefore);
+    EXPECT_EQ(form->ImgView->Bitmap().Width(), 3000);
+    EXPECT_EQ(form->ImgView->Bitmap().Height(), 2000);
 }
 
 }  // namespace

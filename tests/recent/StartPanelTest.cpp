@@ -30,7 +30,10 @@
 #include "shell/mainform/TMainForm.h"
 #include "shell/userdata/UserDataPath.h"
 #include "raw/BayerDng.h"
+#include "document/open/FileMessages.h"
+#include "shell/lang/QovLocalization.h"
 #include "support/HeavyWork.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 #include "support/WindowDriver.h"
@@ -276,4 +279,31 @@ TEST_F(StartPanelTest, RawThumbnailHasTheColoursTheRawWindowDevelops)
         EXPECT_NEAR(listed.green(), window.green(), 10);
         EXPECT_NEAR(listed.blue(), window.blue(), 10);
     }
+}
+
+// The helper process missing from the program folder: a camera file of the
+// recent list shows no thumbnail, and the start says why, once in the run.
+TEST_F(StartPanelTest, AMissingHelperIsSaidWhenACameraFileShowsNoThumbnail)
+{
+    const QString shot = dir.filePath(QStringLiteral("shot.dng"));
+    ASSERT_TRUE(rawtest::WriteBayerDng(shot));
+    Remember({shot});
+    const QString installed = TRawDecoderProcess::Program();
+    auto restore = qScopeGuard([&] { TRawDecoderProcess::SetProgram(installed); });
+    TRawDecoderProcess::SetProgram(dir.filePath(QStringLiteral("no-such-helper")));
+    TRawDecoderProcess::EndIdleHelpers();
+    ForgetHelperMissingTold();
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Message(IDOK);
+    Start();
+    ASSERT_TRUE(ThumbnailsArrived());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.Seen().empty(); }, 5000));
+    EXPECT_EQ(dialogs.Seen()[0].text, MSG_HELPER_MISSING);
+    EXPECT_EQ(form->Recent[0]->toolTip(), QStringLiteral("shot.dng\n") + kCannotRead);
+    // Once in the run: the next start of the panel says nothing more.
+    Stop();
+    Start();
+    ASSERT_TRUE(ThumbnailsArrived());
+    QTest::qWait(100);
+    EXPECT_EQ(dialogs.Seen().size(), 1u);
 }

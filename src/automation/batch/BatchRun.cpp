@@ -84,7 +84,12 @@ bool TBatchRawDialogs::Develop(QWidget* parent, const QString& file, const DlgOp
     try {
         dialog.SetParamsFromPresetLoad2(settings);
         dialog.S.HalfSize = false;  // the run always takes the full-size picture
-        dialog.ApplyRAW();
+        QString failure;
+        if (!dialog.ApplyRAW(&failure)) {
+            if (error)
+                *error = failure.isEmpty() ? QStringLiteral("Не удалось проявить снимок RAW.") : failure;
+            return false;
+        }
     } catch (const std::exception& e) {
         if (error)
             *error = QString::fromLocal8Bit(e.what());

@@ -35,11 +35,13 @@
 #include "automation/MacrosManager.h"
 #include "automation/panel/MacrosIcons.h"
 #include "automation/panel/TMacrosPanel.h"
+#include "document/open/FileMessages.h"
 #include "document/recent/ListForms.h"
 #include "output/browser/BrowserOps.h"
 #include "output/browser/TForm1.h"
 #include "platform/imagesuite/FormatTable.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/rawproc/RawProcess.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/thumbs/ThumbnailGrid.h"
@@ -942,6 +944,10 @@ bool TBatchPage::BitBtn1Click()
         MessageBox(window(), MSG_NO_IMAGES_FOR_PROGRESS, CAPTION_ATTENTION, MB_OK | MB_ICONINFORMATION);
         return false;
     }
+    // Without the helper process the run reads no camera RAW file and writes
+    // no photo's camera data: said before it starts, once in a run.
+    if (!TRawDecoderProcess::CanStart())
+        TellHelperMissingOnce(window());
     const TBatchSettings settings = Settings();
     m_running = true;
     BatchView->setCursor(Qt::WaitCursor);

@@ -1,5 +1,7 @@
 #include "document/open/FileMessages.h"
 
+#include "platform/dialogs/Dialogs.h"
+#include "platform/rawproc/RawProcess.h"
 #include "shell/lang/QovLocalization.h"
 
 #include <QDebug>
@@ -119,3 +121,18 @@ QString CannotWriteFileMessage(const QString& path, const QString& reason)
     return QStringLiteral("Не удалось записать файл\n%1\n%2")
         .arg(QDir::toNativeSeparators(path), ExplainWriteFailure(reason));
 }
+
+namespace {
+bool g_helperMissingTold = false;
+}  // namespace
+
+bool TellHelperMissingOnce(QWidget* parent)
+{
+    if (g_helperMissingTold || !HelperStartFailed())
+        return false;
+    g_helperMissingTold = true;
+    MessageBox(parent, HelperMissingText(), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+    return true;
+}
+
+void ForgetHelperMissingTold() { g_helperMissingTold = false; }

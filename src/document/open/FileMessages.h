@@ -29,3 +29,11 @@ QString CannotOpenDataFileMessage(const QString& path, const QString& reason);
 // reason in the program's words on the third: a file the program keeps for
 // the user (a list, a preset library) that could not be written.
 QString CannotWriteFileMessage(const QString& path, const QString& reason);
+
+class QWidget;
+// When the last attempt to start the helper process (the camera RAW and
+// metadata reader) failed, says so once in a run, on whichever road meets
+// it first (browser, batch, recent list, save); true when it said it now.
+bool TellHelperMissingOnce(QWidget* parent);
+// Tests: the next failure is said again.
+void ForgetHelperMissingTold();

@@ -42,28 +42,37 @@ void WidenRows(TBitmap32& picture)
     });
 }
 
+// Drives one file's session in a helper. A helper that ends under a step is
+// replaced: the session is laid again in a fresh one (the file opened,
+// unpacked and developed as far as it had come) and the step asked once
+// more; a second crash there is the file's. A helper killed from outside
+// is named as such, and the next step lays the session again.
 class ProcessRawDecoder final : public RawDecoder {
 public:
     void Open(const QString& fileName) override
     {
         Guard([&] {
             m_stop = false;
+            m_file = fileName;
+            m_opened = m_unpacked = m_developed = false;
             rawwire::TOpened opened;
-            m_process.Open(fileName, opened);
+            AskHelperTwice([&] { m_process.Open(fileName, opened); });
             m_params = opened.params;
             m_data = opened.data;
+            m_opened = true;
         });
     }
 
     void Unpack() override
     {
-        Guard([&] { m_process.Unpack(); });
+        Step([&] { m_process.Unpack(); });
+        m_unpacked = true;
     }
 
     bool Thumbnail(TBitmap32& out) override
     {
         bool ok = false;
-        Guard([&] {
+        Step([&] {
             QByteArray jpeg;
             TBitmap32 picture;
             switch (m_process.Thumbnail(jpeg, RowsInto(picture))) {
@@ -93,20 +102,24 @@ public:
 
     void Process(const TProgress& progress) override
     {
-        Guard([&] {
-            m_process.Process(m_params, [&](unsigned stage) {
+        m_developed = false;
+        const TRawOutputParams params = m_params;
+        Step([&] {
+            m_process.Process(params, [&](unsigned stage) {
                 if (progress && !m_stop)
                     progress(stage);
                 return !m_stop;
             });
         });
+        m_developedWith = params;
+        m_developed = true;
     }
 
     void Stop() override { m_stop = true; }
 
     void MakeImage(TBitmap32& out) override
     {
-        Guard([&] {
+        Step([&] {
             TBitmap32 picture;
             m_process.Image(RowsInto(picture));
             WidenRows(picture);
@@ -130,9 +143,41 @@ private:
         }
     }
 
+    // The session laid again in a fresh helper, as far as it had come.
+    void Restore()
+    {
+        rawwire::TOpened opened;
+        m_process.Open(m_file, opened);
+        if (m_unpacked)
+            m_process.Unpack();
+        if (m_developed)
+            m_process.Process(m_developedWith, [this](unsigned) { return !m_stop; });
+    }
+
+    // One step of the session; after the helper ended, in a fresh one.
+    template <class F>
+    void Step(F&& step)
+    {
+        Guard([&] {
+            AskHelperTwice(
+                [&] {
+                    if (m_opened && !m_process.Running())
+                        Restore();
+                    step();
+                },
+                false);
+        });
+    }
+
     TRawDecoderProcess m_process;
     TRawOutputParams m_params;
     TRawImageData m_data;
+    QString m_file;
+    bool m_opened = false;
+    bool m_unpacked = false;
+    // The session in the helper holds a development of these parameters.
+    bool m_developed = false;
+    TRawOutputParams m_developedWith;
     bool m_stop = false;
 };
 

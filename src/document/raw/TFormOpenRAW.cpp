@@ -35,6 +35,7 @@
 #include "platform/fs/SafeFile.h"
 #include "platform/gr32/TBitmap32.h"
 #include "platform/gr32/TImgView32.h"
+#include "platform/rawproc/RawProcess.h"
 #include "platform/win/TRegistry.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/controls/VqSpinEdit.h"
@@ -487,7 +488,9 @@ bool TFormOpenRAW::OpenFile(const QString& AFileName, bool APreviewMode)
         ApplyInterfaceToParameters();
         for (TSlimTrackBar* b : {TrackBarWhiteBalanceRed, TrackBarWhiteBalanceGreen, TrackBarWhiteBalanceBlue})
             b->SetFrequency(30);
-        DrawImage();
+        QString failure;
+        if (!DrawImage(&failure) && !failure.isEmpty())
+            throw ERawError(failure);
         if (FitButton->isChecked())
             ScaleFitImg();
         return true;
@@ -508,12 +511,12 @@ bool TFormOpenRAW::OpenFile(const QString& AFileName, bool APreviewMode)
     return false;
 }
 
-void TFormOpenRAW::ApplyRAW()
+bool TFormOpenRAW::ApplyRAW(QString* failure)
 {
     if (!libraw_inited || !m_decoder)
-        return;
+        return true;
     ApplyInterfaceToParameters();
-    DrawImage();
+    return DrawImage(failure);
 }
 
 void TFormOpenRAW::ApplyParametersToInterface()
@@ -584,7 +587,20 @@ void TFormOpenRAW::OnProgress(unsigned stage)
         m_decoder->Stop();
 }
 
-void TFormOpenRAW::DrawImage()
+bool TFormOpenRAW::DrawImage(QString* failureOut)
+{
+    QString failure;
+    const bool ok = Develop(failure);
+    if (failureOut)
+        *failureOut = failure;
+    else if (!ok && !failure.isEmpty())
+        // Said once the development is over; the next change or "Продолжить"
+        // develops again (in a fresh helper if this one ended).
+        MessageBox(this, failure, QString(), MB_OK | MB_ICONERROR);
+    return ok;
+}
+
+bool TFormOpenRAW::Develop(QString& failure)
 {
     ProgressBarLoading->setValue(0);
     ProgressBarLoading->show();
@@ -622,23 +638,36 @@ void TFormOpenRAW::DrawImage()
     } catch (const ERawStopped&) {
         // The decoder ended with the development; the window is closing.
         libraw_inited = false;
-        return;
-    } catch (const ERawError&) {
-        // One more try without the impulse-noise filter; a second failure
-        // shows as a missing picture below.
-        if (m_decoder->Params().cfa_clean > 0) {
+        return false;
+    } catch (const ERawError& e) {
+        failure = QString::fromUtf8(e.what());
+        // One more try without the impulse-noise filter (a helper that
+        // ended is not the filter's doing).
+        if (m_decoder->Params().cfa_clean > 0 && !IsHelperFailure(failure)) {
             m_decoder->Params().cfa_clean = 0;
             try {
                 m_decoder->Process(progress);
+                failure.clear();
             } catch (const ERawStopped&) {
                 libraw_inited = false;
-                return;
-            } catch (const ERawError&) {
+                return false;
+            } catch (const ERawError& again) {
+                failure = QString::fromUtf8(again.what());
             }
         }
     }
+    if (!failure.isEmpty())
+        return false;
     TBitmap32 developed;
-    m_decoder->MakeImage(developed);
+    try {
+        m_decoder->MakeImage(developed);
+    } catch (const ERawStopped&) {
+        libraw_inited = false;
+        return false;
+    } catch (const ERawError& e) {
+        failure = QString::fromUtf8(e.what());
+        return false;
+    }
     Img32->Bitmap() = std::move(developed);
     Img32->Changed();
     ++DevelopCount;
@@ -649,6 +678,7 @@ void TFormOpenRAW::DrawImage()
         m_shownHalf = half;
         SetZoom(m_photoZoom);
     }
+    return true;
 }
 
 // ---- settings changes -----------------------------------------------------------
@@ -756,8 +786,9 @@ void TFormOpenRAW::ButtonOpenClick()
         return;
     }
     // The caller takes a full-size picture that shows every setting.
-    if (LastDevelopedHalf || changePending)
-        ApplyRAW();
+    // A development that failed keeps the window open, its reason said.
+    if ((LastDevelopedHalf || changePending) && !ApplyRAW())
+        return;
     m_finished = true;
     done(QDialog::Accepted);
 }

@@ -55,7 +55,9 @@ public:
     bool OpenFile(const QString& AFileName, bool APreviewMode);
     // Develops the open file again with the current settings; nothing when
     // no file was opened. Raises on failure.
-    void ApplyRAW();
+    // Develops with the interface's settings; false when the development
+    // failed, its reason in failure (said to the user when failure is null).
+    bool ApplyRAW(QString* failure = nullptr);
     // The developed picture (alpha 255).
     TBitmap32& Bitmap();
     // mrOk after "Продолжить" (the picture is then developed at full
@@ -168,7 +170,11 @@ private:
     void PairTrackBar(TSlimTrackBar* bar, TsVqSpinEdit* spin, std::function<void(int)> apply, bool manual = true);
     void ApplyParametersToInterface();
     void ApplyInterfaceToParameters();
-    void DrawImage();
+    // Develops and shows the picture; false when it failed (the reason in
+    // failure, or said here when failure is null) or was stopped. The picture
+    // shown stays as it was.
+    bool DrawImage(QString* failure = nullptr);
+    bool Develop(QString& failure);
     void SetBlackSlider();
     void SelectPresetItem(int index);
     void FinishShown();

@@ -161,6 +161,10 @@ private:
         --m_pending;
         if (QLabel* thumb = m_form->Recent[job.index])
             ShowThumbnail(thumb, job.file, image);
+        // A photo left without its thumbnail because the helper process
+        // could not start is explained, once in a run.
+        if (image.isNull())
+            TellHelperMissingOnce(m_form);
     }
 
     TMainForm* m_form;

@@ -147,6 +147,12 @@ TRecents::TRecents(QWidget* parent) : QDialog(parent)
     connect(DateToDateEdit, &QDateEdit::dateChanged, this, [this] { DateEditChange(true); });
     connect(RecentPhoto, &TThumbnailGrid::SelectionChanged, this, [this] { UpdateComponents(); });
     connect(RecentPhoto, &TThumbnailGrid::FileActivated, this, [this] { ButtonOpenClick(); });
+    // Photos left without thumbnails because the helper process could not
+    // start are explained, once in a run.
+    connect(RecentPhoto->Model(), &TThumbnailModel::AllDecoded, this, [this] {
+        if (isVisible())
+            TellHelperMissingOnce(this);
+    });
     connect(ButtonOpen, &QPushButton::clicked, this, [this] { ButtonOpenClick(); });
     connect(ButtonClear, &QPushButton::clicked, this, [this] { ButtonClearClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { reject(); });

@@ -26,6 +26,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/PictureResolution.h"
+#include "platform/rawproc/RawProcess.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
@@ -62,12 +63,30 @@ TImageIOParams WriteParams(const TMainForm* form, int jpegQuality)
     return params;
 }
 
+// Whether a write of path keeps what the photo carries (EXIF, XMP, IPTC,
+// the colour profile): the helper process writes it into JPEG, TIFF and PNG
+// files. Without a helper the user is asked before the photo is written
+// without it; false: the user kept the file as it is.
+bool KeepsMetadataOrAsked(TMainForm* form, const QString& path, const TImageIOParams& params)
+{
+    const TImageFileFormat format = ImageFormatFromName(path);
+    if (format != TImageFileFormat::Jpeg && format != TImageFileFormat::Tiff && format != TImageFileFormat::Png)
+        return true;
+    const bool carries = !params.ExifData.isEmpty() || !params.XmpPacket.isEmpty() || !params.IptcData.isEmpty() ||
+                         !params.IccProfile.isEmpty() || params.MetadataUnread;
+    if (!carries || TRawDecoderProcess::CanStart())
+        return true;
+    return MessageBox(form, MSG_SAVE_DROPS_METADATA, CAPTION_ATTENTION, MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
 // Writes the flatten buffer to path. A failure is reported to the user and
 // leaves any existing file as it was.
 bool WriteFlatten(TMainForm* form, const QString& path, int jpegQuality)
 {
     QString error = SaveTargetProblem(path);
     bool ok = false;
+    if (error.isEmpty() && !KeepsMetadataOrAsked(form, path, form->IEN->Params))
+        return false;
     if (error.isEmpty()) {
         RememberSaveFolder(QFileInfo(path).absolutePath());
         TIEBitmap& out = form->IEN->IEBitmap;

@@ -29,6 +29,7 @@
 #include "document/recent/ListFiles.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "output/browser/BrowserOps.h"
+#include "document/open/FileMessages.h"
 #include "output/browser/BrowserThumbDelegate.h"
 #include "output/browser/TSlideFormNew.h"
 #include "platform/dialogs/Dialogs.h"
@@ -209,6 +210,12 @@ TForm1::TForm1(QWidget* mainWindow) : QDialog(mainWindow), m_main(qobject_cast<T
     connect(AddFav, &QPushButton::clicked, this, [this] { AddFavClick(); });
     connect(Fav, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { FavClick(Fav->row(item)); });
     connect(ImageEnMView1, &TThumbnailGrid::SelectionChanged, this, [this] { ImageEnMView1ImageSelect(); });
+    // Photos left without thumbnails because the helper process could not
+    // start are explained, once in a run.
+    connect(ImageEnMView1->Model(), &TThumbnailModel::AllDecoded, this, [this] {
+        if (isVisible())
+            TellHelperMissingOnce(this);
+    });
     connect(ImageEnMView1, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { ImageEnMView1DblClick(index.row()); });
     connect(Styler, &QComboBox::currentIndexChanged, this, [this] { BrowserSetup(); });
@@ -292,6 +299,9 @@ void TForm1::showEvent(QShowEvent* event)
     m_closed = false;
     WatchFolder(true);
     RefreshFolder();
+    // Thumbnails a helper that ended (or could not start) left without a
+    // picture are asked again, not remembered as unreadable.
+    ImageEnMView1->Model()->RetryHelperFailures();
 }
 
 void TForm1::hideEvent(QHideEvent* event)
@@ -650,6 +660,8 @@ void TForm1::ImageEnMView1ImageSelect()
                 --self->m_pendingReads;
                 if (generation != self->m_readGeneration)
                     return;
+                if (self->isVisible())
+                    TellHelperMissingOnce(self);
                 self->SetPhotoData(PhotoDataValues(file, size, exif, self->PhotoDataValuesShown()));
                 self->ComPhoto->setPlainText(exif.HasExif ? exif.Camera.ImageDescription : QString());
                 self->SetDescriptionEnabled(exif.HasExif);

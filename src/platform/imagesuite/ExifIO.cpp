@@ -164,8 +164,12 @@ void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params)
     request.Bytes(View(data));
     std::string answer;
     // Metadata that cannot be read is left behind; the picture still opens.
-    if (!CallMetadataHelper(metawire::cmdKeptMetadata, request.Out(), answer, QStringLiteral("a file's metadata")))
+    QString reason;
+    if (!CallMetadataHelper(metawire::cmdKeptMetadata, request.Out(), answer, QStringLiteral("a file's metadata"), 0,
+                            &reason)) {
+        params.MetadataUnread = IsHelperFailure(reason);
         return;
+    }
     TReader r(answer);
     for (;;) {
         const uint32_t part = r.U32();

@@ -50,6 +50,9 @@ struct TImageIOParams {
     QByteArray IccProfileName;
     QByteArray XmpPacket;
     QByteArray IptcData;
+    // The file's metadata could not be read because the helper process
+    // failed (not because it was damaged): a save has nothing of it to keep.
+    bool MetadataUnread = false;
     int SourceWidth = 0;             // the stored picture size before any reduction
     int SourceHeight = 0;
 };

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -27,6 +29,7 @@
 
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/rawproc/MetaWire.h"
+#include "shell/lang/QovLocalization.h"
 
 extern char** environ;
 
@@ -68,6 +71,9 @@ constexpr unsigned kDevelopCpuSecondsPerMegapixel = 3;
 
 QString DamagedText() { return QStringLiteral("Файл повреждён: декодер RAW не смог его прочитать."); }
 
+// The last attempt to start a helper failed.
+std::atomic<bool> g_startFailed{false};
+
 [[noreturn]] void Raise(ERawDecoding::TKind kind, const QString& message) { throw ERawDecoding(kind, message); }
 
 // Ends a helper: closes its channel, kills it and collects its status.
@@ -108,6 +114,131 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
+// Watches the helpers nobody is talking to: those idle in the pool, and
+// those a RAW session holds between commands. One that ends (killed from
+// outside, or gone by itself) is reaped at once rather than left a zombie
+// until the next request; its owner learns of its end when it takes it back.
+// Only a parked helper is waited for here, and its owner never waits for one
+// while it is parked, so a process id is never waited for twice.
+class THelperReaper {
+public:
+    static THelperReaper& Get()
+    {
+        // Never destroyed: its thread may still wait when the program ends.
+        static THelperReaper* reaper = new THelperReaper;
+        return *reaper;
+    }
+
+    void Park(pid_t pid, int fd)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_parked[pid] = TEntry{fd, false, 0};
+            if (!m_thread) {
+                m_thread = true;
+                std::thread([this] { Run(); }).detach();
+            }
+        }
+        Wake();
+    }
+
+    // Takes a parked helper back: true while it lives; false when it ended
+    // (reaped; status tells how).
+    bool Unpark(pid_t pid, int& status)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_parked.find(pid);
+        if (it == m_parked.end())
+            return true;
+        const TEntry e = it->second;
+        m_parked.erase(it);
+        status = e.status;
+        return !e.ended;
+    }
+
+private:
+    struct TEntry {
+        int fd = -1;
+        bool ended = false;
+        int status = 0;
+    };
+
+    THelperReaper() : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+    void Wake()
+    {
+        const uint64_t one = 1;
+        if (m_wake >= 0)
+            (void)!::write(m_wake, &one, sizeof one);
+    }
+
+    void Run()
+    {
+        std::vector<pollfd> fds;
+        std::vector<pid_t> pids;
+        for (;;) {
+            fds.assign(1, pollfd{m_wake, POLLIN, 0});
+            pids.assign(1, -1);
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                for (const auto& [pid, e] : m_parked)
+                    if (!e.ended) {
+                        fds.push_back(pollfd{e.fd, POLLRDHUP, 0});
+                        pids.push_back(pid);
+                    }
+            }
+            // Without an event file the watch falls back to looking twice a second.
+            const int r = ::poll(fds.data(), nfds_t(fds.size()), m_wake >= 0 ? -1 : 500);
+            if (r < 0 && errno != EINTR)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (r <= 0)
+                continue;
+            if (fds[0].revents) {
+                uint64_t n = 0;
+                (void)!::read(m_wake, &n, sizeof n);
+            }
+            for (size_t i = 1; i < fds.size(); ++i)
+                if (fds[i].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))
+                    Reap(pids[i], fds[i].fd);
+        }
+    }
+
+    void Reap(pid_t pid, int fd)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_parked.find(pid);
+        if (it == m_parked.end() || it->second.fd != fd || it->second.ended)
+            return;
+        // Its end of the channel closes as it exits: the status follows at
+        // once, or the helper is out of step and is ended.
+        int status = 0;
+        pid_t got = 0;
+        for (int i = 0; i < 100 && got == 0; ++i) {
+            got = ::waitpid(pid, &status, WNOHANG);
+            if (got == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (got == 0) {
+            ::kill(pid, SIGKILL);
+            while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+            }
+        }
+        if (WIFSIGNALED(status))
+            qWarning().noquote() << "An idle helper ended by signal" << WTERMSIG(status);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kExitSanitizerReport) {
+            ++g_sanitizerReports;
+            qCritical().noquote() << "A sanitizer reported an error in the helper process" << pid;
+        }
+        it->second.ended = true;
+        it->second.status = status;
+    }
+
+    std::mutex m_mutex;
+    std::map<pid_t, TEntry> m_parked;
+    const int m_wake;
+    bool m_thread = false;
+};
+
 // The idle helpers, ready for the next request.
 class THelperPool {
 public:
@@ -129,7 +260,13 @@ public:
             while (!m_idle.empty() && !found) {
                 THelper h = m_idle.back();
                 m_idle.pop_back();
-                if (h.program == program && Alive(h)) {
+                int status = 0;
+                if (!THelperReaper::Get().Unpark(h.pid, status)) {
+                    // Ended while idle and reaped: only its channel is left.
+                    ::close(h.fd);
+                    continue;
+                }
+                if (h.program == program && Quiet(h)) {
                     out = h;
                     found = true;
                 } else {
@@ -148,6 +285,7 @@ public:
             const std::lock_guard<std::mutex> lock(m_mutex);
             if (int(m_idle.size()) < MaxIdle()) {
                 m_idle.push_back(h);
+                THelperReaper::Get().Park(h.pid, h.fd);
                 return;
             }
         }
@@ -161,8 +299,13 @@ public:
             const std::lock_guard<std::mutex> lock(m_mutex);
             all.swap(m_idle);
         }
-        for (const THelper& h : all)
-            EndHelper(h.pid, h.fd, kSanitized);
+        for (const THelper& h : all) {
+            int status = 0;
+            if (THelperReaper::Get().Unpark(h.pid, status))
+                EndHelper(h.pid, h.fd, kSanitized);
+            else
+                ::close(h.fd);
+        }
     }
 
 private:
@@ -171,13 +314,10 @@ private:
 
     // An idle helper says nothing: anything to read, or its end of the
     // channel closed, means it is gone or out of step.
-    static bool Alive(const THelper& h)
+    static bool Quiet(const THelper& h)
     {
         pollfd pfd{h.fd, POLLIN | POLLRDHUP, 0};
-        if (::poll(&pfd, 1, 0) != 0)
-            return false;
-        int status = 0;
-        return ::waitpid(h.pid, &status, WNOHANG) == 0;
+        return ::poll(&pfd, 1, 0) == 0;
     }
 
     std::mutex m_mutex;
@@ -348,12 +488,65 @@ int TRawDecoderProcess::HelpersStarted() { return g_started.load(); }
 
 void TRawDecoderProcess::EndIdleHelpers() { Pool().EndAll(); }
 
+bool TRawDecoderProcess::CanStart()
+{
+    try {
+        TRawDecoderProcess probe;
+        probe.Attach();
+        probe.Close();
+        return true;
+    } catch (const ERawDecoding&) {
+        return false;
+    }
+}
+
+QString HelperEndedText() { return MSG_HELPER_ENDED; }
+
+QString HelperMissingText() { return MSG_HELPER_MISSING; }
+
+bool IsHelperFailure(const QString& reason)
+{
+    return reason.contains(HelperEndedText()) || reason.contains(HelperMissingText()) ||
+           reason.contains(QStringLiteral("Не удалось запустить декодер RAW."));
+}
+
+bool HelperStartFailed() { return g_startFailed.load(); }
+
+void AskHelperTwice(const std::function<void()>& request, bool afterKill)
+{
+    try {
+        request();
+        return;
+    } catch (const ERawDecoding& e) {
+        if (e.Kind != ERawDecoding::HelperCrashed && !(afterKill && e.Kind == ERawDecoding::HelperKilled))
+            throw;
+    }
+    // Once more on a fresh helper: a file that ends a helper again broke it.
+    try {
+        request();
+    } catch (const ERawDecoding& e) {
+        if (e.Kind == ERawDecoding::HelperCrashed)
+            Raise(ERawDecoding::Damaged, DamagedText());
+        throw;
+    }
+}
+
 int TRawDecoderProcess::SanitizerReports() { return g_sanitizerReports.load(); }
 
 TRawDecoderProcess::~TRawDecoderProcess() { Close(); }
 
 void TRawDecoderProcess::Close()
 {
+    if (m_parked) {
+        m_parked = false;
+        int status = 0;
+        if (!THelperReaper::Get().Unpark(m_pid, status)) {
+            // Ended between commands, and reaped.
+            ::close(m_fd);
+            m_fd = -1;
+            m_pid = -1;
+        }
+    }
     if (m_pid > 0 && m_fd >= 0 && m_clean) {
         // Answered in full: the helper serves the next request.
         if (!m_holdsFile || SendFrame(m_fd, cmdRelease)) {
@@ -368,6 +561,41 @@ void TRawDecoderProcess::Close()
     m_pid = -1;
     m_clean = false;
     m_holdsFile = false;
+}
+
+// Parks the helper once a command was answered in full, however the call
+// that sent it ends.
+struct TParkAfter {
+    TRawDecoderProcess& process;
+    ~TParkAfter() { process.Park(); }
+};
+
+void TRawDecoderProcess::Park()
+{
+    if (m_parked || m_pid <= 0 || m_fd < 0 || !m_clean)
+        return;
+    try {
+        THelperReaper::Get().Park(m_pid, m_fd);
+        m_parked = true;
+    } catch (...) {
+        // Unwatched, it is reaped when it is next asked or let go.
+    }
+}
+
+void TRawDecoderProcess::Unpark()
+{
+    if (!m_parked)
+        return;
+    m_parked = false;
+    int status = 0;
+    if (THelperReaper::Get().Unpark(m_pid, status))
+        return;
+    ::close(m_fd);
+    m_fd = -1;
+    m_pid = -1;
+    m_clean = false;
+    m_holdsFile = false;
+    Ended(status, "between commands");
 }
 
 void TRawDecoderProcess::Attach()
@@ -397,9 +625,11 @@ void TRawDecoderProcess::Start()
     int fd = -1;
     const int rc = SpawnHelperProcess(m_program, pid, fd);
     if (rc != 0) {
+        g_startFailed = true;
         qWarning().noquote() << "The RAW decoder" << m_program << "could not be started:" << strerror(rc);
         Raise(ERawDecoding::NoDecoder, QStringLiteral("Не удалось запустить декодер RAW."));
     }
+    g_startFailed = false;
     ++g_started;
     m_addressBudget = 0;
     m_pid = pid;
@@ -409,27 +639,63 @@ void TRawDecoderProcess::Start()
     m_holdsFile = false;
 }
 
-void TRawDecoderProcess::Died(const char* during)
+void TRawDecoderProcess::Died(const char* during, bool ours)
 {
     int status = 0;
     if (m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
-        status = EndHelper(m_pid, m_fd, false);
+        if (ours) {
+            ::kill(m_pid, SIGKILL);
+        } else {
+            // Its channel closed as it ended: its status tells how, and
+            // follows at once (one still running is out of step and ended).
+            for (int i = 0; i < 200; ++i) {
+                const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+                if (r == m_pid || (r < 0 && errno != EINTR)) {
+                    ::close(m_fd);
+                    m_fd = -1;
+                    m_pid = -1;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (m_pid > 0)
+                ours = true;
+        }
+        if (m_pid > 0)
+            status = EndHelper(m_pid, m_fd, false);
         m_pid = -1;
         m_fd = -1;
     }
     Close();
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kExitCpuLimit)
+    if (ours) {
+        qWarning().noquote() << "The helper was ended" << during << m_file;
+        Raise(ERawDecoding::Damaged, DamagedText());
+    }
+    Ended(status, during);
+}
+
+void TRawDecoderProcess::Ended(int status, const char* during)
+{
+    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if ((WIFEXITED(status) && WEXITSTATUS(status) == kExitCpuLimit) || signal == SIGXCPU) {
         qWarning().noquote() << "The helper ran past its processor time limit" << during << m_file;
-    else if (WIFSIGNALED(status))
-        qWarning().noquote() << "The helper ended by signal" << WTERMSIG(status) << during << m_file;
+        Raise(ERawDecoding::Damaged, DamagedText());
+    }
+    if (signal)
+        qWarning().noquote() << "The helper ended by signal" << signal << during << m_file;
     else
-        qWarning().noquote() << "The helper ended" << during << m_file;
-    Raise(ERawDecoding::Damaged, DamagedText());
+        qWarning().noquote() << "The helper ended with status" << (WIFEXITED(status) ? WEXITSTATUS(status) : -1)
+                             << during << m_file;
+    // Signals no file makes the helper raise: someone else ended it (a user,
+    // the system short of memory), and the file is not to blame.
+    const bool fromOutside =
+        signal == SIGKILL || signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGQUIT;
+    Raise(fromOutside ? ERawDecoding::HelperKilled : ERawDecoding::HelperCrashed, HelperEndedText());
 }
 
 void TRawDecoderProcess::Send(uint32_t command, const void* payload, uint64_t size)
 {
+    Unpark();
     if (m_fd < 0)
         Raise(ERawDecoding::Damaged, DamagedText());
     {
@@ -464,7 +730,7 @@ void TRawDecoderProcess::Receive(void* data, size_t size)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
             qWarning().noquote() << "The helper ran past its time limit on" << m_file;
-            Died("past its time limit");
+            Died("past its time limit", true);
         }
         pollfd pfd{m_fd, POLLIN, 0};
         ::poll(&pfd, 1, int(std::min<long long>(left, INT32_MAX)));
@@ -494,7 +760,7 @@ THeader TRawDecoderProcess::Next(const TProgress* progress)
                 }
                 if (Clock::now() >= deadline) {
                     qWarning().noquote() << "The helper ran past its time limit on" << m_file;
-                    Died("past its time limit");
+                    Died("past its time limit", true);
                 }
             }
         }
@@ -504,13 +770,13 @@ THeader TRawDecoderProcess::Next(const TProgress* progress)
             const uint64_t bound = m_applied.AnswerBytes;
             if (bound > 0 && h.size > bound) {
                 qWarning().noquote() << "The helper's answer of" << h.size << "bytes is past its bound on" << m_file;
-                Died("past its output limit");
+                Died("past its output limit", true);
             }
             return h;
         }
         uint32_t stage = 0;
         if (h.size != sizeof stage)
-            Died("out of step");
+            Died("out of step", true);
         Receive(&stage, sizeof stage);
         m_lastStage = stage;
         if (progress && *progress && !(*progress)(stage)) {
@@ -524,7 +790,7 @@ void TRawDecoderProcess::Failed(const THeader& h)
 {
     TFailure f;
     if (h.size != sizeof f)
-        Died("out of step");
+        Died("out of step", true);
     Receive(&f, sizeof f);
     // The answer is whole: the helper may serve the next request.
     m_clean = true;
@@ -567,6 +833,7 @@ THelperLimits RawDevelopLimits(const TOpened& opened, uint64_t fileBytes)
 
 void TRawDecoderProcess::Open(const QString& path, TOpened& out)
 {
+    const TParkAfter parkAfter{*this};
     m_file = path;
     const QFileInfo info(path);
     if (!info.isFile())
@@ -587,7 +854,7 @@ void TRawDecoderProcess::Open(const QString& path, TOpened& out)
     if (h.kind == answerFailed)
         Failed(h);
     if (h.kind != okOpened || h.size != sizeof out)
-        Died("out of step");
+        Died("out of step", true);
     Receive(&out, sizeof out);
     m_clean = true;
     out.make[sizeof out.make - 1] = out.model[sizeof out.model - 1] = '\0';
@@ -602,12 +869,13 @@ void TRawDecoderProcess::Open(const QString& path, TOpened& out)
 
 void TRawDecoderProcess::Unpack()
 {
+    const TParkAfter parkAfter{*this};
     Send(cmdUnpack);
     const THeader h = Next();
     if (h.kind == answerFailed)
         Failed(h);
     if (h.kind != okDone || h.size != 0)
-        Died("out of step");
+        Died("out of step", true);
     m_clean = true;
 }
 
@@ -615,7 +883,7 @@ void TRawDecoderProcess::ReadRows(const THeader& h, const TRowsFor& rows)
 {
     TPictureHeader ph;
     if (h.size < sizeof ph)
-        Died("out of step");
+        Died("out of step", true);
     Receive(&ph, sizeof ph);
     QString error;
     if (ph.width <= 0 || ph.height <= 0 || !CheckImageSize(ph.width, ph.height, &error)) {
@@ -626,7 +894,7 @@ void TRawDecoderProcess::ReadRows(const THeader& h, const TRowsFor& rows)
     }
     const size_t row = size_t(ph.width) * 3;
     if (h.size != sizeof ph + uint64_t(row) * uint64_t(ph.height))
-        Died("out of step");
+        Died("out of step", true);
     size_t stride = 0;
     uint8_t* base = rows(ph.width, ph.height, stride);
     // Straight into the caller's rows: no picture-sized buffer between.
@@ -637,6 +905,7 @@ void TRawDecoderProcess::ReadRows(const THeader& h, const TRowsFor& rows)
 
 TRawDecoderProcess::TThumbnail TRawDecoderProcess::Thumbnail(QByteArray& jpeg, const TRowsFor& rows)
 {
+    const TParkAfter parkAfter{*this};
     Send(cmdThumbnail);
     const THeader h = Next();
     switch (h.kind) {
@@ -645,7 +914,7 @@ TRawDecoderProcess::TThumbnail TRawDecoderProcess::Thumbnail(QByteArray& jpeg, c
         return TThumbnail::None;
     case okJpeg:
         if (h.size == 0 || h.size > kMaxJpegBytes)
-            Died("out of step");
+            Died("out of step", true);
         jpeg.resize(qsizetype(h.size));
         Receive(jpeg.data(), size_t(h.size));
         m_clean = true;
@@ -656,35 +925,38 @@ TRawDecoderProcess::TThumbnail TRawDecoderProcess::Thumbnail(QByteArray& jpeg, c
     case answerFailed:
         Failed(h);
     default:
-        Died("out of step");
+        Died("out of step", true);
     }
 }
 
 void TRawDecoderProcess::Process(const TRawOutputParams& params, const TProgress& progress)
 {
+    const TParkAfter parkAfter{*this};
     Send(cmdProcess, &params, sizeof params);
     const THeader h = Next(&progress);
     if (h.kind == answerFailed)
         Failed(h);
     if (h.kind != okDone || h.size != 0)
-        Died("out of step");
+        Died("out of step", true);
     m_clean = true;
 }
 
 void TRawDecoderProcess::Image(const TRowsFor& rows)
 {
+    const TParkAfter parkAfter{*this};
     Send(cmdImage);
     const THeader h = Next();
     if (h.kind == answerFailed)
         Failed(h);
     if (h.kind != okPicture)
-        Died("out of step");
+        Died("out of step", true);
     ReadRows(h, rows);
 }
 
 std::string TRawDecoderProcess::Call(uint32_t command, const std::string& payload, const THelperLimits& limits,
                                      const QString& about)
 {
+    const TParkAfter parkAfter{*this};
     m_file = about;
     if (m_holdsFile)
         Close();
@@ -695,7 +967,7 @@ std::string TRawDecoderProcess::Call(uint32_t command, const std::string& payloa
     if (h.kind == answerFailed)
         Failed(h);
     if (h.kind != metawire::okRecord)
-        Died("out of step");
+        Died("out of step", true);
     std::string answer;
     try {
         answer.resize(size_t(h.size));
@@ -721,15 +993,17 @@ bool CallMetadataHelper(uint32_t command, const std::string& payload, std::strin
     limits.CpuSeconds = unsigned(10 + bytes / (16 * kMiB));
     limits.AnswerBytes = 16 * kMiB + 2 * bytes;
     try {
-        TRawDecoderProcess helper;
-        answer = helper.Call(command, payload, limits, about);
+        AskHelperTwice([&] {
+            TRawDecoderProcess helper;
+            answer = helper.Call(command, payload, limits, about);
+        });
         return true;
     } catch (const ERawDecoding& e) {
         answer.clear();
         if (reason)
             *reason = e.Kind == ERawDecoding::Damaged
                           ? QStringLiteral("Файл повреждён: сведения о снимке прочитать не удалось.")
-                          : e.Message;
+                          : e.Kind == ERawDecoding::NoDecoder ? HelperMissingText() : e.Message;
         return false;
     }
 }

@@ -4,9 +4,13 @@
 // on hostile files (the camera RAW library, the metadata library): a helper
 // process of its own (quarvelink-rawdecoder, beside the program) that the
 // program starts, hands a file or bytes, and reads the answer back from. A
-// helper that dies, runs past the limits the program set for the request,
-// or says nothing for longer than the time limit, means a damaged file; the
-// program stays up.
+// helper that runs past the limits the program set for the request, breaks
+// the framing, or says nothing for longer than the time limit, means a
+// damaged file; the program stays up. A helper that ends in the middle of a
+// request is not taken for the file's fault at once: ended by a signal only
+// another process sends (SIGKILL, SIGTERM...) it is a failure of the helper
+// (HelperKilled); crashed (SIGSEGV, SIGABRT, an exit) it may be either, and
+// AskHelperTwice tells them apart by asking a fresh helper once more.
 //
 // Helpers are kept alive between requests: an object takes an idle one from
 // a small pool (or starts one) and gives it back when its last command was
@@ -15,6 +19,9 @@
 // for it: the address space it may add (RLIMIT_AS) and the processor time
 // it may spend (RLIMIT_CPU, all its threads together); an answer larger than
 // the request's bound is not read.
+// A helper nobody is talking to (idle in the pool, or held between commands)
+// is watched by a thread of its own: one that ends is reaped at once, not
+// left a zombie until the next request.
 //
 // Every failure raises ERawDecoding with the reason in the program's words.
 // One object drives one helper from one thread at a time.
@@ -32,14 +39,34 @@
 
 class ERawDecoding : public std::runtime_error {
 public:
-    enum TKind { Damaged, NotAFile, TooLarge, OutOfMemory, NoDecoder, Stopped, Unsupported };
+    // HelperKilled: ended by a signal from outside; HelperCrashed: ended by
+    // itself (a crash, an abort, an exit), the file's fault or the helper's.
+    enum TKind { Damaged, NotAFile, TooLarge, OutOfMemory, NoDecoder, Stopped, Unsupported, HelperKilled, HelperCrashed };
     ERawDecoding(TKind kind, const QString& message)
         : std::runtime_error(message.toStdString()), Kind(kind), Message(message)
     {
     }
+    // The helper ended in the middle of the request.
+    bool HelperEnded() const { return Kind == HelperKilled || Kind == HelperCrashed; }
     TKind Kind;
     QString Message;
 };
+
+// Runs a request (one that opens its file again when its helper is gone);
+// a helper that crashes under it is replaced and the request asked once
+// more, and so is one killed from outside unless afterKill is false. A
+// second crash on the same request is the file's (Damaged); a helper killed
+// from outside stays the helper's failure (HelperKilled).
+void AskHelperTwice(const std::function<void()>& request, bool afterKill = true);
+
+// The reason given when the helper ended in the middle of a request, and
+// when it could not be started; whether a reason is one of them (a failure
+// of the helper, not of the file: worth asking again later).
+QString HelperEndedText();
+QString HelperMissingText();
+bool IsHelperFailure(const QString& reason);
+// The last attempt to start a helper failed (none has started since).
+bool HelperStartFailed();
 
 // The limits of one request; 0 leaves that one unbounded.
 struct THelperLimits {
@@ -113,6 +140,9 @@ public:
     // How many helpers were started since the program started (tests,
     // benchmarks).
     static int HelpersStarted();
+    // Whether a helper can serve now: one is idle, or one could be started
+    // (and is kept idle).
+    static bool CanStart();
     // Ends the idle helpers (tests; and at the end, when a sanitizer
     // build waits for their reports).
     static void EndIdleHelpers();
@@ -121,10 +151,18 @@ public:
     static int SanitizerReports();
 
 private:
+    friend struct TParkAfter;
     // Takes an idle helper from the pool, or starts one.
     void Attach();
+    // Between commands the helper is watched, and reaped when it ends;
+    // Unpark raises the helper's end when it ended meanwhile.
+    void Park();
+    void Unpark();
     void Start();
-    [[noreturn]] void Died(const char* during);
+    // The helper ended by itself (ours false) or the program ends it for
+    // the file's fault (ours true: a limit passed, the framing broken).
+    [[noreturn]] void Died(const char* during, bool ours = false);
+    [[noreturn]] void Ended(int status, const char* during);
     void Send(uint32_t command, const void* payload = nullptr, uint64_t size = 0);
     // The next frame's header; progress frames are handed to progress.
     rawwire::THeader Next(const TProgress* progress = nullptr);
@@ -146,6 +184,8 @@ private:
     THelperLimits m_applied;
     // The address space budget last set on the helper.
     uint64_t m_addressBudget = 0;
+    // The helper is watched between commands.
+    bool m_parked = false;
 };
 
 // One metadata command (MetaWire.h) in a helper of the pool, under limits by

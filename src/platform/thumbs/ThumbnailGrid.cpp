@@ -13,6 +13,7 @@
 #include "platform/thumbs/ThumbDecode.h"
 #include "platform/thumbs/ThumbnailCache.h"
 #include "platform/thumbs/FramedSelectionDelegate.h"
+#include "platform/rawproc/RawProcess.h"
 #include "platform/widgets/SpokenNames.h"
 
 namespace {
@@ -193,13 +194,38 @@ void TThumbnailModel::SetDecodingHeld(bool held)
         QueueDecodes();
 }
 
-void TThumbnailModel::QueueDecodes()
+void TThumbnailModel::RetryHelperFailures()
+{
+    if (m_held)
+        return;
+    std::vector<int> rows;
+    for (int row = 0; row < int(m_rows.size()); ++row)
+        if (m_rows[size_t(row)].state == State::Failed && IsHelperFailure(m_rows[size_t(row)].error))
+            rows.push_back(row);
+    if (rows.empty())
+        return;
+    for (int row : rows) {
+        m_rows[size_t(row)].state = State::Pending;
+        m_rows[size_t(row)].error.clear();
+    }
+    if (m_keep > 0) {
+        // On demand: the rows on screen are painted again, which asks for them.
+        for (int row : rows)
+            Q_EMIT dataChanged(index(row), index(row), {Qt::DecorationRole, Qt::ToolTipRole});
+        return;
+    }
+    QueueDecodes(&rows);
+}
+
+void TThumbnailModel::QueueDecodes(const std::vector<int>* only)
 {
     m_queued = true;
     TThumbnailCache& cache = TThumbnailCache::Shared();
     const int side = m_side;
     bool changed = false;
-    for (int row = 0; row < int(m_rows.size()); ++row) {
+    const int count = only ? int(only->size()) : int(m_rows.size());
+    for (int i = 0; i < count; ++i) {
+        const int row = only ? (*only)[size_t(i)] : i;
         const QString file = m_rows[size_t(row)].item.FileName;
         const QString key = TThumbnailCache::KeyOf(file, side);
         QImage cached;

@@ -47,6 +47,10 @@ public:
     // window not yet shown); releasing starts the decodes of the present
     // files.
     void SetDecodingHeld(bool held);
+    // Decodes again the rows a failure of the helper process left without
+    // a picture (it ended under them, or could not start); a damaged file
+    // stays as it failed.
+    void RetryHelperFailures();
     bool IsDecodingHeld() const { return m_held; }
     // From now on only the rows asked for are decoded (RequestDecode, which
     // a delegate calls as it paints a row), and at most `keep` decoded
@@ -76,7 +80,8 @@ private:
         quint64 asked = 0;    // on demand: when the row was last asked for
     };
     void Decoded(quint64 generation, int row, const QImage& image, const QString& error);
-    void QueueDecodes();
+    // The decodes of every row, or of these rows only.
+    void QueueDecodes(const std::vector<int>* only = nullptr);
     void StartDecode(int row, quint64 asked);
     void Dropped(quint64 generation, int row);
     // On demand: the decoded pictures over the limit go, longest unasked first.

@@ -1,0 +1,82 @@
+#pragma once
+
+// Stand-ins for the helper process (quarvelink-rawdecoder) in tests of what
+// the program does when it fails: the helpers it runs now, and a helper that
+// is killed from outside as it takes its first request.
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include "platform/rawproc/RawProcess.h"
+#include "platform/rawproc/RawWire.h"
+
+namespace qvtest {
+
+// The helper processes this program runs now (zombies left out).
+inline std::vector<pid_t> HelperChildren()
+{
+    std::vector<pid_t> found;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return found;
+    while (dirent* e = ::readdir(proc)) {
+        const pid_t pid = pid_t(std::atoi(e->d_name));
+        if (pid <= 0)
+            continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        const std::string name = line.substr(open + 1, close - open - 1);
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == ::getpid() &&
+            state != 'Z' && QByteArray(rawwire::kDecoderProgramName).startsWith(QByteArray::fromStdString(name)))
+            found.push_back(pid);
+    }
+    ::closedir(proc);
+    return found;
+}
+
+// Whether a child process of this program is a zombie: ended and not reaped.
+inline bool IsZombie(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    char state = 0;
+    return close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %c", &state) == 1 && state == 'Z';
+}
+
+// A helper program in dir whose first `times` starts end by `signal` (KILL:
+// killed from outside, as a user or the system would; SEGV: a crash) before
+// they answer their first request; the later ones are the real helper.
+inline QString HelperEndedOnItsFirstRequests(const QString& dir, int times, const char* signal = "KILL")
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("helper-%1-%2.sh").arg(QLatin1String(signal)).arg(times));
+    const QByteArray marks = QFile::encodeName(path + QStringLiteral(".ended"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write("#!/bin/sh\ni=1\nwhile [ $i -le " + QByteArray::number(times) + " ]; do\n  if mkdir '" + marks +
+            ".'$i 2>/dev/null; then kill -" + QByteArray(signal) + " $$; fi\n  i=$((i+1))\ndone\nexec '" +
+            QFile::encodeName(TRawDecoderProcess::Program()) + "' \"$@\"\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+}  // namespace qvtest
