@@ -155,7 +155,6 @@ public:
     void SetZoom(double percent);
     double PreviewPerPhoto() const;
     void ZoomStep(bool up);
-    TZoomRule* ZoomRule() const { return m_zoom; }
     void OnProgress(unsigned stage);
 
 protected:
