@@ -42,6 +42,9 @@ TEST(ZoomSteps, NextAndPreviousFromAnyZoom)
         {5000, 26, 26}, {1150, 26, 25}, {33, 7, 6},
     };
     for (const Case& c : cases) {
+        // The zoom bars' presses lead to the same steps.
+        EXPECT_EQ(ZoomStepAbove(c.zoom), ZoomStepValue(c.next)) << c.zoom;
+        EXPECT_EQ(ZoomStepBelow(c.zoom), ZoomStepValue(c.prev)) << c.zoom;
         ZoomStepIndexOf(c.zoom);
         for (int pos = 0; pos <= 27; ++pos) {
             EXPECT_EQ(NextZoomStepDiffers(pos), pos != c.next) << c.zoom << " " << pos;

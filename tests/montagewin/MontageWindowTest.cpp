@@ -360,24 +360,29 @@ TEST_F(MontageWindow, ZoomBarMirrorsTheWheelAndFollowsTheSteps)
 {
     TZoomBar* z = w->ZoomBar;
     EXPECT_TRUE(z->FitButtonDown());
+    // The bar speaks of the photo's scale on the screen; the canvas is a copy
+    // of the photo at another size (MontageZoomLabelTest compares the label
+    // with the screen).
+    const double share = w->PhotoShare();
+    auto photoZoom = [&] { return w->IEN->Zoom() * share; };
     qvtest::Click(z->Scale100Button);
-    EXPECT_EQ(w->IEN->Zoom(), 100);
-    // The label gives the photo's scale on the screen (the canvas is a copy
-    // of it at another size): MontageZoomLabelTest compares it with the screen.
+    EXPECT_NEAR(photoZoom(), 100, 1e-9);
     EXPECT_FALSE(z->FitButtonDown());
-    z->ViewZoomProposed(120);
-    EXPECT_EQ(w->IEN->Zoom(), 80);
-    EXPECT_EQ(z->ScaleTrackBar->value(), 11);
-    EXPECT_TRUE(z->CanZoom);
+    // The wheel's proposal is mirrored in the view's own zoom.
+    const double view = w->IEN->Zoom();
+    z->ViewZoomProposed(view + 20);
+    EXPECT_NEAR(w->IEN->Zoom(), view - 20, 1e-9);
+    EXPECT_EQ(z->ScaleTrackBar->value(), std::max(1, ZoomStepIndexOf(photoZoom())));
     EXPECT_FALSE(z->Scale100Button->isChecked());
     EXPECT_EQ(TZoomBar::MirrorWheelZoom(1, 50), 1);
     EXPECT_EQ(TZoomBar::MirrorWheelZoom(1100, 900), 1200);
+    const double turned = photoZoom();
     qvtest::Click(z->ScaleUpButton);
-    EXPECT_EQ(w->IEN->Zoom(), 90);
+    EXPECT_NEAR(photoZoom(), ZoomStepAbove(turned), 1e-9);
     qvtest::Click(z->ScaleDownButton);
     qvtest::Click(z->ScaleDownButton);
-    EXPECT_EQ(w->IEN->Zoom(), 70);
-    EXPECT_EQ(CurrentZoom, 70);
+    EXPECT_NEAR(photoZoom(), ZoomStepBelow(ZoomStepBelow(ZoomStepAbove(turned))), 1e-9);
+    EXPECT_NEAR(CurrentZoom, photoZoom(), 1e-9);
     z->FitenButton();
     EXPECT_NEAR(w->IEN->Zoom(), w->IEN->FitZoom(), 1e-9);
 }

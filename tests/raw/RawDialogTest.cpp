@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSlider>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QScopeGuard>
@@ -52,6 +53,7 @@
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
+#include "support/ZoomBarChecks.h"
 
 namespace {
 
@@ -543,6 +545,21 @@ TEST_F(RawDialogTest, ZoomLabelTellsThePhotosZoomOverAHalfSizePreview)
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->Bitmap().Width() == 40; }, 3000));
     EXPECT_DOUBLE_EQ(dlg->Img32->Scale(), 1.0);
     EXPECT_EQ(dlg->ScaleLabel->text(), QStringLiteral("100%"));
+    dlg->reject();
+}
+
+// Over the half-size preview of a 40x30 photo the zoom bar follows the zoom
+// table: after "100%" the slider stands on 100 %, so "+" gives 120 %.
+TEST_F(RawDialogTest, ZoomBarFollowsTheZoomTable)
+{
+    auto dlg = Opened();
+    dlg->show();
+    ASSERT_TRUE(qvtest::WaitShown(dlg.get()));
+    ASSERT_EQ(dlg->Bitmap().Width(), 20);
+    TFormOpenRAW* d = dlg.get();
+    qvtest::CheckZoomTable({d->FitButton, d->Scale100Button, d->ScaleLabel, d->ScaleDownButton, d->ScaleTrackBar,
+                            d->ScaleUpButton, [d] { return 100.0 * d->Img32->ScaledSize().width() / 40; },
+                            d->Img32->viewport()});
     dlg->reject();
 }
 

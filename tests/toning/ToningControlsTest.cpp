@@ -119,11 +119,12 @@ TEST_F(ToningControlsTest, ActiveThumbnailAgainDoesNothingAndHoldShowsOriginal)
 TEST_F(ToningControlsTest, WheelZoomIsReversedAndLimited)
 {
     qvtest::Click(dlg->Scale100Button);
+    const double at100 = dlg->IEN->Scale();
     dlg->WheelZoom(true);
-    EXPECT_LT(dlg->IEN->Scale(), 1.0);
+    EXPECT_LT(dlg->IEN->Scale(), at100);
     qvtest::Click(dlg->Scale100Button);
     dlg->WheelZoom(false);
-    EXPECT_GT(dlg->IEN->Scale(), 1.0);
+    EXPECT_GT(dlg->IEN->Scale(), at100);
     for (int i = 0; i < 100; ++i)
         dlg->WheelZoom(true);
     EXPECT_DOUBLE_EQ(dlg->IEN->Scale(), 0.01);

@@ -10,10 +10,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 
 #include <cmath>
@@ -30,6 +32,7 @@
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
+#include "support/ZoomBarChecks.h"
 
 namespace {
 
@@ -175,6 +178,18 @@ TEST_F(WebSaverTest, TheCommandHoldsTheFlattenedPhotoAndNeedsOne)
 // zoom each page's picture is drawn at on the screen: from the first
 // showing, after the first pass has put the smaller optimised picture on the
 // "Оптимизированное" page, and on the "Оригинал" page.
+TEST_F(WebSaverTest, ZoomBarFollowsTheZoomTable)
+{
+    auto d = Open(1600, 1000);
+    ASSERT_TRUE(Settled(*d));
+    TImgView32* view = d->PageControlImages->currentIndex() == 1 ? d->OptimizeImg : d->OriginalImg;
+    TZoomBar* b = d->ZoomPanelOptim;
+    qvtest::CheckZoomTable({b->FitButton, b->Scale100Button, b->ScaleLabel, b->ScaleDownButton, b->ScaleTrackBar,
+                            b->ScaleUpButton,
+                            [view] { return 100.0 * view->ScaledSize().width() / view->Bitmap().Width(); },
+                            view->viewport()});
+}
+
 TEST_F(WebSaverTest, TheZoomLabelShowsTheZoomThePictureIsDrawnAt)
 {
     const QString path = dir.filePath(QStringLiteral("large.png"));

@@ -30,6 +30,7 @@
 #include <cmath>
 
 #include "platform/widgets/SpokenNames.h"
+#include "platform/widgets/TZoomRule.h"
 #include "corrections/common/ToningPresetNameDlg.h"
 #include "document/open/FileMessages.h"
 #include "document/save/SaveFormats.h"
@@ -164,8 +165,12 @@ void TFormToning::BuildControls()
     ScaleTrackBar->SetPosition(13);
     ScaleLabel = new QLabel(QStringLiteral("100%"), this);
     ScaleTrackBar->setAccessibleName(QStringLiteral("Масштаб"));
-    qv::SpeakValueFrom(ScaleTrackBar, ScaleLabel);
     Scale100Button->setAccessibleName(QStringLiteral("Масштаб 100%"));
+    // The controls speak of the photo's scale on the screen: the view shows
+    // a reduced copy.
+    m_zoom = new TZoomRule({FitButton, Scale100Button, ScaleLabel, ScaleDownButton, ScaleTrackBar, ScaleUpButton}, this);
+    m_zoom->SetView({[this] { return IEN->Scale() * 100.0; }, [this](double z) { IEN->SetScale(z / 100.0); },
+                     [this] { FitView(); }, [this] { return ShownRatio(); }});
     zoom->addWidget(FitButton);
     zoom->addWidget(Scale100Button);
     zoom->addWidget(new QLabel(QStringLiteral("Масштаб:"), this));
@@ -333,11 +338,6 @@ void TFormToning::BuildControls()
             BeforeDeletePreset(idx, true, IENM0->viewport()->mapToGlobal(pos));
         }
     });
-    connect(FitButton, &QToolButton::clicked, this, [this] { FitenButton(); });
-    connect(Scale100Button, &QToolButton::clicked, this, [this] { Scale100ButtonClick(); });
-    connect(ScaleDownButton, &QToolButton::clicked, this, [this] { ScaleStep(false); });
-    connect(ScaleUpButton, &QToolButton::clicked, this, [this] { ScaleStep(true); });
-    connect(ScaleTrackBar, &TSlimTrackBar::OnChange, this, [this] { ScaleTrackBarChange(); });
     connect(IEN, &TImgView32::MouseWheel, this, [this](bool up, const QPoint&) { WheelZoom(up); });
 }
 
@@ -945,85 +945,42 @@ void TFormToning::VideoLessonBntClick()
 
 // ---- zoom ------------------------------------------------------------------------
 
-namespace {
-// The label gives the photo's scale on the screen: the view's zoom of the
-// reduced copy it shows times the copy's share of the photo (shownRatio).
-void ShowZoom(QLabel* label, TSlimTrackBar* bar, QToolButton* b100, double zoom, double shownRatio)
-{
-    Quiet(bar, [&] { bar->SetPosition(std::max(1, ZoomStepIndexOf(zoom))); });
-    label->setText(QString::number(std::lround(zoom * shownRatio)) + QLatin1Char('%'));
-    b100->setChecked(std::lround(zoom) == 100);
-}
-}  // namespace
-
 double TFormToning::ShownRatio() const
 {
     const int shown = IEN->Bitmap().Width();
     return shown > 0 && m_photo.Width() > 0 ? double(shown) / m_photo.Width() : 1.0;
 }
 
-void TFormToning::FitenButton()
+void TFormToning::FitView()
 {
-    FitButton->setChecked(true);
-    Scale100Button->setChecked(false);
+    // Fitted when the picture is wider or taller than the view, else at 100 %.
     const TBitmap32& b = IEN->Bitmap();
     const QSize area = IEN->viewport()->size();
     double zoom = 100;
     if (!b.Empty() && (b.Width() > area.width() || b.Height() > area.height()))
         zoom = 100.0 * std::min(double(area.width()) / b.Width(), double(area.height()) / b.Height());
-    zoom = std::clamp(zoom, 1.0, 1200.0);
-    IEN->SetScale(zoom / 100.0);
-    CurrentZoom = zoom;
-    ShowZoom(ScaleLabel, ScaleTrackBar, Scale100Button, zoom, ShownRatio());
-    FitButton->setChecked(true);
+    IEN->SetScale(std::clamp(zoom, 1.0, 1200.0) / 100.0);
 }
 
-void TFormToning::Scale100ButtonClick()
-{
-    IEN->SetScale(1.0);
-    CurrentZoom = 100;
-    m_canZoom = false;
-    FitButton->setChecked(false);
-    ShowZoom(ScaleLabel, ScaleTrackBar, Scale100Button, 100, ShownRatio());
-    m_canZoom = true;
-}
+void TFormToning::FitenButton() { m_zoom->Fit(); }
+
+void TFormToning::Scale100ButtonClick() { m_zoom->Scale100(); }
 
 void TFormToning::ScaleStep(bool up)
 {
-    m_canZoom = true;
-    const int pos = ScaleTrackBar->Position();
-    CurrentZoom = IEN->Scale() * 100;
-    if (up ? NextZoomStepDiffers(pos) : PrevZoomStepDiffers(pos))
-        ScaleTrackBar->SetPosition(std::clamp(pos + (up ? 1 : -1), 1, ZoomStepCount));
+    if (up)
+        m_zoom->StepUp();
     else
-        ScaleTrackBarChange();
-}
-
-void TFormToning::ScaleTrackBarChange()
-{
-    if (m_canZoom) {
-        const double zoom = ZoomStepValue(ScaleTrackBar->Position());
-        IEN->SetScale(zoom / 100.0);
-        CurrentZoom = zoom;
-        FitButton->setChecked(false);
-        Scale100Button->setChecked(std::lround(zoom) == 100);
-        ScaleLabel->setText(QString::number(std::lround(zoom * ShownRatio())) + QLatin1Char('%'));
-    }
-    m_canZoom = true;
+        m_zoom->StepDown();
 }
 
 void TFormToning::WheelZoom(bool up)
 {
-    // The wheel runs opposite to the view's own proposal: 2 x current - proposed.
+    // The wheel runs opposite to the view's own proposal: 2 x current -
+    // proposed, within the view's 1..1200 %.
     const double current = IEN->Scale() * 100;
     const double proposed = up ? current * 1.25 : current / 1.25;
-    const double zoom = std::clamp(2 * current - proposed, 1.0, 1200.0);
-    IEN->SetScale(zoom / 100.0);
-    CurrentZoom = zoom;
-    FitButton->setChecked(false);
-    m_canZoom = false;
-    ShowZoom(ScaleLabel, ScaleTrackBar, Scale100Button, zoom, ShownRatio());
-    m_canZoom = true;
+    m_zoom->ZoomTo(std::clamp(2 * current - proposed, 1.0, 1200.0) * m_zoom->PhotoShare());
 }
 
 void TFormToning::resizeEvent(QResizeEvent* event)

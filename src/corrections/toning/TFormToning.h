@@ -28,6 +28,7 @@ class QToolButton;
 class QWidget;
 class TImgView32;
 class TSlimTrackBar;
+class TZoomRule;
 
 class TFormToning : public QDialog {
     Q_OBJECT
@@ -133,7 +134,6 @@ public:
     double ShownRatio() const;
     void Scale100ButtonClick();
     void ScaleStep(bool up);
-    void ScaleTrackBarChange();
     void WheelZoom(bool up);
 
     // The preview copy's screen size (tests set a small one).
@@ -163,7 +163,8 @@ private:
     bool m_showsUntoned = false;
     bool m_holding = false;
     bool m_closed = false;
-    bool m_canZoom = true;
+    void FitView();
+    TZoomRule* m_zoom = nullptr;
     bool m_startSelectImage = false;
 };
 

@@ -28,6 +28,7 @@
 #include <cmath>
 
 #include "platform/widgets/SpokenNames.h"
+#include "platform/widgets/TZoomRule.h"
 #include "corrections/common/ToningPresetNameDlg.h"
 #include "document/open/FileMessages.h"
 #include "document/raw/RawDecoder.h"
@@ -181,9 +182,14 @@ void TFormOpenRAW::BuildControls()
     ScaleUpButton->setText(QStringLiteral("+"));
     ScaleUpButton->setAccessibleName(QStringLiteral("Увеличить"));
     ScaleLabel = new QLabel(QStringLiteral("100%"), this);
-    ScaleTrackBar->setAccessibleName(QStringLiteral("Масштаб"));
-    qv::SpeakValueFrom(ScaleTrackBar, ScaleLabel);
     Scale100Button->setAccessibleName(QStringLiteral("Масштаб 100%"));
+    m_zoom = new TZoomRule({FitButton, Scale100Button, ScaleLabel, ScaleDownButton, ScaleTrackBar, ScaleUpButton}, this);
+    // The zoom controls speak of the photo: a half-size preview is half the
+    // photo's size, so the view shows it twice as large as the zoom says,
+    // and "100%" shows the photo's pixels one to one.
+    m_zoom->SetView({[this] { return Img32->Scale() * 100.0; }, [this](double z) { Img32->SetScale(z / 100.0); },
+                     [this] { FitView(); }, [this] { return PreviewPerPhoto(); }});
+    connect(m_zoom, &TZoomRule::ZoomChanged, this, [this](double z) { m_photoZoom = z; });
     zoom->addWidget(FitButton);
     zoom->addWidget(Scale100Button);
     zoom->addWidget(ScaleDownButton);
@@ -425,25 +431,12 @@ void TFormOpenRAW::ConnectControls()
     connect(LblSetDefualt, &QPushButton::clicked, this, guarded(&TFormOpenRAW::LblSetDefualtClick));
     connect(VideoLessonBnt, &QPushButton::clicked, this,
             [this] { OpenSitePage(this, QStringLiteral("open-raw-video.php")); });
-    connect(FitButton, &QToolButton::clicked, this, guarded(&TFormOpenRAW::ScaleFitImg));
     // The picture is fitted to the size the view really has, which the
     // layout gives it only after the window's own resize.
     connect(Img32, &TImgView32::Resized, this, [this] {
         if (FitButton->isChecked() && !Img32->Bitmap().Empty())
             ScaleFitImg();
     });
-    connect(Scale100Button, &QToolButton::clicked, this, [this] {
-        FitButton->setChecked(false);
-        SetZoom(100);
-    });
-    connect(ScaleTrackBar, &QSlider::valueChanged, this, [this](int pos) {
-        if (!CanZoom)
-            return;
-        FitButton->setChecked(false);
-        SetZoom(ZoomStepValue(pos));
-    });
-    connect(ScaleUpButton, &QToolButton::clicked, this, [this] { ZoomStep(true); });
-    connect(ScaleDownButton, &QToolButton::clicked, this, [this] { ZoomStep(false); });
     connect(Img32, &TImgView32::MouseWheel, this, [this](bool up, const QPoint&) {
         if (WheelZoom)
             return;  // the previous notch is still being handled
@@ -989,54 +982,36 @@ void TFormOpenRAW::TimerShowTimer()
 
 // ---- zoom ---------------------------------------------------------------------------
 
-// The zoom controls speak of the photo: a half-size preview is half the
-// photo's size, so the view shows it twice as large as the zoom says, and
-// "100%" shows the photo's pixels one to one.
 double TFormOpenRAW::PreviewPerPhoto() const { return m_shownHalf ? 0.5 : 1.0; }
 
 void TFormOpenRAW::SetZoom(double percent)
 {
     Img32->SetScale(percent / 100.0 / PreviewPerPhoto());
-    ScaleLabel->setText(QString::number(int(std::nearbyint(percent))) + QLatin1Char('%'));
-    Scale100Button->setChecked(std::abs(percent - 100.0) < 1e-9);
-    CurrentZoom = percent;
-    m_photoZoom = percent;
+    m_zoom->ViewZoomChanged();
 }
 
-void TFormOpenRAW::ScaleFitImg()
+void TFormOpenRAW::FitView()
 {
     const TBitmap32& b = Img32->Bitmap();
     const int cw = Img32->viewport()->width() - 50, ch = Img32->viewport()->height() - 50;
-    double zoom = 100;
+    double scale = 1;
     if (!b.Empty() && (b.Width() > cw || b.Height() > ch) && cw > 0 && ch > 0) {
         const double ratio = double(b.Width()) / b.Height();
         const double view = double(cw) / ch;
         const double f = ratio < view ? double(ch) / b.Height() : double(cw) / b.Width();
-        zoom = std::nearbyint(f * 1000.0) / 1000.0 * 100.0;
+        scale = std::nearbyint(f * 1000.0) / 1000.0;
     }
-    zoom *= PreviewPerPhoto();
-    FitButton->setChecked(true);
-    SetZoom(zoom);
-    Scale100Button->setChecked(false);
-    CanZoom = false;
-    ScaleTrackBar->SetPosition(std::max(1, ZoomStepIndexOf(zoom)));
-    CanZoom = true;
+    Img32->SetScale(scale);
 }
+
+void TFormOpenRAW::ScaleFitImg() { m_zoom->Fit(); }
 
 void TFormOpenRAW::ZoomStep(bool up)
 {
-    const int pos = ScaleTrackBar->Position();
-    const bool differs = up ? NextZoomStepDiffers(pos) : PrevZoomStepDiffers(pos);
-    if (differs) {
-        CurrentZoom = Img32->Scale() * 100.0 * PreviewPerPhoto();
-        const int target = std::clamp(up ? pos + 1 : pos - 1, 1, ZoomStepCount);
-        if (target != pos) {
-            ScaleTrackBar->SetPosition(target);
-            return;
-        }
-    }
-    FitButton->setChecked(false);
-    SetZoom(ZoomStepValue(pos));
+    if (up)
+        m_zoom->StepUp();
+    else
+        m_zoom->StepDown();
 }
 
 // ---- life ---------------------------------------------------------------------------

@@ -28,6 +28,7 @@ class RawDecoder;
 class TBitmap32;
 class TImgView32;
 class TSlimTrackBar;
+class TZoomRule;
 class TsVqSpinEdit;
 
 enum class TRAWOpeningFor { rawofSimple, rawofPocket, rawofMontageCrop, rawofNavigator };
@@ -44,7 +45,6 @@ public:
     TRAWOpeningFor RAWOpening = TRAWOpeningFor::rawofSimple;
     bool FirstStartHalf = true;
     bool ReStartDefaultHalf = false;
-    bool CanZoom = true;
     bool WheelZoom = false;
     bool libraw_inited = false;
     QString FileName;  // the open file, opened again by "По умолчанию"
@@ -179,6 +179,7 @@ private:
     void SelectPresetItem(int index);
     void FinishShown();
     void LoadPlacement();
+    void FitView();
 
     std::unique_ptr<RawDecoder> m_decoder;
     bool m_changedWhileBusy = false;
@@ -190,6 +191,7 @@ private:
     int m_pendingDone = -1;
     bool m_finished = false;
     int m_zoomStepBusy = 0;
+    TZoomRule* m_zoom = nullptr;
 };
 
 // The dialog callers are working with, or nullptr.

@@ -50,17 +50,7 @@ TImgView32* MakeView(QWidget* parent, const char* name)
 // The next zoom step above or below the scale (1.0 = 100 %).
 double NextZoom(double scale, bool up)
 {
-    const double percent = scale * 100.0;
-    if (up) {
-        for (int step : ZoomSteps)
-            if (step > percent + 1e-6)
-                return step / 100.0;
-        return ZoomSteps.back() / 100.0;
-    }
-    for (auto it = ZoomSteps.rbegin(); it != ZoomSteps.rend(); ++it)
-        if (*it < percent - 1e-6)
-            return *it / 100.0;
-    return ZoomSteps.front() / 100.0;
+    return (up ? ZoomStepAbove(scale * 100.0) : ZoomStepBelow(scale * 100.0)) / 100.0;
 }
 
 }  // namespace

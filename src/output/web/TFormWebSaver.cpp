@@ -74,22 +74,6 @@ QSlider* MakeSlider(QWidget* parent, const char* name, int min, int max, int val
     return slider;
 }
 
-// The zoom step above or below the zoom, the view's own proposal for a
-// wheel turn.
-double NextZoomStep(double percent, bool up)
-{
-    if (up) {
-        for (int step : ZoomSteps)
-            if (step > percent + 1e-6)
-                return step;
-        return ZoomSteps.back();
-    }
-    for (auto it = ZoomSteps.rbegin(); it != ZoomSteps.rend(); ++it)
-        if (*it < percent - 1e-6)
-            return *it;
-    return ZoomSteps.front();
-}
-
 }  // namespace
 
 TFormWebSaver::TFormWebSaver(QWidget* parent) : QDialog(parent), m_cache(std::make_unique<TSizedElManager>())
@@ -359,7 +343,10 @@ void TFormWebSaver::Connect()
         connect(view, &TImgView32::MouseWheel, this, [this, view](bool up) {
             if (view != ActiveView())
                 return;
-            ZoomPanelOptim->ViewZoomProposed(NextZoomStep(view->Scale() * 100.0, up));
+            // The view's own proposal for a wheel turn is the step above or
+            // below its zoom.
+            const double zoom = view->Scale() * 100.0;
+            ZoomPanelOptim->ViewZoomProposed(up ? ZoomStepAbove(zoom) : ZoomStepBelow(zoom));
         });
     }
 }

@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <cmath>
+
 #include "platform/widgets/ItemListAccessible.h"
 #include "platform/widgets/ValueAccessible.h"
 
@@ -310,6 +312,7 @@ private:
 };
 
 const char* const kValueLabel = "qvSpokenValueLabel";
+const char* const kPositionValues = "qvSpokenPositionValues";
 
 // A slider says its position as its value, or, where its steps stand for
 // other values (the zoom's 26 steps), the value its label shows ("14%").
@@ -333,14 +336,49 @@ public:
             return QString::number(Slider()->value());
         return QAccessibleWidget::text(t);
     }
-    QVariant currentValue() const override { return Slider()->value(); }
-    void setCurrentValue(const QVariant& value) override { Slider()->setValue(value.toInt()); }
-    QVariant maximumValue() const override { return Slider()->maximum(); }
-    QVariant minimumValue() const override { return Slider()->minimum(); }
-    QVariant minimumStepSize() const override { return Slider()->singleStep(); }
+    // A slider whose positions stand for other values gives the number its
+    // label shows, within those values.
+    QVariant currentValue() const override
+    {
+        if (Values().isEmpty())
+            return Slider()->value();
+        auto* label = qobject_cast<QLabel*>(Slider()->property(kValueLabel).value<QObject*>());
+        QString digits;
+        for (QChar c : label ? label->text() : QString())
+            if (c.isDigit())
+                digits += c;
+        return digits.isEmpty() ? Values().value(Slider()->value() - Slider()->minimum()) : digits.toInt();
+    }
+    void setCurrentValue(const QVariant& value) override
+    {
+        const QList<int> values = Values();
+        if (values.isEmpty()) {
+            Slider()->setValue(value.toInt());
+            return;
+        }
+        const double wanted = value.toDouble();
+        int best = 0;
+        for (int i = 1; i < values.size(); ++i)
+            if (std::abs(values[i] - wanted) < std::abs(values[best] - wanted))
+                best = i;
+        Slider()->setValue(Slider()->minimum() + best);
+    }
+    QVariant maximumValue() const override
+    {
+        return Values().isEmpty() ? QVariant(Slider()->maximum()) : QVariant(Values().last());
+    }
+    QVariant minimumValue() const override
+    {
+        return Values().isEmpty() ? QVariant(Slider()->minimum()) : QVariant(Values().first());
+    }
+    QVariant minimumStepSize() const override
+    {
+        return Values().isEmpty() ? QVariant(Slider()->singleStep()) : QVariant(0);
+    }
 
 private:
     QAbstractSlider* Slider() const { return static_cast<QAbstractSlider*>(widget()); }
+    QList<int> Values() const { return Slider()->property(kPositionValues).value<QList<int>>(); }
 };
 
 // A number box whose text cannot be typed (read-only, or a box stepped by
@@ -540,9 +578,10 @@ void SpeakAsNumber(QLineEdit* edit, double lowest, double highest)
     DropPlainInterface<TNumberTextAccessible>(edit);
 }
 
-void SpeakValueFrom(QAbstractSlider* slider, QLabel* label)
+void SpeakValueFrom(QAbstractSlider* slider, QLabel* label, const QList<int>& values)
 {
     slider->setProperty(kValueLabel, QVariant::fromValue<QObject*>(label));
+    slider->setProperty(kPositionValues, QVariant::fromValue(values));
 }
 
 void SpeakKind(QWidget* control, const QString& kind)

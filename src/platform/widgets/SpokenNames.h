@@ -13,6 +13,8 @@
 // caption does not tell apart get their names from the code, which stay as
 // they are.
 
+#include <QList>
+
 class QAbstractSlider;
 class QLabel;
 class QLineEdit;
@@ -28,8 +30,11 @@ void InstallSpokenNames();
 // shortly after any of its controls is shown).
 void NameControls(QWidget* window);
 // `slider` says the text of `label` as its value (a zoom slider's steps
-// stand for the percent its label shows).
-void SpeakValueFrom(QAbstractSlider* slider, QLabel* label);
+// stand for the percent its label shows). With `values`, the value of each
+// position from the slider's minimum on, its number value is the label's
+// number, within the first and last of them, and setting it moves the slider
+// to the position of the nearest.
+void SpeakValueFrom(QAbstractSlider* slider, QLabel* label, const QList<int>& values = {});
 // `edit` shows a number from `lowest` to `highest` that another control
 // sets: it says the number as its value, within that range.
 void SpeakAsNumber(QLineEdit* edit, double lowest, double highest);

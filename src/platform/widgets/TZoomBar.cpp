@@ -43,7 +43,6 @@ TZoomBar::TZoomBar(QWidget* parent) : QWidget(parent)
     ScaleUpButton->setText(QStringLiteral("+"));
     ScaleUpButton->setToolTip(QStringLiteral("Увеличить масштаб фото"));
     ScaleTrackBar->setAccessibleName(QStringLiteral("Масштаб"));
-    qv::SpeakValueFrom(ScaleTrackBar, ScaleLabel);
     Scale100Button->setAccessibleName(QStringLiteral("Масштаб 100%"));
     l->addWidget(FitButton);
     l->addWidget(Scale100Button);
@@ -53,11 +52,8 @@ TZoomBar::TZoomBar(QWidget* parent) : QWidget(parent)
     l->addWidget(ScaleTrackBar, 1);
     l->addWidget(ScaleUpButton);
 
-    connect(FitButton, &QToolButton::clicked, this, [this] { FitenButton(); });
-    connect(Scale100Button, &QToolButton::clicked, this, [this] { Scale100ButtonClick(); });
-    connect(ScaleTrackBar, &QSlider::valueChanged, this, [this] { ScaleTrackBarChange(); });
-    connect(ScaleUpButton, &QToolButton::clicked, this, [this] { ScaleUpButtonClick(); });
-    connect(ScaleDownButton, &QToolButton::clicked, this, [this] { ScaleDownButtonClick(); });
+    m_rule = new TZoomRule({FitButton, Scale100Button, ScaleLabel, ScaleDownButton, ScaleTrackBar, ScaleUpButton}, this);
+    connect(m_rule, &TZoomRule::ZoomChanged, this, &TZoomBar::ZoomChanged);
 }
 
 double TZoomBar::MirrorWheelZoom(double current, double proposed)
@@ -65,90 +61,10 @@ double TZoomBar::MirrorWheelZoom(double current, double proposed)
     return std::clamp(2.0 * current - proposed, 1.0, 1200.0);
 }
 
-bool TZoomBar::FitButtonDown() const { return FitButton->isChecked(); }
-
-double TZoomBar::ViewZoom() const { return m_target.Zoom ? m_target.Zoom() : CurrentZoom; }
-
-void TZoomBar::ShowZoom(double zoom)
-{
-    // ZoomStepIndexOf also makes the zoom the shared one.
-    const int step = std::max(1, ZoomStepIndexOf(zoom));
-    CanZoom = false;
-    ScaleTrackBar->setValue(step);
-    CanZoom = true;  // also when the slider stood there already
-    ShowLabel(zoom);
-    emit ZoomChanged(zoom);
-}
-
-void TZoomBar::ShowLabel(double zoom)
-{
-    const double share = m_target.PhotoShare ? m_target.PhotoShare() : 1.0;
-    ScaleLabel->setText(QString::number(std::lround(zoom * (share > 0 ? share : 1.0))) + QLatin1Char('%'));
-}
-
-void TZoomBar::FitenButton()
-{
-    Scale100Button->setChecked(false);
-    FitButton->setChecked(true);
-    if (m_target.Fit)
-        m_target.Fit();
-    ShowZoom(ViewZoom());
-}
-
-void TZoomBar::Scale100ButtonClick()
-{
-    Scale100Button->setChecked(true);
-    FitButton->setChecked(false);
-    if (m_target.SetZoom)
-        m_target.SetZoom(100);
-    ShowZoom(ViewZoom());
-}
-
-void TZoomBar::ScaleTrackBarChange()
-{
-    if (CanZoom) {
-        const double z = ZoomStepValue(ScaleTrackBar->value());
-        if (m_target.SetZoom)
-            m_target.SetZoom(z);
-        CurrentZoom = z;
-        FitButton->setChecked(false);
-        Scale100Button->setChecked(std::lround(z) == 100);
-        ShowLabel(z);
-        emit ZoomChanged(z);
-    }
-    CanZoom = true;
-}
-
-void TZoomBar::ScaleUpButtonClick()
-{
-    CanZoom = true;
-    CurrentZoom = ViewZoom();
-    const int pos = ScaleTrackBar->value();
-    if (NextZoomStepDiffers(pos) && pos < ScaleTrackBar->maximum())
-        ScaleTrackBar->setValue(pos + 1);
-    else
-        ScaleTrackBarChange();
-}
-
-void TZoomBar::ScaleDownButtonClick()
-{
-    CanZoom = true;
-    CurrentZoom = ViewZoom();
-    const int pos = ScaleTrackBar->value();
-    if (PrevZoomStepDiffers(pos) && pos > ScaleTrackBar->minimum())
-        ScaleTrackBar->setValue(pos - 1);
-    else
-        ScaleTrackBarChange();
-}
-
 void TZoomBar::ViewZoomProposed(double proposed)
 {
-    const double z = MirrorWheelZoom(ViewZoom(), proposed);
-    if (m_target.SetZoom)
-        m_target.SetZoom(z);
-    FitButton->setChecked(false);
-    ShowZoom(z);
-    Scale100Button->setChecked(std::lround(z) == 100);
+    // The mirror is taken in the view's own zoom, the one it proposed in.
+    m_rule->ZoomTo(MirrorWheelZoom(m_rule->ViewZoom(), proposed) * m_rule->PhotoShare());
 }
 
 void TZoomBar::Refit()
@@ -175,8 +91,3 @@ bool TZoomBar::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TZoomBar::ViewZoomChanged()
-{
-    if (m_target.Zoom)
-        ShowZoom(m_target.Zoom());
-}

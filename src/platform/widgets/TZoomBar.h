@@ -11,6 +11,8 @@
 
 #include <functional>
 
+#include "platform/widgets/TZoomRule.h"
+
 class QLabel;
 class QSlider;
 class QToolButton;
@@ -20,17 +22,12 @@ class TZoomBar : public QWidget {
 public:
     // The view the bar zooms: its zoom in percent, setting it, fitting it.
     // PhotoShare, when set, gives the photo's scale in the view's pictures
-    // (a reduced copy: below 1): the label shows the photo's scale on the
-    // screen, while the steps stay the view's.
-    struct TTarget {
-        std::function<double()> Zoom;
-        std::function<void(double)> SetZoom;
-        std::function<void()> Fit;
-        std::function<double()> PhotoShare = {};
-    };
+    // (a reduced copy: below 1): the bar speaks of the photo's scale on the
+    // screen (TZoomRule).
+    using TTarget = TZoomRule::TView;
 
     explicit TZoomBar(QWidget* parent = nullptr);
-    void SetTarget(TTarget target) { m_target = std::move(target); }
+    void SetTarget(TTarget target) { m_rule->SetView(std::move(target)); }
 
     QToolButton* FitButton = nullptr;
     QToolButton* Scale100Button = nullptr;
@@ -38,27 +35,23 @@ public:
     QToolButton* ScaleDownButton = nullptr;
     QSlider* ScaleTrackBar = nullptr;  // 1..26, start 13 (100 %)
     QToolButton* ScaleUpButton = nullptr;
-    // Lets a change of the slider zoom the view; cleared while the bar itself
-    // moves the slider to follow a zoom.
-    bool CanZoom = true;
 
-    bool FitButtonDown() const;
-    // "Уместить": the view fitted, the shared zoom taken from it.
-    void FitenButton();
-    // "100%": the view at 100 %, the shared zoom taken from it.
-    void Scale100ButtonClick();
-    // The slider: the view at the slider's step (only while CanZoom).
-    void ScaleTrackBarChange();
-    void ScaleUpButtonClick();
-    void ScaleDownButtonClick();
-    // The view's wheel asks for `proposed`: the view takes the mirrored zoom
-    // (MirrorWheelZoom), fit is released and the slider follows.
+    bool FitButtonDown() const { return m_rule->FitDown(); }
+    // "Уместить": the view fitted.
+    void FitenButton() { m_rule->Fit(); }
+    // "100%": the photo at 100 %.
+    void Scale100ButtonClick() { m_rule->Scale100(); }
+    void ScaleUpButtonClick() { m_rule->StepUp(); }
+    void ScaleDownButtonClick() { m_rule->StepDown(); }
+    // The view's wheel asks for `proposed` (the view's own zoom): the view
+    // takes the mirrored zoom (MirrorWheelZoom), fit is released and the
+    // slider follows.
     void ViewZoomProposed(double proposed);
     // A resize of the window: the view is fitted again while fit is down.
     void Refit();
     // The view's zoom changed by other means (a fit of its own, a new
     // picture): the label and the slider show it; the view is left as it is.
-    void ViewZoomChanged();
+    void ViewZoomChanged() { m_rule->ViewZoomChanged(); }
     // Refits while fit is down whenever this widget (a view's viewport)
     // changes size, also when the window keeps its size: the view is laid
     // out after the window, and scroll bars come and go.
@@ -73,9 +66,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void ShowZoom(double zoom);
-    void ShowLabel(double zoom);
-    double ViewZoom() const;
-    TTarget m_target;
+    TZoomRule* m_rule = nullptr;
     int m_refitDepth = 0;
 };

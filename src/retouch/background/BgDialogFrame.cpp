@@ -18,6 +18,7 @@
 
 #include "platform/imagesuite/FormatTable.h"
 #include "platform/widgets/SpokenNames.h"
+#include "platform/widgets/TZoomRule.h"
 #include "platform/win/RegistryRead.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/imagesuite/BitmapConversions.h"
@@ -153,7 +154,6 @@ TBgDialogFrame::TBgDialogFrame(QWidget* parent, const QString& formName, const Q
     ScaleTrackBar->setRange(1, ZoomStepCount);
     ScaleTrackBar->setValue(13);
     ScaleTrackBar->setAccessibleName(QStringLiteral("Масштаб"));
-    qv::SpeakValueFrom(ScaleTrackBar, ScaleLabel);
     Scale100Button->setAccessibleName(QStringLiteral("Масштаб 100%"));
     ScaleUpButton = new QToolButton(zoom);
     ScaleUpButton->setText(QStringLiteral("+"));
@@ -183,84 +183,31 @@ TBgDialogFrame::TBgDialogFrame(QWidget* parent, const QString& formName, const Q
     PanelRight->setFixedWidth(250);
     root->addWidget(PanelRight);
 
-    connect(FitButton, &QToolButton::clicked, this, [this] { FitenButton(); });
-    connect(Scale100Button, &QToolButton::clicked, this, [this] { Scale100ButtonClick(); });
-    connect(ScaleTrackBar, &QSlider::valueChanged, this, [this] { ScaleTrackBarChange(); });
-    connect(ScaleUpButton, &QToolButton::clicked, this, [this] { ScaleUpButtonClick(); });
-    connect(ScaleDownButton, &QToolButton::clicked, this, [this] { ScaleDownButtonClick(); });
+    // The label gives the photo's scale on the screen, also while a reduced
+    // copy of it is shown.
+    m_zoom = new TZoomRule({FitButton, Scale100Button, ScaleLabel, ScaleDownButton, ScaleTrackBar, ScaleUpButton}, this);
+    m_zoom->SetView({[this] { return Imaga->Zoom(); }, [this](double z) { Imaga->SetZoom(z); }, [this] { Imaga->Fit(); },
+                     [this] {
+                         const int shown = Imaga->PictureSize().width();
+                         return m_photoWidth > 0 && shown > 0 ? double(shown) / m_photoWidth : 1.0;
+                     }});
     connect(Imaga, &TLayerStackView::ZoomProposed, this, [this](double z) { ImagaZoomIn(z); });
     connect(VideoLessonBnt, &QPushButton::clicked, this, [this] { VideoLessonBntClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
-void TBgDialogFrame::ShowZoom(double zoom)
-{
-    CanZoom = false;
-    ScaleTrackBar->setValue(std::max(1, ZoomStepIndexOf(zoom)));
-    CanZoom = true;
-    ScaleLabel->setText(ZoomText(zoom));
-}
+void TBgDialogFrame::FitenButton() { m_zoom->Fit(); }
 
-QString TBgDialogFrame::ZoomText(double viewZoom) const
-{
-    const int shown = Imaga->PictureSize().width();
-    const double zoom = m_photoWidth > 0 && shown > 0 ? viewZoom * shown / m_photoWidth : viewZoom;
-    return QString::number(std::lround(zoom)) + QLatin1Char('%');
-}
+void TBgDialogFrame::Scale100ButtonClick() { m_zoom->Scale100(); }
 
-void TBgDialogFrame::FitenButton()
-{
-    Scale100Button->setChecked(false);
-    FitButton->setChecked(true);
-    Imaga->Fit();
-    ShowZoom(Imaga->Zoom());
-}
+void TBgDialogFrame::ScaleUpButtonClick() { m_zoom->StepUp(); }
 
-void TBgDialogFrame::Scale100ButtonClick()
-{
-    Scale100Button->setChecked(true);
-    FitButton->setChecked(false);
-    Imaga->SetZoom(100);
-    ShowZoom(100);
-}
-
-void TBgDialogFrame::ScaleTrackBarChange()
-{
-    if (CanZoom) {
-        const double z = ZoomStepValue(ScaleTrackBar->value());
-        Imaga->SetZoom(z);
-        FitButton->setChecked(false);
-        Scale100Button->setChecked(std::lround(z) == 100);
-        ScaleLabel->setText(ZoomText(z));
-    }
-    CanZoom = true;
-}
-
-void TBgDialogFrame::ScaleUpButtonClick()
-{
-    CanZoom = true;
-    if (ScaleTrackBar->value() < ScaleTrackBar->maximum())
-        ScaleTrackBar->setValue(ScaleTrackBar->value() + 1);
-    else
-        ScaleTrackBarChange();
-}
-
-void TBgDialogFrame::ScaleDownButtonClick()
-{
-    CanZoom = true;
-    if (ScaleTrackBar->value() > ScaleTrackBar->minimum())
-        ScaleTrackBar->setValue(ScaleTrackBar->value() - 1);
-    else
-        ScaleTrackBarChange();
-}
+void TBgDialogFrame::ScaleDownButtonClick() { m_zoom->StepDown(); }
 
 void TBgDialogFrame::ImagaZoomIn(double proposed)
 {
-    const double z = MirrorWheelZoom(Imaga->Zoom(), proposed);
-    Imaga->SetZoom(z);
-    FitButton->setChecked(false);
-    ShowZoom(z);
-    Scale100Button->setChecked(std::lround(z) == 100);
+    // The mirror is taken in the view's own zoom, the one it proposed in.
+    m_zoom->ZoomTo(MirrorWheelZoom(Imaga->Zoom(), proposed) * m_zoom->PhotoShare());
 }
 
 bool TBgDialogFrame::LoadPlacement()

@@ -17,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QToolButton;
+class TZoomRule;
 class QWidget;
 class TBitmap32;
 class TLayerStackView;
@@ -73,7 +74,6 @@ public:
     QSlider* ScaleTrackBar = nullptr;
     QToolButton* ScaleUpButton = nullptr;
     QToolButton* ScaleDownButton = nullptr;
-    bool CanZoom = true;
 
     // The width of the photo the window works on: the zoom label gives the
     // photo's scale on the screen, also while a reduced copy of it is shown.
@@ -81,7 +81,6 @@ public:
 
     void FitenButton();
     void Scale100ButtonClick();
-    void ScaleTrackBarChange();
     void ScaleUpButtonClick();
     void ScaleDownButtonClick();
     void ImagaZoomIn(double proposed);
@@ -113,9 +112,7 @@ protected:
     bool SaveRenderedToFile(const QString& photoPath, const std::function<bool(TBitmap32&)>& render);
 
 private:
-    void ShowZoom(double zoom);
-    // The label's text for the view's zoom of the picture it shows.
-    QString ZoomText(double viewZoom) const;
+    TZoomRule* m_zoom = nullptr;
     QString m_formName;
     int m_photoWidth = 0;
 };

@@ -44,7 +44,6 @@ TFormBlurBg0::TFormBlurBg0(QWidget* parent, bool replaying)
     static_cast<QLabel*>(ProgressPanel)->setText(QStringLiteral("Пожалуйста подождите, выполняется применение эффекта..."));
     // No zoom bar here, and no outline drawn by hand.
     FitButton->parentWidget()->hide();
-    CanZoom = false;
     Imaga->SetPolygonSelectionEnabled(false);
 
     auto* v = new QVBoxLayout(PanelRight);

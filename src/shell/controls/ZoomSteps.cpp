@@ -51,3 +51,19 @@ bool PrevZoomStepDiffers(int position)
     }
     return position != prev;
 }
+
+int ZoomStepAbove(double zoom)
+{
+    for (int step : ZoomSteps)
+        if (step > zoom + 1e-6)
+            return step;
+    return ZoomSteps.back();
+}
+
+int ZoomStepBelow(double zoom)
+{
+    for (auto it = ZoomSteps.rbegin(); it != ZoomSteps.rend(); ++it)
+        if (*it < zoom - 1e-6)
+            return *it;
+    return ZoomSteps.front();
+}

@@ -27,3 +27,9 @@ bool NextZoomStepDiffers(int position);
 // Whether Position differs from the last step below CurrentZoom (1 when no
 // step is below it).
 bool PrevZoomStepDiffers(int position);
+
+// Where a zoom-in and a zoom-out press lead from Zoom: the first step above
+// it (1200 when none is) and the last step below it (1 when none is). A zoom
+// within a millionth of a percent of a step counts as standing on it.
+int ZoomStepAbove(double zoom);
+int ZoomStepBelow(double zoom);

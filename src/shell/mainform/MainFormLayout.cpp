@@ -27,6 +27,7 @@
 #include "shell/controls/TImageList.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/controls/VQButton.h"
+#include "shell/controls/ZoomSteps.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/mainform/TOtherMainForm.h"
 
@@ -259,7 +260,7 @@ void TMainForm::BuildPhotoBar()
     ScaleTrackBar->SetMax(26);
     ScaleTrackBar->SetPosition(13);
     ScaleTrackBar->setAccessibleName(QStringLiteral("Масштаб"));
-    qv::SpeakValueFrom(ScaleTrackBar, ScaleLabel);
+    qv::SpeakValueFrom(ScaleTrackBar, ScaleLabel, QList<int>(ZoomSteps.begin(), ZoomSteps.end()));
     Scale100Button->setAccessibleName(QStringLiteral("Масштаб 100%"));
     pnlImage->hide();
 }
