@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -324,3 +325,46 @@ TEST_F(HelperConfinementTest, TheProgramRunsOnlyTheHelperBesideIt)
     TPhotoExif exif;
     EXPECT_FALSE(ReadPhotoExif(photo, exif));
 }
+
+// A layer the kernel refused the helper is named once in the run log, the
+// layers that hold with it; a helper whose every layer holds adds nothing.
+TEST_F(HelperConfinementTest, ALayerTheKernelRefusedIsNamedOnceInTheLog)
+{
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+    const auto writesReport = [&](const char* name, const char* report) {
+        const QString path = m_dir.filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        // Wanted: all three layers; held: as given.
+        f.write(QByteArray("#!/bin/sh\nprintf '\\007\\000\\000\\000") + report + "' >&4\nexit 0\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        return path;
+    };
+    const auto open = [&] {
+        try {
+            rawwire::TOpened opened;
+            TRawDecoderProcess().Open(m_dng, opened);
+        } catch (const ERawDecoding&) {
+        }
+    };
+    const auto named = [&](const char* words) {
+        return std::count_if(logged.begin(), logged.end(), [&](const QString& l) { return l.contains(QLatin1String(words)); });
+    };
+    TRawDecoderProcess::ReadNextConfinementReport();
+    TRawDecoderProcess::SetProgram(writesReport("no-landlock.sh", "\\003\\000\\000\\000"));
+    open();
+    open();
+    TRawDecoderProcess::ReadNextConfinementReport();
+    TRawDecoderProcess::SetProgram(m_installed);
+    open();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(named("runs without Landlock (no file system)"), 1) << logged.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(named("it keeps no new privileges, seccomp (system call filter)"), 1);
+    EXPECT_EQ(named("runs without"), 1);
+    EXPECT_EQ(named("did not report"), 0);
+}
+

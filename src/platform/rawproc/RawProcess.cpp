@@ -423,6 +423,8 @@ void TRawDecoderProcess::SetLimitsForTests(const THelperLimits* limits)
         g_testLimits = *limits;
 }
 
+void TRawDecoderProcess::ReadNextConfinementReport() { g_confinementRead = false; }
+
 int TRawDecoderProcess::HelpersStarted() { return g_started.load(); }
 
 void TRawDecoderProcess::EndIdleHelpers() { Pool().EndAll(); }

@@ -120,6 +120,9 @@ public:
     // Tests: every request runs under these limits instead of its own
     // (an empty one restores them).
     static void SetLimitsForTests(const THelperLimits* limits);
+    // The next helper started reports its confinement again, as the first
+    // of a run does (tests).
+    static void ReadNextConfinementReport();
     // How many helpers were started since the program started (tests,
     // benchmarks).
     static int HelpersStarted();
