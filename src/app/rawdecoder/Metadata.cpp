@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/rawdecoder/MappedFile.h"
+#include "app/rawdecoder/FileBytes.h"
 #include "platform/rawproc/MetaWire.h"
 #include "platform/rawproc/RawWire.h"
 #include "platform/rawproc/WrittenXmp.h"
@@ -498,9 +498,9 @@ void WithKeptMetadata(TReader& r, TWriter& out)
 // The browser's camera data of the file the program handed over.
 void PhotoExif(int file, TWriter& out)
 {
-    TMappedFile bytes;
-    // Of any size: the library reads the little it needs, and only that is read from disk.
-    if (!bytes.Map(file, std::numeric_limits<long long>::max()))
+    TFileBytes bytes;
+    // Of any size: a large one is mapped, and only what the library reads of it comes from disk.
+    if (!bytes.Load(file, std::numeric_limits<long long>::max()))
         throw TDamagedFile();
     TWriter fields;
     try {

@@ -17,7 +17,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include "app/rawdecoder/MappedFile.h"
+#include "app/rawdecoder/FileBytes.h"
 #include "app/rawdecoder/Metadata.h"
 #include "platform/rawproc/MetaWire.h"
 #include "platform/rawproc/RawWire.h"
@@ -113,7 +113,7 @@ public:
         CopyParams(m_defaults, m_raw->imgdata.params);
         m_opened = m_unpacked = m_processed = false;
         // Only a regular file: the library would wait on a FIFO and read a device.
-        if (!m_file.Map(file, kMaxRawFileBytes))
+        if (!m_file.Load(file, kMaxRawFileBytes))
             return Fail(m_channel, failNotRegularFile);
         const int rc = m_raw->open_buffer(m_file.Data(), m_file.Size());
         if (rc != LIBRAW_SUCCESS) {
@@ -272,7 +272,7 @@ private:
     // The library's object is large (hundreds of KB): on the heap.
     std::unique_ptr<LibRaw> m_raw = std::make_unique<LibRaw>(0);
     // The open file's bytes, read by the library until the next file.
-    TMappedFile m_file;
+    TFileBytes m_file;
     int m_channel;
     // The library's own settings before any development.
     TRawOutputParams m_defaults;
