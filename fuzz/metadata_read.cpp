@@ -3,7 +3,7 @@
 // as the helper's main loop calls them, so a fault inside the library is seen
 // here (in the program it only ends a helper). Each input is taken four ways:
 // as an EXIF block, as a file's bytes (camera data, profile, XMP, IPTC), as a
-// file read by its path (the browser's camera data) and, from its second
+// file handed over open (the browser's camera data) and, from its second
 // byte on, as the raw payload of the command its first byte picks, which
 // fuzzes the helper's reading of a request as well.
 //
@@ -30,7 +30,7 @@ namespace {
 
 // Runs one command with its answer read away on another thread, as the
 // program reads it (an answer may be larger than the channel holds).
-void Run(uint32_t kind, const std::string& payload)
+void Run(uint32_t kind, const std::string& payload, int file = -1)
 {
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
@@ -40,7 +40,7 @@ void Run(uint32_t kind, const std::string& payload)
         while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
         }
     });
-    RunMetadataCommand(sv[0], kind, payload);
+    RunMetadataCommand(sv[0], kind, payload, file);
     ::shutdown(sv[0], SHUT_RDWR);
     reader.join();
     ::close(sv[0]);
@@ -65,24 +65,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         metawire::kWantCamera | metawire::kWantIcc | metawire::kWantXmp | metawire::kWantIptc;
     Run(metawire::cmdKeptMetadata, BytesPayload(data, size, everything, true));
 
-    // By path: a regular file of the input's bytes.
+    // Handed over open: a regular file of the input's bytes.
     const char* tmp = std::getenv("TMPDIR");
     std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv-metadata-fuzz-XXXXXX";
     const int fd = ::mkstemp(path.data());
     if (fd >= 0) {
-        const bool written = size == 0 || ::write(fd, data, size) == ssize_t(size);
-        ::close(fd);
-        if (written) {
-            metawire::TWriter w;
-            w.Bytes(path.data(), path.size());
-            Run(metawire::cmdPhotoExif, w.Out());
-        }
         ::unlink(path.c_str());
+        if (size == 0 || ::write(fd, data, size) == ssize_t(size))
+            Run(metawire::cmdPhotoExif, std::string(), fd);
+        ::close(fd);
     }
 
     if (size > 0) {
         const uint32_t kinds = metawire::cmdSetDescription - metawire::cmdExifFields + 1;
-        // The path command reads a file: a raw payload naming one is left to the case above.
+        // The camera data command reads a handed-over file: left to the case above.
         const uint32_t kind = metawire::cmdExifFields + data[0] % kinds;
         if (kind != metawire::cmdPhotoExif)
             Run(kind, std::string(reinterpret_cast<const char*>(data) + 1, size - 1));

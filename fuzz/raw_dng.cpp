@@ -61,6 +61,14 @@ public:
             Fault("the helper stopped taking commands");
     }
 
+    // A command that hands over a file, as the program hands over the one
+    // the user chose.
+    void SendFile(uint32_t command, int file)
+    {
+        if (!SendFrameWithFile(m_fd, command, file))
+            Fault("the helper stopped taking commands");
+    }
+
     // The next answer's header, past the progress frames; false when it is
     // larger than the program reads (the program ends that helper).
     bool Next(THeader& h, uint64_t bound)
@@ -132,10 +140,10 @@ private:
 
 // The program's requests, in the order the RAW window makes them. False
 // where the program would stop with a damaged or refused file.
-bool Develop(TProgramEnd& program, const std::string& path, uint64_t fileBytes)
+bool Develop(TProgramEnd& program, int file, uint64_t fileBytes)
 {
     const THelperLimits open = RawOpenLimits(fileBytes);
-    program.Send(cmdOpen, path.data(), path.size());
+    program.SendFile(cmdOpen, file);
     THeader h;
     if (!program.Next(h, open.AnswerBytes))
         return false;
@@ -201,16 +209,16 @@ bool Develop(TProgramEnd& program, const std::string& path, uint64_t fileBytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The helper opens camera files by their path: a regular file of the input's bytes.
+    // The helper is handed camera files open: a regular file of the input's bytes.
     const char* tmp = std::getenv("TMPDIR");
     std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv-raw-fuzz-XXXXXX";
     const int file = ::mkstemp(path.data());
     if (file < 0)
         return 0;
+    ::unlink(path.c_str());
     const bool written = size == 0 || ::write(file, data, size) == ssize_t(size);
-    ::close(file);
     if (!written) {
-        ::unlink(path.c_str());
+        ::close(file);
         return 0;
     }
 
@@ -231,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     });
     {
         TProgramEnd program(sv[0]);
-        Develop(program, path, size);
+        Develop(program, file, size);
         // Back to the pool: the helper lets the file go.
         program.Send(cmdRelease);
     }
@@ -241,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     helper.join();
     ::close(sv[0]);
     ::close(sv[1]);
-    ::unlink(path.c_str());
+    ::close(file);
     if (served != 0)
         Fault("the helper's loop ended out of step");
     return 0;

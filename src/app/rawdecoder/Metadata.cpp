@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
+#include "app/rawdecoder/FileBytes.h"
 #include "platform/rawproc/MetaWire.h"
 #include "platform/rawproc/RawWire.h"
 #include "platform/rawproc/WrittenXmp.h"
@@ -538,15 +540,16 @@ void WithKeptMetadata(TReader& r, TWriter& out)
     }
 }
 
-// The browser's camera data of a file, read by its path.
-void PhotoExif(TReader& r, TWriter& out)
+// The browser's camera data of the file the program handed over.
+void PhotoExif(int file, TWriter& out)
 {
-    const std::string path(r.Bytes());
-    if (!r.Ok())
-        return;
+    TFileBytes bytes;
+    // Of any size: a large one is mapped, and only what the library reads of it comes from disk.
+    if (!bytes.Load(file, std::numeric_limits<long long>::max()))
+        throw TDamagedFile();
     TWriter fields;
     try {
-        auto image = Exiv2::ImageFactory::open(path);
+        auto image = Exiv2::ImageFactory::open(bytes.Data(), long(bytes.Size()));
         ReadMetadata(*image);
         const Exiv2::ExifData& exif = image->exifData();
         if (exif.empty()) {
@@ -613,7 +616,7 @@ void SetDescription(TReader& r, TWriter& out)
 
 }  // namespace
 
-bool RunMetadataCommand(int channel, uint32_t kind, const std::string& payload)
+bool RunMetadataCommand(int channel, uint32_t kind, const std::string& payload, int file)
 {
     static const bool quiet = (Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute), true);
     (void)quiet;
@@ -626,7 +629,7 @@ bool RunMetadataCommand(int channel, uint32_t kind, const std::string& payload)
         case metawire::cmdExifForOtherFormats: ExifBlockForOtherFormats(r, out); break;
         case metawire::cmdExifForJpeg: ExifBlockForJpeg(r, out); break;
         case metawire::cmdWithKeptMetadata: WithKeptMetadata(r, out); break;
-        case metawire::cmdPhotoExif: PhotoExif(r, out); break;
+        case metawire::cmdPhotoExif: PhotoExif(file, out); break;
         case metawire::cmdSetDescription: SetDescription(r, out); break;
         default: break;
         }

@@ -15,8 +15,9 @@
 #include <vector>
 
 #include <malloc.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
+#include "app/rawdecoder/FileBytes.h"
 #include "app/rawdecoder/Metadata.h"
 #include "platform/rawproc/MetaWire.h"
 #include "platform/rawproc/RawWire.h"
@@ -101,23 +102,26 @@ public:
         CopyParams(m_raw->imgdata.params, m_defaults);
     }
 
-    bool Open(const std::string& path)
+    // Opens the camera file of the descriptor the program handed over.
+    bool Open(int file)
     {
         m_raw->recycle();
+        m_file.Reset();
         // The library keeps the last development's settings through a
         // recycle: a helper taken from the pool would hand them out as the
         // next file's own (a thumbnail, another RAW window, "Сброс").
         CopyParams(m_defaults, m_raw->imgdata.params);
         m_opened = m_unpacked = m_processed = false;
         // Only a regular file: the library would wait on a FIFO and read a device.
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxRawFileBytes)
+        if (!m_file.Load(file, kMaxRawFileBytes))
             return Fail(m_channel, failNotRegularFile);
-        const int rc = m_raw->open_file(path.c_str());
-        if (rc != LIBRAW_SUCCESS)
+        const int rc = m_raw->open_buffer(m_file.Data(), m_file.Size());
+        if (rc != LIBRAW_SUCCESS) {
+            Release();
             return FailLibrary(m_channel, rc);
-        if (DeclaresMoreThanItHolds(*m_raw, st.st_size)) {
-            m_raw->recycle();
+        }
+        if (DeclaresMoreThanItHolds(*m_raw, (long long)m_file.Size())) {
+            Release();
             return Fail(m_channel, failDamaged);
         }
         m_opened = true;
@@ -198,6 +202,7 @@ public:
     void Release()
     {
         m_raw->recycle();
+        m_file.Reset();
         m_opened = m_unpacked = m_processed = false;
         ::malloc_trim(0);
     }
@@ -266,10 +271,25 @@ private:
 
     // The library's object is large (hundreds of KB): on the heap.
     std::unique_ptr<LibRaw> m_raw = std::make_unique<LibRaw>(0);
+    // The open file's bytes, read by the library until the next file.
+    TFileBytes m_file;
     int m_channel;
     // The library's own settings before any development.
     TRawOutputParams m_defaults;
     bool m_opened = false, m_unpacked = false, m_processed = false;
+};
+
+// Closes a descriptor when the request that brought it is done.
+struct TClosing {
+    explicit TClosing(int f) : fd(f) {}
+    TClosing(const TClosing&) = delete;
+    TClosing& operator=(const TClosing&) = delete;
+    ~TClosing()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    const int fd;
 };
 
 bool ReceivePayload(int channel, uint64_t size, std::string& payload)
@@ -280,27 +300,26 @@ bool ReceivePayload(int channel, uint64_t size, std::string& payload)
 
 }  // namespace
 
-int ServeRequests(int channel, std::atomic<bool>& busy)
+int ServeRequests(int channel, std::atomic<bool>& busy, const TExtraCommand& extra)
 {
     TSession session(channel);
     std::string payload;
     for (;;) {
         busy = false;
         THeader h;
-        if (!ReceiveAll(channel, &h, sizeof h))
+        int received = -1;
+        if (!ReceiveHeader(channel, h, received))
             return 0;
+        // The file handed over with a request is held for that request only.
+        const TClosing file(received);
         busy = true;
         bool ok = true;
         switch (h.kind) {
-        case cmdOpen: {
-            if (h.size == 0 || h.size > kMaxPathBytes)
+        case cmdOpen:
+            if (h.size != 0)
                 return 3;
-            std::string path(size_t(h.size), '\0');
-            if (!ReceiveAll(channel, path.data(), path.size()))
-                return 0;
-            ok = session.Open(path);
+            ok = session.Open(file.fd);
             break;
-        }
         case cmdProcess: {
             TRawOutputParams params;
             if (h.size != sizeof params)
@@ -318,6 +337,8 @@ int ServeRequests(int channel, std::atomic<bool>& busy)
             session.Release();
             break;
         default:
+            if (extra && extra(channel, h, file.fd, ok))
+                break;
             if (metafileservice::IsMetafileCommand(h.kind)) {
                 ok = metafileservice::Serve(channel, h);
                 break;
@@ -328,7 +349,7 @@ int ServeRequests(int channel, std::atomic<bool>& busy)
                 try {
                     if (!ReceivePayload(channel, h.size, payload))
                         return 0;
-                    ok = RunMetadataCommand(channel, h.kind, payload);
+                    ok = RunMetadataCommand(channel, h.kind, payload, file.fd);
                 } catch (const std::bad_alloc&) {
                     // Past the address space the program allowed: the rest
                     // of the payload is not read, so the stream is out of step.

@@ -164,12 +164,19 @@ bool ReadPhotoExif(const QString& path, TPhotoExif& out, QString* error)
             *error = QStringLiteral("Файл не найден");
         return false;
     }
-    metawire::TWriter request;
-    request.Bytes(QFile::encodeName(path).toStdString());
+    // The helper reads the file the program opened for it.
+    const int file = OpenFileForHelper(path);
+    if (file < 0) {
+        if (error)
+            *error = QStringLiteral("Файл не найден");
+        return false;
+    }
     std::string answer;
     QString reason;
-    if (!CallMetadataHelper(metawire::cmdPhotoExif, request.Out(), answer, path,
-                            uint64_t(std::max<qint64>(0, QFileInfo(path).size())), &reason)) {
+    const bool answered = CallMetadataHelper(metawire::cmdPhotoExif, std::string(), answer, path,
+                                             uint64_t(std::max<qint64>(0, QFileInfo(path).size())), &reason, file);
+    ::close(file);
+    if (!answered) {
         if (error)
             *error = reason;
         return false;

@@ -34,7 +34,8 @@ enum TCommand : uint32_t {
     cmdExifForJpeg = 0x104,
     // A written file's bytes with the kept metadata added (WithKeptMetadata).
     cmdWithKeptMetadata = 0x105,
-    // The browser's camera data of a file, read by its path (ReadPhotoExif).
+    // The browser's camera data of a file, handed over with the header as
+    // its descriptor; no payload (ReadPhotoExif).
     cmdPhotoExif = 0x106,
     // A JPEG's bytes with its description set (WritePhotoDescription).
     cmdSetDescription = 0x107,

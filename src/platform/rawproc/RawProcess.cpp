@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
@@ -24,6 +25,7 @@
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -413,7 +415,72 @@ std::vector<std::string> HelperEnvironment()
     return env;
 }
 
+// The names of the confinement's layers in the run log.
+QString LayerNames(uint32_t layers)
+{
+    QStringList names;
+    if (layers & confineNoNewPrivileges)
+        names << QStringLiteral("no new privileges");
+    if (layers & confineFileSystem)
+        names << QStringLiteral("Landlock (no file system)");
+    if (layers & confineSystemCalls)
+        names << QStringLiteral("seccomp (system call filter)");
+    return names.join(QStringLiteral(", "));
+}
+
+// The first helper's report of its confinement, read once in a run: the
+// layers its build puts on that the kernel refused are named in the run log.
+// The report comes before the helper reads its first request, a few
+// milliseconds after its start; a helper that never sends one (not ours, or
+// one that failed at its start) is waited for no longer than this.
+constexpr int kReportWaitMs = 2000;
+std::atomic<bool> g_confinementRead{false};
+
+void ReadConfinementReport(int pipe, const QString& program)
+{
+    TConfinement report;
+    size_t got = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReportWaitMs);
+    while (got < sizeof report) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd pfd{pipe, POLLIN, 0};
+        if (left <= 0 || ::poll(&pfd, 1, int(left)) == 0)
+            break;
+        const ssize_t n = ::read(pipe, reinterpret_cast<char*>(&report) + got, sizeof report - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    if (got != sizeof report) {
+        qWarning().noquote() << "The helper" << program << "did not report its confinement";
+        return;
+    }
+    const uint32_t missing = report.wanted & ~report.held;
+    if (missing != 0)
+        qWarning().noquote() << "The helper runs without" << LayerNames(missing)
+                             << "(the kernel refused it); it keeps" << LayerNames(report.held & report.wanted);
+}
+
 }  // namespace
+
+int OpenFileForHelper(const QString& path)
+{
+    // Not blocked by a FIFO in a regular file's place; closed in every
+    // program this one starts but the helper it is handed to.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
 
 int SpawnHelperProcess(const QString& programPath, pid_t& pid, int& fd)
 {
@@ -421,13 +488,21 @@ int SpawnHelperProcess(const QString& programPath, pid_t& pid, int& fd)
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
         return errno;
+    // The confinement's report, read from the first helper of a run.
+    int report[2] = {-1, -1};
+    const bool readReport = !g_confinementRead.exchange(true);
+    if (readReport && ::pipe2(report, O_CLOEXEC) != 0)
+        report[0] = report[1] = -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    // The helper's end as descriptor 3; its standard streams lead nowhere,
-    // so whatever a library prints while it fails stays out of sight. The
-    // sanitizer build keeps its standard error: a sanitizer's report there
-    // is read with the test that started the helper.
+    // The helper's end as descriptor 3, the report's as 4; its standard
+    // streams lead nowhere, so whatever a library prints while it fails
+    // stays out of sight. The sanitizer build keeps its standard error: a
+    // sanitizer's report there is read with the test that started the
+    // helper. The helper closes every other descriptor it finds.
     posix_spawn_file_actions_adddup2(&actions, sv[1], 3);
+    if (report[1] >= 0)
+        posix_spawn_file_actions_adddup2(&actions, report[1], kConfinementReport);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     if (!kSanitized)
@@ -443,6 +518,14 @@ int SpawnHelperProcess(const QString& programPath, pid_t& pid, int& fd)
     const int rc = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(sv[1]);
+    if (report[1] >= 0)
+        ::close(report[1]);
+    if (rc == 0 && report[0] >= 0)
+        ReadConfinementReport(report[0], programPath);
+    else if (readReport)
+        g_confinementRead = false;
+    if (report[0] >= 0)
+        ::close(report[0]);
     if (rc != 0) {
         ::close(sv[0]);
         return rc;
@@ -464,14 +547,10 @@ QString TRawDecoderProcess::Program()
         if (!ProgramOverride().isEmpty())
             return ProgramOverride();
     }
-    const QString beside =
-        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kDecoderProgramName);
-#ifdef QV_HELPER_IN_BUILD
-    // The build's tools and benchmarks live outside the program folder.
-    if (!QFileInfo::exists(beside))
-        return QStringLiteral(QV_HELPER_IN_BUILD);
-#endif
-    return beside;
+    // Only the one beside the program: a copied or installed program whose
+    // helper is missing says so rather than run another build's helper,
+    // confined otherwise.
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kDecoderProgramName);
 }
 
 void TRawDecoderProcess::SetTimeLimit(int milliseconds) { g_timeLimitMs = std::max(1, milliseconds); }
@@ -483,6 +562,8 @@ void TRawDecoderProcess::SetLimitsForTests(const THelperLimits* limits)
     if (limits)
         g_testLimits = *limits;
 }
+
+void TRawDecoderProcess::ReadNextConfinementReport() { g_confinementRead = false; }
 
 int TRawDecoderProcess::HelpersStarted() { return g_started.load(); }
 
@@ -693,7 +774,7 @@ void TRawDecoderProcess::Ended(int status, const char* during)
     Raise(fromOutside ? ERawDecoding::HelperKilled : ERawDecoding::HelperCrashed, HelperEndedText());
 }
 
-void TRawDecoderProcess::Send(uint32_t command, const void* payload, uint64_t size)
+void TRawDecoderProcess::Send(uint32_t command, const void* payload, uint64_t size, int file)
 {
     Unpark();
     if (m_fd < 0)
@@ -704,7 +785,9 @@ void TRawDecoderProcess::Send(uint32_t command, const void* payload, uint64_t si
     }
     ApplyLimits(m_pid, m_applied, m_addressBudget);
     m_clean = false;
-    if (!SendFrame(m_fd, command, payload, size))
+    const bool sent =
+        file >= 0 ? SendFrameWithFile(m_fd, command, file, payload, size) : SendFrame(m_fd, command, payload, size);
+    if (!sent)
         Died("while taking a command");
 }
 
@@ -838,18 +921,27 @@ void TRawDecoderProcess::Open(const QString& path, TOpened& out)
     const QFileInfo info(path);
     if (!info.isFile())
         Raise(ERawDecoding::NotAFile, QStringLiteral("Это не обычный файл."));
+    // The helper opens no file: it is handed this one.
+    const int file = OpenFileForHelper(path);
+    if (file < 0) {
+        // As when the helper could not read it.
+        qWarning().noquote() << "The camera file" << path << "could not be opened:" << strerror(errno);
+        Raise(ERawDecoding::Damaged, DamagedText());
+    }
+    const struct TClosing {
+        int fd;
+        ~TClosing() { ::close(fd); }
+    } closing{file};
+    struct stat st {};
+    const uint64_t fileBytes = ::fstat(file, &st) == 0 ? uint64_t(std::max<off_t>(0, st.st_size)) : 0;
     // A helper of the pool, with no file of an earlier request open.
     if (m_holdsFile)
         Close();
     Attach();
-    const QByteArray name = QFile::encodeName(info.absoluteFilePath());
-    if (uint64_t(name.size()) > kMaxPathBytes)
-        Raise(ERawDecoding::NotAFile, QStringLiteral("Слишком длинное имя файла."));
-    const uint64_t fileBytes = uint64_t(std::max<qint64>(0, info.size()));
     const THelperLimits open = RawOpenLimits(fileBytes);
     m_limits = open;
     m_holdsFile = true;
-    Send(cmdOpen, name.constData(), uint64_t(name.size()));
+    Send(cmdOpen, nullptr, 0, file);
     const THeader h = Next();
     if (h.kind == answerFailed)
         Failed(h);
@@ -954,7 +1046,7 @@ void TRawDecoderProcess::Image(const TRowsFor& rows)
 }
 
 std::string TRawDecoderProcess::Call(uint32_t command, const std::string& payload, const THelperLimits& limits,
-                                     const QString& about)
+                                     const QString& about, int file)
 {
     const TParkAfter parkAfter{*this};
     m_file = about;
@@ -962,7 +1054,7 @@ std::string TRawDecoderProcess::Call(uint32_t command, const std::string& payloa
         Close();
     Attach();
     m_limits = limits;
-    Send(command, payload.data(), payload.size());
+    Send(command, payload.data(), payload.size(), file);
     const THeader h = Next();
     if (h.kind == answerFailed)
         Failed(h);
@@ -981,7 +1073,7 @@ std::string TRawDecoderProcess::Call(uint32_t command, const std::string& payloa
 }
 
 bool CallMetadataHelper(uint32_t command, const std::string& payload, std::string& answer, const QString& about,
-                        uint64_t fileBytes, QString* reason)
+                        uint64_t fileBytes, QString* reason, int file)
 {
     // The library holds the bytes a few times over while it rewrites them;
     // its work grows with them.
@@ -993,9 +1085,11 @@ bool CallMetadataHelper(uint32_t command, const std::string& payload, std::strin
     limits.CpuSeconds = unsigned(10 + bytes / (16 * kMiB));
     limits.AnswerBytes = 16 * kMiB + 2 * bytes;
     try {
+        // The helper reads the handed file by offset, so a second helper
+        // asked after the first ended reads it whole again.
         AskHelperTwice([&] {
             TRawDecoderProcess helper;
-            answer = helper.Call(command, payload, limits, about);
+            answer = helper.Call(command, payload, limits, about, file);
         });
         return true;
     } catch (const ERawDecoding& e) {

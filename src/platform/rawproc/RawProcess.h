@@ -86,8 +86,16 @@ THelperLimits RawOpenLimits(uint64_t fileBytes);
 THelperLimits RawDevelopLimits(const rawwire::TOpened& opened, uint64_t fileBytes);
 
 // Starts the helper program with one end of a new socket pair as its
-// descriptor 3; fd receives the other end. 0, or the error's errno.
+// descriptor 3; fd receives the other end. 0, or the error's errno. The
+// first helper of a run is waited for until it reports its confinement;
+// a layer the kernel refused it is named in the run log.
 int SpawnHelperProcess(const QString& program, pid_t& pid, int& fd);
+
+// The helper opens no file itself: the program opens a user's file for it
+// with this and hands over the descriptor (rawwire::SendFrameWithFile).
+// Read-only, closed on exec; -1 (errno set) when it is no regular file or
+// cannot be opened. The caller closes it.
+int OpenFileForHelper(const QString& path);
 
 class TRawDecoderProcess {
 public:
@@ -120,16 +128,18 @@ public:
     bool Running() const { return m_pid > 0; }
 
     // One command of MetaWire.h: its payload, and its answer record's
-    // payload. about names the file in the log.
+    // payload. about names the file in the log; file, when not -1, is
+    // handed over with the command (and stays the caller's).
     std::string Call(uint32_t command, const std::string& payload, const THelperLimits& limits,
-                     const QString& about);
+                     const QString& about, int file = -1);
     // The limits of the commands that follow.
     void SetLimits(const THelperLimits& limits) { m_limits = limits; }
     // The helper's process id while it runs (tests).
     pid_t Pid() const { return m_pid; }
 
-    // The decoder program: set by tests and the fuzz harness; otherwise
-    // the one in the program's own folder.
+    // The decoder program: the one in the program's own folder, and no
+    // other; tests, benchmarks and the fuzz harnesses, which live outside
+    // it, name theirs here.
     static void SetProgram(const QString& path);
     static QString Program();
     // The longest the decoder may stay silent while working (tests shorten it).
@@ -137,6 +147,9 @@ public:
     // Tests: every request runs under these limits instead of its own
     // (an empty one restores them).
     static void SetLimitsForTests(const THelperLimits* limits);
+    // The next helper started reports its confinement again, as the first
+    // of a run does (tests).
+    static void ReadNextConfinementReport();
     // How many helpers were started since the program started (tests,
     // benchmarks).
     static int HelpersStarted();
@@ -163,7 +176,7 @@ private:
     // the file's fault (ours true: a limit passed, the framing broken).
     [[noreturn]] void Died(const char* during, bool ours = false);
     [[noreturn]] void Ended(int status, const char* during);
-    void Send(uint32_t command, const void* payload = nullptr, uint64_t size = 0);
+    void Send(uint32_t command, const void* payload = nullptr, uint64_t size = 0, int file = -1);
     // The next frame's header; progress frames are handed to progress.
     rawwire::THeader Next(const TProgress* progress = nullptr);
     void Receive(void* data, size_t size);
@@ -189,8 +202,9 @@ private:
 };
 
 // One metadata command (MetaWire.h) in a helper of the pool, under limits by
-// the size of its payload and of the file it reads itself (fileBytes). False,
-// with the reason in the program's words, when the helper refused, failed or
-// could not start; about names the file in the log.
+// the size of its payload and of the file handed over with it (file, of
+// fileBytes; it stays the caller's). False, with the reason in the
+// program's words, when the helper refused, failed or could not start;
+// about names the file in the log.
 bool CallMetadataHelper(uint32_t command, const std::string& payload, std::string& answer, const QString& about,
-                        uint64_t fileBytes = 0, QString* reason = nullptr);
+                        uint64_t fileBytes = 0, QString* reason = nullptr, int file = -1);

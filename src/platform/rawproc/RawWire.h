@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "platform/rawproc/RawRecords.h"
@@ -26,7 +28,7 @@ inline constexpr const char kDecoderProgramName[] = "quarvelink-rawdecoder";
 inline constexpr const char kDecoderArgument[] = "--decode-on-fd";
 
 enum TCommand : uint32_t {
-    cmdOpen = 1,       // payload: the file's path (bytes), answer okOpened
+    cmdOpen = 1,       // the file's descriptor with the header, no payload; answer okOpened
     cmdUnpack = 2,     // answer okDone
     cmdThumbnail = 3,  // answer okJpeg, okBitmap or okNone
     cmdProcess = 4,    // payload: TRawOutputParams, progress frames, then okDone
@@ -40,6 +42,21 @@ inline constexpr int kExitCpuLimit = 75;
 // Its exit status in the sanitizer build when a sanitizer reported an error
 // in it (the program sets it through the sanitizers' options).
 inline constexpr int kExitSanitizerReport = 76;
+
+// The helper gives up every right its work does not need before it reads
+// the first request (app/rawdecoder/Confinement.h). At its start it writes
+// a TConfinement on this descriptor when it is a pipe, and closes it: the
+// layers its build puts on, and those the kernel let it put on.
+inline constexpr int kConfinementReport = 4;
+enum TConfinementLayer : uint32_t {
+    confineNoNewPrivileges = 1u << 0,  // no program it could start gains rights
+    confineSystemCalls = 1u << 1,      // a filter of the system calls it may make
+    confineFileSystem = 1u << 2,       // no file or folder opened, made or changed
+};
+struct TConfinement {
+    uint32_t wanted = 0;
+    uint32_t held = 0;
+};
 
 enum TAnswer : uint32_t {
     okDone = 100,
@@ -86,7 +103,6 @@ struct TPictureHeader {
     int32_t width = 0, height = 0;
 };
 
-inline constexpr uint64_t kMaxPathBytes = 16 * 1024;
 // An embedded JPEG preview larger than this is not read.
 inline constexpr uint64_t kMaxJpegBytes = 64ull * 1024 * 1024;
 
@@ -129,6 +145,82 @@ inline bool SendFrame(int fd, uint32_t kind, const void* payload = nullptr, uint
     h.kind = kind;
     h.size = size;
     return SendAll(fd, &h, sizeof h) && (size == 0 || SendAll(fd, payload, size_t(size)));
+}
+
+// A frame whose header carries an open file's descriptor (SCM_RIGHTS): the
+// helper may open nothing itself, so the program opens the user's file and
+// hands it over. The descriptor travels with the header's bytes, which go in
+// one message.
+inline bool SendFrameWithFile(int fd, uint32_t kind, int file, const void* payload = nullptr, uint64_t size = 0)
+{
+    THeader h;
+    h.kind = kind;
+    h.size = size;
+    iovec iov{&h, sizeof h};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &file, sizeof file);
+    ssize_t n;
+    do
+        n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return false;
+    // A short write sent the descriptor with its first bytes; the rest follows.
+    return SendAll(fd, reinterpret_cast<const char*>(&h) + n, sizeof h - size_t(n)) &&
+           (size == 0 || SendAll(fd, payload, size_t(size)));
+}
+
+// Reads a header; a descriptor that came with it goes to file (-1 when none
+// came), any further ones are closed. False, with nothing held, when the
+// other end is gone first.
+inline bool ReceiveHeader(int fd, THeader& h, int& file)
+{
+    file = -1;
+    char* p = reinterpret_cast<char*>(&h);
+    size_t left = sizeof h;
+    while (left > 0) {
+        iovec iov{p, left};
+        alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
+        msghdr msg{};
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(fd, &msg, MSG_CMSG_CLOEXEC);
+        if (n < 0 && errno == EINTR)
+            continue;
+        for (cmsghdr* c = n > 0 ? CMSG_FIRSTHDR(&msg) : nullptr; c; c = CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS)
+                continue;
+            const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (size_t i = 0; i < count; ++i) {
+                int received = -1;
+                std::memcpy(&received, CMSG_DATA(c) + i * sizeof(int), sizeof received);
+                if (file < 0)
+                    file = received;
+                else
+                    ::close(received);
+            }
+        }
+        if (n <= 0) {
+            if (file >= 0)
+                ::close(file);
+            file = -1;
+            return false;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    return true;
 }
 
 }  // namespace rawwire
