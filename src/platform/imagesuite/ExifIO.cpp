@@ -145,17 +145,10 @@ QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params,
     return r.AtEnd() ? Bytes(block) : QByteArray();
 }
 
-void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params)
+namespace {
+
+void ReadKeptParts(const QByteArray& data, TImageIOParams& params, uint32_t want)
 {
-    uint32_t want = 0;
-    if (params.ExifData.isEmpty())
-        want |= metawire::kWantCamera;
-    if (params.IccProfile.isEmpty())
-        want |= metawire::kWantIcc;
-    if (params.XmpPacket.isEmpty())
-        want |= metawire::kWantXmp;
-    if (params.IptcData.isEmpty())
-        want |= metawire::kWantIptc;
     TWriter request;
     request.U32(want);
     request.Bytes(View(data));
@@ -189,6 +182,27 @@ void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params)
         default: break;
         }
     }
+}
+
+}  // namespace
+
+void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params)
+{
+    uint32_t want = 0;
+    if (params.ExifData.isEmpty())
+        want |= metawire::kWantCamera;
+    if (params.IccProfile.isEmpty())
+        want |= metawire::kWantIcc;
+    if (params.XmpPacket.isEmpty())
+        want |= metawire::kWantXmp;
+    if (params.IptcData.isEmpty())
+        want |= metawire::kWantIptc;
+    ReadKeptParts(data, params, want);
+}
+
+void ReadRawKeptMetadata(const QByteArray& data, TImageIOParams& params, bool keepProfile)
+{
+    ReadKeptParts(data, params, metawire::kWantCamera | (keepProfile ? metawire::kWantIcc : 0));
 }
 
 QByteArray ExifBlockForOtherFormats(const TIEBitmap& bmp, const TImageIOParams& params)
