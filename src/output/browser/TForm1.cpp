@@ -34,6 +34,7 @@
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/dialogs/FolderTree.h"
 #include "platform/gr32/TImgView32.h"
+#include "platform/parallel/WorkerFailure.h"
 #include "platform/thumbs/ThumbDecode.h"
 #include "platform/thumbs/ThumbnailGrid.h"
 #include "platform/win/TIniFile.h"
@@ -520,7 +521,7 @@ void TForm1::ImageEnMView1ImageSelect()
     const quint64 generation = m_readGeneration;
     ++m_pendingReads;
     QPointer<TForm1> self(this);
-    QThreadPool::globalInstance()->start([self, generation, file] {
+    QThreadPool::globalInstance()->start(qv::Guarded([self, generation, file] {
         TPhotoExif exif;
         ReadPhotoExif(file, exif);
         const QSize size = ReadPictureHeaderSize(file).value_or(QSize());
@@ -537,7 +538,7 @@ void TForm1::ImageEnMView1ImageSelect()
                 self->SetDescriptionEnabled(exif.HasExif);
             },
             Qt::QueuedConnection);
-    });
+    }));
 }
 
 void TForm1::ImageEnMView1DblClick(int row)

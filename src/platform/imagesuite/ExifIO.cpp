@@ -44,6 +44,8 @@ QByteArray ThumbnailJpeg(const TIEBitmap& bmp)
     const double s = std::min(1.0, 160.0 / std::max(bmp.Width(), bmp.Height()));
     const int tw = std::max(1, int(bmp.Width() * s)), th = std::max(1, int(bmp.Height() * s));
     QImage img(tw, th, QImage::Format_RGB888);
+    if (img.isNull())
+        return {};  // no memory for it: the block goes without a thumbnail
     for (int y = 0; y < th; ++y) {
         const uint8_t* src = bmp.ScanLine(int(qint64(y) * bmp.Height() / th));
         uint8_t* d = img.scanLine(y);

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/parallel/WorkerFailure.h"
 #include "platform/thumbs/ThumbDecode.h"
 #include "platform/thumbs/ThumbnailCache.h"
 #include "platform/thumbs/FramedSelectionDelegate.h"
@@ -128,7 +129,7 @@ void TThumbnailModel::QueueDecodes()
             continue;
         }
         ++m_pending;
-        DecodePool().start([this, live = m_live, generation, row, file, key, side] {
+        DecodePool().start(qv::Guarded([this, live = m_live, generation, row, file, key, side] {
             {
                 const std::lock_guard<std::mutex> lock(live->mutex);
                 if (live->generation != generation)
@@ -151,7 +152,7 @@ void TThumbnailModel::QueueDecodes()
                 --live->running;
             }
             live->idle.notify_all();
-        });
+        }));
     }
     if (changed && !m_rows.empty())
         Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {Qt::DecorationRole});
