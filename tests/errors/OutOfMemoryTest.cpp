@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <exception>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "platform/dialogs/Dialogs.h"
+#include "platform/parallel/WorkerFailure.h"
 #include "shell/errors/OutOfMemory.h"
 
 // A failed allocation that nothing catches, on the program's own thread or on
@@ -32,6 +34,10 @@ TEST(OutOfMemory, AnUncaughtFailedAllocationEndsInAMessage)
         });
         if (role == "worker") {
             std::thread([] { throw std::bad_alloc(); }).detach();
+        } else if (role == "pool") {
+            // A runnable of a Qt pool, guarded as the program's are: Qt's
+            // pool never sees the exception.
+            QThreadPool::globalInstance()->start(qv::Guarded([] { throw std::bad_alloc(); }));
         } else if (role == "thread") {
             // What std::thread throws when the system refuses a thread,
             // escaping a thread that wanted to start one.
@@ -50,7 +56,7 @@ TEST(OutOfMemory, AnUncaughtFailedAllocationEndsInAMessage)
         QEventLoop().exec();
         FAIL() << "still running";
     }
-    for (const char* where : {"worker", "main", "thread"}) {
+    for (const char* where : {"worker", "main", "thread", "pool"}) {
         SCOPED_TRACE(where);
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -64,5 +70,6 @@ TEST(OutOfMemory, AnUncaughtFailedAllocationEndsInAMessage)
         EXPECT_EQ(child.exitCode(), kOutOfMemoryExitCode);
         EXPECT_TRUE(QString::fromUtf8(child.readAllStandardOutput()).contains(QStringLiteral("message: ") +
                                                                               OutOfMemoryMessage()));
+        EXPECT_FALSE(child.readAllStandardError().contains("Qt Concurrent"));
     }
 }

@@ -21,6 +21,9 @@ struct TDngSpec {
     int flip = 1;          // TIFF orientation tag value
     uint16_t black = 0;    // black level
     uint16_t white = 4095; // white level
+    const char* make = "Quarvelink";
+    const char* model = "Test Bayer";
+    QByteArray iccProfile;  // stored in the first directory when not empty
 };
 
 // Scene colour (0..1 per channel) at a pixel.
@@ -55,8 +58,10 @@ inline bool WriteBayerDng(const QString& path, const TDngSpec& s = {})
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(s.flip));
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(s.height));
-    TIFFSetField(tif, TIFFTAG_MAKE, "Quarvelink");
-    TIFFSetField(tif, TIFFTAG_MODEL, "Test Bayer");
+    TIFFSetField(tif, TIFFTAG_MAKE, s.make);
+    TIFFSetField(tif, TIFFTAG_MODEL, s.model);
+    if (!s.iccProfile.isEmpty())
+        TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(s.iccProfile.size()), s.iccProfile.constData());
     TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, cfaDim);
     TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, cfaPattern);
     TIFFSetField(tif, TIFFTAG_DNGVERSION, dngVersion);

@@ -30,15 +30,20 @@
 #include <string>
 #include <vector>
 
+#include <exiv2/exiv2.hpp>
+
 #include <dirent.h>
 #include <unistd.h>
 
 #include "corrections/common/ToningPresetNameDlg.h"
 #include "document/raw/RawDecoder.h"
+#include "document/save/SaveFormats.h"
 #include "document/raw/RawPresets.h"
 #include "document/raw/TFormOpenRAW.h"
 #include "platform/gr32/TBitmap32.h"
 #include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "output/jpeg/JpegForms.h"
 #include "platform/rawproc/RawProcess.h"
 #include "platform/win/TRegistry.h"
 #include "raw/BayerDng.h"
@@ -641,6 +646,82 @@ TEST_F(RawOpenRoadTest, ContinuePutsTheFullSizePictureInWithOneHistoryPoint)
     EXPECT_EQ(form->ImgView->Bitmap().Width(), 64);
     EXPECT_EQ(form->ImgView->Bitmap().Height(), 48);
     EXPECT_EQ(form->HList->count(), 1);
+}
+
+// A colour profile whose header the metadata library and libpng accept:
+// its size, "mntr", "RGB ", "XYZ ", "acsp" and the D50 illuminant; the rest
+// is filler.
+QByteArray TestIccProfile()
+{
+    QByteArray icc(256, '\0');
+    for (int i = 132; i < icc.size(); ++i)
+        icc[i] = char(i * 7);
+    const auto be32 = [&](int at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            icc[at + k] = char(v >> (24 - 8 * k));
+    };
+    be32(0, uint32_t(icc.size()));
+    icc.replace(12, 12, "mntrRGB XYZ ");
+    icc.replace(36, 4, "acsp");
+    be32(68, 0xF6D6);  // D50: X 0.9642, Y 1.0, Z 0.8249 in s15.16
+    be32(72, 0x10000);
+    be32(76, 0xD32D);
+    return icc;
+}
+
+// A developed photo saved through "Сохранить как" carries what its RAW file
+// says of the camera, in every format that holds camera data. The file's
+// colour profile describes the camera's colours: it goes along only with a
+// development that leaves them, never with one into standard colours.
+TEST_F(RawOpenRoadTest, ADevelopedPhotoKeepsItsCameraDataInEverySavedFormat)
+{
+    SetJpegModalHook([](QDialog&) { return int(QDialog::Accepted); });
+    auto noHook = qScopeGuard([] { SetJpegModalHook({}); });
+    rawtest::TDngSpec spec;
+    spec.make = "Qtest";
+    spec.model = "QModel1";
+    spec.iccProfile = TestIccProfile();
+    const QString path = dir.filePath(QStringLiteral("camera.dng"));
+    ASSERT_TRUE(rawtest::WriteBayerDng(path, spec));
+    for (const int outputColour : {1, 0}) {
+        SCOPED_TRACE(outputColour);
+        TFormOpenRAW::SetShowHook([&](TFormOpenRAW* dlg) {
+            dlg->S.OutputColor = outputColour;
+            dlg->show();
+            EXPECT_TRUE(qvtest::WaitShown(dlg));
+            qvtest::Click(dlg->ButtonOpen);
+            return dlg->result() == QDialog::Accepted ? int(mrOk) : int(mrCancel);
+        });
+        form->OpenNewFile(path);
+        ASSERT_EQ(form->ImgView->Bitmap().Width(), 64);
+        for (const char* ext : {"jpg", "png", "tif", "psd"}) {
+            SCOPED_TRACE(ext);
+            const QString out = dir.filePath(QStringLiteral("developed-%1.%2").arg(outputColour).arg(QLatin1String(ext)));
+            qvtest::ScriptedDialogs dialogs;
+            dialogs.File(out, SaveFilterIndexForExt(QLatin1String(ext)) - 1);
+            ASSERT_TRUE(form->mnSaveAsByExt(-1));
+            auto image = Exiv2::ImageFactory::open(QFile::encodeName(out).toStdString());
+            image->readMetadata();
+            const Exiv2::ExifData& exif = image->exifData();
+            const auto text = [&](const char* key) {
+                const auto it = exif.findKey(Exiv2::ExifKey(key));
+                return it == exif.end() ? std::string() : it->toString();
+            };
+            EXPECT_EQ(text("Exif.Image.Make"), "Qtest");
+            EXPECT_EQ(text("Exif.Image.Model"), "QModel1");
+            EXPECT_EQ(text("Exif.Image.Software"), "Quarvelink");
+            // The sensor's description stays with the RAW file.
+            EXPECT_EQ(text("Exif.Image.DNGVersion"), "");
+            EXPECT_EQ(text("Exif.Image.ColorMatrix1"), "");
+            // The program's reader finds the profile in every format (the
+            // metadata library reads none from a PSD).
+            TIEBitmap back;
+            TImageIOParams params;
+            ASSERT_TRUE(LoadImageFile(out, back, &params, nullptr));
+            EXPECT_EQ(params.Camera.Make, QStringLiteral("Qtest"));
+            EXPECT_EQ(params.IccProfile, outputColour == 0 ? spec.iccProfile : QByteArray());
+        }
+    }
 }
 
 TEST_F(RawOpenRoadTest, CancelOrATruncatedFileKeepsTheCurrentPicture)

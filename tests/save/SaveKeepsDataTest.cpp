@@ -749,3 +749,210 @@ TEST_F(SaveKeepsDataTest, TheXmpPacketSaysTheWrittenOrientationAndSizeAsTheExifD
         EXPECT_EQ(exif("Exif.Photo.PixelXDimension"), "30");
     }
 }
+
+namespace {
+
+// An EXIF block (a little-endian TIFF stream) written by hand, its first
+// directory holding, in tag order: the maker's name as it should be, the
+// model and the date with their text placed far outside the block, the
+// orientation, an author entry of a type no TIFF reader knows, and a
+// pointer to a sound EXIF directory holding the date the photo was taken.
+QByteArray DamagedExifBlock()
+{
+    QByteArray b;
+    const auto u16 = [&](uint16_t v) { b.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto u32 = [&](uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            b.append(char(v >> (8 * k)));
+    };
+    const auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+        u16(tag);
+        u16(type);
+        u32(count);
+        u32(value);
+    };
+    constexpr uint32_t kIfd0 = 8, kEntries = 6;
+    constexpr uint32_t kExifIfd = kIfd0 + 2 + 12 * kEntries + 4;  // 86
+    constexpr uint32_t kMake = kExifIfd + 2 + 12 + 4;              // 104
+    constexpr uint32_t kTaken = kMake + 6;                          // 110
+    b.append("II");
+    u16(42);
+    u32(kIfd0);
+    u16(kEntries);
+    entry(0x010f, 2, 6, kMake);            // Make
+    entry(0x0110, 2, 20, 0x7FFF0000u);     // Model, far outside
+    entry(0x0112, 3, 1, 1);                // Orientation
+    entry(0x0132, 2, 20, 0xFFFFFFF0u);     // DateTime, far outside
+    entry(0x013b, 0xFFF0, 1, 0x41414141);  // Artist, of no known type
+    entry(0x8769, 4, 1, kExifIfd);         // the EXIF directory
+    u32(0);
+    u16(1);
+    entry(0x9003, 2, 20, kTaken);  // DateTimeOriginal
+    u32(0);
+    b.append("Maker", 6);
+    b.append("2024:05:06 07:08:09", 20);
+    return b;
+}
+
+// The JPEG with that block in an APP1 segment after its JFIF header.
+QByteArray WithExifSegment(const QByteArray& jpeg, const QByteArray& exif)
+{
+    const QByteArray body = QByteArray("Exif\0\0", 6) + exif;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xFF));
+    segment += body;
+    int at = 2;
+    if (uint8_t(jpeg[2]) == 0xFF && uint8_t(jpeg[3]) == 0xE0)
+        at = 4 + (uint8_t(jpeg[4]) << 8 | uint8_t(jpeg[5]));
+    return jpeg.left(at) + segment + jpeg.mid(at);
+}
+
+// The EXIF block a saved file carries: a JPEG's APP1 segment, a PNG's eXIf
+// chunk or its text chunk of hex digits, or a TIFF file itself.
+QByteArray ExifBlockOf(const QByteArray& file)
+{
+    if (file.startsWith("\xFF\xD8")) {
+        for (int at = 2; at + 4 <= file.size() && uint8_t(file[at]) == 0xFF;) {
+            const int marker = uint8_t(file[at + 1]);
+            const int length = uint8_t(file[at + 2]) << 8 | uint8_t(file[at + 3]);
+            if (marker == 0xE1 && file.mid(at + 4, 6) == QByteArray("Exif\0\0", 6))
+                return file.mid(at + 10, length - 8);
+            if (marker == 0xDA)
+                break;
+            at += 2 + length;
+        }
+        return {};
+    }
+    if (file.startsWith("\x89PNG")) {
+        for (int at = 8; at + 8 <= file.size();) {
+            const int length = int(uint8_t(file[at]) << 24 | uint8_t(file[at + 1]) << 16 | uint8_t(file[at + 2]) << 8 |
+                                   uint8_t(file[at + 3]));
+            const QByteArray type = file.mid(at + 4, 4);
+            const QByteArray data = file.mid(at + 8, length);
+            if (type == "eXIf")
+                return data;
+            const QByteArray keyword("Raw profile type exif\0\0", 23);
+            if (type == "zTXt" && data.startsWith(keyword)) {
+                QByteArray packed = data.mid(keyword.size());
+                packed.prepend(QByteArray::fromHex("00100000"));
+                const QList<QByteArray> lines = qUncompress(packed).split('\n');
+                QByteArray hex;
+                for (int i = 3; i < lines.size(); ++i)  // after "", "exif" and the length
+                    hex += lines[i].trimmed();
+                QByteArray block = QByteArray::fromHex(hex);
+                if (block.startsWith(QByteArray("Exif\0\0", 6)))
+                    block.remove(0, 6);
+                return block;
+            }
+            at += 12 + length;
+        }
+        return {};
+    }
+    return file;
+}
+
+// A strict reading of the block's directories (the first, the next ones and
+// the EXIF, GPS and interoperability ones): every entry of a TIFF type, with
+// a value, and every offset inside the block. The problems found, and the
+// tags of the entries read.
+struct TStrictExif {
+    QStringList Problems;
+    QList<uint16_t> Tags;
+};
+
+TStrictExif ReadExifStrictly(const QByteArray& block)
+{
+    TStrictExif r;
+    const auto* p = reinterpret_cast<const uint8_t*>(block.constData());
+    const uint32_t size = uint32_t(block.size());
+    if (size < 8 || !(block.startsWith("II") || block.startsWith("MM"))) {
+        r.Problems << QStringLiteral("no TIFF header");
+        return r;
+    }
+    const bool le = block.startsWith("II");
+    const auto u16 = [&](uint32_t at) { return le ? uint16_t(p[at] | p[at + 1] << 8) : uint16_t(p[at] << 8 | p[at + 1]); };
+    const auto u32 = [&](uint32_t at) {
+        return le ? uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 3]) << 24
+                  : uint32_t(p[at]) << 24 | uint32_t(p[at + 1]) << 16 | uint32_t(p[at + 2]) << 8 | uint32_t(p[at + 3]);
+    };
+    static const int kTypeSize[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+    QList<uint32_t> pending{u32(4)};
+    QList<uint32_t> seen;
+    while (!pending.isEmpty()) {
+        const uint32_t ifd = pending.takeFirst();
+        if (ifd == 0 || seen.contains(ifd))
+            continue;
+        seen << ifd;
+        if (ifd < 8 || uint64_t(ifd) + 2 > size) {
+            r.Problems << QStringLiteral("directory at %1 outside the block").arg(ifd);
+            continue;
+        }
+        const uint32_t count = u16(ifd);
+        if (uint64_t(ifd) + 2 + 12ull * count + 4 > size) {
+            r.Problems << QStringLiteral("directory at %1 declares %2 entries past the block").arg(ifd).arg(count);
+            continue;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t e = ifd + 2 + 12 * i;
+            const uint16_t tag = u16(e), type = u16(e + 2);
+            const uint32_t n = u32(e + 4);
+            const QString where = QStringLiteral("entry %1 (tag 0x%2) of the directory at %3")
+                                      .arg(i).arg(tag, 4, 16, QLatin1Char('0')).arg(ifd);
+            if (type < 1 || type > 13) {
+                r.Problems << where + QStringLiteral(": type %1").arg(type);
+                continue;
+            }
+            if (n == 0) {
+                r.Problems << where + QStringLiteral(": no value");
+                continue;
+            }
+            const uint64_t bytes = uint64_t(n) * kTypeSize[type];
+            if (bytes > 4 && (u32(e + 8) < 8 || u32(e + 8) + bytes > size)) {
+                r.Problems << where + QStringLiteral(": value at %1 outside the block").arg(u32(e + 8));
+                continue;
+            }
+            r.Tags << tag;
+            if (tag == 0x8769 || tag == 0x8825 || tag == 0xa005)
+                pending << u32(e + 8);
+        }
+        pending << u32(ifd + 2 + 12 * count);
+    }
+    return r;
+}
+
+}  // namespace
+
+// A photo whose EXIF block is damaged (text placed outside the block, an
+// entry of an unknown type) opens; each save writes a sound block of what
+// could be read, dropping the rest, so that no reader of the saved file
+// meets the damage again.
+TEST_F(SaveKeepsDataTest, ADamagedExifBlockIsWrittenBackSoundWithWhatCouldBeRead)
+{
+    const QString path = dir.filePath(QStringLiteral("damaged.jpg"));
+    ASSERT_TRUE(WriteFileAtomic(path, WithExifSegment(Bytes(WritePicture(QStringLiteral("plain.jpg"))),
+                                                      DamagedExifBlock())));
+    // The fixture: the damage is there for a strict reader to find.
+    EXPECT_EQ(ReadExifStrictly(ExifBlockOf(Bytes(path))).Problems.size(), 3);
+    form->OpenNewFile(path);
+    ASSERT_TRUE(form->HasPicture());
+    Change();
+    for (const char* ext : {"jpg", "png", "tif"}) {
+        SCOPED_TRACE(ext);
+        const QString out = dir.filePath(QStringLiteral("saved.") + QLatin1String(ext));
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(out, SaveFilterIndexForExt(QLatin1String(ext)) - 1);
+        ASSERT_TRUE(form->mnSaveAsByExt(-1));
+        const QByteArray block = ExifBlockOf(Bytes(out));
+        ASSERT_FALSE(block.isEmpty());
+        const TStrictExif strict = ReadExifStrictly(block);
+        EXPECT_TRUE(strict.Problems.isEmpty()) << strict.Problems.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(strict.Tags.contains(0x010f));   // Make
+        EXPECT_TRUE(strict.Tags.contains(0x9003));   // DateTimeOriginal
+        EXPECT_TRUE(strict.Tags.contains(0x0131));   // Software
+        EXPECT_FALSE(strict.Tags.contains(0x013b));  // Artist, of no known type
+        const TCarried c = ReadCarried(out);
+        EXPECT_EQ(c.Make, "Maker");
+        EXPECT_EQ(c.Taken, "2024:05:06 07:08:09");
+        EXPECT_EQ(c.Software, "Quarvelink");
+    }
+}

@@ -187,19 +187,54 @@ bool IsLayoutTag(const Exiv2::Exifdatum& d)
     }
 }
 
-// The camera data of a file, without its thumbnail, the sub-pictures and
-// the layout tags of a TIFF.
+// Tags of a camera RAW file's first directory that describe its sensor's
+// samples (the mosaic's pattern, the levels, the colour matrices, the maker's
+// private block): a developed picture is no longer made of them.
+bool IsSensorTag(const Exiv2::Exifdatum& d)
+{
+    if (d.groupName() != "Image")
+        return false;
+    return d.tag() == 0x828d || d.tag() == 0x828e || (d.tag() >= 0xc612 && d.tag() <= 0xcdff);
+}
+
+// The camera data of a file, without its thumbnail, the sub-pictures, the
+// layout tags of a TIFF and the sensor tags of a RAW file.
 Exiv2::ExifData CameraDataOf(const Exiv2::ExifData& all)
 {
     Exiv2::ExifData kept;
     for (const Exiv2::Exifdatum& d : all) {
         const std::string group = d.groupName();
         if (group == "Thumbnail" || group.rfind("SubImage", 0) == 0 || group.rfind("SubThumb", 0) == 0 ||
-            IsLayoutTag(d))
+            IsLayoutTag(d) || IsSensorTag(d))
             continue;
         kept.add(d);
     }
     return kept;
+}
+
+// What the library could read of a damaged block: an entry whose value lay
+// outside the block comes back with no value, and one of a type no TIFF
+// reader knows comes back with that type. Written out again, such entries
+// make the written directory unreadable in its turn; they are dropped, the
+// entries that could be read are kept.
+void KeepReadableEntries(Exiv2::ExifData& exif)
+{
+    for (auto it = exif.begin(); it != exif.end();) {
+        const int type = int(it->typeId());
+        const bool tiffType = type >= Exiv2::unsignedByte && type <= Exiv2::tiffIfd;
+        if (!tiffType || it->count() == 0 || it->size() == 0)
+            it = exif.erase(it);
+        else
+            ++it;
+    }
+}
+
+// A source block as the library reads it, with only its readable entries.
+Exiv2::ByteOrder DecodeReadable(Exiv2::ExifData& exif, std::string_view block)
+{
+    const Exiv2::ByteOrder order = Exiv2::ExifParser::decode(exif, Bytes(block), uint32_t(block.size()));
+    KeepReadableEntries(exif);
+    return order;
 }
 
 // What the editor says of the picture it writes.
@@ -233,7 +268,7 @@ Exiv2::ExifData ExifForOtherFormats(const TWritten& w)
     if (w.exif.size() >= 8) {
         try {
             Exiv2::ExifData read;
-            Exiv2::ExifParser::decode(read, Bytes(w.exif), uint32_t(w.exif.size()));
+            DecodeReadable(read, w.exif);
             exif = CameraDataOf(read);
         } catch (...) {
             exif.clear();
@@ -312,7 +347,8 @@ void KeptMetadata(TReader& r, TWriter& out)
         }
         ReadMetadata(*image);
         if ((want & metawire::kWantCamera) && image->mimeType() != "image/jpeg" && !image->exifData().empty()) {
-            const Exiv2::ExifData camera = CameraDataOf(image->exifData());
+            Exiv2::ExifData camera = CameraDataOf(image->exifData());
+            KeepReadableEntries(camera);
             if (!camera.empty()) {
                 Exiv2::Blob blob;
                 Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, camera);
@@ -408,7 +444,7 @@ Exiv2::Blob ExifForJpeg(const TWritten& w, std::string_view thumbnail, double dp
     Exiv2::ByteOrder order = Exiv2::littleEndian;
     if (w.exif.size() >= 8) {
         try {
-            order = Exiv2::ExifParser::decode(exif, Bytes(w.exif), uint32_t(w.exif.size()));
+            order = DecodeReadable(exif, w.exif);
         } catch (...) {
             exif.clear();
             order = Exiv2::littleEndian;
@@ -502,10 +538,11 @@ void WithKeptMetadata(TReader& r, TWriter& out)
                 // A profile whose header disagrees with its size is not written.
             }
         }
+        Exiv2::ExifData& exif = image->exifData();
+        KeepReadableEntries(exif);
         if (exifToAdd) {
             // The written file's own tags (a TIFF's layout and resolution)
             // stand; the camera data is added beside them.
-            Exiv2::ExifData& exif = image->exifData();
             for (const Exiv2::Exifdatum& d : ExifForOtherFormats(w)) {
                 const auto at = exif.findKey(Exiv2::ExifKey(d.key()));
                 if (at == exif.end())
@@ -596,6 +633,7 @@ void SetDescription(TReader& r, TWriter& out)
         auto image = Exiv2::ImageFactory::open(Bytes(original), long(original.size()));
         ReadMetadata(*image);
         Exiv2::ExifData exif = image->exifData();
+        KeepReadableEntries(exif);
         const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.ImageDescription"));
         if (it != exif.end())
             exif.erase(it);

@@ -6,6 +6,7 @@
 #include "document/history/InstanceList.h"
 #include "document/history/SystemResources.h"
 #include "platform/gr32/PixelMemory.h"
+#include "platform/parallel/WorkerFailure.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
@@ -341,7 +342,7 @@ void TBmpManager::Release(TBMP_item& item)
         m_letGo = true;
         JoinRelease();
         try {
-            m_release = std::thread([bmp = std::move(item.bmp)]() mutable { bmp.reset(); });
+            m_release = std::thread(qv::Guarded([bmp = std::move(item.bmp)]() mutable { bmp.reset(); }));
         } catch (const std::exception&) {
             // no thread: the memory goes here (the lambda took it, and is gone)
         }
@@ -387,7 +388,7 @@ void TBmpManager::PrepareEditMemory()
     JoinPrepare();
     try {
         m_preparing.store(true, std::memory_order_relaxed);
-        m_prepare = std::thread([bytes, running = &m_preparing] {
+        m_prepare = std::thread(qv::Guarded([bytes, running = &m_preparing] {
             const auto ended = qScopeGuard([running] { running->store(false, std::memory_order_release); });
             // Not of low priority: a page being mapped holds the process's
             // memory map, and a command that maps memory of its own would
@@ -400,7 +401,7 @@ void TBmpManager::PrepareEditMemory()
             } catch (const std::bad_alloc&) {
                 // no memory laid out: the edit takes fresh memory
             }
-        });
+        }));
         ++m_preparations;
     } catch (const std::exception&) {
         // no thread: the edit takes fresh memory, as without this
@@ -530,7 +531,7 @@ bool TBmpManager::SendToDisk(int n)
     job->fileName = name;
     const std::weak_ptr<TBmpManager*> alive = m_alive;
     try {
-        job->thread = std::thread([job = job.get(), alive, hook = SpillHookForTest()] {
+        job->thread = std::thread(qv::Guarded([job = job.get(), alive, hook = SpillHookForTest()] {
             if (hook)
                 hook();
             job->ok = WriteHistoryFile(job->fileName, *job->bmp, &job->info, &job->why, &job->cancel);
@@ -541,7 +542,7 @@ bool TBmpManager::SendToDisk(int n)
                     if (const auto store = alive.lock())
                         (*store)->SpillEnded();
                 }, Qt::QueuedConnection);
-        });
+        }));
     } catch (const std::exception&) {
         QFile::remove(name);
         SetError(MsgSpillFailed(QStringLiteral("не удалось запустить запись")));

@@ -144,12 +144,13 @@ bool TMainForm::OpenDifferentTypes(QString& curFileName, bool showRAWDlg, bool, 
         // The RAW dialog develops the file; a cancel or a failure it has
         // shown leaves no name, so the current picture stays.
         TBitmap32 developed;
-        if (RawOpener()(this, curFileName, showRAWDlg, isPreview, developed) != TRawOpenResult::Opened) {
+        TImageIOParams carried;
+        if (RawOpener()(this, curFileName, showRAWDlg, isPreview, developed, carried) != TRawOpenResult::Opened) {
             curFileName.clear();
             return true;
         }
         IEN->Picture = std::move(developed);
-        IEN->Params = TImageIOParams();
+        IEN->Params = std::move(carried);
         return true;
     }
     TImageLoadOptions options;

@@ -9,6 +9,7 @@
 
 class TBitmap32;
 class TMainForm;
+struct TImageIOParams;
 
 enum class TRawOpenResult {
     Opened,     // out holds the developed picture
@@ -17,8 +18,9 @@ enum class TRawOpenResult {
 };
 
 // showDialog: show the dialog (the user's own open); isPreview: only the
-// embedded thumbnail.
+// embedded thumbnail. params gets what the file carries that the saves of
+// the developed picture keep (its camera data).
 using TRawOpener = std::function<TRawOpenResult(TMainForm* form, const QString& fileName, bool showDialog,
-                                                bool isPreview, TBitmap32& out)>;
+                                                bool isPreview, TBitmap32& out, TImageIOParams& params)>;
 void SetRawOpener(TRawOpener opener);
 const TRawOpener& RawOpener();

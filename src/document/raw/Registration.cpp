@@ -8,6 +8,7 @@
 #include "document/raw/TFormOpenRAW.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TBitmap32.h"
+#include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/RawDevelopmentDefaults.h"
 #include "shell/mainform/Subsystems.h"
 #include "shell/mainform/TMainForm.h"
@@ -16,7 +17,7 @@
 namespace {
 
 TRawOpenResult OpenRawWithDialog(TMainForm* form, const QString& fileName, bool showDialog, bool isPreview,
-                                 TBitmap32& out)
+                                 TBitmap32& out, TImageIOParams& params)
 {
     auto dialog = std::make_unique<TFormOpenRAW>(form);
     FormOpenRAW = dialog.get();
@@ -38,6 +39,11 @@ TRawOpenResult OpenRawWithDialog(TMainForm* form, const QString& fileName, bool 
     if (dialog->Bitmap().Empty())
         return TRawOpenResult::Failed;
     out = dialog->Bitmap();
+    // The file's colour profile describes the camera's own colours: only a
+    // development that leaves them (no conversion to a standard space)
+    // keeps it.
+    if (!isPreview)
+        ReadCameraRawMetadata(fileName, params, dialog->S.OutputColor == 0);
     return TRawOpenResult::Opened;
 }
 

@@ -25,6 +25,7 @@
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fs/StaleTemporaries.h"
+#include "platform/parallel/WorkerFailure.h"
 #include "platform/thumbs/ThumbnailCache.h"
 #include "platform/thumbs/ThumbnailDiskCache.h"
 #include "shell/Globals.h"
@@ -134,7 +135,7 @@ public:
         const quint64 generation = m_generation;
         m_pending = int(jobs.size());
         for (Job& job : jobs)
-            m_pool.start([this, generation, job = std::move(job)] {
+            m_pool.start(qv::Guarded([this, generation, job = std::move(job)] {
                 if (generation != m_generation)
                     return;
                 if (const auto& hook = StartPanelThumbnailHook())
@@ -148,7 +149,7 @@ public:
                 QMetaObject::invokeMethod(
                     this, [this, generation, job, image] { Arrived(generation, job, image); },
                     Qt::QueuedConnection);
-            });
+            }));
     }
 
     bool Pending() const { return m_pending > 0; }
@@ -196,12 +197,12 @@ void LoadAndRewriteList(TMainForm* form)
         QStringList folders{LastSaveFolder()};
         for (const TRecientElement& e : list.ReMass)
             folders << QFileInfo(e.FileName).absolutePath();
-        QThreadPool::globalInstance()->start([folders] {
+        QThreadPool::globalInstance()->start(qv::Guarded([folders] {
             try {
                 RemoveStaleSaveTemporaries(folders);
             } catch (...) {
             }
-        });
+        }));
     } catch (...) {
     }
 }

@@ -1,4 +1,5 @@
 #include "online/net/HttpClient.h"
+#include "platform/parallel/WorkerFailure.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -62,7 +63,7 @@ void StartHttpRequest(std::shared_ptr<THttpClient> client, const THttpRequest& r
     if (!client)
         client = std::make_shared<TNullHttpClient>();
     QPointer<QObject> guard(receiver);
-    RequestPool().start([client, request, guard, done = std::move(done)] {
+    RequestPool().start(qv::Guarded([client, request, guard, done = std::move(done)] {
         THttpResult result;
         try {
             result = client->Send(request);
@@ -79,7 +80,7 @@ void StartHttpRequest(std::shared_ptr<THttpClient> client, const THttpRequest& r
                     done(result);
             },
             Qt::QueuedConnection);
-    });
+    }));
 }
 
 THttpResult TNullHttpClient::Send(const THttpRequest&, const std::atomic<bool>*)

@@ -18,6 +18,7 @@
 
 #include "online/net/HttpClient.h"
 #include "platform/fs/SafeFile.h"
+#include "platform/parallel/WorkerFailure.h"
 #include "platform/text/Encoding.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
@@ -491,7 +492,7 @@ void TQovEventList::StartCheckEventsOnSite(std::shared_ptr<THttpClient> client)
     const QString base = AppEventsFolderURL;
     const QString dst = AppDataFolder + kSessionsFolder;
     QPointer<TQovEventList> guard(this);
-    DownloadPool().start([download, client, base, dst, guard] {
+    DownloadPool().start(qv::Guarded([download, client, base, dst, guard] {
         bool fetched = false;
         try {
             fetched = FetchEvents(*client, base, dst, download->abort);
@@ -511,7 +512,7 @@ void TQovEventList::StartCheckEventsOnSite(std::shared_ptr<THttpClient> client)
         std::lock_guard<std::mutex> lock(download->mutex);
         download->done = true;
         download->cv.notify_all();
-    });
+    }));
 }
 
 void TQovEventList::FinishDownload(bool fetched)

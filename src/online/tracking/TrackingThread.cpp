@@ -10,6 +10,7 @@
 #include "online/tracking/OldLogs.h"
 #include "online/tracking/TrackingFormat.h"
 #include "platform/fs/SafeFile.h"
+#include "platform/parallel/WorkerFailure.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TTrackingThread::~TTrackingThread() { Stop(0); }
 void TTrackingThread::Start()
 {
     if (!m_thread.joinable())
-        m_thread = std::thread([this] { Execute(); });
+        m_thread = std::thread(qv::Guarded([this] { Execute(); }));
 }
 
 void TTrackingThread::AddMessage(const QString& name, TTrackingMessageType type, const QString& values,

@@ -1,3 +1,4 @@
+#include "platform/parallel/WorkerFailure.h"
 #include "output/browser/TForm1.h"
 
 #include <QCheckBox>
@@ -36,6 +37,7 @@
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/dialogs/FolderTree.h"
 #include "platform/gr32/TImgView32.h"
+#include "platform/parallel/WorkerFailure.h"
 #include "platform/thumbs/ThumbDecode.h"
 #include "platform/thumbs/ThumbnailGrid.h"
 #include "platform/win/TIniFile.h"
@@ -377,7 +379,7 @@ void TForm1::StartListing(bool refresh)
     const quint64 generation = m_listGeneration;
     const QString folder = m_folder;
     QPointer<TForm1> self(this);
-    QThreadPool::globalInstance()->start([self, live = m_liveListing, generation, folder, refresh] {
+    QThreadPool::globalInstance()->start(qv::Guarded([self, live = m_liveListing, generation, folder, refresh] {
         auto entries = std::make_shared<std::vector<TBrowserEntry>>(
             ListBrowserFolder(folder, [&] { return live->load() != generation; }));
         QMetaObject::invokeMethod(
@@ -387,7 +389,7 @@ void TForm1::StartListing(bool refresh)
                     self->Listed(generation, std::move(*entries), refresh);
             },
             Qt::QueuedConnection);
-    });
+    }));
 }
 
 void TForm1::Listed(quint64 generation, std::vector<TBrowserEntry> entries, bool refresh)
@@ -648,7 +650,7 @@ void TForm1::ImageEnMView1ImageSelect()
     const quint64 generation = m_readGeneration;
     ++m_pendingReads;
     QPointer<TForm1> self(this);
-    QThreadPool::globalInstance()->start([self, generation, file] {
+    QThreadPool::globalInstance()->start(qv::Guarded([self, generation, file] {
         TPhotoExif exif;
         ReadPhotoExif(file, exif);
         const QSize size = ReadPictureHeaderSize(file).value_or(QSize());
@@ -667,7 +669,7 @@ void TForm1::ImageEnMView1ImageSelect()
                 self->SetDescriptionEnabled(exif.HasExif);
             },
             Qt::QueuedConnection);
-    });
+    }));
 }
 
 void TForm1::ImageEnMView1DblClick(int row)

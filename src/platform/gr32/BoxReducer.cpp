@@ -1,4 +1,5 @@
 #include "platform/gr32/BoxReducer.h"
+#include "platform/parallel/WorkerFailure.h"
 
 #include <algorithm>
 #include <bit>
@@ -100,7 +101,7 @@ TBoxReducerBehind::TBoxReducerBehind(TBoxReducer& reducer, const TColor32* bits,
     if (!threaded)
         return;
     try {
-        m_thread = std::thread([this] { Run(); });
+        m_thread = std::thread(qv::Guarded([this] { Run(); }));
     } catch (const std::system_error&) {
         // No thread to be had: the rows are added on the writer's thread.
     }

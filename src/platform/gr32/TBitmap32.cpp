@@ -1,6 +1,7 @@
 #include "platform/gr32/TBitmap32.h"
 #include "platform/gr32/PixelMemory.h"
 #include "platform/gr32/BandAccessCounts.h"
+#include "platform/parallel/WorkerFailure.h"
 
 
 #include <algorithm>
@@ -245,7 +246,7 @@ void GiveLarge(void* p, size_t rounded)
         std::free(q);
     if (startReleaser) {
         try {
-            std::thread([&pool] { pool.ReleaseUnused(); }).detach();
+            std::thread(qv::Guarded([&pool] { pool.ReleaseUnused(); })).detach();
         } catch (const std::system_error&) {
             // No thread to be had: the spares are let go at once instead.
             ReleaseSparePixelMemory();

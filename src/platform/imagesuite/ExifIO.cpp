@@ -44,6 +44,8 @@ QByteArray ThumbnailJpeg(const TIEBitmap& bmp)
     const double s = std::min(1.0, 160.0 / std::max(bmp.Width(), bmp.Height()));
     const int tw = std::max(1, int(bmp.Width() * s)), th = std::max(1, int(bmp.Height() * s));
     QImage img(tw, th, QImage::Format_RGB888);
+    if (img.isNull())
+        return {};  // no memory for it: the block goes without a thumbnail
     for (int y = 0; y < th; ++y) {
         const uint8_t* src = bmp.ScanLine(int(qint64(y) * bmp.Height() / th));
         uint8_t* d = img.scanLine(y);
@@ -148,17 +150,10 @@ QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params,
     return r.AtEnd() ? Bytes(block) : QByteArray();
 }
 
-void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params)
+namespace {
+
+void ReadKeptParts(const QByteArray& data, TImageIOParams& params, uint32_t want)
 {
-    uint32_t want = 0;
-    if (params.ExifData.isEmpty())
-        want |= metawire::kWantCamera;
-    if (params.IccProfile.isEmpty())
-        want |= metawire::kWantIcc;
-    if (params.XmpPacket.isEmpty())
-        want |= metawire::kWantXmp;
-    if (params.IptcData.isEmpty())
-        want |= metawire::kWantIptc;
     TWriter request;
     request.U32(want);
     request.Bytes(View(data));
@@ -196,6 +191,27 @@ void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params)
         default: break;
         }
     }
+}
+
+}  // namespace
+
+void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params)
+{
+    uint32_t want = 0;
+    if (params.ExifData.isEmpty())
+        want |= metawire::kWantCamera;
+    if (params.IccProfile.isEmpty())
+        want |= metawire::kWantIcc;
+    if (params.XmpPacket.isEmpty())
+        want |= metawire::kWantXmp;
+    if (params.IptcData.isEmpty())
+        want |= metawire::kWantIptc;
+    ReadKeptParts(data, params, want);
+}
+
+void ReadRawKeptMetadata(const QByteArray& data, TImageIOParams& params, bool keepProfile)
+{
+    ReadKeptParts(data, params, metawire::kWantCamera | (keepProfile ? metawire::kWantIcc : 0));
 }
 
 QByteArray ExifBlockForOtherFormats(const TIEBitmap& bmp, const TImageIOParams& params)

@@ -324,8 +324,15 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
     });
     try {
         bool ok = false;
+        // Only a full load whose caller keeps the parameters can be saved
+        // again; previews and thumbnails skip the extra parse.
+        const bool keepable = params && (options.RequestedWidth <= 0 || options.RequestedHeight <= 0);
         if (format == F::CameraRaw) {
             ok = imageio::ReadCameraRaw(path, out, p, options, err);
+            // Developed in the decoder's standard colours: the file's profile
+            // no longer describes them.
+            if (ok && keepable && !options.RawPreview)
+                ReadCameraRawMetadata(path, p, false);
         } else {
             QByteArray data;
             if (!ReadWholeFile(path, data, 1024LL * 1024 * 1024, &err))
@@ -349,9 +356,6 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
             case F::Pdf:
             case F::Unknown: err = kNotAnImage; break;
             }
-            // Only a full load whose caller keeps the parameters can be saved
-            // again; previews and thumbnails skip the extra parse.
-            const bool keepable = params && (options.RequestedWidth <= 0 || options.RequestedHeight <= 0);
             if (ok && keepable && (format == F::Jpeg || format == F::Png || format == F::Tiff || format == F::Psd))
                 imageio::ReadKeptMetadata(data, p);
         }

@@ -153,5 +153,11 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
 bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOParams& params,
                    QString* error);
 
+// Adds to params what a camera RAW file carries that the saves of its
+// developed picture keep: its camera data (EXIF), and its colour profile
+// when keepProfile (a development that leaves the camera's own colours).
+// What cannot be read is left behind.
+void ReadCameraRawMetadata(const QString& path, TImageIOParams& params, bool keepProfile);
+
 // Turns a picture by an EXIF orientation value (1..8; others leave it as is).
 void ApplyExifOrientation(TIEBitmap& bmp, int orientation);

@@ -133,6 +133,9 @@ QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params,
 // into params where its reader found none, and the camera data (EXIF) of a
 // file other than a JPEG; a damaged block costs only that block.
 void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params);
+// The camera data of a camera RAW file's bytes, and its colour profile when
+// keepProfile.
+void ReadRawKeptMetadata(const QByteArray& data, TImageIOParams& params, bool keepProfile);
 // The EXIF block (a TIFF-structured stream) for a written TIFF, PNG or PSD:
 // the params' camera data with the Software text, orientation 1 (the pixels
 // are written upright), the written size and no thumbnail. Empty when there

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "platform/fs/SafeFile.h"
 #include "platform/rawproc/RawProcess.h"
 
 namespace imageio {
@@ -113,6 +114,17 @@ bool ReadCameraRaw(const QString& path, TIEBitmap& out, TImageIOParams& params,
 }
 
 }  // namespace imageio
+
+void ReadCameraRawMetadata(const QString& path, TImageIOParams& params, bool keepProfile)
+{
+    // The metadata library reads the file's own bytes; a file past the cap
+    // keeps its camera data to itself.
+    constexpr qint64 kMaxRawFileBytes = 512LL * 1024 * 1024;
+    QByteArray data;
+    if (!ReadWholeFile(path, data, kMaxRawFileBytes, nullptr))
+        return;
+    imageio::ReadRawKeptMetadata(data, params, keepProfile);
+}
 
 void SetRawDevelopmentDefaults(TRawDevelopmentDefaults defaults)
 {

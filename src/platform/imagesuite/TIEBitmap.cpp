@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -109,13 +110,19 @@ QImage TIEBitmap::ToQImage() const
 {
     if (Empty())
         return {};
+    // Qt answers a failed allocation with a null picture: nothing is
+    // written into it.
     if (!m_alpha) {
         QImage img(m_width, m_height, QImage::Format_RGB888);
+        if (img.isNull())
+            throw std::bad_alloc();
         for (int y = 0; y < m_height; ++y)
             std::memcpy(img.scanLine(y), ScanLine(y), RowBytes());
         return img;
     }
     QImage img(m_width, m_height, QImage::Format_ARGB32);
+    if (img.isNull())
+        throw std::bad_alloc();
     for (int y = 0; y < m_height; ++y) {
         const uint8_t* s = ScanLine(y);
         const uint8_t* a = AlphaScanLine(y);

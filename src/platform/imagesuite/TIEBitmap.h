@@ -76,6 +76,7 @@ public:
     void FlattenAlpha(uint8_t r, uint8_t g, uint8_t b);
 
     // Deep copies to and from QImage (RGB888, or ARGB32 when alpha exists).
+    // ToQImage throws std::bad_alloc when memory runs out.
     QImage ToQImage() const;
     void FromQImage(const QImage& image);
 

@@ -1,5 +1,6 @@
 #include "platform/parallel/ParallelFor.h"
 #include "platform/parallel/CoreCount.h"
+#include "platform/parallel/WorkerFailure.h"
 
 #include <algorithm>
 #include <atomic>
@@ -138,7 +139,7 @@ private:
         workers_.reserve(n);  // a started thread is never lost to a failed push
         while (static_cast<int>(workers_.size()) < n) {
             try {
-                std::function<void()> run = [this] { WorkerLoop(); };
+                std::function<void()> run = Guarded([this] { WorkerLoop(); });
                 workers_.push_back(starter_ ? starter_(std::move(run)) : std::thread(std::move(run)));
             } catch (const std::system_error&) {
                 return;

@@ -1,3 +1,4 @@
+#include "platform/parallel/WorkerFailure.h"
 #include "platform/rawproc/RawProcess.h"
 
 #include <QCoreApplication>
@@ -138,7 +139,7 @@ public:
             m_parked[pid] = TEntry{fd, false, 0};
             if (!m_thread) {
                 m_thread = true;
-                std::thread([this] { Run(); }).detach();
+                std::thread(qv::Guarded([this] { Run(); })).detach();
             }
         }
         Wake();

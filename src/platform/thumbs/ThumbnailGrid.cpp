@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/parallel/WorkerFailure.h"
 #include "platform/thumbs/ThumbDecode.h"
 #include "platform/thumbs/ThumbnailCache.h"
 #include "platform/thumbs/FramedSelectionDelegate.h"
@@ -251,7 +252,7 @@ void TThumbnailModel::StartDecode(int row, quint64 asked)
     const QString file = m_rows[size_t(row)].item.FileName;
     const int side = m_side;
     const quint64 keep = quint64(m_keep);
-    DecodePool().start([this, live = m_live, generation, row, file, side, asked, keep] {
+    DecodePool().start(qv::Guarded([this, live = m_live, generation, row, file, side, asked, keep] {
         {
             const std::lock_guard<std::mutex> lock(live->mutex);
             if (live->generation != generation)
@@ -283,7 +284,7 @@ void TThumbnailModel::StartDecode(int row, quint64 asked)
             --live->running;
         }
         live->idle.notify_all();
-    });
+    }));
 }
 
 void TThumbnailModel::Decoded(quint64 generation, int row, const QImage& image, const QString& error)

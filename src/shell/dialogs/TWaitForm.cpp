@@ -18,6 +18,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/parallel/WorkerFailure.h"
 #include "shell/dialogs/DialogArt.h"
 #include "shell/errors/CrashReport.h"
 #include "platform/windows/OwnerCentring.h"
@@ -262,7 +263,7 @@ void RunBehindWaitNotice(std::optional<TWaitNotice>& notice, const std::function
     QEventLoop loop;
     std::thread worker;
     try {
-        worker = std::thread([&work, &failed, &done, &loop] {
+        worker = std::thread(qv::Guarded([&work, &failed, &done, &loop] {
             try {
                 work();
                 if (const auto& hook = WorkEndHook())
@@ -272,7 +273,7 @@ void RunBehindWaitNotice(std::optional<TWaitNotice>& notice, const std::function
             }
             done = true;
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
+        }));
     } catch (const std::system_error&) {
         // No thread to be had: the notice first, then the work, here.
         notice.emplace();
@@ -310,7 +311,7 @@ bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel
     QEventLoop loop;
     std::thread worker;
     try {
-        worker = std::thread([&] {
+        worker = std::thread(qv::Guarded([&] {
             // The work reads a file the user picked: a decoder running out
             // of stack on it leaves a crash report too.
             GiveThreadCrashStack();
@@ -321,7 +322,7 @@ bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel
             }
             done = true;
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
+        }));
     } catch (const std::system_error&) {
         const TWaitNotice notice;
         work(cancel);

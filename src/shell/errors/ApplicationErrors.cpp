@@ -17,6 +17,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "shell/Globals.h"
 #include "shell/errors/ErrorReport.h"
+#include "shell/errors/OutOfMemory.h"
 #include "shell/errors/StackTrace.h"
 #include "shell/errors/ThrowTrace.h"
 #include "shell/errors/SystemDescription.h"
@@ -195,6 +196,10 @@ void ApplicationEventsException(const std::exception* e, const QString& classNam
 
 void ReportCurrentException()
 {
+    // Before start-up is over there is no picture or window state to go
+    // back to: memory that ran out there ends the run by its own road.
+    if (!StartupFinished && IsAllocationFailure(std::current_exception()))
+        EndForLackOfMemory();
     const std::type_info* type = abi::__cxa_current_exception_type();
     try {
         throw;

@@ -20,6 +20,7 @@
 
 #include "platform/dialogs/Dialogs.h"
 #include "shell/Globals.h"
+#include "shell/errors/OutOfMemory.h"
 #include "shell/errors/StackTrace.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/userdata/UserDataPath.h"
@@ -111,6 +112,7 @@ void OnNamingTimeout(int) { RaiseAgain(g_signal ? int(g_signal) : SIGABRT); }
 
 void OnCrash(int sig, siginfo_t* info, void*)
 {
+    EndCrashForLackOfMemory();
     // A second thread crashing meanwhile waits for the first to end the run.
     if (g_handling.exchange(true)) {
         for (;;)

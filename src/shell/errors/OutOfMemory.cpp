@@ -13,11 +13,18 @@
 #include <system_error>
 #include <thread>
 
+#include <cstring>
+
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include "platform/dialogs/Dialogs.h"
+#include "platform/parallel/WorkerFailure.h"
 #include "shell/Globals.h"
+#include "shell/errors/ApplicationErrors.h"
 
 namespace {
 
@@ -25,12 +32,92 @@ std::terminate_handler g_previous = nullptr;
 std::atomic<bool> g_ending{false};
 std::atomic<bool> g_said{false};
 
-// A failed allocation, or a thread the system would not start (std::thread
-// says so with EAGAIN: no memory for its stack, or no threads left), which
-// is the same shortage.
-bool EndingWithFailedAllocation()
+// Address space kept aside from the start and given back on the interface
+// thread just before the message that memory ran out, so that it can still
+// be laid out and painted.
+constexpr size_t kReserveBytes = size_t(8) << 20;
+std::atomic<void*> g_reserve{nullptr};
+
+// Made ready at installation for the crash handler, which may not allocate.
+char g_crashMessage[512];
+size_t g_crashMessageSize = 0;
+uint64_t g_addressLimit = 0;  // 0: none
+long g_pageSize = 4096;
+// A library that meets a failed allocation it does not check (Qt's own
+// code does so in places) crashes soon after; within this much of the
+// address-space limit a crash counts as memory running out.
+constexpr uint64_t kNearlySpentBytes = uint64_t(48) << 20;
+
+// The process's address space in bytes, read with plain system calls.
+uint64_t AddressSpaceInUse() noexcept
 {
-    const std::exception_ptr failure = std::current_exception();
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[64];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    uint64_t pages = 0;
+    for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+        pages = pages * 10 + uint64_t(text[i] - '0');
+    return pages * uint64_t(g_pageSize);
+}
+
+void GiveBackReserve()
+{
+    if (void* reserve = g_reserve.exchange(nullptr))
+        ::munmap(reserve, kReserveBytes);
+}
+
+[[noreturn]] void SayAndEnd()
+{
+    g_said = true;
+    GiveBackReserve();
+    try {
+        MessageBox(nullptr, OutOfMemoryMessage(), ProgramDisplayName, MB_OK | MB_ICONERROR);
+    } catch (...) {
+        // Not even the message fits: it stands on the error stream.
+    }
+    std::_Exit(kOutOfMemoryExitCode);
+}
+
+[[noreturn]] void OnTerminate()
+{
+    if (!IsAllocationFailure(std::current_exception())) {
+        if (g_previous)
+            g_previous();
+        std::abort();
+    }
+    EndForLackOfMemory();
+}
+
+// What escapes a thread the program started (WorkerFailure.h).
+void OnWorkerFailure(std::exception_ptr failure)
+{
+    if (IsAllocationFailure(failure))
+        EndForLackOfMemory();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        std::fprintf(stderr, "An error escaped a worker thread\n");
+        return;
+    }
+    // Reported where an error that reached the event loop is.
+    QMetaObject::invokeMethod(
+        app,
+        [failure] {
+            try {
+                std::rethrow_exception(failure);
+            } catch (...) {
+                ReportCurrentException();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
+bool IsAllocationFailure(std::exception_ptr failure)
+{
     if (!failure)
         return false;
     try {
@@ -44,27 +131,20 @@ bool EndingWithFailedAllocation()
     }
 }
 
-[[noreturn]] void SayAndEnd()
+void EndForLackOfMemory()
 {
-    g_said = true;
-    MessageBox(nullptr, OutOfMemoryMessage(), ProgramDisplayName, MB_OK | MB_ICONERROR);
-    std::_Exit(kOutOfMemoryExitCode);
-}
-
-[[noreturn]] void OnTerminate()
-{
-    if (!EndingWithFailedAllocation()) {
-        if (g_previous)
-            g_previous();
-        std::abort();
-    }
     // Memory ran out on several threads at once: the first says so and ends
     // the run, the others wait for it rather than abort meanwhile.
     if (g_ending.exchange(true)) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread() && !g_said)
+            SayAndEnd();  // the thread that came first waits for this one
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
     }
-    std::fprintf(stderr, "%s\n", OutOfMemoryMessage().toLocal8Bit().constData());
+    // Written from the text made ready at installation: there may be no
+    // memory to make it now.
+    (void)!::write(STDERR_FILENO, g_crashMessage, g_crashMessageSize);
     QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() == app->thread())
         SayAndEnd();
@@ -72,7 +152,11 @@ bool EndingWithFailedAllocation()
     // waits. A window thread that does not take it up soon (busy waiting for
     // this one, say) leaves the message on the error stream only.
     if (app) {
-        QMetaObject::invokeMethod(app, [] { SayAndEnd(); }, Qt::QueuedConnection);
+        try {
+            QMetaObject::invokeMethod(app, [] { SayAndEnd(); }, Qt::QueuedConnection);
+        } catch (...) {
+            std::_Exit(kOutOfMemoryExitCode);
+        }
         for (int i = 0; i < 100 && !g_said; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         while (g_said)
@@ -80,8 +164,6 @@ bool EndingWithFailedAllocation()
     }
     std::_Exit(kOutOfMemoryExitCode);
 }
-
-}  // namespace
 
 QString OutOfMemoryMessage()
 {
@@ -98,9 +180,34 @@ void FitHeapsToAddressSpaceLimit()
     ::mallopt(M_ARENA_MAX, int(heaps));
 }
 
+void EndCrashForLackOfMemory() noexcept
+{
+    const bool nearlySpent = g_addressLimit > 0 && AddressSpaceInUse() + kNearlySpentBytes >= g_addressLimit;
+    if (!g_ending.load() && !nearlySpent)
+        return;
+    // The message stands on the error stream already when the road was
+    // taken; a crash that came first says it now.
+    if (!g_ending.exchange(true) && g_crashMessageSize > 0)
+        (void)!::write(STDERR_FILENO, g_crashMessage, g_crashMessageSize);
+    ::_exit(kOutOfMemoryExitCode);
+}
+
 void InstallOutOfMemoryHandler()
 {
+    const QByteArray text = OutOfMemoryMessage().toLocal8Bit() + '\n';
+    g_crashMessageSize = std::min(size_t(text.size()), sizeof g_crashMessage);
+    std::memcpy(g_crashMessage, text.constData(), g_crashMessageSize);
+    g_pageSize = std::max(1L, ::sysconf(_SC_PAGESIZE));
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        g_addressLimit = uint64_t(limit.rlim_cur);
     const std::terminate_handler previous = std::set_terminate(OnTerminate);
     if (previous != OnTerminate)
         g_previous = previous;
+    qv::SetWorkerFailureHandler(OnWorkerFailure);
+    if (!g_reserve.load()) {
+        void* reserve = ::mmap(nullptr, kReserveBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (reserve != MAP_FAILED)
+            g_reserve = reserve;
+    }
 }

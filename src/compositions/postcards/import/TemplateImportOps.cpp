@@ -14,6 +14,7 @@
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/JpegEncoder.h"
 #include "platform/parallel/ParallelFor.h"
+#include "platform/parallel/WorkerFailure.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ bool WriteTemplatePair(const TTemplateTargets& targets, const TJpegRows& picture
                        const TJpegRows& mask, QString* error)
 {
     TPendingJpeg t(targets.Template), m(targets.Mask);
-    std::thread maskThread([&] { Encode(m, mask, kMaskQuality); });
+    std::thread maskThread(qv::Guarded([&] { Encode(m, mask, kMaskQuality); }));
     Encode(t, picture, quality);
     maskThread.join();
     const auto fail = [&](const QString& file, const QString& why) {
