@@ -205,6 +205,8 @@ TEST_F(AccessibleNamesTest, ATabBarSaysWhatItSwitchesAndItsTabsShowTheirPages)
                                            QAccessibleInterface* second = a->child(1);
                                            ASSERT_TRUE(second && second->actionInterface());
                                            second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                                           // (The press runs once the bus has its answer.)
+                                           (void)QTest::qWaitFor([&] { return browser->MTabs->currentIndex() == 1; }, 3000);
                                            shown = browser->MTabs->currentIndex();
                                            selected = second->state().selected;
                                            browser->MTabs->setCurrentIndex(0);

@@ -7,8 +7,12 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QToolBar>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -86,6 +90,73 @@ void ExpectBusPressIsAClick(QAbstractButton* b, const std::function<void()>& res
     const TOutcome bus = PressOnce(b, reset, shown, [&] { a->actionInterface()->doAction(actions.first()); });
     EXPECT_EQ(click.clicks, 1);
     EXPECT_EQ(bus, click) << "default action '" << actions.first().toStdString() << "'";
+}
+
+// The action of a menu item of the main window as the bus reaches it: the
+// item, as a child of its menu.
+QAccessibleActionInterface* MenuItemOnTheBus(TMainForm& form, const QString& command)
+{
+    QAction* action = form.Command(command);
+    for (QMenu* menu : form.findChildren<QMenu*>()) {
+        const int index = int(menu->actions().indexOf(action));
+        if (index < 0)
+            continue;
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(menu);
+        QAccessibleInterface* item = list ? list->child(index) : nullptr;
+        return item ? item->actionInterface() : nullptr;
+    }
+    return nullptr;
+}
+
+// The action of a tool-bar button of the main window.
+QAccessibleActionInterface* ToolBarButtonOnTheBus(TMainForm& form, const QString& command)
+{
+    QAction* action = form.Command(command);
+    for (QToolBar* bar : form.findChildren<QToolBar*>())
+        if (QWidget* button = action ? bar->widgetForAction(action) : nullptr) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button);
+            return a ? a->actionInterface() : nullptr;
+        }
+    return nullptr;
+}
+
+// A press over the bus on a menu item or button that opens a modal window
+// is answered while the window is up: the screen reader waits for no window
+// to close (the bus would give up after its timeout, the reader hanging
+// meanwhile).
+TEST_F(BusPressTest, APressThatOpensAModalWindowIsAnsweredWhileTheWindowIsUp)
+{
+    const struct {
+        const char* what;
+        QAccessibleActionInterface* press;
+    } cases[] = {
+        {"Изображение › Изменение размера", MenuItemOnTheBus(*form, QStringLiteral("N89"))},
+        {"Печать on the tool bar", ToolBarButtonOnTheBus(*form, QStringLiteral("ToolButton73"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.press);
+        const QStringList actions = c.press->actionNames();
+        ASSERT_FALSE(actions.isEmpty());
+        ASSERT_EQ(actions.first(), QAccessibleActionInterface::pressAction());
+        bool answered = false, answeredWhileUp = false;
+        qint64 answerMs = -1;
+        const bool opened = qvtest::WithNextWindow(
+            [&] {
+                QElapsedTimer clock;
+                clock.start();
+                c.press->doAction(actions.first());
+                answerMs = clock.elapsed();
+                answered = true;
+            },
+            [&](QWidget& w) {
+                answeredWhileUp = answered;
+                EXPECT_TRUE(w.isModal() || QApplication::activeModalWidget() == &w) << "the window is not modal";
+            });
+        EXPECT_TRUE(opened) << "the press opened no window";
+        EXPECT_TRUE(answeredWhileUp) << "the press was answered only once the window closed";
+        EXPECT_LT(answerMs, 1000) << "the answer took " << answerMs << " ms";
+    }
 }
 
 // The catalogue's category buttons are a row of tab-like buttons: a press

@@ -146,7 +146,7 @@ TEST_F(ColourDialogWindowTest, PalettesAreReachedByTabTheArrowsAndTheBus)
                                            ASSERT_TRUE(cell && cell->actionInterface());
                                            EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("Цвет номер двадцать один"));
                                            cell->actionInterface()->doAction(cell->actionInterface()->actionNames().first());
-                                           EXPECT_EQ(main->Selected(), 20);
+                                           EXPECT_TRUE(QTest::qWaitFor([&] { return main->Selected() == 20; }, 3000));
                                            EXPECT_EQ(dlg->CurrentColor().rgb(), main->CellColor(20).rgb());
                                            EXPECT_TRUE(cell->state().selected);
                                            qvtest::Click(dlg->CancelButton);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QAction>
@@ -12,12 +13,14 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QListView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
@@ -32,6 +35,7 @@
 #include "automation/panel/TMacrosPanel.h"
 #include "automation/panel/TMacrosStartRecordDlg.h"
 #include "compositions/decor/DecorPanels.h"
+#include "corrections/toning/TFormToning.h"
 #include "effects/catalogue/TFormEffect.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/userdata/FirstCopyData.h"
@@ -40,6 +44,7 @@
 #include "support/WindowDriver.h"
 #include "text/panel/TextPanel.h"
 #include "windows/OpenPicture.h"
+#include "windows/WindowAudit.h"
 
 namespace {
 
@@ -59,6 +64,15 @@ QRect SeenAt(QWidget* w)
     if (parent && (qobject_cast<QAbstractSpinBox*>(parent) || qobject_cast<QComboBox*>(parent)))
         w = parent;
     return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+// A box's inner field stands for its box.
+QWidget* Control(QWidget* w)
+{
+    QWidget* parent = w ? w->parentWidget() : nullptr;
+    if (parent && (qobject_cast<QAbstractSpinBox*>(parent) || qobject_cast<QComboBox*>(parent)))
+        return parent;
+    return w;
 }
 
 QString Named(QWidget* w)
@@ -439,6 +453,191 @@ TEST_F(KeyboardTasks, ThePrintWizardToItsPrintButton)
         }))
         << "Enter did not press Печать";
 }
+
+// Two steps undone by the arrows on the history list: the photo, the list
+// and the menu's undo and redo show the step the arrows reach.
+TEST_F(KeyboardTasks, UndoTwoStepsThroughTheHistoryList)
+{
+    const TBitmap32 opened = form->ImgView->Bitmap();
+    const int steps = form->HList->count();
+    MenuByKeys("N98");  // flip left to right
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->HList->count() == steps + 1; }, qvtest::kWindowWaitMs));
+    const TBitmap32 flipped = form->ImgView->Bitmap();
+    MenuByKeys("N99");  // and top to bottom
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->HList->count() == steps + 2; }, qvtest::kWindowWaitMs));
+    ASSERT_FALSE(form->ImgView->Bitmap() == flipped);
+    QAction* undo = form->Command(QStringLiteral("N2_UndoM"));
+    QAction* redo = form->Command(QStringLiteral("N2_RedoM"));
+    ASSERT_TRUE(TabTo(form->HList)) << "Tab never reaches the history";
+    const struct {
+        int row;
+        const TBitmap32& photo;
+        bool canUndo;
+    } expected[] = {{steps, flipped, true}, {steps - 1, opened, steps > 1}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.row);
+        Key(Qt::Key_Up);
+        EXPECT_EQ(form->HList->currentRow(), e.row);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->ImgView->Bitmap() == e.photo; }, qvtest::kWindowWaitMs))
+            << "the photo stayed at another step than the list shows";
+        EXPECT_EQ(undo->isEnabled(), e.canUndo);
+        EXPECT_TRUE(redo->isEnabled()) << "nothing to redo after a step back";
+    }
+    EXPECT_EQ(form->HList->currentItem()->text(), form->HList->item(0)->text());
+    // Down goes forward again, the photo with it.
+    Key(Qt::Key_Down);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->ImgView->Bitmap() == flipped; }, qvtest::kWindowWaitMs));
+    EXPECT_EQ(form->HList->count(), steps + 2) << "a move through the history made or dropped a step";
+}
+
+// The resize by keys: Tab to "Ширина", a width typed, Enter presses
+// "Применить" (the window's default button) with the width taken.
+TEST_F(KeyboardTasks, ResizeByATypedWidthAndEnter)
+{
+    const int steps = form->HList->count();
+    const TBitmap32 before = form->ImgView->Bitmap();
+    const int width = before.Width() / 2;
+    bool closed = false;
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { MenuByKeys("N89"); },
+                                       [&](QWidget& w) {
+                                           auto* box = w.findChild<QSpinBox*>(QStringLiteral("PxW"));
+                                           ASSERT_TRUE(box);
+                                           ASSERT_TRUE(TabTo(box)) << "Tab never reaches Ширина";
+                                           qvtest::TypeKeys(Focus(), QString::number(width));
+                                           QPointer<QWidget> window(&w);
+                                           Key(Qt::Key_Return);
+                                           closed = QTest::qWaitFor([&] { return !window || !window->isVisible(); },
+                                                                    qvtest::kWindowWaitMs);
+                                       }))
+        << "no resize window";
+    ASSERT_TRUE(closed) << "Enter in Ширина did not press Применить";
+    ExpectAStep(steps, before, "resize");
+    EXPECT_EQ(form->ImgView->Bitmap().Width(), width);
+    EXPECT_EQ(form->ImgView->Bitmap().Height(), before.Height() * width / before.Width());
+}
+
+// A toning preset by keys: saved under a name typed over the proposed one,
+// then left and chosen again by the arrows on the presets, each preset the
+// arrows reach being the one the window applies.
+TEST_F(KeyboardTasks, AToningPresetSavedUnderATypedNameAndChosenAgain)
+{
+    ASSERT_TRUE(qvtest::WithNextWindow(
+        [&] { MenuByKeys("ToningMI"); },
+        [&](QWidget& w) {
+            auto* toning = qobject_cast<TFormToning*>(&w);
+            ASSERT_TRUE(toning);
+            QListWidget* presets = toning->IENM0;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return presets->count() > 1 && toning->BitBtnOtherSettings->isEnabled(); },
+                                        qvtest::kWindowWaitMs));
+            ASSERT_TRUE(TabTo(toning->BitBtnOtherSettings)) << "Tab never reaches Точная настройка";
+            Key(Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return toning->BtnSavePreset->isVisible(); }, qvtest::kWindowWaitMs));
+            ASSERT_TRUE(TabTo(toning->BtnSavePreset)) << "Tab never reaches Сохранить пресет";
+            ASSERT_TRUE(qvtest::WithNextWindow([&] { Key(Qt::Key_Return); },
+                                               [&](QWidget&) {
+                                                   qvtest::TypeKeys(Focus(), QStringLiteral("Мой тон"), false);
+                                                   Key(Qt::Key_Return);
+                                               }))
+                << "Enter did not press Сохранить пресет";
+            const QList<QListWidgetItem*> mine = presets->findItems(QStringLiteral("Мой тон"), Qt::MatchExactly);
+            ASSERT_EQ(mine.size(), 1) << "the typed name was not the preset's name";
+            const int row = presets->row(mine[0]);
+            const int id = toning->GetIdActivePresetByIdxImg(row);
+            ASSERT_TRUE(TabTo(presets)) << "Tab never reaches the presets";
+            ASSERT_EQ(presets->currentRow(), row);
+            Key(Qt::Key_Left);
+            ASSERT_NE(presets->currentRow(), row);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return toning->Choice.LastIdActivePreset == toning->GetIdActivePresetByIdxImg(presets->currentRow()); },
+                qvtest::kWindowWaitMs))
+                << "the preset the arrows reached is not the one chosen";
+            Key(Qt::Key_Right);
+            ASSERT_EQ(presets->currentRow(), row);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return toning->Choice.LastIdActivePreset == id; }, qvtest::kWindowWaitMs))
+                << "Мой тон was not chosen again";
+        }))
+        << "no toning window";
+}
+
+// A control a user acts on (no caption, no box that only holds others).
+bool IsControl(QWidget* w)
+{
+    QWidget* parent = w->parentWidget();
+    if (qobject_cast<QLineEdit*>(w) && parent && (qobject_cast<QAbstractSpinBox*>(parent) || qobject_cast<QComboBox*>(parent)))
+        return true;
+    return qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+           qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) ||
+           qobject_cast<QAbstractSlider*>(w) || qobject_cast<QTabBar*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+           w->inherits("QTextEdit") || w->inherits("TImageButton");
+}
+
+struct TFocusCase {
+    const char* name;
+    const char* command;
+    const char* first = nullptr;  // the control's name where the window names the one to land on
+};
+
+class WindowFocus : public KeyboardTasks, public ::testing::WithParamInterface<TFocusCase> {};
+
+// A window opened by its menu item gives the focus to the first control in
+// reading order that the user acts on, marked as Tab marks it; closed, it
+// gives the focus back to the control that had it.
+TEST_P(WindowFocus, LandsOnTheFirstControlAndGoesBackOnClose)
+{
+    const TFocusCase& c = GetParam();
+    ASSERT_TRUE(TabTo(form->HList)) << "Tab never reaches the history";
+    QWidget* before = Focus();
+    const bool opened = qvtest::WithNextWindow(
+        [&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(c.command)); },
+        [&](QWidget& w) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Focus() && Focus()->window() == &w; }, qvtest::kWindowWaitMs))
+                << "no control of the window has the focus";
+            qvaudit::WaitStill(&w);
+            QWidget* focus = Focus();
+            ASSERT_TRUE(focus && focus->window() == &w) << "the focus left the window";
+            EXPECT_TRUE(IsControl(focus) && focus->isVisible()) << "the focus is on " << Named(focus).toStdString();
+            EXPECT_TRUE(w.testAttribute(Qt::WA_KeyboardFocusChange)) << "the control with the focus shows no mark";
+            if (c.first) {
+                // (A list the window fills after it shows takes the focus once filled.)
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] { return Focus() && Control(Focus())->objectName() == QLatin1String(c.first); },
+                    qvtest::kWindowWaitMs))
+                    << Named(Focus()).toStdString();
+                focus = Focus();
+            }
+            // No control a user acts on stands above it in its columns or
+            // left of it on its lines.
+            const QRect at = SeenAt(focus);
+            QStringList earlier;
+            for (QWidget* other : w.findChildren<QWidget*>()) {
+                if (other == focus || Control(other) == Control(focus) || !other->isVisible() || !other->isEnabled() ||
+                    !(other->focusPolicy() & Qt::TabFocus) || !IsControl(other) || other->visibleRegion().isEmpty())
+                    continue;
+                const QRect r = SeenAt(other);
+                const bool sameColumns = std::min(r.right(), at.right()) > std::max(r.left(), at.left());
+                const bool sameLines = std::min(r.bottom(), at.bottom()) > std::max(r.top(), at.top());
+                if ((sameColumns && r.bottom() < at.top()) || (sameLines && r.right() < at.left()))
+                    earlier << Named(other);
+            }
+            EXPECT_TRUE(earlier.isEmpty()) << Named(focus).toStdString() << " has the focus; before it: "
+                                           << earlier.mid(0, 6).join(QStringLiteral(", ")).toStdString();
+            QPointer<QWidget> window(&w);
+            Key(Qt::Key_Escape);
+            (void)QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 2000);
+        });
+    ASSERT_TRUE(opened) << c.name;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Focus() == before; }, qvtest::kWindowWaitMs))
+        << "after the window closed the focus is on " << (Focus() ? Named(Focus()).toStdString() : "nothing");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, WindowFocus,
+    ::testing::Values(TFocusCase{"Toning", "ToningMI", "IENM0"}, TFocusCase{"Vignette", "VignetteMI"},
+                      TFocusCase{"BlurBackground", "BlurBackgroundMI"}, TFocusCase{"Calendar", "N188"},
+                      TFocusCase{"NewProject", "mnFileNew"}, TFocusCase{"PrintWizard", "mnPrint"},
+                      TFocusCase{"Settings", "N110"}, TFocusCase{"Browser", "N75"}, TFocusCase{"Resize", "N89"},
+                      TFocusCase{"Levels", "N140"}),
+    [](const ::testing::TestParamInfo<TFocusCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 

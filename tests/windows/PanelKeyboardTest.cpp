@@ -358,6 +358,36 @@ TEST_F(PanelKeyboardTest, EscCancelsWhatTheAdjustmentAndCropPanelsChanged)
     }
 }
 
+// Esc closes the frame and mask panels as their "Отмена" does: the preview
+// goes, no step is made, and the next command runs without a question about
+// an unfinished edit.
+TEST_F(PanelKeyboardTest, EscCancelsTheFrameAndMaskPanels)
+{
+    for (const auto& [command, name] : {std::pair("N35", "FramePanel"), std::pair("N72", "MaskPanel")}) {
+        SCOPED_TRACE(name);
+        const TBitmap32 before = form->ImgView->Bitmap();
+        const int steps = form->HList->count();
+        QWidget* panel = OpenPanel(command, name);
+        ASSERT_TRUE(panel);
+        QAbstractButton* preview = qvaudit::ButtonByText(*panel, QStringLiteral("Просмотр"));
+        ASSERT_TRUE(preview);
+        qvtest::Click(preview);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(form->ImgView->Bitmap() == before); }, qvtest::kWindowWaitMs))
+            << "no preview showed";
+        form->ImgView->setFocus(Qt::OtherFocusReason);
+        qvtest::PressKey(form.get(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([panel] { return !panel->isVisible(); }, qvtest::kWindowWaitMs))
+            << "Esc left the panel open";
+        EXPECT_FALSE(form->BlockProcess());
+        EXPECT_TRUE(form->ImgView->Bitmap() == before) << "the preview stayed";
+        EXPECT_EQ(form->HList->count(), steps);
+        qvtest::ScriptedDialogs dialogs;  // any question fails the test
+        qvtest::ClickMenuItem(*form, QStringLiteral("N98"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->HList->count() == steps + 1; }, qvtest::kWindowWaitMs))
+            << "the next command did not run";
+    }
+}
+
 // In the text box Tab types a blank, never a tab character, and the focus
 // stays; Ctrl+Tab moves it on.
 TEST_F(PanelKeyboardTest, TheTextBoxTakesTabAsABlankAndCtrlTabLeavesIt)
@@ -399,42 +429,34 @@ struct TEnterCase {
 
 class DialogEnter : public PanelKeyboardTest, public ::testing::WithParamInterface<TEnterCase> {};
 
-// One rule for Enter in every dialog: in a number box it takes the number
-// and the dialog stays; on any other control it presses the default button,
-// which applies the dialog as one step.
-TEST_P(DialogEnter, EnterInANumberBoxStaysElsewhereItApplies)
+// One rule for Enter in every dialog: it presses the default button, from a
+// number box as from any other control (the box takes the number typed
+// first), which applies the dialog as one step.
+TEST_P(DialogEnter, EnterInABoxPressesTheDefaultButton)
 {
     const TEnterCase& c = GetParam();
     const int steps = form->HList->count();
-    bool stayed = true, closed = false;
+    bool closed = false;
     const bool opened = qvtest::WithNextWindow(
         [&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(c.command)); },
         [&](QWidget& w) {
             QPointer<QWidget> window(&w);
-            for (QWidget* box : w.findChildren<QWidget*>()) {
-                if (!box->isVisible() || !box->isEnabled() || !IsNumberBox(box))
-                    continue;
-                box->setFocus(Qt::TabFocusReason);
-                qvtest::PressKey(box, Qt::Key_Return);
-                qvtest::Settle(100);
-                stayed = stayed && window && window->isVisible();
-                if (!stayed)
-                    return;
-            }
-            // The first shown control that is neither a button nor a box.
-            QWidget* other = nullptr;
+            // Its first number box; in a window without one, its first shown
+            // control that is no button.
+            QWidget* box = nullptr;
             for (QWidget* x : w.findChildren<QWidget*>())
-                if (!other && x->isVisible() && x->isEnabled() && (x->focusPolicy() & Qt::TabFocus) &&
-                    !x->inherits("QAbstractButton") && !IsNumberBox(x) && !IsNumberBox(x->parentWidget()) &&
-                    !x->inherits("QLineEdit"))
-                    other = x;
-            ASSERT_TRUE(other) << c.name;
-            other->setFocus(Qt::TabFocusReason);
-            qvtest::PressKey(other, Qt::Key_Return);
+                if (!box && x->isVisible() && x->isEnabled() && IsNumberBox(x))
+                    box = x;
+            for (QWidget* x : w.findChildren<QWidget*>())
+                if (!box && x->isVisible() && x->isEnabled() && (x->focusPolicy() & Qt::TabFocus) &&
+                    !x->inherits("QAbstractButton") && !IsNumberBox(x->parentWidget()))
+                    box = x;
+            ASSERT_TRUE(box) << c.name << ": no control to press Enter in";
+            box->setFocus(Qt::TabFocusReason);
+            qvtest::PressKey(box, Qt::Key_Return);
             closed = QTest::qWaitFor([window] { return !window || !window->isVisible(); }, qvtest::kWindowWaitMs);
         });
     ASSERT_TRUE(opened) << c.name;
-    EXPECT_TRUE(stayed) << c.name << ": Enter in a number box closed the window";
     ASSERT_TRUE(closed) << c.name << ": Enter did not press the default button";
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->HList->count() == steps + 1; }, qvtest::kWindowWaitMs))
         << c.name << ": no step was made";
@@ -443,7 +465,7 @@ TEST_P(DialogEnter, EnterInANumberBoxStaysElsewhereItApplies)
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogEnter,
                          ::testing::Values(TEnterCase{"Levels", "N140"}, TEnterCase{"Curves", "N141"},
                                            TEnterCase{"Lighting", "N215"}, TEnterCase{"Colorize", "N151"},
-                                           TEnterCase{"Liquify", "N143"}),
+                                           TEnterCase{"Liquify", "N143"}, TEnterCase{"Resize", "N89"}),
                          [](const ::testing::TestParamInfo<TEnterCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

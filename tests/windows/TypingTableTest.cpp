@@ -1361,16 +1361,16 @@ TEST_F(TypingTable, LensPreviewsTypedNumbersAndEnterAppliesThem)
                                qvtest::TypeKeys(angle, QStringLiteral("0"), false);
                                EXPECT_EQ(angle->text(), QStringLiteral("-40°"));
                                QPointer<QWidget> window(&w);
-                               // Enter in a number box takes its value and leaves the dialog
-                               // open; the dialog's default button then applies it.
-                               qvtest::PressKey(angle, Qt::Key_Return);
-                               EXPECT_EQ(angle->text(), QStringLiteral("-10°"));
-                               ASSERT_TRUE(window && window->isVisible()) << "Enter in the box closed the dialog";
                                ASSERT_TRUE(QTest::qWaitFor([&] { return lens->ButtonOK->isEnabled(); }, 5000));
-                               qvtest::Click(lens->ButtonOK);
+                               // Enter in a number box takes its value and presses the
+                               // dialog's default button, which applies it.
+                               qvtest::PressKey(angle, Qt::Key_Return);
                                closed = QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 3000);
+                               if (window) {
+                                   EXPECT_EQ(angle->text(), QStringLiteral("-10°"));
+                               }
                            });
-    EXPECT_TRUE(closed) << "the default button did not apply the correction";
+    EXPECT_TRUE(closed) << "Enter did not press the default button";
     ASSERT_FALSE(angles.empty());
     EXPECT_EQ(angles.back(), -10.0f);
 }

@@ -109,6 +109,8 @@ protected:
         QObject::connect(&driver, &QTimer::timeout, [&] { watch(driver); });
         driver.start();
         itemAccess->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        // The bus has its answer; the command runs from the events queued.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         driver.stop();
     }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/widgets/KeyboardReach.h"
 #include "shell/Globals.h"
 #include "shell/util/ShellUtils.h"
 
@@ -76,6 +77,7 @@ TMacrosInfoDlg::TMacrosInfoDlg(QWidget* parent) : QDialog(parent)
     // expects, and never follows a link (the links come first in the order).
     CloseBtn->setDefault(true);
     CloseBtn->setFocus();
+    setProperty(qv::kKeepsOwnFocus, true);
     bottom->addStretch(1);
     bottom->addWidget(CloseBtn);
     bottom->addStretch(1);

@@ -32,6 +32,7 @@
 #include "platform/gr32/Resamplers.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/thumbs/FramedSelectionDelegate.h"
+#include "platform/widgets/KeyboardReach.h"
 #include "platform/widgets/SpokenNames.h"
 #include "shell/controls/ImageButton.h"
 #include "shell/controls/TrackBar.h"
@@ -301,6 +302,7 @@ void TDecorPanels::BuildFramePanel()
     Guarded(f, this, Button26, [this] { Button26Click(); });
     Guarded(f, this, Button27, [this] { Button27Click(); });
     Guarded(f, this, Button28, [this] { Button28Click(); });
+    qv::CancelWithEsc(FramePanel, Button28);
     connect(BFrames, &QListWidget::itemDoubleClicked, this, [this, f] { RunGuarded(f, [this] { Button26Click(); }); });
 }
 
@@ -407,6 +409,7 @@ void TDecorPanels::BuildMaskPanel()
     Guarded(f, this, Button29, [this] { Button29Click(); });
     Guarded(f, this, Button30, [this] { Button30Click(); });
     Guarded(f, this, Button31, [this] { Button31Click(); });
+    qv::CancelWithEsc(MaskPanel, Button31);
     auto preview = [this, f] { RunGuarded(f, [this] { Button29Click(); }); };
     connect(MaskForm, &QComboBox::currentIndexChanged, this, [this, f] { RunGuarded(f, [this] { MaskFormChange(); }); });
     connect(MaskBack, &QComboBox::currentIndexChanged, this, preview);
@@ -562,6 +565,7 @@ void TDecorPanels::BuildBorders()
     Guarded(f, this, Button16, [this] { Button16Click(); });
     Guarded(f, this, Button14, [this] { Button14Click(); });
     Guarded(f, this, Button15, [this] { Button15Click(); });
+    qv::CancelWithEsc(Borders, Button15);
 }
 
 TOperationValues TDecorPanels::BordersControls() const
@@ -722,6 +726,7 @@ void TDecorPanels::BuildButPanel()
     connect(RCNT, &QCheckBox::clicked, this, change);
     Guarded(f, this, Button24, [this] { Button24Click(); });
     Guarded(f, this, Button25, [this] { Button25Click(); });
+    qv::CancelWithEsc(ButPanel, Button25);
 }
 
 TOperationValues TDecorPanels::ContourControls() const

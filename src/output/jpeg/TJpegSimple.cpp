@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "platform/widgets/DialogKeys.h"
 #include "platform/windows/OwnerCentring.h"
 #include "shell/controls/VqSpinEdit.h"
 
@@ -23,8 +22,6 @@ TJpegSimple::TJpegSimple(QWidget* parent) : QDialog(parent)
     JComp->SetMinValue(5);
     JComp->SetMaxValue(100);
     JComp->setText(QStringLiteral("80"));
-    // The quality is all the window asks: Enter in it saves.
-    JComp->setProperty(qv::kEnterPressesDefault, true);
     row->addWidget(Label1);
     row->addWidget(JComp);
     layout->addLayout(row);

@@ -14,6 +14,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include "platform/widgets/BusPress.h"
+
 class TItemListAccessible : public QAccessibleWidget {
 public:
     TItemListAccessible(QWidget* w, QAccessible::Role role) : QAccessibleWidget(w, role) {}
@@ -106,8 +108,16 @@ public:
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& action) override
     {
-        if (isValid() && action == pressAction())
-            Press();
+        if (!isValid() || action != pressAction())
+            return;
+        // The item is found again by its id when the press runs: its list
+        // may have dropped it meanwhile.
+        const QAccessible::Id id = QAccessible::uniqueId(this);
+        qv::PressAfterAnswer(m_owner, [id] {
+            auto* item = dynamic_cast<TListItemAccessible*>(QAccessible::accessibleInterface(id));
+            if (item && item->isValid())
+                item->Press();
+        });
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 

@@ -5,6 +5,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QToolButton>
@@ -32,17 +33,24 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QInputDialog>
+#include <QProgressDialog>
+#include <QKeySequence>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 
+#include "platform/widgets/BusPress.h"
 #include "platform/widgets/ItemListAccessible.h"
 
 namespace qv {
@@ -89,6 +97,19 @@ bool HandlesDoubleClick(const QAbstractItemView* view)
         return own > 1 || TSignalProbe::Receivers(view, SIGNAL(itemDoubleClicked(QTableWidgetItem*))) > 0;
     if (view->inherits("TThumbnailGrid"))
         return own > 1 || TSignalProbe::Receivers(view, SIGNAL(FileActivated(QString))) > 0;
+    return own > 0;
+}
+
+// Whether a click on a row of the list runs a command of the program.
+bool HandlesClick(const QAbstractItemView* view)
+{
+    const int own = TSignalProbe::Receivers(view, SIGNAL(clicked(QModelIndex)));
+    if (qobject_cast<const QListWidget*>(view))
+        return own > 1 || TSignalProbe::Receivers(view, SIGNAL(itemClicked(QListWidgetItem*))) > 0;
+    if (qobject_cast<const QTreeWidget*>(view))
+        return own > 1 || TSignalProbe::Receivers(view, SIGNAL(itemClicked(QTreeWidgetItem*, int))) > 0;
+    if (qobject_cast<const QTableWidget*>(view))
+        return own > 1 || TSignalProbe::Receivers(view, SIGNAL(itemClicked(QTableWidgetItem*))) > 0;
     return own > 0;
 }
 
@@ -140,8 +161,11 @@ public:
     void doAction(const QString& action) override
     {
         if (action == toggleAction() || action == pressAction()) {
-            if (Button()->isEnabled())
-                Button()->click();
+            QPointer<QAbstractButton> b(Button());
+            PressAfterAnswer(b, [b] {
+                if (b && b->isEnabled())
+                    b->click();
+            });
         } else {
             QAccessibleWidget::doAction(action);
         }
@@ -232,12 +256,32 @@ public:
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& action) override
     {
-        const QModelIndex index = Index();
-        if (action != pressAction() || !index.isValid() || !m_view->isEnabled())
+        if (action != pressAction() || !Index().isValid())
             return;
-        m_view->scrollTo(index);
-        QWidget* viewport = m_view->viewport();
-        const QPoint at = m_view->visualRect(index).center();
+        const QPointer<QListView> view = m_view;
+        const int row = m_row;
+        PressAfterAnswer(view, [view, row] { ClickRow(view, row); });
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    static QModelIndex IndexOf(const QListView* view, int row)
+    {
+        if (!view || !view->model() || row < 0)
+            return {};
+        const QModelIndex root = view->rootIndex();
+        return row < view->model()->rowCount(root) ? view->model()->index(row, 0, root) : QModelIndex();
+    }
+    QModelIndex Index() const { return IndexOf(m_view, m_row); }
+
+    static void ClickRow(QListView* view, int row)
+    {
+        const QModelIndex index = IndexOf(view, row);
+        if (!index.isValid() || !view->isEnabled())
+            return;
+        view->scrollTo(index);
+        QWidget* viewport = view->viewport();
+        const QPoint at = view->visualRect(index).center();
         if (!viewport->rect().contains(at))
             return;
         QPointer<QWidget> alive(viewport);
@@ -249,16 +293,6 @@ public:
         QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton,
                             Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &release);
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-private:
-    QModelIndex Index() const
-    {
-        if (!m_view || !m_view->model() || m_row < 0)
-            return {};
-        const QModelIndex root = m_view->rootIndex();
-        return m_row < m_view->model()->rowCount(root) ? m_view->model()->index(m_row, 0, root) : QModelIndex();
     }
 
     QPointer<QListView> m_view;
@@ -299,8 +333,256 @@ bool TakesPictureListInterface(const QObject* o)
     return view && view->viewMode() == QListView::IconMode && !InPopup(view) && !InQtDialog(view);
 }
 
+// A caption without its "&" marks ("&&" stands for one "&").
+QString WithoutMarks(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return text;
+}
+
+// The Alt key a caption's "&" mark gives ("Alt+F"); empty without a mark.
+QString MarkedKey(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (text[i + 1] == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return QKeySequence(Qt::ALT).toString(QKeySequence::NativeText) + text[i + 1].toUpper();
+    }
+    return {};
+}
+
+// Closes the menus that are open, as a click on an item of theirs does
+// before its command runs.
+void CloseOpenMenus()
+{
+    for (int i = 0; i < 20; ++i) {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        menu->close();
+    }
+}
+
+// An item of a menu or of the menu bar, as the bus lists it: what it says,
+// is and shows as Qt's own item, pressed after the answer.
+class TMenuItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    TMenuItemAccessible(QWidget* owner, QAction* action) : m_owner(owner), m_action(action) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    bool isValid() const override { return m_owner && m_action; }
+    QObject* object() const override { return m_action; }
+    QWindow* window() const override { return m_owner ? m_owner->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return m_owner ? QAccessible::queryAccessibleInterface(m_owner) : nullptr;
+    }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 && Submenu() ? QAccessible::queryAccessibleInterface(Submenu()) : nullptr;
+    }
+    int childCount() const override { return Submenu() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && Submenu() && child->object() == Submenu() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        QAccessibleInterface* sub = child(0);
+        return sub && sub->rect().contains(x, y) ? sub : nullptr;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!m_action)
+            return {};
+        if (t == QAccessible::Name)
+            return WithoutMarks(m_action->text());
+        if (t == QAccessible::Accelerator)
+            return m_action->shortcut().isEmpty() ? MarkedKey(m_action->text())
+                                                  : m_action->shortcut().toString(QKeySequence::NativeText);
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        QRect r;
+        if (auto* bar = qobject_cast<QMenuBar*>(m_owner.data()))
+            r = bar->actionGeometry(m_action);
+        else if (auto* menu = qobject_cast<QMenu*>(m_owner.data()))
+            r = menu->actionGeometry(m_action);
+        return r.translated(m_owner->mapToGlobal(QPoint(0, 0)));
+    }
+    QAccessible::Role role() const override
+    {
+        return m_action && m_action->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        s.invisible = !m_owner->isVisible() || !m_action->isVisible();
+        if (auto* bar = qobject_cast<QMenuBar*>(m_owner.data()))
+            s.focused = bar->activeAction() == m_action;
+        else if (auto* menu = qobject_cast<QMenu*>(m_owner.data()))
+            s.focused = menu->activeAction() == m_action;
+        s.disabled = m_action->isSeparator() || !m_action->isEnabled();
+        s.checkable = m_action->isCheckable();
+        s.checked = m_action->isChecked();
+        s.hasPopup = Submenu() != nullptr;
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        if (!m_action || m_action->isSeparator())
+            return {};
+        QStringList names{Submenu() ? showMenuAction() : pressAction()};
+        if (m_action->isCheckable())
+            names << toggleAction();
+        return names;
+    }
+    void doAction(const QString& action) override
+    {
+        if (!isValid() || !m_action->isEnabled())
+            return;
+        if (action == showMenuAction() && Submenu()) {
+            // Opens or closes the submenu: no command runs.
+            if (Submenu()->isVisible())
+                Submenu()->hide();
+            else if (auto* bar = qobject_cast<QMenuBar*>(m_owner.data()))
+                bar->setActiveAction(m_action);
+            else if (auto* menu = qobject_cast<QMenu*>(m_owner.data()))
+                menu->setActiveAction(m_action);
+            return;
+        }
+        if (action != pressAction() && action != toggleAction())
+            return;
+        const QPointer<QAction> a = m_action;
+        PressAfterAnswer(a, [a] {
+            if (!a || !a->isEnabled())
+                return;
+            CloseOpenMenus();
+            a->trigger();
+        });
+    }
+    QStringList keyBindingsForAction(const QString&) const override
+    {
+        return m_action && !m_action->shortcut().isEmpty()
+                   ? QStringList{m_action->shortcut().toString(QKeySequence::NativeText)}
+                   : QStringList{};
+    }
+
+private:
+    QMenu* Submenu() const { return m_action ? m_action->menu() : nullptr; }
+
+    QPointer<QWidget> m_owner;
+    QPointer<QAction> m_action;
+};
+
+// The menu or menu bar an action is an item of: an open one first, as a
+// menu asks for its items while it is shown.
+QWidget* MenuOf(QAction* action)
+{
+    QWidget* first = nullptr;
+    for (QObject* o : action->associatedObjects()) {
+        if (!qobject_cast<QMenu*>(o) && !qobject_cast<QMenuBar*>(o))
+            continue;
+        auto* menu = static_cast<QWidget*>(o);
+        if (menu->isVisible())
+            return menu;
+        if (!first)
+            first = menu;
+    }
+    return first;
+}
+
+// A plain button (no menu, not ticked) of a tool bar or a window, as Qt's
+// own says it, pressed after the answer. (A push button's own press is a
+// delayed click already.)
+class TToolButtonAccessible : public QAccessibleWidget {
+public:
+    explicit TToolButtonAccessible(QToolButton* b) : QAccessibleWidget(b, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString s;
+        if (t == QAccessible::Name) {
+            s = Button()->accessibleName();
+            if (s.isEmpty())
+                s = Button()->text();
+        } else if (t == QAccessible::Accelerator) {
+            s = MarkedKey(Button()->text());
+        }
+        if (s.isEmpty())
+            s = QAccessibleWidget::text(t);
+        return WithoutMarks(s);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.pressed = Button()->isDown();
+        s.hotTracked = Button()->autoRaise();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        if (!Button()->isEnabled())
+            return QAccessibleWidget::actionNames();
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override
+    {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        QPointer<QToolButton> b(Button());
+        PressAfterAnswer(b, [b] {
+            if (b && b->isEnabled())
+                b->click();
+        });
+    }
+    QStringList keyBindingsForAction(const QString& action) const override
+    {
+        if (action == pressAction() && !Button()->shortcut().isEmpty())
+            return {Button()->shortcut().toString(QKeySequence::NativeText)};
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+
+private:
+    QToolButton* Button() const { return static_cast<QToolButton*>(widget()); }
+};
+
+bool TakesToolButtonInterface(const QObject* o)
+{
+    auto* b = qobject_cast<const QToolButton*>(o);
+    // One with a menu keeps Qt's, which opens the menu; the arrows of a box
+    // or of a tab bar are parts of their control.
+    return b && !b->isCheckable() && !b->menu() && b->popupMode() == QToolButton::DelayedPopup &&
+           IsMouseOperable(b);
+}
+
 QAccessibleInterface* ButtonFactory(const QString&, QObject* object)
 {
+    if (auto* action = qobject_cast<QAction*>(object)) {
+        QWidget* menu = MenuOf(action);
+        return menu ? new TMenuItemAccessible(menu, action) : nullptr;
+    }
+    if (TakesToolButtonInterface(object))
+        return new TToolButtonAccessible(static_cast<QToolButton*>(object));
     if (TakesCheckableInterface(object))
         return new TCheckableButtonAccessible(static_cast<QAbstractButton*>(object));
     if (TakesPictureListInterface(object))
@@ -318,6 +600,12 @@ void RenewButtonInterface(QWidget* w)
         cached = QAccessible::queryAccessibleInterface(w);
         if (dynamic_cast<TCheckableButtonAccessible*>(cached))
             return;
+    } else if (qobject_cast<QToolButton*>(w)) {
+        // (A tool button made checkable or given a menu after its interface
+        // was made, or the other way round.)
+        cached = QAccessible::queryAccessibleInterface(w);
+        if ((dynamic_cast<TToolButtonAccessible*>(cached) != nullptr) == TakesToolButtonInterface(w))
+            return;
     } else if (TakesPictureListInterface(w)) {
         // (A list shown as pictures once its interface was made.)
         cached = QAccessible::queryAccessibleInterface(w);
@@ -329,6 +617,64 @@ void RenewButtonInterface(QWidget* w)
 }
 
 const char* const kOpening = "qvOpeningWindow";
+
+// The dialogs Qt builds itself and its message boxes choose their focus as
+// they mean to (a message box's default answer).
+bool ChoosesOwnFocus(const QWidget* window)
+{
+    return window->property(kKeepsOwnFocus).toBool() || InQtDialog(window) || qobject_cast<const QMessageBox*>(window) ||
+           qobject_cast<const QInputDialog*>(window) || qobject_cast<const QProgressDialog*>(window);
+}
+
+// A box to type a name or a text into: the code that opens a window on one
+// means the typing to go there.
+bool IsTypingBox(const QWidget* w)
+{
+    if (auto* edit = qobject_cast<const QLineEdit*>(w))
+        return IsMouseOperable(edit);
+    if (auto* text = qobject_cast<const QPlainTextEdit*>(w))
+        return !text->isReadOnly();
+    if (auto* text = qobject_cast<const QTextEdit*>(w))
+        return !text->isReadOnly();
+    return false;
+}
+
+// Whether the focus can land on `w` in `window` for the user to act on it.
+bool CanLand(const QWidget* w, const QWidget* window)
+{
+    return w && w->window() == window && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+           IsMouseOperable(w);
+}
+
+// The first control of `window` a user acts on, in the order the eye reads
+// it: of the controls on the window's first line (those level with the
+// topmost one), the leftmost. A list beside a column of settings comes
+// before them, a button row at the window's foot after everything; none
+// where the window has no such control.
+QWidget* FirstControl(QWidget* window, const std::function<bool(QWidget*)>& skip = {})
+{
+    QList<std::pair<QWidget*, QRect>> controls;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!CanLand(w, window) || (skip && skip(w)))
+            continue;
+        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        // (A control scrolled out of its area is not seen.)
+        if (!w->visibleRegion().isEmpty())
+            controls.append({w, r});
+    }
+    if (controls.isEmpty())
+        return nullptr;
+    const auto topmost = std::min_element(controls.cbegin(), controls.cend(), [](const auto& a, const auto& b) {
+        return std::pair(a.second.top(), a.second.left()) < std::pair(b.second.top(), b.second.left());
+    });
+    const QRect line = topmost->second;
+    std::pair<QWidget*, QRect> first = *topmost;
+    for (const auto& c : std::as_const(controls))
+        if (c.second.top() <= line.bottom() &&
+            std::pair(c.second.left(), c.second.top()) < std::pair(first.second.left(), first.second.top()))
+            first = c;
+    return first.first;
+}
 
 bool IsEnter(const QKeyEvent* e)
 {
@@ -351,16 +697,35 @@ protected:
             MakeReachable(w);
             if (e->type() == QEvent::Show) {
                 RenewButtonInterface(w);
-                if (w->isWindow() && !qobject_cast<QMenu*>(w) && !qobject_cast<QMainWindow*>(w) &&
-                    w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
+                if (IsOwnWindow(w) && !e->spontaneous()) {
                     w->setProperty(kOpening, true);
+                    RememberFocusBefore(w);
+                }
             }
             return false;
         }
+        // (A window that never had the keys, a tip shown beside the work,
+        // takes the focus nowhere as it goes.)
+        if (e->type() == QEvent::Hide && IsOwnWindow(w) && !e->spontaneous() && QApplication::activeWindow() == w) {
+            ReturnFocusSoon(w);
+            return false;
+        }
         // Once a window that opened is active, its focus is seen to.
-        if (e->type() == QEvent::WindowActivate && w->isWindow() && w->property(kOpening).toBool()) {
-            w->setProperty(kOpening, false);
-            FocusFirstControlSoon(w);
+        if (e->type() == QEvent::WindowActivate && w->isWindow()) {
+            if (w->property(kOpening).toBool()) {
+                w->setProperty(kOpening, false);
+                FocusFirstControlSoon(w);
+            } else if (m_returning && m_returning->window() == w) {
+                ReturnFocusSoon(nullptr);
+            }
+            return false;
+        }
+        if (e->type() == QEvent::EnabledChange && w == m_waitingList && w->isEnabled()) {
+            QPointer<TKeyboardReach> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (self)
+                    self->TryWaitingList();
+            });
             return false;
         }
         if (e->type() == QEvent::FocusIn) {
@@ -376,8 +741,11 @@ protected:
             m_previous = QApplication::focusWidget() ? QApplication::focusWidget() : w;
             return false;
         }
-        if (e->type() == QEvent::KeyPress && w->hasFocus())
-            return Enter(w, static_cast<QKeyEvent*>(e));
+        if (e->type() == QEvent::KeyPress && w->hasFocus()) {
+            if (Enter(w, static_cast<QKeyEvent*>(e)))
+                return true;
+            ClickWhereTheKeysChoose(w);
+        }
         return false;
     }
 
@@ -454,25 +822,181 @@ private:
         view->viewport()->update();
     }
 
-    // A window that opens gives the focus to its first control, never to
-    // a box that only holds others or to nothing; one whose code chose a
-    // control keeps it.
-    static void FocusFirstControlSoon(QWidget* window)
+    // A list that stands for a choice (one row at a time, a click on a row
+    // acts on it) acts on the row the keys move to as on a click: the
+    // history returns the photo to the step the arrows reach, a list of
+    // presets applies the one they reach. The row is looked at once the key
+    // has moved it.
+    static void ClickWhereTheKeysChoose(QWidget* w)
+    {
+        auto* view = qobject_cast<QAbstractItemView*>(w);
+        if (!view || InPopup(view) || InQtDialog(view) ||
+            view->selectionMode() != QAbstractItemView::SingleSelection || !HandlesClick(view))
+            return;
+        const QPersistentModelIndex before(view->currentIndex());
+        QPointer<QAbstractItemView> guard(view);
+        QTimer::singleShot(0, view, [guard, before] {
+            if (!guard || !guard->isEnabled())
+                return;
+            const QModelIndex now = guard->currentIndex();
+            if (now.isValid() && now != QModelIndex(before))
+                Q_EMIT guard->clicked(now);
+        });
+    }
+
+    // A window that opens gives the focus to the first control in reading
+    // order that the user acts on (for a list with its settings beside it,
+    // the list), never to a box that only holds others, a caption or a
+    // button at its end, and shows it marked, as Tab would have brought it
+    // there. A box to type into that the code chose keeps the focus, its
+    // text marked so that typing replaces a proposed name.
+    void FocusFirstControlSoon(QWidget* window)
     {
         QPointer<QWidget> guard(window);
-        QTimer::singleShot(0, window, [guard] {
-            if (!guard || !guard->isVisible())
+        QPointer<TKeyboardReach> self(this);
+        QTimer::singleShot(0, window, [guard, self] {
+            if (!guard || !guard->isVisible() || ChoosesOwnFocus(guard))
                 return;
             QWidget* focus = guard->focusWidget();
-            if (focus && focus->isVisible() && focus->isEnabled() && (focus->focusPolicy() & Qt::TabFocus) &&
-                !IsHolder(focus))
+            QWidget* land = focus && IsTypingBox(focus) && CanLand(focus, guard) ? focus : FirstControl(guard);
+            // An empty list is no stop of Tab's: the focus starts after it,
+            // and goes to it once it is filled (presets the window reads
+            // after it shows), unless the user moved it meanwhile.
+            QAbstractItemView* emptyFirst = nullptr;
+            if (land && IsEmptyList(land)) {
+                emptyFirst = static_cast<QAbstractItemView*>(land);
+                land = FirstControl(guard, [](QWidget* w) { return IsEmptyList(w); });
+            }
+            if (!land) {
+                // A window of its own kind of controls: the first the focus
+                // chain holds, as before.
+                if (focus && focus->isVisible() && focus->isEnabled() && (focus->focusPolicy() & Qt::TabFocus) &&
+                    !IsHolder(focus))
+                    land = focus;
+                for (QWidget* w = guard->nextInFocusChain(); !land && w && w != guard; w = w->nextInFocusChain())
+                    if (w->window() == guard && w->isVisible() && w->isEnabled() &&
+                        (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && !IsHolder(w))
+                        land = w;
+            }
+            if (!land)
                 return;
-            for (QWidget* w = guard->nextInFocusChain(); w && w != guard; w = w->nextInFocusChain())
-                if (w->window() == guard && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
-                    !w->focusProxy() && !IsHolder(w)) {
-                    w->setFocus(Qt::TabFocusReason);
-                    return;
-                }
+            if (emptyFirst && self)
+                self->TakeFocusWhenFilled(emptyFirst, land);
+            // The mark Tab shows on the control the keys are on. (Not as by
+            // Tab itself, which passes an empty list on: a list filled once
+            // the window shows keeps the focus.)
+            guard->setAttribute(Qt::WA_KeyboardFocusChange);
+            if (land != QApplication::focusWidget())
+                land->setFocus(Qt::ShortcutFocusReason);
+            GiveListAPlace(land);
+            if (auto* edit = qobject_cast<QLineEdit*>(land))
+                edit->selectAll();
+            else if (auto* box = qobject_cast<QAbstractSpinBox*>(land))
+                box->selectAll();
+            land->update();
+        });
+    }
+
+    // `list` takes the focus from `from` once it has rows and can be used,
+    // while the focus is still there (the user did not move it).
+    void TakeFocusWhenFilled(QAbstractItemView* list, QWidget* from)
+    {
+        m_waitingList = list;
+        m_waitingFrom = from;
+        if (!list->model())
+            return;
+        QPointer<TKeyboardReach> self(this);
+        QObject::disconnect(m_waitingRows);
+        m_waitingRows = QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, this, [self] {
+            // (Once the rows are in: a list is filled in one go.)
+            if (self && self->m_waitingList)
+                QTimer::singleShot(0, self, [self] {
+                    if (self)
+                        self->TryWaitingList();
+                });
+        });
+    }
+
+    void TryWaitingList()
+    {
+        QAbstractItemView* list = m_waitingList;
+        if (!list)
+            return;
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != m_waitingFrom.data() || (!m_waitingFrom && focus)) {
+            m_waitingList = nullptr;  // the user moved the focus
+            QObject::disconnect(m_waitingRows);
+            return;
+        }
+        if (!list->isVisible() || !list->isEnabled() || IsEmptyList(list))
+            return;
+        m_waitingList = nullptr;
+        QObject::disconnect(m_waitingRows);
+        list->setFocus(Qt::ShortcutFocusReason);
+        GiveListAPlace(list);
+    }
+
+    // A window of the program's own that opens over another: menus, pop-ups
+    // and the main window are none.
+    static bool IsOwnWindow(const QWidget* w)
+    {
+        return w->isWindow() && !qobject_cast<const QMenu*>(w) && !qobject_cast<const QMainWindow*>(w) &&
+               w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip && w->windowType() != Qt::SplashScreen;
+    }
+
+    // The control that has the focus as `window` opens: the one the focus
+    // goes back to when it closes.
+    void RememberFocusBefore(QWidget* window)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus->window() == window || InPopup(focus)) {
+            QWidget* active = QApplication::activeWindow();
+            focus = active && active != window && !InPopup(active) ? active->focusWidget() : nullptr;
+        }
+        m_before.removeIf([window](const auto& p) { return !p.first || !p.second || p.first == window; });
+        // (The menu bar holds the focus only while it is walked by the keys;
+        // it gives it back itself.)
+        if (focus && focus->window() != window && !qobject_cast<QMenuBar*>(focus))
+            m_before.append(std::pair(QPointer<QWidget>(window), QPointer<QWidget>(focus)));
+    }
+
+    // Once `closed` is hidden, the control that had the focus before it
+    // opened has it again (when its window is the active one; else once it
+    // becomes active). A window that closed at once after one it opened
+    // closed passes the focus on to where it was before that one.
+    void ReturnFocusSoon(QWidget* closed)
+    {
+        if (closed) {
+            QPointer<QWidget> back;
+            for (const auto& p : std::as_const(m_before))
+                if (p.first == closed)
+                    back = p.second;
+            for (int i = 0; back && !back->isVisible() && i < 20; ++i) {
+                QPointer<QWidget> further;
+                for (const auto& p : std::as_const(m_before))
+                    if (p.first == back->window())
+                        further = p.second;
+                back = further;
+            }
+            if (!back)
+                return;
+            m_returning = back;
+        }
+        QPointer<TKeyboardReach> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self || !self->m_returning)
+                return;
+            QWidget* back = self->m_returning;
+            QWidget* window = back->window();
+            if (!back->isVisible() || !back->isEnabled()) {
+                self->m_returning = nullptr;
+                return;
+            }
+            if (window != QApplication::activeWindow() || QApplication::activePopupWidget())
+                return;  // once its window is active
+            self->m_returning = nullptr;
+            if (QApplication::focusWidget() != back)
+                back->setFocus(Qt::ActiveWindowFocusReason);
         });
     }
 
@@ -487,6 +1011,15 @@ private:
 
     QPointer<QWidget> m_previous;
     int m_passing = 0;
+    // An empty list that was the first control of a window that opened, and
+    // the control the focus went to meanwhile.
+    QPointer<QAbstractItemView> m_waitingList;
+    QPointer<QWidget> m_waitingFrom;
+    QMetaObject::Connection m_waitingRows;
+    // The windows open now and the control that had the focus as each opened.
+    QList<std::pair<QPointer<QWidget>, QPointer<QWidget>>> m_before;
+    // The control the focus goes back to once its window is active.
+    QPointer<QWidget> m_returning;
 
     // A control kept from taking the focus on a click keeps that; Tab
     // reaches it all the same.
@@ -644,10 +1177,16 @@ void CollectStops(QWidget* w, QList<QWidget*>& out)
 {
     if (w->isWindow() || out.contains(w))
         return;  // a window of its own has its own order
-    if (IsTabStop(w))
+    if (IsTabStop(w)) {
         out << w;
-    else
-        CollectChildren(w, out);
+        return;
+    }
+    // A holder that passes the focus to a control inside it (a tab widget to
+    // its tab bar) is a step of Tab's too: left where it was made, Tab would
+    // come to it from elsewhere and jump into it, skipping what lies between.
+    if (w->focusProxy() && (w->focusPolicy() & Qt::TabFocus))
+        out << w;
+    CollectChildren(w, out);
 }
 
 }  // namespace
@@ -706,6 +1245,19 @@ protected:
 };
 
 }  // namespace
+
+void CancelWithEsc(QWidget* panel, QAbstractButton* cancel)
+{
+    if (!panel || !cancel)
+        return;
+    // (A shortcut of a hidden panel is not heard.)
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
+    esc->setContext(Qt::WindowShortcut);
+    QObject::connect(esc, &QShortcut::activated, cancel, [cancel] {
+        if (cancel->isVisible() && cancel->isEnabled())
+            cancel->click();
+    });
+}
 
 void LandFocusWhenShown(QWidget* panel)
 {

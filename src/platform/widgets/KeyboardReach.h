@@ -8,9 +8,15 @@
 // button presses it in every window, as it does in dialogs; Enter on a
 // picture list does what its double click does.
 
+class QAbstractButton;
 class QWidget;
 
 namespace qv {
+
+// A window that starts the keys on a control its code chose, not on its
+// first one (one whose first controls are links, opened for its close
+// button): set this property true on it.
+inline constexpr const char* kKeepsOwnFocus = "qvKeepsOwnFocus";
 
 // Installs the rules for every window of the application (once; later calls
 // do nothing).
@@ -29,5 +35,8 @@ void OrderTabStopsByLayout(QWidget* window);
 // control, as a window that opens does; one whose code chose a control in
 // it keeps that.
 void LandFocusWhenShown(QWidget* panel);
+// While `panel` (a side panel of a window) shows, Esc anywhere in its
+// window presses `cancel`, as it closes a dialog.
+void CancelWithEsc(QWidget* panel, QAbstractButton* cancel);
 
 }  // namespace qv

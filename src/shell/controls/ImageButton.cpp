@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+
+#include "platform/widgets/BusPress.h"
 
 namespace {
 
@@ -43,8 +46,11 @@ public:
     void doAction(const QString& action) override
     {
         if (action == pressAction()) {
-            if (Button()->isEnabled())
-                Button()->Click();
+            QPointer<TImageButton> b(Button());
+            qv::PressAfterAnswer(b, [b] {
+                if (b && b->isEnabled())
+                    b->Click();
+            });
         } else {
             QAccessibleWidget::doAction(action);
         }

@@ -16,7 +16,6 @@
 
 #include <cmath>
 
-#include "platform/widgets/DialogKeys.h"
 #include "platform/widgets/KeyboardReach.h"
 #include "platform/widgets/SpokenNames.h"
 #include "online/tracking/TTrackingAPI.h"
@@ -52,7 +51,6 @@ TMainForm::TMainForm(const QString& commandLineFile, QWidget* parent)
 {
     MainForm = this;
     qv::InstallSpokenNames();
-    qv::InstallDialogKeys();
     qv::InstallKeyboardReach();
     setWindowTitle(ProgramDisplayName);
     resize(1024, 700);

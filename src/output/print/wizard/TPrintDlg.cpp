@@ -220,13 +220,7 @@ TPrintDlg::TPrintDlg(const QString& programDir, QWidget* parent, std::shared_ptr
     connect(InfoCloseBtn, &QToolButton::clicked, this, [this] { Run([this] { InfoCloseClick(); }); });
     connect(FieldsShowBtn, &QPushButton::clicked, this, [this] { Run([this] { FieldsShowBtnClick(); }); });
     connect(&AllTimer, &QTimer::timeout, this, [this] {
-        Run([this] {
-            FillAllList(TreeFolder());
-            if (m_focusPageAfterFill) {
-                m_focusPageAfterFill = false;
-                PrintImg->setFocus();
-            }
-        });
+        Run([this] { FillAllList(TreeFolder()); });
     });
     connect(&RETimer, &QTimer::timeout, this, [this] { Run([this] { FillRecientList(); }); });
 
@@ -618,7 +612,6 @@ void TPrintDlg::showEvent(QShowEvent* event)
                 page->SetFited(layer, true);
                 page->UpdateInterface();
             }
-            m_focusPageAfterFill = true;
         } else {
             UpdateComponents();
         }

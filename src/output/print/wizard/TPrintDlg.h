@@ -165,7 +165,6 @@ private:
     QElapsedTimer m_scrollSince;
     bool m_closed = false;
     bool m_shown = false;
-    bool m_focusPageAfterFill = false;
     int m_fillCount = 0;
     std::optional<int> m_storedViewH;
 };
