@@ -259,6 +259,15 @@ void TMainForm::HListClick(int clickedRow)
     }
     HListClicked = false;
 
+    // The list shows again the steps the history still holds (it dropped some).
+    const auto showHeldSteps = [this] {
+        const QSignalBlocker block(HList);
+        HList->clear();
+        HList->addItems(BmpManager->GetStrings());
+        HList->setCurrentRow(BmpManager->ItemIndex());
+        HList->setProperty("Tag", HList->count() - 1);
+        UpdateUndoRedoCommands();
+    };
     const int widthBefore = ImgView->Bitmap().Width();
     const int heightBefore = ImgView->Bitmap().Height();
     std::shared_ptr<const TBitmap32> point = BmpManager->GetBitmap(clickedRow);
@@ -266,12 +275,7 @@ void TMainForm::HListClick(int clickedRow)
         // A damaged or missing backup file: the store dropped that point.
         MessageBox(this, BmpManager->LastError(), ProgramDisplayName, MB_OK | MB_ICONWARNING);
         BmpManager->ClearError();
-        const QSignalBlocker block(HList);
-        HList->clear();
-        HList->addItems(BmpManager->GetStrings());
-        HList->setCurrentRow(BmpManager->ItemIndex());
-        HList->setProperty("Tag", HList->count() - 1);
-        UpdateUndoRedoCommands();
+        showHeldSteps();
         return;
     }
     {
@@ -288,15 +292,8 @@ void TMainForm::HListClick(int clickedRow)
     BmpManager->StackUpdate(clickedRow, false);
     BmpManager->OptimizeSizeInMemory(true);
     BmpManager->OptimizeSizeOnDisk();
-    if (BmpManager->Count() != HList->count()) {
-        // Steps went to give the disk room: the list shows what is left.
-        const QSignalBlocker block(HList);
-        HList->clear();
-        HList->addItems(BmpManager->GetStrings());
-        HList->setCurrentRow(BmpManager->ItemIndex());
-        HList->setProperty("Tag", HList->count() - 1);
-        UpdateUndoRedoCommands();
-    }
+    if (BmpManager->Count() != HList->count())
+        showHeldSteps();  // steps went to give the disk room
     if (!BmpManager->LastError().isEmpty()) {
         MessageBox(this, BmpManager->LastError(), ProgramDisplayName, MB_OK | MB_ICONWARNING);
         BmpManager->ClearError();
