@@ -349,6 +349,13 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
             case F::Pdf:
             case F::Unknown: err = kNotAnImage; break;
             }
+            // A load called off once its rows were in ends here, before the
+            // metadata parse.
+            if (ok && options.Cancel && options.Cancel->load(std::memory_order_relaxed)) {
+                ok = false;
+                out.Clear();
+                err = LoadCancelledMessage();
+            }
             // Only a full load whose caller keeps the parameters can be saved
             // again; previews and thumbnails skip the extra parse.
             const bool keepable = params && (options.RequestedWidth <= 0 || options.RequestedHeight <= 0);
