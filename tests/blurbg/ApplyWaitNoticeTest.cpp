@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +23,7 @@
 #include "compositions/join/TFormJoinImages.h"
 #include "platform/thumbs/ThumbnailGrid.h"
 #include "retouch/background/BgDialogFrame.h"
+#include "retouch/background/TFormReplaceBg.h"
 #include "shell/Globals.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/dialogs/TWaitForm.h"
@@ -93,11 +95,19 @@ TEST_F(ApplyWaitNotice, BackgroundWindowsShowItBeforeTheirFullSizeWork)
             ++shown;
             painted = ShowsTheNotice(qvtest::GrabScreen(&notice), notice.palette().color(QPalette::Window).rgb());
         });
+        // "Замена фона" puts up its tip half a second after it shows (the
+        // tip closes at once here): the outline and the apply wait for it,
+        // so the tip never comes in the middle of them or of the work.
+        int tips = 0;
+        TFormReplaceBg::HelpShowHook() = [&](QDialog&) { ++tips; };
+        const auto noTip = qScopeGuard([] { TFormReplaceBg::HelpShowHook() = {}; });
         const bool opened = qvtest::WithNextWindow(
             [&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(w.item)); },
             [&](QWidget& window) {
                 auto* frame = dynamic_cast<TBgDialogFrame*>(&window);
                 ASSERT_TRUE(frame);
+                if (qobject_cast<TFormReplaceBg*>(frame))
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return tips == 1; }, 60000)) << "the tip never came";
                 if (w.outline) {
                     const QSize s = frame->Imaga->PictureSize();
                     frame->Imaga->ClickAt(QPoint(s.width() / 4, s.height() / 4));

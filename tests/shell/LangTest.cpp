@@ -63,7 +63,7 @@ TEST_F(LangTest, TableHoldsTheFileFormatsKeys)
     // here: what the rest of the program relies on.
     std::span<const TLangText> texts = LangTexts();
     EXPECT_STREQ(texts.front().key, "CAPTION_SM_DELETEALL");
-    EXPECT_STREQ(texts.back().key, "MSG_CRASH_NOTHING_UNSAVED");
+    EXPECT_STREQ(texts.back().key, "MSG_WAIT_READING_DRAWING");
 
     QStringList withEdgeBlanks;
     for (const TLangText& t : texts) {

@@ -15,6 +15,7 @@
 
 #include "platform/rawproc/MetafileProcess.h"
 #include "shell/dialogs/TWaitForm.h"
+#include "shell/lang/QovLocalization.h"
 #include "shell/mainform/Subsystems.h"
 #include "shell/mainform/TMainForm.h"
 
@@ -81,7 +82,8 @@ bool Tick(int waitedMs)
         shown.emplace();
         shown->watch = std::make_unique<TStopWatch>();
         qApp->installEventFilter(shown->watch.get());
-        shown->notice.emplace(TWaitNotice::TPaintLater{});
+        shown->notice.emplace(TWaitNotice::TPaintLater{},
+                              TWaitNoticeTexts{CAPTION_WAIT_OPENING_FILE, MSG_WAIT_READING_DRAWING});
         shown->notice->Paint();
     }
     QApplication::processEvents();

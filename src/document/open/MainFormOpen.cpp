@@ -190,7 +190,8 @@ bool TMainForm::OpenDifferentTypes(QString& curFileName, bool showRAWDlg, bool, 
         cancellable.Cancel = &cancel;
         loaded = LoadImageFile32(path, picture, &params, error, cancellable, &reduce);
     };
-    if (mayTakeLong ? RunCancellableWork(load) : (load(std::atomic<bool>{false}), false)) {
+    const TWaitNoticeTexts opening{CAPTION_WAIT_OPENING_FILE, MSG_WAIT_READING_FILE};
+    if (mayTakeLong ? RunCancellableWork(load, opening) : (load(std::atomic<bool>{false}), false)) {
         curFileName.clear();
         if (error)
             error->clear();

@@ -448,6 +448,12 @@ bool LoadImageFile32(const QString& path, TBitmap32& out, TImageIOParams* params
             TImageLoadOptions known = options;  // the first bytes are not read again
             known.ForceFormat = format;
             ok = LoadImageFile(path, picture, &p, &err, known);
+            // A load called off as the last rows came in is not widened:
+            // a second or more for a very large picture.
+            if (ok && options.Cancel && options.Cancel->load(std::memory_order_relaxed)) {
+                ok = false;
+                err = LoadCancelledMessage();
+            }
             if (ok) {
                 TBitmap32 wide;
                 wide.SetSizeUninitialized(picture.Width(), picture.Height());

@@ -356,6 +356,13 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
             case F::Pdf:
             case F::Unknown: err = kNotAnImage; break;
             }
+            // A load called off once its rows were in ends here, before the
+            // metadata parse.
+            if (ok && options.Cancel && options.Cancel->load(std::memory_order_relaxed)) {
+                ok = false;
+                out.Clear();
+                err = LoadCancelledMessage();
+            }
             if (ok && keepable && (format == F::Jpeg || format == F::Png || format == F::Tiff || format == F::Psd))
                 imageio::ReadKeptMetadata(data, p);
         }

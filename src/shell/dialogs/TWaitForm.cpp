@@ -27,10 +27,18 @@
 
 bool WaitFormCanShow = true;
 
+namespace {
+
+// The effects' words, the notice's own.
+QString EffectCaption() { return QStringLiteral("Применение эффекта"); }
+QString EffectLine() { return QStringLiteral("Идёт обработка изображения."); }
+
+}  // namespace
+
 TWaitForm::TWaitForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("WaitForm"));
-    setWindowTitle(QStringLiteral("Применение эффекта"));
+    setWindowTitle(EffectCaption());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     // Wide enough for the title bar to show the whole title beside its
     // buttons with the larger title fonts of some desktops.
@@ -42,7 +50,7 @@ TWaitForm::TWaitForm(QWidget* parent) : QDialog(parent)
     Picture->setPixmap(DialogArt(QStringLiteral("Wait")));
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(13);
-    Line1 = new QLabel(QStringLiteral("Идёт обработка изображения."), this);
+    Line1 = new QLabel(EffectLine(), this);
     Line2 = new QLabel(QStringLiteral("Пожалуйста, подождите..."), this);
     Line1->setFont(tahoma);
     Line2->setFont(tahoma);
@@ -79,6 +87,12 @@ void TWaitForm::SetCancellable(std::atomic<bool>* cancel)
     setFixedSize(360, cancel ? 67 + ButtonCancel->sizeHint().height() + 6 : 67);
     if (was)
         show();
+}
+
+void TWaitForm::SetTexts(const TWaitNoticeTexts& texts)
+{
+    setWindowTitle(texts.Caption.isEmpty() ? EffectCaption() : texts.Caption);
+    Line1->setText(texts.Line.isEmpty() ? EffectLine() : texts.Line);
 }
 
 void TWaitForm::keyPressEvent(QKeyEvent* event)
@@ -214,13 +228,23 @@ TWaitNotice::TWaitNotice() : TWaitNotice(TPaintLater{})
     Paint();
 }
 
-TWaitNotice::TWaitNotice(TPaintLater)
+TWaitNotice::TWaitNotice(TPaintLater) : TWaitNotice(TPaintLater{}, TWaitNoticeTexts{}) {}
+
+TWaitNotice::TWaitNotice(const TWaitNoticeTexts& texts) : TWaitNotice(TPaintLater{}, texts)
+{
+    Paint();
+}
+
+TWaitNotice::TWaitNotice(TPaintLater, const TWaitNoticeTexts& texts)
 {
     if (!WaitFormCanShow)
         return;
     TWaitForm* form = WaitForm();
     if (!form)
         return;
+    // A notice says what its own work does; the words of an earlier one
+    // never stay.
+    form->SetTexts(texts);
     CentreOverOwner(form);
     form->show();
     form->raise();
@@ -247,6 +271,7 @@ TWaitNotice::~TWaitNotice()
         if (NoticeHook())
             NoticeHook()(*form, false);
         form->hide();
+        form->SetTexts({});
     }
 }
 
@@ -298,7 +323,8 @@ void RunBehindWaitNotice(std::optional<TWaitNotice>& notice, const std::function
         std::rethrow_exception(failed);
 }
 
-bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel)>& work)
+bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel)>& work,
+                        const TWaitNoticeTexts& texts)
 {
     std::atomic<bool> cancel{false};
     TWaitForm* form = WaitFormCanShow ? WaitForm() : nullptr;
@@ -317,6 +343,8 @@ bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel
             GiveThreadCrashStack();
             try {
                 work(cancel);
+                if (const auto& hook = WorkEndHook())
+                    hook();
             } catch (...) {
                 failed = std::current_exception();
             }
@@ -324,7 +352,7 @@ bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         }));
     } catch (const std::system_error&) {
-        const TWaitNotice notice;
+        const TWaitNotice notice(texts);
         work(cancel);
         return false;
     }
@@ -334,6 +362,7 @@ bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel
         // meanwhile and the user's input waits for the load's outcome.
         QTimer delay;
         delay.setSingleShot(true);
+        delay.setTimerType(Qt::PreciseTimer);
         QObject::connect(&delay, &QTimer::timeout, &loop, &QEventLoop::quit);
         delay.start(kWaitNoticeDelayMs);
         while (!done && delay.isActive())
@@ -344,10 +373,19 @@ bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel
                 if (shown)
                     shown->SetCancellable(nullptr);
             });
-            const TWaitNotice notice;
-            while (!done)
+            // "Отмена" (or Esc) ends the wait at once: the notice goes down
+            // while the work unwinds, and what it made is dropped.
+            const QMetaObject::Connection stop =
+                QObject::connect(form->ButtonCancel, &QPushButton::clicked, &loop, &QEventLoop::quit);
+            const auto unhook = qScopeGuard([stop] { QObject::disconnect(stop); });
+            const TWaitNotice notice(texts);
+            while (!done && !cancel)
                 loop.exec(QEventLoop::AllEvents);
         }
+        // A work called off may take a moment to reach its next check of
+        // the flag; the user's input waits for it, as it did for the delay.
+        while (!done)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     if (failed)
         std::rethrow_exception(failed);

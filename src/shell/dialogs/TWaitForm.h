@@ -6,8 +6,18 @@
 #include <functional>
 #include <optional>
 
+#include <QString>
+
 class QLabel;
 class QPushButton;
+
+// What a wait notice says of its work: the caption and the first line (the
+// second stays "Пожалуйста, подождите..."). Empty texts keep the effects'
+// own, "Применение эффекта" and "Идёт обработка изображения.".
+struct TWaitNoticeTexts {
+    QString Caption;
+    QString Line;
+};
 
 // The wait notice of long operations: "Применение эффекта", a 48 x 48
 // picture, "Идёт обработка изображения." and "Пожалуйста, подождите...".
@@ -35,6 +45,9 @@ public:
     // Shows or hides "Отмена" and the room for it; while shown the notice
     // is modal, so the button is the one thing the user can press.
     void SetCancellable(std::atomic<bool>* cancel);
+    // Puts up the caption and first line of `texts`; empty ones are the
+    // effects' own.
+    void SetTexts(const TWaitNoticeTexts& texts);
 
 protected:
     // Esc and the window's close button do nothing: the work ends it (Esc
@@ -75,6 +88,9 @@ public:
     // Shows the notice without waiting for it to be painted (Paint does).
     struct TPaintLater {};
     explicit TWaitNotice(TPaintLater);
+    // Says what the work does (the effects' words otherwise), until its end.
+    explicit TWaitNotice(const TWaitNoticeTexts& texts);
+    TWaitNotice(TPaintLater, const TWaitNoticeTexts& texts);
     ~TWaitNotice();
     TWaitNotice(const TWaitNotice&) = delete;
     TWaitNotice& operator=(const TWaitNotice&) = delete;
@@ -84,6 +100,7 @@ public:
 
 private:
     bool m_shown = false;
+    bool m_ownTexts = false;
 };
 
 // Runs `work` with the wait notice put up in `notice` (when WaitFormCanShow
@@ -101,16 +118,19 @@ private:
 void RunBehindWaitNotice(std::optional<TWaitNotice>& notice, const std::function<void()>& work);
 
 // Tests hold a work behind the notice at its end: the hook runs on the
-// work's thread once the work has ended well, before the caller is told.
+// work's thread once the work has ended (well, for RunBehindWaitNotice),
+// before the caller is told.
 void SetWaitWorkEndHook(std::function<void()> hook);
 
 // The wait of a load the user asked for, which may be long or not: `work`
 // runs on a thread of its own while the interface thread keeps painting and
 // running its timers (user input waits). Past kWaitNoticeDelayMs the wait
-// notice comes up with "Отмена"; pressing it (or Esc) sets the flag `work`
-// is given, which the work is to heed soon. Returns when the work has ended:
-// true when it was called off. What the work threw is thrown here. The work
-// must touch only what is its own. Without a notice to show (or a thread),
-// the work runs on the calling thread.
-bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel)>& work);
+// notice comes up with "Отмена", saying `texts`; pressing it (or Esc) sets
+// the flag `work` is given, which the work is to heed soon, and takes the
+// notice down at once. Returns when the work has ended: true when it was
+// called off (what it made is then to be dropped). What the work threw is
+// thrown here. The work must touch only what is its own. Without a notice to
+// show (or a thread), the work runs on the calling thread.
+bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel)>& work,
+                        const TWaitNoticeTexts& texts = {});
 constexpr int kWaitNoticeDelayMs = 300;

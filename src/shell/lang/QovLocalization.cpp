@@ -68,11 +68,11 @@ constexpr bool KeysUniqueAndSectionsContiguous()
     return sectionChanges == 3;
 }
 
-static_assert(std::size(kTexts) == 440);
+static_assert(std::size(kTexts) == 443);
 static_assert(CountInSection("VERSION615") == 355);
 static_assert(CountInSection("VERSION700") == 12);
 static_assert(CountInSection("VERSION900") == 44);
-static_assert(CountInSection("VERSION1000") == 29);
+static_assert(CountInSection("VERSION1000") == 32);
 static_assert(KeysUniqueAndSectionsContiguous());
 
 const QString kListFunction = QStringLiteral("ListFunction");

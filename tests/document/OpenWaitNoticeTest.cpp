@@ -1,0 +1,191 @@
+// The wait notice over a file being opened through "Файл > Открыть": it
+// says the file is being read (not the effects' words), and its "Отмена"
+// takes it down at once, the read dropped without a message. The read is
+// held at its end until the notice has done its part, so a small file shows
+// it as a large one does on a slow machine.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "document/history/BmpManager.h"
+#include "platform/gr32/TImgView32.h"
+#include "shell/dialogs/TWaitForm.h"
+#include "shell/lang/QovLocalization.h"
+#include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestFiles.h"
+#include "support/WindowDriver.h"
+
+namespace {
+
+// Lets the read's thread wait for a state the interface thread reaches.
+class TSignal {
+public:
+    void Set()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_set = true;
+        }
+        m_changed.notify_all();
+    }
+    // A bound only so that a fault fails the test instead of hanging it.
+    bool Wait()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_set; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_set = false;
+};
+
+struct TNoticeLook {
+    QString caption, line1, line2;
+    bool cancelVisible = false;
+};
+
+class OpenWaitNotice : public qvtest::MainFormFixture {
+protected:
+    void TearDown() override
+    {
+        SetWaitNoticeHook({});
+        SetWaitWorkEndHook({});
+        qvtest::MainFormFixture::TearDown();
+    }
+
+    QString WritePhoto(const QString& name, int w, int h)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(qvtest::WriteGradientPhoto(path, w, h));
+        return path;
+    }
+
+    QTemporaryDir dir{qvtest::TestHome() + QStringLiteral("/openwaitXXXXXX")};
+};
+
+TEST_F(OpenWaitNotice, SaysTheFileIsBeingReadThenTheEffectsWordsComeBack)
+{
+    const QString path = WritePhoto(QStringLiteral("large.png"), 640, 480);
+    TSignal shown;
+    std::atomic<bool> heldUntilShown{false};
+    SetWaitWorkEndHook([&] { heldUntilShown = shown.Wait(); });
+    int notices = 0;
+    TNoticeLook look;
+    SetWaitNoticeHook([&](QWidget& notice, bool up) {
+        if (!up)
+            return;
+        ++notices;
+        auto* form = qobject_cast<TWaitForm*>(&notice);
+        ASSERT_TRUE(form);
+        look = {form->windowTitle(), form->Line1->text(), form->Line2->text(),
+                form->ButtonCancel->isVisible()};
+        shown.Set();
+    });
+    {
+        qvtest::ScriptedDialogs dialogs;  // a message more would fail the test
+        dialogs.File(path);
+        qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
+    }
+    SetWaitNoticeHook({});
+    SetWaitWorkEndHook({});
+    EXPECT_TRUE(heldUntilShown);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(look.caption.toStdString(), "Открытие файла");
+    EXPECT_EQ(look.line1.toStdString(), "Идёт чтение файла.");
+    EXPECT_EQ(look.line2.toStdString(), "Пожалуйста, подождите...");
+    EXPECT_TRUE(look.cancelVisible);
+    EXPECT_EQ(look.caption, CAPTION_WAIT_OPENING_FILE);  // through the language table
+    EXPECT_EQ(form->ImgView->Bitmap().Width(), 640);
+    EXPECT_FALSE(WaitForm()->isVisible());
+
+    // The next notice, an effect's, says its own words again.
+    TNoticeLook effect;
+    SetWaitNoticeHook([&](QWidget& notice, bool up) {
+        if (up)
+            effect = {notice.windowTitle(), static_cast<TWaitForm&>(notice).Line1->text(), {}, false};
+    });
+    { const TWaitNotice notice; }
+    EXPECT_EQ(effect.caption.toStdString(), "Применение эффекта");
+    EXPECT_EQ(effect.line1.toStdString(), "Идёт обработка изображения.");
+}
+
+// "Отмена" takes the notice down while the read is still busy (held here
+// until the notice is gone): the picture on show stays, no message comes,
+// and the read's thread has ended by the time the open returns.
+TEST_F(OpenWaitNotice, CancelTakesTheNoticeDownBeforeTheReadHasUnwound)
+{
+    const QString shownPath = WritePhoto(QStringLiteral("shown.png"), 40, 30);
+    form->OpenNewFile(shownPath);
+    ASSERT_EQ(form->ImgView->Bitmap().Width(), 40);
+    const TBitmap32 before = form->ImgView->Bitmap();
+    const QString path = WritePhoto(QStringLiteral("large.png"), 3000, 2000);
+
+    TSignal hidden;
+    std::atomic<bool> readEnded{false};
+    std::atomic<bool> hiddenWhileReading{false};
+    SetWaitWorkEndHook([&] {
+        hiddenWhileReading = hidden.Wait();
+        readEnded = true;
+    });
+    int notices = 0;
+    bool pressed = false;
+    SetWaitNoticeHook([&](QWidget& notice, bool up) {
+        if (!up) {
+            hidden.Set();
+            return;
+        }
+        ++notices;
+        auto* cancel = notice.findChild<QAbstractButton*>(QStringLiteral("WaitCancel"));
+        ASSERT_TRUE(cancel && cancel->isVisible());
+        pressed = true;
+        qvtest::Click(cancel);
+    });
+    {
+        qvtest::ScriptedDialogs dialogs;  // no message: the file, then nothing
+        dialogs.File(path);
+        qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
+        EXPECT_EQ(dialogs.Seen().size(), 1u);
+    }
+    SetWaitNoticeHook({});
+    SetWaitWorkEndHook({});
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(hiddenWhileReading) << "the notice stayed up until the read had unwound";
+    EXPECT_TRUE(readEnded);  // the open returned after the read's thread
+    EXPECT_FALSE(WaitForm()->isVisible());
+    EXPECT_TRUE(form->ImgView->Bitmap() == before);
+    EXPECT_EQ(form->CurrentFileName, QFileInfo(shownPath).absoluteFilePath());
+
+    // The next open has its "Отмена" pressable again and loads the file.
+    bool enabled = false;
+    TSignal shown;
+    SetWaitWorkEndHook([&] { shown.Wait(); });
+    SetWaitNoticeHook([&](QWidget& notice, bool up) {
+        if (up) {
+            enabled = notice.findChild<QAbstractButton*>(QStringLiteral("WaitCancel"))->isEnabled();
+            shown.Set();
+        }
+    });
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(path);
+        qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
+    }
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(form->ImgView->Bitmap().Width(), 3000);
+}
+
+}  // namespace
