@@ -166,6 +166,7 @@ void TMainForm::BuildWindow()
     // so it never forces a minimum window size.
     BuildStartPanel();
     TLPanel->installEventFilter(this);
+    CoolBar->installEventFilter(this);
     pnlImage->installEventFilter(this);
     row->addWidget(TLPanel, 1);
 
@@ -559,6 +560,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
             TLPanelResize();
         else if (watched == pnlImage)
             LayoutScalePanels();
+        else if (watched == CoolBar && OtherMainForm)
+            OtherMainForm->PlaceToolButtons();
         else if (watched == CropSizeSidePnl && OtherMainForm)
             OtherMainForm->ResizeCropPanelSides();
         else if (ScrollBox1 && watched == ScrollBox1->viewport())
