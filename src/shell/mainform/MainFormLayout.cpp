@@ -555,6 +555,8 @@ void TMainForm::TLPanelResize()
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == CoolBar && event->type() == QEvent::Show && OtherMainForm)
+        OtherMainForm->PlaceToolButtons();
     if (event->type() == QEvent::Resize) {
         if (watched == TLPanel)
             TLPanelResize();

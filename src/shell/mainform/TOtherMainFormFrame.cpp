@@ -156,7 +156,9 @@ void TOtherMainForm::PlaceToolButtons()
     // the splitters after the view, retouch and colour groups. A panel too
     // low for them all (a large desktop font leaves the view less height)
     // goes on in a further column, so every tool stays in reach.
-    const int room = m_main->CoolBar->height();
+    // A panel not shown yet has no height of its own: one column until it
+    // shows.
+    const int room = m_main->CoolBar->isVisible() ? m_main->CoolBar->height() : 0;
     int column = 0;
     int y = 2;
     for (int i = 0; i < ToolButtonCount; ++i) {
