@@ -332,6 +332,14 @@ protected:
                     w->setProperty(kPlaced, QVariant());
             return false;
         }
+        if (type == QEvent::WindowStateChange && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (qobject_cast<QMainWindow*>(w) &&
+                (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized) &&
+                !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+                w->setProperty(kRestored, true);
+            return false;
+        }
         if ((type != QEvent::Show && type != QEvent::Hide && type != QEvent::Resize && type != QEvent::Move) ||
             !watched->isWidgetType())
             return false;
@@ -339,24 +347,20 @@ protected:
         if (!w->isWindow())
             return false;
         if (qobject_cast<QMainWindow*>(w)) {
-            // A main window keeps its own place, inside the screen: it
-            // opens no larger than the screen, and one the window manager
-            // gives a frame larger than the screen (put back from maximised
-            // at a size from before a larger desktop font) is brought back
-            // inside it once framed.
+            // A main window opens no larger than the screen, and one put
+            // back from maximised at a size the screen no longer holds (a
+            // larger desktop font since) is brought back inside it once the
+            // window manager has framed it.
             if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
                 return false;
             if (type == QEvent::Show && !event->spontaneous())
                 FitOnScreen(w);
-            else if ((type == QEvent::Resize || type == QEvent::Move) && w->isVisible() &&
-                     WindowFrameRect(w) != w->geometry()) {
-                const QSize area = WindowScreenArea(w).size();
-                const QSize outer = WindowFrameRect(w).size();
-                if (outer.width() > area.width() || outer.height() > area.height())
-                    QTimer::singleShot(0, w, [w] {
-                        if (!(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-                            FitOnScreen(w);
-                    });
+            else if (w->property(kRestored).isValid() && w->isVisible() && WindowFrameRect(w) != w->geometry()) {
+                w->setProperty(kRestored, QVariant());
+                QTimer::singleShot(0, w, [w] {
+                    if (!(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+                        FitOnScreen(w);
+                });
             }
             return false;
         }
@@ -404,6 +408,9 @@ private:
     // settles.
     static constexpr const char* kPlaced = "qvOwnerCentringPlaced";
     static constexpr const char* kShownAt = "qvOwnerCentringShownAt";
+    // A main window put back from maximised, until the window manager has
+    // framed it at its normal size.
+    static constexpr const char* kRestored = "qvOwnerCentringRestored";
     // A window takes its final size a moment after it shows: the layout
     // runs once its show event has shown or hidden parts of it, a list is
     // filled.
