@@ -33,6 +33,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/FormatTable.h"
 #include "platform/imagesuite/JpegEncoder.h"
+#include "platform/widgets/TScrollColumn.h"
 #include "platform/widgets/TZoomBar.h"
 #include "platform/win/RegistryRead.h"
 #include "platform/win/TRegistry.h"
@@ -100,8 +101,13 @@ TFormWebSaver::~TFormWebSaver() = default;
 void TFormWebSaver::BuildControls()
 {
     auto* root = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    root->addLayout(left, 0);
+    auto* column = new QVBoxLayout;
+    root->addLayout(column, 0);
+    // The settings scroll when the screen is too low for them (a large
+    // desktop font); the buttons below them stay in sight.
+    auto* settings = new QWidget(this);
+    auto* left = new QVBoxLayout(settings);
+    left->setContentsMargins(0, 0, 0, 0);
 
     GroupBoxSizes = new QGroupBox(QStringLiteral("Размер изображения:"), this);
     auto* sizes = new QGridLayout(GroupBoxSizes);
@@ -223,6 +229,7 @@ void TFormWebSaver::BuildControls()
     PanelInterval->hide();
     left->addWidget(PanelInterval);
     left->addStretch(1);
+    column->addWidget(new TScrollColumn(settings, this), 1);
 
     ButtonSave = new QPushButton(QStringLiteral("Сохранить в файл..."), this);
     ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
@@ -230,9 +237,9 @@ void TFormWebSaver::BuildControls()
     ButtonVideo->setObjectName(QStringLiteral("ButtonVideo"));
     ButtonClose = new QPushButton(QStringLiteral("Отмена"), this);
     ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
-    left->addWidget(ButtonSave);
-    left->addWidget(ButtonVideo);
-    left->addWidget(ButtonClose);
+    column->addWidget(ButtonSave);
+    column->addWidget(ButtonVideo);
+    column->addWidget(ButtonClose);
 
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);

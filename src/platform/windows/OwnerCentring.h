@@ -25,9 +25,12 @@ int TitleBarFrameWidth(const QWidget* window);
 // Widens a window narrower than its title bar needs (up to the screen's
 // width); a window of a fixed width keeps it fixed at the new width.
 void WidenForTitle(QWidget* window);
+// Shrinks a window whose frame would be larger than its screen's available
+// area to that area (never below the window's minimum size).
+void FitOnScreen(QWidget* window);
 // An application-wide watch that opens every dialog, message and tool
-// window wide enough for its title, and every dialog and message window over
-// its owner and on the screen, on every opening (a window shown again keeps
+// window wide enough for its title and no larger than the screen, and every
+// dialog and message window over its owner and on the screen, on every opening (a window shown again keeps
 // no place from before, nor one of a window not yet mapped). Windows shown
 // maximised or full screen, tool windows, pop-ups and main windows are left
 // alone. A window that changes its size as it settles (its layout runs after

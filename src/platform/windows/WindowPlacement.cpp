@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -280,6 +281,29 @@ void MoveFrameTo(QWidget* window, QPoint topLeft)
 
 }  // namespace
 
+void FitOnScreen(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    const QWidget* owner = PlacementOwner(window);
+    const QRect area = WindowScreenArea(owner ? owner : window);
+    // The frame the window manager puts around it: its own once it has one,
+    // else as thick as the owner's.
+    QSize frame = WindowFrameRect(window).size() - window->size();
+    if (frame.isNull() && owner && !(window->windowFlags() & Qt::FramelessWindowHint))
+        frame = WindowFrameRect(owner).size() - owner->size();
+    const QSize most = (area.size() - frame).expandedTo(QSize(1, 1));
+    if (window->width() > most.width() || window->height() > most.height())
+        window->resize(window->size().boundedTo(most));
+    // A window already on the screen is moved back inside it whole.
+    if (window->isVisible()) {
+        const QRect outer(WindowFrameRect(window).topLeft(), window->size() + frame);
+        const QRect inside = KeepRectOnScreen(outer, area);
+        if (inside.topLeft() != outer.topLeft())
+            MoveFrameTo(window, inside.topLeft());
+    }
+}
+
 void CentreOverOwner(QWidget* window)
 {
     if (!window || !window->isWindow())
@@ -308,15 +332,41 @@ protected:
                     w->setProperty(kPlaced, QVariant());
             return false;
         }
+        if (type == QEvent::WindowStateChange && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (qobject_cast<QMainWindow*>(w) &&
+                (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized) &&
+                !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+                w->setProperty(kRestored, true);
+            return false;
+        }
         if ((type != QEvent::Show && type != QEvent::Hide && type != QEvent::Resize && type != QEvent::Move) ||
             !watched->isWidgetType())
             return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!w->isWindow())
+            return false;
+        if (qobject_cast<QMainWindow*>(w)) {
+            // A main window opens no larger than the screen, and one put
+            // back from maximised at a size the screen no longer holds (a
+            // larger desktop font since) is brought back inside it once the
+            // window manager has framed it.
+            if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+                return false;
+            if (type == QEvent::Show && !event->spontaneous())
+                FitOnScreen(w);
+            else if (w->property(kRestored).isValid() && w->isVisible() && WindowFrameRect(w) != w->geometry()) {
+                w->setProperty(kRestored, QVariant());
+                QTimer::singleShot(0, w, [w] {
+                    if (!(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+                        FitOnScreen(w);
+                });
+            }
+            return false;
+        }
         // Shown again from the task bar, framed, moved or resized by the
         // window manager or the user: the window system's own events.
         if (event->spontaneous())
-            return false;
-        auto* w = static_cast<QWidget*>(watched);
-        if (!w->isWindow() || qobject_cast<QMainWindow*>(w))
             return false;
         if (type == QEvent::Hide) {
             w->setProperty(kPlaced, QVariant());
@@ -335,6 +385,10 @@ protected:
         }
         if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
             return false;
+        // A window larger than the screen (a large desktop font) opens at
+        // the screen's size; what it holds scrolls.
+        if (w->windowType() == Qt::Dialog || w->windowType() == Qt::Window)
+            FitOnScreen(w);
         // The show event comes before the window is mapped: a move here is
         // where the window manager first puts it. Tool windows keep the place
         // their owner gives them; their title shows whole all the same.
@@ -354,6 +408,9 @@ private:
     // settles.
     static constexpr const char* kPlaced = "qvOwnerCentringPlaced";
     static constexpr const char* kShownAt = "qvOwnerCentringShownAt";
+    // A main window put back from maximised, until the window manager has
+    // framed it at its normal size.
+    static constexpr const char* kRestored = "qvOwnerCentringRestored";
     // A window takes its final size a moment after it shows: the layout
     // runs once its show event has shown or hidden parts of it, a list is
     // filled.

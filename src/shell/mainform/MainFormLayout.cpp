@@ -167,6 +167,7 @@ void TMainForm::BuildWindow()
     // so it never forces a minimum window size.
     BuildStartPanel();
     TLPanel->installEventFilter(this);
+    CoolBar->installEventFilter(this);
     pnlImage->installEventFilter(this);
     row->addWidget(TLPanel, 1);
 
@@ -555,11 +556,15 @@ void TMainForm::TLPanelResize()
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == CoolBar && event->type() == QEvent::Show && OtherMainForm)
+        OtherMainForm->PlaceToolButtons();
     if (event->type() == QEvent::Resize) {
         if (watched == TLPanel)
             TLPanelResize();
         else if (watched == pnlImage)
             LayoutScalePanels();
+        else if (watched == CoolBar && OtherMainForm)
+            OtherMainForm->PlaceToolButtons();
         else if (watched == CropSizeSidePnl && OtherMainForm)
             OtherMainForm->ResizeCropPanelSides();
         else if (ScrollBox1 && watched == ScrollBox1->viewport())

@@ -51,6 +51,9 @@ public:
     TToolImagesMode NeedChangeToolPnlMode() const;
     void ChangeToolPnlModeIfNeed();
     void SetToolImageMode(TToolImagesMode mode);
+    // Places the tool buttons down the tool panel, in as many columns as
+    // its height needs.
+    void PlaceToolButtons();
     void SetDownToolImageIdxBtn(TImageButtonIndex* button);
     void ToolBarBtnsMouseEnter(TImageButtonIndex* sender);
     void ToolBarBtnsMouseLeave();

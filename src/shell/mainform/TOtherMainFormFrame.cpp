@@ -128,21 +128,48 @@ void TOtherMainForm::SetToolImageMode(TToolImagesMode mode)
     const bool big = mode != toolimmSmall;
     TImageList* const* lists = big ? massToolImageListsBig : massToolImageListsSmall;
     const int size = big ? 32 : 24;
-    const int buttonMargin = big ? 4 : 2;
-    const int splitterMargin = big ? 2 : 1;
-    const int side = 6;
-
-    // The buttons stand top-aligned, each with its top and bottom margins,
-    // the splitters after the view, retouch and colour groups.
-    int y = 2;
     for (int i = 0; i < ToolButtonCount; ++i) {
         TImageButtonIndex* b = MassToolBnts[i];
         b->SetImagesNormal(lists[0]);
         b->SetImagesMove(lists[1]);
         b->SetImagesDown(lists[2]);
         b->SetDisabledImage(Faded(lists[0]->GetIcon(i)));
+        b->resize(size, size);
+    }
+    PlaceToolButtons();
+    m_main->ToolBarHintPnl->setFixedHeight(big ? 32 : 24);
+    QFont f = m_main->ToolHintLbl->font();
+    f.setPointSize(big ? 10 : 8);
+    m_main->ToolHintLbl->setFont(f);
+}
+
+void TOtherMainForm::PlaceToolButtons()
+{
+    if (ToolImagesMode == toolimmNone || !MassToolBnts[0])
+        return;
+    const bool big = ToolImagesMode != toolimmSmall;
+    const int size = big ? 32 : 24;
+    const int buttonMargin = big ? 4 : 2;
+    const int splitterMargin = big ? 2 : 1;
+    const int side = 6;
+    // The buttons stand top-aligned, each with its top and bottom margins,
+    // the splitters after the view, retouch and colour groups. A panel too
+    // low for them all (a large desktop font leaves the view less height)
+    // goes on in a further column, so every tool stays in reach.
+    // A panel not shown yet has no height of its own: one column until it
+    // shows.
+    const int room = m_main->CoolBar->isVisible() ? m_main->CoolBar->height() : 0;
+    int column = 0;
+    int y = 2;
+    for (int i = 0; i < ToolButtonCount; ++i) {
+        if (y > 2 && room > 0 && y + size + 2 * buttonMargin > room) {
+            ++column;
+            y = 2;
+        }
+        const int x = side + column * (size + side);
+        TImageButtonIndex* b = MassToolBnts[i];
         y += buttonMargin;
-        b->setGeometry(side, y, size, size);
+        b->setGeometry(x, y, size, size);
         y += size + buttonMargin;
         QFrame* splitter = i == 2 ? m_main->SplitterCool1
                            : i == 6 ? m_main->SplitterCool2
@@ -150,15 +177,11 @@ void TOtherMainForm::SetToolImageMode(TToolImagesMode mode)
                                      : nullptr;
         if (splitter) {
             y += splitterMargin;
-            splitter->setGeometry(4, y, size + 2 * side - 8, 2);
+            splitter->setGeometry(x - 2, y, size + 4, 2);
             y += 2 + splitterMargin;
         }
     }
-    m_main->CoolBar->setFixedWidth(size + 2 * side);
-    m_main->ToolBarHintPnl->setFixedHeight(big ? 32 : 24);
-    QFont f = m_main->ToolHintLbl->font();
-    f.setPointSize(big ? 10 : 8);
-    m_main->ToolHintLbl->setFont(f);
+    m_main->CoolBar->setFixedWidth((column + 1) * (size + side) + side);
 }
 
 void TOtherMainForm::SetDownToolImageIdxBtn(TImageButtonIndex* button)

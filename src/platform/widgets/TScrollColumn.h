@@ -1,0 +1,25 @@
+#pragma once
+
+// A column of settings that keeps the size its contents ask for while the
+// window has room for them, and scrolls up and down when it has not (a
+// large desktop font on a small screen): the window stays on the screen
+// and the buttons laid outside the column stay in sight.
+
+#include <QScrollArea>
+
+class TScrollColumn : public QScrollArea {
+public:
+    // Takes `content` (laid out by its own layout) into the column.
+    TScrollColumn(QWidget* content, QWidget* parent);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The room the up-and-down scroll bar takes beside the contents while
+    // it shows.
+    int ScrollBarRoom() const;
+};

@@ -1,0 +1,155 @@
+// The windows at the large desktop font people with poor eyesight set
+// (144 dpi) on a 1366 x 768 screen: each lies inside the screen's work area,
+// and the buttons that end it are on the screen, whole. The font is set for
+// the whole test program, before its application starts.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <cstdlib>
+
+#include "automation/batch/TBatchPage.h"
+#include "output/browser/TForm1.h"
+#include "output/web/TFormWebSaver.h"
+#include "platform/widgets/TZoomBar.h"
+#include "shell/controls/ImageButton.h"
+#include "shell/forms/ApplicationForms.h"
+#include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
+#include "windows/OpenPicture.h"
+
+namespace {
+
+// Before main: the application reads the font's size as it starts.
+const bool kLargeFont = [] { return setenv("QT_FONT_DPI", "144", 1) == 0; }();
+
+QRect WorkArea(const QWidget& w)
+{
+    return (w.screen() ? w.screen() : QGuiApplication::primaryScreen())->availableGeometry();
+}
+
+// The window's outer rectangle, title bar and borders included, once the
+// window manager has framed it.
+QRect Frame(QWidget& w)
+{
+    QWindow* handle = w.windowHandle();
+    EXPECT_TRUE(handle);
+    if (!handle)
+        return w.geometry();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handle->frameMargins().top() > 10; }, qvtest::kWindowWaitMs))
+        << "never framed";
+    qvtest::Settle(300);
+    return handle->frameGeometry();
+}
+
+std::string Text(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// The window with its title bar and its close box lies in the work area.
+void ExpectFrameOnScreen(QWidget& w)
+{
+    const QRect frame = Frame(w);
+    EXPECT_TRUE(WorkArea(w).contains(frame))
+        << w.windowTitle().toStdString() << ": frame " << Text(frame) << " around " << Text(w.geometry()) << " in "
+        << Text(WorkArea(w));
+}
+
+// The control shows whole: no parent cuts it and it lies in the work area.
+void ExpectWholeOnScreen(QWidget* control, const char* what)
+{
+    ASSERT_TRUE(control) << what;
+    EXPECT_TRUE(control->isVisible()) << what;
+    for (QWidget* child = control; !child->isWindow(); child = child->parentWidget()) {
+        QWidget* parent = child->parentWidget();
+        const QRect onParent(control->mapTo(parent, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(parent->rect().contains(onParent))
+            << what << " is cut by " << parent->metaObject()->className() << " "
+            << parent->objectName().toStdString() << ": " << Text(onParent) << " of " << Text(parent->rect());
+    }
+    const QRect global(control->mapToGlobal(QPoint(0, 0)), control->size());
+    EXPECT_TRUE(WorkArea(*control).contains(global)) << what << " at " << Text(global);
+}
+
+class LargeFontScreenTest : public qvtest::MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kLargeFont);
+        qvtest::MainFormFixture::SetUp();
+        // The toolkit draws everything half as large again: the screen
+        // holds two thirds as many of its pixels.
+        ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 1.5)
+            << "the large font did not reach the application";
+        qvtest::OpenGradientPicture(*form, dir);
+    }
+    QTemporaryDir dir;
+};
+
+// Maximised, the main window is the work area and its tool panel reaches
+// every tool; restored, its frame stays inside the work area.
+TEST_F(LargeFontScreenTest, MainWindowFitsWithEveryTool)
+{
+    form->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isMaximized() && form->isVisible(); }, qvtest::kWindowWaitMs));
+    {
+        SCOPED_TRACE("maximised");
+        ExpectFrameOnScreen(*form);
+    }
+    const struct {
+        TImageButtonIndex* button;
+        const char* name;
+    } tools[] = {{form->mtArrow, "mtArrow"},     {form->btColorize, "btColorize"}, {form->btLastik, "btLastik"},
+                 {form->BtCrop, "BtCrop"}};
+    for (const auto& t : tools)
+        ExpectWholeOnScreen(t.button, t.name);
+
+    form->showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isMaximized(); }, qvtest::kWindowWaitMs));
+    SCOPED_TRACE("restored");
+    ExpectFrameOnScreen(*form);
+}
+
+// "Сохранить для Интернета": the window, its buttons and its zoom bar.
+TEST_F(LargeFontScreenTest, WebSaverFitsWithItsButtons)
+{
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("WebSaverMI")); },
+                                       [&](QWidget& w) {
+                                           auto* saver = dynamic_cast<TFormWebSaver*>(&w);
+                                           ASSERT_TRUE(saver);
+                                           ExpectFrameOnScreen(w);
+                                           ExpectWholeOnScreen(saver->ButtonSave, "Сохранить в файл...");
+                                           ExpectWholeOnScreen(saver->ButtonVideo, "Посмотреть видеоурок");
+                                           ExpectWholeOnScreen(saver->ButtonClose, "Отмена");
+                                           ExpectWholeOnScreen(saver->ZoomPanelOptim, "the zoom bar");
+                                       }));
+}
+
+// "Просмотр и слайд-шоу" on its batch page: the window and the button that
+// starts the batch.
+TEST_F(LargeFontScreenTest, BrowserBatchPageFitsWithItsStartButton)
+{
+    CreateApplicationForms(form.get());
+    auto forms = qScopeGuard([] { ForgetApplicationForms(); });
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N189")); },
+                                       [&](QWidget& w) {
+                                           auto* browser = dynamic_cast<TForm1*>(&w);
+                                           ASSERT_TRUE(browser);
+                                           ExpectFrameOnScreen(w);
+                                           TBatchPage* page = TBatchPage::Of(browser);
+                                           ASSERT_TRUE(page);
+                                           ExpectWholeOnScreen(page->BitBtn1, "Начать обработку");
+                                           ExpectWholeOnScreen(page->BaDir, "Папка");
+                                       }));
+}
+
+}  // namespace
