@@ -135,7 +135,7 @@ TEST_F(MontageWindow, OpensWithTheMainPhotoSelectedAndUndeletable)
     const QStringList filters = TFormMontage::OpenFilter().split(";;");
     ASSERT_EQ(filters.size(), 10);
     EXPECT_TRUE(filters[0].startsWith(QStringLiteral("Все графические файлы (tif,tiff,fax,g3n,g3f,xif,gif,jpg,")));
-    EXPECT_EQ(filters[0].count("*."), 44);
+    EXPECT_EQ(filters[0].count("*."), 45);
     EXPECT_EQ(TFormMontage::SaveFilter().split(";;").size(), 7);
     EXPECT_EQ(w->ComboRender->count(), 9);
     EXPECT_EQ(w->ComboRender->itemText(7), QStringLiteral("Реалистичное наложение"));

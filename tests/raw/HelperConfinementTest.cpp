@@ -221,8 +221,9 @@ TEST_F(HelperConfinementTest, WhatAHostileFilesCodeWouldTryIsRefused)
             result = r.I32();
             ASSERT_TRUE(r.AtEnd());
         } catch (const ERawDecoding& e) {
+            // Ended by the filter (SIGSYS) or refused as damaged.
             ended = true;
-            EXPECT_EQ(e.Kind, ERawDecoding::Damaged);
+            EXPECT_TRUE(e.Kind == ERawDecoding::Damaged || e.HelperEnded()) << int(e.Kind);
         }
         EXPECT_TRUE(ended || result != 0) << "the helper did it";
         EXPECT_TRUE(a.leftNoTrace());

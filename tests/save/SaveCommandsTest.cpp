@@ -187,7 +187,7 @@ TEST_F(SaveCommandsTest, SaveAsWritesEveryOfferedFormat)
 {
     form->OpenNewFile(WritePicture(QStringLiteral("src.png")));
     Change();
-    const char* const expected[] = {"tif", "gif", "jpeg", "pxm", "bmp", "tga", "png", "pdf", "psd"};
+    const char* const expected[] = {"tif", "gif", "jpeg", "pxm", "bmp", "tga", "png", "pdf", "psd", "ico"};
     for (int index = 1; index <= sfCount; ++index) {
         SCOPED_TRACE(index);
         ImageModified = true;
@@ -418,8 +418,8 @@ TEST(SaveFormats, ExtensionRules)
     EXPECT_EQ(SaveFilterIndexForExt(QStringLiteral(".targa")), sfTarga);
     EXPECT_EQ(SaveFilterIndexForExt(QStringLiteral("pgm")), sfPnm);
     EXPECT_EQ(SaveFilterIndexForExt(QStringLiteral("cr2")), 0);
-    EXPECT_EQ(SaveFilterIndexForExt(QStringLiteral("ico")), 0);
-    EXPECT_EQ(DefaultExtForSaveFilter(10), QStringLiteral("jpeg"));
+    EXPECT_EQ(SaveFilterIndexForExt(QStringLiteral("ico")), sfIco);
+    EXPECT_EQ(DefaultExtForSaveFilter(sfCount + 1), QStringLiteral("jpeg"));
     EXPECT_EQ(CompleteSaveFileName(QStringLiteral("/t/a.PNG"), QStringLiteral("tif")), QStringLiteral("/t/a.PNG"));
     EXPECT_EQ(CompleteSaveFileName(QStringLiteral("/t/my.photo"), QStringLiteral("tif")),
               QStringLiteral("/t/my.photo.tif"));

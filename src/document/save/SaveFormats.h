@@ -13,7 +13,7 @@
 // 1-based entries of the save dialog's filter, in the order of
 // SaveAsFormats() (platform/imagesuite/FormatTable.h).
 enum TSaveFilterIndex : int {
-    sfTiff = 1, sfGif, sfJpeg, sfPnm, sfBmp, sfTarga, sfPng, sfPdf, sfPsd, sfCount = sfPsd
+    sfTiff = 1, sfGif, sfJpeg, sfPnm, sfBmp, sfTarga, sfPng, sfPdf, sfPsd, sfIco, sfCount = sfIco
 };
 
 // The save dialog's filter in the dialog layer's form ("Name (*.a *.b);;...").
