@@ -84,33 +84,44 @@ bool InQtDialog(const QWidget* w)
            qobject_cast<const QFontDialog*>(window);
 }
 
-// Whether the list's double click runs a command of the program: its own
-// signals count beyond the one connection a list makes to itself.
+// Whether a row signal of the list (its model-index form, and the item form
+// of the widget lists and the thumbnail grid) runs a command of the
+// program: the widget lists' own signals count beyond the one connection
+// such a list makes to itself.
+struct TRowSignals {
+    const char* index;
+    const char* listItem;
+    const char* treeItem;
+    const char* tableItem;
+    const char* gridFile;  // nullptr: the grid has no file form of it
+};
+bool HandlesRowSignal(const QAbstractItemView* view, const TRowSignals& s)
+{
+    const int own = TSignalProbe::Receivers(view, s.index);
+    const char* item = qobject_cast<const QListWidget*>(view)    ? s.listItem
+                       : qobject_cast<const QTreeWidget*>(view)  ? s.treeItem
+                       : qobject_cast<const QTableWidget*>(view) ? s.tableItem
+                       : view->inherits("TThumbnailGrid")        ? s.gridFile
+                                                                 : nullptr;
+    if (!item)
+        return own > 0;
+    return own > 1 || TSignalProbe::Receivers(view, item) > 0;
+}
+
+// Whether the list's double click runs a command of the program.
 bool HandlesDoubleClick(const QAbstractItemView* view)
 {
-    const int own = TSignalProbe::Receivers(view, SIGNAL(doubleClicked(QModelIndex)));
-    if (qobject_cast<const QListWidget*>(view))
-        return own > 1 || TSignalProbe::Receivers(view, SIGNAL(itemDoubleClicked(QListWidgetItem*))) > 0;
-    if (qobject_cast<const QTreeWidget*>(view))
-        return own > 1 || TSignalProbe::Receivers(view, SIGNAL(itemDoubleClicked(QTreeWidgetItem*, int))) > 0;
-    if (qobject_cast<const QTableWidget*>(view))
-        return own > 1 || TSignalProbe::Receivers(view, SIGNAL(itemDoubleClicked(QTableWidgetItem*))) > 0;
-    if (view->inherits("TThumbnailGrid"))
-        return own > 1 || TSignalProbe::Receivers(view, SIGNAL(FileActivated(QString))) > 0;
-    return own > 0;
+    return HandlesRowSignal(view, {SIGNAL(doubleClicked(QModelIndex)), SIGNAL(itemDoubleClicked(QListWidgetItem*)),
+                                   SIGNAL(itemDoubleClicked(QTreeWidgetItem*, int)),
+                                   SIGNAL(itemDoubleClicked(QTableWidgetItem*)), SIGNAL(FileActivated(QString))});
 }
 
 // Whether a click on a row of the list runs a command of the program.
 bool HandlesClick(const QAbstractItemView* view)
 {
-    const int own = TSignalProbe::Receivers(view, SIGNAL(clicked(QModelIndex)));
-    if (qobject_cast<const QListWidget*>(view))
-        return own > 1 || TSignalProbe::Receivers(view, SIGNAL(itemClicked(QListWidgetItem*))) > 0;
-    if (qobject_cast<const QTreeWidget*>(view))
-        return own > 1 || TSignalProbe::Receivers(view, SIGNAL(itemClicked(QTreeWidgetItem*, int))) > 0;
-    if (qobject_cast<const QTableWidget*>(view))
-        return own > 1 || TSignalProbe::Receivers(view, SIGNAL(itemClicked(QTableWidgetItem*))) > 0;
-    return own > 0;
+    return HandlesRowSignal(view, {SIGNAL(clicked(QModelIndex)), SIGNAL(itemClicked(QListWidgetItem*)),
+                                   SIGNAL(itemClicked(QTreeWidgetItem*, int)), SIGNAL(itemClicked(QTableWidgetItem*)),
+                                   nullptr});
 }
 
 // A button that is ticked (a check box, a radio button, a tab-like button
