@@ -657,18 +657,18 @@ bool CanLand(const QWidget* w, const QWidget* window)
            IsMouseOperable(w);
 }
 
-// The first control of `window` a user acts on, in the order the eye reads
-// it: of the controls on the window's first line (those level with the
-// topmost one), the leftmost. A list beside a column of settings comes
-// before them, a button row at the window's foot after everything; none
-// where the window has no such control.
-QWidget* FirstControl(QWidget* window, const std::function<bool(QWidget*)>& skip = {})
+// The first control of `root` (a window, or a side panel inside one) a
+// user acts on, in the order the eye reads it: of the controls on its first
+// line (those level with the topmost one), the leftmost. A list beside a
+// column of settings comes before them, a button row at the foot after
+// everything; none where there is no such control.
+QWidget* FirstControl(QWidget* root, const std::function<bool(QWidget*)>& skip = {})
 {
     QList<std::pair<QWidget*, QRect>> controls;
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!CanLand(w, window) || (skip && skip(w)))
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!CanLand(w, root->window()) || (skip && skip(w)))
             continue;
-        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        const QRect r(w->mapTo(root, QPoint(0, 0)), w->size());
         // (A control scrolled out of its area is not seen.)
         if (!w->visibleRegion().isEmpty())
             controls.append({w, r});
@@ -685,6 +685,13 @@ QWidget* FirstControl(QWidget* window, const std::function<bool(QWidget*)>& skip
             std::pair(c.second.left(), c.second.top()) < std::pair(first.second.left(), first.second.top()))
             first = c;
     return first.first;
+}
+
+// A list with nothing in it: nothing to show or choose there.
+bool IsEmptyList(QWidget* w)
+{
+    auto* view = qobject_cast<QAbstractItemView*>(w);
+    return view && !InPopup(view) && (!view->model() || view->model()->rowCount(view->rootIndex()) == 0);
 }
 
 bool IsEnter(const QKeyEvent* e)
@@ -809,12 +816,6 @@ private:
         QKeyEvent tab(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
                       forward ? Qt::NoModifier : Qt::ShiftModifier);
         QCoreApplication::sendEvent(w, &tab);
-    }
-
-    static bool IsEmptyList(QWidget* w)
-    {
-        auto* view = qobject_cast<QAbstractItemView*>(w);
-        return view && !InPopup(view) && (!view->model() || view->model()->rowCount(view->rootIndex()) == 0);
     }
 
     // A list reached by Tab shows the row the keys act on: the chosen one,
@@ -1231,28 +1232,99 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() != QEvent::Show || o != parent() || e->spontaneous())
+        if (o != parent() || e->spontaneous())
             return false;
-        QPointer<QWidget> panel(static_cast<QWidget*>(o));
-        QTimer::singleShot(0, panel, [panel] {
-            if (!panel || !panel->isVisible())
-                return;
-            QWidget* focus = QApplication::focusWidget();
-            if (focus && panel->isAncestorOf(focus))
-                return;
-            QWidget* first = nullptr;
-            int guard = 0;
-            for (QWidget* w = panel->nextInFocusChain(); w && w != panel && ++guard < 100000; w = w->nextInFocusChain())
-                if (panel->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
-                    !w->focusProxy() && IsTabStop(w)) {
-                    first = w;
-                    break;
-                }
-            if (first)
-                first->setFocus(Qt::TabFocusReason);
-        });
+        auto* panel = static_cast<QWidget*>(o);
+        if (e->type() == QEvent::Show)
+            Landed(panel);
+        else if (e->type() == QEvent::Hide)
+            GiveBack(panel);
         return false;
     }
+
+private:
+    // The control that had the focus as the panel opened (the photo, a
+    // list beside it): the one it goes back to when the panel closes. A
+    // menu that opened the panel holds the focus only while it is open.
+    void Landed(QWidget* panel)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && InPopup(focus))
+            focus = panel->window()->focusWidget();
+        // (A panel that opens in place of another takes over where that
+        // one's focus was going back to, not where its closing left it.)
+        if (PendingBack() && PendingBack()->window() == panel->window())
+            focus = PendingBack();
+        m_before = focus && focus->window() == panel->window() && !panel->isAncestorOf(focus) &&
+                           !qobject_cast<QMenuBar*>(focus)
+                       ? focus
+                       : nullptr;
+        QPointer<QWidget> guard(panel);
+        QTimer::singleShot(0, panel, [guard] {
+            if (!guard || !guard->isVisible())
+                return;
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && guard->isAncestorOf(focus))
+                return;  // its code chose a control
+            // The first control in reading order, as in a window that opens
+            // (an empty list is passed over, as Tab passes it).
+            QWidget* first = FirstControl(guard, [](QWidget* w) { return IsEmptyList(w); });
+            for (QWidget* w = guard->nextInFocusChain(); !first && w && w != guard; w = w->nextInFocusChain())
+                if (guard->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+                    !w->focusProxy() && IsTabStop(w))
+                    first = w;
+            if (!first)
+                return;
+            // The mark Tab shows on the control the keys are on.
+            guard->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+            first->setFocus(Qt::TabFocusReason);
+            if (auto* view = qobject_cast<QAbstractItemView*>(first);
+                view && view->model() && view->selectionModel() && !view->currentIndex().isValid()) {
+                const QModelIndexList chosen = view->selectionModel()->selectedIndexes();
+                const QModelIndex at = chosen.isEmpty() ? view->model()->index(0, 0, view->rootIndex()) : chosen.first();
+                view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+            }
+            first->update();
+        });
+    }
+
+    // Closed with the focus inside it (on its Cancel or a control of its
+    // own), the panel gives the focus back to where it was before it
+    // opened, not to whatever follows it in the window's chain.
+    void GiveBack(QWidget* panel)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && !panel->isAncestorOf(focus) && focus != panel)
+            return;  // the user took it elsewhere
+        QPointer<QWidget> back = m_before;
+        QPointer<QWidget> guard(panel);
+        PendingBack() = back;
+        QTimer::singleShot(0, this, [back, guard] {
+            if (PendingBack() == back)
+                PendingBack() = nullptr;
+            if (!back || !back->isVisible() || !back->isEnabled() || (guard && guard->isVisible()))
+                return;
+            if (back->window() != QApplication::activeWindow() || QApplication::activePopupWidget())
+                return;
+            // (Another panel that opened in its place keeps its own focus.)
+            QWidget* now = QApplication::focusWidget();
+            if (now && now != back && now->window() == back->window()) {
+                for (QWidget* p = now->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+                    if (p->property("qvFocusLanding").toBool() && p != guard)
+                        return;
+            }
+            back->setFocus(Qt::OtherFocusReason);
+        });
+    }
+
+    // Where the focus of a panel that just closed is going back to.
+    static QPointer<QWidget>& PendingBack()
+    {
+        static QPointer<QWidget> back;
+        return back;
+    }
+
+    QPointer<QWidget> m_before;
 };
 
 }  // namespace
