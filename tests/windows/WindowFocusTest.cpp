@@ -1,10 +1,11 @@
 // Where the keys are as a window of the audit opens and after it closes:
-// every window and side panel a menu item or a tool-bar button opens, opened
-// by its click with the focus on the photo. The focus lands on the first
-// control in reading order that the user acts on (never a caption, a box
-// that only holds others or a button at the window's foot), the style shows
-// the ring on it, and once the window or panel closes the photo has the
-// focus again.
+// every window and side panel a menu item, a tool-bar button or a button of
+// the tool panel opens, opened by its click with the focus on the photo, and
+// windows opened by the keys from a button inside another. The focus lands
+// on the first control in reading order that the user acts on (never a
+// caption, a box that only holds others or a button at the window's foot),
+// the style shows the ring on it, and once the window or panel closes the
+// focus is back where it was.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -113,6 +114,9 @@ struct TFocusRow {
     // Awaited (at most the usual wait) before the focus is looked at: a
     // window that fills itself after it shows.
     std::function<bool(QWidget&)> ready = {};
+    // For a panel that a window's choice opens: makes the choice in the
+    // window the command opens.
+    std::function<void(QWidget&)> choose = {};
 };
 
 void PrintTo(const TFocusRow& r, std::ostream* os) { *os << r.id; }
@@ -256,7 +260,12 @@ void WindowFocusRun::OpenCheckAndClose(const TFocusRow& r)
                                                    });
         ASSERT_TRUE(opened) << r.name;
     } else {
-        QWidget* panel = qvtest::NextShownChild(form->ScrollBoxContent, [&] { Open(command); });
+        QWidget* panel = qvtest::NextShownChild(form->ScrollBoxContent, [&] {
+            if (r.choose)
+                (void)qvtest::WithNextWindow([&] { Open(command); }, r.choose);
+            else
+                Open(command);
+        });
         ASSERT_TRUE(panel) << "no side panel appeared for " << r.name;
         CheckLanding(*panel, r);
         // Closed by its Cancel: by Esc where it answers it, else by a click.
@@ -350,6 +359,9 @@ const TFocusRow kRows[] = {
     {"Collage", "Создание коллажа", "N191"},
     {"TemplateImport", "Импорт шаблонов", "MaketImportMI"},
     {"JoinPhotos", "Соединить фотографии", "JoinImagesMI"},
+    // A panel a window's choice opens.
+    {"TextPanel", "Надпись", "N76", TShows::Panel, nullptr, {},
+     [](QWidget& w) { qvaudit::ClickButton(w, QStringLiteral("Добавить")); }},
     // The tool panel beside the photo.
     {"BrushTool", "Кисти: Кисть", "BtBrush", TShows::Panel},
     {"StampTool", "Кисти: Штамп", "btStamp", TShows::Panel},
