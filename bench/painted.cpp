@@ -73,10 +73,10 @@ QString g_jpeg;
 // still worked: not its result, so not what the row times.
 void ReportEarlyPaints(const char* work)
 {
-    if (g_app->earlyPaints)
+    if (g_watch->earlyPaints)
         std::printf("  %s: %d repaints of the picture before the change were not counted\n", work,
-                    g_app->earlyPaints);
-    g_app->earlyPaints = 0;
+                    g_watch->earlyPaints);
+    g_watch->earlyPaints = 0;
 }
 
 // Nine timed runs of each side, alternately, after one untimed run each;
@@ -133,7 +133,7 @@ int main(int argc, char** argv)
     if (!home.IsValid())
         return 2;
     PaintWatchingApplication app(argc, argv);
-    g_app = &app;
+    g_watch = &app.watch;
     g_jpeg = home.Path() + QStringLiteral("/photo.jpg");
     if (!WriteCameraLikeJpeg(g_jpeg))
         return 3;
@@ -145,12 +145,12 @@ int main(int argc, char** argv)
     if (!WaitForStartup())
         return 4;
     g_form = form.get();
-    app.Watch(form->ImgView);
+    app.watch.Watch(form->ImgView);
     // All usable cores, as the program runs (start-up applied the settings).
     qv::SetParallelThreadCount(AllCores());
     std::printf("platform: %s, main window %d x %d, view %d x %d, %d threads\n",
-                qPrintable(QGuiApplication::platformName()), form->width(), form->height(), app.viewport->width(),
-                app.viewport->height(), qv::ParallelThreadCount());
+                qPrintable(QGuiApplication::platformName()), form->width(), form->height(), app.watch.viewport->width(),
+                app.watch.viewport->height(), qv::ParallelThreadCount());
 
     const auto open = [] {
         ImageModified = false;
@@ -166,7 +166,7 @@ int main(int argc, char** argv)
     const size_t bytes = size_t(shown.Width()) * size_t(shown.Height()) * 4;
     std::printf("photo: %d x %d, %.1f MB JPEG, shown at %.0f %% in a view of %d x %d\n", shown.Width(),
                 shown.Height(), double(QFile(g_jpeg).size()) / 1048576.0, g_form->ImgView->Scale() * 100.0,
-                app.viewport->width(), app.viewport->height());
+                app.watch.viewport->width(), app.watch.viewport->height());
 
     bool ok = true;
     {
@@ -268,13 +268,11 @@ int main(int argc, char** argv)
         levels[1].high_input[0] = 240;
         int which = 0;
         LevelsDialogShowHook() = [&](TLevelsMod& dialog) {
-            const TLevels& l = levels[which];
-            dialog.updwnLevelsLowInput->setValue(l.low_input[0]);
-            dialog.updwnLevelsHighInput->setValue(l.high_input[0]);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            g_startedAt = Clock::now();
-            g_app->armed = true;
-            return int(QDialog::Accepted);
+            return ClickOkWhenShown(dialog, dialog.btbtnOK, [&] {
+                const TLevels& l = levels[which];
+                dialog.updwnLevelsLowInput->setValue(l.low_input[0]);
+                dialog.updwnLevelsHighInput->setValue(l.high_input[0]);
+            });
         };
         QAction* levelsCommand = MenuCommand("N140");
         if (!levelsCommand)
