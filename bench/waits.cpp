@@ -1,6 +1,8 @@
 // The waits of everyday commands, as the user has them: from the command's
-// start (its menu action triggered, or a dialog's OK pressed) to the end of
-// the main window's repaint that shows the result, nothing subtracted, on
+// start (its menu action triggered, or the click on a dialog's OK, the
+// dialog shown by the command as the user has it and taken down by the
+// click) to the end of the main window's last repaint that shows the result
+// (the part the dialog uncovered included), nothing subtracted, on
 // an X server (scripts/bench starts a private Xvfb of 1366 x 768 with a
 // window manager for this program) with the main window at 1366 x 768 and
 // the camera-like 24 MP photo open:
@@ -216,7 +218,7 @@ int SetUp(std::unique_ptr<TMainForm>& form, std::vector<TWait>& waits, TBitmap32
                          return turn + RepaintWithItsReducedCopy();
                      }});
 
-    // The dialog's modal run: the width halved (proportions kept), OK.
+    // The dialog shown, the width halved (proportions kept), OK clicked.
     auto filter = std::make_shared<int>(-1);
     SetRasmModalHook([filter](TRasm& dialog) {
         return ClickOkWhenShown(dialog, dialog.Button1, [&dialog, filter] {
