@@ -1,7 +1,7 @@
 // What the user waits for: a command timed from its start until its result
 // is painted in the main window, on an X server (scripts/bench starts a
 // private Xvfb with a window manager for this program; the window is the
-// program's own, shown as the program shows it). All usable cores, against
+// program's own at 1366 x 768, the screen's size). All usable cores, against
 // the routine the command waits on, on the same threads:
 //   open    TMainForm::OpenNewFile (what Enter in the open dialog runs) to
 //           the photo painted, against libjpeg-turbo reading and decoding
@@ -13,7 +13,8 @@
 //           its first 8 commands (the history filling, every point kept in
 //           memory) apart from the 8 after them (points leaving for their
 //           backup files);
-//   levels  the "Уровни" dialog's OK to the mapped photo painted, the
+//   levels  the click on the "Уровни" dialog's OK (the dialog shown, then
+//           taken down by the click) to the mapped photo painted, the
 //           history commit included, against the lookup the commit runs
 //           (map_through_lut) into memory in use plus one repaint (the view
 //           told its picture changed, to that picture painted again: the
@@ -23,9 +24,9 @@
 //           against the view's reduction of the whole picture to the scale
 //           it is shown at (ReduceBitmapBox), which every repaint after a
 //           change of the picture waits on.
-// "Painted" is the end of the main window's repaint (the view's paint and
-// the flush of the window's backing store to the X server) that follows the
-// command. The photo is the camera-like 24 MP JPEG of the other benchmarks.
+// "Painted" is the end of the main window's last repaint (the view's paint
+// and the flush of the window's backing store to the X server) that follows
+// the command. The photo is the camera-like 24 MP JPEG of the other benchmarks.
 // Each side runs nine times, alternately; the medians are compared (a run
 // another process on the machine delayed does not move them).
 #include <QAction>
@@ -73,10 +74,10 @@ QString g_jpeg;
 // still worked: not its result, so not what the row times.
 void ReportEarlyPaints(const char* work)
 {
-    if (g_app->earlyPaints)
+    if (g_watch->earlyPaints)
         std::printf("  %s: %d repaints of the picture before the change were not counted\n", work,
-                    g_app->earlyPaints);
-    g_app->earlyPaints = 0;
+                    g_watch->earlyPaints);
+    g_watch->earlyPaints = 0;
 }
 
 // Nine timed runs of each side, alternately, after one untimed run each;
@@ -133,7 +134,7 @@ int main(int argc, char** argv)
     if (!home.IsValid())
         return 2;
     PaintWatchingApplication app(argc, argv);
-    g_app = &app;
+    g_watch = &app.watch;
     g_jpeg = home.Path() + QStringLiteral("/photo.jpg");
     if (!WriteCameraLikeJpeg(g_jpeg))
         return 3;
@@ -142,15 +143,18 @@ int main(int argc, char** argv)
     StartupFinished = false;
     auto form = std::make_unique<TMainForm>();
     form->show();
+    // The window at the size of the screen users have most (the private
+    // X server's), as in the other waits.
+    form->resize(1366, 768);
     if (!WaitForStartup())
         return 4;
     g_form = form.get();
-    app.Watch(form->ImgView);
+    app.watch.Watch(form->ImgView);
     // All usable cores, as the program runs (start-up applied the settings).
     qv::SetParallelThreadCount(AllCores());
     std::printf("platform: %s, main window %d x %d, view %d x %d, %d threads\n",
-                qPrintable(QGuiApplication::platformName()), form->width(), form->height(), app.viewport->width(),
-                app.viewport->height(), qv::ParallelThreadCount());
+                qPrintable(QGuiApplication::platformName()), form->width(), form->height(), app.watch.viewport->width(),
+                app.watch.viewport->height(), qv::ParallelThreadCount());
 
     const auto open = [] {
         ImageModified = false;
@@ -166,7 +170,7 @@ int main(int argc, char** argv)
     const size_t bytes = size_t(shown.Width()) * size_t(shown.Height()) * 4;
     std::printf("photo: %d x %d, %.1f MB JPEG, shown at %.0f %% in a view of %d x %d\n", shown.Width(),
                 shown.Height(), double(QFile(g_jpeg).size()) / 1048576.0, g_form->ImgView->Scale() * 100.0,
-                app.viewport->width(), app.viewport->height());
+                app.watch.viewport->width(), app.watch.viewport->height());
 
     bool ok = true;
     {
@@ -257,8 +261,8 @@ int main(int argc, char** argv)
     }
     {
         // "Уровни": the dialog's settings changed (the preview shown on the
-        // screen-sized copy and painted), then OK pressed. The hook stands
-        // for the dialog's modal run; the clock starts as it returns OK.
+        // screen-sized copy and painted), then OK clicked. The hook runs
+        // the dialog itself; the clock starts at the click.
         // Runs one after another on the photo just opened, so the history
         // fills as a user's would.
         TLevels levels[2];
@@ -268,13 +272,11 @@ int main(int argc, char** argv)
         levels[1].high_input[0] = 240;
         int which = 0;
         LevelsDialogShowHook() = [&](TLevelsMod& dialog) {
-            const TLevels& l = levels[which];
-            dialog.updwnLevelsLowInput->setValue(l.low_input[0]);
-            dialog.updwnLevelsHighInput->setValue(l.high_input[0]);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            g_startedAt = Clock::now();
-            g_app->armed = true;
-            return int(QDialog::Accepted);
+            return ClickOkWhenShown(dialog, dialog.btbtnOK, [&] {
+                const TLevels& l = levels[which];
+                dialog.updwnLevelsLowInput->setValue(l.low_input[0]);
+                dialog.updwnLevelsHighInput->setValue(l.high_input[0]);
+            });
         };
         QAction* levelsCommand = MenuCommand("N140");
         if (!levelsCommand)

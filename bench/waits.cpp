@@ -1,6 +1,8 @@
 // The waits of everyday commands, as the user has them: from the command's
-// start (its menu action triggered, or a dialog's OK pressed) to the end of
-// the main window's repaint that shows the result, nothing subtracted, on
+// start (its menu action triggered, or the click on a dialog's OK, the
+// dialog shown by the command as the user has it and taken down by the
+// click) to the end of the main window's last repaint that shows the result
+// (the part the dialog uncovered included), nothing subtracted, on
 // an X server (scripts/bench starts a private Xvfb of 1366 x 768 with a
 // window manager for this program) with the main window at 1366 x 768 and
 // the camera-like 24 MP photo open:
@@ -32,6 +34,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSpinBox>
 #include <QThread>
@@ -166,7 +169,7 @@ int SetUp(std::unique_ptr<TMainForm>& form, std::vector<TWait>& waits, TBitmap32
     if (!WaitForStartup())
         return 4;
     g_form = form.get();
-    g_app->Watch(form->ImgView);
+    g_watch->Watch(form->ImgView);
     qv::SetParallelThreadCount(AllCores());
 
     ImageModified = false;
@@ -215,15 +218,13 @@ int SetUp(std::unique_ptr<TMainForm>& form, std::vector<TWait>& waits, TBitmap32
                          return turn + RepaintWithItsReducedCopy();
                      }});
 
-    // The dialog's modal run: the width halved (proportions kept), OK.
+    // The dialog shown, the width halved (proportions kept), OK clicked.
     auto filter = std::make_shared<int>(-1);
     SetRasmModalHook([filter](TRasm& dialog) {
-        dialog.PxW->setValue(dialog.PxW->value() / 2);
-        *filter = dialog.ResampleIndex();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        g_startedAt = Clock::now();
-        g_app->armed = true;
-        return int(QDialog::Accepted);
+        return ClickOkWhenShown(dialog, dialog.Button1, [&dialog, filter] {
+            dialog.PxW->setValue(dialog.PxW->value() / 2);
+            *filter = dialog.ResampleIndex();
+        });
     });
     const TBitmap32 photoCopy = photo;
     waits.push_back({"resize", "resize to 1/2 (\"Изменение размера\" OK) to the painted result",
@@ -238,14 +239,12 @@ int SetUp(std::unique_ptr<TMainForm>& form, std::vector<TWait>& waits, TBitmap32
     // copy painted), then OK.
     auto lifted = std::make_shared<TCurves>();
     CurvesDialogShowHook() = [lifted](TCurvesMod& dialog) {
-        dialog.GraphMouse(0, 128, 60, true);
-        dialog.GraphMouse(1, 128, 50, true);
-        dialog.GraphMouse(2, 128, 50, false);
-        *lifted = dialog.Curves();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        g_startedAt = Clock::now();
-        g_app->armed = true;
-        return int(QDialog::Accepted);
+        return ClickOkWhenShown(dialog, dialog.btbtnOK, [&dialog, lifted] {
+            dialog.GraphMouse(0, 128, 60, true);
+            dialog.GraphMouse(1, 128, 50, true);
+            dialog.GraphMouse(2, 128, 50, false);
+            *lifted = dialog.Curves();
+        });
     };
     auto into = std::make_shared<TBitmap32>();
     waits.push_back({"curves", "\"Кривые\" OK to the painted result",
@@ -315,13 +314,17 @@ int main(int argc, char** argv)
     if (!home.IsValid())
         return 2;
     PaintWatchingApplication app(argc, argv);
-    g_app = &app;
+    g_watch = &app.watch;
     // A process for a first command opens the photo the first process
     // made: making it here would leave memory behind that the command
     // could take, which a user's program does not have.
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strncmp(argv[i], "--first=", 8) == 0) {
             g_jpeg = QString::fromLocal8Bit(argv[i + 1]);
+            // Started by hand (to look at one first command): the photo is
+            // made where it was asked for, in a process of its own.
+            if (!QFileInfo::exists(g_jpeg))
+                return WriteCameraLikeJpeg(g_jpeg) ? 0 : 3;
             return FirstCommand(argv[i] + 8);
         }
     g_jpeg = home.Path() + QStringLiteral("/photo.jpg");
@@ -334,8 +337,8 @@ int main(int argc, char** argv)
     if (const int failed = SetUp(form, waits, photo))
         return failed;
     std::printf("platform: %s, main window %d x %d, view %d x %d, %d threads\n",
-                qPrintable(QGuiApplication::platformName()), form->width(), form->height(), app.viewport->width(),
-                app.viewport->height(), qv::ParallelThreadCount());
+                qPrintable(QGuiApplication::platformName()), form->width(), form->height(), app.watch.viewport->width(),
+                app.watch.viewport->height(), qv::ParallelThreadCount());
     std::printf("photo: %d x %d, shown at %.0f %%\n", photo.Width(), photo.Height(),
                 g_form->ImgView->Scale() * 100.0);
     QAction* undo = MenuCommand("N2_UndoM");

@@ -1,13 +1,20 @@
 #pragma once
 
-// The user's wait for a command's result on the screen: an application that
-// sees every event, so a benchmark can stop its clock at the end of the main
-// window's repaint that shows the changed picture.
+// The user's wait for a command's result on the screen: a watch that sees
+// every event of the application, so a benchmark can stop its clock at the
+// end of the main window's last repaint that shows the changed picture, and
+// start it at the click on a dialog's OK.
+#include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
+#include <QDialog>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <QThread>
 #include <QWidget>
 
@@ -26,19 +33,24 @@ namespace benchsupport {
 
 using Clock = std::chrono::steady_clock;
 
-// Sees every event: the view's paints and the window's repaints that
-// contain one.
-class PaintWatchingApplication : public QApplication {
+// Sees every event of the application (an event filter on it, so any
+// application can carry it, a test's too): the view's paints and the
+// window's repaints that contain one. The wait ends at the end of the last
+// of those repaints: a dialog taken down over the window has the window
+// repaint what it uncovered, and a view repainted again (its focus come
+// back, a second update) shows the result only then; the user waits for
+// all of that.
+class TPaintWatch : public QObject {
 public:
-    using QApplication::QApplication;
     QWidget* viewport = nullptr;
     QWidget* window = nullptr;
     bool armed = false;
     bool changed = false;      // the view was told its picture changed since the watch was armed
     int earlyPaints = 0;       // view paints of the picture before that
     bool viewPainted = false;  // within the repaint being handled
-    bool done = false;
-    Clock::time_point paintedAt;
+    bool done = false;         // a repaint of the window has shown the changed picture
+    int repaints = 0;          // repaints of the window that painted the view, since the change
+    Clock::time_point paintedAt;  // the end of the last of them
 
     // Watches `view` in its window: a change of its picture arms the paint
     // that counts.
@@ -50,61 +62,122 @@ public:
             if (armed)
                 changed = true;
         });
+        qApp->installEventFilter(this);
     }
 
-    bool notify(QObject* receiver, QEvent* event) override
+    bool eventFilter(QObject* receiver, QEvent* event) override
     {
+        if (!armed || !window)
+            return false;
         const QEvent::Type type = event->type();
         // Only a paint of the changed picture counts: a repaint while the
         // command still works (its wait notice waiting to be mapped) shows
         // the picture before it.
-        if (armed && receiver == viewport && type == QEvent::Paint) {
+        if (receiver == viewport && type == QEvent::Paint) {
             if (changed)
                 viewPainted = true;
             else
                 ++earlyPaints;
+            return false;
         }
-        const bool result = QApplication::notify(receiver, event);
-        // The window's repaint has drawn the view and flushed it to the
-        // server when its UpdateRequest (or an expose) returns.
-        if (armed && viewPainted && receiver == window &&
-            (type == QEvent::UpdateRequest || type == QEvent::Expose || type == QEvent::Paint)) {
+        // The window's repaint (its UpdateRequest, or the expose of what a
+        // dialog uncovered) is handled here, so the clock can stop at its
+        // end: the view painted and the backing store flushed to the server.
+        const bool ofWindow = receiver == window || (window->windowHandle() && receiver == window->windowHandle());
+        if (!ofWindow || (type != QEvent::UpdateRequest && type != QEvent::Expose))
+            return false;
+        viewPainted = false;
+        receiver->event(event);
+        // After the result was painted, an expose (the part a dialog left
+        // uncovered, shown from the backing store) is still a repaint the
+        // user waits for; a repaint of other widgets alone (a blinking
+        // cursor) is not.
+        if (viewPainted || (done && type == QEvent::Expose)) {
             paintedAt = Clock::now();
             done = true;
-            armed = false;
+            ++repaints;
         }
-        return result;
+        viewPainted = false;
+        return true;
     }
 };
 
-inline PaintWatchingApplication* g_app = nullptr;
-// Where a command starts the clock itself (the press of a dialog's OK
+// An application whose events the watch sees.
+class PaintWatchingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    TPaintWatch watch;
+};
+
+inline TPaintWatch* g_watch = nullptr;
+// Where a command starts the clock itself (the click on a dialog's OK
 // inside the command), it sets this and arms the watch.
 inline Clock::time_point g_startedAt;
 
+// How long the window stays without a repaint of the view before the wait
+// counts as over: the repaints a command's end brings (the dialog's
+// uncovered part, a second update) come within this.
+constexpr int kQuietMs = 300;
+
 // Runs `command`, then the event loop until the view has been painted in a
-// repaint of the window that started after the command began; the seconds
-// from the command's start to the end of that repaint, or -1 after 30 s.
-// With `startsItself` the command arms the watch and sets g_startedAt.
-inline double TimeToPainted(const std::function<void()>& command, bool startsItself = false)
+// repaint of the window that started after the command began, and on until
+// no repaint of the view follows for `quietMs`; the seconds from the
+// command's start to the end of the last such repaint, or -1 after 30 s.
+// With `startsItself` the command arms the watch and sets g_startedAt (the
+// click on a dialog's OK).
+inline double TimeToPainted(const std::function<void()>& command, bool startsItself = false, int quietMs = kQuietMs)
 {
     // Nothing of an earlier command is left to paint.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    g_app->viewPainted = false;
-    g_app->changed = false;
-    g_app->done = false;
+    TPaintWatch& w = *g_watch;
+    w.viewPainted = false;
+    w.changed = false;
+    w.done = false;
+    w.repaints = 0;
     g_startedAt = Clock::now();
-    g_app->armed = !startsItself;
+    w.armed = !startsItself;
     command();
     const Clock::time_point t0 = g_startedAt;
     QElapsedTimer waited;
     waited.start();
-    while (!g_app->done && waited.elapsed() < 30000)
+    while (!w.done && waited.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    g_app->armed = false;
-    if (!g_app->done)
+    if (!w.done) {
+        w.armed = false;
         return -1;
-    return std::chrono::duration<double>(g_app->paintedAt - t0).count();
+    }
+    for (;;) {
+        const Clock::time_point last = w.paintedAt;
+        QElapsedTimer quiet;
+        quiet.start();
+        while (w.paintedAt == last && quiet.elapsed() < quietMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (w.paintedAt == last)
+            break;
+    }
+    w.armed = false;
+    return std::chrono::duration<double>(w.paintedAt - t0).count();
+}
+
+// Runs `dialog` as the user does (its exec(), the window shown on the
+// screen): once it is shown, `setUp` changes its settings, their preview is
+// let paint, and the clock starts at the click on `ok` (press and release),
+// which takes the dialog down; returns what exec() returned.
+inline int ClickOkWhenShown(QDialog& dialog, QAbstractButton* ok, const std::function<void()>& setUp)
+{
+    QTimer::singleShot(0, &dialog, [&dialog, ok, setUp] {
+        QElapsedTimer waited;
+        waited.start();
+        while (!(dialog.windowHandle() && dialog.windowHandle()->isExposed()) && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        if (setUp)
+            setUp();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        g_startedAt = Clock::now();
+        g_watch->armed = true;
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    return dialog.exec();
 }
 
 // The history's work in the background (a point's backup file being

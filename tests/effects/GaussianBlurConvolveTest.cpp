@@ -256,6 +256,45 @@ TEST(Convolve, SharpenMode0KeepsFlatAreasBordersAndAlpha)
     EXPECT_TRUE(same == thin);
 }
 
+TEST(Convolve, SharpenMode0GivesEachByteByItsDefinitionForWholeAndFractionalAmounts)
+{
+    // The pixel plus the rounded amount times its difference to the 1 2 1
+    // blur, clamped; the outer pixels and every alpha kept. Whole amounts
+    // (the command's default 3) take a path of their own, in place too.
+    const TBitmap32 src = Noisy(37, 11, 23);
+    for (const float amount : {3.0f, 1.0f, -2.0f, 0.0f, 2.5f, 0.3f}) {
+        SCOPED_TRACE(amount);
+        const auto byte = [&](int x, int y, int c) {
+            return int((src.Pixel(x, y) >> (8 * c)) & 0xFF);
+        };
+        for (const bool inPlace : {false, true}) {
+            TBitmap32 out = src;
+            if (inPlace)
+                SharpenBitmap32(&out, &out, 0, amount);
+            else
+                SharpenBitmap32(&out, &src, 0, amount);
+            for (int y = 0; y < src.Height(); ++y)
+                for (int x = 0; x < src.Width(); ++x) {
+                    const bool inner = x > 0 && y > 0 && x < src.Width() - 1 && y < src.Height() - 1;
+                    for (int c = 0; c < 3; ++c) {
+                        int blurred = byte(x, y, c);
+                        if (inner) {
+                            int sum = 0;
+                            for (int dy = -1; dy <= 1; ++dy)
+                                for (int dx = -1; dx <= 1; ++dx)
+                                    sum += (2 - std::abs(dx)) * (2 - std::abs(dy)) * byte(x + dx, y + dy, c);
+                            blurred = sum >> 4;
+                        }
+                        const int s = byte(x, y, c);
+                        const int want = std::clamp(int(std::nearbyint(double(amount) * (s - blurred))) + s, 0, 255);
+                        ASSERT_EQ(int((out.Pixel(x, y) >> (8 * c)) & 0xFF), want) << x << "," << y << " channel " << c;
+                    }
+                    ASSERT_EQ(AlphaComponent(out.Pixel(x, y)), AlphaComponent(src.Pixel(x, y)));
+                }
+        }
+    }
+}
+
 TEST(Convolve, SharpenMode1BoostsBordersByTheirOwnValue)
 {
     TBitmap32 src(5, 5);

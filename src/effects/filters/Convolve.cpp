@@ -65,6 +65,22 @@ inline int EdgeByte(const uint8_t* a, const uint8_t* r, const uint8_t* b, int i)
     return ClampByte(4 * r[i] - r[i - 4] - r[i + 4] - a[i] - b[i]);
 }
 
+// One inner row of the unsharp mask for a whole amount k: k times a byte
+// difference is exact, as the rounded product of the table is, so the row
+// needs no lookup per byte and the compiler works on many bytes at once.
+// Bytes [4, end) are written; the alpha bytes are copied.
+void SharpenRowWholeAmount(const uint8_t* __restrict a, const uint8_t* __restrict r, const uint8_t* __restrict b,
+                           uint8_t* __restrict d, int end, int k)
+{
+    for (int i = 4; i < end; ++i) {
+        const int sum =
+            a[i - 4] + 2 * a[i] + a[i + 4] + 2 * (r[i - 4] + 2 * r[i] + r[i + 4]) + b[i - 4] + 2 * b[i] + b[i + 4];
+        const int v = k * (r[i] - (sum >> 4)) + r[i];
+        const uint8_t sharpened = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+        d[i] = (i & 3) == 3 ? r[i] : sharpened;
+    }
+}
+
 }  // namespace
 
 // The filtered picture is never made: each output pixel takes its filtered
@@ -96,6 +112,8 @@ void SharpenBitmap32(TBitmap32* Dest, const TBitmap32* Src, int Mode, float Amou
         return uint8_t(ClampByte((Mode == 0 ? table[sv - fv + 255] : edgeTable[fv]) + sv));
     };
     const bool filtered = W >= 3 && H >= 3;
+    const int whole = int(Amount);
+    const bool wholeAmount = float(whole) == Amount && whole >= -255 && whole <= 255;
     // Unique before the threads start; every alpha is kept.
     TColor32* out = inPlace ? Dest->BitsKeepingAlpha() : Dest->Bits();
     qv::ParallelFor(H, [&](int y0, int y1) {
@@ -118,7 +136,9 @@ void SharpenBitmap32(TBitmap32* Dest, const TBitmap32* Src, int Mode, float Amou
             const auto* b = reinterpret_cast<const uint8_t*>(source.ScanLine(y + 1));
             keep(0);
             const int end = 4 * (W - 1);
-            if (Mode == 0) {
+            if (Mode == 0 && wholeAmount) {
+                SharpenRowWholeAmount(a, r, b, d, end, whole);
+            } else if (Mode == 0) {
                 for (int i = 4; i < end; i += 4) {
                     for (int c = 0; c < 3; ++c)
                         d[i + c] = uint8_t(ClampByte(table[r[i + c] - BlurredByte(a, r, b, i + c) + 255] + r[i + c]));

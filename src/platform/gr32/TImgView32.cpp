@@ -2,6 +2,7 @@
 
 #include "platform/gr32/TLayers.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -321,20 +322,48 @@ void TImgView32::PaintFocus(QPainter& p) const
     p.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
 }
 
+// The view is repainted for its focus only when the frame appears or goes.
+// Focus coming back as a dialog closes, or going as one opens, changes
+// nothing on the screen; a repaint of the whole view then (the base class
+// repaints the widget for every focus change) would scale the picture to
+// the screen once more, after the command's own repaint, and on a slow
+// machine keep the user waiting that long again for nothing.
 void TImgView32::focusInEvent(QFocusEvent* event)
 {
-    QAbstractScrollArea::focusInEvent(event);
+    const bool shown = FocusFrameShown();
     const Qt::FocusReason reason = event->reason();
     m_keyboardFocus =
         reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
-    viewport()->update();
+    if (FocusFrameShown() != shown)
+        viewport()->update();
 }
 
 void TImgView32::focusOutEvent(QFocusEvent* event)
 {
-    QAbstractScrollArea::focusOutEvent(event);
+    const bool shown = m_keyboardFocus;
     m_keyboardFocus = false;
-    viewport()->update();
+    if (shown)
+        viewport()->update();
+}
+
+bool TImgView32::event(QEvent* event)
+{
+    // The window becoming active or inactive (a dialog opened or closed
+    // over it) changes nothing the view draws: the picture has no active
+    // and inactive look, and the focus frame is gone while the window is
+    // inactive (the focus leaves with it). The base class would repaint
+    // the whole view where the palette has such looks; the scroll bars are
+    // told as usual.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate) {
+        for (QObject* child : children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (w && w != viewport() && w->isVisible() && !w->isWindow())
+                QCoreApplication::sendEvent(w, event);
+        }
+        return true;
+    }
+    return QAbstractScrollArea::event(event);
 }
 
 void TImgView32::SetClipsLayers(bool on)

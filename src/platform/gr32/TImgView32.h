@@ -110,6 +110,7 @@ Q_SIGNALS:
     void Resized();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -124,6 +125,7 @@ protected:
 private:
     void UpdateScrollBars();
     void PaintFocus(QPainter& p) const;
+    bool FocusFrameShown() const { return m_keyboardFocus && hasFocus(); }
     QPointF Origin() const;
     const TBitmap32& ReducedCopy(int factor);
 

@@ -1,0 +1,88 @@
+// The picture view is repainted when what it shows changes, and not when a
+// dialog merely opens and closes over the main window: each repaint scales
+// the photo to the screen again, and one more after a dialog's OK keeps the
+// user waiting that long again (on one core, with a screen reader, many
+// times the command itself).
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/gr32/TImgView32.h"
+#include "support/MainFormFixture.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+// Counts the paints of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+class ViewRepaintTest : public qvtest::MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        qvtest::MainFormFixture::SetUp();
+        form->resize(900, 640);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(folder.isValid());
+        const QString photo = folder.filePath(QStringLiteral("photo.jpg"));
+        ASSERT_TRUE(qvtest::WriteGradientPhoto(photo, 1600, 1200));
+        ImageModified = false;
+        form->OpenNewFile(photo);
+        view = form->ImgView;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return form->HasPicture() && view->viewport()->isVisible(); }, 10000));
+        view->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return view->hasFocus(); }, 5000));
+        QTest::qWait(200);  // the opened photo's own repaints
+    }
+
+    QTemporaryDir folder;
+    TImgView32* view = nullptr;
+};
+
+TEST_F(ViewRepaintTest, ADialogOpenedAndClosedOverTheWindowRepaintsNothingOfThePicture)
+{
+    PaintCounter counter(view->viewport());
+    QDialog dialog(form.get());
+    dialog.resize(300, 200);
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        QTest::qWaitFor([&dialog] { return dialog.isActiveWindow(); }, 5000);
+        dialog.accept();
+    });
+    dialog.exec();
+    // Focus back on the view in the active main window, and the uncovered
+    // part of the window shown again.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->isActiveWindow() && view->hasFocus(); }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(counter.paints, 0);
+}
+
+TEST_F(ViewRepaintTest, TheKeyboardsFocusFrameIsStillPaintedAndTakenAway)
+{
+    PaintCounter counter(view->viewport());
+    view->clearFocus();
+    QTest::qWait(100);
+    const int before = counter.paints;
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > before; }, 5000)) << "the frame was not painted";
+    const int withFrame = counter.paints;
+    view->clearFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > withFrame; }, 5000)) << "the frame was not taken away";
+}
+
+}  // namespace
