@@ -11,10 +11,15 @@
 #include <QDBusReply>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
+
+#include <sys/prctl.h>
 
 int main(int argc, char** argv)
 {
+    // Gone with the run that started it, whatever becomes of the buses.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     QCoreApplication app(argc, argv);
     QDBusInterface launcher(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                             QStringLiteral("org.a11y.Bus"), QDBusConnection::sessionBus());
