@@ -3,11 +3,13 @@
 
 #include "platform/gr32/PixelMemory.h"
 #include "platform/gr32/TImgView32.h"
+#include "output/browser/SlideOps.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/ImageIOInternal.h"
 #include "platform/imagesuite/JpegEncoder.h"
 #include "platform/parallel/ParallelFor.h"
+#include "platform/thumbs/ThumbDecode.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -463,6 +465,53 @@ TEST_F(ImageIOTest, PieceByPieceLoadKeepsALargeProfileAndRefusesACutFile)
     EXPECT_FALSE(LoadImageFile32(cut, kept, &params, &error, TImageLoadOptions{}));
     EXPECT_EQ(error, DamagedImageMessage());
     EXPECT_EQ(kept.Width(), 3);
+}
+
+// The slide show's and the thumbnails' reduced decode of a photo (straight
+// into 32-bit rows, then fitted): upright by its orientation, in its own
+// colours, at the fitted size. A reduced load asked to cover a size measures
+// a photo stored turned as it will stand, so it is never smaller than asked.
+TEST_F(ImageIOTest, ReducedJpegDecodesComeOutUprightInTheirColoursAtTheAskedSize)
+{
+    const uint32_t TL = 0xFF0000, TR = 0x00FF00, BL = 0x0000FF, BR = 0xFFFFFF;
+    const uint32_t stored[4] = {TL, TR, BL, BR};
+    const uint32_t expected[9][4] = {{},
+                                     {TL, TR, BL, BR}, {TR, TL, BR, BL}, {BR, BL, TR, TL}, {BL, BR, TL, TR},
+                                     {TL, BL, TR, BR}, {BL, TL, BR, TR}, {BR, TR, BL, TL}, {TR, BR, TL, BL}};
+    const TIEBitmap src = Quadrants(800, 400, stored);
+    for (int o : {1, 3, 6, 8}) {
+        SCOPED_TRACE(o);
+        const QString path = Path(QStringLiteral("r%1.jpg").arg(o));
+        TImageIOParams params;
+        params.JPEG_Quality = 100;
+        ASSERT_TRUE(SaveImageFile(path, src, params, nullptr));
+        SetJpegExif(path, o, nullptr);
+        const QSize upright = o >= 5 ? QSize(400, 800) : QSize(800, 400);
+        const auto check = [&](const QImage& image, QSize box, const char* road) {
+            SCOPED_TRACE(road);
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(image.size(), upright.scaled(box, Qt::KeepAspectRatio));
+            const int w = image.width(), h = image.height();
+            const uint32_t got[4] = {image.pixel(w / 4, h / 4), image.pixel(3 * w / 4, h / 4),
+                                     image.pixel(w / 4, 3 * h / 4), image.pixel(3 * w / 4, 3 * h / 4)};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_LE(MaxChannelDiff(got[k] & 0xFFFFFF, expected[o][k]), 12) << "corner " << k;
+        };
+        check(LoadSlidePicture(path, QSize(300, 120)), QSize(300, 120), "slide");
+        QSize source;
+        check(DecodeThumbnail(path, 90, &source), QSize(90, 90), "thumbnail");
+        EXPECT_EQ(source, upright);
+
+        TImageLoadOptions options;
+        options.RequestedWidth = 300;
+        options.RequestedHeight = 100;
+        TIEBitmap reduced;
+        QString error;
+        ASSERT_TRUE(LoadImageFile(path, reduced, nullptr, &error, options)) << error.toStdString();
+        EXPECT_GE(reduced.Width(), 300);
+        EXPECT_GE(reduced.Height(), 100);
+        EXPECT_LT(reduced.Width() * reduced.Height(), 800 * 400) << "decoded reduced";
+    }
 }
 
 TEST_F(ImageIOTest, JpegSaveWritesSoftwareKeepsCameraDataAndResetsOrientation)

@@ -10,6 +10,7 @@
 #include <numeric>
 #include <vector>
 
+#include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/TIEBitmap.h"
 #include "platform/win/TIniFile.h"
@@ -198,6 +199,10 @@ QImage LoadSlidePicture(const QString& path, QSize screen, QString* error)
 {
     if (screen.isEmpty())
         screen = QSize(1920, 1080);
+    // A photo (JPEG) decodes reduced into 32-bit rows and is fitted there:
+    // no full-size picture, no 24-bit copy, no conversion for the screen.
+    if (ImageFormatOfFile(path) == TImageFileFormat::Jpeg)
+        return LoadJpegFittedInto(path, screen, error);
     TIEBitmap bitmap;
     TImageIOParams params;
     TImageLoadOptions options;

@@ -2,6 +2,7 @@
 
 #include "platform/gr32/AlphaMix.h"
 #include "platform/gr32/BoxReducer.h"
+#include "platform/gr32/Resamplers.h"
 
 #include "platform/fs/SafeFile.h"
 #include "platform/imagesuite/ImageIO.h"
@@ -297,7 +298,7 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
         error = QStringLiteral("Файл пуст: %1").arg(fileName);
         return false;
     }
-    const imageio::TLoadLimitScope limit(options.MaxPixels);
+    const imageio::TLoadLimitScope limit(options.MaxPixels, options.RequestedWidth > 0 && options.RequestedHeight > 0);
     TBitmap32 decoded;
     TColor32* bits = nullptr;
     TBoxReducer reducer;
@@ -478,6 +479,62 @@ bool LoadImageFile32(const QString& path, TBitmap32& out, TImageIOParams* params
     if (error)
         *error = ok ? QString() : err;
     return ok;
+}
+
+QImage LoadJpegFittedInto(const QString& path, QSize box, QString* error, QSize* sourceSize)
+{
+    box = box.expandedTo(QSize(1, 1));
+    TImageLoadOptions options;
+    options.ForceFormat = TImageFileFormat::Jpeg;
+    options.RequestedWidth = box.width();
+    options.RequestedHeight = box.height();
+    options.FitRequested = true;
+    options.ApplyOrientation = true;
+    TImageIOParams params;
+    TBitmap32 decoded;
+    QString why;
+    if (!LoadImageFile32(path, decoded, &params, &why, options) || decoded.Empty()) {
+        if (error)
+            *error = why.isEmpty() ? QStringLiteral("Недостаточно памяти для изображения") : why;
+        return {};
+    }
+    if (sourceSize) {
+        const bool turned = params.EXIF_Orientation >= 5 && params.EXIF_Orientation <= 8;
+        *sourceSize = params.SourceWidth > 0 ? QSize(params.SourceWidth, params.SourceHeight) : QSize();
+        if (turned)
+            sourceSize->transpose();
+    }
+    try {
+        const QSize fitted = decoded.Width() <= box.width() && decoded.Height() <= box.height()
+                                 ? QSize(decoded.Width(), decoded.Height())
+                                 : QSize(decoded.Width(), decoded.Height()).scaled(box, Qt::KeepAspectRatio)
+                                       .expandedTo(QSize(1, 1));
+        if (fitted != QSize(decoded.Width(), decoded.Height())) {
+            TBitmap32 small;
+            ResizeBitmap32(decoded, small, fitted.width(), fitted.height(), TKernelResampler());
+            decoded = std::move(small);
+        }
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = QStringLiteral("Недостаточно памяти для изображения");
+        return {};
+    }
+    // The decoder wrote every alpha as 255 (and the resampler keeps it): the
+    // rows are already what an opaque 32-bit QImage holds, so the picture
+    // takes the memory over.
+    auto* owner = new TBitmap32(std::move(decoded));
+    QImage image(reinterpret_cast<uchar*>(owner->Bits()), owner->Width(), owner->Height(),
+                 qsizetype(owner->Width()) * 4, QImage::Format_RGB32,
+                 [](void* p) { delete static_cast<TBitmap32*>(p); }, owner);
+    if (image.isNull()) {
+        delete owner;
+        if (error)
+            *error = QStringLiteral("Недостаточно памяти для изображения");
+        return {};
+    }
+    if (error)
+        error->clear();
+    return image;
 }
 
 void LoadPictureToBitmap32(TBitmap32* dst, const QString& fileName, int width, int height, bool rawPreview,

@@ -7,6 +7,8 @@
 #include "platform/gr32/TBitmap32.h"
 #include "platform/imagesuite/TIEBitmap.h"
 
+#include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -55,6 +57,16 @@ struct TReduceWhileLoading {
 };
 bool LoadImageFile32(const QString& path, TBitmap32& out, TImageIOParams* params, QString* error,
                      const TImageLoadOptions& options, TReduceWhileLoading* reduce = nullptr);
+
+// A JPEG shown smaller than stored (a slide, a thumbnail): decoded straight
+// from its file into 32-bit rows at the smallest of the decoder's reduced
+// sizes that still holds the picture fitted into `box` (upright by its
+// EXIF orientation), then brought down to that fitted size with the cubic
+// resampler (row-parallel on the program's threads), never enlarged. The
+// result is an opaque Format_RGB32 picture owning the decoded memory (no
+// copy). Null with *error when the file cannot be read; `sourceSize` (when
+// given) gets the stored picture's upright size.
+QImage LoadJpegFittedInto(const QString& path, QSize box, QString* error = nullptr, QSize* sourceSize = nullptr);
 
 // Loads a picture file into dst. width/height above 0 ask JPEG files to
 // decode reduced toward that size. ".mask" files are read as JPEG data.

@@ -106,12 +106,19 @@ QString imageio::LibraryFailure(const QString& ownWords, const QString& libraryW
     return ownWords;
 }
 
-imageio::TLoadLimitScope::TLoadLimitScope(qint64 maxPixels) : m_saved(t_maxPixels)
+imageio::TLoadLimitScope::TLoadLimitScope(qint64 maxPixels, bool decodesReduced)
+    : m_saved(t_maxPixels), m_savedCheck(t_checkMemory)
 {
     t_maxPixels = std::min(maxPixels, kMaxImagePixels);
+    if (decodesReduced)
+        t_checkMemory = false;
 }
 
-imageio::TLoadLimitScope::~TLoadLimitScope() { t_maxPixels = m_saved; }
+imageio::TLoadLimitScope::~TLoadLimitScope()
+{
+    t_maxPixels = m_saved;
+    t_checkMemory = m_savedCheck;
+}
 
 std::span<const TImageExtEntry> ImageExtTable() { return ExtTable(); }
 

@@ -63,6 +63,10 @@ struct TImageLoadOptions {
     // full size.
     int RequestedWidth = 0;
     int RequestedHeight = 0;
+    // JPEG: the requested size is a box the picture will be fitted into, so
+    // the decode need only reach the fitted size (as large as the box one
+    // way), not cover the box both ways.
+    bool FitRequested = false;
     // Turn the picture upright by its EXIF orientation.
     bool ApplyOrientation = true;
     // Camera RAW: use the embedded preview instead of developing the picture.

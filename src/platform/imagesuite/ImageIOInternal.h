@@ -38,13 +38,16 @@ inline void CmykToRgb(const uint8_t* cmyk, bool inverted, uint8_t* rgb)
 // while it lives, for readers called outside LoadImageFile.
 class TLoadLimitScope {
 public:
-    explicit TLoadLimitScope(qint64 maxPixels);
+    // decodesReduced: a JPEG asked for at a reduced size, whose memory is
+    // checked at the size it decodes to, not at its declared size.
+    explicit TLoadLimitScope(qint64 maxPixels, bool decodesReduced = false);
     ~TLoadLimitScope();
     TLoadLimitScope(const TLoadLimitScope&) = delete;
     TLoadLimitScope& operator=(const TLoadLimitScope&) = delete;
 
 private:
     qint64 m_saved;
+    bool m_savedCheck;
 };
 
 // Where a JPEG decoder puts its rows: R, G, B bytes, or B, G, R, A bytes

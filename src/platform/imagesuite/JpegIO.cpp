@@ -96,11 +96,21 @@ void InstallErrorManager(JpegErrorManager& err, j_common_ptr)
 const char kExifId[6] = {'E', 'x', 'i', 'f', 0, 0};
 
 // The reduction 1..8 eighths that keeps the picture at least as large as
-// asked; 8 (full size) when nothing is asked.
-int ScaleNumFor(int w, int h, int reqW, int reqH)
+// asked (both ways, or with `fit` one way: as large as the picture fitted
+// into the asked box); 8 (full size) when nothing is asked. w and h are the
+// picture as it will stand (upright).
+int ScaleNumFor(int w, int h, int reqW, int reqH, bool fit)
 {
-    if (reqW <= 0 || reqH <= 0)
+    if (reqW <= 0 || reqH <= 0 || w <= 0 || h <= 0)
         return 8;
+    if (fit) {
+        // The fitted picture's sides: the box's limiting side, the other in
+        // proportion (rounded up, so the decode is never the smaller).
+        if (qint64(reqW) * h <= qint64(reqH) * w)
+            reqH = int(std::min<qint64>(reqH, (qint64(reqW) * h + w - 1) / w));
+        else
+            reqW = int(std::min<qint64>(reqW, (qint64(reqH) * w + h - 1) / h));
+    }
     for (int num = 1; num < 8; ++num) {
         const long long sw = (static_cast<long long>(w) * num + 7) / 8;
         const long long sh = (static_cast<long long>(h) * num + 7) / 8;
@@ -254,8 +264,13 @@ bool Decode(const TSourceSetup& useSource, const TSourceSetup& afterHeader, qint
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     const int bytes = target.Bgra ? 4 : 3;
     cinfo.out_color_space = cmyk ? JCS_CMYK : (target.Bgra ? JCS_EXT_BGRA : JCS_RGB);
-    const int num = ScaleNumFor(int(cinfo.image_width), int(cinfo.image_height),
-                                options.RequestedWidth, options.RequestedHeight);
+    // The size asked for is the upright picture's: a photo stored turned is
+    // measured turned.
+    const bool turned = options.ApplyOrientation && params.EXIF_Orientation >= 5 && params.EXIF_Orientation <= 8;
+    const int num = turned ? ScaleNumFor(int(cinfo.image_height), int(cinfo.image_width), options.RequestedWidth,
+                                         options.RequestedHeight, options.FitRequested)
+                           : ScaleNumFor(int(cinfo.image_width), int(cinfo.image_height), options.RequestedWidth,
+                                         options.RequestedHeight, options.FitRequested);
     cinfo.scale_num = unsigned(num);
     cinfo.scale_denom = 8;
     if (num < 8) {

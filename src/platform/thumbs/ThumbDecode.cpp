@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/fs/SafeFile.h"
+#include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/FormatTable.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/TIEBitmap.h"
@@ -61,29 +62,48 @@ bool PngInterlaced(const QString& path)
     return head.size() == 29 && head.mid(12, 4) == "IHDR" && head[28] != 0;
 }
 
-// JPEG: whether the picture is stored progressive (libjpeg then keeps the
-// coefficients of the whole picture, about six bytes a pixel at most).
-// Unknown (a header past the first megabyte) counts as progressive.
-bool JpegProgressive(const QString& path)
+// JPEG: the picture's size and whether it is stored progressive (libjpeg
+// then keeps the coefficients of the whole picture, about six bytes a pixel
+// at most), from the markers before the frame header; the segments between
+// (EXIF, profile) are skipped, not read. Unknown (no frame header where the
+// markers lead, or past the first 16 MB) leaves size invalid.
+struct TJpegFacts {
+    QSize size;
+    bool progressive = true;
+};
+
+TJpegFacts JpegFacts(const QString& path)
 {
+    TJpegFacts facts;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray d = f.read(1 << 20);
-    qsizetype at = 2;
-    while (at + 4 <= d.size()) {
-        if (uint8_t(d[at]) != 0xFF)
-            return true;
-        const uint8_t marker = uint8_t(d[at + 1]);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return facts;
+    uint8_t b[10];
+    qint64 at = 2;
+    while (at < (qint64(16) << 20)) {
+        if (!f.seek(at) || f.read(reinterpret_cast<char*>(b), 10) < 4)
+            return facts;
+        if (b[0] != 0xFF)
+            return facts;
+        const uint8_t marker = b[1];
         if (marker == 0xFF) {
             ++at;
             continue;
         }
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-        at += 2 + ((uint8_t(d[at + 2]) << 8) | uint8_t(d[at + 3]));
+        const int length = (b[2] << 8) | b[3];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            // SOFn: length, precision, height, width.
+            if (length < 8)
+                return facts;
+            facts.size = QSize((b[7] << 8) | b[8], (b[5] << 8) | b[6]);
+            facts.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            return facts;
+        }
+        if (length < 2)
+            return facts;
+        at += 2 + length;
     }
-    return true;
+    return facts;
 }
 
 // What the reader of the file holds at its peak beside the file's bytes.
@@ -91,15 +111,21 @@ qint64 DecodedCost(const QString& path, TImageFileFormat format, int maxSide)
 {
     const qint64 reduced = qint64(maxSide) * maxSide * 4 * 4;  // no more than twice the side each way
     QSize size;
-    if (format == TImageFileFormat::Jpeg || format == TImageFileFormat::Png || format == TImageFileFormat::Bmp ||
-        format == TImageFileFormat::Gif || format == TImageFileFormat::Tiff)
+    bool progressive = true;
+    if (format == TImageFileFormat::Jpeg) {
+        const TJpegFacts facts = JpegFacts(path);
+        size = facts.size;
+        progressive = facts.progressive;
+    } else if (format == TImageFileFormat::Png || format == TImageFileFormat::Bmp ||
+               format == TImageFileFormat::Gif || format == TImageFileFormat::Tiff) {
         size = QImageReader(path).size();
+    }
     if (!size.isValid() || size.isEmpty())
         return kThumbnailDecodeBudgetBytes;  // unknown: it runs alone
     const qint64 pixels = qint64(size.width()) * size.height();
     switch (format) {
     case TImageFileFormat::Jpeg:
-        return reduced + (JpegProgressive(path) ? pixels * 6 : 0);
+        return reduced + (progressive ? pixels * 6 : 0);
     case TImageFileFormat::Png:
         if (!PngInterlaced(path))
             return reduced + qint64(size.width()) * 16;
@@ -124,12 +150,13 @@ qint64 DecodedCost(const QString& path, TImageFileFormat format, int maxSide)
 }
 
 // The memory a thumbnail decode of the file may hold at its peak: the file's
-// bytes, read whole before any reader starts, and what the reader decodes.
+// bytes, read whole before any reader starts (a JPEG is read in pieces), and
+// what the reader decodes.
 qint64 DecodeCost(const QString& path, TImageFileFormat format, int maxSide)
 {
     if (format == TImageFileFormat::CameraRaw)
         return 64LL * 1024 * 1024;
-    return QFileInfo(path).size() + DecodedCost(path, format, maxSide);
+    return (format == TImageFileFormat::Jpeg ? 0 : QFileInfo(path).size()) + DecodedCost(path, format, maxSide);
 }
 
 // The picture reduced by the largest whole factor that keeps it no smaller
@@ -214,6 +241,15 @@ QImage DecodeThumbnail(const QString& path, int maxSide, QSize* sourceSize, QStr
     QString reason;
     QImage image;
     const qint64 cost = DecodeBudget().Acquire(DecodeCost(path, content, maxSide));
+    if (content == TImageFileFormat::Jpeg) {
+        // Decoded reduced from the file straight into 32-bit rows, upright,
+        // and fitted into the side there.
+        image = LoadJpegFittedInto(path, QSize(maxSide, maxSide), &reason, sourceSize);
+        DecodeBudget().Release(cost);
+        if (image.isNull() && error)
+            *error = reason.isEmpty() ? QStringLiteral("Недостаточно памяти") : reason;
+        return image;
+    }
     try {
         const bool loaded = LoadImageFile(path, bitmap, &params, &reason, options);
         if (loaded && bitmap.Width() > 0 && bitmap.Height() > 0)
