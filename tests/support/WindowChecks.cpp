@@ -106,7 +106,6 @@ const TLatinAllowed kLatinAllowed[] = {
     {"OK", "", "the OK buttons, quoted \"OK\""},
     {"Adjust levels automatically", "", "the hint of the levels dialog's \"Авто уровни\""},
     {"Цветовой баланc|Cветовые|Cветлота", "", "captions quoted with a Latin letter among the Cyrillic ones"},
-    {"Misc", "", "the text style category \"Misc\""},
     {"LBA|LBB", "", "the toning filters \"Тёплый фильтр LBA\", \"Холодный фильтр LBB\""},
     {"Enter", "", "the slide show's \"Вручную - мышью или через Enter\""},
     // The history settings window shows its developer texts as they stand.
@@ -1142,6 +1141,7 @@ QList<TWindowFinding> CheckWindow(const TCheckContext& c, QWidget* root)
     out += CheckPictureSelection(c, root);
     out += CheckOnScreen(c, root);
     out += CheckAccessibleNames(c, root);
+    out += CheckBusStates(c, root);
     out += CheckCoveredControls(c, root);
     out += CheckCutControls(c, root);
     out += CheckGlyphCaptions(c, root);

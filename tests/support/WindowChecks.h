@@ -49,6 +49,7 @@ inline const QString Covered = QStringLiteral("covered");
 inline const QString GlyphCaption = QStringLiteral("caption is a glyph");
 inline const QString CutByEdge = QStringLiteral("cut by an edge");
 inline const QString GrowsNothing = QStringLiteral("resizable although nothing in it grows");
+inline const QString BusContradicts = QStringLiteral("the accessibility bus contradicts the screen");
 }  // namespace kind
 
 // A caption meant to be shortened ("…" at its end or cut by its control):
@@ -122,6 +123,15 @@ QList<TWindowFinding> CheckGlyphCaptions(const TCheckContext& c, QWidget* root);
 // window should keep the size of its contents. The window is put back at its
 // size and place (CoverChecks.cpp).
 QList<TWindowFinding> CheckResizableGrows(const TCheckContext& c, QWidget* root);
+
+// What the accessibility bus says of the controls under `root` that the
+// screen contradicts (BusChecks.cpp): a control said "showing" that is not
+// on the screen or the other way round, one that can be checked but is not
+// said checkable, a button that stays down said to be a push button, a
+// slider whose number or range is not that of the box beside it.
+QList<TWindowFinding> CheckBusStates(const TCheckContext& c, QWidget* root);
+// The same, as lines.
+QStringList BusContradictions(QWidget* root);
 
 // The part of `w` (in global coordinates) that its window and parents
 // leave in sight, where nothing can scroll it into sight: a scroll area's

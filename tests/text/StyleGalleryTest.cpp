@@ -194,7 +194,7 @@ TEST_F(StyleGalleryTest, TextToolStartShowsTheGalleryAppliesTheStyleAndHonoursDo
     StartTool();
     EXPECT_EQ(answer.Galleries, 1);
     EXPECT_EQ(rows, (QStringList{QStringLiteral("Все"), QStringLiteral("Прозрачный фон"), QStringLiteral("Простой фон"),
-                                 QStringLiteral("Стикеры"), QStringLiteral("Misc")}));
+                                 QStringLiteral("Стикеры"), QStringLiteral("Разное")}));
     EXPECT_TRUE(boxShown);
     EXPECT_FALSE(p->TextLayer());
     EXPECT_FALSE(form->BlockProcess());
@@ -476,7 +476,7 @@ TEST_F(GalleryFolderTest, AllRowCountsAcrossCategoriesSiblingsFirstNaturalOrder)
     g.TextStyleElement = 3;
     g.Prepare();
     EXPECT_EQ(Rows(g.ListBoxCategory),
-              (QStringList{QStringLiteral("Все"), QStringLiteral("Cards"), QStringLiteral("Lost"), QStringLiteral("Misc")}));
+              (QStringList{QStringLiteral("Все"), QStringLiteral("Cards"), QStringLiteral("Lost"), QStringLiteral("Разное")}));
     QStringList names;
     for (int i = 0; i < g.BrowserGallery->Model()->rowCount(); ++i)
         names << QDir(ProgramDir).relativeFilePath(g.BrowserGallery->Model()->Item(i).FileName);

@@ -446,7 +446,7 @@ TEST(TextStyleGallery, CategoriesAllFirstKnownCaptionsMiscLastAndLayoutRule)
     ASSERT_EQ(g.ListBoxCategory->count(), 3);
     EXPECT_EQ(g.ListBoxCategory->item(0)->text(), QStringLiteral("Все"));
     EXPECT_EQ(g.ListBoxCategory->item(1)->text(), QStringLiteral("Прозрачный фон"));
-    EXPECT_EQ(g.ListBoxCategory->item(2)->text(), QStringLiteral("Misc"));
+    EXPECT_EQ(g.ListBoxCategory->item(2)->text(), QStringLiteral("Разное"));
     UserDataDir = saved;
 
     EXPECT_EQ(ThumbnailLayout(500, 20, 160).columns, 3);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QStringList>
+
 #include "calendar/generator/GeneratorCalendar.h"
 #include "compositions/backgrounds/BackgroundOps.h"
 
@@ -413,4 +415,100 @@ void ApplyCalendarLook(CalendarPanelState& s, int look, const QString& userDir)
         Frame(s, userDir, "SFrames/12.bmp", 4);
         break;
     }
+}
+
+namespace {
+
+// A colour of the designs in words: as it names a background ("серый
+// фон"), and after "от" and "к" in a colour transition.
+struct TColourWords {
+    int r, g, b;
+    const char* nominative;
+    const char* genitive;
+    const char* dative;
+};
+
+constexpr TColourWords kColourWords[] = {
+    {255, 255, 255, "белый", "белого", "белому"},
+    {192, 192, 192, "светло-серый", "светло-серого", "светло-серому"},
+    {128, 128, 128, "серый", "серого", "серому"},
+    {0, 0, 0, "чёрный", "чёрного", "чёрному"},
+    {255, 0, 0, "красный", "красного", "красному"},
+    {255, 165, 0, "оранжевый", "оранжевого", "оранжевому"},
+    {255, 255, 0, "жёлтый", "жёлтого", "жёлтому"},
+    {0, 128, 0, "зелёный", "зелёного", "зелёному"},
+    {192, 220, 192, "светло-зелёный", "светло-зелёного", "светло-зелёному"},
+    {166, 202, 240, "голубой", "голубого", "голубому"},
+    {0, 0, 255, "синий", "синего", "синему"},
+    {0, 0, 128, "тёмно-синий", "тёмно-синего", "тёмно-синему"},
+    {255, 192, 203, "розовый", "розового", "розовому"},
+    {128, 0, 128, "фиолетовый", "фиолетового", "фиолетовому"},
+};
+
+const TColourWords& ColourWords(TColor32 c)
+{
+    const TColourWords* best = &kColourWords[0];
+    int bestDistance = -1;
+    for (const TColourWords& w : kColourWords) {
+        const int dr = w.r - RedComponent(c), dg = w.g - GreenComponent(c), db = w.b - BlueComponent(c);
+        const int distance = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = &w;
+            bestDistance = distance;
+        }
+    }
+    return *best;
+}
+
+QString DescribeDesign(const CalendarPanelState& s)
+{
+    QString background;
+    switch (s.background) {
+    case TCalBackground::Solid:
+        background = QString::fromUtf8(ColourWords(s.solidColor).nominative) + QStringLiteral(" фон");
+        break;
+    case TCalBackground::Gradient:
+        background = QStringLiteral("фон с переходом от %1 к %2")
+                         .arg(QString::fromUtf8(ColourWords(s.gradient1).genitive),
+                              QString::fromUtf8(ColourWords(s.gradient2).dative));
+        break;
+    case TCalBackground::File:
+    case TCalBackground::Card:
+        background = QStringLiteral("фон с картинкой");
+        break;
+    }
+    QStringList parts{background};
+    if (s.photo)
+        parts << (s.decor == TCalDecor::Frame  ? QStringLiteral("фото в рамке")
+                  : s.decor == TCalDecor::Mask ? QStringLiteral("фото в фигурной маске")
+                                               : QStringLiteral("фото без рамки"));
+    if (s.title == TCalTitle::Year)
+        parts << QStringLiteral("заголовок с годом");
+    QString name = parts.join(QStringLiteral(", "));
+    name[0] = name[0].toUpper();
+    return name;
+}
+
+}  // namespace
+
+QString DesignName(TDesignGroup group, int index)
+{
+    if (index < 0 || index >= kDesignPresetCount)
+        return {};
+    const auto describe = [group](int i) {
+        CalendarPanelState s;
+        ApplyDesignPreset(s, group, i, false, false, QString());
+        return DescribeDesign(s);
+    };
+    // Two designs that differ only in what words do not say (the layout of
+    // the months, the frame's picture) are told apart by their place.
+    const QString name = describe(index);
+    int same = 0, place = 0;
+    for (int i = 0; i < kDesignPresetCount; ++i)
+        if (describe(i) == name) {
+            ++same;
+            if (i <= index)
+                ++place;
+        }
+    return same > 1 ? name + QStringLiteral(", вариант %1").arg(place) : name;
 }

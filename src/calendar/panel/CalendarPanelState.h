@@ -133,6 +133,11 @@ TDesignGroup DesignGroup(bool yearKind, bool landscape);
 // userDir (the per-user data folder, with or without a trailing '/').
 void ApplyDesignPreset(CalendarPanelState& s, TDesignGroup group, int index, bool monthsBoldItalic, bool titleBold,
                        const QString& userDir);
+// What the design's thumbnail shows, in words (its background, how the
+// photo is set, a title with the year), as a screen reader names it:
+// "Светло-серый фон, фото в рамке". Distinct within a group; empty for an
+// index without a preset.
+QString DesignName(TDesignGroup group, int index);
 
 // ---- Looks of the style dialog ---------------------------------------------------------------
 

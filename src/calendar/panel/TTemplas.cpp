@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "calendar/model/CalendarModel.h"
+#include "calendar/panel/CalendarPanelState.h"
 #include "compositions/backgrounds/BackgroundOps.h"
 #include "shell/Globals.h"
 #include "shell/forms/ApplicationForms.h"
@@ -232,8 +233,14 @@ void TTemplas::FillThumbnails()
         // Captions are cleared: the thumbnails speak for themselves.
         auto* item = new QListWidgetItem(Thumbnail(file), QString(), TempView);
         item->setData(Qt::UserRole, file);
-        item->setData(Qt::AccessibleTextRole, qv::PictureRowName(QStringLiteral("Шаблон"),
-                                                                 QFileInfo(file).completeBaseName(), TempView->count()));
+        // The thumbnail shows a calendar made with the preset of its place:
+        // it is named by what that calendar looks like.
+        const int place = TempView->count() - 1;
+        const QString design = DesignName(DesignGroup(KindYear->isChecked(), Albuma->isChecked()), place);
+        item->setData(Qt::AccessibleTextRole,
+                      !design.isEmpty() ? design
+                                        : qv::PictureRowName(QStringLiteral("Шаблон"),
+                                                             QFileInfo(file).completeBaseName(), place + 1));
     }
     NoDesigns->setVisible(files.isEmpty());
 }

@@ -216,6 +216,9 @@ void TFormToning::BuildControls()
     auto* opaqueRow = new QHBoxLayout;
     TrackBarOpaque = Track(page0, 1, 30, 3);
     SpinEditOpaque = PercentSpin(page0, 0, 30);
+    // The box shows the strength ("0%" for the untoned photo, where the
+    // slider stands at its start): the slider says the box's number.
+    qv::SpeakValueFrom(TrackBarOpaque, SpinEditOpaque);
     opaqueRow->addWidget(TrackBarOpaque, 1);
     opaqueRow->addWidget(SpinEditOpaque);
     p0->addLayout(opaqueRow);
@@ -252,6 +255,7 @@ void TFormToning::BuildControls()
     p1->addWidget(new QLabel(QStringLiteral("Сила эффекта: "), page1), row++, 0, 1, 2);
     TrackBarOpaque2 = Track(page1, 1, 30, 3);
     SpinEditOpaque2 = PercentSpin(page1, 0, 30);
+    qv::SpeakValueFrom(TrackBarOpaque2, SpinEditOpaque2);
     p1->addWidget(TrackBarOpaque2, row, 0);
     p1->addWidget(SpinEditOpaque2, row++, 1);
     BitBtnPresets = new QPushButton(CAPTION_BACK_TO_PRESETS, page1);

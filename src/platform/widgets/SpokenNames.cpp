@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSet>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocumentFragment>
@@ -313,6 +314,7 @@ private:
 
 const char* const kValueLabel = "qvSpokenValueLabel";
 const char* const kPositionValues = "qvSpokenPositionValues";
+const char* const kValueBox = "qvSpokenValueBox";
 
 // A slider says its position as its value, or, where its steps stand for
 // other values (the zoom's 26 steps), the value its label shows ("14%").
@@ -330,6 +332,9 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
+            if (QSpinBox* box = Box())
+                return Clean(box->text());
+        if (t == QAccessible::Value)
             if (auto* label = qobject_cast<QLabel*>(Slider()->property(kValueLabel).value<QObject*>()))
                 return Clean(label->text());
         if (t == QAccessible::Value)
@@ -340,6 +345,8 @@ public:
     // label shows, within those values.
     QVariant currentValue() const override
     {
+        if (QSpinBox* box = Box())
+            return box->value();
         if (Values().isEmpty())
             return Slider()->value();
         auto* label = qobject_cast<QLabel*>(Slider()->property(kValueLabel).value<QObject*>());
@@ -351,6 +358,10 @@ public:
     }
     void setCurrentValue(const QVariant& value) override
     {
+        if (QSpinBox* box = Box()) {
+            box->setValue(value.toInt());
+            return;
+        }
         const QList<int> values = Values();
         if (values.isEmpty()) {
             Slider()->setValue(value.toInt());
@@ -365,19 +376,26 @@ public:
     }
     QVariant maximumValue() const override
     {
+        if (QSpinBox* box = Box())
+            return box->maximum();
         return Values().isEmpty() ? QVariant(Slider()->maximum()) : QVariant(Values().last());
     }
     QVariant minimumValue() const override
     {
+        if (QSpinBox* box = Box())
+            return box->minimum();
         return Values().isEmpty() ? QVariant(Slider()->minimum()) : QVariant(Values().first());
     }
     QVariant minimumStepSize() const override
     {
+        if (QSpinBox* box = Box())
+            return box->singleStep();
         return Values().isEmpty() ? QVariant(Slider()->singleStep()) : QVariant(0);
     }
 
 private:
     QAbstractSlider* Slider() const { return static_cast<QAbstractSlider*>(widget()); }
+    QSpinBox* Box() const { return qobject_cast<QSpinBox*>(Slider()->property(kValueBox).value<QObject*>()); }
     QList<int> Values() const { return Slider()->property(kPositionValues).value<QList<int>>(); }
 };
 
@@ -582,6 +600,11 @@ void SpeakValueFrom(QAbstractSlider* slider, QLabel* label, const QList<int>& va
 {
     slider->setProperty(kValueLabel, QVariant::fromValue<QObject*>(label));
     slider->setProperty(kPositionValues, QVariant::fromValue(values));
+}
+
+void SpeakValueFrom(QAbstractSlider* slider, QSpinBox* box)
+{
+    slider->setProperty(kValueBox, QVariant::fromValue<QObject*>(box));
 }
 
 void SpeakKind(QWidget* control, const QString& kind)

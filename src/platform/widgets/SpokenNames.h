@@ -18,6 +18,7 @@
 class QAbstractSlider;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 class QWidget;
 class QString;
 
@@ -35,6 +36,11 @@ void NameControls(QWidget* window);
 // number, within the first and last of them, and setting it moves the slider
 // to the position of the nearest.
 void SpeakValueFrom(QAbstractSlider* slider, QLabel* label, const QList<int>& values = {});
+// `slider` says the number of `box` beside it, within the box's range: the
+// number on the screen is the box's (a strength box that shows "0%" while
+// the slider, which cannot go below 1, stands at its start). Setting it sets
+// the box, which moves the slider.
+void SpeakValueFrom(QAbstractSlider* slider, QSpinBox* box);
 // `edit` shows a number from `lowest` to `highest` that another control
 // sets: it says the number as its value, within that range.
 void SpeakAsNumber(QLineEdit* edit, double lowest, double highest);

@@ -269,13 +269,33 @@ void WidenForTitle(QWidget* window)
 
 namespace {
 
+// The frame a window has, or will have once the window manager frames it:
+// as thick as its owner's (the same window manager draws both). A window
+// placed by its inside alone as it first opens would come lower by the
+// frame's thickness than when it opens again framed, and a screen reader
+// that learnt the first place would point above what is drawn.
+QRect ExpectedFrameRect(const QWidget* window)
+{
+    const QRect inner = window->geometry();
+    const QRect frame = WindowFrameRect(window);
+    if (frame != inner || (window->windowFlags() & Qt::FramelessWindowHint))
+        return frame;
+    const QWidget* owner = PlacementOwner(window);
+    if (!owner || (owner->windowFlags() & Qt::FramelessWindowHint))
+        return frame;
+    const QRect ownerInner = owner->geometry();
+    const QRect ownerFrame = WindowFrameRect(owner);
+    return inner.adjusted(ownerFrame.left() - ownerInner.left(), ownerFrame.top() - ownerInner.top(),
+                          ownerFrame.right() - ownerInner.right(), ownerFrame.bottom() - ownerInner.bottom());
+}
+
 // Moves a window's outer rectangle to `topLeft`. QWidget::move counts from
 // the frame the widget last learnt of, which may be one being made: the
 // window itself is put where its frame, as far as it is known, leaves it.
 void MoveFrameTo(QWidget* window, QPoint topLeft)
 {
     const QRect inner = window->geometry();
-    const QPoint client = topLeft + (inner.topLeft() - WindowFrameRect(window).topLeft());
+    const QPoint client = topLeft + (inner.topLeft() - ExpectedFrameRect(window).topLeft());
     window->move(client + (window->pos() - inner.topLeft()));
 }
 
@@ -308,7 +328,7 @@ void CentreOverOwner(QWidget* window)
 {
     if (!window || !window->isWindow())
         return;
-    const QRect frame = WindowFrameRect(window);
+    const QRect frame = ExpectedFrameRect(window);
     const QRect place = CentredOverOwner(window, frame.size());
     if (place.topLeft() != frame.topLeft())
         MoveFrameTo(window, place.topLeft());
@@ -398,7 +418,7 @@ protected:
             return false;
         WidenForTitle(w);
         Moving([w] { CentreOverOwner(w); });
-        w->setProperty(kPlaced, WindowFrameRect(w));
+        w->setProperty(kPlaced, ExpectedFrameRect(w));
         w->setProperty(kShownAt, Clock().elapsed());
         return false;
     }

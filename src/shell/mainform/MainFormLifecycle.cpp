@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "platform/widgets/BusStates.h"
 #include "platform/widgets/KeyboardReach.h"
 #include "platform/widgets/SpokenNames.h"
 #include "online/tracking/TTrackingAPI.h"
@@ -52,6 +53,7 @@ TMainForm::TMainForm(const QString& commandLineFile, QWidget* parent)
     MainForm = this;
     qv::InstallSpokenNames();
     qv::InstallKeyboardReach();
+    qv::InstallBusStates();
     setWindowTitle(ProgramDisplayName);
     resize(1024, 700);
     BuildWindow();

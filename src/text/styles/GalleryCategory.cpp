@@ -88,6 +88,11 @@ public:
 
 QString CategoryCaption(const QString& galleryFolder, const QString& folder)
 {
+    // The last row of every gallery, of pictures of no kind above: a Latin
+    // folder name would be the one word of the list a Russian reader (or a
+    // screen reader reading it in Russian) cannot take.
+    if (folder == QLatin1String("Misc"))
+        return QStringLiteral("Разное");
     if (galleryFolder != QLatin1String("TextStyles"))
         return folder;
     if (folder == QLatin1String("1WithoutBackground"))
