@@ -68,7 +68,8 @@ QRect Frame(QWidget& w)
     EXPECT_TRUE(handle);
     if (!handle)
         return w.geometry();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return handle->frameMargins().top() > 10; }, qvtest::kWindowWaitMs))
+    // A title bar of 10 screen pixels or more: 5 of the toolkit's at 2x.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handle->frameMargins().top() >= 5; }, qvtest::kWindowWaitMs))
         << "never framed";
     qvtest::Settle(300);
     return handle->frameGeometry();
@@ -84,7 +85,12 @@ std::string Text(const QRect& r)
 void ExpectFrameOnScreen(QWidget& w)
 {
     const QRect frame = Frame(w);
-    EXPECT_TRUE(WorkArea(w).contains(frame))
+    // At 2x the frame is the window's rectangle and the title bar's height
+    // each rounded to the toolkit's pixels: a title bar of an odd number of
+    // screen pixels reads a toolkit pixel past the screen. (At 1.5x the
+    // frame is measured exactly: a window a pixel too low fails.)
+    const int rounding = w.devicePixelRatio() >= 2.0 ? 1 : 0;
+    EXPECT_TRUE(WorkArea(w).adjusted(0, 0, rounding, rounding).contains(frame))
         << w.windowTitle().toStdString() << ": frame " << Text(frame) << " around " << Text(w.geometry()) << " in "
         << Text(WorkArea(w));
 }
