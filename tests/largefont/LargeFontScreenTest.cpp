@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <string>
 
 #include "automation/batch/TBatchPage.h"
 #include "output/browser/TForm1.h"
@@ -24,11 +25,35 @@
 #include "support/MainFormFixture.h"
 #include "support/WindowDriver.h"
 #include "windows/OpenPicture.h"
+#include "windows/WindowAudit.h"
 
 namespace {
 
-// Before main: the application reads the font's size as it starts.
-const bool kLargeFont = [] { return setenv("QT_FONT_DPI", "144", 1) == 0; }();
+// The font's size in dots per inch: 144, or another a run names in
+// QV_TEST_FONT_DPI (120, or 96 under QT_SCALE_FACTOR=2 on a larger screen
+// named in QV_TEST_DISPLAY).
+int FontDpi()
+{
+    const char* named = getenv("QV_TEST_FONT_DPI");
+    const int dpi = named ? atoi(named) : 0;
+    return dpi > 0 ? dpi : 144;
+}
+
+// Before main: the application reads the font's size as it starts. The
+// window audit the program repeats (WindowAuditTest.cpp) checks only that
+// each window fits the screen.
+const bool kLargeFont = [] {
+    qvaudit::SetChecks(qvaudit::TChecks::Fit);
+    return setenv("QT_FONT_DPI", std::to_string(FontDpi()).c_str(), 1) == 0;
+}();
+
+// How many of the screen's pixels the toolkit draws each of its own as.
+double ExpectedPixelRatio()
+{
+    const char* scale = getenv("QT_SCALE_FACTOR");
+    const double factor = scale && atof(scale) > 0 ? atof(scale) : 1.0;
+    return FontDpi() / 96.0 * factor;
+}
 
 QRect WorkArea(const QWidget& w)
 {
@@ -43,7 +68,8 @@ QRect Frame(QWidget& w)
     EXPECT_TRUE(handle);
     if (!handle)
         return w.geometry();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return handle->frameMargins().top() > 10; }, qvtest::kWindowWaitMs))
+    // A title bar of 10 screen pixels or more: 5 of the toolkit's at 2x.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handle->frameMargins().top() >= 5; }, qvtest::kWindowWaitMs))
         << "never framed";
     qvtest::Settle(300);
     return handle->frameGeometry();
@@ -59,7 +85,12 @@ std::string Text(const QRect& r)
 void ExpectFrameOnScreen(QWidget& w)
 {
     const QRect frame = Frame(w);
-    EXPECT_TRUE(WorkArea(w).contains(frame))
+    // At 2x the frame is the window's rectangle and the title bar's height
+    // each rounded to the toolkit's pixels: a title bar of an odd number of
+    // screen pixels reads a toolkit pixel past the screen. (At 1.5x the
+    // frame is measured exactly: a window a pixel too low fails.)
+    const int rounding = w.devicePixelRatio() >= 2.0 ? 1 : 0;
+    EXPECT_TRUE(WorkArea(w).adjusted(0, 0, rounding, rounding).contains(frame))
         << w.windowTitle().toStdString() << ": frame " << Text(frame) << " around " << Text(w.geometry()) << " in "
         << Text(WorkArea(w));
 }
@@ -86,9 +117,9 @@ protected:
     {
         ASSERT_TRUE(kLargeFont);
         qvtest::MainFormFixture::SetUp();
-        // The toolkit draws everything half as large again: the screen
-        // holds two thirds as many of its pixels.
-        ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 1.5)
+        // The toolkit draws everything half as large again (at 144 dpi):
+        // the screen holds two thirds as many of its pixels.
+        ASSERT_DOUBLE_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), ExpectedPixelRatio())
             << "the large font did not reach the application";
         qvtest::OpenGradientPicture(*form, dir);
     }

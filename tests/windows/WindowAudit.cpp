@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QRadioButton>
 #include <QDir>
 #include <QFileInfo>
@@ -112,6 +113,66 @@ QImage PaintPhoto()
 
 QWidget* SidePanelColumn(TMainForm& form) { return form.ScrollBoxContent; }
 
+TChecks g_checks = TChecks::All;
+
+std::string RectText(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// A button that ends the window or panel it is in: its caption says so, or
+// it stands in a dialog's button box.
+bool EndsItsWindow(const QAbstractButton* b)
+{
+    static const QStringList captions = {
+        QStringLiteral("OK"),        QStringLiteral("ОК"),      QStringLiteral("Отмена"), QStringLiteral("Отменить"),
+        QStringLiteral("Применить"), QStringLiteral("Закрыть"), QStringLiteral("Готово"), QStringLiteral("Выход"),
+    };
+    if (qobject_cast<const QDialogButtonBox*>(b->parentWidget()))
+        return true;
+    QString text = b->text();
+    text.remove(QLatin1Char('&'));
+    return captions.contains(text.simplified());
+}
+
+// Every shown button that ends the window lies whole in sight without
+// scrolling: no parent cuts it (a scroll area's view included) and it lies
+// in the screen's work area.
+QList<qvtest::TWindowFinding> CheckClosingButtons(const qvtest::TCheckContext& c, QWidget* root)
+{
+    QList<qvtest::TWindowFinding> out;
+    const QScreen* screen = root->screen() ? root->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen->availableGeometry();
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(root->window()) || !b->isVisible() || !EndsItsWindow(b))
+            continue;
+        const QRect global(b->mapToGlobal(QPoint(0, 0)), b->size());
+        QString cut;
+        for (QWidget* child = b; !child->isWindow() && cut.isEmpty(); child = child->parentWidget()) {
+            QWidget* parent = child->parentWidget();
+            const QRect onParent(b->mapTo(parent, QPoint(0, 0)), b->size());
+            if (!parent->rect().contains(onParent))
+                cut = QStringLiteral("cut by %1 %2 (%3 of %4)")
+                          .arg(QString::fromLatin1(parent->metaObject()->className()), parent->objectName(),
+                               QString::fromStdString(RectText(onParent)), QString::fromStdString(RectText(parent->rect())));
+        }
+        if (cut.isEmpty() && !available.contains(global))
+            cut = QStringLiteral("at %1, work area %2")
+                      .arg(QString::fromStdString(RectText(global)), QString::fromStdString(RectText(available)));
+        if (!cut.isEmpty()) {
+            QString text = b->text();
+            text.remove(QLatin1Char('&'));
+            out.append({c.window, qvtest::kind::OffScreen, QStringLiteral("button '%1'").arg(text.simplified()), cut});
+        }
+    }
+    return out;
+}
+
+QList<qvtest::TWindowFinding> FitChecks(const qvtest::TCheckContext& c, QWidget* root)
+{
+    return qvtest::CheckOnScreen(c, root) + CheckClosingButtons(c, root);
+}
+
 QString Describe(QWidget* w)
 {
     return QStringLiteral("%1 '%2' %3x%4")
@@ -193,6 +254,9 @@ void WaitStill(QWidget* w, int stillMs)
         },
         qvtest::kWindowWaitMs);
 }
+
+void SetChecks(TChecks checks) { g_checks = checks; }
+TChecks Checks() { return g_checks; }
 
 QString AuditPhoto()
 {
@@ -487,6 +551,13 @@ void TAudit::Check(const QString& name, const QString& openedBy, QWidget* root)
                 m_findings.append(f);
         }
     };
+    if (g_checks == TChecks::Fit) {
+        // Each tab page too: one larger than the rest may push the window
+        // or its buttons off the screen.
+        add(FitChecks(context, root));
+        ForEachOtherTabPage(root, [&] { add(FitChecks(context, root)); });
+        return;
+    }
     add(qvtest::CheckWindow(context, root));
     // Every page of its tabs, as a click on the tab shows it.
     ForEachOtherTabPage(root, [&] {
@@ -733,6 +804,14 @@ void TAudit::CheckPlacement(const QString& name, const QString& openedBy, QWidge
     // A tool window (the picker's hint) keeps the place the program gives it
     // in a corner of its owner, off the picture: it lies over the owner.
     const bool tool = window.windowType() == Qt::Tool;
+    // At a large font a window the screen barely holds is moved inside it
+    // rather than centred: only its place on the screen counts.
+    if (g_checks == TChecks::Fit) {
+        if (!screen.contains(frame))
+            Failed(name, openedBy, qvtest::kind::OffScreen,
+                   QStringLiteral("opening %1: frame at %2, work area %3").arg(opening).arg(rect(frame), rect(screen)));
+        return;
+    }
     const bool placed = tool ? owner && owner->frameGeometry().adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(frame)
                              : std::abs(frame.center().x() - expected.center().x()) <= kSlack &&
                                    std::abs(frame.center().y() - expected.center().y()) <= kSlack;
@@ -812,6 +891,10 @@ void TAudit::Panel(const QString& name, const QString& openedBy, const std::func
         for (QPushButton* b : panel->findChildren<QPushButton*>()) {
             if (!b->isVisible() || b->text().isEmpty())
                 continue;
+            // A panel taller than a screen at a large font scrolls in its
+            // column: the buttons that end it stay in sight.
+            if (g_checks == TChecks::Fit && !EndsItsWindow(b))
+                continue;
             const QRect at(b->mapToGlobal(QPoint(0, 0)), b->size());
             if (!sight.contains(at))
                 m_findings.append({name, qvtest::kind::OffScreen, QStringLiteral("button '%1'").arg(b->text()),
@@ -860,10 +943,11 @@ void TAudit::Report()
         return QString::fromUtf8(e.window) + QStringLiteral(": ") + QString::fromUtf8(e.kind) + QStringLiteral(": ") +
                QString::fromUtf8(e.subject);
     };
+    const QList<TExpectedFinding>& table = g_checks == TChecks::Fit ? kExpectedFitFindings : kExpectedFindings;
     int expected = 0;
     for (const qvtest::TWindowFinding& f : m_findings) {
         const TExpectedFinding* known = nullptr;
-        for (const TExpectedFinding& e : kExpectedFindings)
+        for (const TExpectedFinding& e : table)
             if (keyOf(e) == f.Key())
                 known = &e;
         if (known) {
@@ -876,7 +960,7 @@ void TAudit::Report()
     // A fault mended elsewhere leaves its row behind: it is named, so the
     // table shrinks, but fails nothing (the mend and the table may land apart).
     int gone = 0;
-    for (const TExpectedFinding& e : kExpectedFindings) {
+    for (const TExpectedFinding& e : table) {
         if (!m_names.contains(QString::fromUtf8(e.window)))
             continue;
         bool seen = false;

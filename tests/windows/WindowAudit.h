@@ -35,6 +35,9 @@ struct TExpectedFinding {
     const char* reason;
 };
 extern const QList<TExpectedFinding> kExpectedFindings;
+// Findings known to occur in the audit repeated at a large desktop font
+// (TChecks::Fit).
+extern const QList<TExpectedFinding> kExpectedFitFindings;
 // Captions shortened on purpose.
 extern const QList<qvtest::TIntendedElide> kIntendedElides;
 
@@ -43,6 +46,15 @@ QString AuditPhoto();
 QSize AuditPhotoSize();
 
 class TAudit;
+
+// What the audit checks of each window: everything a user sees (the audit at
+// the desktop's usual font), or only that the window fits the screen's work
+// area with the buttons that end it whole in sight (the audit repeated at a
+// large desktop font, where the toolkit lays captions out as it can). Set
+// once, before the first test of the program.
+enum class TChecks { All, Fit };
+void SetChecks(TChecks checks);
+TChecks Checks();
 
 // The program as it starts for a user, as on a fresh installation whatever
 // ran before in this process (no settings, no remembered window sizes, no

@@ -12,6 +12,9 @@ const QList<qvtest::TIntendedElide> kIntendedElides = {
 
 const QList<TExpectedFinding> kExpectedFindings = {
 };
+
+const QList<TExpectedFinding> kExpectedFitFindings = {
+};
 // clang-format on
 
 }  // namespace qvaudit

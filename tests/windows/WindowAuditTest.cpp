@@ -254,8 +254,14 @@ void InsideTextPanel(TAudit& audit, QWidget& panel)
 
 // ---- The fixture ------------------------------------------------------------------
 
+// The large-font program runs these tests too, under a name of its own and
+// with the checks of fitting the screen (TChecks::Fit).
+#ifndef QV_AUDIT_SUITE
+#define QV_AUDIT_SUITE WindowAudit
+#endif
+
 // Each test starts the program as on a fresh installation (StartProgram).
-class WindowAudit : public ::testing::Test {
+class QV_AUDIT_SUITE : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -324,7 +330,7 @@ protected:
     bool m_shapeSeen = false;
 };
 
-TEST_F(WindowAudit, StartWindow)
+TEST_F(QV_AUDIT_SUITE, StartWindow)
 {
     audit->Check(QStringLiteral("Стартовое окно"), QStringLiteral("старт программы"), form.get());
     audit->Window(QStringLiteral("Каталог функций"), QStringLiteral("Стартовое окно › Обработать фотографию"),
@@ -337,7 +343,7 @@ TEST_F(WindowAudit, StartWindow)
     audit->Report();
 }
 
-TEST_F(WindowAudit, FileMenuAndMainWindow)
+TEST_F(QV_AUDIT_SUITE, FileMenuAndMainWindow)
 {
     ASSERT_NO_FATAL_FAILURE(OpenPhoto());
     audit->Check(QStringLiteral("Главное окно"), QStringLiteral("Файл › Открыть фото"), form.get());
@@ -402,7 +408,7 @@ TEST_F(WindowAudit, FileMenuAndMainWindow)
     audit->Report();
 }
 
-TEST_F(WindowAudit, ImageMenu)
+TEST_F(QV_AUDIT_SUITE, ImageMenu)
 {
     ASSERT_NO_FATAL_FAILURE(OpenPhoto());
     OpenAll({
@@ -425,7 +431,7 @@ TEST_F(WindowAudit, ImageMenu)
     audit->Report();
 }
 
-TEST_F(WindowAudit, EffectsMenu)
+TEST_F(QV_AUDIT_SUITE, EffectsMenu)
 {
     ASSERT_NO_FATAL_FAILURE(OpenPhoto());
     // A long effect's wait notice, checked while the effect waits for it.
@@ -482,7 +488,7 @@ TEST_F(WindowAudit, EffectsMenu)
     audit->Report();
 }
 
-TEST_F(WindowAudit, DecorationMenu)
+TEST_F(QV_AUDIT_SUITE, DecorationMenu)
 {
     ASSERT_NO_FATAL_FAILURE(OpenPhoto());
     OpenAll({
@@ -499,7 +505,7 @@ TEST_F(WindowAudit, DecorationMenu)
 }
 
 // The decoration menu's windows that make something of the photo.
-TEST_F(WindowAudit, DecorationMenuMakers)
+TEST_F(QV_AUDIT_SUITE, DecorationMenuMakers)
 {
     ASSERT_NO_FATAL_FAILURE(OpenPhoto());
     OpenAll({
@@ -517,7 +523,7 @@ TEST_F(WindowAudit, DecorationMenuMakers)
 
 // The panels the main window shows once a window of the decoration menu
 // made its choice: the text tool, the postcard and the calendar.
-TEST_F(WindowAudit, TextPanelAfterAChoice)
+TEST_F(QV_AUDIT_SUITE, TextPanelAfterAChoice)
 {
     ASSERT_NO_FATAL_FAILURE(OpenPhoto());
     PanelAfterWindow(*audit, *form, QStringLiteral("Надпись"), QStringLiteral("Выбор стиля надписи"),
@@ -526,7 +532,7 @@ TEST_F(WindowAudit, TextPanelAfterAChoice)
     audit->Report();
 }
 
-TEST_F(WindowAudit, PostcardAndCalendarPanelsAfterAChoice)
+TEST_F(QV_AUDIT_SUITE, PostcardAndCalendarPanelsAfterAChoice)
 {
     ASSERT_NO_FATAL_FAILURE(OpenPhoto());
     PanelAfterWindow(*audit, *form, QStringLiteral("Открытка"), QStringLiteral("Создание открытки"),
@@ -561,7 +567,7 @@ TEST_F(WindowAudit, PostcardAndCalendarPanelsAfterAChoice)
 
 // While a macro is being recorded its banner stands over the window: every
 // side panel still shows its buttons without scrolling.
-TEST_F(WindowAudit, SidePanelsUnderTheRecordingBanner)
+TEST_F(QV_AUDIT_SUITE, SidePanelsUnderTheRecordingBanner)
 {
     ASSERT_NO_FATAL_FAILURE(OpenPhoto());
     TMacrosPanel* macros = TMacrosPanel::Of(form.get());
@@ -612,7 +618,7 @@ TEST_F(WindowAudit, SidePanelsUnderTheRecordingBanner)
     audit->Report();
 }
 
-TEST_F(WindowAudit, ViewServiceAndHelpMenus)
+TEST_F(QV_AUDIT_SUITE, ViewServiceAndHelpMenus)
 {
     ASSERT_NO_FATAL_FAILURE(OpenPhoto());
     OpenAll({
@@ -658,7 +664,7 @@ TEST_F(WindowAudit, ViewServiceAndHelpMenus)
     audit->Report();
 }
 
-TEST_F(WindowAudit, ToolBar)
+TEST_F(QV_AUDIT_SUITE, ToolBar)
 {
     ASSERT_NO_FATAL_FAILURE(OpenPhoto());
     OpenAll({
@@ -675,7 +681,7 @@ TEST_F(WindowAudit, ToolBar)
     audit->Report();
 }
 
-TEST_F(WindowAudit, ToolPanelAndNotices)
+TEST_F(QV_AUDIT_SUITE, ToolPanelAndNotices)
 {
     ASSERT_NO_FATAL_FAILURE(OpenPhoto());
     const std::pair<const char*, TImageButton*> tools[] = {

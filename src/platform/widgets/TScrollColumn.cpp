@@ -1,10 +1,15 @@
 #include "platform/widgets/TScrollColumn.h"
 
+#include <QBoxLayout>
 #include <QEvent>
+#include <QGridLayout>
+#include <QLayout>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QStyle>
 
 #include <algorithm>
+#include <utility>
 
 TScrollColumn::TScrollColumn(QWidget* content, QWidget* parent) : QScrollArea(parent)
 {
@@ -58,4 +63,112 @@ bool TScrollColumn::eventFilter(QObject* watched, QEvent* event)
     if (watched == widget() && event->type() == QEvent::LayoutRequest)
         updateGeometry();
     return QScrollArea::eventFilter(watched, event);
+}
+
+namespace {
+
+// Puts the layout item at `index` of `layout` into a scroll column in the
+// same place. Only items of box and grid layouts are moved.
+bool WrapItem(QLayout* layout, int index, QWidget* window)
+{
+    QLayoutItem* item = layout->itemAt(index);
+    if (!item || (!item->widget() && !item->layout()))
+        return false;
+    auto* box = qobject_cast<QBoxLayout*>(layout);
+    auto* grid = qobject_cast<QGridLayout*>(layout);
+    if (!box && !grid)
+        return false;
+    int row = 0, column = 0, rowSpan = 1, columnSpan = 1;
+    if (grid)
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    const int stretch = box ? box->stretch(index) : 0;
+    const Qt::Alignment alignment = item->alignment();
+    QWidget* content = item->widget();
+    QLayout* inner = item->layout();
+    layout->takeAt(index);
+    if (content) {
+        delete item;
+    } else {
+        // A nested layout goes on a widget of its own, its widgets with it.
+        content = new QWidget(window);
+        content->setLayout(inner);
+    }
+    auto* scroll = new TScrollColumn(content, layout->parentWidget() ? layout->parentWidget() : window);
+    // The column takes the room the part had; it gives up height first.
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    if (box)
+        box->insertWidget(index, scroll, std::max(stretch, 1), alignment);
+    else
+        grid->addWidget(scroll, row, column, rowSpan, columnSpan, alignment);
+    scroll->show();
+    return true;
+}
+
+// Within `layout`, the item whose least height is largest and that can be
+// made to scroll, with the layout holding it: going into nested layouts
+// where a vertical part is their largest.
+bool WrapTallest(QLayout* layout, QWidget* window, int depth)
+{
+    if (!layout || depth > 6)
+        return false;
+    // Items by their least height, tallest first.
+    QList<std::pair<int, int>> order;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (!item || item->isEmpty())
+            continue;
+        if (QWidget* w = item->widget(); w && qobject_cast<QAbstractScrollArea*>(w))
+            continue;
+        order.append({item->minimumSize().height(), i});
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [least, index] : order) {
+        QLayoutItem* item = layout->itemAt(index);
+        // A nested layout beside others (a column of a row) is searched
+        // first: its own largest part scrolls, its buttons stay.
+        if (QLayout* inner = item->layout(); inner && WrapTallest(inner, window, depth + 1))
+            return true;
+        QWidget* w = item->widget();
+        // Pages shown one at a time (a wizard, a window's modes): the tallest
+        // page sets the height, and its own largest part scrolls, so the
+        // buttons on each page stay.
+        if (auto* pages = w ? qobject_cast<QStackedLayout*>(w->layout()) : nullptr) {
+            QWidget* tallest = nullptr;
+            for (int p = 0; p < pages->count(); ++p)
+                if (QWidget* page = pages->widget(p);
+                    page && (!tallest || page->minimumSizeHint().height() > tallest->minimumSizeHint().height()))
+                    tallest = page;
+            if (tallest && WrapTallest(tallest->layout(), window, depth + 1))
+                return true;
+        }
+        // A widget with a layout of its own beside others in a row (a
+        // panel, a column) likewise; in a column it scrolls whole.
+        const auto* box = qobject_cast<QBoxLayout*>(layout);
+        const bool row = box && (box->direction() == QBoxLayout::LeftToRight || box->direction() == QBoxLayout::RightToLeft);
+        if (w && w->layout() && row && !qobject_cast<QAbstractScrollArea*>(w) &&
+            WrapTallest(w->layout(), window, depth + 1))
+            return true;
+        if (least > 6 * QFontMetrics(window->font()).height() && WrapItem(layout, index, window))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ScrollToFitHeight(QWidget* window, int height)
+{
+    QLayout* layout = window ? window->layout() : nullptr;
+    if (!layout)
+        return true;
+    for (int round = 0; round < 8; ++round) {
+        layout->invalidate();
+        layout->activate();
+        if (layout->totalMinimumSize().height() <= height)
+            return true;
+        if (!WrapTallest(layout, window, 0))
+            return false;
+    }
+    layout->activate();
+    return layout->totalMinimumSize().height() <= height;
 }

@@ -23,3 +23,12 @@ private:
     // it shows.
     int ScrollBarRoom() const;
 };
+
+// Makes the window's contents scroll where its layout needs more height than
+// `height` (its frame's share of the screen aside): the part of its layout
+// that needs the most height is put into a TScrollColumn, again until the
+// layout fits or nothing more can scroll. A row of buttons needs little
+// height and so stays where it is, in sight. Going into the rows and columns
+// of box and grid layouts; a part that scrolls already is left alone.
+// Returns whether the layout now fits.
+bool ScrollToFitHeight(QWidget* window, int height);

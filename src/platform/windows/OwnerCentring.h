@@ -26,8 +26,13 @@ int TitleBarFrameWidth(const QWidget* window);
 // width); a window of a fixed width keeps it fixed at the new width.
 void WidenForTitle(QWidget* window);
 // Shrinks a window whose frame would be larger than its screen's available
-// area to that area (never below the window's minimum size).
+// area to that area. A least size larger than the area (made for the usual
+// font, seen at a larger one) is lowered to it as far as the window's layout
+// lets it, and contents that need more height scroll (ScrollToFitHeight).
 void FitOnScreen(QWidget* window);
+// A maximised window may be as small as its screen: a least size larger
+// than that is lowered and contents that need more height scroll.
+void FitMaximisedOnScreen(QWidget* window);
 // An application-wide watch that opens every dialog, message and tool
 // window wide enough for its title and no larger than the screen, and every
 // dialog and message window over its owner and on the screen, on every opening (a window shown again keeps

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/widgets/TScrollColumn.h"
 #include "platform/win/TRegistry.h"
 
 QSize ScreenLessFifteenPercent(const QSize& screen)
@@ -301,18 +303,82 @@ void MoveFrameTo(QWidget* window, QPoint topLeft)
 
 }  // namespace
 
+namespace {
+
+// The thickest frame the window manager has put around a window that is
+// not maximised: a maximised owner's frame lacks the borders.
+QSize& ThickestFrame()
+{
+    static QSize frame;
+    return frame;
+}
+
+// The frame the window manager puts around `window`: its own once it has
+// one, else as thick as the owner's or the thickest seen.
+QSize FrameAround(const QWidget* window, const QWidget* owner)
+{
+    QSize frame = WindowFrameRect(window).size() - window->size();
+    if (!frame.isNull()) {
+        // A frame still being made can read oddly: only a title bar and
+        // borders of a usual thickness count.
+        if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && frame.width() >= 0 &&
+            frame.height() >= 0 && frame.width() <= 64 && frame.height() <= 128)
+            ThickestFrame() = ThickestFrame().expandedTo(frame);
+        return frame;
+    }
+    if (window->windowFlags() & Qt::FramelessWindowHint)
+        return frame;
+    if (owner)
+        frame = WindowFrameRect(owner).size() - owner->size();
+    return frame.expandedTo(ThickestFrame());
+}
+
+// A least size the window was made with for the usual font is lowered to
+// what the screen holds at a larger one (`most`, its frame aside); what its
+// layout needs to show its controls whole still holds, and contents that
+// need more height than that scroll, the buttons beside them in sight.
+void LowerLeastSizeToFit(QWidget* window, QSize most)
+{
+    const QSize least = window->minimumSize();
+    if (least.width() <= most.width() && least.height() <= most.height())
+        return;
+    QLayout* layout = window->layout();
+    // A window its layout holds at the size of its contents would keep
+    // that size: it may be made smaller, as far as its contents let it.
+    if (layout && layout->sizeConstraint() == QLayout::SetFixedSize) {
+        layout->setSizeConstraint(QLayout::SetDefaultConstraint);
+        window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        window->setMinimumSize(0, 0);
+    }
+    if (layout && layout->totalMinimumSize().height() > most.height())
+        ScrollToFitHeight(window, most.height());
+    const QSize needed = layout ? layout->totalMinimumSize() : QSize(0, 0);
+    window->setMinimumSize(least.boundedTo(most).expandedTo(needed.boundedTo(least)));
+}
+
+// Makes the window no larger than its screen holds with its frame, where
+// it stands: the watch keeps the centre it was placed at as it settles.
+void ShrinkToScreen(QWidget* window)
+{
+    const QWidget* owner = PlacementOwner(window);
+    const QRect area = WindowScreenArea(owner ? owner : window);
+    const QSize most = (area.size() - FrameAround(window, owner)).expandedTo(QSize(1, 1));
+    LowerLeastSizeToFit(window, most);
+    if (window->width() > most.width() || window->height() > most.height())
+        window->resize(window->size().boundedTo(most));
+}
+
+}  // namespace
+
 void FitOnScreen(QWidget* window)
 {
     if (!window || !window->isWindow())
         return;
     const QWidget* owner = PlacementOwner(window);
     const QRect area = WindowScreenArea(owner ? owner : window);
-    // The frame the window manager puts around it: its own once it has one,
-    // else as thick as the owner's.
-    QSize frame = WindowFrameRect(window).size() - window->size();
-    if (frame.isNull() && owner && !(window->windowFlags() & Qt::FramelessWindowHint))
-        frame = WindowFrameRect(owner).size() - owner->size();
+    const QSize frame = FrameAround(window, owner);
     const QSize most = (area.size() - frame).expandedTo(QSize(1, 1));
+    LowerLeastSizeToFit(window, most);
     if (window->width() > most.width() || window->height() > most.height())
         window->resize(window->size().boundedTo(most));
     // A window already on the screen is moved back inside it whole.
@@ -322,6 +388,21 @@ void FitOnScreen(QWidget* window)
         if (inside.topLeft() != outer.topLeft())
             MoveFrameTo(window, inside.topLeft());
     }
+}
+
+void FitMaximisedOnScreen(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    const QWidget* owner = PlacementOwner(window);
+    const QRect area = WindowScreenArea(owner ? owner : window);
+    // Maximised, only the title bar is around it.
+    QSize frame = WindowFrameRect(window).size() - window->size();
+    if (frame.isNull() && owner && (owner->windowState() & Qt::WindowMaximized))
+        frame = WindowFrameRect(owner).size() - owner->size();
+    if (frame.isNull())
+        frame = ThickestFrame();
+    LowerLeastSizeToFit(window, (area.size() - frame).expandedTo(QSize(1, 1)));
 }
 
 void CentreOverOwner(QWidget* window)
@@ -366,6 +447,11 @@ protected:
         auto* w = static_cast<QWidget*>(watched);
         if (!w->isWindow())
             return false;
+        // The window manager has framed a window: windows opened later are
+        // reckoned with a frame as thick before they have their own.
+        if (event->spontaneous() && (type == QEvent::Move || type == QEvent::Resize) && w->isVisible() &&
+            (w->windowType() == Qt::Dialog || w->windowType() == Qt::Window))
+            (void)FrameAround(w, nullptr);
         if (qobject_cast<QMainWindow*>(w)) {
             // A main window opens no larger than the screen, and one put
             // back from maximised at a size the screen no longer holds (a
@@ -383,6 +469,22 @@ protected:
                 });
             }
             return false;
+        }
+        // Framed by the window manager as it settles: a frame thicker than
+        // the one reckoned with as it showed may leave its edge off the
+        // screen, which brings it back inside.
+        if (event->spontaneous() && (type == QEvent::Move || type == QEvent::Resize) && w->isVisible() &&
+            w->property(kPlaced).isValid() && (w->windowType() == Qt::Dialog || w->windowType() == Qt::Window) &&
+            !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+            const QWidget* owner = PlacementOwner(w);
+            const QSize area = WindowScreenArea(owner ? owner : w).size();
+            const QSize frame = FrameAround(w, owner);
+            if (w->width() + frame.width() > area.width() || w->height() + frame.height() > area.height())
+                QTimer::singleShot(0, w, [guard = QPointer<QWidget>(w)] {
+                    if (guard && guard->isVisible() &&
+                        !(guard->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+                        ShrinkToScreen(guard);
+                });
         }
         // Shown again from the task bar, framed, moved or resized by the
         // window manager or the user: the window system's own events.
@@ -403,8 +505,13 @@ protected:
                 w->setProperty(kPlaced, WindowFrameRect(w));
             return false;
         }
-        if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
+            // Maximised, it is the screen's size only if it may be as small.
+            if ((w->windowState() & Qt::WindowMaximized) &&
+                (w->windowType() == Qt::Dialog || w->windowType() == Qt::Window))
+                FitMaximisedOnScreen(w);
             return false;
+        }
         // A window larger than the screen (a large desktop font) opens at
         // the screen's size; what it holds scrolls.
         if (w->windowType() == Qt::Dialog || w->windowType() == Qt::Window)

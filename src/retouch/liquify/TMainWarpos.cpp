@@ -71,7 +71,10 @@ void TMainWarpos::BuildControls()
     auto* root = new QHBoxLayout(this);
     DstImg = new TImgView32(this);
     DstImg->setObjectName(QStringLiteral("DstImg"));
-    DstImg->setMinimumSize(800, 660);
+    // The window opens maximised; the picture gives up room to a screen
+    // that holds less (a large desktop font) rather than push the tools and
+    // the buttons off it.
+    DstImg->setMinimumSize(320, 240);
     // The stage behind the picture, seen where the mesh pulled it away.
     DstImg->SetBackground(QColor(0x7F, 0x7F, 0x7F));
     DstImg->SetSmoothDisplay(false);

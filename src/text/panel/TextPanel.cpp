@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QFontComboBox>
 #include <QFileInfo>
@@ -585,6 +586,10 @@ void TTextPanel::ShowTxtAddonsSBClick()
                                    : QStringLiteral("[Контур, тень, поворот...]"));
     ShowTxtAddonsSB->setIcon(AddonsIcon(show));
     TextPanel->adjustSize();
+    // The side column takes the panel's new height, and the scroll range
+    // that goes with it, once the layouts asked for have run: the panel's
+    // buttons are then brought into sight below the settings shown.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (TextPanel->isVisible())
         m_form->ScrollBox1Rangering(TextPanel);
 }
