@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <signal.h>
 #include <unistd.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -63,6 +65,24 @@ uint64_t AddressSpaceInUse() noexcept
     return pages * uint64_t(g_pageSize);
 }
 
+// The message box is shown on a thread whose failed allocation may have
+// left a lock held (an exception no code catches ends the run where it was
+// thrown, without unwinding): the box may then never come. Unless its event
+// loop runs within this time, the run ends anyway, its message on the error
+// stream.
+constexpr unsigned kBoxWatchdogSeconds = 30;
+
+extern "C" void OnBoxWatchdog(int) { ::_exit(kOutOfMemoryExitCode); }
+
+void ArmBoxWatchdog() noexcept
+{
+    struct sigaction action {};
+    action.sa_handler = OnBoxWatchdog;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGALRM, &action, nullptr);
+    ::alarm(kBoxWatchdogSeconds);
+}
+
 void GiveBackReserve()
 {
     if (void* reserve = g_reserve.exchange(nullptr))
@@ -73,7 +93,11 @@ void GiveBackReserve()
 {
     g_said = true;
     GiveBackReserve();
+    ArmBoxWatchdog();
     try {
+        // The box's own event loop running shows that nothing holds this
+        // thread: the user may read the message as long as they like.
+        QTimer::singleShot(0, [] { ::alarm(0); });
         MessageBox(nullptr, OutOfMemoryMessage(), ProgramDisplayName, MB_OK | MB_ICONERROR);
     } catch (...) {
         // Not even the message fits: it stands on the error stream.
@@ -89,6 +113,41 @@ void GiveBackReserve()
         std::abort();
     }
     EndForLackOfMemory();
+}
+
+// True when the address space is all but spent under its limit: a probe
+// of the size the libraries ask for at once finds no room.
+bool AddressSpaceAllButSpent() noexcept
+{
+    if (g_addressLimit == 0)
+        return false;
+    if (AddressSpaceInUse() + kNearlySpentBytes >= g_addressLimit)
+        return true;
+    void* probe = ::mmap(nullptr, kNearlySpentBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (probe == MAP_FAILED)
+        return true;
+    ::munmap(probe, kNearlySpentBytes);
+    return false;
+}
+
+QtMessageHandler g_previousMessages = nullptr;
+
+// Qt ends the run itself (qFatal, an abort) where it cannot go on, among
+// other places when its display connection cannot be made: with the
+// address space all but spent that is memory running out, and the run ends
+// by its road.
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg && AddressSpaceAllButSpent()) {
+        if (!g_ending.exchange(true)) {
+            const QByteArray said = text.toLocal8Bit() + '\n';
+            (void)!::write(STDERR_FILENO, said.constData(), size_t(said.size()));
+            (void)!::write(STDERR_FILENO, g_crashMessage, g_crashMessageSize);
+        }
+        ::_exit(kOutOfMemoryExitCode);
+    }
+    if (g_previousMessages)
+        g_previousMessages(type, context, text);
 }
 
 // What escapes a thread the program started (WorkerFailure.h).
@@ -205,6 +264,9 @@ void InstallOutOfMemoryHandler()
     if (previous != OnTerminate)
         g_previous = previous;
     qv::SetWorkerFailureHandler(OnWorkerFailure);
+    const QtMessageHandler previousMessages = qInstallMessageHandler(OnQtMessage);
+    if (previousMessages != OnQtMessage)
+        g_previousMessages = previousMessages;
     if (!g_reserve.load()) {
         void* reserve = ::mmap(nullptr, kReserveBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (reserve != MAP_FAILED)
