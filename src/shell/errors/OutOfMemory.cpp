@@ -1,6 +1,9 @@
 #include "shell/errors/OutOfMemory.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QWidget>
+#include <QWindow>
 #include <QThread>
 #include <QTimer>
 
@@ -67,9 +70,9 @@ uint64_t AddressSpaceInUse() noexcept
 
 // The message box is shown on a thread whose failed allocation may have
 // left a lock held (an exception no code catches ends the run where it was
-// thrown, without unwinding): the box may then never come. Unless its event
-// loop runs within this time, the run ends anyway, its message on the error
-// stream.
+// thrown, without unwinding), and the display may refuse its window for
+// lack of memory: the box may then never come. Unless it is on the screen
+// within this time, the run ends anyway, its message on the error stream.
 constexpr unsigned kBoxWatchdogSeconds = 30;
 
 extern "C" void OnBoxWatchdog(int) { ::_exit(kOutOfMemoryExitCode); }
@@ -95,9 +98,20 @@ void GiveBackReserve()
     GiveBackReserve();
     ArmBoxWatchdog();
     try {
-        // The box's own event loop running shows that nothing holds this
-        // thread: the user may read the message as long as they like.
-        QTimer::singleShot(0, [] { ::alarm(0); });
+        // Once the box is on the screen nothing holds this thread and the
+        // user sees it: they may read it as long as they like. A box that
+        // never shows (its thread held, or the display refusing a window
+        // for lack of memory) does not keep the run waiting.
+        QTimer shown;
+        shown.setInterval(100);
+        QObject::connect(&shown, &QTimer::timeout, [&shown] {
+            const QWidget* box = QApplication::activeModalWidget();
+            if (box && box->isVisible() && box->windowHandle() && box->windowHandle()->isExposed()) {
+                ::alarm(0);
+                shown.stop();
+            }
+        });
+        shown.start();
         MessageBox(nullptr, OutOfMemoryMessage(), ProgramDisplayName, MB_OK | MB_ICONERROR);
     } catch (...) {
         // Not even the message fits: it stands on the error stream.
