@@ -75,7 +75,14 @@ uint64_t AddressSpaceInUse() noexcept
 // within this time, the run ends anyway, its message on the error stream.
 constexpr unsigned kBoxWatchdogSeconds = 30;
 
-extern "C" void OnBoxWatchdog(int) { ::_exit(kOutOfMemoryExitCode); }
+extern "C" void OnBoxWatchdog(int)
+{
+    // The road was not taken in time (the thread it waits for is held): the
+    // message goes to the error stream now unless it stands there already.
+    if (!g_ending.exchange(true))
+        (void)!::write(STDERR_FILENO, g_crashMessage, g_crashMessageSize);
+    ::_exit(kOutOfMemoryExitCode);
+}
 
 void ArmBoxWatchdog() noexcept
 {
@@ -145,6 +152,29 @@ bool AddressSpaceAllButSpent() noexcept
 }
 
 QtMessageHandler g_previousMessages = nullptr;
+std::atomic<bool> g_threadRefused{false};
+
+// A thread of Qt's (a pool's, the display's reader) that the system would
+// not start: Qt only warns, and the work given to it never runs; a caller
+// waiting for that work waits for ever. Like a std::thread refused, that is
+// memory running out. The road is taken from the event loop, once the
+// caller of QThread::start has let go of the locks it holds now; should the
+// interface thread never get there (it waits for the lost work), the
+// watchdog ends the run.
+void TakeRoadForRefusedThread()
+{
+    if (g_ending.load() || g_threadRefused.exchange(true))
+        return;
+    ArmBoxWatchdog();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        EndForLackOfMemory();
+    try {
+        QMetaObject::invokeMethod(app, [] { EndForLackOfMemory(); }, Qt::QueuedConnection);
+    } catch (...) {
+        EndForLackOfMemory();
+    }
+}
 
 // Qt ends the run itself (qFatal, an abort) where it cannot go on, among
 // other places when its display connection cannot be made: with the
@@ -162,6 +192,8 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     }
     if (g_previousMessages)
         g_previousMessages(type, context, text);
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("QThread::start: Thread creation error")))
+        TakeRoadForRefusedThread();
 }
 
 // What escapes a thread the program started (WorkerFailure.h).
