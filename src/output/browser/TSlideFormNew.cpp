@@ -1,5 +1,6 @@
 #include "output/browser/TSlideFormNew.h"
 
+#include <new>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -76,6 +77,8 @@ void TSlideFormNew::FormActivate()
     if (m_options.Cursor)
         setCursor(Qt::BlankCursor);
     m_from = QImage(ScreenSize(), QImage::Format_RGB32);
+    if (m_from.isNull())
+        throw std::bad_alloc();  // Qt's answer to a failed allocation
     m_from.fill(m_options.Color);
     m_to = m_from;
     ShowNextSlide();
@@ -86,6 +89,8 @@ void TSlideFormNew::FormActivate()
 QImage TSlideFormNew::Centered(const QImage& picture) const
 {
     QImage screen(ScreenSize(), QImage::Format_RGB32);
+    if (screen.isNull())
+        throw std::bad_alloc();
     screen.fill(m_options.Color);
     if (picture.isNull())
         return screen;
@@ -169,6 +174,8 @@ QImage TSlideFormNew::Frame() const
     if (!ShowInProcess)
         return m_to;
     QImage frame(m_to.size(), QImage::Format_RGB32);
+    if (frame.isNull())
+        throw std::bad_alloc();
     QPainter p(&frame);
     const double t = TransitionMs > 0 ? double(m_clock.elapsed()) / TransitionMs : 1.0;
     PaintSlideTransition(p, ShownTransition, m_from, m_to, t, m_seed);

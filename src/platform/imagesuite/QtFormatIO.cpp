@@ -10,10 +10,23 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace imageio {
 namespace {
+
+// Qt's reader answers a failed allocation with a null picture and its
+// words for damaged data. With no room for a picture of the size the file
+// declares, it was memory that ran out, not the file: said as such.
+void FailForMemoryIfNoRoom(const QSize& size)
+{
+    if (!size.isValid() || size.isEmpty())
+        return;
+    const QImage room(size, QImage::Format_ARGB32);
+    if (room.isNull())
+        throw std::bad_alloc();
+}
 
 void RaiseQtAllocationLimit()
 {
@@ -335,6 +348,7 @@ bool ReadWithQt(const QByteArray& data, const char* format, TIEBitmap& out, TIma
     // Icons hold several pictures: take the largest.
     int best = -1;
     qint64 bestArea = -1;
+    QSize bestSize;
     const int count = std::max(1, reader.imageCount());
     for (int i = 0; i < count && i < 256; ++i) {
         if (i > 0 && !reader.jumpToImage(i))
@@ -345,6 +359,7 @@ bool ReadWithQt(const QByteArray& data, const char* format, TIEBitmap& out, TIma
         if (qint64(s.width()) * s.height() > bestArea) {
             bestArea = qint64(s.width()) * s.height();
             best = i;
+            bestSize = s;
         }
     }
     if (count > 1) {
@@ -355,6 +370,7 @@ bool ReadWithQt(const QByteArray& data, const char* format, TIEBitmap& out, TIma
             again.jumpToImage(best);
         const QImage img = again.read();
         if (img.isNull()) {
+            FailForMemoryIfNoRoom(bestSize);
             error = LibraryFailure(DamagedImageMessage(), again.errorString());
             return false;
         }
@@ -365,6 +381,7 @@ bool ReadWithQt(const QByteArray& data, const char* format, TIEBitmap& out, TIma
         single.setAutoTransform(false);
         const QImage img = single.read();
         if (img.isNull()) {
+            FailForMemoryIfNoRoom(bestSize);
             error = LibraryFailure(DamagedImageMessage(), single.errorString());
             return false;
         }

@@ -1,5 +1,6 @@
 #include "platform/imagesuite/TSelectionMask.h"
 
+#include <new>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,6 +24,8 @@ TSelectionMask TSelectionMask::FromPolygon(const std::vector<QPoint>& points, in
     // Paint straight into the mask's memory; rows of a Grayscale8 image are
     // 4-byte aligned, so paint into an aligned image and copy out when needed.
     QImage img(width, height, QImage::Format_Grayscale8);
+    if (img.isNull())
+        throw std::bad_alloc();  // Qt's answer to a failed allocation
     img.fill(0);
     {
         QPainter p(&img);

@@ -1,7 +1,11 @@
 #include "shell/errors/OutOfMemory.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QWidget>
+#include <QWindow>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +21,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <signal.h>
 #include <unistd.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -63,6 +68,31 @@ uint64_t AddressSpaceInUse() noexcept
     return pages * uint64_t(g_pageSize);
 }
 
+// The message box is shown on a thread whose failed allocation may have
+// left a lock held (an exception no code catches ends the run where it was
+// thrown, without unwinding), and the display may refuse its window for
+// lack of memory: the box may then never come. Unless it is on the screen
+// within this time, the run ends anyway, its message on the error stream.
+constexpr unsigned kBoxWatchdogSeconds = 30;
+
+extern "C" void OnBoxWatchdog(int)
+{
+    // The road was not taken in time (the thread it waits for is held): the
+    // message goes to the error stream now unless it stands there already.
+    if (!g_ending.exchange(true))
+        (void)!::write(STDERR_FILENO, g_crashMessage, g_crashMessageSize);
+    ::_exit(kOutOfMemoryExitCode);
+}
+
+void ArmBoxWatchdog() noexcept
+{
+    struct sigaction action {};
+    action.sa_handler = OnBoxWatchdog;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGALRM, &action, nullptr);
+    ::alarm(kBoxWatchdogSeconds);
+}
+
 void GiveBackReserve()
 {
     if (void* reserve = g_reserve.exchange(nullptr))
@@ -73,7 +103,22 @@ void GiveBackReserve()
 {
     g_said = true;
     GiveBackReserve();
+    ArmBoxWatchdog();
     try {
+        // Once the box is on the screen nothing holds this thread and the
+        // user sees it: they may read it as long as they like. A box that
+        // never shows (its thread held, or the display refusing a window
+        // for lack of memory) does not keep the run waiting.
+        QTimer shown;
+        shown.setInterval(100);
+        QObject::connect(&shown, &QTimer::timeout, [&shown] {
+            const QWidget* box = QApplication::activeModalWidget();
+            if (box && box->isVisible() && box->windowHandle() && box->windowHandle()->isExposed()) {
+                ::alarm(0);
+                shown.stop();
+            }
+        });
+        shown.start();
         MessageBox(nullptr, OutOfMemoryMessage(), ProgramDisplayName, MB_OK | MB_ICONERROR);
     } catch (...) {
         // Not even the message fits: it stands on the error stream.
@@ -89,6 +134,66 @@ void GiveBackReserve()
         std::abort();
     }
     EndForLackOfMemory();
+}
+
+// True when the address space is all but spent under its limit: a probe
+// of the size the libraries ask for at once finds no room.
+bool AddressSpaceAllButSpent() noexcept
+{
+    if (g_addressLimit == 0)
+        return false;
+    if (AddressSpaceInUse() + kNearlySpentBytes >= g_addressLimit)
+        return true;
+    void* probe = ::mmap(nullptr, kNearlySpentBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (probe == MAP_FAILED)
+        return true;
+    ::munmap(probe, kNearlySpentBytes);
+    return false;
+}
+
+QtMessageHandler g_previousMessages = nullptr;
+std::atomic<bool> g_threadRefused{false};
+
+// A thread of Qt's (a pool's, the display's reader) that the system would
+// not start: Qt only warns, and the work given to it never runs; a caller
+// waiting for that work waits for ever. Like a std::thread refused, that is
+// memory running out. The road is taken from the event loop, once the
+// caller of QThread::start has let go of the locks it holds now; should the
+// interface thread never get there (it waits for the lost work), the
+// watchdog ends the run.
+void TakeRoadForRefusedThread()
+{
+    if (g_ending.load() || g_threadRefused.exchange(true))
+        return;
+    ArmBoxWatchdog();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        EndForLackOfMemory();
+    try {
+        QMetaObject::invokeMethod(app, [] { EndForLackOfMemory(); }, Qt::QueuedConnection);
+    } catch (...) {
+        EndForLackOfMemory();
+    }
+}
+
+// Qt ends the run itself (qFatal, an abort) where it cannot go on, among
+// other places when its display connection cannot be made: with the
+// address space all but spent that is memory running out, and the run ends
+// by its road.
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg && AddressSpaceAllButSpent()) {
+        if (!g_ending.exchange(true)) {
+            const QByteArray said = text.toLocal8Bit() + '\n';
+            (void)!::write(STDERR_FILENO, said.constData(), size_t(said.size()));
+            (void)!::write(STDERR_FILENO, g_crashMessage, g_crashMessageSize);
+        }
+        ::_exit(kOutOfMemoryExitCode);
+    }
+    if (g_previousMessages)
+        g_previousMessages(type, context, text);
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("QThread::start: Thread creation error")))
+        TakeRoadForRefusedThread();
 }
 
 // What escapes a thread the program started (WorkerFailure.h).
@@ -205,6 +310,9 @@ void InstallOutOfMemoryHandler()
     if (previous != OnTerminate)
         g_previous = previous;
     qv::SetWorkerFailureHandler(OnWorkerFailure);
+    const QtMessageHandler previousMessages = qInstallMessageHandler(OnQtMessage);
+    if (previousMessages != OnQtMessage)
+        g_previousMessages = previousMessages;
     if (!g_reserve.load()) {
         void* reserve = ::mmap(nullptr, kReserveBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (reserve != MAP_FAILED)

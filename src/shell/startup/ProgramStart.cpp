@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <optional>
 
 #include "online/tracking/TTrackingAPI.h"
 #include "shell/Globals.h"
@@ -52,12 +53,44 @@ void RegisterFolderFonts(const QString& folder, bool unregister)
     }
 }
 
+namespace {
+
+int RunWithApplication(TQovApplication& app);
+
+}  // namespace
+
 int RunProgram(int argc, char** argv)
 {
     FitHeapsToAddressSpaceLimit();
-    // Errors that reach the event loop are reported and recovered from.
-    TQovApplication app(argc, argv);
+    // Before anything allocates much: memory may run out while Qt itself
+    // starts (its display connection, its threads).
     InstallOutOfMemoryHandler();
+    std::optional<TQovApplication> app;
+    try {
+        // Errors that reach the event loop are reported and recovered from.
+        app.emplace(argc, argv);
+    } catch (...) {
+        // No application yet, so no box: the message on the error stream.
+        if (IsAllocationFailure(std::current_exception()))
+            EndForLackOfMemory();
+        throw;
+    }
+    try {
+        return RunWithApplication(*app);
+    } catch (...) {
+        // Caught here, not left to std::terminate: the frames that failed
+        // are unwound first, so whatever locks they held (Qt's among them)
+        // are free again when the message box is made.
+        if (IsAllocationFailure(std::current_exception()))
+            EndForLackOfMemory();
+        throw;
+    }
+}
+
+namespace {
+
+int RunWithApplication(TQovApplication& app)
+{
     app.setApplicationName(ProductName);
     app.setOrganizationName(MakerName);
     app.setApplicationDisplayName(ProgramDisplayName);
@@ -91,14 +124,23 @@ int RunProgram(int argc, char** argv)
     }
 
     // Only the first argument counts: the photo to open once start-up is over.
-    const QStringList args = app.arguments();
+    const QStringList args = QCoreApplication::arguments();
     const QString photo = args.size() > 1 ? args.at(1) : QString();
     int result = 0;
     {
         TMainForm mainForm(photo);
-        CreateApplicationForms(&mainForm);
-        mainForm.show();
-        result = app.exec();
+        try {
+            CreateApplicationForms(&mainForm);
+            mainForm.show();
+            result = app.exec();
+        } catch (...) {
+            // The frames that failed are unwound (their locks free again),
+            // the windows stay as they are: nothing is torn down under a
+            // failed allocation before the message is said.
+            if (IsAllocationFailure(std::current_exception()))
+                EndForLackOfMemory();
+            throw;
+        }
         // A quit that did not go through the window's close (a missing
         // program file at start-up) still saves what the close saves.
         if (!mainForm.closeform_started)
@@ -109,3 +151,5 @@ int RunProgram(int argc, char** argv)
     RegisterFolderFonts(ProgramDir + QStringLiteral("Resources/Fonts/"), true);
     return result;
 }
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "text/render/TextRenderer.h"
 
+#include <new>
 #include <QBrush>
 #include <QColor>
 #include <QFont>
@@ -493,6 +494,10 @@ void TGR32_Text::Draw(TBitmap32& buffer, const TTextRect& rect)
     }
 
     QImage canvas(bw, bh, QImage::Format_ARGB32_Premultiplied);
+    // Qt answers a failed allocation with a null picture, which nothing
+    // below may read or write.
+    if (canvas.isNull())
+        throw std::bad_alloc();
     if (m_backgroundTransparent)
         canvas.fill(Qt::transparent);
     else

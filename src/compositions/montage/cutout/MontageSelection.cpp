@@ -1,5 +1,6 @@
 #include "compositions/montage/cutout/MontageSelection.h"
 
+#include <new>
 #include <QDataStream>
 #include <QIODevice>
 #include <QImage>
@@ -283,6 +284,8 @@ TSelectionMask RasterizeSelection(const TMontageSelection& selection, int width,
             continue;
         if (!anyPolygon) {
             img = QImage(width, height, QImage::Format_Grayscale8);
+            if (img.isNull())
+                throw std::bad_alloc();  // Qt's answer to a failed allocation
             img.fill(0);
             anyPolygon = true;
         }
