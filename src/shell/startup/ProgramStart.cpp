@@ -2,12 +2,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QHash>
 
 #include <algorithm>
+#include <climits>
+
+#include <unistd.h>
 
 #include "online/tracking/TTrackingAPI.h"
+#include "platform/fs/ReachableName.h"
 #include "shell/Globals.h"
 #include "shell/errors/CrashReport.h"
 #include "shell/errors/OutOfMemory.h"
@@ -92,7 +97,18 @@ int RunProgram(int argc, char** argv)
 
     // Only the first argument counts: the photo to open once start-up is over.
     const QStringList args = app.arguments();
-    const QString photo = args.size() > 1 ? args.at(1) : QString();
+    QString photo = args.size() > 1 ? args.at(1) : QString();
+    // A name whose bytes are no valid text decodes with replacement
+    // characters that name no file: the photo is reached by its bytes.
+    if (argc > 1 && !photo.isEmpty() && QFile::encodeName(photo) != QByteArray(argv[1])) {
+        QByteArray native(argv[1]);
+        char here[PATH_MAX];
+        if (!native.startsWith('/') && ::getcwd(here, sizeof here))
+            native = QByteArray(here) + '/' + native;
+        const QString reached = ReachableFileName(native);
+        if (!reached.isEmpty())
+            photo = reached;
+    }
     int result = 0;
     {
         TMainForm mainForm(photo);
