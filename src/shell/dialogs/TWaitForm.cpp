@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -73,6 +74,27 @@ TWaitForm::TWaitForm(QWidget* parent) : QDialog(parent)
             m_cancel->store(true);
         ButtonCancel->setEnabled(false);
     });
+    // Made ready for its first showing once the program has shown its
+    // windows, so a notice wanted soon after start is quick too.
+    QTimer::singleShot(kPrepareAfterMs, this, [this] { Prepare(); });
+}
+
+void TWaitForm::Prepare()
+{
+    if (isVisible())
+        return;
+    ensurePolished();
+    if (layout())
+        layout()->activate();
+    // Its window exists before it is wanted, unmapped, and it has been
+    // drawn once (fonts and style looked up): putting it up is then a map
+    // and a paint, nothing more, however busy the machine.
+    winId();
+    if (!m_drawn) {
+        QPixmap face(size());
+        render(&face);
+        m_drawn = true;
+    }
 }
 
 void TWaitForm::SetCancellable(std::atomic<bool>* cancel)
@@ -358,6 +380,22 @@ bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel
     }
     {
         const auto join = qScopeGuard([&worker] { worker.join(); });
+        // The notice is made ready while the load runs, with its words and
+        // its "Отмена": at the end of the delay it only has to be put up
+        // (unless another wait has it up already).
+        const bool ready = !form->isVisible();
+        if (ready) {
+            form->SetTexts(texts);
+            form->SetCancellable(&cancel);
+            form->Prepare();
+        }
+        const auto plain = qScopeGuard([shown = QPointer<TWaitForm>(form)] {
+            if (shown) {
+                shown->SetCancellable(nullptr);
+                if (!shown->isVisible())
+                    shown->SetTexts({});
+            }
+        });
         // A short load ends before anything is shown; the window paints
         // meanwhile and the user's input waits for the load's outcome.
         QTimer delay;
@@ -368,11 +406,8 @@ bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel
         while (!done && delay.isActive())
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         if (!done) {
-            form->SetCancellable(&cancel);
-            const auto plain = qScopeGuard([shown = QPointer<TWaitForm>(form)] {
-                if (shown)
-                    shown->SetCancellable(nullptr);
-            });
+            if (!ready)
+                form->SetCancellable(&cancel);
             // "Отмена" (or Esc) ends the wait at once: the notice goes down
             // while the work unwinds, and what it made is dropped.
             const QMetaObject::Connection stop =
