@@ -122,16 +122,29 @@ TEST_F(OpenWaitNotice, SaysTheFileIsBeingReadThenTheEffectsWordsComeBack)
     EXPECT_EQ(effect.line1.toStdString(), "Идёт обработка изображения.");
 }
 
-// On a busy machine every round trip to the display server and the
-// window manager takes long: the notice is made ready while the program is
-// idle after start (its window made, unmapped, and drawn once, fonts and
-// style looked up), so putting it up takes only its map and its paint.
+// On a busy machine every step of putting the notice up takes long: it is
+// made ready while the program is idle after start (polished, laid out and
+// drawn once off the screen, its fonts and style looked up), so putting it
+// up is its window, its map and its paint.
 TEST_F(OpenWaitNotice, TheNoticeIsMadeReadyWhileTheProgramIsIdle)
 {
+    {
+        struct TPaintWatch : QObject {
+            bool paintedHidden = false;
+            bool eventFilter(QObject* watched, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint && !static_cast<QWidget*>(watched)->isVisible())
+                    paintedHidden = true;
+                return false;
+            }
+        } watch;
+        TWaitForm fresh(form.get());
+        fresh.installEventFilter(&watch);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watch.paintedHidden; }, 30000));
+        EXPECT_FALSE(fresh.isVisible());
+    }
     TWaitForm* notice = WaitForm();
     ASSERT_NE(notice, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->testAttribute(Qt::WA_WState_Created); }, 30000));
-    EXPECT_FALSE(notice->isVisible());
 
     // It still comes up with the open's words and its "Отмена", and goes.
     const QString path = WritePhoto(QStringLiteral("large.png"), 640, 480);

@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <utility>
+
 #include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -23,10 +25,15 @@ public:
     {
         if (m_base.isEmpty())
             return;
+        // The links go, one by one, never what they lead to (a link to a
+        // folder is never walked into), then their folders.
         for (int i = 1; i <= m_count; ++i)
             chmod((m_base + '/' + QByteArray::number(i)).constData(), S_IRWXU);
-        // The links go, never what they lead to.
-        QDir(QFile::decodeName(m_base)).removeRecursively();
+        for (const QString& link : std::as_const(m_links))
+            unlink(QFile::encodeName(link).constData());
+        for (int i = 1; i <= m_count; ++i)
+            rmdir((m_base + '/' + QByteArray::number(i)).constData());
+        rmdir(m_base.constData());
     }
 
     QString LinkTo(const QByteArray& native)

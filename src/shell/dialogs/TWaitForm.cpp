@@ -86,10 +86,10 @@ void TWaitForm::Prepare()
     ensurePolished();
     if (layout())
         layout()->activate();
-    // Its window exists before it is wanted, unmapped, and it has been
-    // drawn once (fonts and style looked up): putting it up is then a map
-    // and a paint, nothing more, however busy the machine.
-    winId();
+    // Drawn once off the screen before it is wanted, its fonts and style
+    // looked up and its layout made: putting it up is then its window, a
+    // map and a paint, however busy the machine. (Its window is not made
+    // before: made early, it missed the window manager's later title font.)
     if (!m_drawn) {
         QPixmap face(size());
         render(&face);

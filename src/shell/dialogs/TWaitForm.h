@@ -48,8 +48,8 @@ public:
     // Puts up the caption and first line of `texts`; empty ones are the
     // effects' own.
     void SetTexts(const TWaitNoticeTexts& texts);
-    // Makes the hidden notice ready to be put up at once: laid out, its
-    // window made (unmapped) and drawn once off the screen.
+    // Makes the hidden notice ready to be put up at once: polished, laid
+    // out and drawn once off the screen.
     void Prepare();
 
 protected:
