@@ -380,22 +380,6 @@ bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel
     }
     {
         const auto join = qScopeGuard([&worker] { worker.join(); });
-        // The notice is made ready while the load runs, with its words and
-        // its "Отмена": at the end of the delay it only has to be put up
-        // (unless another wait has it up already).
-        const bool ready = !form->isVisible();
-        if (ready) {
-            form->SetTexts(texts);
-            form->SetCancellable(&cancel);
-            form->Prepare();
-        }
-        const auto plain = qScopeGuard([shown = QPointer<TWaitForm>(form)] {
-            if (shown) {
-                shown->SetCancellable(nullptr);
-                if (!shown->isVisible())
-                    shown->SetTexts({});
-            }
-        });
         // A short load ends before anything is shown; the window paints
         // meanwhile and the user's input waits for the load's outcome.
         QTimer delay;
@@ -406,8 +390,11 @@ bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel
         while (!done && delay.isActive())
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         if (!done) {
-            if (!ready)
-                form->SetCancellable(&cancel);
+            form->SetCancellable(&cancel);
+            const auto plain = qScopeGuard([shown = QPointer<TWaitForm>(form)] {
+                if (shown)
+                    shown->SetCancellable(nullptr);
+            });
             // "Отмена" (or Esc) ends the wait at once: the notice goes down
             // while the work unwinds, and what it made is dropped.
             const QMetaObject::Connection stop =
