@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,11 +27,15 @@
 #include <unistd.h>
 
 #include "document/recent/ListFiles.h"
+#include "document/recent/RecentList.h"
+#include "document/recent/TRecents.h"
 #include "output/browser/TForm1.h"
 #include "platform/dialogs/FolderTree.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/thumbs/ThumbnailGrid.h"
+#include "shell/project/ProjectFile.h"
 #include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
 
 namespace {
@@ -240,6 +245,116 @@ TEST_F(BrowserListingTest, NamesAreListedInNaturalOrderAndOpenedByTheirBytes)
     EXPECT_GT(centre.red(), 200);
     EXPECT_LT(centre.blue(), 60);
     ::unlink(odd.constData());  // a name no text reaches: the folder's removal would leave it
+}
+
+// A folder whose name holds bytes that are no valid text shows in the tree
+// (with replacement characters); chosen there, it lists its photos, that of
+// a name no valid text among them, and "Редактировать фото" opens the very
+// file; so does "Файл > Открыть" given the names as shown.
+TEST_F(BrowserListingTest, AFolderNamedByBytesIsListedEnteredAndItsPhotosOpened)
+{
+    const QString above = Made(QStringLiteral("above"));
+    const QByteArray odd = QFile::encodeName(above) + "/bad\xff\xfe folder";
+    ASSERT_EQ(::mkdir(odd.constData(), 0755), 0);
+    const QByteArray plainPhoto = odd + "/снимок.jpg";
+    const QByteArray oddPhoto = odd + "/bad\xfe.jpg";
+    ASSERT_TRUE(WriteNative(plainPhoto, JpegBytes(Qt::blue)));
+    ASSERT_TRUE(WriteNative(oddPhoto, JpegBytes(Qt::red)));
+    const QString shownFolder = QStringLiteral("bad\uFFFD\uFFFD folder");
+    const QString shownPhoto = QStringLiteral("bad\uFFFD.jpg");
+    const auto removeFixture = qScopeGuard([&] {
+        ::unlink(plainPhoto.constData());
+        ::unlink(oddPhoto.constData());
+        ::rmdir(odd.constData());
+    });
+    InBrowser([&](TForm1& browser) {
+        browser.OpenFolder(above);
+        ASSERT_TRUE(WaitListed(browser));
+        TFolderTree* tree = browser.STV;
+        TFolderModel* model = tree->FolderModel();
+        ASSERT_NE(model, nullptr);
+        const QModelIndex parent = tree->currentIndex();
+        ASSERT_EQ(model->filePath(parent), above);
+        tree->expand(parent);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(parent) == 1; }, 5000));
+        const QModelIndex row = model->index(0, 0, parent);
+        EXPECT_EQ(row.data().toString(), shownFolder);
+        // Chosen with the mouse, as a user does.
+        tree->scrollTo(row);
+        qvtest::Click(tree->viewport(), tree->visualRect(row).center());
+        ASSERT_EQ(tree->currentIndex(), row);
+        ASSERT_TRUE(WaitListed(browser));
+        TThumbnailModel* thumbs = browser.ImageEnMView1->Model();
+        QStringList captions;
+        for (int r = 0; r < thumbs->rowCount(); ++r)
+            captions << thumbs->Item(r).Caption;
+        EXPECT_EQ(captions, (QStringList{shownPhoto, QStringLiteral("снимок.jpg")}));
+        ASSERT_EQ(thumbs->rowCount(), 2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (thumbs->IsReady(0) || thumbs->IsFailed(0)) &&
+                                                 (thumbs->IsReady(1) || thumbs->IsFailed(1)); },
+                                    10000));
+        EXPECT_TRUE(thumbs->IsReady(0));
+        EXPECT_TRUE(thumbs->IsReady(1));
+        // The folder is current again when asked for by the name it is
+        // reached through.
+        const QString reached = model->filePath(row);
+        browser.OpenFolder(above);
+        ASSERT_TRUE(WaitListed(browser));
+        browser.OpenFolder(reached);
+        ASSERT_TRUE(WaitListed(browser));
+        EXPECT_EQ(tree->currentIndex().data().toString(), shownFolder);
+        ASSERT_EQ(thumbs->rowCount(), 2);
+        qvtest::Click(browser.ImageEnMView1->viewport(), browser.ImageEnMView1->visualRect(thumbs->index(1)).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.PhotoDataPending(); }, 5000));
+        EXPECT_EQ(browser.PhotoDataValuesShown().value(0), QStringLiteral("снимок.jpg"));
+        qvtest::Click(browser.OpenPhoto);
+    });
+    // The main window shows that file's picture.
+    ASSERT_TRUE(form->HasPicture());
+    EXPECT_EQ(QFileInfo(form->CurrentFileName).fileName(), QStringLiteral("снимок.jpg"));
+    EXPECT_EQ(QFileInfo(QFileInfo(form->CurrentFileName).path()).fileName(), shownFolder);
+    struct stat opened {}, original {};
+    ASSERT_EQ(stat(QFile::encodeName(form->CurrentFileName).constData(), &opened), 0);
+    ASSERT_EQ(stat(plainPhoto.constData(), &original), 0);
+    EXPECT_EQ(opened.st_ino, original.st_ino);
+    const TBitmap32& picture = form->ImgView->Bitmap();
+    const QColor centre = QColor::fromRgb(picture.Pixel(picture.Width() / 2, picture.Height() / 2));
+    EXPECT_GT(centre.blue(), 200);
+    EXPECT_LT(centre.red(), 60);
+
+    // "Файл > Открыть" answered with the name as a file dialog shows it
+    // opens the file of that name.
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(QDir(above).filePath(shownFolder + QLatin1Char('/') + shownPhoto));
+        qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
+        EXPECT_EQ(dialogs.Seen().size(), 1u);
+    }
+    ASSERT_EQ(stat(QFile::encodeName(form->CurrentFileName).constData(), &opened), 0);
+    ASSERT_EQ(stat(oddPhoto.constData(), &original), 0);
+    EXPECT_EQ(opened.st_ino, original.st_ino);
+    const TBitmap32& red = form->ImgView->Bitmap();
+    EXPECT_GT(QColor::fromRgb(red.Pixel(red.Width() / 2, red.Height() / 2)).red(), 200);
+
+    // The recent list keeps both photos by where they lie, as they show
+    // (the run's links go with the run), and reaches them from that.
+    QFile stored(RecentFilesList().FileName());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    QString text;
+    ASSERT_TRUE(ReadProjectContainer(stored, text));
+    const QString shownPlace = QDir(above).filePath(shownFolder);
+    EXPECT_TRUE(text.contains(shownPlace + QStringLiteral("/снимок.jpg")));
+    EXPECT_TRUE(text.contains(shownPlace + QLatin1Char('/') + shownPhoto));
+    EXPECT_FALSE(text.contains(QStringLiteral("quarvelink-names-")));
+    TRecentList reread(RecentFilesList().FileName());
+    ASSERT_TRUE(reread.LoadXML());
+    int reached = 0;
+    for (const TRecientElement& e : reread.ReMass) {
+        struct stat listed {};
+        if (stat(QFile::encodeName(e.FileName).constData(), &listed) == 0 && listed.st_ino == original.st_ino)
+            ++reached;
+    }
+    EXPECT_EQ(reached, 1);
 }
 
 // Files come and go all the time in the folder above a favourite (as in the

@@ -122,6 +122,57 @@ TEST_F(OpenWaitNotice, SaysTheFileIsBeingReadThenTheEffectsWordsComeBack)
     EXPECT_EQ(effect.line1.toStdString(), "Идёт обработка изображения.");
 }
 
+// On a busy machine every step of putting the notice up takes long: it is
+// made ready while the program is idle after start (polished, laid out and
+// drawn once off the screen, its fonts and style looked up), so putting it
+// up is its window, its map and its paint.
+TEST_F(OpenWaitNotice, TheNoticeIsMadeReadyWhileTheProgramIsIdle)
+{
+    {
+        struct TPaintWatch : QObject {
+            bool paintedHidden = false;
+            bool eventFilter(QObject* watched, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint && !static_cast<QWidget*>(watched)->isVisible())
+                    paintedHidden = true;
+                return false;
+            }
+        } watch;
+        TWaitForm fresh(form.get());
+        fresh.installEventFilter(&watch);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watch.paintedHidden; }, 30000));
+        EXPECT_FALSE(fresh.isVisible());
+    }
+    TWaitForm* notice = WaitForm();
+    ASSERT_NE(notice, nullptr);
+
+    // It still comes up with the open's words and its "Отмена", and goes.
+    const QString path = WritePhoto(QStringLiteral("large.png"), 640, 480);
+    TSignal shown;
+    SetWaitWorkEndHook([&] { shown.Wait(); });
+    TNoticeLook look;
+    SetWaitNoticeHook([&](QWidget& w, bool up) {
+        if (!up)
+            return;
+        auto* form = qobject_cast<TWaitForm*>(&w);
+        ASSERT_TRUE(form);
+        look = {form->windowTitle(), form->Line1->text(), form->Line2->text(), form->ButtonCancel->isVisible()};
+        shown.Set();
+    });
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(path);
+        qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
+    }
+    SetWaitNoticeHook({});
+    SetWaitWorkEndHook({});
+    EXPECT_EQ(look.caption, CAPTION_WAIT_OPENING_FILE);
+    EXPECT_EQ(look.line1, MSG_WAIT_READING_FILE);
+    EXPECT_TRUE(look.cancelVisible);
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(form->ImgView->Bitmap().Width(), 640);
+}
+
 // "Отмена" takes the notice down while the read is still busy (held here
 // until the notice is gone): the picture on show stays, no message comes,
 // and the read's thread has ended by the time the open returns.

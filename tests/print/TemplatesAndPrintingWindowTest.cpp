@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QTest>
 
 #include "document/layers/ImageLayer.h"
+#include "output/print/PageGeometry.h"
 #include "output/print/PrintPage.h"
 #include "output/print/PrintPageWindow.h"
 #include "output/print/PrinterBackend.h"
@@ -390,6 +392,76 @@ TEST_F(PrintTemplatesWindowTest, APhotoOnTheMarginAsksAndNoPrintsNothing)
     dialogs->Message(IDYES);
     w->PrintBtn->click();
     EXPECT_EQ(printers->Jobs.size(), 1u);
+}
+
+// Photos fitted to their proportions inside the cells of a template without
+// gaps: a photo that fills its cell across or down lies on the margins, and
+// touching an edge counts, however the fitting's arithmetic rounds: the
+// edge turns red, the warning shows and printing asks first. Every portrait
+// template, with margins and with none (the page edge), for photos of
+// several shapes.
+TEST_F(PrintTemplatesWindowTest, FittedPhotosLyingOnTheMarginsTurnThemRedAndPrintingAsks)
+{
+    const QList<QSize> shapes = {{1600, 900}, {400, 300}, {300, 400}, {900, 1600}, {1368, 912}};
+    QStringList files;
+    for (int i = 0; i < shapes.size(); ++i)
+        files << Jpeg(QStringLiteral("shape%1.jpg").arg(i), shapes[i].width(), shapes[i].height());
+    QStringList previews;
+    for (int i = 0; i < w->CompEnMView->Model()->rowCount(); ++i)
+        if (!IsEmptyTemplatePreview(w->CompEnMView->Model()->Item(i).FileName))
+            previews << w->CompEnMView->Model()->Item(i).FileName;
+    ASSERT_GE(previews.size(), 5);
+    int onTheMargin = 0;
+    for (const int margin : {5, 0}) {
+        for (QSpinBox* box : {w->FieldLeft, w->FieldTop, w->FieldRight, w->FieldBottom})
+            box->setValue(margin);
+        // No gaps: the outer cells lie on the margins.
+        w->FieldOffsetH->setValue(0);
+        w->FieldOffsetV->setValue(0);
+        templates->OffsetsTimer.stop();
+        for (const QString& file : files) {
+            for (const QString& preview : previews) {
+                const std::vector<TImageLayer*> old = Photos();
+                for (TImageLayer* p : old) {
+                    page->SetSelection(p);
+                    page->DelLayerBtnClick();
+                }
+                page->AddDroppedFiles({file});
+                templates->AddCompositionToPrintImg(preview);
+                templates->OffsetsTimer.stop();
+                ASSERT_FALSE(w->FitCheckBox->isChecked());
+                w->FitCheckBox->click();
+                // Which edges the fitted photos lie on (to within a
+                // millionth of a pixel) or cross.
+                const TLayerRect m = page->MarginRectangle();
+                TEdgeFlags lying;
+                for (TImageLayer* p : Photos()) {
+                    const TLayerRect r = p->Location();
+                    lying.Left = lying.Left || r.Left <= m.Left + 1e-6;
+                    lying.Top = lying.Top || r.Top <= m.Top + 1e-6;
+                    lying.Right = lying.Right || r.Right >= m.Right - 1e-6;
+                    lying.Bottom = lying.Bottom || r.Bottom >= m.Bottom - 1e-6;
+                }
+                const QString what = QFileInfo(preview).fileName() + QStringLiteral(", ") +
+                                     QFileInfo(file).fileName() + QStringLiteral(", margins %1").arg(margin);
+                page->PaintFieldCrop0();
+                EXPECT_EQ(page->FieldColorL == kFieldColorReached, lying.Left) << what.toStdString();
+                EXPECT_EQ(page->FieldColorT == kFieldColorReached, lying.Top) << what.toStdString();
+                EXPECT_EQ(page->FieldColorR == kFieldColorReached, lying.Right) << what.toStdString();
+                EXPECT_EQ(page->FieldColorB == kFieldColorReached, lying.Bottom) << what.toStdString();
+                onTheMargin += lying.Any();
+                if (!lying.Any())
+                    continue;
+                dialogs->Message(IDNO);
+                w->PrintBtn->click();
+                ASSERT_EQ(dialogs->Pending(), 0u) << what.toStdString();
+                EXPECT_EQ(dialogs->LastText(), MSG_FIELDS_OUT_OF_RANGE + QLatin1Char('\n') + MSG_DO_CONTINUE_PRINT);
+                EXPECT_FALSE(w->WarningPanel->isHidden()) << what.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(printers->Jobs.empty());
+    EXPECT_GT(onTheMargin, 0);
 }
 
 TEST_F(PrintTemplatesWindowTest, WithoutPrintersTheMessageShowsAndPrintIsDisabled)

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/imagesuite/FormatTable.h"
+#include "platform/fs/ReachableName.h"
 #include "platform/fs/SafeFile.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/project/ProjectFile.h"
@@ -79,6 +80,10 @@ bool TRecentList::LoadXML(QString* error)
         const QString n = QString::number(k);
         TRecientElement e;
         e.FileName = file.ReadString(nullptr, kName + n, QString());
+        // A name that is no valid text is kept as it shows: the file of
+        // that name is reached again (the run's link to it gone with the run).
+        if (e.FileName.contains(QChar::ReplacementCharacter))
+            e.FileName = ResolveShownFileName(e.FileName);
         e.FileDate = file.ReadDateTime(nullptr, kDate + n, today);
         if (m_fileExists(e.FileName)) {
             kept.push_back(std::move(e));
@@ -107,7 +112,9 @@ bool TRecentList::SaveXML(QString* error)
         SortRecient();
         for (int i = 0; i < Count; ++i) {
             const QString n = QString::number(i);
-            file.WriteString(root, kName + n, ReMass[size_t(i)].FileName);
+            // A file reached through a link of the run is kept by where it
+            // lies, as it shows.
+            file.WriteString(root, kName + n, QFile::decodeName(NativeFileName(ReMass[size_t(i)].FileName)));
             file.WriteDateTime(root, kDate + n, ReMass[size_t(i)].FileDate);
         }
         // The list names the user's photos: only its user may read it, as

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QMutex>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include <unistd.h>
 
 #include "document/open/FileMessages.h"
+#include "platform/fs/ReachableName.h"
 #include "platform/fs/SafeFile.h"
 #include "platform/rawproc/MetaWire.h"
 #include "platform/rawproc/RawProcess.h"
@@ -42,67 +42,7 @@ QString DecodeDescription(std::string_view stored)
     return IsValidUtf8(bytes) ? QString::fromUtf8(bytes) : DecodeCp1251(bytes);
 }
 
-// The links of the run to files whose names are no valid text: one folder
-// of the system's temporary folder, a folder inside it per link, each made
-// read-only once its link is in. Removed when the program ends.
-class TNameLinks {
-public:
-    ~TNameLinks()
-    {
-        if (m_base.isEmpty())
-            return;
-        for (int i = 1; i <= m_count; ++i)
-            chmod((m_base + '/' + QByteArray::number(i)).constData(), S_IRWXU);
-        QDir(QFile::decodeName(m_base)).removeRecursively();
-    }
-
-    QString LinkTo(const QByteArray& native)
-    {
-        const QMutexLocker lock(&m_mutex);
-        if (const auto it = m_links.constFind(native); it != m_links.cend())
-            return it.value();
-        if (m_base.isEmpty()) {
-            QByteArray base = QFile::encodeName(QDir::tempPath()) + "/quarvelink-names-XXXXXX";
-            if (!mkdtemp(base.data()))
-                return {};
-            m_base = base;
-        }
-        const QByteArray folder = m_base + '/' + QByteArray::number(m_count + 1);
-        if (mkdir(folder.constData(), S_IRWXU) != 0)
-            return {};
-        ++m_count;
-        const QString shown = QFileInfo(QFile::decodeName(native)).fileName();
-        const QByteArray link = folder + '/' + QFile::encodeName(shown);
-        if (symlink(native.constData(), link.constData()) != 0)
-            return {};
-        chmod(folder.constData(), S_IRUSR | S_IXUSR);
-        const QString name = QFile::decodeName(link);
-        m_links.insert(native, name);
-        return name;
-    }
-
-private:
-    QMutex m_mutex;
-    QByteArray m_base;
-    int m_count = 0;
-    QHash<QByteArray, QString> m_links;
-};
-
-TNameLinks& NameLinks()
-{
-    static TNameLinks links;
-    return links;
-}
-
 }  // namespace
-
-QString ReachableFileName(const QByteArray& native)
-{
-    const QString text = QFile::decodeName(native);
-    if (QFile::encodeName(text) == native)
-        return text;
-    return NameLinks().LinkTo(native);
-}
 
 std::vector<TBrowserEntry> ListBrowserFolder(const QString& folder, const std::function<bool()>& stopped)
 {

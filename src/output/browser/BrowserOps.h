@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/fs/ReachableName.h"
 #include "platform/imagesuite/ImageIO.h"
 
 // The photo browser's plain work: the camera data rows, the description in
@@ -69,14 +70,6 @@ struct TBrowserEntry {
 std::vector<TBrowserEntry> ListBrowserFolder(const QString& folder, const std::function<bool()>& stopped = {});
 QStringList BrowserImageFiles(const QString& folder);
 
-// A name that reaches the file `native` through the program's text paths.
-// A name whose bytes read as text and back unchanged is that text; another
-// (bytes that are no valid text) cannot be written back from its text, so it
-// is reached through a link of the run's own that bears the name as shown,
-// in a folder the user cannot save into (a save there fails and says so,
-// rather than putting the picture where nobody finds it). Empty when no link
-// can be made. Thread-safe.
-QString ReachableFileName(const QByteArray& native);
 
 // Thumbnail cell size of the size choice 0..3 (out of range: 0).
 QSize BrowserThumbSize(int sizer);

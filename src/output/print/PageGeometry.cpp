@@ -29,12 +29,17 @@ TLayerRect MarginRect(double pageW, double pageH, double scaleKoef, double left,
 
 TEdgeFlags EdgesReached(const TLayerRect& m, const std::vector<TLayerRect>& photos)
 {
+    // Touching counts. A photo fitted inside a rectangle on the margin, or
+    // scaled with the page, gets its edges back through a centre and a
+    // size, which puts an edge on the margin a rounding error inside it:
+    // an edge within a millionth of a pixel touches.
+    constexpr double kTouch = 1e-6;
     TEdgeFlags f;
     for (const TLayerRect& p : photos) {
-        f.Left = f.Left || p.Left <= m.Left;
-        f.Top = f.Top || p.Top <= m.Top;
-        f.Right = f.Right || m.Right <= p.Right;
-        f.Bottom = f.Bottom || m.Bottom <= p.Bottom;
+        f.Left = f.Left || p.Left <= m.Left + kTouch;
+        f.Top = f.Top || p.Top <= m.Top + kTouch;
+        f.Right = f.Right || m.Right - kTouch <= p.Right;
+        f.Bottom = f.Bottom || m.Bottom - kTouch <= p.Bottom;
     }
     return f;
 }

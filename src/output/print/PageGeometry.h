@@ -25,7 +25,8 @@ TPageLayout LayoutPage(double viewW, double viewH, double widthMm, double height
 TLayerRect MarginRect(double pageW, double pageH, double scaleKoef, double left, double top, double right,
                       double bottom);
 
-// Which margin edges a photo touches or crosses.
+// Which margin edges a photo touches (to within a millionth of a pixel) or
+// crosses.
 struct TEdgeFlags {
     bool Left = false, Top = false, Right = false, Bottom = false;
     bool Any() const { return Left || Top || Right || Bottom; }

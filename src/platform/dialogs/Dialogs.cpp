@@ -20,6 +20,7 @@
 #include <iterator>
 
 #include "platform/dialogs/ExecDialog.h"
+#include "platform/fs/ReachableName.h"
 
 namespace {
 
@@ -174,6 +175,43 @@ public:
     }
 };
 
+// The dialog lists a name whose bytes are no valid text with replacement
+// characters, and would refuse it as missing: such a name chosen to be
+// opened is taken by the bytes of the one file it shows.
+class TOpenByBytesDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    QStringList Chosen() const { return m_resolved.isEmpty() ? selectedFiles() : m_resolved; }
+
+    void accept() override
+    {
+        m_resolved.clear();
+        if (fileMode() == QFileDialog::ExistingFile || fileMode() == QFileDialog::ExistingFiles) {
+            QStringList resolved;
+            bool reached = false;
+            for (const QString& f : selectedFiles()) {
+                const QString r = ResolveShownFileName(f);
+                const QFileInfo info(r);
+                if (!info.exists() || info.isDir()) {
+                    reached = false;
+                    break;
+                }
+                reached = reached || r != f;
+                resolved.append(r);
+            }
+            if (reached) {
+                m_resolved = resolved;
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QStringList m_resolved;
+};
+
 QString& LastFolder()
 {
     static QString folder;
@@ -187,9 +225,14 @@ void ResolveAnswer(TDialogAnswer& ans, TDialogRequest::Kind kind, const QString&
 {
     if (ans.result != mrOk)
         return;
-    for (QString& f : ans.files)
+    for (QString& f : ans.files) {
         if (!f.isEmpty() && QDir::isRelativePath(f))
             f = QDir::cleanPath(QDir(shownFolder).absoluteFilePath(f));
+        // A file whose name is no valid text was listed with replacement
+        // characters: it is opened by its bytes.
+        if (kind == TDialogRequest::OpenFile)
+            f = ResolveShownFileName(f);
+    }
     if (ans.files.isEmpty() || ans.files.first().isEmpty())
         return;
     const QFileInfo chosen(ans.files.first());
@@ -218,7 +261,7 @@ TDialogAnswer AskFile(TDialogRequest::Kind kind, QWidget* parent, const QString&
 
     TDialogAnswer ans;
     TInterfaceIconProvider icons;  // outlives the dialog's file model
-    QFileDialog dlg(DialogOwner(parent), caption, dir, filter);
+    TOpenByBytesDialog dlg(DialogOwner(parent), caption, dir, filter);
     dlg.setIconProvider(&icons);
     dlg.setProxyModel(new TInterfaceFileModel(&dlg));
     const QStringList filters = filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
@@ -262,7 +305,7 @@ TDialogAnswer AskFile(TDialogRequest::Kind kind, QWidget* parent, const QString&
             });
     if (dlg.exec() == QDialog::Accepted) {
         ans.result = mrOk;
-        ans.files = dlg.selectedFiles();
+        ans.files = dlg.Chosen();
         ans.filterIndex = int(filters.indexOf(dlg.selectedNameFilter()));
         ResolveAnswer(ans, kind, dlg.directory().absolutePath());
     }

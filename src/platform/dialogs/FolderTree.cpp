@@ -18,6 +18,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/fs/ReachableName.h"
 #include "platform/text/NaturalCompare.h"
 
 struct TFolderModel::Node {
@@ -132,7 +133,8 @@ QVariant TFolderModel::data(const QModelIndex& index, int role) const
 
 QString TFolderModel::filePath(const QModelIndex& index) const
 {
-    return index.isValid() ? QFile::decodeName(NodeOf(index)->path) : QString();
+    // A folder whose name is no valid text is reached through a link.
+    return index.isValid() ? ReachableFileName(NodeOf(index)->path) : QString();
 }
 
 std::vector<TFolderModel::TFound> TFolderModel::ReadSubfolders(const QByteArray& folder)
@@ -240,7 +242,7 @@ void TFolderModel::Unwatch(Node* node)
     if (!node->open)
         return;
     node->open = false;
-    const QString path = QFile::decodeName(node->path);
+    const QString path = ReachableFileName(node->path);
     m_watcher->removePath(path);
     m_watched.remove(path);
 }
@@ -252,7 +254,9 @@ void TFolderModel::SetOpen(const QModelIndex& index, bool open)
     Node* node = NodeOf(index);
     if (node->open == open)
         return;
-    const QString path = QFile::decodeName(node->path);
+    const QString path = ReachableFileName(node->path);
+    if (path.isEmpty())
+        return;
     if (!open) {
         node->open = false;
         m_watcher->removePath(path);
@@ -267,14 +271,18 @@ void TFolderModel::SetOpen(const QModelIndex& index, bool open)
 
 QModelIndex TFolderModel::index(const QString& path)
 {
-    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (!QFileInfo(clean).isDir())
+    // Walked by the bytes of the names: a folder reached through a link
+    // (its name no valid text) is found as the folder it leads to.
+    const QByteArray native = NativeFileName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    struct stat st {};
+    if (stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return {};
     Node* node = m_top->children.front().get();
-    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
+    for (const QByteArray& part : native.split('/')) {
+        if (part.isEmpty())
+            continue;
         Load(node);
-        const QByteArray path = ChildPath(node->path, QFile::encodeName(part));
+        const QByteArray path = ChildPath(node->path, part);
         Node* next = nullptr;
         for (const auto& child : node->children)
             if (child->path == path) {
@@ -283,16 +291,16 @@ QModelIndex TFolderModel::index(const QString& path)
             }
         if (!next) {
             // A hidden folder, or one made since its parent was read.
-            struct stat st {};
             if (stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
                 return {};
+            const QString shown = QFile::decodeName(part);
             size_t at = 0;
-            while (at < node->children.size() && NaturalCompare(node->children[at]->name, part) < 0)
+            while (at < node->children.size() && NaturalCompare(node->children[at]->name, shown) < 0)
                 ++at;
             beginInsertRows(IndexOf(node), int(at), int(at));
             auto child = std::make_unique<Node>();
             child->path = path;
-            child->name = part;
+            child->name = shown;
             child->parent = node;
             next = child.get();
             node->children.insert(node->children.begin() + qsizetype(at), std::move(child));

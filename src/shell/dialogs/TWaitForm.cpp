@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -73,6 +74,27 @@ TWaitForm::TWaitForm(QWidget* parent) : QDialog(parent)
             m_cancel->store(true);
         ButtonCancel->setEnabled(false);
     });
+    // Made ready for its first showing once the program has shown its
+    // windows, so a notice wanted soon after start is quick too.
+    QTimer::singleShot(kPrepareAfterMs, this, [this] { Prepare(); });
+}
+
+void TWaitForm::Prepare()
+{
+    if (isVisible())
+        return;
+    ensurePolished();
+    if (layout())
+        layout()->activate();
+    // Drawn once off the screen before it is wanted, its fonts and style
+    // looked up and its layout made: putting it up is then its window, a
+    // map and a paint, however busy the machine. (Its window is not made
+    // before: made early, it missed the window manager's later title font.)
+    if (!m_drawn) {
+        QPixmap face(size());
+        render(&face);
+        m_drawn = true;
+    }
 }
 
 void TWaitForm::SetCancellable(std::atomic<bool>* cancel)

@@ -48,6 +48,9 @@ public:
     // Puts up the caption and first line of `texts`; empty ones are the
     // effects' own.
     void SetTexts(const TWaitNoticeTexts& texts);
+    // Makes the hidden notice ready to be put up at once: polished, laid
+    // out and drawn once off the screen.
+    void Prepare();
 
 protected:
     // Esc and the window's close button do nothing: the work ends it (Esc
@@ -56,7 +59,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static constexpr int kPrepareAfterMs = 1000;
     std::atomic<bool>* m_cancel = nullptr;
+    bool m_drawn = false;
 };
 
 // The main window's flag: long operations may show the wait notice.

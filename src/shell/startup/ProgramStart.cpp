@@ -2,13 +2,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QHash>
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 
+#include <unistd.h>
+
 #include "online/tracking/TTrackingAPI.h"
+#include "platform/fs/ReachableName.h"
 #include "shell/Globals.h"
 #include "shell/errors/CrashReport.h"
 #include "shell/errors/OutOfMemory.h"
@@ -55,7 +60,7 @@ void RegisterFolderFonts(const QString& folder, bool unregister)
 
 namespace {
 
-int RunWithApplication(TQovApplication& app);
+int RunWithApplication(TQovApplication& app, int argc, char** argv);
 
 }  // namespace
 
@@ -76,7 +81,7 @@ int RunProgram(int argc, char** argv)
         throw;
     }
     try {
-        return RunWithApplication(*app);
+        return RunWithApplication(*app, argc, argv);
     } catch (...) {
         // Caught here, not left to std::terminate: the frames that failed
         // are unwound first, so whatever locks they held (Qt's among them)
@@ -89,7 +94,7 @@ int RunProgram(int argc, char** argv)
 
 namespace {
 
-int RunWithApplication(TQovApplication& app)
+int RunWithApplication(TQovApplication& app, int argc, char** argv)
 {
     app.setApplicationName(ProductName);
     app.setOrganizationName(MakerName);
@@ -124,8 +129,19 @@ int RunWithApplication(TQovApplication& app)
     }
 
     // Only the first argument counts: the photo to open once start-up is over.
-    const QStringList args = QCoreApplication::arguments();
-    const QString photo = args.size() > 1 ? args.at(1) : QString();
+    const QStringList args = app.arguments();
+    QString photo = args.size() > 1 ? args.at(1) : QString();
+    // A name whose bytes are no valid text decodes with replacement
+    // characters that name no file: the photo is reached by its bytes.
+    if (argc > 1 && !photo.isEmpty() && QFile::encodeName(photo) != QByteArray(argv[1])) {
+        QByteArray native(argv[1]);
+        char here[PATH_MAX];
+        if (!native.startsWith('/') && ::getcwd(here, sizeof here))
+            native = QByteArray(here) + '/' + native;
+        const QString reached = ReachableFileName(native);
+        if (!reached.isEmpty())
+            photo = reached;
+    }
     int result = 0;
     {
         TMainForm mainForm(photo);
