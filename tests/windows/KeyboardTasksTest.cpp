@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QScopeGuard>
@@ -31,10 +32,13 @@
 #include <algorithm>
 #include <functional>
 
+#include <dlfcn.h>
+
 #include "automation/panel/TMacrosInfoDlg.h"
 #include "automation/panel/TMacrosPanel.h"
 #include "automation/panel/TMacrosStartRecordDlg.h"
 #include "compositions/decor/DecorPanels.h"
+#include "compositions/postcards/TSelectCard.h"
 #include "corrections/toning/TFormToning.h"
 #include "effects/catalogue/TFormEffect.h"
 #include "platform/gr32/TImgView32.h"
@@ -115,11 +119,11 @@ class KeyboardTasks : public qvtest::MainFormFixture {
 protected:
     void SetUp() override
     {
-        // The frame tiles and masks are in the user's folder, as the
-        // first-use copy lays them out before any window exists.
+        // The frame tiles, masks and postcards are in the user's folder, as
+        // the first-use copy lays them out before any window exists.
         qvtest::PrepareProgramRun();
         TFirstCopyData copy;
-        for (const char* folder : {"/SFrames/", "/Masks/"})
+        for (const char* folder : {"/SFrames/", "/Masks/", "/Cards/"})
             copy.CheckAndCopy(QString::fromLatin1(folder));
         MainFormFixture::SetUp();
         qvtest::OpenGradientPicture(*form, dir);
@@ -667,3 +671,249 @@ TEST_F(KeyboardTasks, EnterClosesTheMacrosIntroductionWithoutFollowingItsLink)
     EXPECT_TRUE(closed);
 }
 
+
+namespace {
+
+// A program of the system run on the test's X server; true when it ended well.
+bool RunX(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    const bool ok = p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return ok;
+}
+
+// Keys pressed on the X server's own keyboard (as a user's keyboard gives
+// them, by the key's place on it), through its test extension.
+bool XKeys(const QStringList& args) { return RunX(QStringLiteral("xdotool"), args); }
+
+// Turns the X server's keyboard to its layout `group` (0 the first) and
+// keeps it there, as the user's switch between layouts does, through the X
+// library's keyboard extension.
+bool LockKeyboardGroup(unsigned group)
+{
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!x11)
+        return false;
+    using TOpen = void* (*)(const char*);
+    using TLock = int (*)(void*, unsigned, unsigned);
+    using TSync = int (*)(void*, int);
+    using TClose = int (*)(void*);
+    auto open = reinterpret_cast<TOpen>(dlsym(x11, "XOpenDisplay"));
+    auto lock = reinterpret_cast<TLock>(dlsym(x11, "XkbLockGroup"));
+    auto sync = reinterpret_cast<TSync>(dlsym(x11, "XSync"));
+    auto close = reinterpret_cast<TClose>(dlsym(x11, "XCloseDisplay"));
+    void* display = open && lock && sync && close ? open(nullptr) : nullptr;
+    if (!display)
+        return false;
+    constexpr unsigned kCoreKeyboard = 0x0100;
+    const bool locked = lock(display, kCoreKeyboard, group) != 0;
+    sync(display, 0);
+    close(display);
+    return locked;
+}
+
+// The X server's keyboard as a Russian user's: a Latin layout first and the
+// Russian one second, either of them on. Put back to the Latin layout alone
+// when done.
+class TRussianKeyboard {
+public:
+    TRussianKeyboard()
+    {
+        m_set = RunX(QStringLiteral("setxkbmap"),
+                     {QStringLiteral("-layout"), QStringLiteral("us,ru"), QStringLiteral("-option"), QString()});
+    }
+    ~TRussianKeyboard()
+    {
+        LockKeyboardGroup(0);
+        RunX(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-option"), QString()});
+        qvtest::Settle(100);
+    }
+    // Turns the keyboard to the Russian layout or the Latin one, and waits
+    // until the program reads the keys so: the key of "Е" types what that
+    // layout gives into a box.
+    bool Use(bool russian)
+    {
+        if (!m_set || !LockKeyboardGroup(russian ? 1 : 0))
+            return false;
+        QWidget* back = QApplication::activeWindow();
+        QLineEdit probe;
+        probe.setWindowTitle(QStringLiteral("layout probe"));
+        probe.show();
+        if (!qvtest::Activate(&probe))
+            return false;
+        probe.setFocus();
+        const QString wanted = russian ? QStringLiteral("е") : QStringLiteral("t");
+        const bool typed = QTest::qWaitFor(
+            [&] {
+                probe.clear();
+                XKeys({QStringLiteral("key"), russian ? QStringLiteral("Cyrillic_ie") : QStringLiteral("t")});
+                const bool got = QTest::qWaitFor([&] { return !probe.text().isEmpty(); }, 2000);
+                m_seen = probe.text();
+                return got && m_seen == wanted;
+            },
+            qvtest::kWindowWaitMs);
+        probe.close();
+        if (back)
+            qvtest::Activate(back);
+        return typed;
+    }
+    // What the key of "Е" typed last.
+    QString Seen() const { return m_seen; }
+
+private:
+    bool m_set = false;
+    QString m_seen;
+};
+
+}  // namespace
+
+struct TMnemonicCase {
+    const char* name;
+    bool russianOn;        // the layout that is on
+    const char* key;       // pressed with Alt: what the key gives in the layout that is on
+    const char* menu;      // the menu it opens
+    bool focusOnToolBar;   // the focus on a button of the tool bar (else on the photo)
+};
+
+void PrintTo(const TMnemonicCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuMnemonics : public KeyboardTasks, public ::testing::WithParamInterface<TMnemonicCase> {};
+
+// Alt with the underlined letter of a menu opens it, on a keyboard with a
+// Latin and a Russian layout as set in the X server: with the Russian
+// layout on (the letter the key gives), and with the Latin one on (the
+// same key, as the user's hand knows it), wherever the focus is; every
+// press of a few in a row.
+TEST_P(MenuMnemonics, AltAndTheUnderlinedLetterOpenTheMenu)
+{
+    const TMnemonicCase& c = GetParam();
+    TRussianKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Use(c.russianOn)) << "the layout is not on: the key of Е typed '"
+                                           << keyboard.Seen().toStdString() << "'";
+    auto* menu = form->findChild<QMenu*>(QString::fromLatin1(c.menu));
+    ASSERT_TRUE(menu);
+    QWidget* focus = form->ImgView;
+    if (c.focusOnToolBar) {
+        QAction* open = form->Command(QStringLiteral("ToolButton10"));
+        ASSERT_TRUE(open);
+        focus = form->CoolBar2->widgetForAction(open);
+    }
+    ASSERT_TRUE(focus);
+    int opened = 0;
+    constexpr int kPresses = 4;
+    for (int i = 0; i < kPresses; ++i) {
+        ASSERT_TRUE(qvtest::Activate(form.get()));
+        focus->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Focus() == focus; }, qvtest::kWindowWaitMs));
+        ASSERT_TRUE(XKeys({QStringLiteral("keydown"), QStringLiteral("Alt_L"), QStringLiteral("key"),
+                           QString::fromLatin1(c.key), QStringLiteral("keyup"), QStringLiteral("Alt_L")}));
+        if (QTest::qWaitFor([&] { return menu->isVisible(); }, 3000))
+            ++opened;
+        // Esc closes the menu, Esc again leaves the menu bar.
+        for (int k = 0; k < 4 && (QApplication::activePopupWidget() || form->menuBar()->activeAction()); ++k) {
+            XKeys({QStringLiteral("key"), QStringLiteral("Escape")});
+            qvtest::Settle(50);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }, qvtest::kWindowWaitMs));
+    }
+    EXPECT_EQ(opened, kPresses) << menu->title().toStdString() << " opened " << opened << " of " << kPresses << " times";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RussianLayout, MenuMnemonics,
+    ::testing::Values(TMnemonicCase{"RussianOnAltE", true, "Cyrillic_ie", "N74", false},
+                      TMnemonicCase{"RussianOnAltOFromTheToolBar", true, "Cyrillic_o", "N24", true},
+                      TMnemonicCase{"LatinOnTheKeyOfE", false, "t", "N74", false},
+                      TMnemonicCase{"LatinOnTheKeyOfOFromTheToolBar", false, "j", "N24", true}),
+    [](const ::testing::TestParamInfo<TMnemonicCase>& i) { return std::string(i.param.name); });
+
+// A list that acts on the row the keys move to (the postcard picker's cards)
+// acts once per key press: its row change and a click on the row besides
+// both ran its choice.
+TEST_F(KeyboardTasks, ACardListActsOncePerKeyPress)
+{
+    ASSERT_TRUE(qvtest::WithNextWindow(
+        [&] { MenuByKeys("N25"); },
+        [&](QWidget& w) {
+            auto* picker = qobject_cast<TSelectCard*>(&w);
+            ASSERT_TRUE(picker);
+            QListWidget* cards = picker->Im(picker->TabCards->currentIndex());
+            ASSERT_TRUE(cards);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cards->count() >= 2; }, qvtest::kWindowWaitMs));
+            ASSERT_TRUE(TabTo(cards)) << "Tab never reaches the cards";
+            int runs = 0;
+            QObject::connect(cards, &QListWidget::currentRowChanged, cards, [&runs] { ++runs; });
+            QObject::connect(cards, &QListWidget::itemClicked, cards, [&runs] { ++runs; });
+            // To the next card and back.
+            for (int press = 1; press <= 2; ++press) {
+                Key(press == 1 ? Qt::Key_Right : Qt::Key_Left);
+                qvtest::Settle(100);
+                EXPECT_EQ(runs, press) << "the card's choice ran " << runs << " times for " << press << " presses";
+            }
+            QPointer<QWidget> window(&w);
+            Key(Qt::Key_Escape);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, qvtest::kWindowWaitMs));
+        }))
+        << "no postcard picker";
+}
+
+// A 3D border: its panel by the menu, ОК by Tab and Enter.
+TEST_F(KeyboardTasks, A3DBorder)
+{
+    const int steps = form->HList->count();
+    const TBitmap32 before = form->ImgView->Bitmap();
+    MenuByKeys("N139");
+    QWidget* panel = WaitPanel("ButPanel");
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(TabToButton(QStringLiteral("ОК"), panel)) << "Tab never reaches ОК";
+    Key(Qt::Key_Return);
+    ExpectAStep(steps, before, "3D border");
+    EXPECT_FALSE(panel->isVisible());
+}
+
+// A watermark of each kind the window makes by itself: the kind's button by
+// Tab and Enter, the text typed for a text one, "Применить" by Tab and Enter.
+TEST_F(KeyboardTasks, ATextAndAPictureWatermark)
+{
+    const struct {
+        const char* kind;
+        const char* text;  // typed into the text box; nullptr for a picture
+    } rows[] = {{"Текст на всю площадь фото", "© Клавиши"}, {"Картинка на всю площадь фото", nullptr}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        const int steps = form->HList->count();
+        const TBitmap32 before = form->ImgView->Bitmap();
+        bool closed = false;
+        ASSERT_TRUE(qvtest::WithNextWindow(
+            [&] { MenuByKeys("WaterMakeMI"); },
+            [&](QWidget& w) {
+                ASSERT_TRUE(TabToButton(QString::fromUtf8(row.kind), &w)) << "Tab never reaches the kind";
+                Key(Qt::Key_Return);
+                QPushButton* apply = nullptr;
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        for (QPushButton* b : w.findChildren<QPushButton*>())
+                            if (b->isVisible() && b->isEnabled() && Caption(b) == QStringLiteral("Применить"))
+                                apply = b;
+                        return apply != nullptr;
+                    },
+                    qvtest::kWindowWaitMs))
+                    << "Enter on the kind turned no page";
+                if (row.text) {
+                    auto* text = w.findChild<QLineEdit*>(QStringLiteral("Txt"));
+                    ASSERT_TRUE(text);
+                    ASSERT_TRUE(TabTo(text)) << "Tab never reaches the text";
+                    qvtest::TypeKeys(Focus(), QString::fromUtf8(row.text));
+                    EXPECT_EQ(text->text(), QString::fromUtf8(row.text));
+                }
+                ASSERT_TRUE(TabTo(apply)) << "Tab never reaches Применить";
+                QPointer<QWidget> window(&w);
+                Key(Qt::Key_Return);
+                closed = QTest::qWaitFor([&] { return !window || !window->isVisible(); }, qvtest::kWindowWaitMs);
+            }))
+            << "no watermark window";
+        ASSERT_TRUE(closed) << "Enter did not press Применить";
+        ExpectAStep(steps, before, row.kind);
+    }
+}
