@@ -8,6 +8,9 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QStandardPaths>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -39,6 +42,9 @@
 #include "automation/panel/TMacrosStartRecordDlg.h"
 #include "compositions/decor/DecorPanels.h"
 #include "compositions/postcards/TSelectCard.h"
+#include "output/browser/TForm1.h"
+#include "platform/dialogs/FolderTree.h"
+#include "platform/thumbs/ThumbnailGrid.h"
 #include "corrections/toning/TFormToning.h"
 #include "effects/catalogue/TFormEffect.h"
 #include "platform/gr32/TImgView32.h"
@@ -916,4 +922,113 @@ TEST_F(KeyboardTasks, ATextAndAPictureWatermark)
         ASSERT_TRUE(closed) << "Enter did not press Применить";
         ExpectAStep(steps, before, row.kind);
     }
+}
+
+// A postcard: the picker by the menu, the next card by Tab and Right, OK by
+// Enter; the card's panel then, its ОК by Tab and Enter.
+TEST_F(KeyboardTasks, APostcard)
+{
+    const int steps = form->HList->count();
+    const TBitmap32 before = form->ImgView->Bitmap();
+    bool closed = false;
+    ASSERT_TRUE(qvtest::WithNextWindow(
+        [&] { MenuByKeys("N25"); },
+        [&](QWidget& w) {
+            auto* picker = qobject_cast<TSelectCard*>(&w);
+            ASSERT_TRUE(picker);
+            QListWidget* cards = picker->Im(picker->TabCards->currentIndex());
+            ASSERT_TRUE(cards);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cards->count() >= 2; }, qvtest::kWindowWaitMs));
+            ChooseNextPicture(cards, "postcard");
+            const QString chosen = cards->currentItem()->data(Qt::UserRole).toString();
+            EXPECT_EQ(picker->CardName->text(), chosen) << "the card the arrows reached is not the one chosen";
+            QPointer<QWidget> window(&w);
+            Key(Qt::Key_Return);
+            closed = QTest::qWaitFor([&] { return !window || !window->isVisible(); }, qvtest::kWindowWaitMs);
+        }))
+        << "no postcard picker";
+    ASSERT_TRUE(closed) << "Enter did not choose the card";
+    QWidget* panel = WaitPanel("SetCard");
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(TabToButton(QStringLiteral("ОК"), panel)) << "Tab never reaches ОК";
+    Key(Qt::Key_Return);
+    ExpectAStep(steps, before, "postcard");
+}
+
+// The browser by keys: a folder of the user's pictures chosen in the
+// folder tree by the arrows, the third photo by Tab and the arrows, opened
+// by Enter; then, the browser opened again, the slide show started by Tab
+// and Enter and stopped by Esc.
+TEST_F(KeyboardTasks, TheBrowserAFolderTheThirdPhotoAndASlideShow)
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString folder = QDir(pictures).filePath(QStringLiteral("Поездка"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList photos;
+    for (int i = 0; i < 3; ++i) {
+        QImage img(64, 48, QImage::Format_RGB32);
+        img.fill(QColor::fromHsv(i * 100, 200, 200));
+        photos << QDir(folder).filePath(QStringLiteral("p%1.jpg").arg(i));
+        ASSERT_TRUE(img.save(photos.last(), "JPG"));
+    }
+    // The folder by the arrows in the tree, listed.
+    const auto chooseFolder = [&](TForm1& browser) {
+        ASSERT_TRUE(TabTo(browser.STV)) << "Tab never reaches the folders";
+        for (int i = 0; i < 40 && QDir(browser.STV->CurrentFolder()) != QDir(folder); ++i) {
+            // Into a folder that holds the one wanted, else on down.
+            const bool into = folder.startsWith(browser.STV->CurrentFolder() + QLatin1Char('/'));
+            if (into && !browser.STV->isExpanded(browser.STV->currentIndex())) {
+                Key(Qt::Key_Right);
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return browser.STV->model()->rowCount(browser.STV->currentIndex()) > 0; },
+                    qvtest::kWindowWaitMs));
+            }
+            Key(Qt::Key_Down);
+        }
+        ASSERT_EQ(QDir(browser.STV->CurrentFolder()), QDir(folder)) << "the arrows never reached the folder";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.ListingPending() && browser.ImageEnMView1->Model()->rowCount() == 3; },
+                                    qvtest::kWindowWaitMs))
+            << "the folder the arrows reached was not listed";
+    };
+    ASSERT_TRUE(qvtest::WithNextWindow(
+        [&] { MenuByKeys("N75"); },
+        [&](QWidget& w) {
+            auto* browser = qobject_cast<TForm1*>(&w);
+            ASSERT_TRUE(browser);
+            chooseFolder(*browser);
+            ASSERT_TRUE(TabTo(browser->ImageEnMView1)) << "Tab never reaches the photos";
+            while (browser->ImageEnMView1->currentIndex().row() < 2) {
+                const int row = browser->ImageEnMView1->currentIndex().row();
+                Key(Qt::Key_Right);
+                ASSERT_GT(browser->ImageEnMView1->currentIndex().row(), row) << "Right moved to no next photo";
+            }
+            Key(Qt::Key_Return);
+        }))
+        << "no browser";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->CurrentFileName == photos[2]; }, qvtest::kWindowWaitMs))
+        << "the third photo was not opened: " << form->CurrentFileName.toStdString();
+    bool shown = false;
+    ASSERT_TRUE(qvtest::WithNextWindow(
+        [&] { MenuByKeys("N75"); },
+        [&](QWidget& w) {
+            auto* browser = qobject_cast<TForm1*>(&w);
+            ASSERT_TRUE(browser);
+            if (QDir(browser->STV->CurrentFolder()) != QDir(folder))
+                chooseFolder(*browser);
+            ASSERT_TRUE(TabTo(browser->SlideShow)) << "Tab never reaches the slide show";
+            shown = qvtest::WithNextWindow([&] { Key(Qt::Key_Return); },
+                                           [&](QWidget& show) {
+                                               EXPECT_TRUE(show.inherits("TSlideFormNew"));
+                                               QPointer<QWidget> window(&show);
+                                               Key(Qt::Key_Escape);
+                                               EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); },
+                                                                           qvtest::kWindowWaitMs))
+                                                   << "Esc did not stop the slide show";
+                                           });
+            QPointer<QWidget> window(&w);
+            Key(Qt::Key_Escape);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, qvtest::kWindowWaitMs));
+        }))
+        << "no browser the second time";
+    EXPECT_TRUE(shown) << "Enter on Слайд-шоу started no slide show";
 }
