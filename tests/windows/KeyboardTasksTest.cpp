@@ -37,12 +37,14 @@
 
 #include <dlfcn.h>
 
+#include "automation/batch/TBatchPage.h"
 #include "automation/panel/TMacrosInfoDlg.h"
 #include "automation/panel/TMacrosPanel.h"
 #include "automation/panel/TMacrosStartRecordDlg.h"
 #include "compositions/decor/DecorPanels.h"
 #include "compositions/postcards/TSelectCard.h"
 #include "output/browser/TForm1.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/FolderTree.h"
 #include "platform/thumbs/ThumbnailGrid.h"
 #include "corrections/toning/TFormToning.h"
@@ -1031,4 +1033,73 @@ TEST_F(KeyboardTasks, TheBrowserAFolderTheThirdPhotoAndASlideShow)
         }))
         << "no browser the second time";
     EXPECT_TRUE(shown) << "Enter on Слайд-шоу started no slide show";
+}
+
+// The batch by keys: three photos added through "Добавить фото" (the
+// desktop's file chooser answers), PNG chosen by typing on the format box,
+// the resize ticked by Space and a width typed, the folder typed, the run
+// started by Enter and its finished window closed by its "Закрыть". Three PNG files
+// of that width are written.
+TEST_F(KeyboardTasks, TheBatchOverThreePhotosWithAResizeAndANewFormat)
+{
+    QTemporaryDir in, out;
+    ASSERT_TRUE(in.isValid() && out.isValid());
+    QStringList photos;
+    for (int i = 0; i < 3; ++i) {
+        QImage img(80, 60, QImage::Format_RGB32);
+        img.fill(QColor::fromHsv(i * 100, 200, 200));
+        photos << in.filePath(QStringLiteral("photo%1.jpg").arg(i));
+        ASSERT_TRUE(img.save(photos.last(), "JPG"));
+    }
+    TDialogAnswer chosen;
+    chosen.result = mrOk;
+    chosen.files = photos;
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Answer(chosen);
+    constexpr int kWidth = 40;
+    bool finished = false;
+    ASSERT_TRUE(qvtest::WithNextWindow(
+        [&] { MenuByKeys("N189"); },
+        [&](QWidget& w) {
+            auto* page = w.findChild<TBatchPage*>();
+            ASSERT_TRUE(page && page->isVisible()) << "the window is not on its batch page";
+            ASSERT_TRUE(TabTo(page->OpenPhotoSB)) << "Tab never reaches Добавить фото";
+            Key(Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return page->Files().size() == 3; }, qvtest::kWindowWaitMs))
+                << "the photos were not added";
+            ASSERT_TRUE(TabTo(page->BatchFormat)) << "Tab never reaches the format";
+            qvtest::TypeKeys(Focus(), QStringLiteral("P"), false);
+            ASSERT_EQ(page->BatchFormat->currentText(), QStringLiteral("PNG"));
+            ASSERT_TRUE(TabTo(page->ResEn)) << "Tab never reaches the resize";
+            if (!page->ResEn->isChecked())
+                Key(Qt::Key_Space);
+            ASSERT_TRUE(page->ResEn->isChecked());
+            ASSERT_TRUE(TabTo(page->BWD)) << "Tab never reaches the width";
+            qvtest::TypeKeys(Focus(), QString::number(kWidth));
+            ASSERT_TRUE(TabTo(page->BaDir)) << "Tab never reaches the folder";
+            qvtest::TypeKeys(Focus(), out.path());
+            ASSERT_TRUE(TabTo(page->BitBtn1)) << "Tab never reaches Начать обработку";
+            // (The progress window comes and goes before the finished one.)
+            finished = qvtest::OpenNextWindow(
+                           [&] { Key(Qt::Key_Return); },
+                           [&](QWidget& done) {
+                               ASSERT_TRUE(TabToButton(QStringLiteral("Закрыть"), &done));
+                               QPointer<QWidget> window(&done);
+                               Key(Qt::Key_Return);
+                               EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); },
+                                                           qvtest::kWindowWaitMs))
+                                   << "Enter did not press Закрыть";
+                           },
+                           qvtest::kWindowWaitMs, [](QWidget& w) { return w.inherits("TFinaBatch"); }) ==
+                       qvtest::TWindowOpening::Shown;
+            QPointer<QWidget> window(&w);
+            Key(Qt::Key_Escape);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, qvtest::kWindowWaitMs));
+        }))
+        << "no batch window";
+    ASSERT_TRUE(finished) << "Enter on Начать обработку ran no batch";
+    const QStringList written = QDir(out.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(written.size(), 3) << written.join(QLatin1Char(' ')).toStdString();
+    for (const QString& name : written)
+        EXPECT_EQ(QImage(QDir(out.path()).filePath(name)).width(), kWidth) << name.toStdString();
 }
