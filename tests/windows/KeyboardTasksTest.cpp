@@ -55,6 +55,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
 #include "text/panel/TextPanel.h"
+#include "text/sticker/TStickerForm.h"
 #include "windows/OpenPicture.h"
 #include "windows/WindowAudit.h"
 
@@ -1102,4 +1103,51 @@ TEST_F(KeyboardTasks, TheBatchOverThreePhotosWithAResizeAndANewFormat)
     ASSERT_EQ(written.size(), 3) << written.join(QLatin1Char(' ')).toStdString();
     for (const QString& name : written)
         EXPECT_EQ(QImage(QDir(out.path()).filePath(name)).width(), kWidth) << name.toStdString();
+}
+
+// A sticker: a text typed in the text tool, "Выбрать подложку" by Tab and
+// Enter, the next sticker by Tab and Right in its catalogue, OK by Tab and
+// Enter, "Применить" by Tab and Enter.
+TEST_F(KeyboardTasks, ASticker)
+{
+    const int steps = form->HList->count();
+    const TBitmap32 before = form->ImgView->Bitmap();
+    TTextPanel* text = TTextPanel::Of(form.get());
+    ASSERT_TRUE(text);
+    if (text->StyleGallery) {
+        ASSERT_TRUE(qvtest::WithNextWindow([&] { MenuByKeys("N76"); },
+                                           [&](QWidget& gallery) {
+                                               ASSERT_TRUE(TabToButton(QStringLiteral("Добавить"), &gallery));
+                                               Key(Qt::Key_Return);
+                                           }))
+            << "no style window";
+    } else {
+        MenuByKeys("N76");
+    }
+    QWidget* panel = WaitPanel("TextPanel");
+    ASSERT_TRUE(panel);
+    auto* box = panel->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(TabTo(box)) << "Tab never reaches the text box";
+    qvtest::TypeKeys(Focus(), QStringLiteral("Наклейка"), false);
+    Key(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_TRUE(TabTo(text->BaseLayerBtn)) << "Tab never reaches Выбрать подложку";
+    int chosen = -1;
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { Key(Qt::Key_Return); },
+                                       [&](QWidget& w) {
+                                           auto* catalogue = qobject_cast<TStickerForm*>(&w);
+                                           ASSERT_TRUE(catalogue);
+                                           ASSERT_GE(catalogue->EntryCount(), 2) << "no stickers to choose from";
+                                           ChooseNextPicture(catalogue->StickerBrowser, "sticker");
+                                           chosen = catalogue->StickerBrowser->currentIndex().row();
+                                           EXPECT_EQ(catalogue->SelectedIndex(), chosen)
+                                               << "the sticker the arrows reached is not the one chosen";
+                                           ASSERT_TRUE(TabTo(catalogue->OkButton)) << "Tab never reaches OK";
+                                           Key(Qt::Key_Return);
+                                       }))
+        << "Enter on Выбрать подложку opened no catalogue";
+    EXPECT_TRUE(text->BaseLayerChbox->isChecked()) << "the sticker was not put under the text";
+    ASSERT_TRUE(TabToButton(QStringLiteral("Применить"), panel)) << "Tab never reaches Применить";
+    Key(Qt::Key_Return);
+    ExpectAStep(steps, before, "sticker");
 }
