@@ -9,6 +9,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QStandardPaths>
 #include <QAction>
@@ -41,6 +42,7 @@
 #include "automation/panel/TMacrosInfoDlg.h"
 #include "automation/panel/TMacrosPanel.h"
 #include "automation/panel/TMacrosStartRecordDlg.h"
+#include "compositions/collage/TAddSome.h"
 #include "compositions/decor/DecorPanels.h"
 #include "compositions/postcards/TSelectCard.h"
 #include "output/browser/TForm1.h"
@@ -242,6 +244,40 @@ protected:
         const int before = list->currentIndex().row();
         Key(before + 1 < list->model()->rowCount(list->rootIndex()) ? Qt::Key_Right : Qt::Key_Left);
         EXPECT_NE(list->currentIndex().row(), before) << task << ": Right chose no other picture";
+    }
+
+    // A folder of a folder tree by Tab and the arrows: Right opens a folder
+    // on the way, Down goes on.
+    void ChooseFolderInTree(TFolderTree* tree, const QString& folder)
+    {
+        ASSERT_TRUE(TabTo(tree)) << "Tab never reaches the folders";
+        for (int i = 0; i < 40 && QDir(tree->CurrentFolder()) != QDir(folder); ++i) {
+            const bool into = folder.startsWith(tree->CurrentFolder() + QLatin1Char('/'));
+            if (into && !tree->isExpanded(tree->currentIndex())) {
+                Key(Qt::Key_Right);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return tree->model()->rowCount(tree->currentIndex()) > 0; },
+                                            qvtest::kWindowWaitMs));
+            }
+            Key(Qt::Key_Down);
+        }
+        ASSERT_EQ(QDir(tree->CurrentFolder()), QDir(folder)) << "the arrows never reached the folder";
+    }
+
+    // `n` small photos of different colours in a new folder of the user's
+    // pictures.
+    static QStringList PhotosInPictures(const QString& name, int n)
+    {
+        const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).filePath(name);
+        QDir().mkpath(folder);
+        QStringList photos;
+        for (int i = 0; i < n; ++i) {
+            QImage img(64, 48, QImage::Format_RGB32);
+            img.fill(QColor::fromHsv(i * 360 / n, 200, 200));
+            photos << QDir(folder).filePath(QStringLiteral("p%1.jpg").arg(i));
+            if (!img.save(photos.last(), "JPG"))
+                return {};
+        }
+        return photos;
     }
 
     QTemporaryDir dir;
@@ -964,31 +1000,12 @@ TEST_F(KeyboardTasks, APostcard)
 // and Enter and stopped by Esc.
 TEST_F(KeyboardTasks, TheBrowserAFolderTheThirdPhotoAndASlideShow)
 {
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const QString folder = QDir(pictures).filePath(QStringLiteral("Поездка"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QStringList photos;
-    for (int i = 0; i < 3; ++i) {
-        QImage img(64, 48, QImage::Format_RGB32);
-        img.fill(QColor::fromHsv(i * 100, 200, 200));
-        photos << QDir(folder).filePath(QStringLiteral("p%1.jpg").arg(i));
-        ASSERT_TRUE(img.save(photos.last(), "JPG"));
-    }
+    const QStringList photos = PhotosInPictures(QStringLiteral("Поездка"), 3);
+    ASSERT_EQ(photos.size(), 3);
+    const QString folder = QFileInfo(photos[0]).path();
     // The folder by the arrows in the tree, listed.
     const auto chooseFolder = [&](TForm1& browser) {
-        ASSERT_TRUE(TabTo(browser.STV)) << "Tab never reaches the folders";
-        for (int i = 0; i < 40 && QDir(browser.STV->CurrentFolder()) != QDir(folder); ++i) {
-            // Into a folder that holds the one wanted, else on down.
-            const bool into = folder.startsWith(browser.STV->CurrentFolder() + QLatin1Char('/'));
-            if (into && !browser.STV->isExpanded(browser.STV->currentIndex())) {
-                Key(Qt::Key_Right);
-                ASSERT_TRUE(QTest::qWaitFor(
-                    [&] { return browser.STV->model()->rowCount(browser.STV->currentIndex()) > 0; },
-                    qvtest::kWindowWaitMs));
-            }
-            Key(Qt::Key_Down);
-        }
-        ASSERT_EQ(QDir(browser.STV->CurrentFolder()), QDir(folder)) << "the arrows never reached the folder";
+        ChooseFolderInTree(browser.STV, folder);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.ListingPending() && browser.ImageEnMView1->Model()->rowCount() == 3; },
                                     qvtest::kWindowWaitMs))
             << "the folder the arrows reached was not listed";
@@ -1150,4 +1167,58 @@ TEST_F(KeyboardTasks, ASticker)
     ASSERT_TRUE(TabToButton(QStringLiteral("Применить"), panel)) << "Tab never reaches Применить";
     Key(Qt::Key_Return);
     ExpectAStep(steps, before, "sticker");
+}
+
+// A collage of four photos by keys: its window by the menu, "Далее >>" by
+// Tab and Enter, the photos' folder in the tree by the arrows, "Добавить всё"
+// and "Создать коллаж" by Tab and Enter; the collage saved by Ctrl+S (the
+// desktop's file chooser answers with a name).
+TEST_F(KeyboardTasks, ACollageOfFourPhotosSaved)
+{
+    const QStringList photos = PhotosInPictures(QStringLiteral("Коллаж"), 4);
+    ASSERT_EQ(photos.size(), 4);
+    const QString saved = dir.filePath(QStringLiteral("коллаж.jpg"));
+    TDialogAnswer name;
+    name.result = mrOk;
+    name.files = QStringList{saved};
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Answer(name);
+    ASSERT_TRUE(qvtest::WithNextWindow(
+        [&] { MenuByKeys("N191"); },
+        [&](QWidget& w) {
+            auto* collage = qobject_cast<TAddSome*>(&w);
+            ASSERT_TRUE(collage);
+            ASSERT_TRUE(TabTo(collage->Button7)) << "Tab never reaches Далее";
+            Key(Qt::Key_Return);
+            ChooseFolderInTree(collage->Directa, QFileInfo(photos[0]).path());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return collage->Back->Model()->rowCount() == 4; }, qvtest::kWindowWaitMs))
+                << "the folder the arrows reached was not listed";
+            ASSERT_TRUE(TabTo(collage->Button2)) << "Tab never reaches Добавить всё";
+            Key(Qt::Key_Return);
+            ASSERT_EQ(collage->Photos().size(), 4);
+            ASSERT_TRUE(TabTo(collage->CreateIt)) << "Tab never reaches Создать коллаж";
+            QPointer<QWidget> window(&w);
+            Key(Qt::Key_Return);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, qvtest::kWindowWaitMs))
+                << "Enter did not make the collage";
+        }))
+        << "no collage window";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImgView->Bitmap().Width() > 200; }, qvtest::kWindowWaitMs))
+        << "no collage in the window";
+    ASSERT_TRUE(qvtest::Activate(form.get()));
+    form->ImgView->setFocus(Qt::TabFocusReason);
+    // The save's own window (the quality of a JPEG) keeps what it proposes: Enter.
+    QString asked;
+    qvtest::OpenNextWindow([&] { Key(Qt::Key_S, Qt::ControlModifier); },
+                           [&](QWidget& w) {
+                               asked = QString::fromLatin1(w.metaObject()->className());
+                               QPointer<QWidget> window(&w);
+                               Key(Qt::Key_Return);
+                               EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); },
+                                                           qvtest::kWindowWaitMs))
+                                   << "Enter did not close " << asked.toStdString();
+                           });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(saved).size() > 0; }, qvtest::kWindowWaitMs))
+        << "the collage was not saved";
+    EXPECT_EQ(QImage(saved).size(), QSize(form->ImgView->Bitmap().Width(), form->ImgView->Bitmap().Height()));
 }
