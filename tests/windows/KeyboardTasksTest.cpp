@@ -8,6 +8,10 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -19,6 +23,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QScopeGuard>
@@ -31,10 +36,19 @@
 #include <algorithm>
 #include <functional>
 
+#include <dlfcn.h>
+
+#include "automation/batch/TBatchPage.h"
 #include "automation/panel/TMacrosInfoDlg.h"
 #include "automation/panel/TMacrosPanel.h"
 #include "automation/panel/TMacrosStartRecordDlg.h"
+#include "compositions/collage/TAddSome.h"
 #include "compositions/decor/DecorPanels.h"
+#include "compositions/postcards/TSelectCard.h"
+#include "output/browser/TForm1.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/FolderTree.h"
+#include "platform/thumbs/ThumbnailGrid.h"
 #include "corrections/toning/TFormToning.h"
 #include "effects/catalogue/TFormEffect.h"
 #include "platform/gr32/TImgView32.h"
@@ -43,6 +57,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
 #include "text/panel/TextPanel.h"
+#include "text/sticker/TStickerForm.h"
 #include "windows/OpenPicture.h"
 #include "windows/WindowAudit.h"
 
@@ -115,11 +130,11 @@ class KeyboardTasks : public qvtest::MainFormFixture {
 protected:
     void SetUp() override
     {
-        // The frame tiles and masks are in the user's folder, as the
-        // first-use copy lays them out before any window exists.
+        // The frame tiles, masks and postcards are in the user's folder, as
+        // the first-use copy lays them out before any window exists.
         qvtest::PrepareProgramRun();
         TFirstCopyData copy;
-        for (const char* folder : {"/SFrames/", "/Masks/"})
+        for (const char* folder : {"/SFrames/", "/Masks/", "/Cards/"})
             copy.CheckAndCopy(QString::fromLatin1(folder));
         MainFormFixture::SetUp();
         qvtest::OpenGradientPicture(*form, dir);
@@ -229,6 +244,40 @@ protected:
         const int before = list->currentIndex().row();
         Key(before + 1 < list->model()->rowCount(list->rootIndex()) ? Qt::Key_Right : Qt::Key_Left);
         EXPECT_NE(list->currentIndex().row(), before) << task << ": Right chose no other picture";
+    }
+
+    // A folder of a folder tree by Tab and the arrows: Right opens a folder
+    // on the way, Down goes on.
+    void ChooseFolderInTree(TFolderTree* tree, const QString& folder)
+    {
+        ASSERT_TRUE(TabTo(tree)) << "Tab never reaches the folders";
+        for (int i = 0; i < 40 && QDir(tree->CurrentFolder()) != QDir(folder); ++i) {
+            const bool into = folder.startsWith(tree->CurrentFolder() + QLatin1Char('/'));
+            if (into && !tree->isExpanded(tree->currentIndex())) {
+                Key(Qt::Key_Right);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return tree->model()->rowCount(tree->currentIndex()) > 0; },
+                                            qvtest::kWindowWaitMs));
+            }
+            Key(Qt::Key_Down);
+        }
+        ASSERT_EQ(QDir(tree->CurrentFolder()), QDir(folder)) << "the arrows never reached the folder";
+    }
+
+    // `n` small photos of different colours in a new folder of the user's
+    // pictures.
+    static QStringList PhotosInPictures(const QString& name, int n)
+    {
+        const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).filePath(name);
+        QDir().mkpath(folder);
+        QStringList photos;
+        for (int i = 0; i < n; ++i) {
+            QImage img(64, 48, QImage::Format_RGB32);
+            img.fill(QColor::fromHsv(i * 360 / n, 200, 200));
+            photos << QDir(folder).filePath(QStringLiteral("p%1.jpg").arg(i));
+            if (!img.save(photos.last(), "JPG"))
+                return {};
+        }
+        return photos;
     }
 
     QTemporaryDir dir;
@@ -667,3 +716,509 @@ TEST_F(KeyboardTasks, EnterClosesTheMacrosIntroductionWithoutFollowingItsLink)
     EXPECT_TRUE(closed);
 }
 
+
+namespace {
+
+// A program of the system run on the test's X server; true when it ended well.
+bool RunX(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    const bool ok = p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return ok;
+}
+
+// Keys pressed on the X server's own keyboard (as a user's keyboard gives
+// them, by the key's place on it), through its test extension.
+bool XKeys(const QStringList& args) { return RunX(QStringLiteral("xdotool"), args); }
+
+// Turns the X server's keyboard to its layout `group` (0 the first) and
+// keeps it there, as the user's switch between layouts does, through the X
+// library's keyboard extension.
+bool LockKeyboardGroup(unsigned group)
+{
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!x11)
+        return false;
+    using TOpen = void* (*)(const char*);
+    using TLock = int (*)(void*, unsigned, unsigned);
+    using TSync = int (*)(void*, int);
+    using TClose = int (*)(void*);
+    auto open = reinterpret_cast<TOpen>(dlsym(x11, "XOpenDisplay"));
+    auto lock = reinterpret_cast<TLock>(dlsym(x11, "XkbLockGroup"));
+    auto sync = reinterpret_cast<TSync>(dlsym(x11, "XSync"));
+    auto close = reinterpret_cast<TClose>(dlsym(x11, "XCloseDisplay"));
+    void* display = open && lock && sync && close ? open(nullptr) : nullptr;
+    if (!display)
+        return false;
+    constexpr unsigned kCoreKeyboard = 0x0100;
+    const bool locked = lock(display, kCoreKeyboard, group) != 0;
+    sync(display, 0);
+    close(display);
+    return locked;
+}
+
+// The X server's keyboard as a Russian user's: a Latin layout first and the
+// Russian one second, either of them on. Put back to the Latin layout alone
+// when done.
+class TRussianKeyboard {
+public:
+    TRussianKeyboard()
+    {
+        m_set = RunX(QStringLiteral("setxkbmap"),
+                     {QStringLiteral("-layout"), QStringLiteral("us,ru"), QStringLiteral("-option"), QString()});
+    }
+    ~TRussianKeyboard()
+    {
+        LockKeyboardGroup(0);
+        RunX(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-option"), QString()});
+        qvtest::Settle(100);
+    }
+    // Turns the keyboard to the Russian layout or the Latin one, and waits
+    // until the program reads the keys so: the key of "Е" types what that
+    // layout gives into a box.
+    bool Use(bool russian)
+    {
+        if (!m_set || !LockKeyboardGroup(russian ? 1 : 0))
+            return false;
+        QWidget* back = QApplication::activeWindow();
+        QLineEdit probe;
+        probe.setWindowTitle(QStringLiteral("layout probe"));
+        probe.show();
+        if (!qvtest::Activate(&probe))
+            return false;
+        probe.setFocus();
+        const QString wanted = russian ? QStringLiteral("е") : QStringLiteral("t");
+        const bool typed = QTest::qWaitFor(
+            [&] {
+                probe.clear();
+                XKeys({QStringLiteral("key"), russian ? QStringLiteral("Cyrillic_ie") : QStringLiteral("t")});
+                const bool got = QTest::qWaitFor([&] { return !probe.text().isEmpty(); }, 2000);
+                m_seen = probe.text();
+                return got && m_seen == wanted;
+            },
+            qvtest::kWindowWaitMs);
+        probe.close();
+        if (back)
+            qvtest::Activate(back);
+        return typed;
+    }
+    // What the key of "Е" typed last.
+    QString Seen() const { return m_seen; }
+
+private:
+    bool m_set = false;
+    QString m_seen;
+};
+
+}  // namespace
+
+struct TMnemonicCase {
+    const char* name;
+    bool russianOn;        // the layout that is on
+    const char* key;       // pressed with Alt: what the key gives in the layout that is on
+    const char* menu;      // the menu it opens
+    bool focusOnToolBar;   // the focus on a button of the tool bar (else on the photo)
+};
+
+void PrintTo(const TMnemonicCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuMnemonics : public KeyboardTasks, public ::testing::WithParamInterface<TMnemonicCase> {};
+
+// Alt with the underlined letter of a menu opens it, on a keyboard with a
+// Latin and a Russian layout as set in the X server: with the Russian
+// layout on (the letter the key gives), and with the Latin one on (the
+// same key, as the user's hand knows it), wherever the focus is; every
+// press of a few in a row.
+TEST_P(MenuMnemonics, AltAndTheUnderlinedLetterOpenTheMenu)
+{
+    const TMnemonicCase& c = GetParam();
+    TRussianKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Use(c.russianOn)) << "the layout is not on: the key of Е typed '"
+                                           << keyboard.Seen().toStdString() << "'";
+    auto* menu = form->findChild<QMenu*>(QString::fromLatin1(c.menu));
+    ASSERT_TRUE(menu);
+    QWidget* focus = form->ImgView;
+    if (c.focusOnToolBar) {
+        QAction* open = form->Command(QStringLiteral("ToolButton10"));
+        ASSERT_TRUE(open);
+        focus = form->CoolBar2->widgetForAction(open);
+    }
+    ASSERT_TRUE(focus);
+    int opened = 0;
+    constexpr int kPresses = 4;
+    for (int i = 0; i < kPresses; ++i) {
+        ASSERT_TRUE(qvtest::Activate(form.get()));
+        focus->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Focus() == focus; }, qvtest::kWindowWaitMs));
+        ASSERT_TRUE(XKeys({QStringLiteral("keydown"), QStringLiteral("Alt_L"), QStringLiteral("key"),
+                           QString::fromLatin1(c.key), QStringLiteral("keyup"), QStringLiteral("Alt_L")}));
+        if (QTest::qWaitFor([&] { return menu->isVisible(); }, 3000))
+            ++opened;
+        // Esc closes the menu, Esc again leaves the menu bar.
+        for (int k = 0; k < 4 && (QApplication::activePopupWidget() || form->menuBar()->activeAction()); ++k) {
+            XKeys({QStringLiteral("key"), QStringLiteral("Escape")});
+            qvtest::Settle(50);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }, qvtest::kWindowWaitMs));
+    }
+    EXPECT_EQ(opened, kPresses) << menu->title().toStdString() << " opened " << opened << " of " << kPresses << " times";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RussianLayout, MenuMnemonics,
+    ::testing::Values(TMnemonicCase{"RussianOnAltE", true, "Cyrillic_ie", "N74", false},
+                      TMnemonicCase{"RussianOnAltOFromTheToolBar", true, "Cyrillic_o", "N24", true},
+                      TMnemonicCase{"LatinOnTheKeyOfE", false, "t", "N74", false},
+                      TMnemonicCase{"LatinOnTheKeyOfOFromTheToolBar", false, "j", "N24", true}),
+    [](const ::testing::TestParamInfo<TMnemonicCase>& i) { return std::string(i.param.name); });
+
+// A list that acts on the row the keys move to (the postcard picker's cards)
+// acts once per key press: its row change and a click on the row besides
+// both ran its choice.
+TEST_F(KeyboardTasks, ACardListActsOncePerKeyPress)
+{
+    ASSERT_TRUE(qvtest::WithNextWindow(
+        [&] { MenuByKeys("N25"); },
+        [&](QWidget& w) {
+            auto* picker = qobject_cast<TSelectCard*>(&w);
+            ASSERT_TRUE(picker);
+            QListWidget* cards = picker->Im(picker->TabCards->currentIndex());
+            ASSERT_TRUE(cards);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cards->count() >= 2; }, qvtest::kWindowWaitMs));
+            ASSERT_TRUE(TabTo(cards)) << "Tab never reaches the cards";
+            int runs = 0;
+            QObject::connect(cards, &QListWidget::currentRowChanged, cards, [&runs] { ++runs; });
+            QObject::connect(cards, &QListWidget::itemClicked, cards, [&runs] { ++runs; });
+            // To the next card and back.
+            for (int press = 1; press <= 2; ++press) {
+                Key(press == 1 ? Qt::Key_Right : Qt::Key_Left);
+                qvtest::Settle(100);
+                EXPECT_EQ(runs, press) << "the card's choice ran " << runs << " times for " << press << " presses";
+            }
+            QPointer<QWidget> window(&w);
+            Key(Qt::Key_Escape);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, qvtest::kWindowWaitMs));
+        }))
+        << "no postcard picker";
+}
+
+// A 3D border: its panel by the menu, ОК by Tab and Enter.
+TEST_F(KeyboardTasks, A3DBorder)
+{
+    const int steps = form->HList->count();
+    const TBitmap32 before = form->ImgView->Bitmap();
+    MenuByKeys("N139");
+    QWidget* panel = WaitPanel("ButPanel");
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(TabToButton(QStringLiteral("ОК"), panel)) << "Tab never reaches ОК";
+    Key(Qt::Key_Return);
+    ExpectAStep(steps, before, "3D border");
+    EXPECT_FALSE(panel->isVisible());
+}
+
+// A watermark of each kind the window makes by itself: the kind's button by
+// Tab and Enter, the text typed for a text one, "Применить" by Tab and Enter.
+TEST_F(KeyboardTasks, ATextAndAPictureWatermark)
+{
+    const struct {
+        const char* kind;
+        const char* text;  // typed into the text box; nullptr for a picture
+    } rows[] = {{"Текст на всю площадь фото", "© Клавиши"}, {"Картинка на всю площадь фото", nullptr}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        const int steps = form->HList->count();
+        const TBitmap32 before = form->ImgView->Bitmap();
+        bool closed = false;
+        ASSERT_TRUE(qvtest::WithNextWindow(
+            [&] { MenuByKeys("WaterMakeMI"); },
+            [&](QWidget& w) {
+                ASSERT_TRUE(TabToButton(QString::fromUtf8(row.kind), &w)) << "Tab never reaches the kind";
+                Key(Qt::Key_Return);
+                QPushButton* apply = nullptr;
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        for (QPushButton* b : w.findChildren<QPushButton*>())
+                            if (b->isVisible() && b->isEnabled() && Caption(b) == QStringLiteral("Применить"))
+                                apply = b;
+                        return apply != nullptr;
+                    },
+                    qvtest::kWindowWaitMs))
+                    << "Enter on the kind turned no page";
+                if (row.text) {
+                    auto* text = w.findChild<QLineEdit*>(QStringLiteral("Txt"));
+                    ASSERT_TRUE(text);
+                    ASSERT_TRUE(TabTo(text)) << "Tab never reaches the text";
+                    qvtest::TypeKeys(Focus(), QString::fromUtf8(row.text));
+                    EXPECT_EQ(text->text(), QString::fromUtf8(row.text));
+                }
+                ASSERT_TRUE(TabTo(apply)) << "Tab never reaches Применить";
+                QPointer<QWidget> window(&w);
+                Key(Qt::Key_Return);
+                closed = QTest::qWaitFor([&] { return !window || !window->isVisible(); }, qvtest::kWindowWaitMs);
+            }))
+            << "no watermark window";
+        ASSERT_TRUE(closed) << "Enter did not press Применить";
+        ExpectAStep(steps, before, row.kind);
+    }
+}
+
+// A postcard: the picker by the menu, the next card by Tab and Right, OK by
+// Enter; the card's panel then, its ОК by Tab and Enter.
+TEST_F(KeyboardTasks, APostcard)
+{
+    const int steps = form->HList->count();
+    const TBitmap32 before = form->ImgView->Bitmap();
+    bool closed = false;
+    ASSERT_TRUE(qvtest::WithNextWindow(
+        [&] { MenuByKeys("N25"); },
+        [&](QWidget& w) {
+            auto* picker = qobject_cast<TSelectCard*>(&w);
+            ASSERT_TRUE(picker);
+            QListWidget* cards = picker->Im(picker->TabCards->currentIndex());
+            ASSERT_TRUE(cards);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cards->count() >= 2; }, qvtest::kWindowWaitMs));
+            ChooseNextPicture(cards, "postcard");
+            const QString chosen = cards->currentItem()->data(Qt::UserRole).toString();
+            EXPECT_EQ(picker->CardName->text(), chosen) << "the card the arrows reached is not the one chosen";
+            QPointer<QWidget> window(&w);
+            Key(Qt::Key_Return);
+            closed = QTest::qWaitFor([&] { return !window || !window->isVisible(); }, qvtest::kWindowWaitMs);
+        }))
+        << "no postcard picker";
+    ASSERT_TRUE(closed) << "Enter did not choose the card";
+    QWidget* panel = WaitPanel("SetCard");
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(TabToButton(QStringLiteral("ОК"), panel)) << "Tab never reaches ОК";
+    Key(Qt::Key_Return);
+    ExpectAStep(steps, before, "postcard");
+}
+
+// The browser by keys: a folder of the user's pictures chosen in the
+// folder tree by the arrows, the third photo by Tab and the arrows, opened
+// by Enter; then, the browser opened again, the slide show started by Tab
+// and Enter and stopped by Esc.
+TEST_F(KeyboardTasks, TheBrowserAFolderTheThirdPhotoAndASlideShow)
+{
+    const QStringList photos = PhotosInPictures(QStringLiteral("Поездка"), 3);
+    ASSERT_EQ(photos.size(), 3);
+    const QString folder = QFileInfo(photos[0]).path();
+    // The folder by the arrows in the tree, listed.
+    const auto chooseFolder = [&](TForm1& browser) {
+        ChooseFolderInTree(browser.STV, folder);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.ListingPending() && browser.ImageEnMView1->Model()->rowCount() == 3; },
+                                    qvtest::kWindowWaitMs))
+            << "the folder the arrows reached was not listed";
+    };
+    ASSERT_TRUE(qvtest::WithNextWindow(
+        [&] { MenuByKeys("N75"); },
+        [&](QWidget& w) {
+            auto* browser = qobject_cast<TForm1*>(&w);
+            ASSERT_TRUE(browser);
+            chooseFolder(*browser);
+            ASSERT_TRUE(TabTo(browser->ImageEnMView1)) << "Tab never reaches the photos";
+            while (browser->ImageEnMView1->currentIndex().row() < 2) {
+                const int row = browser->ImageEnMView1->currentIndex().row();
+                Key(Qt::Key_Right);
+                ASSERT_GT(browser->ImageEnMView1->currentIndex().row(), row) << "Right moved to no next photo";
+            }
+            Key(Qt::Key_Return);
+        }))
+        << "no browser";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->CurrentFileName == photos[2]; }, qvtest::kWindowWaitMs))
+        << "the third photo was not opened: " << form->CurrentFileName.toStdString();
+    bool shown = false;
+    ASSERT_TRUE(qvtest::WithNextWindow(
+        [&] { MenuByKeys("N75"); },
+        [&](QWidget& w) {
+            auto* browser = qobject_cast<TForm1*>(&w);
+            ASSERT_TRUE(browser);
+            if (QDir(browser->STV->CurrentFolder()) != QDir(folder))
+                chooseFolder(*browser);
+            ASSERT_TRUE(TabTo(browser->SlideShow)) << "Tab never reaches the slide show";
+            shown = qvtest::WithNextWindow([&] { Key(Qt::Key_Return); },
+                                           [&](QWidget& show) {
+                                               EXPECT_TRUE(show.inherits("TSlideFormNew"));
+                                               QPointer<QWidget> window(&show);
+                                               Key(Qt::Key_Escape);
+                                               EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); },
+                                                                           qvtest::kWindowWaitMs))
+                                                   << "Esc did not stop the slide show";
+                                           });
+            QPointer<QWidget> window(&w);
+            Key(Qt::Key_Escape);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, qvtest::kWindowWaitMs));
+        }))
+        << "no browser the second time";
+    EXPECT_TRUE(shown) << "Enter on Слайд-шоу started no slide show";
+}
+
+// The batch by keys: three photos added through "Добавить фото" (the
+// desktop's file chooser answers), PNG chosen by typing on the format box,
+// the resize ticked by Space and a width typed, the folder typed, the run
+// started by Enter and its finished window closed by its "Закрыть". Three PNG files
+// of that width are written.
+TEST_F(KeyboardTasks, TheBatchOverThreePhotosWithAResizeAndANewFormat)
+{
+    QTemporaryDir in, out;
+    ASSERT_TRUE(in.isValid() && out.isValid());
+    QStringList photos;
+    for (int i = 0; i < 3; ++i) {
+        QImage img(80, 60, QImage::Format_RGB32);
+        img.fill(QColor::fromHsv(i * 100, 200, 200));
+        photos << in.filePath(QStringLiteral("photo%1.jpg").arg(i));
+        ASSERT_TRUE(img.save(photos.last(), "JPG"));
+    }
+    TDialogAnswer chosen;
+    chosen.result = mrOk;
+    chosen.files = photos;
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Answer(chosen);
+    constexpr int kWidth = 40;
+    bool finished = false;
+    ASSERT_TRUE(qvtest::WithNextWindow(
+        [&] { MenuByKeys("N189"); },
+        [&](QWidget& w) {
+            auto* page = w.findChild<TBatchPage*>();
+            ASSERT_TRUE(page && page->isVisible()) << "the window is not on its batch page";
+            ASSERT_TRUE(TabTo(page->OpenPhotoSB)) << "Tab never reaches Добавить фото";
+            Key(Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return page->Files().size() == 3; }, qvtest::kWindowWaitMs))
+                << "the photos were not added";
+            ASSERT_TRUE(TabTo(page->BatchFormat)) << "Tab never reaches the format";
+            qvtest::TypeKeys(Focus(), QStringLiteral("P"), false);
+            ASSERT_EQ(page->BatchFormat->currentText(), QStringLiteral("PNG"));
+            ASSERT_TRUE(TabTo(page->ResEn)) << "Tab never reaches the resize";
+            if (!page->ResEn->isChecked())
+                Key(Qt::Key_Space);
+            ASSERT_TRUE(page->ResEn->isChecked());
+            ASSERT_TRUE(TabTo(page->BWD)) << "Tab never reaches the width";
+            qvtest::TypeKeys(Focus(), QString::number(kWidth));
+            ASSERT_TRUE(TabTo(page->BaDir)) << "Tab never reaches the folder";
+            qvtest::TypeKeys(Focus(), out.path());
+            ASSERT_TRUE(TabTo(page->BitBtn1)) << "Tab never reaches Начать обработку";
+            // (The progress window comes and goes before the finished one.)
+            finished = qvtest::OpenNextWindow(
+                           [&] { Key(Qt::Key_Return); },
+                           [&](QWidget& done) {
+                               ASSERT_TRUE(TabToButton(QStringLiteral("Закрыть"), &done));
+                               QPointer<QWidget> window(&done);
+                               Key(Qt::Key_Return);
+                               EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); },
+                                                           qvtest::kWindowWaitMs))
+                                   << "Enter did not press Закрыть";
+                           },
+                           qvtest::kWindowWaitMs, [](QWidget& w) { return w.inherits("TFinaBatch"); }) ==
+                       qvtest::TWindowOpening::Shown;
+            QPointer<QWidget> window(&w);
+            Key(Qt::Key_Escape);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, qvtest::kWindowWaitMs));
+        }))
+        << "no batch window";
+    ASSERT_TRUE(finished) << "Enter on Начать обработку ran no batch";
+    const QStringList written = QDir(out.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(written.size(), 3) << written.join(QLatin1Char(' ')).toStdString();
+    for (const QString& name : written)
+        EXPECT_EQ(QImage(QDir(out.path()).filePath(name)).width(), kWidth) << name.toStdString();
+}
+
+// A sticker: a text typed in the text tool, "Выбрать подложку" by Tab and
+// Enter, the next sticker by Tab and Right in its catalogue, OK by Tab and
+// Enter, "Применить" by Tab and Enter.
+TEST_F(KeyboardTasks, ASticker)
+{
+    const int steps = form->HList->count();
+    const TBitmap32 before = form->ImgView->Bitmap();
+    TTextPanel* text = TTextPanel::Of(form.get());
+    ASSERT_TRUE(text);
+    if (text->StyleGallery) {
+        ASSERT_TRUE(qvtest::WithNextWindow([&] { MenuByKeys("N76"); },
+                                           [&](QWidget& gallery) {
+                                               ASSERT_TRUE(TabToButton(QStringLiteral("Добавить"), &gallery));
+                                               Key(Qt::Key_Return);
+                                           }))
+            << "no style window";
+    } else {
+        MenuByKeys("N76");
+    }
+    QWidget* panel = WaitPanel("TextPanel");
+    ASSERT_TRUE(panel);
+    auto* box = panel->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(TabTo(box)) << "Tab never reaches the text box";
+    qvtest::TypeKeys(Focus(), QStringLiteral("Наклейка"), false);
+    Key(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_TRUE(TabTo(text->BaseLayerBtn)) << "Tab never reaches Выбрать подложку";
+    int chosen = -1;
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { Key(Qt::Key_Return); },
+                                       [&](QWidget& w) {
+                                           auto* catalogue = qobject_cast<TStickerForm*>(&w);
+                                           ASSERT_TRUE(catalogue);
+                                           ASSERT_GE(catalogue->EntryCount(), 2) << "no stickers to choose from";
+                                           ChooseNextPicture(catalogue->StickerBrowser, "sticker");
+                                           chosen = catalogue->StickerBrowser->currentIndex().row();
+                                           EXPECT_EQ(catalogue->SelectedIndex(), chosen)
+                                               << "the sticker the arrows reached is not the one chosen";
+                                           ASSERT_TRUE(TabTo(catalogue->OkButton)) << "Tab never reaches OK";
+                                           Key(Qt::Key_Return);
+                                       }))
+        << "Enter on Выбрать подложку opened no catalogue";
+    EXPECT_TRUE(text->BaseLayerChbox->isChecked()) << "the sticker was not put under the text";
+    ASSERT_TRUE(TabToButton(QStringLiteral("Применить"), panel)) << "Tab never reaches Применить";
+    Key(Qt::Key_Return);
+    ExpectAStep(steps, before, "sticker");
+}
+
+// A collage of four photos by keys: its window by the menu, "Далее >>" by
+// Tab and Enter, the photos' folder in the tree by the arrows, "Добавить всё"
+// and "Создать коллаж" by Tab and Enter; the collage saved by Ctrl+S (the
+// desktop's file chooser answers with a name).
+TEST_F(KeyboardTasks, ACollageOfFourPhotosSaved)
+{
+    const QStringList photos = PhotosInPictures(QStringLiteral("Коллаж"), 4);
+    ASSERT_EQ(photos.size(), 4);
+    const QString saved = dir.filePath(QStringLiteral("коллаж.jpg"));
+    TDialogAnswer name;
+    name.result = mrOk;
+    name.files = QStringList{saved};
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Answer(name);
+    ASSERT_TRUE(qvtest::WithNextWindow(
+        [&] { MenuByKeys("N191"); },
+        [&](QWidget& w) {
+            auto* collage = qobject_cast<TAddSome*>(&w);
+            ASSERT_TRUE(collage);
+            ASSERT_TRUE(TabTo(collage->Button7)) << "Tab never reaches Далее";
+            Key(Qt::Key_Return);
+            ChooseFolderInTree(collage->Directa, QFileInfo(photos[0]).path());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return collage->Back->Model()->rowCount() == 4; }, qvtest::kWindowWaitMs))
+                << "the folder the arrows reached was not listed";
+            ASSERT_TRUE(TabTo(collage->Button2)) << "Tab never reaches Добавить всё";
+            Key(Qt::Key_Return);
+            ASSERT_EQ(collage->Photos().size(), 4);
+            ASSERT_TRUE(TabTo(collage->CreateIt)) << "Tab never reaches Создать коллаж";
+            QPointer<QWidget> window(&w);
+            Key(Qt::Key_Return);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, qvtest::kWindowWaitMs))
+                << "Enter did not make the collage";
+        }))
+        << "no collage window";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImgView->Bitmap().Width() > 200; }, qvtest::kWindowWaitMs))
+        << "no collage in the window";
+    ASSERT_TRUE(qvtest::Activate(form.get()));
+    form->ImgView->setFocus(Qt::TabFocusReason);
+    // The save's own window (the quality of a JPEG) keeps what it proposes: Enter.
+    QString asked;
+    qvtest::OpenNextWindow([&] { Key(Qt::Key_S, Qt::ControlModifier); },
+                           [&](QWidget& w) {
+                               asked = QString::fromLatin1(w.metaObject()->className());
+                               QPointer<QWidget> window(&w);
+                               Key(Qt::Key_Return);
+                               EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); },
+                                                           qvtest::kWindowWaitMs))
+                                   << "Enter did not close " << asked.toStdString();
+                           });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(saved).size() > 0; }, qvtest::kWindowWaitMs))
+        << "the collage was not saved";
+    EXPECT_EQ(QImage(saved).size(), QSize(form->ImgView->Bitmap().Width(), form->ImgView->Bitmap().Height()));
+}

@@ -14,6 +14,7 @@
 #include "compositions/backgrounds/BackgroundOps.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/thumbs/FramedSelectionDelegate.h"
+#include "platform/widgets/KeyboardReach.h"
 #include "platform/widgets/SpokenNames.h"
 #include "shell/errors/ApplicationErrors.h"
 #include "shell/forms/ApplicationForms.h"
@@ -106,6 +107,7 @@ void TSelectCard::CreateCardTabs()
         TabCards->addTab(list, categories.at(n));
         // A click chooses the card even when it is highlighted already (the
         // first card of every tab is, without a selection signal).
+        list->setProperty(qv::kActsOnRowChange, true);
         connect(list, &QListWidget::currentRowChanged, this, [this, list] { OneCardSelect(list); });
         connect(list, &QListWidget::itemClicked, this, [this, list] { OneCardSelect(list); });
         connect(list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });

@@ -52,6 +52,7 @@
 
 #include "platform/widgets/BusPress.h"
 #include "platform/widgets/ItemListAccessible.h"
+#include "platform/widgets/OtherLayoutKeys.h"
 
 namespace qv {
 
@@ -762,7 +763,12 @@ protected:
         if (e->type() == QEvent::KeyPress && w->hasFocus()) {
             if (Enter(w, static_cast<QKeyEvent*>(e)))
                 return true;
+            if (OfferKeyOfOtherLayouts(w, static_cast<QKeyEvent*>(e)))
+                return true;
             ClickWhereTheKeysChoose(w);
+        } else if (e->type() == QEvent::KeyPress && w->isWindow() && !QApplication::focusWidget() &&
+                   OfferKeyOfOtherLayouts(w, static_cast<QKeyEvent*>(e))) {
+            return true;
         }
         return false;
     }
@@ -838,12 +844,14 @@ private:
     // acts on it) acts on the row the keys move to as on a click: the
     // history returns the photo to the step the arrows reach, a list of
     // presets applies the one they reach. The row is looked at once the key
-    // has moved it.
+    // has moved it. A list that acts on its row change itself is left to
+    // that: a click besides would act a second time.
     static void ClickWhereTheKeysChoose(QWidget* w)
     {
         auto* view = qobject_cast<QAbstractItemView*>(w);
         if (!view || InPopup(view) || InQtDialog(view) ||
-            view->selectionMode() != QAbstractItemView::SingleSelection || !HandlesClick(view))
+            view->selectionMode() != QAbstractItemView::SingleSelection || !HandlesClick(view) ||
+            view->property(kActsOnRowChange).toBool())
             return;
         const QPersistentModelIndex before(view->currentIndex());
         QPointer<QAbstractItemView> guard(view);

@@ -18,6 +18,12 @@ namespace qv {
 // button): set this property true on it.
 inline constexpr const char* kKeepsOwnFocus = "qvKeepsOwnFocus";
 
+// A list whose code acts on its row change itself, a click acting only on
+// the row already chosen, sets this property true: the row the keys move to
+// is then not clicked besides, which would act on it twice. (A list acting
+// on a click alone is clicked where the keys move.)
+inline constexpr const char* kActsOnRowChange = "qvActsOnRowChange";
+
 // Installs the rules for every window of the application (once; later calls
 // do nothing).
 void InstallKeyboardReach();

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "platform/dialogs/ExecDialog.h"
+#include "platform/widgets/KeyboardReach.h"
 #include "shell/dialogs/DialogArt.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/TMainForm.h"
@@ -124,6 +125,7 @@ TFontBrowser::TFontBrowser(QWidget* parent) : QDialog(parent)
 
     connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    RealFont->setProperty(qv::kActsOnRowChange, true);
     connect(RealFont, &QListWidget::itemClicked, this, [this] { SetSampleName(); });
     connect(RealFont, &QListWidget::currentRowChanged, this, [this] {
         if (isVisible())

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 
+#include "platform/widgets/KeyboardReach.h"
 #include "platform/thumbs/ThumbnailGrid.h"
 #include "shell/Globals.h"
 #include "text/styles/TextStyle.h"
@@ -210,6 +211,7 @@ TFormGalleryCategory::TFormGalleryCategory(QWidget* parent) : QDialog(parent)
     connect(BrowserGallery, &TThumbnailGrid::FileActivated, ButtonOK, &QPushButton::click);
     // A row chosen with the keys or the mouse fills the thumbnails; a click
     // on the row already chosen fills them again from the first.
+    ListBoxCategory->setProperty(qv::kActsOnRowChange, true);
     connect(ListBoxCategory, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
             SelectCategory(row);
