@@ -270,10 +270,11 @@ void WindowFocusRun::OpenCheckAndClose(const TFocusRow& r)
         CheckLanding(*panel, r);
         // Closed by its Cancel: by Esc where it answers it, else by a click.
         // A panel without one (a brush's) closes as the next command takes
-        // the picture.
+        // the picture. Esc is given time to take the panel down on a busy
+        // machine: a click on Отмена besides would close it a second time.
         QPointer<QWidget> shown(panel);
         Key(Qt::Key_Escape);
-        if (!QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 1000)) {
+        if (!QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 5000)) {
             QPushButton* cancel = nullptr;
             for (QPushButton* b : panel->findChildren<QPushButton*>())
                 if (b->isVisible() && b->text().remove(QLatin1Char('&')) == QStringLiteral("Отмена"))
