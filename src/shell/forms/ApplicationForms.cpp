@@ -4,7 +4,10 @@
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+#include "shell/lang/QovLocalization.h"
 
 const std::vector<TApplicationFormInfo>& ApplicationFormTable()
 {
@@ -93,6 +96,8 @@ TPlaceholderForm::TPlaceholderForm(const TApplicationFormInfo& info, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QString::fromUtf8(info.caption), this));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    // The toolkit's own caption would be English: the program's word.
+    buttons->button(QDialogButtonBox::Close)->setText(CAPTION_CLOSE);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     // Nothing here grows: the window keeps the size its contents ask for
