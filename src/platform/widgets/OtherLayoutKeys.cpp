@@ -10,7 +10,8 @@
 #include <memory>
 
 #include <dlfcn.h>
-#include <xcb/xcb.h>
+
+#include "platform/windows/XConnection.h"
 
 // Qt's own entry to its shortcut map for a key it is handed (the one its
 // test library types with): the shortcut-override question to the focused
@@ -20,17 +21,6 @@ Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int 
                                                const QString& text, bool autorep, ushort count);
 
 namespace {
-
-struct TFreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-
-xcb_connection_t* Connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    return c && !xcb_connection_has_error(c) ? c : nullptr;
-}
 
 // The character a key symbol stands for (0 for none), by the keyboard
 // library Qt reads the keyboard with: its table covers the old symbols of
@@ -59,10 +49,10 @@ char32_t CharacterOf(uint32_t keysym)
 QList<char32_t> LettersOfOtherLayouts(uint32_t keycode)
 {
     QList<char32_t> out;
-    xcb_connection_t* c = Connection();
+    xcb_connection_t* c = qv::XConnection();
     if (!c || keycode < 8 || keycode > 255)
         return out;
-    const std::unique_ptr<xcb_get_keyboard_mapping_reply_t, TFreeReply> map(
+    const std::unique_ptr<xcb_get_keyboard_mapping_reply_t, qv::TFreeXReply> map(
         xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, xcb_keycode_t(keycode), 1), nullptr));
     if (!map)
         return out;

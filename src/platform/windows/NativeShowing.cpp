@@ -6,20 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include <xcb/xcb.h>
+#include "platform/windows/XConnection.h"
 
 namespace {
-
-struct TFreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-
-xcb_connection_t* Connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    return c && !xcb_connection_has_error(c) ? c : nullptr;
-}
 
 // The native window of a top-level widget that has one already (asking a
 // widget for its id would create one).
@@ -35,11 +24,11 @@ xcb_window_t NativeWindow(const QWidget* window)
 uint32_t WmState(xcb_connection_t* c, xcb_window_t w)
 {
     static constexpr char kName[] = "WM_STATE";
-    const std::unique_ptr<xcb_intern_atom_reply_t, TFreeReply> atom(
+    const std::unique_ptr<xcb_intern_atom_reply_t, qv::TFreeXReply> atom(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kName - 1, kName), nullptr));
     if (!atom || atom->atom == XCB_ATOM_NONE)
         return 0;
-    const std::unique_ptr<xcb_get_property_reply_t, TFreeReply> property(
+    const std::unique_ptr<xcb_get_property_reply_t, qv::TFreeXReply> property(
         xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom->atom, atom->atom, 0, 2), nullptr));
     if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) < 4)
         return 0;
@@ -50,11 +39,11 @@ uint32_t WmState(xcb_connection_t* c, xcb_window_t w)
 
 TNativeShowing NativeShowing(const QWidget* window)
 {
-    xcb_connection_t* c = Connection();
+    xcb_connection_t* c = qv::XConnection();
     const xcb_window_t w = NativeWindow(window);
     if (!c || !w)
         return TNativeShowing::Unknown;
-    const std::unique_ptr<xcb_get_window_attributes_reply_t, TFreeReply> attributes(
+    const std::unique_ptr<xcb_get_window_attributes_reply_t, qv::TFreeXReply> attributes(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
     if (!attributes)
         return TNativeShowing::Unknown;
@@ -69,7 +58,7 @@ TNativeShowing NativeShowing(const QWidget* window)
 
 void RemapNativeWindow(const QWidget* window)
 {
-    xcb_connection_t* c = Connection();
+    xcb_connection_t* c = qv::XConnection();
     const xcb_window_t w = NativeWindow(window);
     if (!c || !w)
         return;

@@ -8,27 +8,22 @@
 #include <cstdlib>
 #include <memory>
 
-#include <xcb/xcb.h>
+#include "platform/windows/XConnection.h"
 
 namespace {
 
 // Settings files are a few dozen kilobytes; a larger one is not read.
 constexpr qint64 kMaxSettingsBytes = 1 << 20;
 
-struct TFreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-
 // The file the window manager loaded its settings from, as it names it on
 // the root window.
 QString WindowManagerSettingsFile()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c || xcb_connection_has_error(c))
+    xcb_connection_t* c = qv::XConnection();
+    if (!c)
         return {};
     static constexpr char kName[] = "_OB_CONFIG_FILE";
-    const std::unique_ptr<xcb_intern_atom_reply_t, TFreeReply> atom(
+    const std::unique_ptr<xcb_intern_atom_reply_t, qv::TFreeXReply> atom(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kName - 1, kName), nullptr));
     if (!atom || atom->atom == XCB_ATOM_NONE)
         return {};
@@ -36,7 +31,7 @@ QString WindowManagerSettingsFile()
     if (!screen)
         return {};
     // A path of up to 4 KB (the length is counted in 32-bit units).
-    const std::unique_ptr<xcb_get_property_reply_t, TFreeReply> property(xcb_get_property_reply(
+    const std::unique_ptr<xcb_get_property_reply_t, qv::TFreeXReply> property(xcb_get_property_reply(
         c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr));
     if (!property || property->format != 8)
         return {};
