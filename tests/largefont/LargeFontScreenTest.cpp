@@ -84,13 +84,23 @@ std::string Text(const QRect& r)
 // The window with its title bar and its close box lies in the work area.
 void ExpectFrameOnScreen(QWidget& w)
 {
-    const QRect frame = Frame(w);
+    QRect frame = Frame(w);
     // At 2x the frame is the window's rectangle and the title bar's height
     // each rounded to the toolkit's pixels: a title bar of an odd number of
     // screen pixels reads a toolkit pixel past the screen. (At 1.5x the
     // frame is measured exactly: a window a pixel too low fails.)
     const int rounding = w.devicePixelRatio() >= 2.0 ? 1 : 0;
-    EXPECT_TRUE(WorkArea(w).adjusted(0, 0, rounding, rounding).contains(frame))
+    const QRect area = WorkArea(w).adjusted(0, 0, rounding, rounding);
+    // A window framed larger than reckoned is shrunk as it settles, which
+    // a busy machine may make late: the frame is read again until it fits
+    // or the wait is over.
+    (void)QTest::qWaitFor(
+        [&] {
+            frame = w.windowHandle() ? w.windowHandle()->frameGeometry() : w.geometry();
+            return area.contains(frame);
+        },
+        qvtest::kWindowWaitMs);
+    EXPECT_TRUE(area.contains(frame))
         << w.windowTitle().toStdString() << ": frame " << Text(frame) << " around " << Text(w.geometry()) << " in "
         << Text(WorkArea(w));
 }

@@ -48,7 +48,13 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return form->HasPicture() && view->viewport()->isVisible(); }, 10000));
         view->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(QTest::qWaitFor([this] { return view->hasFocus(); }, 5000));
-        QTest::qWait(200);  // the opened photo's own repaints
+        // The opened photo's own repaints are over once the view has
+        // painted nothing for a while (later on a busy machine).
+        PaintCounter settling(view->viewport());
+        for (int last = -1, round = 0; settling.paints != last && round < 50; ++round) {
+            last = settling.paints;
+            QTest::qWait(300);
+        }
     }
 
     QTemporaryDir folder;

@@ -1256,8 +1256,10 @@ private:
     // menu that opened the panel holds the focus only while it is open.
     void Landed(QWidget* panel)
     {
+        // (With no focus in the program at that moment, as while the window
+        // manager passes the activation on, the window's own focus child.)
         QWidget* focus = QApplication::focusWidget();
-        if (focus && InPopup(focus))
+        if (!focus || InPopup(focus))
             focus = panel->window()->focusWidget();
         // (A panel that opens in place of another takes over where that
         // one's focus was going back to, not where its closing left it.)

@@ -462,7 +462,12 @@ protected:
             if (type == QEvent::Show && !event->spontaneous())
                 FitOnScreen(w);
             else if (w->property(kRestored).isValid() && w->isVisible() && WindowFrameRect(w) != w->geometry()) {
-                w->setProperty(kRestored, QVariant());
+                // The window manager may give the maximised frame (a title
+                // bar alone) first and the borders later, on a busy machine
+                // much later: the window is fitted again until a frame with
+                // its borders has been seen.
+                if (WindowFrameRect(w).width() > w->width())
+                    w->setProperty(kRestored, QVariant());
                 QTimer::singleShot(0, w, [w] {
                     if (!(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
                         FitOnScreen(w);
