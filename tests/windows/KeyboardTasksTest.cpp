@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QScopeGuard>
 #include <QTabBar>
@@ -50,9 +51,16 @@
 #include "platform/dialogs/FolderTree.h"
 #include "platform/thumbs/ThumbnailGrid.h"
 #include "corrections/toning/TFormToning.h"
+#include "document/raw/RawPresets.h"
+#include "document/raw/TFormOpenRAW.h"
 #include "effects/catalogue/TFormEffect.h"
 #include "platform/gr32/TImgView32.h"
+#include "raw/BayerDng.h"
+#include "raw/FakeRawDecoder.h"
+#include "shell/controls/TrackBar.h"
+#include "shell/controls/VqSpinEdit.h"
 #include "shell/userdata/FirstCopyData.h"
+#include "shell/userdata/UserDataPath.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
@@ -606,6 +614,79 @@ TEST_F(KeyboardTasks, AToningPresetSavedUnderATypedNameAndChosenAgain)
                 << "Мой тон was not chosen again";
         }))
         << "no toning window";
+}
+
+// RAW development with a preset kept from before, by keys: Ctrl+O opens a
+// camera file (the desktop's file chooser answers with its name), in
+// "Параметры RAW" Tab reaches the presets and Down chooses the kept one,
+// whose settings the sliders and boxes then show and the next development
+// takes; Enter presses "Продолжить", the window's default button, and the
+// full-size development is the picture in the main window.
+TEST_F(KeyboardTasks, RawDevelopmentWithAPreset)
+{
+    rawtest::FakeState fake;
+    fake.data.pre_mul[0] = 2.0f;
+    fake.data.pre_mul[1] = 1.0f;
+    fake.data.pre_mul[2] = 1.5f;
+    fake.data.width = 40;
+    fake.data.height = 30;
+    SetRawDecoderFactory([&fake] { return std::make_unique<rawtest::FakeDecoder>(fake); });
+    auto realDecoder = qScopeGuard([] { SetRawDecoderFactory({}); });
+
+    DlgOpenRAW::TPresetRecord evening(QStringLiteral("Вечер"));
+    evening.WhiteBalanceCamera = true;
+    evening.Gamma = 150;
+    evening.ExpoShift = 4;
+    DlgOpenRAW::TPresetManager kept;
+    kept.AddPreset(evening);
+    const QString library = GetUserDataPath(DlgOpenRAW::ProjectFileNameXML());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(library).path()));
+    QString error;
+    ASSERT_TRUE(DlgOpenRAW::SaveRawPresetLibrary(library, kept, &error)) << error.toStdString();
+
+    const QString shot = dir.filePath(QStringLiteral("shot.dng"));
+    ASSERT_TRUE(rawtest::WriteBayerDng(shot));  // the fake develops it: only its name and kind matter
+    TDialogAnswer name;
+    name.result = mrOk;
+    name.files = QStringList{shot};
+    qvtest::ScriptedDialogs dialogs;
+    dialogs.Answer(name);
+
+    bool closed = false;
+    ASSERT_TRUE(qvtest::WithNextWindow(
+        [&] { Key(Qt::Key_O, Qt::ControlModifier); },
+        [&](QWidget& w) {
+            auto* raw = qobject_cast<TFormOpenRAW*>(&w);
+            ASSERT_TRUE(raw) << "Ctrl+O on a camera file opened " << w.metaObject()->className();
+            QComboBox* presets = raw->PresetSetCB;
+            ASSERT_EQ(presets->findText(QStringLiteral("Вечер")), 1) << "the kept preset is not offered";
+            ASSERT_TRUE(TabTo(presets)) << "Tab never reaches the presets";
+            ASSERT_EQ(presets->currentIndex(), 0);
+            const size_t developed = fake.developed.size();
+            Key(Qt::Key_Down);
+            ASSERT_EQ(presets->currentText(), QStringLiteral("Вечер")) << "Down chose no other preset";
+            EXPECT_EQ(raw->TrackBarGamma->Position(), 150);
+            EXPECT_EQ(raw->SpinEditGamma->text(), QStringLiteral("150"));
+            EXPECT_EQ(raw->TrackbarExpoShift->Position(), 4);
+            EXPECT_TRUE(raw->RadioButtonWhiteBalanceCamera->isChecked());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return fake.developed.size() > developed && !TFormOpenRAW::Busy(); },
+                                        qvtest::kWindowWaitMs))
+                << "the chosen preset was not developed";
+            EXPECT_FLOAT_EQ(fake.developed.back().exp_shift, 2.0f);
+            QPointer<QWidget> window(&w);
+            Key(Qt::Key_Return);
+            closed = QTest::qWaitFor([&] { return !window || !window->isVisible(); }, qvtest::kWindowWaitMs);
+        }))
+        << "Ctrl+O opened no window";
+    ASSERT_TRUE(closed) << "Enter did not press Продолжить";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImgView->Bitmap().Width() == 40; }, qvtest::kWindowWaitMs))
+        << "the developed photo is not in the window";
+    EXPECT_EQ(form->ImgView->Bitmap().Height(), 30);
+    ASSERT_FALSE(fake.developed.empty());
+    const TRawOutputParams& last = fake.developed.back();
+    EXPECT_EQ(last.half_size, 0) << "the photo was not developed at full size";
+    EXPECT_FLOAT_EQ(last.exp_shift, 2.0f) << "the full-size development lost the preset";
+    EXPECT_NEAR(last.gamm[0], 1.0 / 1.5, 1e-4);
 }
 
 // A control a user acts on (no caption, no box that only holds others).
