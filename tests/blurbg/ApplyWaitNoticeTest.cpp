@@ -106,8 +106,9 @@ TEST_F(ApplyWaitNotice, BackgroundWindowsShowItBeforeTheirFullSizeWork)
             [&](QWidget& window) {
                 auto* frame = dynamic_cast<TBgDialogFrame*>(&window);
                 ASSERT_TRUE(frame);
-                if (qobject_cast<TFormReplaceBg*>(frame))
+                if (qobject_cast<TFormReplaceBg*>(frame)) {
                     ASSERT_TRUE(QTest::qWaitFor([&] { return tips == 1; }, 60000)) << "the tip never came";
+                }
                 if (w.outline) {
                     const QSize s = frame->Imaga->PictureSize();
                     frame->Imaga->ClickAt(QPoint(s.width() / 4, s.height() / 4));

@@ -21,7 +21,6 @@
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/lang/QovLocalization.h"
-#include "shell/userdata/FirstCopyData.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 
@@ -31,10 +30,7 @@ class Compos3dPanelsTest : public qvtest::MainFormFixture {
 protected:
     void SetUp() override
     {
-        qvtest::PrepareProgramRun();
-        TFirstCopyData copy;
-        for (const char* folder : {"/Data/Pers/", "/Data/Special/", "/Masks/", "/Data/Cards/"})
-            copy.CheckAndCopy(QString::fromLatin1(folder));
+        qvtest::PrepareProgramRun({"/Data/Pers/", "/Data/Special/", "/Masks/", "/Data/Cards/"});
         form = std::make_unique<TMainForm>();
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));

@@ -67,7 +67,7 @@ TEST_F(ViewRepaintTest, ADialogOpenedAndClosedOverTheWindowRepaintsNothingOfTheP
     QDialog dialog(form.get());
     dialog.resize(300, 200);
     QTimer::singleShot(0, &dialog, [&dialog] {
-        QTest::qWaitFor([&dialog] { return dialog.isActiveWindow(); }, 5000);
+        (void)QTest::qWaitFor([&dialog] { return dialog.isActiveWindow(); }, 5000);
         dialog.accept();
     });
     dialog.exec();

@@ -7,6 +7,7 @@
 
 #include "platform/rawproc/RawProcess.h"
 #include "shell/Globals.h"
+#include "shell/userdata/FirstCopyData.h"
 #include "shell/userdata/UserDataPath.h"
 
 namespace qvtest {
@@ -45,12 +46,15 @@ QString BuiltProgramDir()
          + QLatin1Char('/');
 }
 
-void PrepareProgramRun()
+void PrepareProgramRun(std::initializer_list<const char*> firstUseFolders)
 {
     ProgramDir = BuiltProgramDir();
     UserDataDir = GetUserDataPath(QString());
     StartupFinished = false;
     ImageModified = false;
+    TFirstCopyData copy;
+    for (const char* folder : firstUseFolders)
+        copy.CheckAndCopy(QString::fromLatin1(folder));
 }
 
 int ChildProcesses()

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 namespace qvtest {
 
 // The temporary folder that stands in for the user's HOME in this test program.
@@ -18,8 +20,9 @@ QString BuiltProgramDir();
 
 // Points the program at the build's program folder and a fresh per-user
 // folder, with start-up not yet finished and no unsaved changes: the state a
-// test needs before it creates a main window.
-void PrepareProgramRun();
+// test needs before it creates a main window. The data folders named (as
+// "/Masks/") are laid out in the per-user folder as the first-use copy does.
+void PrepareProgramRun(std::initializer_list<const char*> firstUseFolders = {});
 
 // The processes this test program started that still run (or wait to be
 // reaped): none should be left by a drawing, a decode or a launch once it

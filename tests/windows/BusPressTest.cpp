@@ -26,7 +26,6 @@
 #include "compositions/decor/DecorPanels.h"
 #include "effects/catalogue/TFormEffect.h"
 #include "platform/gr32/TImgView32.h"
-#include "shell/userdata/FirstCopyData.h"
 #include "support/MainFormFixture.h"
 #include "support/WindowDriver.h"
 #include "windows/OpenPicture.h"
@@ -39,10 +38,7 @@ protected:
     void SetUp() override
     {
         // Frames and masks to choose from, as the first run copies them.
-        qvtest::PrepareProgramRun();
-        TFirstCopyData copy;
-        for (const char* folder : {"/SFrames/", "/Masks/"})
-            copy.CheckAndCopy(QString::fromLatin1(folder));
+        qvtest::PrepareProgramRun({"/SFrames/", "/Masks/"});
         MainFormFixture::SetUp();
         qvtest::OpenGradientPicture(*form, dir);
     }

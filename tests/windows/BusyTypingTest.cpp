@@ -110,7 +110,7 @@ TEST_F(BusyTyping, ResizeWidthTakesEveryKey)
                                    BusyLoop busy(60, 200);
                                    keys.Type(QStringLiteral("3000"), 80);
                                }
-                               QTest::qWaitFor([&] { return Shown(rasm->PxW) == QLatin1String("3000"); }, 10000);
+                               (void)QTest::qWaitFor([&] { return Shown(rasm->PxW) == QLatin1String("3000"); }, 10000);
                                EXPECT_EQ(Shown(rasm->PxW), QStringLiteral("3000"));
                                typed = true;
                                qvtest::Click(rasm->Button1);
@@ -144,7 +144,7 @@ TEST_F(BusyTyping, LevelsShadowsTakeEveryArrow)
                                    keys.Type(QStringLiteral("20"), 80);
                                    keys.Keys(QStringList(20, QStringLiteral("Up")), 80);
                                }
-                               QTest::qWaitFor([&] { return shadows->value() == 20; }, 10000);
+                               (void)QTest::qWaitFor([&] { return shadows->value() == 20; }, 10000);
                                EXPECT_EQ(shadows->value(), 20);
                                EXPECT_EQ(Shown(shadows), QStringLiteral("20"));
                                EXPECT_EQ(levels->Levels().low_input[0], 20);

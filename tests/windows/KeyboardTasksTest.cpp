@@ -59,7 +59,6 @@
 #include "raw/FakeRawDecoder.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/controls/VqSpinEdit.h"
-#include "shell/userdata/FirstCopyData.h"
 #include "shell/userdata/UserDataPath.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
@@ -140,10 +139,7 @@ protected:
     {
         // The frame tiles, masks and postcards are in the user's folder, as
         // the first-use copy lays them out before any window exists.
-        qvtest::PrepareProgramRun();
-        TFirstCopyData copy;
-        for (const char* folder : {"/SFrames/", "/Masks/", "/Cards/"})
-            copy.CheckAndCopy(QString::fromLatin1(folder));
+        qvtest::PrepareProgramRun({"/SFrames/", "/Masks/", "/Cards/"});
         MainFormFixture::SetUp();
         qvtest::OpenGradientPicture(*form, dir);
         ASSERT_TRUE(qvtest::Activate(form.get()));
@@ -244,6 +240,15 @@ protected:
         EXPECT_FALSE(form->BlockProcess()) << task;
     }
 
+    // The panel's button reached by Tab and pressed by Enter, and the step
+    // it makes.
+    void FinishBy(const QString& button, QWidget* panel, int steps, const TBitmap32& before, const char* task)
+    {
+        ASSERT_TRUE(TabToButton(button, panel)) << task << ": Tab never reaches " << button.toStdString();
+        Key(Qt::Key_Return);
+        ExpectAStep(steps, before, task);
+    }
+
     // A row of pictures: Tab to it, the next picture with Right (the one
     // before with Left when the last is marked).
     void ChooseNextPicture(QAbstractItemView* list, const char* task)
@@ -301,9 +306,7 @@ TEST_F(KeyboardTasks, CropToARatio)
     auto* ratios = panel->findChild<QListView*>(QStringLiteral("CropPresetMView"));
     ASSERT_TRUE(ratios);
     ChooseNextPicture(ratios, "crop");
-    ASSERT_TRUE(TabToButton(QStringLiteral("ОК"), panel)) << "Tab never reaches ОК";
-    Key(Qt::Key_Return);
-    ExpectAStep(steps, before, "crop");
+    ASSERT_NO_FATAL_FAILURE(FinishBy(QStringLiteral("ОК"), panel, steps, before, "crop"));
     EXPECT_LT(form->ImgView->Bitmap().Width() * form->ImgView->Bitmap().Height(), before.Width() * before.Height())
         << "the photo was not cropped";
 }
@@ -323,9 +326,7 @@ TEST_F(KeyboardTasks, AFrame)
     Key(Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !(form->ImgView->Bitmap() == before); }, qvtest::kWindowWaitMs))
         << "Enter on the frame did not show it";
-    ASSERT_TRUE(TabToButton(QStringLiteral("ОК"), panel)) << "Tab never reaches ОК";
-    Key(Qt::Key_Return);
-    ExpectAStep(steps, before, "frame");
+    ASSERT_NO_FATAL_FAILURE(FinishBy(QStringLiteral("ОК"), panel, steps, before, "frame"));
     EXPECT_FALSE(panel->isVisible());
 }
 
@@ -341,9 +342,7 @@ TEST_F(KeyboardTasks, AMask)
     auto* masks = TDecorPanels::Of(form.get())->SMaska;
     ASSERT_GE(masks->count(), 2) << "no masks to choose from";
     ChooseNextPicture(masks, "mask");
-    ASSERT_TRUE(TabToButton(QStringLiteral("ОК"), panel)) << "Tab never reaches ОК";
-    Key(Qt::Key_Return);
-    ExpectAStep(steps, before, "mask");
+    ASSERT_NO_FATAL_FAILURE(FinishBy(QStringLiteral("ОК"), panel, steps, before, "mask"));
     EXPECT_FALSE(panel->isVisible());
 }
 
@@ -421,9 +420,7 @@ TEST_F(KeyboardTasks, AText)
     ASSERT_TRUE(TabTo(box)) << "Tab never reaches the text box";
     qvtest::TypeKeys(Focus(), QStringLiteral("Привет"), false);
     Key(Qt::Key_Tab, Qt::ControlModifier);
-    ASSERT_TRUE(TabToButton(QStringLiteral("Применить"), panel)) << "Tab never reaches Применить";
-    Key(Qt::Key_Return);
-    ExpectAStep(steps, before, "text");
+    FinishBy(QStringLiteral("Применить"), panel, steps, before, "text");
 }
 
 // A macro recorded and replayed: the "Сценарии" page by its tab, "Записать"
@@ -992,9 +989,7 @@ TEST_F(KeyboardTasks, A3DBorder)
     MenuByKeys("N139");
     QWidget* panel = WaitPanel("ButPanel");
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(TabToButton(QStringLiteral("ОК"), panel)) << "Tab never reaches ОК";
-    Key(Qt::Key_Return);
-    ExpectAStep(steps, before, "3D border");
+    ASSERT_NO_FATAL_FAILURE(FinishBy(QStringLiteral("ОК"), panel, steps, before, "3D border"));
     EXPECT_FALSE(panel->isVisible());
 }
 
@@ -1070,9 +1065,7 @@ TEST_F(KeyboardTasks, APostcard)
     ASSERT_TRUE(closed) << "Enter did not choose the card";
     QWidget* panel = WaitPanel("SetCard");
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(TabToButton(QStringLiteral("ОК"), panel)) << "Tab never reaches ОК";
-    Key(Qt::Key_Return);
-    ExpectAStep(steps, before, "postcard");
+    FinishBy(QStringLiteral("ОК"), panel, steps, before, "postcard");
 }
 
 // The browser by keys: a folder of the user's pictures chosen in the
@@ -1245,9 +1238,7 @@ TEST_F(KeyboardTasks, ASticker)
                                        }))
         << "Enter on Выбрать подложку opened no catalogue";
     EXPECT_TRUE(text->BaseLayerChbox->isChecked()) << "the sticker was not put under the text";
-    ASSERT_TRUE(TabToButton(QStringLiteral("Применить"), panel)) << "Tab never reaches Применить";
-    Key(Qt::Key_Return);
-    ExpectAStep(steps, before, "sticker");
+    FinishBy(QStringLiteral("Применить"), panel, steps, before, "sticker");
 }
 
 // A collage of four photos by keys: its window by the menu, "Далее >>" by

@@ -37,7 +37,6 @@
 #include "corrections/crop/CropTool.h"
 #include "shell/controls/ImageButton.h"
 #include "shell/controls/TrackBar.h"
-#include "shell/userdata/FirstCopyData.h"
 #include "windows/WindowAudit.h"
 #include "windows/OpenPicture.h"
 
@@ -50,10 +49,7 @@ protected:
         // The frame tiles, masks and card templates are in the user's folder,
         // as the first-use copy lays them out before any window exists: the
         // panels' rows of pictures have pictures to reach.
-        qvtest::PrepareProgramRun();
-        TFirstCopyData copy;
-        for (const char* folder : {"/SFrames/", "/Masks/", "/Cards/"})
-            copy.CheckAndCopy(QString::fromLatin1(folder));
+        qvtest::PrepareProgramRun({"/SFrames/", "/Masks/", "/Cards/"});
         MainFormFixture::SetUp();
         // The text tool opens straight on its panel (the style gallery
         // before it has tests of its own).

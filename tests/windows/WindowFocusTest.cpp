@@ -31,7 +31,6 @@
 #include "platform/gr32/TImgView32.h"
 #include "retouch/background/TFormReplaceBg.h"
 #include "shell/mainform/TMainForm.h"
-#include "shell/userdata/FirstCopyData.h"
 #include "support/MainFormFixture.h"
 #include "support/TestEnv.h"
 #include "support/WindowDriver.h"
@@ -133,10 +132,7 @@ protected:
     {
         // The frame tiles and masks are in the user's folder, as the
         // first-use copy lays them out before any window exists.
-        qvtest::PrepareProgramRun();
-        TFirstCopyData copy;
-        for (const char* folder : {"/SFrames/", "/Masks/"})
-            copy.CheckAndCopy(QString::fromLatin1(folder));
+        qvtest::PrepareProgramRun({"/SFrames/", "/Masks/"});
         // The background replacement's tip, a window of its own that opens
         // half a second after its window, is left out of its row.
         TFormReplaceBg::HelpShowHook() = [](QDialog&) {};
