@@ -381,17 +381,23 @@ TEST_F(BrowserListingTest, ABusyFolderAboveAFavouriteCostsTheTreeAlmostNothing)
             }
         } counter;
         browser.STV->viewport()->installEventFilter(&counter);
-        // The rows of the busy folder (the system's temporary folder above
-        // it may really gain and lose folders meanwhile).
-        int rowChanges = 0;
+        // The rows of the busy folder. The system's temporary folder above it
+        // really gains and loses folders meanwhile (other programs' temporary
+        // folders): each of those changes may repaint the tree once.
+        int rowChanges = 0, rowsElsewhere = 0;
         const auto changed = [&] { ++rowChanges; };
-        const auto changedIn = [&](const QModelIndex& in) { rowChanges += model->filePath(in) == parent; };
+        const auto changedIn = [&](const QModelIndex& in) {
+            if (model->filePath(in) == parent)
+                ++rowChanges;
+            else
+                ++rowsElsewhere;
+        };
         QObject scope;
         QObject::connect(model, &QAbstractItemModel::rowsInserted, &scope, changedIn);
         QObject::connect(model, &QAbstractItemModel::rowsRemoved, &scope, changedIn);
         QObject::connect(model, &QAbstractItemModel::layoutChanged, &scope, changed);
         QObject::connect(model, &QAbstractItemModel::dataChanged, &scope, changed);
-        const int readsBefore = model->Reads();
+        const int readsBefore = model->Reads(parent);
         QElapsedTimer clock;
         clock.start();
         int changes = 0;
@@ -403,15 +409,15 @@ TEST_F(BrowserListingTest, ABusyFolderAboveAFavouriteCostsTheTreeAlmostNothing)
             QTest::qWait(20);
         }
         QTest::qWait(700);
-        const int reads = model->Reads() - readsBefore;
-        std::printf("[ measured ] %d changes in %lld ms: %d repaints, %d row changes, %d reads of folders\n",
-                    changes, (long long)clock.elapsed(), counter.paints, rowChanges, reads);
+        const int reads = model->Reads(parent) - readsBefore;
+        std::printf("[ measured ] %d changes in %lld ms: %d repaints, %d row changes (%d elsewhere), "
+                    "%d reads of the busy folder\n",
+                    changes, (long long)clock.elapsed(), counter.paints, rowChanges, rowsElsewhere, reads);
         EXPECT_GT(changes, 50);
         EXPECT_EQ(rowChanges, 0);
-        EXPECT_LE(counter.paints, 10);
-        // A folder is read at most once in each moment of changes (the busy
-        // one, and the system's temporary folder above it).
-        EXPECT_LE(reads, int(2 * (clock.elapsed() / 300 + 1)));
+        EXPECT_LE(counter.paints, 10 + rowsElsewhere);
+        // The busy folder is read at most once in each moment of changes.
+        EXPECT_LE(reads, int(clock.elapsed() / 300 + 1));
         // A folder made there shows.
         const QModelIndex above = model->index(parent);
         const int rows = model->rowCount(above);

@@ -70,6 +70,8 @@ TFolderModel::TFolderModel(QObject* parent)
 
 TFolderModel::~TFolderModel() = default;
 
+int TFolderModel::Reads(const QString& folder) const { return m_reads.value(QFile::encodeName(folder)); }
+
 TFolderModel::Node* TFolderModel::NodeOf(const QModelIndex& index) const
 {
     return index.isValid() ? static_cast<Node*>(index.internalPointer()) : m_top.get();
@@ -139,7 +141,7 @@ QString TFolderModel::filePath(const QModelIndex& index) const
 
 std::vector<TFolderModel::TFound> TFolderModel::ReadSubfolders(const QByteArray& folder)
 {
-    ++m_reads;
+    ++m_reads[folder];
     std::vector<TFound> found;
     DIR* dir = opendir(folder.constData());
     if (!dir)

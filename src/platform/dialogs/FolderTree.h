@@ -33,8 +33,8 @@ public:
     QModelIndex index(const QString& path);
     // Watches the folder of `index` while its row is open in a view.
     void SetOpen(const QModelIndex& index, bool open);
-    // How many times a folder's subfolders were read.
-    int Reads() const { return m_reads; }
+    // How many times the subfolders of `folder` were read.
+    int Reads(const QString& folder) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -64,7 +64,7 @@ private:
     QTimer* m_quiet = nullptr;
     QHash<QString, Node*> m_watched;
     QSet<QString> m_changed;
-    int m_reads = 0;
+    QHash<QByteArray, int> m_reads;  // by the folder's bytes
 };
 
 // A tree of the file system's folders (TFolderModel) whose model exists
