@@ -31,6 +31,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "platform/fs/ReachableName.h"
 #include "automation/MacroPlayer.h"
 #include "automation/MacrosManager.h"
 #include "automation/panel/MacrosIcons.h"
@@ -929,7 +930,7 @@ void TBatchPage::dropEvent(QDropEvent* event)
     QStringList files;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile() && url.toLocalFile().size() <= kMaxDroppedNameLength)
-            files.append(url.toLocalFile());
+            files.append(ReachableLocalFile(url));
     Guarded([this, files] { AddFiles(files); });
     event->acceptProposedAction();
 }

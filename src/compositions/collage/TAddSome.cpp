@@ -26,6 +26,7 @@
 
 #include <algorithm>
 
+#include "platform/fs/ReachableName.h"
 #include "compositions/backgrounds/BackgroundOps.h"
 #include "compositions/backgrounds/TAlbum.h"
 #include "compositions/collage/CollageOps.h"
@@ -584,7 +585,7 @@ bool TAddSome::eventFilter(QObject* watched, QEvent* event)
             else
                 for (const QUrl& url : e->mimeData()->urls())
                     if (url.isLocalFile())
-                        files << url.toLocalFile();
+                        files << ReachableLocalFile(url);
             const QModelIndex at = CollagePhotos->indexAt(e->position().toPoint());
             InsertPhotos(files, at.isValid() ? at.row() : -1);
             e->acceptProposedAction();

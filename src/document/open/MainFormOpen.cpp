@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 
 #include "document/history/BmpManager.h"
+#include "platform/fs/ReachableName.h"
 #include "document/open/FileMessages.h"
 #include "document/open/HiddenView.h"
 #include "document/open/RawOpener.h"
@@ -128,7 +129,7 @@ void TMainForm::N68Click()
         int filterIndex = 0;
         // With no current file (start page, a pasted picture) the dialog
         // starts where the last one ended, never in the working folder.
-        const QString folder = CurrentFileName.isEmpty() ? QString() : QFileInfo(CurrentFileName).absolutePath();
+        const QString folder = CurrentFileName.isEmpty() ? QString() : ReachableFolderOf(CurrentFileName);
         name = GetOpenFileName(this, QString(), folder, OpenDialogFilter(), &filterIndex);
     }
     if (!name.isEmpty())
@@ -303,8 +304,8 @@ void TMainForm::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     if (urls.isEmpty() || !urls.first().isLocalFile())
         return;
-    // Only the first dropped file counts.
-    const QString name = urls.first().toLocalFile();
+    // Only the first dropped file counts, reached by the bytes of its name.
+    const QString name = ReachableLocalFile(urls.first());
     QMetaObject::invokeMethod(this, [this, name] { DropFiles(name); }, Qt::QueuedConnection);
 }
 

@@ -18,6 +18,9 @@ const QString kRoot = QStringLiteral("RecientLst");
 const QString kCount = QStringLiteral("FCount");
 const QString kName = QStringLiteral("FName");
 const QString kDate = QStringLiteral("FDate");
+// The bytes of a name that is no valid text (hex): the name itself is kept
+// as it shows, which several names may share.
+const QString kBytes = QStringLiteral("FBytes");
 
 // A damaged list goes out of the way (or, when it cannot, away) so the
 // next write starts afresh.
@@ -80,10 +83,12 @@ bool TRecentList::LoadXML(QString* error)
         const QString n = QString::number(k);
         TRecientElement e;
         e.FileName = file.ReadString(nullptr, kName + n, QString());
-        // A name that is no valid text is kept as it shows: the file of
-        // that name is reached again (the run's link to it gone with the run).
-        if (e.FileName.contains(QChar::ReplacementCharacter))
-            e.FileName = ResolveShownFileName(e.FileName);
+        // A name that is no valid text is reached again by its bytes (the
+        // run's link to it gone with the run), never by the way it shows.
+        const QByteArray bytes =
+            QByteArray::fromHex(file.ReadString(nullptr, kBytes + n, QString()).toLatin1());
+        if (bytes.startsWith('/') && !bytes.contains('\0'))
+            e.FileName = ReachableFileName(bytes);
         e.FileDate = file.ReadDateTime(nullptr, kDate + n, today);
         if (m_fileExists(e.FileName)) {
             kept.push_back(std::move(e));
@@ -113,8 +118,12 @@ bool TRecentList::SaveXML(QString* error)
         for (int i = 0; i < Count; ++i) {
             const QString n = QString::number(i);
             // A file reached through a link of the run is kept by where it
-            // lies, as it shows.
-            file.WriteString(root, kName + n, QFile::decodeName(NativeFileName(ReMass[size_t(i)].FileName)));
+            // lies: as it shows, and by its bytes.
+            const QByteArray native = NativeFileName(ReMass[size_t(i)].FileName);
+            const QString shown = QFile::decodeName(native);
+            file.WriteString(root, kName + n, shown);
+            if (QFile::encodeName(shown) != native)
+                file.WriteString(root, kBytes + n, QString::fromLatin1(native.toHex()));
             file.WriteDateTime(root, kDate + n, ReMass[size_t(i)].FileDate);
         }
         // The list names the user's photos: only its user may read it, as

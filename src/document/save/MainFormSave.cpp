@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
@@ -23,6 +24,7 @@
 #include "output/jpeg/TJpegSimple.h"
 #include "output/jpeg/TVisualJPEG.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fs/ReachableName.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/PictureResolution.h"
@@ -88,7 +90,8 @@ bool WriteFlatten(TMainForm* form, const QString& path, int jpegQuality)
     if (error.isEmpty() && !KeepsMetadataOrAsked(form, path, form->IEN->Params))
         return false;
     if (error.isEmpty()) {
-        RememberSaveFolder(QFileInfo(path).absolutePath());
+        // Where the file really lies: the run's links go with the run.
+        RememberSaveFolder(QFile::decodeName(NativeFileName(ReachableFolderOf(path))));
         TIEBitmap& out = form->IEN->IEBitmap;
         auto release = qScopeGuard([&out] { out.Clear(); });
         try {
@@ -222,7 +225,9 @@ bool TMainForm::mnSaveAsByExt(int FilterIdx)
         SaveMCDefaultExt = choice.extension;
     }
 
-    QString dir = CurrentFileName.isEmpty() ? QString() : current.absolutePath();
+    // The folder the photo lies in, also for a photo reached through one of
+    // the run's links (whose own folder holds nothing else).
+    QString dir = CurrentFileName.isEmpty() ? QString() : ReachableFolderOf(CurrentFileName);
     QString proposed = CurrentFileName.isEmpty() ? QString() : current.completeBaseName();
     QString path;
     for (;;) {

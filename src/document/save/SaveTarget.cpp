@@ -8,6 +8,7 @@
 
 #include "document/open/FileMessages.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fs/ReachableName.h"
 #include "platform/win/TRegistry.h"
 #include "shell/settings/ProgramRegistry.h"
 
@@ -27,7 +28,8 @@ bool ConfirmReplaceFile(QWidget* parent, const QString& path)
 QString SaveTargetProblem(const QString& path)
 {
     struct stat st {};
-    const QByteArray native = QFile::encodeName(path);
+    // A name reached through one of the run's links is checked where it lies.
+    const QByteArray native = NativeFileName(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
     if (stat(native.constData(), &st) != 0)
         return {};
     if (S_ISDIR(st.st_mode))
@@ -42,9 +44,11 @@ QString SaveTargetProblem(const QString& path)
 
 void ReportSaveFailure(QWidget* parent, const QString& path, const QString& reason)
 {
+    // The file where it lies, not the run's link that reaches it.
+    const QString shown = QFile::decodeName(NativeFileName(QDir::cleanPath(QDir::current().absoluteFilePath(path))));
     MessageBox(parent,
                QStringLiteral("Не удалось сохранить файл\n%1\n\n%2\n\nИзменения не сохранены.")
-                   .arg(QDir::toNativeSeparators(path), ExplainWriteFailure(reason)),
+                   .arg(QDir::toNativeSeparators(shown), ExplainWriteFailure(reason)),
                QStringLiteral("Внимание!"), MB_OK | MB_ICONERROR);
 }
 

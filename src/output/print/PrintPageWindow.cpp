@@ -30,6 +30,7 @@
 
 #include <functional>
 
+#include "platform/fs/ReachableName.h"
 #include "document/layers/ImageLayer.h"
 #include "output/print/PrintPage.h"
 #include "output/print/PrinterBackend.h"
@@ -661,7 +662,7 @@ bool TPrintPageWindow::eventFilter(QObject* watched, QEvent* event)
                 QStringList files;
                 for (const QUrl& u : mime->urls())
                     if (u.isLocalFile())
-                        files << u.toLocalFile();
+                        files << ReachableLocalFile(u);
                 m_page->AddDroppedFiles(files);
             }
         });

@@ -9,18 +9,27 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
 #include <iterator>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/fs/ReachableName.h"
+#include "platform/text/NaturalCompare.h"
 
 namespace {
 
@@ -150,12 +159,43 @@ QString FileSizeText(qint64 bytes)
 // Qt's file list writes sizes and dates in the system's locale and leaves
 // the type of a folder in English whatever the translation: the program's
 // file dialogs write them in the interface language instead.
+//
+// Qt's file list also leaves out every name whose bytes are no valid text.
+// Such names of the folder shown are listed after the others, with
+// replacement characters, each one row that stands for the run's link to
+// that very file or folder: a row chosen gives that link (so two names that
+// show alike are still two files), a folder entered is entered through it.
 class TInterfaceFileModel : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
+
+    void setSourceModel(QAbstractItemModel* source) override
+    {
+        DropByBytes();
+        QIdentityProxyModel::setSourceModel(source);
+        auto* files = qobject_cast<QFileSystemModel*>(source);
+        if (!files)
+            return;
+        // The rows go with the folder at once; those of the new folder once
+        // the file list has settled on it.
+        connect(files, &QFileSystemModel::rootPathChanged, this, [this, files](const QString& root) {
+            DropByBytes();
+            QTimer::singleShot(0, this, [this, files, root] {
+                if (sourceModel() == files && files->rootPath() == root)
+                    AddByBytes(files, root);
+            });
+        });
+        QTimer::singleShot(0, this, [this, files] {
+            if (sourceModel() == files)
+                AddByBytes(files, files->rootPath());
+        });
+    }
+
     QVariant data(const QModelIndex& index, int role) const override
     {
         auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (files && IsByBytes(index) && role == Qt::DisplayRole && index.column() == 0)
+            return m_byBytes[size_t(index.internalId() >> 1)].shown;
         if (!files || role != Qt::DisplayRole || (index.column() != 1 && index.column() != 3))
             return QIdentityProxyModel::data(index, role);
         const QModelIndex source = mapToSource(index);
@@ -163,6 +203,145 @@ public:
             return files->isDir(source) ? QString() : FileSizeText(files->size(source));
         return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
     }
+
+    int rowCount(const QModelIndex& parent) const override
+    {
+        const int rows = QIdentityProxyModel::rowCount(parent);
+        return HoldsByBytes(parent) ? rows + int(m_byBytes.size()) : rows;
+    }
+    bool hasChildren(const QModelIndex& parent) const override
+    {
+        return (HoldsByBytes(parent) && !m_byBytes.empty()) || QIdentityProxyModel::hasChildren(parent);
+    }
+    QModelIndex index(int row, int column, const QModelIndex& parent) const override
+    {
+        if (HoldsByBytes(parent)) {
+            const int listed = sourceModel()->rowCount(m_folder);
+            if (row >= listed && row < listed + int(m_byBytes.size()) && column >= 0 && column < columnCount(parent))
+                return createIndex(row, column, (quintptr(row - listed) << 1) | 1);
+        }
+        return QIdentityProxyModel::index(row, column, parent);
+    }
+    QModelIndex parent(const QModelIndex& child) const override
+    {
+        if (IsByBytes(child))
+            return QIdentityProxyModel::mapFromSource(m_folder);
+        return QIdentityProxyModel::parent(child);
+    }
+    QModelIndex sibling(int row, int column, const QModelIndex& idx) const override
+    {
+        return idx.isValid() ? index(row, column, parent(idx)) : QModelIndex();
+    }
+    QModelIndex mapToSource(const QModelIndex& proxy) const override
+    {
+        if (!IsByBytes(proxy))
+            return QIdentityProxyModel::mapToSource(proxy);
+        const QModelIndex link = m_byBytes[size_t(proxy.internalId() >> 1)].link;
+        return link.sibling(link.row(), proxy.column());
+    }
+    QModelIndex mapFromSource(const QModelIndex& source) const override
+    {
+        if (source.isValid() && !m_byBytes.empty()) {
+            const QModelIndex first = source.siblingAtColumn(0);
+            for (size_t i = 0; i < m_byBytes.size(); ++i)
+                if (m_byBytes[i].link == first)
+                    return createIndex(sourceModel()->rowCount(m_folder) + int(i), source.column(),
+                                       (quintptr(i) << 1) | 1);
+        }
+        return QIdentityProxyModel::mapFromSource(source);
+    }
+
+private:
+    struct TByBytes {
+        QString shown;
+        QPersistentModelIndex link;  // the run's link, in the file list
+    };
+
+    // The rows of names by bytes carry an odd number (the file list's own
+    // carry its nodes' addresses, which are even).
+    bool IsByBytes(const QModelIndex& index) const
+    {
+        return index.isValid() && index.model() == this && (index.internalId() & 1) != 0 &&
+               size_t(index.internalId() >> 1) < m_byBytes.size();
+    }
+    bool HoldsByBytes(const QModelIndex& parent) const
+    {
+        return !m_byBytes.empty() && m_folder.isValid() && !IsByBytes(parent) &&
+               QIdentityProxyModel::mapToSource(parent) == m_folder;
+    }
+
+    void DropByBytes()
+    {
+        if (m_byBytes.empty()) {
+            m_folder = QPersistentModelIndex();
+            return;
+        }
+        if (!m_folder.isValid()) {
+            beginResetModel();
+            m_byBytes.clear();
+            endResetModel();
+            return;
+        }
+        const QModelIndex folder = QIdentityProxyModel::mapFromSource(m_folder);
+        const int listed = sourceModel()->rowCount(m_folder);
+        beginRemoveRows(folder, listed, listed + int(m_byBytes.size()) - 1);
+        m_byBytes.clear();
+        endRemoveRows();
+        m_folder = QPersistentModelIndex();
+    }
+
+    // The names of `root` the file list left out, as its filters would
+    // list them: folders, and files that match its name filters.
+    void AddByBytes(QFileSystemModel* files, const QString& root)
+    {
+        DropByBytes();
+        if (root.isEmpty())
+            return;
+        const QByteArray native = NativeFileName(QDir::cleanPath(root));
+        DIR* dir = opendir(native.constData());
+        if (!dir)
+            return;
+        const QDir::Filters filter = files->filter();
+        std::vector<std::pair<QString, QByteArray>> found;
+        while (const dirent* e = readdir(dir)) {
+            const QByteArray name(e->d_name);
+            const QString shown = QFile::decodeName(name);
+            if (QFile::encodeName(shown) == name || (name.startsWith('.') && !(filter & QDir::Hidden)))
+                continue;
+            const QByteArray full = native + (native.endsWith('/') ? "" : "/") + name;
+            struct stat st {};
+            if (stat(full.constData(), &st) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode) ? !(filter & (QDir::Dirs | QDir::AllDirs))
+                                    : !(filter & QDir::Files) || !QDir::match(files->nameFilters(), shown))
+                continue;
+            found.emplace_back(shown, full);
+        }
+        closedir(dir);
+        std::sort(found.begin(), found.end(),
+                  [](const auto& a, const auto& b) { return NaturalCompare(a.first, b.first) < 0; });
+        // The links are found in the file list before any row is added:
+        // finding them may add rows of the list's own.
+        std::vector<TByBytes> rows;
+        for (const auto& [shown, full] : found) {
+            const QString link = ReachableFileName(full);
+            const QModelIndex source = link.isEmpty() ? QModelIndex() : files->index(link);
+            if (source.isValid())
+                rows.push_back({shown, QPersistentModelIndex(source)});
+        }
+        const QModelIndex folderSource = files->index(root);
+        if (rows.empty() || !folderSource.isValid())
+            return;
+        m_folder = QPersistentModelIndex(folderSource);
+        const QModelIndex folder = QIdentityProxyModel::mapFromSource(folderSource);
+        const int listed = sourceModel()->rowCount(m_folder);
+        beginInsertRows(folder, listed, listed + int(rows.size()) - 1);
+        m_byBytes = std::move(rows);
+        endInsertRows();
+    }
+
+    QPersistentModelIndex m_folder;  // the folder whose names by bytes are listed
+    std::vector<TByBytes> m_byBytes;
 };
 
 class TInterfaceIconProvider : public QFileIconProvider {
@@ -175,40 +354,95 @@ public:
     }
 };
 
-// The dialog lists a name whose bytes are no valid text with replacement
-// characters, and would refuse it as missing: such a name chosen to be
-// opened is taken by the bytes of the one file it shows.
-class TOpenByBytesDialog : public QFileDialog {
+// A name whose bytes are no valid text shows with replacement characters
+// and, as shown, names nothing: the dialog's list holds it, but a folder of
+// such a name would be entered as an empty one and a file refused as
+// missing. Such a name is taken by the bytes of the one file or folder of
+// its folder that shows so; when several show alike, which one is meant
+// cannot be known and the user is told so.
+void TellLookAlikeNames(QWidget* parent, const QString& shown)
+{
+    MessageBox(parent,
+               QStringLiteral("В папке несколько файлов или папок, имя которых показано как «%1»: в их именах "
+                              "есть знаки, которые нельзя показать, и выбранное нельзя отличить от других.\n"
+                              "Переименуйте их или выберите другое имя.")
+                   .arg(QFileInfo(shown).fileName()),
+               QStringLiteral("Внимание!"), MB_OK | MB_ICONWARNING);
+}
+
+class TByBytesFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
     QStringList Chosen() const { return m_resolved.isEmpty() ? selectedFiles() : m_resolved; }
 
+    // Folders are entered by their bytes: one shown with replacement
+    // characters is entered through the run's link to it, and going up from
+    // a linked folder leads to the user's folder that holds it, never to the
+    // run's own. After the dialog has settled on the folder asked for.
+    void EnterFoldersByBytes()
+    {
+        const auto reach = [this](const QString& folder) {
+            QTimer::singleShot(0, this, [this, folder] { Reach(folder); });
+        };
+        connect(this, &QFileDialog::directoryEntered, this, reach);
+        if (auto* files = findChild<QFileSystemModel*>())
+            connect(files, &QFileSystemModel::rootPathChanged, this, reach);
+    }
+
     void accept() override
     {
         m_resolved.clear();
-        if (fileMode() == QFileDialog::ExistingFile || fileMode() == QFileDialog::ExistingFiles) {
-            QStringList resolved;
-            bool reached = false;
-            for (const QString& f : selectedFiles()) {
-                const QString r = ResolveShownFileName(f);
-                const QFileInfo info(r);
-                if (!info.exists() || info.isDir()) {
-                    reached = false;
-                    break;
-                }
-                reached = reached || r != f;
-                resolved.append(r);
-            }
-            if (reached) {
-                m_resolved = resolved;
-                QDialog::accept();
+        const QStringList files = selectedFiles();
+        const bool open = fileMode() == QFileDialog::ExistingFile || fileMode() == QFileDialog::ExistingFiles;
+        const bool save = acceptMode() == QFileDialog::AcceptSave;
+        QStringList resolved;
+        bool reached = false;
+        for (const QString& f : files) {
+            bool lookAlike = false;
+            const QString r = save ? ResolveShownSaveName(f, &lookAlike) : ResolveShownFileName(f, &lookAlike);
+            if (lookAlike) {
+                TellLookAlikeNames(this, f);
                 return;
             }
+            // A folder chosen to be entered.
+            if (r != f && files.size() == 1 && fileMode() != QFileDialog::Directory && QFileInfo(r).isDir()) {
+                setDirectory(r);
+                if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->clear();
+                return;
+            }
+            reached = reached || r != f;
+            resolved.append(r);
+        }
+        // What is opened must be there (the dialog says so otherwise).
+        for (const QString& r : resolved)
+            if (reached && open && (!QFileInfo::exists(r) || QFileInfo(r).isDir()))
+                reached = false;
+        if (reached) {
+            m_resolved = resolved;
+            QDialog::accept();
+            return;
         }
         QFileDialog::accept();
     }
 
 private:
+    void Reach(const QString& folder)
+    {
+        if (const QString place = LinkHolderPlace(folder); !place.isEmpty()) {
+            setDirectory(place);
+            return;
+        }
+        bool lookAlike = false;
+        const QString r = ResolveShownFileName(folder, &lookAlike);
+        if (lookAlike) {
+            setDirectory(QFileInfo(folder).absolutePath());
+            TellLookAlikeNames(this, folder);
+        } else if (r != folder && QFileInfo(r).isDir()) {
+            setDirectory(r);
+        }
+    }
+
     QStringList m_resolved;
 };
 
@@ -228,10 +462,19 @@ void ResolveAnswer(TDialogAnswer& ans, TDialogRequest::Kind kind, const QString&
     for (QString& f : ans.files) {
         if (!f.isEmpty() && QDir::isRelativePath(f))
             f = QDir::cleanPath(QDir(shownFolder).absoluteFilePath(f));
-        // A file whose name is no valid text was listed with replacement
-        // characters: it is opened by its bytes.
-        if (kind == TDialogRequest::OpenFile)
-            f = ResolveShownFileName(f);
+        // A name that is no valid text was listed with replacement
+        // characters: it is reached by its bytes, and one that looks like
+        // another of its folder is refused rather than guessed.
+        bool lookAlike = false;
+        if (kind == TDialogRequest::SaveFile)
+            f = ResolveShownSaveName(f, &lookAlike);
+        else
+            f = ResolveShownFileName(f, &lookAlike);
+        if (lookAlike) {
+            TellLookAlikeNames(nullptr, f);
+            ans = TDialogAnswer();
+            return;
+        }
     }
     if (ans.files.isEmpty() || ans.files.first().isEmpty())
         return;
@@ -261,7 +504,8 @@ TDialogAnswer AskFile(TDialogRequest::Kind kind, QWidget* parent, const QString&
 
     TDialogAnswer ans;
     TInterfaceIconProvider icons;  // outlives the dialog's file model
-    TOpenByBytesDialog dlg(DialogOwner(parent), caption, dir, filter);
+    TByBytesFileDialog dlg(DialogOwner(parent), caption, dir, filter);
+    dlg.EnterFoldersByBytes();
     dlg.setIconProvider(&icons);
     dlg.setProxyModel(new TInterfaceFileModel(&dlg));
     const QStringList filters = filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
@@ -317,6 +561,10 @@ TDialogAnswer AskFile(TDialogRequest::Kind kind, QWidget* parent, const QString&
 QString FileDialogStartFolder(const QString& dir)
 {
     if (!dir.isEmpty() && QDir::isAbsolutePath(dir)) {
+        // A folder of the run's own that holds a link: the user's folder
+        // that holds what it leads to.
+        if (const QString place = LinkHolderPlace(dir); !place.isEmpty())
+            return place;
         const QFileInfo given(dir);
         if (given.isDir())
             return given.absoluteFilePath();

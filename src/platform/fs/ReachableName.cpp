@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QStringList>
+#include <QUrl>
 
 #include <utility>
 
@@ -83,6 +84,24 @@ public:
         return out;
     }
 
+    // For the run's folder or one of its link folders, the bytes of what a
+    // link in it leads to; empty for any other folder.
+    QByteArray HeldTarget(const QString& folder)
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (m_base.isEmpty())
+            return {};
+        const QByteArray native = QFile::encodeName(QDir::cleanPath(folder));
+        if (native != m_base && !(native.startsWith(m_base + '/') && native.indexOf('/', m_base.size() + 1) < 0))
+            return {};
+        for (auto it = m_targets.cbegin(); it != m_targets.cend(); ++it) {
+            const QByteArray link = QFile::encodeName(it.key());
+            if (native == m_base || link.left(link.lastIndexOf('/')) == native)
+                return it.value();
+        }
+        return {};
+    }
+
 private:
     QMutex m_mutex;
     QByteArray m_base;
@@ -103,6 +122,13 @@ bool Exists(const QByteArray& native)
     return lstat(native.constData(), &st) == 0;
 }
 
+// The folder part of a full name in bytes ("/" for a name at the root).
+QByteArray FolderOf(const QByteArray& native)
+{
+    const qsizetype slash = native.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : native.left(slash);
+}
+
 }  // namespace
 
 QString ReachableFileName(const QByteArray& native)
@@ -119,25 +145,36 @@ QByteArray NativeFileName(const QString& path)
     return target.isEmpty() ? QFile::encodeName(path) : target;
 }
 
-QString ResolveShownFileName(const QString& path)
+QString ResolveShownFileName(const QString& path, bool* ambiguous)
 {
-    if (path.isEmpty() || QFileInfo::exists(path))
+    if (ambiguous)
+        *ambiguous = false;
+    // Only a name holding a replacement character can show otherwise than
+    // its bytes.
+    if (path.isEmpty() || !path.contains(QChar::ReplacementCharacter))
         return path;
-    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // Walked by bytes from where the run's links lead: those bytes are
+    // exact, and a name inside a linked folder is looked up in the user's
+    // folder itself.
+    const QByteArray given = NativeFileName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     QByteArray native = "/";
-    for (const QString& part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    for (const QByteArray& bytes : given.split('/')) {
+        if (bytes.isEmpty())
+            continue;
         const QByteArray folder = native;
         if (!native.endsWith('/'))
             native += '/';
-        const QByteArray written = native + QFile::encodeName(part);
-        if (Exists(written)) {
+        const QByteArray written = native + bytes;
+        // A part as shown (text holding a replacement character) may stand
+        // for any name of its folder that shows so, the one written so
+        // among them: it is taken only when it is the only one.
+        const QString part = QFile::decodeName(bytes);
+        if (!part.contains(QChar::ReplacementCharacter) || QFile::encodeName(part) != bytes) {
+            if (!Exists(written))
+                return path;
             native = written;
             continue;
         }
-        // A name that shows as `part` (only a name holding a replacement
-        // character can show otherwise than its bytes).
-        if (!part.contains(QChar::ReplacementCharacter))
-            return path;
         DIR* dir = opendir(folder.constData());
         if (!dir)
             return path;
@@ -151,10 +188,57 @@ QString ResolveShownFileName(const QString& path)
             ++matches;
         }
         closedir(dir);
+        if (matches > 1 && ambiguous)
+            *ambiguous = true;
         if (matches != 1)
             return path;
         native += found;
     }
     const QString reached = ReachableFileName(native);
     return reached.isEmpty() ? path : reached;
+}
+
+QString ResolveShownSaveName(const QString& path, bool* ambiguous)
+{
+    bool twice = false;
+    const QString existing = ResolveShownFileName(path, &twice);
+    if (ambiguous)
+        *ambiguous = twice;
+    if (twice || existing != path || path.isEmpty() || QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        return existing;
+    // A new name: its folder is looked up, the name itself is as written.
+    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const QString folder = ResolveShownFileName(info.absolutePath(), &twice);
+    if (ambiguous)
+        *ambiguous = twice;
+    if (twice || folder == info.absolutePath() || !QFileInfo(folder).isDir())
+        return path;
+    return QDir(folder).filePath(info.fileName());
+}
+
+QString ReachableFolderOf(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString reached = ReachableFileName(FolderOf(NativeFileName(absolute)));
+    return reached.isEmpty() ? QFileInfo(absolute).absolutePath() : reached;
+}
+
+QString LinkHolderPlace(const QString& folder)
+{
+    const QByteArray target = NameLinks().HeldTarget(folder);
+    return target.isEmpty() ? QString() : ReachableFileName(FolderOf(target));
+}
+
+QString ReachableLocalFile(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return {};
+    // A name on another machine's share has no bytes of ours to keep.
+    if (!url.host().isEmpty())
+        return url.toLocalFile();
+    const QByteArray native = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!native.startsWith('/'))
+        return url.toLocalFile();
+    const QString reached = ReachableFileName(native);
+    return reached.isEmpty() ? url.toLocalFile() : reached;
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QUrl;
+
 // Names of files and folders the file system holds as bytes that are no
 // valid text. The program reaches files through text names; such a name
 // decodes with replacement characters and would not encode back to the
@@ -29,5 +31,27 @@ QByteArray NativeFileName(const QString& path);
 // text): each part that does not exist as written is looked up among its
 // folder's names by the way it shows; when exactly one name of the folder
 // shows so, that one is taken. The result reaches it (ReachableFileName);
-// `path` itself when it exists or no such name is found.
-QString ResolveShownFileName(const QString& path);
+// `path` itself when it exists or no such name is found. `ambiguous`, when
+// given, tells that a part showed as several names of its folder: which one
+// was meant cannot be known, and none is taken.
+QString ResolveShownFileName(const QString& path, bool* ambiguous = nullptr);
+
+// The same for a name to be written: an existing file as above; a new name
+// is put in its folder, the folder found as above and the last part taken
+// as written. `path` itself when its folder is not found.
+QString ResolveShownSaveName(const QString& path, bool* ambiguous = nullptr);
+
+// The folder that holds the file or folder a name stands for, by a name
+// that reaches it (a file reached through a link of the run lies in the
+// user's folder, never in the run's).
+QString ReachableFolderOf(const QString& path);
+
+// For a folder of the run's own that holds a link (what a file dialog shows
+// going up from a linked folder), the folder where the linked file or
+// folder lies, by a name that reaches it; empty for any other folder.
+QString LinkHolderPlace(const QString& folder);
+
+// The file a dropped or pasted address names, by a name that reaches it:
+// the address carries the name's bytes, which text may not hold. Empty for
+// an address that names no local file.
+QString ReachableLocalFile(const QUrl& url);

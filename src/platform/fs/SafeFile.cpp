@@ -1,5 +1,6 @@
 #include "platform/fs/SafeFile.h"
 #include "platform/fs/StaleTemporaries.h"
+#include "platform/fs/ReachableName.h"
 #include "platform/gr32/PixelMemory.h"
 
 #include <QDir>
@@ -14,12 +15,30 @@
 #include <ctime>
 #include <dirent.h>
 #include <csignal>
+#include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// A full name with its folder's links resolved (the last part kept as it
+// is); the name itself when the folder cannot be resolved.
+QByteArray RealFolderName(const QByteArray& native)
+{
+    const qsizetype slash = native.lastIndexOf('/');
+    if (slash < 0)
+        return native;
+    const QByteArray folder = slash == 0 ? QByteArray("/") : native.left(slash);
+    char real[PATH_MAX];
+    if (!realpath(folder.constData(), real))
+        return native;
+    QByteArray out(real);
+    if (!out.endsWith('/'))
+        out += '/';
+    return out + native.mid(slash + 1);
+}
 
 bool Fail(QString* error, const QString& what)
 {
@@ -122,24 +141,38 @@ void RemoveStaleTemporaries(const QByteArray& folder, time_t writtenBefore = 0)
     closedir(dir);
 }
 
-// The file a save really replaces. Through a symbolic link to a regular file
-// that is the link's target (the link stays a link). A link to anything else
-// (a device, a FIFO, a folder, nothing) is replaced itself: a save never
-// writes through a link into something that is not a plain file. A hard link
-// cannot be followed this way: the rename gives the saved name a new file and
-// the other names keep the old content, as with every editor that replaces
-// files by renaming.
-QString ReplacedFile(const QString& path)
+// The file a save really replaces, by its bytes. Through a symbolic link to
+// a regular file that is the link's target (the link stays a link). A link
+// to anything else (a device, a FIFO, a folder, nothing) is replaced itself:
+// a save never writes through a link into something that is not a plain
+// file. A hard link cannot be followed this way: the rename gives the saved
+// name a new file and the other names keep the old content, as with every
+// editor that replaces files by renaming. A name reached through one of the
+// run's links is the user's own file, and the folder is taken as it really
+// is: the new file is made and renamed in the user's folder, never in the
+// run's.
+QByteArray ReplacedFile(const QString& path)
 {
-    const QString own = QFileInfo(path).absoluteFilePath();
-    QFileInfo info(own);
-    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
-        info = QFileInfo(info.symLinkTarget());
+    const QByteArray own = NativeFileName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    QByteArray at = own;
     struct stat st {};
-    if (info.isSymLink() || stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) != 0 ||
-        !S_ISREG(st.st_mode))
-        return own;
-    return info.absoluteFilePath();
+    for (int depth = 0;; ++depth) {
+        if (lstat(at.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        if (depth == 40)
+            return RealFolderName(own);
+        char target[PATH_MAX];
+        const ssize_t n = readlink(at.constData(), target, sizeof target);
+        if (n <= 0 || size_t(n) >= sizeof target)
+            return RealFolderName(own);
+        QByteArray next(target, qsizetype(n));
+        if (!next.startsWith('/'))
+            next.prepend(at.left(at.lastIndexOf('/') + 1));
+        at = next;
+    }
+    if (stat(at.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return RealFolderName(own);
+    return RealFolderName(at);
 }
 
 // The umask, read without changing it (setting it to read it back would
@@ -173,10 +206,10 @@ TFileReplacement::TFileReplacement(const QString& path, unsigned newFileMode)
 bool TFileReplacement::Open(QString* error)
 {
     Abandon();
-    const QFileInfo target(m_path);
-    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    const qsizetype slash = m_path.lastIndexOf('/');
+    const QByteArray folder = slash <= 0 ? QByteArray("/") : m_path.left(slash);
     RemoveStaleTemporaries(folder);
-    m_temp = folder + "/." + QFile::encodeName(target.fileName()) + kTempMark + QByteArray::number(qint64(getpid())) +
+    m_temp = m_path.left(slash + 1) + '.' + m_path.mid(slash + 1) + kTempMark + QByteArray::number(qint64(getpid())) +
              "-XXXXXX";
     m_fd = mkstemp(m_temp.data());
     if (m_fd < 0)
@@ -193,7 +226,7 @@ bool TFileReplacement::Open(QString* error)
     struct stat st {};
     mode_t mode = 0;
     const mode_t kept = m_newFileMode == kSettingsFileMode ? mode_t(S_IRWXU) : mode_t(0777 & ~S_IWOTH);
-    if (lstat(QFile::encodeName(m_path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+    if (lstat(m_path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
         mode = st.st_mode & kept;
     else
         mode = mode_t(m_newFileMode) & 0777 & ~ProcessUmask();
@@ -233,7 +266,7 @@ bool TFileReplacement::Commit(QString* error)
     }
     const int fd = m_fd;
     m_fd = -1;
-    if (close(fd) != 0 || rename(m_temp.constData(), QFile::encodeName(m_path).constData()) != 0) {
+    if (close(fd) != 0 || rename(m_temp.constData(), m_path.constData()) != 0) {
         const int err = errno;
         unlink(m_temp.constData());
         m_temp.clear();

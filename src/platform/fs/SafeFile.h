@@ -44,7 +44,7 @@ public:
     void Abandon();
 
 private:
-    QString m_path;
+    QByteArray m_path;  // the file replaced, by its bytes
     unsigned m_newFileMode;
     QByteArray m_temp;
     int m_fd = -1;

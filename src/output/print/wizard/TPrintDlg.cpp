@@ -31,6 +31,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "platform/fs/ReachableName.h"
 #include "document/layers/ImageLayer.h"
 #include "document/recent/TRecents.h"
 #include "online/prompts/PromptSettings.h"
@@ -629,7 +630,7 @@ void TPrintDlg::dropEvent(QDropEvent* event)
     QStringList files;
     for (const QUrl& u : event->mimeData()->urls())
         if (u.isLocalFile())
-            files << u.toLocalFile();
+            files << ReachableLocalFile(u);
     event->acceptProposedAction();
     Run([this, &files] { Page()->AddDroppedFiles(files); });
 }
