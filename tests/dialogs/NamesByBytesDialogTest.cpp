@@ -4,16 +4,20 @@
 // from, and a name that looks like another is never taken for it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QTest>
 
 #include <algorithm>
@@ -28,6 +32,8 @@
 #include <unistd.h>
 
 #include "automation/MacroOperationTable.h"
+#include "document/recent/RecentList.h"
+#include "document/recent/TRecents.h"
 #include "document/save/SaveFormats.h"
 #include "output/jpeg/JpegForms.h"
 #include "platform/fs/ReachableName.h"
@@ -346,6 +352,41 @@ TEST_F(NamesByBytesDialogTest, LookAlikeNamesAreNeverTakenForEachOther)
     EXPECT_EQ(ReadNative(photo), original);
     EXPECT_EQ(ReadNative(lookAlike), neighbour);
     EXPECT_EQ(NamesIn(folder), (QList<QByteArray>{"photo\xfe.jpg", "photo\xff.jpg"}));
+}
+
+// A file dropped on the window comes as an address carrying the bytes of
+// its name: that very file opens, not one that shows alike; the recent list
+// keeps it by those bytes, and read again in a later run reaches it, or
+// nothing once it is gone, never its look-alike.
+TEST_F(NamesByBytesDialogTest, DroppedNamesAndTheRecentListKeepTheirBytes)
+{
+    const QByteArray lookAlike = folder + "/photo\xfe.jpg";
+    ASSERT_TRUE(WriteNative(lookAlike, JpegBytes(Qt::green)));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromEncoded("file://" + photo.toPercentEncoding("/"))});
+    const QPoint at = form->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->windowHandle(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->windowHandle(), &drop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->HasPicture(); }, 5000));
+    EXPECT_EQ(Inode(QFile::encodeName(form->CurrentFileName)), Inode(photo));
+
+    const auto reached = [&](const QByteArray& native) {
+        TRecentList reread(RecentFilesList().FileName());
+        EXPECT_TRUE(reread.LoadXML());
+        int count = 0;
+        for (const TRecientElement& e : reread.ReMass)
+            count += Inode(QFile::encodeName(e.FileName)) == Inode(native);
+        return count;
+    };
+    EXPECT_EQ(reached(photo), 1);
+    const ino_t lookAlikeInode = Inode(lookAlike);
+    ASSERT_EQ(::unlink(photo.constData()), 0);
+    ASSERT_EQ(::rename(lookAlike.constData(), (folder + "/other.jpg").constData()), 0);
+    ASSERT_TRUE(WriteNative(lookAlike, JpegBytes(Qt::green)));  // the only name that shows so now
+    ASSERT_NE(Inode(lookAlike), lookAlikeInode);
+    EXPECT_EQ(reached(lookAlike), 0);
 }
 
 }  // namespace
