@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstring>
@@ -267,8 +268,9 @@ TEST_F(NamesByBytesDialogTest, APhotoOpenedThroughTheDialogIsSavedBackOverItsByt
     EXPECT_EQ(ReadNative(lookAlike), neighbour);
     EXPECT_EQ(NamesIn(folder), (QList<QByteArray>{"photo\xfe.jpg", "photo\xff.jpg"}));
 
-    // "Сохранить как" starts where the photo lies, and a new name typed
-    // there is written in that folder.
+    // "Сохранить как" starts where the photo lies; going up leads to the
+    // folder that holds it, and back in, a new name typed there is written
+    // in that folder.
     ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("mnSaveAs")); },
                                        [&](QWidget& w) {
                                            auto* dialog = qobject_cast<QFileDialog*>(&w);
@@ -276,6 +278,13 @@ TEST_F(NamesByBytesDialogTest, APhotoOpenedThroughTheDialogIsSavedBackOverItsByt
                                            ASSERT_TRUE(QTest::qWaitFor(
                                                [&] { return Listed(*dialog).contains(shownPhoto); }, 5000))
                                                << Listed(*dialog).join(QLatin1Char('|')).toStdString();
+                                           qvtest::Click(dialog->findChild<QToolButton*>(QStringLiteral("toParentButton")));
+                                           ASSERT_TRUE(QTest::qWaitFor(
+                                               [&] { return dialog->directory().absolutePath() == temp.path(); }, 5000))
+                                               << dialog->directory().absolutePath().toStdString();
+                                           EnterRow(*dialog, shownFolder);
+                                           ASSERT_TRUE(QTest::qWaitFor(
+                                               [&] { return Listed(*dialog).contains(shownPhoto); }, 5000));
                                            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                                            ASSERT_TRUE(name);
                                            qvtest::TypeKeys(name, QStringLiteral("copy.jpg"));
