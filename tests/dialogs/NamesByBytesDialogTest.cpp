@@ -251,6 +251,8 @@ TEST_F(NamesByBytesDialogTest, APhotoOpenedThroughTheDialogIsSavedBackOverItsByt
     InOpenDialogInFolder([&](QFileDialog& dialog) { EnterRow(dialog, shownPhoto); });
     ASSERT_TRUE(form->HasPicture());
     ASSERT_EQ(Inode(QFile::encodeName(form->CurrentFileName)), Inode(photo));
+    // The next dialog without a folder of its own starts in the photo's.
+    EXPECT_EQ(NativeFileName(FileDialogStartFolder(QString())), folder);
 
     const QByteArray lookAlike = folder + "/photo\xfe.jpg";
     const QByteArray neighbour = JpegBytes(Qt::green);

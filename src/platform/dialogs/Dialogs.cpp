@@ -479,7 +479,10 @@ void ResolveAnswer(TDialogAnswer& ans, TDialogRequest::Kind kind, const QString&
     if (ans.files.isEmpty() || ans.files.first().isEmpty())
         return;
     const QFileInfo chosen(ans.files.first());
-    const QString folder = kind == TDialogRequest::Folder ? chosen.absoluteFilePath() : chosen.absolutePath();
+    // A file reached through one of the run's links lies in the user's
+    // folder, not in the run's.
+    const QString folder =
+        kind == TDialogRequest::Folder ? chosen.absoluteFilePath() : ReachableFolderOf(chosen.absoluteFilePath());
     if (QFileInfo(folder).isDir())
         LastFolder() = folder;
 }
