@@ -144,10 +144,11 @@ private:
 
     // The workers' last bands end about when the caller's do: a short wait
     // on the counter spares the caller a sleep and a wake-up (tens of
-    // microseconds, a tenth of a memory-bound pass on all cores) before it
-    // sleeps until the last band ends.
+    // microseconds, some per cent of a memory-bound pass on all cores)
+    // before it sleeps until the last band ends. Kept short, so a worker
+    // waiting for this core on a busy machine is not held up for long.
     static void WaitUntilDone(Job& job) {
-        const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+        const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
         for (;;) {
             const int left = job.pending.load(std::memory_order_acquire);
             if (left == 0) return;
