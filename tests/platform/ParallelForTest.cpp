@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <numeric>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <stdexcept>
@@ -46,6 +48,42 @@ TEST(ParallelFor, EveryIndexRunsExactlyOnceForAnyThreadCount) {
             }
         }
     }
+}
+
+// The pool keeps the workers a higher count started; a lower count, one
+// thread above all (the benchmarks' one-thread figures), must keep them out
+// of the job however finely it is cut.
+TEST(ParallelFor, NoMoreThreadsTakePartThanTheCountAsksFor) {
+    ThreadCountGuard guard;
+    qv::SetParallelThreadCount(8);
+    qv::ParallelFor(8, [](int, int) {}, 1);  // the workers are started
+    for (int threads : {1, 2, 3}) {
+        qv::SetParallelThreadCount(threads);
+        for (int run = 0; run < 10; ++run) {
+            std::mutex lock;
+            std::set<std::thread::id> ran;
+            qv::ParallelFor(64, [&](int, int) {
+                {
+                    std::lock_guard<std::mutex> hold(lock);
+                    ran.insert(std::this_thread::get_id());
+                }
+                // A band that takes a while, so woken workers find bands left.
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }, 1, 16);
+            ASSERT_LE(int(ran.size()), threads) << threads << " threads, run " << run;
+            if (threads == 1) {
+                ASSERT_EQ(ran.count(std::this_thread::get_id()), 1u);
+            }
+        }
+    }
+    // On one thread too, a band that throws leaves the others to run first.
+    qv::SetParallelThreadCount(1);
+    std::atomic<int> done{0};
+    EXPECT_THROW(qv::ParallelFor(16, [&](int b, int e) {
+        if (b == 0) throw std::runtime_error("band");
+        done += e - b;
+    }, 1, 4), std::runtime_error);
+    EXPECT_EQ(done.load(), 12);
 }
 
 TEST(ParallelFor, NestedCallsRunAndExceptionsReachTheCaller) {

@@ -364,6 +364,13 @@ void BoxFilter3x3(TBitmap32& bmp)
     });
 }
 
+// The lookup is bound by memory on all cores, and the threads wake one
+// after another (or late, on a machine busy with other work): small bands
+// taken as threads get free keep the early ones busy instead of leaving the
+// last band to the last thread woken.
+constexpr int kMinBandRows = 16;
+constexpr int kBandsPerThread = 8;
+
 void MapChannels(const TBitmap32& source, TBitmap32& dest, const uint8_t* r, const uint8_t* g, const uint8_t* b)
 {
     if (source.Empty())
@@ -377,19 +384,25 @@ void MapChannels(const TBitmap32& source, TBitmap32& dest, const uint8_t* r, con
     const TColor32* in = inPlace ? out : source.ConstBits();
     const size_t width = size_t(w);
     if (MapChannelsBytePermutes()) {
-        qv::ParallelFor(source.Height(), [&](int y0, int y1) {
-            // A band's rows follow one another without a gap.
-            const size_t first = size_t(y0) * width;
-            MapSpanPermutes(in + first, out + first, size_t(y1 - y0) * width, r, g, b);
-        });
+        qv::ParallelFor(
+            source.Height(),
+            [&](int y0, int y1) {
+                // A band's rows follow one another without a gap.
+                const size_t first = size_t(y0) * width;
+                MapSpanPermutes(in + first, out + first, size_t(y1 - y0) * width, r, g, b);
+            },
+            kMinBandRows, kBandsPerThread);
         return;
     }
     if (source.PixelCount() >= kPairTablesFrom) {
         const TPairTables pairs(r, g, b);
-        qv::ParallelFor(source.Height(), [&](int y0, int y1) {
-            const size_t first = size_t(y0) * width;
-            MapSpanPairs(in + first, out + first, size_t(y1 - y0) * width, pairs.high.get(), pairs.low.get());
-        });
+        qv::ParallelFor(
+            source.Height(),
+            [&](int y0, int y1) {
+                const size_t first = size_t(y0) * width;
+                MapSpanPairs(in + first, out + first, size_t(y1 - y0) * width, pairs.high.get(), pairs.low.get());
+            },
+            kMinBandRows, kBandsPerThread);
         return;
     }
     TPlacedTables t;
@@ -398,10 +411,13 @@ void MapChannels(const TBitmap32& source, TBitmap32& dest, const uint8_t* r, con
         t.g[i] = uint32_t(g[i]) << 8;
         t.b[i] = uint32_t(b[i]);
     }
-    qv::ParallelFor(source.Height(), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            MapRow(in + size_t(y) * width, out + size_t(y) * width, w, t);
-    });
+    qv::ParallelFor(
+        source.Height(),
+        [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                MapRow(in + size_t(y) * width, out + size_t(y) * width, w, t);
+        },
+        kMinBandRows, kBandsPerThread);
 }
 
 bool MapChannelsBytePermutes() { return g_bytePermutes.load(std::memory_order_relaxed); }

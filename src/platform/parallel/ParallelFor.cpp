@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sched.h>
@@ -47,8 +48,10 @@ void ClearUpperVectorHalves() {
     }();
     if (hasAvx) ClearUpperVectorHalvesAvx();
 }
+inline void CpuRelax() { __builtin_ia32_pause(); }
 #else
 void ClearUpperVectorHalves() {}
+inline void CpuRelax() {}
 #endif
 
 int MachineThreads() { return UsableCoreCount(); }
@@ -59,9 +62,15 @@ struct Job {
     const BandBody* body = nullptr;
     int count = 0;
     int bands = 0;
+    unsigned generation = 0;
     std::atomic<int> next{0};
-    int pending = 0;                 // guarded by the pool's mutex
-    std::exception_ptr error;        // guarded by the pool's mutex
+    // Workers that may still join: the pool can hold more workers than the
+    // thread count now asks for (it was set higher before), and those must
+    // not take bands.
+    std::atomic<int> seats{0};
+    std::atomic<int> pending{0};     // bands not yet finished
+    std::mutex errorMutex;
+    std::exception_ptr error;        // guarded by errorMutex
 };
 
 class Pool {
@@ -86,23 +95,40 @@ public:
             RunBand(body, 0, count);
             return;
         }
+        if (wanted <= 1) {
+            // The same bands, all on this thread: no worker is woken.
+            std::exception_ptr error;
+            for (int b = 0; b < bands; ++b) {
+                const auto [begin, end] = Band(count, bands, b);
+                try {
+                    RunBand(body, begin, end);
+                } catch (...) {
+                    if (!error) error = std::current_exception();
+                }
+            }
+            if (error) std::rethrow_exception(error);
+            return;
+        }
         std::lock_guard<std::mutex> oneJob(jobMutex_);
         auto job = std::make_shared<Job>();
         job->body = &body;
         job->count = count;
         job->bands = bands;
-        job->pending = bands;
+        job->pending.store(bands, std::memory_order_relaxed);
+        job->seats.store(std::min(bands, wanted) - 1, std::memory_order_relaxed);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             EnsureWorkers(std::min(bands, wanted) - 1);
-            current_ = job;
-            ++generation_;
         }
-        wake_.notify_all();
+        // The workers sleep on the generation itself (a futex, no mutex to
+        // take in turn as they wake): the job is in place before it changes.
+        job->generation = generation_.load(std::memory_order_relaxed) + 1;
+        current_.store(job, std::memory_order_release);
+        generation_.store(job->generation, std::memory_order_release);
+        generation_.notify_all();
         WorkOnJob(*job);
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return job->pending == 0; });
-        current_.reset();
+        WaitUntilDone(*job);
+        current_.store(nullptr, std::memory_order_release);
         if (job->error) std::rethrow_exception(job->error);
     }
 
@@ -110,12 +136,28 @@ private:
     Pool() { SetThreads(0); }
 
     ~Pool() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
+        stop_.store(true, std::memory_order_release);
+        generation_.fetch_add(1, std::memory_order_release);
+        generation_.notify_all();
         for (auto& t : workers_) t.join();
+    }
+
+    // The workers' last bands end about when the caller's do: a short wait
+    // on the counter spares the caller a sleep and a wake-up (tens of
+    // microseconds, some per cent of a memory-bound pass on all cores)
+    // before it sleeps until the last band ends. Kept short, so a worker
+    // waiting for this core on a busy machine is not held up for long.
+    static void WaitUntilDone(Job& job) {
+        const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        for (;;) {
+            const int left = job.pending.load(std::memory_order_acquire);
+            if (left == 0) return;
+            if (std::chrono::steady_clock::now() < spinUntil) {
+                CpuRelax();
+            } else {
+                job.pending.wait(left, std::memory_order_acquire);
+            }
+        }
     }
 
     static void RunBand(const BandBody& body, int begin, int end) {
@@ -156,51 +198,54 @@ public:
 
 private:
 
+    // Equal bands, the remainder spread over the first ones: deterministic.
+    static std::pair<int, int> Band(int count, int bands, int b) {
+        const int base = count / bands, extra = count % bands;
+        const int begin = b * base + std::min(b, extra);
+        return {begin, begin + base + (b < extra ? 1 : 0)};
+    }
+
     // Claims bands of the job until none is left.
-    void WorkOnJob(Job& job) {
+    static void WorkOnJob(Job& job) {
         for (;;) {
             const int b = job.next.fetch_add(1);
             if (b >= job.bands) return;
-            // Equal bands, the remainder spread over the first ones: deterministic.
-            const int base = job.count / job.bands, extra = job.count % job.bands;
-            const int begin = b * base + std::min(b, extra);
-            const int end = begin + base + (b < extra ? 1 : 0);
-            std::exception_ptr failure;
+            const auto [begin, end] = Band(job.count, job.bands, b);
             try {
                 RunBand(*job.body, begin, end);
             } catch (...) {
-                failure = std::current_exception();
+                std::lock_guard<std::mutex> lock(job.errorMutex);
+                if (!job.error) job.error = std::current_exception();
             }
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (failure && !job.error) job.error = failure;
-            if (--job.pending == 0) done_.notify_all();
+            if (job.pending.fetch_sub(1, std::memory_order_acq_rel) == 1) job.pending.notify_all();
         }
     }
 
     void WorkerLoop() {
-        unsigned long seen = 0;
+        unsigned seen = 0;
         for (;;) {
-            std::shared_ptr<Job> job;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-                if (stop_) return;
-                seen = generation_;
-                job = current_;
+            const unsigned now = generation_.load(std::memory_order_acquire);
+            if (now == seen) {
+                generation_.wait(seen, std::memory_order_acquire);
+                continue;
             }
-            if (job) WorkOnJob(*job);
+            if (stop_.load(std::memory_order_acquire)) return;
+            const std::shared_ptr<Job> job = current_.load(std::memory_order_acquire);
+            // A job published after `now` is this wake-up's too: it is not
+            // taken a second time when its generation is seen.
+            seen = job ? job->generation : now;
+            if (job && job->seats.fetch_sub(1) > 0) WorkOnJob(*job);
         }
     }
 
     std::atomic<int> threads_{1};
     std::mutex jobMutex_;
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
+    std::mutex mutex_;  // the workers and the starter
     std::vector<std::thread> workers_;
     ThreadStarter starter_;
-    std::shared_ptr<Job> current_;
-    unsigned long generation_ = 0;
-    bool stop_ = false;
+    std::atomic<std::shared_ptr<Job>> current_;
+    std::atomic<unsigned> generation_{0};
+    std::atomic<bool> stop_{false};
 };
 
 } // namespace
