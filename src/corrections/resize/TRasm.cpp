@@ -265,6 +265,9 @@ void TRasm::FormShow()
     m_model.ApplyPreset(0);
     ShowModel();
     SetPropControls(m_model.SaveProp());
+    m_shownUnit = m_model.Unit();
+    m_shownResample = std::max(0, Resample->currentIndex());
+    m_shownSaveProp = m_model.SaveProp() ? 1 : 0;
 }
 
 void TRasm::FormClose(bool accepted)
@@ -274,13 +277,20 @@ void TRasm::FormClose(bool accepted)
         return;
     }
     FDPI = m_model.Dpi();
+    const int unit = m_model.Unit();
+    const int resample = std::max(0, Resample->currentIndex());
+    const int saveProp = m_model.SaveProp() ? 1 : 0;
+    // Choices as the dialog showed them need no write: they read back the
+    // same (a value missing from the settings gives the same default), and
+    // the settings file's write waits for the disk's sync, 10 ms and more
+    // of the user's wait for the resized picture.
+    if (unit == m_shownUnit && resample == m_shownResample && saveProp == m_shownSaveProp)
+        return;
     TRegistry reg;
     if (!OpenProgramRegistryKey(&reg))
         return;
     try {
-        reg.WriteIntegers({{kRegEdKind, m_model.Unit()},
-                           {kRegResample, std::max(0, Resample->currentIndex())},
-                           {kRegSaveProp, m_model.SaveProp() ? 1 : 0}});
+        reg.WriteIntegers({{kRegEdKind, unit}, {kRegResample, resample}, {kRegSaveProp, saveProp}});
     } catch (...) {
         // The choices are a convenience; a full disk must not fail the resize.
     }

@@ -25,8 +25,8 @@ public:
     void SetStartParametrs(int pictureWidth, int pictureHeight, double fileDpi);
     // Reads the stored unit, filter and switch and shows the fields.
     void FormShow();
-    // On OK stores the unit, filter and switch; FDPI is the chosen
-    // resolution after OK, 0 after Cancel.
+    // On OK stores the unit, filter and switch where they differ from those
+    // FormShow read; FDPI is the chosen resolution after OK, 0 after Cancel.
     void FormClose(bool accepted);
 
     TRasmModel& Model() { return m_model; }
@@ -57,6 +57,10 @@ private:
     void FieldsChanged(const std::function<void()>& apply);
 
     TRasmModel m_model;
+    // The unit, filter and switch as FormShow read them (-1: not read).
+    int m_shownUnit = -1;
+    int m_shownResample = -1;
+    int m_shownSaveProp = -1;
 };
 
 // The dialog of the run (created at start-up, or on first use without the forms).
