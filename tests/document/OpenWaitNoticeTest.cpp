@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -173,6 +174,63 @@ TEST_F(OpenWaitNotice, TheNoticeIsMadeReadyWhileTheProgramIsIdle)
     EXPECT_EQ(form->ImgView->Bitmap().Width(), 640);
 }
 
+// A picture whose header says that it is large puts the notice up as soon
+// as the header is read: the delay is stretched here so that it never runs
+// out, and the read is held at its end until the notice is painted. A small
+// picture, and a JPEG stored row after row (its decoder is fast) of the
+// same size as the large ones, open without a notice.
+TEST_F(OpenWaitNotice, ALargePictureShowsTheNoticeOnceItsHeaderIsRead)
+{
+    SetWaitNoticeDelay(10 * 60 * 1000);
+    const auto restore = qScopeGuard([] { SetWaitNoticeDelay(0); });
+    struct TCase {
+        const char* name;
+        int width, height;
+        bool notice;
+    };
+    const TCase cases[] = {
+        {"large.png", 5000, 4000, true},
+        {"large.tif", 5000, 4000, true},
+        {"small.png", 640, 480, false},
+        {"large.jpg", 5000, 4000, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = WritePhoto(QString::fromLatin1(c.name), c.width, c.height);
+        TSignal shown;
+        std::atomic<bool> heldUntilShown{false};
+        if (c.notice)
+            SetWaitWorkEndHook([&] { heldUntilShown = shown.Wait(); });
+        int notices = 0;
+        TNoticeLook look;
+        SetWaitNoticeHook([&](QWidget& notice, bool up) {
+            if (!up)
+                return;
+            ++notices;
+            auto* form = qobject_cast<TWaitForm*>(&notice);
+            ASSERT_TRUE(form);
+            look = {form->windowTitle(), form->Line1->text(), {}, form->ButtonCancel->isVisible()};
+            shown.Set();
+        });
+        {
+            qvtest::ScriptedDialogs dialogs;
+            dialogs.File(path);
+            qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
+        }
+        SetWaitNoticeHook({});
+        SetWaitWorkEndHook({});
+        EXPECT_EQ(notices, c.notice ? 1 : 0);
+        if (c.notice) {
+            EXPECT_TRUE(heldUntilShown) << "the notice waited for the delay";
+            EXPECT_EQ(look.caption, CAPTION_WAIT_OPENING_FILE);
+            EXPECT_EQ(look.line1, MSG_WAIT_READING_FILE);
+            EXPECT_TRUE(look.cancelVisible);
+        }
+        EXPECT_FALSE(WaitForm()->isVisible());
+        EXPECT_EQ(form->ImgView->Bitmap().Width(), c.width);
+    }
+}
+
 // "Отмена" takes the notice down while the read is still busy (held here
 // until the notice is gone): the picture on show stays, no message comes,
 // and the read's thread has ended by the time the open returns.
@@ -237,6 +295,43 @@ TEST_F(OpenWaitNotice, CancelTakesTheNoticeDownBeforeTheReadHasUnwound)
     }
     EXPECT_TRUE(enabled);
     EXPECT_EQ(form->ImgView->Bitmap().Width(), 3000);
+}
+
+// A keyboard user calls the read off with Esc: the window manager gives the
+// notice the focus as it comes up, and Esc takes it down while the read is
+// still busy; the picture on show stays.
+TEST_F(OpenWaitNotice, EscOnTheNoticeCallsTheReadOff)
+{
+    const QString shownPath = WritePhoto(QStringLiteral("shown.png"), 40, 30);
+    form->OpenNewFile(shownPath);
+    ASSERT_EQ(form->ImgView->Bitmap().Width(), 40);
+    const QString path = WritePhoto(QStringLiteral("large.png"), 3000, 2000);
+
+    TSignal hidden;
+    std::atomic<bool> hiddenWhileReading{false};
+    SetWaitWorkEndHook([&] { hiddenWhileReading = hidden.Wait(); });
+    bool focused = false;
+    SetWaitNoticeHook([&](QWidget& notice, bool up) {
+        if (!up) {
+            hidden.Set();
+            return;
+        }
+        focused = QTest::qWaitFor([&] { return notice.isActiveWindow(); }, qvtest::kWindowWaitMs);
+        qvtest::PressKey(&notice, Qt::Key_Escape);
+    });
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(path);
+        qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
+        EXPECT_EQ(dialogs.Seen().size(), 1u);
+    }
+    SetWaitNoticeHook({});
+    SetWaitWorkEndHook({});
+    EXPECT_TRUE(focused) << "the notice came up without the focus";
+    EXPECT_TRUE(hiddenWhileReading);
+    EXPECT_FALSE(WaitForm()->isVisible());
+    EXPECT_EQ(form->ImgView->Bitmap().Width(), 40);
+    EXPECT_EQ(form->CurrentFileName, QFileInfo(shownPath).absoluteFilePath());
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "platform/parallel/CoreCount.h"
 #include "platform/win/TRegistry.h"
 #include "platform/imagesuite/FormatTable.h"
+#include "platform/imagesuite/HeaderRead.h"
 #include "shell/Globals.h"
 #include "document/open/AskSave.h"
 #include "shell/lang/QovLocalization.h"
@@ -70,6 +71,22 @@ void ApplyWorkerThreadLimit()
     }
     const int cores = qv::UsableCoreCount();
     qv::SetParallelThreadCount(cap > 0 ? std::min(cap, cores) : 0);
+}
+
+// A read that its header shows will last about twice the wait notice's
+// delay or more even on a fast, idle machine, so the notice goes up at
+// once. One fast core decodes some 100 million pixels a second of a JPEG
+// stored row after row, a third of that of PNG and TIFF (inflated or
+// unpacked, then widened); a progressive JPEG or an interlaced PNG goes
+// over its rows several times.
+bool ReadWillBeLong(TImageFileFormat format, qint64 width, qint64 height, bool manyPasses)
+{
+    const qint64 pixels = width * height;
+    if (manyPasses)
+        return pixels >= 16'000'000;
+    if (format == TImageFileFormat::Jpeg)
+        return pixels >= 64'000'000;
+    return pixels >= 20'000'000;
 }
 
 TRawOpener& InstalledRawOpener()
@@ -189,6 +206,12 @@ bool TMainForm::OpenDifferentTypes(QString& curFileName, bool showRAWDlg, bool, 
     const auto load = [&](const std::atomic<bool>& cancel) {
         TImageLoadOptions cancellable = options;
         cancellable.Cancel = &cancel;
+        // A picture whose header says it is large puts the notice up now
+        // rather than after the delay.
+        const THeaderReadScope header([format](qint64 w, qint64 h, bool manyPasses) {
+            if (ReadWillBeLong(format, w, h, manyPasses))
+                WorkWillTakeLong();
+        });
         loaded = LoadImageFile32(path, picture, &params, error, cancellable, &reduce);
     };
     const TWaitNoticeTexts opening{CAPTION_WAIT_OPENING_FILE, MSG_WAIT_READING_FILE};

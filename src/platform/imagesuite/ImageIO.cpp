@@ -2,6 +2,7 @@
 
 #include "platform/fs/SafeFile.h"
 #include "platform/imagesuite/FormatTable.h"
+#include "platform/imagesuite/HeaderRead.h"
 #include "platform/imagesuite/ImageIOInternal.h"
 #include "platform/imagesuite/MetafileIO.h"
 #include "platform/imagesuite/PictureResolution.h"
@@ -10,8 +11,10 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSize>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -94,8 +97,63 @@ const char* PnmQtFormat(const QString& ext)
 thread_local qint64 t_maxPixels = kMaxImagePixels;
 // False while a JPEG decodes reduced: its declared size is not what it costs.
 thread_local bool t_checkMemory = true;
+// Who is told the sizes headers give on this thread.
+thread_local const THeaderReadScope::TTold* t_headerRead = nullptr;
 
 const QString kNotAnImage = QStringLiteral("Выбранный файл не является изображением.");
+
+// The size a PNG or TIFF file declares, from its first bytes (a TIFF's from
+// its first directory), for whoever waits on the read: those readers take
+// the whole file in before they look at it, which for a large file on a
+// busy machine takes a good part of a second. Nothing else is read from
+// it; the reader checks the file again in full. Null when the bytes say
+// nothing plain (BigTIFF, a directory out of the file). `interlaced`: a
+// PNG stored in seven passes.
+QSize DeclaredSize(const QString& path, TImageFileFormat format, bool& interlaced)
+{
+    interlaced = false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(33);
+    const auto* b = reinterpret_cast<const uint8_t*>(head.constData());
+    if (format == F::Png) {
+        // Signature, then the IHDR chunk: its length, its name, width, height.
+        if (head.size() < 29 || head.mid(12, 4) != "IHDR")
+            return {};
+        interlaced = b[28] != 0;
+        const auto be32 = [b](int at) { return qint64(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]; };
+        return QSize(int(std::min<qint64>(be32(16), INT_MAX)), int(std::min<qint64>(be32(20), INT_MAX)));
+    }
+    if (format != F::Tiff || head.size() < 8)
+        return {};
+    const bool little = head.startsWith("II*");
+    if (!little && !head.startsWith(QByteArray("MM\0*", 4)))
+        return {};
+    const auto u16 = [little](const uint8_t* d) { return little ? d[0] | d[1] << 8 : d[0] << 8 | d[1]; };
+    const auto u32 = [little](const uint8_t* d) {
+        return little ? quint32(d[0]) | quint32(d[1]) << 8 | quint32(d[2]) << 16 | quint32(d[3]) << 24
+                      : quint32(d[0]) << 24 | quint32(d[1]) << 16 | quint32(d[2]) << 8 | quint32(d[3]);
+    };
+    if (!file.seek(u32(b + 4)))
+        return {};
+    const QByteArray countBytes = file.read(2);
+    if (countBytes.size() < 2)
+        return {};
+    const int entries = std::min(u16(reinterpret_cast<const uint8_t*>(countBytes.constData())), 512);
+    const QByteArray dir = file.read(qint64(entries) * 12);
+    qint64 width = 0, height = 0;
+    for (int i = 0; i + 12 <= dir.size(); i += 12) {
+        const auto* e = reinterpret_cast<const uint8_t*>(dir.constData()) + i;
+        const int tag = u16(e), type = u16(e + 2);
+        if ((tag != 256 && tag != 257) || u32(e + 4) != 1 || (type != 3 && type != 4))
+            continue;
+        (tag == 256 ? width : height) = type == 3 ? u16(e + 8) : u32(e + 8);
+    }
+    if (width <= 0 || height <= 0)
+        return {};
+    return QSize(int(std::min<qint64>(width, INT_MAX)), int(std::min<qint64>(height, INT_MAX)));
+}
 
 }  // namespace
 
@@ -113,6 +171,25 @@ imageio::TLoadLimitScope::TLoadLimitScope(qint64 maxPixels, bool decodesReduced)
     if (decodesReduced)
         t_checkMemory = false;
 }
+
+void imageio::TellHeaderRead(qint64 width, qint64 height, bool manyPasses) noexcept
+{
+    const THeaderReadScope::TTold* told = t_headerRead;
+    if (!told || !*told)
+        return;
+    try {
+        (*told)(width, height, manyPasses);
+    } catch (...) {
+        // Only a wait put up sooner is lost.
+    }
+}
+
+THeaderReadScope::THeaderReadScope(TTold told) : m_told(std::move(told)), m_saved(t_headerRead)
+{
+    t_headerRead = &m_told;
+}
+
+THeaderReadScope::~THeaderReadScope() { t_headerRead = m_saved; }
 
 imageio::TLoadLimitScope::~TLoadLimitScope()
 {
@@ -330,6 +407,15 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
         t_checkMemory = true;
     });
     try {
+        // Someone waiting on a PNG or TIFF hears its size before the whole
+        // file is read in, when it is one the readers take.
+        if (t_headerRead && (format == F::Png || format == F::Tiff)) {
+            bool interlaced = false;
+            const QSize declared = DeclaredSize(path, format, interlaced);
+            if (declared.width() > 0 && declared.height() > 0 && declared.width() <= kMaxImageSide &&
+                declared.height() <= kMaxImageSide && qint64(declared.width()) * declared.height() <= t_maxPixels)
+                imageio::TellHeaderRead(declared.width(), declared.height(), interlaced);
+        }
         bool ok = false;
         // Only a full load whose caller keeps the parameters can be saved
         // again; previews and thumbnails skip the extra parse.

@@ -94,6 +94,10 @@ bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, con
 // decoder: the reading stops once the rows are complete, whatever picture
 // data follows them.
 qint64 LastPngBytesRead();
+// Tells the THeaderReadScope of this thread (if any) the size a header gave.
+// Readers call it inside the decoders' own callbacks, which nothing may
+// leave by an exception: one thrown is dropped.
+void TellHeaderRead(qint64 width, qint64 height, bool manyPasses) noexcept;
 // With a requested size, a picture at least twice as large both ways is read
 // reduced by the largest whole factor that keeps it no smaller than asked.
 // A load called off through `cancel` fails with LoadCancelledMessage().

@@ -239,6 +239,7 @@ bool Decode(const TSourceSetup& useSource, const TSourceSetup& afterHeader, qint
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    TellHeaderRead(cinfo.image_width, cinfo.image_height, cinfo.progressive_mode);
     // A file too short for the picture its header declares is refused before
     // the picture is allocated: with Huffman codes every 8 x 8 block takes at
     // least one bit (its DC code). Arithmetic codes have no such bound.

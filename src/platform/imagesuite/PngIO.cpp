@@ -138,6 +138,7 @@ void PngInfoReady(png_structp png, png_infop info)
     p.params->SourceHeight = int(p.h);
     if (!CheckImageSize(p.w, p.h, &p.ownError))
         FailInCallback(png, p);
+    TellHeaderRead(p.w, p.h, interlace != PNG_INTERLACE_NONE);
     // A file too short for the picture its header declares is refused before
     // the picture is allocated: its rows (a filter byte each) cannot come
     // out of fewer compressed bytes than deflate's best ratio allows.

@@ -604,6 +604,7 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
     } else if (!CheckImageSize(w, h, &error)) {
         return false;
     }
+    TellHeaderRead(w, h, false);
     // A file too short for the picture its header declares is refused before
     // the picture is allocated: the whole file, coded at the best ratio its
     // compression allows, must hold the rows. Fax codes have no such bound

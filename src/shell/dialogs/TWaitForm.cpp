@@ -241,6 +241,33 @@ void PaintOnTheScreen(QWidget* notice)
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+namespace {
+
+// A RunCancellableWork under way, as its work's thread sees it.
+struct TCancellableRun {
+    QEventLoop* Loop = nullptr;
+    std::atomic<bool> Long{false};
+};
+thread_local TCancellableRun* t_cancellableRun = nullptr;
+
+int g_noticeDelayMs = kWaitNoticeDelayMs;
+
+}  // namespace
+
+void WorkWillTakeLong() noexcept
+{
+    TCancellableRun* run = t_cancellableRun;
+    if (!run || run->Long.exchange(true))
+        return;
+    try {
+        QMetaObject::invokeMethod(run->Loop, &QEventLoop::quit, Qt::QueuedConnection);
+    } catch (...) {
+        // The notice then comes after the delay, as for any work.
+    }
+}
+
+void SetWaitNoticeDelay(int ms) { g_noticeDelayMs = ms > 0 ? ms : kWaitNoticeDelayMs; }
+
 void SetWaitNoticeHook(TWaitNoticeHook hook) { NoticeHook() = std::move(hook); }
 
 void SetWaitWorkEndHook(std::function<void()> hook) { WorkEndHook() = std::move(hook); }
@@ -357,12 +384,16 @@ bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel
     std::exception_ptr failed;
     std::atomic<bool> done{false};
     QEventLoop loop;
+    TCancellableRun run;
+    run.Loop = &loop;
     std::thread worker;
     try {
         worker = std::thread(qv::Guarded([&] {
             // The work reads a file the user picked: a decoder running out
             // of stack on it leaves a crash report too.
             GiveThreadCrashStack();
+            t_cancellableRun = &run;
+            const auto forget = qScopeGuard([] { t_cancellableRun = nullptr; });
             try {
                 work(cancel);
                 if (const auto& hook = WorkEndHook())
@@ -381,13 +412,14 @@ bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel
     {
         const auto join = qScopeGuard([&worker] { worker.join(); });
         // A short load ends before anything is shown; the window paints
-        // meanwhile and the user's input waits for the load's outcome.
+        // meanwhile and the user's input waits for the load's outcome. A
+        // work that knows early it will be long ends the delay.
         QTimer delay;
         delay.setSingleShot(true);
         delay.setTimerType(Qt::PreciseTimer);
         QObject::connect(&delay, &QTimer::timeout, &loop, &QEventLoop::quit);
-        delay.start(kWaitNoticeDelayMs);
-        while (!done && delay.isActive())
+        delay.start(g_noticeDelayMs);
+        while (!done && delay.isActive() && !run.Long)
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         if (!done) {
             form->SetCancellable(&cancel);

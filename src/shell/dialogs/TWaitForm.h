@@ -139,3 +139,14 @@ void SetWaitWorkEndHook(std::function<void()> hook);
 bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel)>& work,
                         const TWaitNoticeTexts& texts = {});
 constexpr int kWaitNoticeDelayMs = 300;
+
+// Called by a work of RunCancellableWork, on its thread, once the work knows
+// that it will take long (a picture's header says it is large): the notice
+// comes up now instead of after kWaitNoticeDelayMs. Anywhere else it does
+// nothing. Never throws.
+void WorkWillTakeLong() noexcept;
+
+// Tests stretch the delay of RunCancellableWork's notice (0 puts back
+// kWaitNoticeDelayMs): with a delay that does not run out, a notice that
+// comes up was called for by the work.
+void SetWaitNoticeDelay(int ms);
