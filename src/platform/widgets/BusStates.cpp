@@ -233,6 +233,79 @@ void StandInFrontSoon()
     timer->start(0);
 }
 
+// A window taken down has every one of its controls tell the bridge that it
+// was hidden, and the window itself last. A screen reader learns all of it
+// from the window's own event; on a busy machine the reader's bus and the
+// reader take their share of the core for each of the others, in the user's
+// wait for the result of the dialog's OK. While a window is being hidden
+// (from its hide event to its own accessibility event, at the latest until
+// the event loop runs again), a handler stands in front of the bridge and
+// keeps back the hides of the controls that go with it; everything else
+// (focus, the window's own events) is passed on. (An event the handler
+// passes to the bridge goes through the toolkit's dispatch once more, which
+// applies a table's model change to its cached rows again: none comes while
+// a window is taken down.)
+QAccessible::UpdateHandler g_outerHandler = nullptr;
+bool g_standing = false;
+
+void PassOn(QAccessibleEvent* event);
+
+void StopKeepingBack()
+{
+    if (!g_standing)
+        return;
+    g_standing = false;
+    QAccessible::installUpdateHandler(g_outerHandler);
+    g_outerHandler = nullptr;
+}
+
+void StartKeepingBack()
+{
+    if (g_standing)
+        return;
+    g_standing = true;
+    g_outerHandler = QAccessible::installUpdateHandler(&PassOn);
+    QTimer::singleShot(0, qApp, &StopKeepingBack);
+}
+
+const QWidget* HiddenWidget(QAccessibleEvent* event)
+{
+    QObject* o = event->type() == QAccessible::ObjectHide ? event->object() : nullptr;
+    return o && o->isWidgetType() ? static_cast<const QWidget*>(o) : nullptr;
+}
+
+void PassOn(QAccessibleEvent* event)
+{
+    const QWidget* hidden = HiddenWidget(event);
+    if (hidden && !hidden->isWindow() && !hidden->window()->isVisible())
+        return;
+    if (g_outerHandler) {
+        g_outerHandler(event);
+    } else {
+        // The bridge takes the events no handler takes: the handler steps
+        // aside for the one event.
+        QAccessible::installUpdateHandler(nullptr);
+        QAccessible::updateAccessibility(event);
+        QAccessible::installUpdateHandler(&PassOn);
+    }
+    if (hidden && hidden->isWindow())
+        StopKeepingBack();
+}
+
+class THideWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && !event->spontaneous() && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow() && QAccessible::isActive())
+            StartKeepingBack();
+        return false;
+    }
+};
+
 class TActivationWatch : public QAccessible::ActivationObserver {
 public:
     void accessibilityActiveChanged(bool active) override
@@ -251,6 +324,7 @@ void InstallBusStates()
         return;
     watch = new TActivationWatch;  // (kept for the life of the process)
     QAccessible::installActivationObserver(watch);
+    qApp->installEventFilter(new THideWatch(qApp));
     StandInFrontSoon();
 }
 

@@ -40,7 +40,9 @@ bool IsToggleButton(QAccessibleInterface* a);
 bool ShownOnScreen(QAccessibleInterface* a);
 
 // Takes the bus's questions for states and kinds once the bridge is on the
-// bus (now, or when a screen reader turns it on later). Once per process.
+// bus (now, or when a screen reader turns it on later), and keeps from the
+// bridge the hides of a window's controls that go with the window (the
+// window's own hide says them). Once per process.
 void InstallBusStates();
 
 }  // namespace qv

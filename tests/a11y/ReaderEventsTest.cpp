@@ -1,0 +1,174 @@
+// What a screen reader is told while the user works: the events the
+// program hands the accessibility bridge, with the bridge on as under a
+// reader. Before the application starts, this program gets a session bus of
+// its own with the accessibility bus launcher on it (a reader's desktop has
+// both) and the bridge is told to come on; the events are listened to where
+// the bridge takes them.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "corrections/resize/TRasm.h"
+#include "support/MainFormFixture.h"
+#include "support/WindowDriver.h"
+#include "windows/OpenPicture.h"
+
+namespace {
+
+constexpr const char* kLauncher = "/usr/libexec/at-spi-bus-launcher";
+
+// The session bus's and the launcher's process ids, ended with the program.
+std::vector<pid_t> g_buses;
+
+void EndBuses()
+{
+    for (pid_t pid : g_buses)
+        kill(pid, SIGTERM);
+}
+
+// Runs `command` through the shell and returns its first lines.
+std::vector<std::string> Lines(const std::string& command)
+{
+    std::vector<std::string> out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char line[1024];
+        while (fgets(line, sizeof line, p)) {
+            std::string s(line);
+            while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+                s.pop_back();
+            out.push_back(s);
+        }
+        pclose(p);
+    }
+    return out;
+}
+
+// Before the application: the bridge looks for the buses as it starts.
+// Empty when they are there, else why not.
+const std::string kBusesMissing = []() -> std::string {
+    if (access(kLauncher, X_OK) != 0)
+        return std::string(kLauncher) + " is not installed (at-spi2-core)";
+    const std::vector<std::string> daemon =
+        Lines("dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 </dev/null 2>/dev/null");
+    if (daemon.size() < 2 || daemon[0].empty())
+        return "no session bus could be started (dbus-daemon)";
+    g_buses.push_back(pid_t(std::atoi(daemon[1].c_str())));
+    std::atexit(&EndBuses);
+    setenv("DBUS_SESSION_BUS_ADDRESS", daemon[0].c_str(), 1);
+    const std::vector<std::string> launcher = Lines(std::string(kLauncher) +
+                                                    " --launch-immediately --a11y=1 --screen-reader=1 "
+                                                    ">/dev/null 2>&1 </dev/null & echo $!");
+    if (launcher.empty())
+        return "the accessibility bus launcher did not start";
+    g_buses.push_back(pid_t(std::atoi(launcher[0].c_str())));
+    setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+    setenv("QT_ACCESSIBILITY", "1", 1);
+    return {};
+}();
+
+// What the bridge is given, in order, while a test listens.
+struct TTold {
+    QAccessible::Event type;
+    QPointer<QObject> object;
+};
+std::vector<TTold>* g_told = nullptr;
+
+void Listen(QAccessibleEvent* event)
+{
+    if (g_told)
+        g_told->push_back({event->type(), event->object()});
+}
+
+class ReaderEventsTest : public qvtest::MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        if (!kBusesMissing.empty())
+            GTEST_SKIP() << kBusesMissing;
+        MainFormFixture::SetUp();
+        qvtest::OpenGradientPicture(*form, dir);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, qvtest::kWindowWaitMs))
+            << "the accessibility bridge did not come on";
+        // Listens where the bridge would (the program's own handler stands
+        // in front of it while it keeps events back).
+        before = QAccessible::installUpdateHandler(&Listen);
+    }
+    void TearDown() override
+    {
+        g_told = nullptr;
+        QAccessible::installUpdateHandler(before);
+        MainFormFixture::TearDown();
+    }
+
+    QTemporaryDir dir;
+    QAccessible::UpdateHandler before = nullptr;
+};
+
+// "Размер изображения" confirmed: the reader hears that the window closed,
+// the new step in the history and the focus back in the main window; it is
+// not told that each control of the closed window was hidden with it (a
+// burst of events in the user's wait that says nothing the window's own
+// event does not).
+TEST_F(ReaderEventsTest, ADialogClosedByItsOkIsToldAsTheWindowNotControlByControl)
+{
+    std::vector<TTold> told;
+    QPointer<QWidget> dialog;
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N89")); },
+                                       [&](QWidget& w) {
+                                           auto* rasm = qobject_cast<TRasm*>(&w);
+                                           ASSERT_NE(rasm, nullptr);
+                                           dialog = rasm;
+                                           rasm->PxW->setValue(rasm->PxW->value() / 2);
+                                           g_told = &told;
+                                           qvtest::Click(rasm->Button1);
+                                       }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog && !dialog->isVisible() && form->HList->count() == 2; },
+                                qvtest::kWindowWaitMs));
+    // The focus is told back in the main window once it is active again.
+    const auto focusBack = [&] {
+        for (const TTold& t : told)
+            if (auto* w = qobject_cast<QWidget*>(t.object.data());
+                t.type == QAccessible::Focus && w && w->window() == form.get())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(focusBack, qvtest::kWindowWaitMs));
+    qvtest::Settle(300);
+    g_told = nullptr;
+
+    QStringList hiddenControls;
+    bool windowClosed = false;
+    bool historyRow = false;
+    for (const TTold& t : told) {
+        auto* w = qobject_cast<QWidget*>(t.object.data());
+        if (!w)
+            continue;
+        if (t.type == QAccessible::ObjectHide && w == dialog)
+            windowClosed = true;
+        else if (t.type == QAccessible::ObjectHide && w->window() == dialog)
+            hiddenControls << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+        if (w == form->HList && (t.type == QAccessible::Focus || t.type == QAccessible::SelectionAdd ||
+                                 t.type == QAccessible::Selection))
+            historyRow = true;
+    }
+    EXPECT_TRUE(windowClosed);
+    EXPECT_TRUE(historyRow);
+    EXPECT_TRUE(hiddenControls.isEmpty()) << hiddenControls.join(QLatin1String(", ")).toStdString();
+}
+
+}  // namespace
