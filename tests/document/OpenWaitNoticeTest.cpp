@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -16,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "document/history/BmpManager.h"
@@ -332,6 +336,41 @@ TEST_F(OpenWaitNotice, EscOnTheNoticeCallsTheReadOff)
     EXPECT_FALSE(WaitForm()->isVisible());
     EXPECT_EQ(form->ImgView->Bitmap().Width(), 40);
     EXPECT_EQ(form->CurrentFileName, QFileInfo(shownPath).absoluteFilePath());
+}
+
+// The file typed into the real open dialog starts to be read while the
+// dialog, hidden at once, still exists: taking a file dialog down stops its
+// file list's thread and writes its state, which on a busy machine would
+// keep the read, and so its notice, waiting. The dialog goes once the open
+// is done.
+TEST_F(OpenWaitNotice, TheChosenFileIsReadBeforeTheFileDialogIsTakenDown)
+{
+    const QString path = WritePhoto(QStringLiteral("chosen.png"), 64, 48);
+    const auto dialogGone = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> read{false};
+    std::atomic<bool> goneAtRead{false};
+    SetWaitWorkEndHook([&] {
+        goneAtRead = dialogGone->load();
+        read = true;
+    });
+    QPointer<QFileDialog> dialog;
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N68")); },
+                                       [&](QWidget& window) {
+                                           dialog = qobject_cast<QFileDialog*>(&window);
+                                           ASSERT_TRUE(dialog);
+                                           QObject::connect(dialog, &QObject::destroyed, [dialogGone] { *dialogGone = true; });
+                                           auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                                           ASSERT_TRUE(name);
+                                           qvtest::TypeKeys(name, path);
+                                           qvtest::PressKey(name, Qt::Key_Return);
+                                       }));
+    SetWaitWorkEndHook({});
+    EXPECT_TRUE(read);
+    EXPECT_FALSE(goneAtRead) << "the dialog was taken down before the file was read";
+    EXPECT_EQ(form->ImgView->Bitmap().Width(), 64);
+    EXPECT_EQ(form->CurrentFileName, QFileInfo(path).absoluteFilePath());
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogGone->load(); }, qvtest::kWindowWaitMs));
 }
 
 }  // namespace

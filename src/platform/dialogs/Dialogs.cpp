@@ -14,13 +14,16 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -446,6 +449,19 @@ private:
     QStringList m_resolved;
 };
 
+// A file dialog that has closed, left to go once the program is back in
+// the loop it was opened from. Taking it down stops its file list's
+// reading thread and waits for it, and saves its state to disk: on a busy
+// machine a good part of a second that would pass between the user's
+// choice and whatever the choice starts (a file's wait notice among it).
+// Its icons go after it, as its file list uses them to the end.
+struct TClosedFileDialog : QObject {
+    ~TClosedFileDialog() override { delete Dialog.data(); }
+
+    QPointer<QFileDialog> Dialog;  // gone already when its owner went first
+    std::unique_ptr<QFileIconProvider> Icons;
+};
+
 QString& LastFolder()
 {
     static QString folder;
@@ -506,10 +522,16 @@ TDialogAnswer AskFile(TDialogRequest::Kind kind, QWidget* parent, const QString&
     }
 
     TDialogAnswer ans;
-    TInterfaceIconProvider icons;  // outlives the dialog's file model
-    TByBytesFileDialog dlg(DialogOwner(parent), caption, dir, filter);
+    // Closed, the dialog is only hidden here and goes later (also when this
+    // ends by an exception): the choice is handed on first.
+    auto* closed = new TClosedFileDialog;
+    const auto later = qScopeGuard([closed] { closed->deleteLater(); });
+    closed->Icons = std::make_unique<TInterfaceIconProvider>();  // outlives the dialog's file model
+    auto* dialog = new TByBytesFileDialog(DialogOwner(parent), caption, dir, filter);
+    closed->Dialog = dialog;
+    TByBytesFileDialog& dlg = *dialog;
     dlg.EnterFoldersByBytes();
-    dlg.setIconProvider(&icons);
+    dlg.setIconProvider(closed->Icons.get());
     dlg.setProxyModel(new TInterfaceFileModel(&dlg));
     const QStringList filters = filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
     // A filter's name says what it lists (some name their extensions too):

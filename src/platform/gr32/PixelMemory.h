@@ -36,7 +36,9 @@ void PreparePixelMemory(size_t bytes);
 // Asks the kernel for huge pages over the whole pages inside [p, p + bytes)
 // when the block is 4 MB or more, and maps them at once: memory from
 // elsewhere (a file's bytes, an image-suite plane), about to be written
-// whole, is then mapped in one call instead of one fault per 4 KB page.
+// whole, is then mapped a huge page per call instead of one fault per 4 KB
+// page (never all in one call, which would hold the address space, and so
+// every other thread that maps memory, until the whole block is mapped).
 // Nothing happens for smaller blocks.
 void AdviseHugePages(void* p, size_t bytes) noexcept;
 

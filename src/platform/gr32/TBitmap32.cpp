@@ -304,10 +304,16 @@ void AdviseHugePages(void* p, size_t bytes) noexcept
         return;
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kPage - 1);
-    if (end > begin) {
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-    }
+    if (end <= begin)
+        return;
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    // A huge page per call: the kernel holds the program's address space
+    // for the whole of one call, and the interface thread, which needs it
+    // to map the memory of a window it puts up (a wait notice shown while a
+    // 400 MB file's bytes are mapped here), would wait for the whole block.
+    for (uintptr_t at = begin; at < end; at += kHugePage)
+        if (madvise(reinterpret_cast<void*>(at), std::min<uintptr_t>(kHugePage, end - at), MADV_POPULATE_WRITE) != 0)
+            break;  // refused (an older kernel): the writes map the pages
 }
 
 void* TakePixelMemory(size_t bytes)
