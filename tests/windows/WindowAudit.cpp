@@ -526,6 +526,11 @@ void TAudit::Check(const QString& name, const QString& openedBy, QWidget* root)
         Failed(name, openedBy, qvtest::kind::CannotOpen, QStringLiteral("the window closed by itself"));
         return;
     }
+    // A window that opened by itself may go as it came (a help tip taken
+    // down with the window it helps, closed by the audit meanwhile): what
+    // is no longer on the screen has nothing there to check.
+    if (openedBy == QLatin1String("opened by itself") && root->isWindow() && !root->isVisible())
+        return;
     m_names.append(name);
     m_audited.append(name + QStringLiteral(" ← ") + openedBy + QStringLiteral(": ") + Describe(root));
     qvtest::TCheckContext context{name, AuditPhotoSize(), kIntendedElides};
