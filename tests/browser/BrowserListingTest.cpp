@@ -36,6 +36,7 @@
 #include "shell/project/ProjectFile.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestFiles.h"
 #include "support/WindowDriver.h"
 
 namespace {
@@ -50,26 +51,8 @@ long long ResidentBytes()
     return -1;
 }
 
-QByteArray JpegBytes(QColor color)
-{
-    QImage img(48, 36, QImage::Format_RGB32);
-    img.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "JPG", 90);
-    return bytes;
-}
-
-// Writes a file by the bytes of its name (which need not be valid text).
-bool WriteNative(const QByteArray& path, const QByteArray& bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    return ::close(fd) == 0 && ok;
-}
+using qvtest::JpegBytes;
+using qvtest::WriteNative;
 
 class BrowserListingTest : public qvtest::MainFormFixture {
 protected:

@@ -43,31 +43,15 @@
 #include "shell/Globals.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestFiles.h"
 #include "support/WindowDriver.h"
 
 namespace {
 
 constexpr TColor32 kMark = 0xFFFF0000u;
 
-QByteArray JpegBytes(QColor color)
-{
-    QImage img(48, 36, QImage::Format_RGB32);
-    img.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "JPG", 90);
-    return bytes;
-}
-
-bool WriteNative(const QByteArray& path, const QByteArray& bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    return ::close(fd) == 0 && ok;
-}
+using qvtest::JpegBytes;
+using qvtest::WriteNative;
 
 QByteArray ReadNative(const QByteArray& path)
 {
@@ -159,18 +143,7 @@ protected:
         ForgetLastFileDialogFolder();
     }
 
-    // The names the dialog's list shows in its current folder.
-    static QStringList Listed(QFileDialog& dialog)
-    {
-        QStringList names;
-        auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
-        if (!view || !view->model())
-            return names;
-        const QModelIndex root = view->rootIndex();
-        for (int r = 0; r < view->model()->rowCount(root); ++r)
-            names << view->model()->index(r, 0, root).data().toString();
-        return names;
-    }
+    static QStringList Listed(QFileDialog& dialog) { return qvtest::FileDialogListed(dialog); }
 
     // Chooses a row of the dialog's list by its name (the nth of that name),
     // with the mouse, and presses Enter on it, as a user does.

@@ -78,36 +78,55 @@ protected:
         return path;
     }
 
+    struct TOpenSeen {
+        int notices = 0;
+        TNoticeLook look;  // of the last notice put up
+        bool heldUntilShown = false;
+    };
+    // Opens `path` through "Файл > Открыть" (a message more fails the test)
+    // and tells what notices went up; with `holdRead` the read waits at its
+    // end until a notice is up.
+    TOpenSeen OpenWatchingTheNotice(const QString& path, bool holdRead)
+    {
+        TOpenSeen seen;
+        TSignal shown;
+        std::atomic<bool> held{false};
+        if (holdRead)
+            SetWaitWorkEndHook([&] { held = shown.Wait(); });
+        SetWaitNoticeHook([&](QWidget& notice, bool up) {
+            if (!up)
+                return;
+            ++seen.notices;
+            auto* waitForm = qobject_cast<TWaitForm*>(&notice);
+            if (!waitForm) {
+                ADD_FAILURE() << "the notice is no wait form";
+                return;
+            }
+            seen.look = {waitForm->windowTitle(), waitForm->Line1->text(), waitForm->Line2->text(),
+                         waitForm->ButtonCancel->isVisible()};
+            shown.Set();
+        });
+        {
+            qvtest::ScriptedDialogs dialogs;
+            dialogs.File(path);
+            qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
+        }
+        SetWaitNoticeHook({});
+        SetWaitWorkEndHook({});
+        seen.heldUntilShown = held;
+        return seen;
+    }
+
     QTemporaryDir dir{qvtest::TestHome() + QStringLiteral("/openwaitXXXXXX")};
 };
 
 TEST_F(OpenWaitNotice, SaysTheFileIsBeingReadThenTheEffectsWordsComeBack)
 {
     const QString path = WritePhoto(QStringLiteral("large.png"), 640, 480);
-    TSignal shown;
-    std::atomic<bool> heldUntilShown{false};
-    SetWaitWorkEndHook([&] { heldUntilShown = shown.Wait(); });
-    int notices = 0;
-    TNoticeLook look;
-    SetWaitNoticeHook([&](QWidget& notice, bool up) {
-        if (!up)
-            return;
-        ++notices;
-        auto* form = qobject_cast<TWaitForm*>(&notice);
-        ASSERT_TRUE(form);
-        look = {form->windowTitle(), form->Line1->text(), form->Line2->text(),
-                form->ButtonCancel->isVisible()};
-        shown.Set();
-    });
-    {
-        qvtest::ScriptedDialogs dialogs;  // a message more would fail the test
-        dialogs.File(path);
-        qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
-    }
-    SetWaitNoticeHook({});
-    SetWaitWorkEndHook({});
-    EXPECT_TRUE(heldUntilShown);
-    EXPECT_EQ(notices, 1);
+    const TOpenSeen seen = OpenWatchingTheNotice(path, true);
+    const TNoticeLook& look = seen.look;
+    EXPECT_TRUE(seen.heldUntilShown);
+    EXPECT_EQ(seen.notices, 1);
     EXPECT_EQ(look.caption.toStdString(), "Открытие файла");
     EXPECT_EQ(look.line1.toStdString(), "Идёт чтение файла.");
     EXPECT_EQ(look.line2.toStdString(), "Пожалуйста, подождите...");
@@ -201,34 +220,13 @@ TEST_F(OpenWaitNotice, ALargePictureShowsTheNoticeOnceItsHeaderIsRead)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = WritePhoto(QString::fromLatin1(c.name), c.width, c.height);
-        TSignal shown;
-        std::atomic<bool> heldUntilShown{false};
-        if (c.notice)
-            SetWaitWorkEndHook([&] { heldUntilShown = shown.Wait(); });
-        int notices = 0;
-        TNoticeLook look;
-        SetWaitNoticeHook([&](QWidget& notice, bool up) {
-            if (!up)
-                return;
-            ++notices;
-            auto* form = qobject_cast<TWaitForm*>(&notice);
-            ASSERT_TRUE(form);
-            look = {form->windowTitle(), form->Line1->text(), {}, form->ButtonCancel->isVisible()};
-            shown.Set();
-        });
-        {
-            qvtest::ScriptedDialogs dialogs;
-            dialogs.File(path);
-            qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
-        }
-        SetWaitNoticeHook({});
-        SetWaitWorkEndHook({});
-        EXPECT_EQ(notices, c.notice ? 1 : 0);
+        const TOpenSeen seen = OpenWatchingTheNotice(path, c.notice);
+        EXPECT_EQ(seen.notices, c.notice ? 1 : 0);
         if (c.notice) {
-            EXPECT_TRUE(heldUntilShown) << "the notice waited for the delay";
-            EXPECT_EQ(look.caption, CAPTION_WAIT_OPENING_FILE);
-            EXPECT_EQ(look.line1, MSG_WAIT_READING_FILE);
-            EXPECT_TRUE(look.cancelVisible);
+            EXPECT_TRUE(seen.heldUntilShown) << "the notice waited for the delay";
+            EXPECT_EQ(seen.look.caption, CAPTION_WAIT_OPENING_FILE);
+            EXPECT_EQ(seen.look.line1, MSG_WAIT_READING_FILE);
+            EXPECT_TRUE(seen.look.cancelVisible);
         }
         EXPECT_FALSE(WaitForm()->isVisible());
         EXPECT_EQ(form->ImgView->Bitmap().Width(), c.width);

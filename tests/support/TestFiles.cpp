@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 
 #include "platform/gr32/TBitmap32.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
 
 #include <zlib.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace qvtest {
 
@@ -108,6 +113,26 @@ bool WriteGradientPhoto(const QString& path, int w, int h)
             row[x] = Color32(uint8_t(x), uint8_t(y), 90);
     }
     return SaveImageFile(path, Bitmap32ToNewIEBitmap(photo), TImageIOParams{}, nullptr);
+}
+
+QByteArray JpegBytes(const QColor& color)
+{
+    QImage img(48, 36, QImage::Format_RGB32);
+    img.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "JPG", 90);
+    return bytes;
+}
+
+bool WriteNative(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && ok;
 }
 
 }  // namespace qvtest

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QString>
 
 #include <functional>
@@ -29,6 +30,13 @@ long PeakRssGrowthKb(const std::function<void()>& work);
 
 // Writes the bytes to the file (the test fails when it cannot).
 void WriteFile(const QString& path, const QByteArray& bytes);
+
+// A small JPEG (48 x 36) of one colour, as a file holds it.
+QByteArray JpegBytes(const QColor& color);
+
+// Writes a file by the bytes of its name (which need not be valid text);
+// false when it could not.
+bool WriteNative(const QByteArray& path, const QByteArray& bytes);
 
 // Rewrites the JFIF header of a JPEG file to state the resolution in dots
 // per centimetre.

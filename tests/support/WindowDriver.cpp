@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QFileDialog>
+#include <QListView>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -546,6 +548,18 @@ void SlideTo(QSlider* slider, int value)
     const QPoint from = handleAt(slider->value());
     const QPoint to = handleAt(std::clamp(value, slider->minimum(), slider->maximum()));
     Drag(slider, from, to);
+}
+
+QStringList FileDialogListed(QFileDialog& dialog)
+{
+    QStringList names;
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    if (!view || !view->model())
+        return names;
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0; r < view->model()->rowCount(root); ++r)
+        names << view->model()->index(r, 0, root).data().toString();
+    return names;
 }
 
 }  // namespace qvtest

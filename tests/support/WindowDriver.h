@@ -11,18 +11,23 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class QAbstractItemView;
 class QAction;
 class QComboBox;
+class QFileDialog;
 class QLabel;
 class QSlider;
 class QWidget;
 class TMainForm;
 
 namespace qvtest {
+
+// The names a file dialog's list shows in its current folder.
+QStringList FileDialogListed(QFileDialog& dialog);
 
 // How long a window or panel may take to open, map and lay out. Generous:
 // CI and a developer's machine under a full test run are slow, and a wait

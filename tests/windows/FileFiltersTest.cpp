@@ -43,18 +43,7 @@ protected:
         ASSERT_TRUE(form->HasPicture());
     }
 
-    // The names the dialog's file list shows in its current folder.
-    static QStringList Listed(QFileDialog& dialog)
-    {
-        QStringList names;
-        auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
-        if (!view || !view->model())
-            return names;
-        const QModelIndex root = view->rootIndex();
-        for (int r = 0; r < view->model()->rowCount(root); ++r)
-            names << view->model()->index(r, 0, root).data().toString();
-        return names;
-    }
+    static QStringList Listed(QFileDialog& dialog) { return qvtest::FileDialogListed(dialog); }
 
     // Opens the watermark window through its menu item, starting its file
     // dialogs in the pictures folder, lets `open` press what shows a file
