@@ -172,24 +172,7 @@ TEST_F(OpenWaitNotice, TheNoticeIsMadeReadyWhileTheProgramIsIdle)
 
     // It still comes up with the open's words and its "Отмена", and goes.
     const QString path = WritePhoto(QStringLiteral("large.png"), 640, 480);
-    TSignal shown;
-    SetWaitWorkEndHook([&] { shown.Wait(); });
-    TNoticeLook look;
-    SetWaitNoticeHook([&](QWidget& w, bool up) {
-        if (!up)
-            return;
-        auto* form = qobject_cast<TWaitForm*>(&w);
-        ASSERT_TRUE(form);
-        look = {form->windowTitle(), form->Line1->text(), form->Line2->text(), form->ButtonCancel->isVisible()};
-        shown.Set();
-    });
-    {
-        qvtest::ScriptedDialogs dialogs;
-        dialogs.File(path);
-        qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
-    }
-    SetWaitNoticeHook({});
-    SetWaitWorkEndHook({});
+    const TNoticeLook look = OpenWatchingTheNotice(path, true).look;
     EXPECT_EQ(look.caption, CAPTION_WAIT_OPENING_FILE);
     EXPECT_EQ(look.line1, MSG_WAIT_READING_FILE);
     EXPECT_TRUE(look.cancelVisible);
