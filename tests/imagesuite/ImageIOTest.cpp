@@ -1318,9 +1318,14 @@ TEST_F(ImageIOTest, GifOfAPhotoStaysCloseToItAndIsTheSameEveryTime)
     }
 }
 
-// A load called off (the open road's "Отмена") fails with its own reason and
-// leaves no picture, in each reader that can take long; the same load not
-// called off reads the picture.
+namespace {
+QStringList g_logged;
+void KeepLogged(QtMsgType, const QMessageLogContext&, const QString& text) { g_logged << text; }
+}  // namespace
+
+// A load called off (the open road's "Отмена") fails with its own reason,
+// leaves no picture and logs no damage, in each reader that can take long;
+// the same load not called off reads the picture.
 TEST_F(ImageIOTest, ALoadCalledOffFailsWithoutAPicture)
 {
     TIEBitmap picture(64, 48);
@@ -1336,9 +1341,13 @@ TEST_F(ImageIOTest, ALoadCalledOffFailsWithoutAPicture)
         options.Cancel = &cancel;
         TBitmap32 out;
         QString error;
+        g_logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(KeepLogged);
         EXPECT_FALSE(LoadImageFile32(path, out, nullptr, &error, options));
+        qInstallMessageHandler(previous);
         EXPECT_EQ(error, LoadCancelledMessage());
         EXPECT_TRUE(out.Empty());
+        EXPECT_TRUE(g_logged.isEmpty()) << g_logged.join(QLatin1Char('|')).toStdString();
         cancel = false;
         error.clear();
         EXPECT_TRUE(LoadImageFile32(path, out, nullptr, &error, options)) << error.toStdString();

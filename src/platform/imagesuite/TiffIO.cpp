@@ -113,6 +113,9 @@ TiffPtr OpenMemory(TiffMemory& mem, const char* mode)
 
 QString TiffFailure(const TiffMemory& mem)
 {
+    // A read called off fails inside the library too: no damage to log.
+    if (mem.cancelled)
+        return LoadCancelledMessage();
     return LibraryFailure(QStringLiteral("Файл TIFF повреждён."), mem.message);
 }
 
