@@ -49,9 +49,11 @@ protected:
         view->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(QTest::qWaitFor([this] { return view->hasFocus(); }, 5000));
         // The opened photo's own repaints are over once the view has
-        // painted nothing for a while (later on a busy machine).
+        // painted nothing for a while (later on a busy machine): two quiet
+        // spells in a row, so one late repaint does not end the wait early.
         PaintCounter settling(view->viewport());
-        for (int last = -1, round = 0; settling.paints != last && round < 50; ++round) {
+        for (int last = -1, quiet = 0, round = 0; quiet < 2 && round < 60; ++round) {
+            quiet = settling.paints == last ? quiet + 1 : 0;
             last = settling.paints;
             QTest::qWait(300);
         }
