@@ -134,15 +134,18 @@ SparePool& Spares()
 
 // Mapping a block is clearing its pages, which one thread does at a
 // fraction of the memory's speed: the workers map it a huge page at a time,
-// as the picture's own writing would share it.
+// as the picture's own writing would share it. One huge page per call: the
+// kernel holds the program's address space for the whole of a call, and the
+// interface thread mapping a window's memory meanwhile waits for it.
 void MapNow(void* p, size_t bytes)
 {
     constexpr size_t kPiece = kHugePage;
     const int pieces = int((bytes + kPiece - 1) / kPiece);
     qv::ParallelFor(pieces, [&](int i0, int i1) {
-        const size_t begin = size_t(i0) * kPiece;
-        const size_t end = std::min(bytes, size_t(i1) * kPiece);
-        madvise(static_cast<char*>(p) + begin, end - begin, MADV_POPULATE_WRITE);
+        for (int i = i0; i < i1; ++i) {
+            const size_t begin = size_t(i) * kPiece;
+            madvise(static_cast<char*>(p) + begin, std::min(kPiece, bytes - begin), MADV_POPULATE_WRITE);
+        }
     }, 1);
 }
 
