@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QApplication>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -122,6 +125,45 @@ TEST(ShellUtils, ShellOpenReportsWhatTheLauncherAnswered)
         ASSERT_TRUE(QTest::qWaitFor([&] { return opened.has_value(); }, 5000));
         EXPECT_EQ(*opened, status == 0);
     }
+}
+
+// A launcher that stays until the page it opened is closed may still run
+// when the program ends. The run ends cleanly: the launcher ended with it is
+// no failure to report, and a report then would build a message window with
+// no application left (the run aborted).
+TEST(ShellUtils, ARunEndingWhileTheLauncherStillRunsEndsCleanly)
+{
+    if (qEnvironmentVariableIsSet("QV_LAUNCHER_STAYS")) {
+        // The child run: a launcher that stays, and the run ends at once.
+        QTemporaryDir bin;
+        ASSERT_TRUE(bin.isValid());
+        const QString script = bin.filePath(QStringLiteral("xdg-open"));
+        ASSERT_TRUE(WriteFile(script, "#!/bin/sh\nexec sleep 60\n"));
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", bin.path().toLocal8Bit() + ':' + qgetenv("PATH"));
+        ASSERT_TRUE(ShellOpenOrSay(nullptr, QStringLiteral("https://example.com/page"), QString()));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                const auto launchers = qApp->findChildren<QProcess*>();
+                return std::any_of(launchers.begin(), launchers.end(),
+                                   [](QProcess* p) { return p->state() == QProcess::Running; });
+            },
+            10000));
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QV_LAUNCHER_STAYS"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ShellUtils.ARunEndingWhileTheLauncherStillRunsEndsCleanly")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << qPrintable(output);
+    EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << qPrintable(output);
 }
 
 TEST(ShellUtils, CopyAndTrash)

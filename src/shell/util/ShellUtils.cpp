@@ -76,7 +76,10 @@ void RunLauncher(const QUrl& url, std::function<void(bool)> done)
 {
     auto answered = std::make_shared<bool>(false);
     auto answer = [answered, done](bool opened) {
-        if (*answered)
+        // A launcher still running when the program ends is ended with it;
+        // that is no answer, and a report then would build its message with
+        // no application left to show it.
+        if (*answered || QCoreApplication::closingDown())
             return;
         *answered = true;
         if (done) {
