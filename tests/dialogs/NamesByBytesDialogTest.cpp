@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,6 +35,7 @@
 #include <unistd.h>
 
 #include "automation/MacroOperationTable.h"
+#include "document/open/DocumentStatus.h"
 #include "document/recent/RecentList.h"
 #include "document/recent/TRecents.h"
 #include "document/save/SaveFormats.h"
@@ -144,6 +147,38 @@ protected:
     }
 
     static QStringList Listed(QFileDialog& dialog) { return qvtest::FileDialogListed(dialog); }
+
+    // What the dialog's look-in box lists, as its rows show.
+    static QStringList Places(QComboBox& box)
+    {
+        QStringList rows;
+        for (int r = 0; r < box.count(); ++r)
+            rows << box.itemText(r);
+        return rows;
+    }
+
+    // The look-in box of a dialog that shows `place`: the box names it, and
+    // opened, lists it and its parents down to the root.
+    static void ExpectLookInShows(QFileDialog& dialog, const QString& place)
+    {
+        auto* box = dialog.findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box->currentText() == place; }, 5000))
+            << box->currentText().toStdString();
+        QStringList parents;
+        for (QString p = place;; p = QFileInfo(p).absolutePath()) {
+            parents << p;
+            if (QFileInfo(p).isRoot())
+                break;
+        }
+        QWidget* popup = box->view()->window();
+        qvtest::Click(box);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Places(*box).mid(0, parents.size()) == parents; }, 5000))
+            << Places(*box).join(QLatin1Char('|')).toStdString();
+        qvtest::PressKey(box->view(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }, 5000));
+    }
 
     // Chooses a row of the dialog's list by its name (the nth of that name),
     // with the mouse, and presses Enter on it, as a user does.
@@ -267,6 +302,43 @@ TEST_F(NamesByBytesDialogTest, APhotoOpenedThroughTheDialogIsSavedBackOverItsByt
                                        }));
     EXPECT_TRUE(HasMark(ReadNative(folder + "/copy.jpg")));
     EXPECT_EQ(Inode(QFile::encodeName(form->CurrentFileName)), Inode(folder + "/copy.jpg"));
+}
+
+// The user is shown the folder and the photo where they lie, with
+// replacement characters, never the run's link that reaches them: the open
+// dialog's look-in box and its list of parents, the status bar once the
+// photo is open, "Сохранить как" starting beside it, and a message about a
+// file that could not be read; the program itself still reaches the file.
+TEST_F(NamesByBytesDialogTest, TheRealPlaceIsShownNotTheLinkThatReachesIt)
+{
+    const QString place = QDir(temp.path()).filePath(shownFolder);
+    InOpenDialogInFolder([&](QFileDialog& dialog) {
+        ExpectLookInShows(dialog, place);
+        EnterRow(dialog, shownPhoto);
+    });
+    ASSERT_TRUE(form->HasPicture());
+    EXPECT_EQ(form->StatusPanels[0]->text().toStdString(), (place + QLatin1Char('/') + shownPhoto).toStdString());
+    EXPECT_EQ(Inode(QFile::encodeName(StatusFileName(form.get()))), Inode(photo));
+
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("mnSaveAs")); },
+                                       [&](QWidget& w) {
+                                           auto* dialog = qobject_cast<QFileDialog*>(&w);
+                                           ASSERT_TRUE(dialog);
+                                           ExpectLookInShows(*dialog, place);
+                                           qvtest::PressKey(dialog, Qt::Key_Escape);
+                                       }));
+
+    // A damaged file of that name, chosen in the dialog.
+    const QByteArray damaged = folder + "/damaged\xff.jpg";
+    ASSERT_TRUE(WriteNative(damaged, QByteArray(600, 'x')));
+    std::optional<qvtest::ScriptedDialogs> messages;
+    InOpenDialogInFolder([&](QFileDialog& dialog) {
+        messages.emplace().Message(IDOK);
+        EnterRow(dialog, QStringLiteral("damaged\uFFFD.jpg"));
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages->Pending() == 0; }, 10000));
+    EXPECT_TRUE(messages->LastText().contains(place + QStringLiteral("/damaged\uFFFD.jpg")))
+        << messages->LastText().toStdString();
 }
 
 // A save into a folder that refuses new files fails, says so and leaves

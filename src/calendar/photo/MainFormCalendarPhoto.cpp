@@ -16,6 +16,7 @@
 #include "platform/windows/OwnerCentring.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/userdata/UserDataPath.h"
+#include "document/open/DocumentStatus.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TCalendarPhotoPage::THost MainFormPhotoHost(TMainForm* form, TCalendarPhotoPage*
                                             std::function<TCalRect()> area, std::function<void()> regenerate)
 {
     TCalendarPhotoPage::THost h;
-    h.statusText = [form] { return form->StatusPanels[0] ? form->StatusPanels[0]->text() : QString(); };
+    h.statusText = [form] { return StatusFileName(form); };
     h.addAutoPhoto = [form, page, area] { MainFormAddAutoPhoto(form, *page, area ? area() : TCalRect{}); };
     h.flatten = [form] {
         if (TMainFormLayers* l = TMainFormLayers::Of(form))

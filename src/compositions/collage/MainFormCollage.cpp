@@ -24,6 +24,7 @@
 #include "shell/mainform/PictureHold.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/userdata/UserDataPath.h"
+#include "document/open/DocumentStatus.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ void N191Click(TMainForm* form)
     // Whatever happens, the neighbour-file buttons follow the status text.
     auto neighbours = qScopeGuard([form] {
         if (TMainFormNavigatorHost* nav = FolderNavigatorOf(form))
-            nav->Side().SetInterfaceOfNeighborFiles(form->StatusPanels[0]->text(), false);
+            nav->Side().SetInterfaceOfNeighborFiles(StatusFileName(form), false);
     });
     try {
         SendUsageEvent(kCollageEvent, CollageCallPlace());

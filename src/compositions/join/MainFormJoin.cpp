@@ -25,6 +25,7 @@
 #include "shell/mainform/CommandOrigin.h"
 #include "shell/mainform/PictureHold.h"
 #include "shell/mainform/TMainForm.h"
+#include "document/open/DocumentStatus.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ void JoinImagesMIClick(TMainForm* form)
         form->StatusPanels[0]->setText(CAPTION_ND_NEWPROJECT);
         if (TMainFormNavigatorHost* nav = FolderNavigatorOf(form)) {
             nav->Side().SetNewFileData(QString(), QString());
-            nav->Side().SetInterfaceOfNeighborFiles(form->StatusPanels[0]->text(), false);
+            nav->Side().SetInterfaceOfNeighborFiles(StatusFileName(form), false);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "shell/Globals.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/mainform/TOtherMainForm.h"
+#include "document/open/DocumentStatus.h"
 
 TMainFormNavigatorHost::TMainFormNavigatorHost(TMainForm* mainForm)
     : QObject(mainForm), m_form(mainForm), m_side(*this)
@@ -75,7 +76,7 @@ void TMainFormNavigatorHost::OpenNewFile(const QString& fileName)
 
 QString TMainFormNavigatorHost::ShownFileName() const
 {
-    return m_form->StatusPanels[0] ? m_form->StatusPanels[0]->text() : QString();
+    return StatusFileName(m_form);
 }
 
 void TMainFormNavigatorHost::ReturnToStartPanel()

@@ -5,6 +5,7 @@
 #include "document/navigator/MainFormNavigatorHost.h"
 #include "document/navigator/OtherMainFormNavigator.h"
 #include "shell/mainform/TMainForm.h"
+#include "document/open/DocumentStatus.h"
 
 void AttachDocumentNavigator(TMainForm* form)
 {
@@ -17,7 +18,7 @@ void AttachDocumentNavigator(TMainForm* form)
         if (TMainFormNavigatorHost* nav = FolderNavigatorOf(form)) {
             const QString name = form->CurrentFileName;
             nav->Side().SetNewFileData(name, name.isEmpty() ? QString() : TOtherMainFormNavigator::GetCurrentFolder(name));
-            nav->Side().SetInterfaceOfNeighborFiles(form->StatusPanels[0]->text(), false);
+            nav->Side().SetInterfaceOfNeighborFiles(StatusFileName(form), false);
         }
     });
 }

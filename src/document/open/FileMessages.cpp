@@ -1,6 +1,7 @@
 #include "document/open/FileMessages.h"
 
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fs/ReachableName.h"
 #include "platform/rawproc/RawProcess.h"
 #include "shell/lang/QovLocalization.h"
 
@@ -40,6 +41,10 @@ QString CommonCause(const QString& reason)
         return QStringLiteral("Это не обычный файл.");
     return {};
 }
+
+// A file's name in a message: where the file lies, not the run's link that
+// reaches it.
+QString ShownPath(const QString& path) { return QDir::toNativeSeparators(ShownFileName(path)); }
 
 bool StartsWithLatin(const QString& text)
 {
@@ -93,18 +98,18 @@ QString ExplainWriteFailure(const QString& reason) { return Explain(reason, QStr
 QString FileWriteFailure(const QString& path, const QString& reason)
 {
     return QStringLiteral("не удалось записать файл \"%1\": %2")
-        .arg(QDir::toNativeSeparators(path), ExplainWriteFailure(reason));
+        .arg(ShownPath(path), ExplainWriteFailure(reason));
 }
 
 QString FileReadFailure(const QString& path, const QString& reason)
 {
     return QStringLiteral("не удалось прочитать файл \"%1\": %2")
-        .arg(QDir::toNativeSeparators(path), ExplainReadFailure(reason));
+        .arg(ShownPath(path), ExplainReadFailure(reason));
 }
 
 QString CannotOpenFileMessage(const QString& path, const QString& reason)
 {
-    QString text = MSG_FILE_NOT_OPEN + QLatin1Char('\n') + QDir::toNativeSeparators(path);
+    QString text = MSG_FILE_NOT_OPEN + QLatin1Char('\n') + ShownPath(path);
     if (!reason.isEmpty())
         text += QLatin1Char('\n') + ExplainReadFailure(reason);
     return text;
@@ -112,14 +117,14 @@ QString CannotOpenFileMessage(const QString& path, const QString& reason)
 
 QString CannotOpenDataFileMessage(const QString& path, const QString& reason)
 {
-    return MSG_FILE_NOT_OPEN + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') +
+    return MSG_FILE_NOT_OPEN + QLatin1Char('\n') + ShownPath(path) + QLatin1Char('\n') +
            Explain(reason, QStringLiteral("Файл повреждён."));
 }
 
 QString CannotWriteFileMessage(const QString& path, const QString& reason)
 {
     return QStringLiteral("Не удалось записать файл\n%1\n%2")
-        .arg(QDir::toNativeSeparators(path), ExplainWriteFailure(reason));
+        .arg(ShownPath(path), ExplainWriteFailure(reason));
 }
 
 namespace {

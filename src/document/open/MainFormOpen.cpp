@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 
 #include "document/history/BmpManager.h"
+#include "document/open/DocumentStatus.h"
 #include "platform/fs/ReachableName.h"
 #include "document/open/FileMessages.h"
 #include "document/open/HiddenView.h"
@@ -290,7 +291,7 @@ void TMainForm::OpenNewFile(const QString& fileName)
     CurrentFileName = QFileInfo(name).absoluteFilePath();
     ResetHistory();
     ImageModified = false;
-    StatusPanels[0]->setText(CurrentFileName);
+    ShowDocumentFile(this);
     ImgView->Changed();
     ScaleFitImg();
     ImgView->OfferReducedCopy(std::move(OpenedReducedCopy), OpenedReducedFactor);
@@ -403,4 +404,19 @@ void AttachDocumentOpen(TMainForm* form)
                      [form] { form->RunWithOrigin(TCommandOrigin::StartPanel, [form] { form->N68Click(); }); });
     form->NewButton2->setEnabled(true);
     QObject::connect(form->Menu(QStringLiteral("N8")), &QMenu::aboutToShow, form, [form] { form->N8Click(); });
+}
+
+void ShowDocumentFile(TMainForm* form)
+{
+    if (form->StatusPanels[0])
+        form->StatusPanels[0]->setText(ShownFileName(form->CurrentFileName));
+}
+
+QString StatusFileName(const TMainForm* form)
+{
+    if (!form->StatusPanels[0])
+        return QString();
+    const QString text = form->StatusPanels[0]->text();
+    const QString& file = form->CurrentFileName;
+    return !file.isEmpty() && text == ShownFileName(file) ? file : text;
 }

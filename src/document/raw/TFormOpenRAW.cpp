@@ -31,6 +31,7 @@
 #include "platform/widgets/TZoomRule.h"
 #include "corrections/common/ToningPresetNameDlg.h"
 #include "document/open/FileMessages.h"
+#include "platform/fs/ReachableName.h"
 #include "document/raw/RawDecoder.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fs/SafeFile.h"
@@ -562,7 +563,7 @@ void TFormOpenRAW::ApplyInterfaceToParameters()
     }
     LblInfo->setText(Info.LblInfo());
     LblInfo2->setText(Info.LblInfo2());
-    LblInfo3->setText(FileName);
+    LblInfo3->setText(ShownFileName(FileName));
 }
 
 void TFormOpenRAW::OnProgress(unsigned stage)

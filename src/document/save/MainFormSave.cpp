@@ -32,6 +32,7 @@
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
+#include "document/open/DocumentStatus.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ void AfterSaved(TMainForm* form, const QString& path)
 {
     ImageModified = false;
     form->CurrentFileName = QFileInfo(path).absoluteFilePath();
-    form->StatusPanels[0]->setText(form->CurrentFileName);
+    ShowDocumentFile(form);
     form->GlobalCanClose = true;
     SendUsageEvent(kSavePhotoEvent, SaveEventSource(form));
 }

@@ -45,7 +45,7 @@ QString SaveTargetProblem(const QString& path)
 void ReportSaveFailure(QWidget* parent, const QString& path, const QString& reason)
 {
     // The file where it lies, not the run's link that reaches it.
-    const QString shown = QFile::decodeName(NativeFileName(QDir::cleanPath(QDir::current().absoluteFilePath(path))));
+    const QString shown = ShownFileName(QDir::current().absoluteFilePath(path));
     MessageBox(parent,
                QStringLiteral("Не удалось сохранить файл\n%1\n\n%2\n\nИзменения не сохранены.")
                    .arg(QDir::toNativeSeparators(shown), ExplainWriteFailure(reason)),

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 
 #include <algorithm>
 #include <iterator>
@@ -392,6 +394,42 @@ public:
             connect(files, &QFileSystemModel::rootPathChanged, this, reach);
     }
 
+    // The look-in box names folders where they lie: one entered through a
+    // link of the run shows the user's folder (replacement characters where
+    // its bytes are no valid text), and the folders it lists above it are
+    // that folder's own, not the run's. Chosen there, a folder is still
+    // entered by a name that reaches it.
+    void ShowPlacesWhereTheyLie()
+    {
+        auto* combo = findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+        QAbstractItemModel* places = combo ? combo->model() : nullptr;
+        if (!places)
+            return;
+        // A row is named again whenever the dialog names it or changes the
+        // folder it stands for (rows of no folder keep their own words).
+        connect(places, &QAbstractItemModel::dataChanged, this,
+                [places](const QModelIndex& first, const QModelIndex& last) {
+                    for (int row = std::max(first.row(), 0); row <= last.row(); ++row) {
+                        const QModelIndex place = places->index(row, 0);
+                        const QString path = PlacePath(place);
+                        const QString shown = QDir::toNativeSeparators(ShownFileName(path));
+                        if (!path.isEmpty() && place.data().toString() != shown)
+                            places->setData(place, shown);
+                    }
+                });
+        // The list of parents is made as the box opens; it is made again
+        // from the real folder's parents just after.
+        connect(places, &QAbstractItemModel::rowsInserted, this, [this, places] {
+            if (m_parentsPending)
+                return;
+            m_parentsPending = true;
+            QTimer::singleShot(0, this, [this, places] {
+                m_parentsPending = false;
+                FollowRealParents(places);
+            });
+        });
+    }
+
     void accept() override
     {
         m_resolved.clear();
@@ -430,6 +468,45 @@ public:
     }
 
 private:
+    // The folder a row of the look-in box stands for (kept as an address,
+    // one role past Qt's first user role).
+    static QString PlacePath(const QModelIndex& place)
+    {
+        return place.data(Qt::UserRole + 1).toUrl().toLocalFile();
+    }
+
+    // The box lists the folder shown and its parents, down to the whole
+    // computer (a row of no path), then places visited before.
+    void FollowRealParents(QAbstractItemModel* places)
+    {
+        int computer = 0;
+        while (computer < places->rowCount() && !PlacePath(places->index(computer, 0)).isEmpty())
+            ++computer;
+        if (computer <= 1 || computer == places->rowCount())
+            return;
+        const QString shown = PlacePath(places->index(0, 0));
+        if (ShownFileName(shown) == shown)
+            return;
+        // The folder shown keeps its row; each parent by a name that
+        // reaches it.
+        QList<QUrl> parents{QUrl::fromLocalFile(shown)};
+        for (QByteArray native = NativeFileName(QDir::cleanPath(shown)); native != "/";) {
+            const qsizetype slash = native.lastIndexOf('/');
+            native = slash <= 0 ? QByteArray("/") : native.left(slash);
+            const QString reached = ReachableFileName(native);
+            if (reached.isEmpty())
+                return;
+            parents << QUrl::fromLocalFile(reached);
+        }
+        const int n = int(parents.size());
+        if (n < computer)
+            places->removeRows(n, computer - n);
+        else if (n > computer)
+            places->insertRows(computer, n - computer);
+        for (int row = 0; row < n; ++row)
+            places->setData(places->index(row, 0), parents[row]);
+    }
+
     void Reach(const QString& folder)
     {
         if (const QString place = LinkHolderPlace(folder); !place.isEmpty()) {
@@ -447,6 +524,7 @@ private:
     }
 
     QStringList m_resolved;
+    bool m_parentsPending = false;
 };
 
 // A file dialog that has closed, left to go once the program is back in
@@ -531,6 +609,7 @@ TDialogAnswer AskFile(TDialogRequest::Kind kind, QWidget* parent, const QString&
     closed->Dialog = dialog;
     TByBytesFileDialog& dlg = *dialog;
     dlg.EnterFoldersByBytes();
+    dlg.ShowPlacesWhereTheyLie();
     dlg.setIconProvider(closed->Icons.get());
     dlg.setProxyModel(new TInterfaceFileModel(&dlg));
     const QStringList filters = filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);

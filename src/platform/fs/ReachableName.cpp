@@ -223,6 +223,18 @@ QString ReachableFolderOf(const QString& path)
     return reached.isEmpty() ? QFileInfo(absolute).absolutePath() : reached;
 }
 
+QString ShownFileName(const QString& path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return path;
+    const QString clean = QDir::cleanPath(path);
+    if (const QByteArray target = NameLinks().Target(clean); !target.isEmpty())
+        return QFile::decodeName(target);
+    if (const QByteArray held = NameLinks().HeldTarget(clean); !held.isEmpty())
+        return QFile::decodeName(FolderOf(held));
+    return path;
+}
+
 QString LinkHolderPlace(const QString& folder)
 {
     const QByteArray target = NameLinks().HeldTarget(folder);

@@ -46,6 +46,14 @@ QString ResolveShownSaveName(const QString& path, bool* ambiguous = nullptr);
 // user's folder, never in the run's).
 QString ReachableFolderOf(const QString& path);
 
+// A name of the program as the user is shown it: a name through one of the
+// run's links (or inside a linked folder) shows the place it leads to, its
+// bytes decoded with replacement characters where they are no valid text;
+// a folder of the run's own that holds a link shows the folder that holds
+// what it leads to; any other name shows as it is. Only for showing: the
+// name shown may reach nothing (the program keeps the name it was given).
+QString ShownFileName(const QString& path);
+
 // For a folder of the run's own that holds a link (what a file dialog shows
 // going up from a linked folder), the folder where the linked file or
 // folder lies, by a name that reaches it; empty for any other folder.

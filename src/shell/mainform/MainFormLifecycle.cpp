@@ -37,6 +37,7 @@
 #include "shell/settings/FotosList.h"
 #include "shell/settings/WindowPlacement.h"
 #include "shell/userdata/UserDataPath.h"
+#include "document/open/DocumentStatus.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -259,7 +260,7 @@ void TMainForm::TimaTimer()
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         }
 
-        if (StatusPanels[0]->text().isEmpty() || !QFileInfo::exists(StatusPanels[0]->text()))
+        if (StatusFileName(this).isEmpty() || !QFileInfo::exists(StatusFileName(this)))
             StatusPanels[0]->setText(CAPTION_ND_NEWPROJECT);
         RunHooks(TMainFormStage::Startup);
     }

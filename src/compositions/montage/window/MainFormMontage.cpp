@@ -18,6 +18,7 @@
 #include "shell/mainform/CommandOrigin.h"
 #include "shell/mainform/PictureHold.h"
 #include "shell/mainform/TMainForm.h"
+#include "document/open/DocumentStatus.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void RunMontageWindow(TMainForm* form, const QString& caption)
     QString result = QStringLiteral("Неизвестный результат");
     auto dlg = std::make_unique<TFormMontage>(form);
     dlg->setParent(form, dlg->windowFlags());
-    const QString statusPath = form->StatusPanels[0] ? form->StatusPanels[0]->text() : QString();
+    const QString statusPath = StatusFileName(form);
     dlg->PhotoPath = statusPath.isEmpty() ? form->CurrentFileName : statusPath;
     dlg->Model().MainPicture = form->ImgView->Bitmap();  // shared, never written
     TBitmap32 out;
