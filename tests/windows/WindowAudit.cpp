@@ -547,7 +547,13 @@ void TAudit::Check(const QString& name, const QString& openedBy, QWidget* root)
         screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
             .save(QString::fromLocal8Bit(shots) + QLatin1Char('/') + file + QStringLiteral(".png"));
     }
-    auto add = [this](const QList<qvtest::TWindowFinding>& found) {
+    const bool byItself = openedBy == QLatin1String("opened by itself") && root->isWindow();
+    auto add = [this, guard, byItself](const QList<qvtest::TWindowFinding>& found) {
+        // A window that opened by itself may also go while it is looked at
+        // (a help tip taken down with its window): what was found of it
+        // then is not on the screen either.
+        if (byItself && (!guard || !guard->isVisible()))
+            return;
         for (const qvtest::TWindowFinding& f : found) {
             bool known = false;
             for (const qvtest::TWindowFinding& o : m_findings)
