@@ -28,13 +28,17 @@ namespace {
 // the levels and nothing to test: the increments, one store each, are what
 // the count waits for, and the arithmetic runs beside them. 16-bit pair
 // counters keep the lines a photo uses few (32-bit ones cost a decoded JPEG
-// photo about a sixth more, measured); one table: a second one, taking every
-// other pair, was slower. A band empties the pair counters into its totals
-// when one of them could pass 65535.
+// photo up to a tenth more, measured); one table: a second one, taking every
+// other pair, was slower. A pair counter that wraps past 65535 adds 65536 to
+// both its levels' totals at once (`wrapped`): the carry of the increment
+// itself tells, a branch a photo never takes, where looking through the
+// table for counters near overflowing every few rows cost a sixth of the
+// count.
 constexpr int kSets = 8;
 constexpr int kPairKeys = 256 * 256;
 struct alignas(64) TCounts {
     uint16_t pairs[kPairKeys];
+    uint64_t wrapped[256];
     // Single levels: the plain path's, in eight sets so that pixels that
     // share a level (common in flat areas) never wait on one counter (each
     // increment would otherwise wait for the store of the one before); the
@@ -142,10 +146,20 @@ __attribute__((target("avx2"), always_inline)) inline void PairKeys(const TColor
     asm("" : "+m"(*reinterpret_cast<uint16_t(*)[16]>(keys)));
 }
 
+// One increment of a pair counter, and the carry it may bring.
+__attribute__((always_inline)) inline void CountPair(TCounts& k, uint32_t key)
+{
+    asm goto("addw $1, (%0,%1,2)\n\tjc %l2" : : "r"(k.pairs), "r"(uintptr_t(key)) : "cc", "memory" : wrapped);
+    return;
+wrapped:
+    k.wrapped[key & 255] += 65536;
+    k.wrapped[key >> 8] += 65536;
+}
+
 __attribute__((always_inline)) inline void CountPairs(const uint16_t* keys, TCounts& k)
 {
     for (int i = 0; i < 16; ++i)
-        ++k.pairs[keys[i]];
+        CountPair(k, keys[i]);
 }
 
 // One loop works out the keys of a block while it counts the block three
@@ -185,21 +199,6 @@ __attribute__((target("avx2"))) void CountRowAvx2(const TColor32* __restrict p, 
         ++k.levels[0][Level<Channel>(p[x])];
 }
 
-// The largest pair counter: a band's counters are emptied only when one of
-// them could pass 65535, which a photo's spread-out pairs seldom bring near,
-// so the band looks before it empties (reading the table, where emptying
-// writes it as well).
-__attribute__((target("avx2"))) int LargestPairCount(const TCounts& k)
-{
-    __m256i m = _mm256_setzero_si256();
-    for (int i = 0; i < kPairKeys; i += 16)
-        m = _mm256_max_epu16(m, _mm256_load_si256(reinterpret_cast<const __m256i*>(k.pairs + i)));
-    __m128i h = _mm_max_epu16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
-    h = _mm_max_epu16(h, _mm_srli_si128(h, 8));
-    h = _mm_max_epu16(h, _mm_srli_si128(h, 4));
-    h = _mm_max_epu16(h, _mm_srli_si128(h, 2));
-    return _mm_extract_epi16(h, 0);
-}
 #endif
 
 bool HasAvx2()
@@ -261,6 +260,9 @@ void EmptyCounts(TCounts& k, bool inPairs, std::array<uint64_t, 256>& band)
     std::memset(k.levels, 0, sizeof k.levels);
     if (!inPairs)
         return;
+    for (int i = 0; i < 256; ++i)
+        band[size_t(i)] += k.wrapped[i];
+    std::memset(k.wrapped, 0, sizeof k.wrapped);
     for (int from = 0; from < kPairKeys; from += 32) {
         // Most pairs never occur: skip a line of empty counters at once, and
         // write only the lines that were used.
@@ -285,33 +287,19 @@ std::array<double, 256> CountChannel(const TBitmap32& picture, int channel)
     std::array<uint64_t, 256> total{};
     std::mutex merge;
     const int w = picture.Width();
-    // Rows are counted in pieces; a piece of n pixels adds at most n / 2 to
-    // a pair counter and at most n to a level counter.
-    constexpr int kPiece = 1 << 14;
     qv::ParallelFor(picture.Height(), [&](int y0, int y1) {
         // Every counter is zero between counts.
         TCounts& k = ThreadCounts();
         std::array<uint64_t, 256> band{};
-        int worstPair = 0;       // the most a pair counter can hold now
-        uint64_t worstLevel = 0; // and a level counter
+        // A row adds at most its width to a level counter.
+        uint64_t worstLevel = 0;
         for (int y = y0; y < y1; ++y) {
-            const TColor32* row = picture.ScanLine(y);
-            for (int x = 0; x < w; x += kPiece) {
-                const int n = std::min(kPiece, w - x);
-                const int pair = inPairs ? n / 2 : 0;
-#if defined(__x86_64__) || defined(__i386__)
-                if (worstPair + pair > 0xFFFF)
-                    worstPair = LargestPairCount(k);  // counted in pairs: AVX2 is there
-#endif
-                if (worstPair + pair > 0xFFFF || worstLevel + uint64_t(n) > UINT32_MAX) {
-                    EmptyCounts(k, inPairs, band);
-                    worstPair = 0;
-                    worstLevel = 0;
-                }
-                countRow(row + x, n, k);
-                worstPair += pair;
-                worstLevel += uint64_t(n);
+            if (worstLevel + uint64_t(w) > UINT32_MAX) {
+                EmptyCounts(k, inPairs, band);
+                worstLevel = 0;
             }
+            countRow(picture.ScanLine(y), w, k);
+            worstLevel += uint64_t(w);
         }
         EmptyCounts(k, inPairs, band);
         const std::lock_guard<std::mutex> lock(merge);
