@@ -28,7 +28,7 @@ namespace {
 // the levels and nothing to test: the increments, one store each, are what
 // the count waits for, and the arithmetic runs beside them. 16-bit pair
 // counters keep the lines a photo uses few (32-bit ones cost a decoded JPEG
-// photo up to a tenth more, measured); one table: a second one, taking every
+// photo about a tenth more, measured); one table: a second one, taking every
 // other pair, was slower. A pair counter that wraps past 65535 adds 65536 to
 // both its levels' totals at once (`wrapped`): the carry of the increment
 // itself tells, a branch a photo never takes, where looking through the
