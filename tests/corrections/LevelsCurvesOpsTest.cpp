@@ -213,8 +213,8 @@ TEST(GimpHistogram, OneColourAndOnePixelPictures)
 }
 
 // One level everywhere sends every pixel (or pixel pair) of a band to the
-// same 16-bit counter, far past 65535 on one thread; black and white are the
-// levels at the ends of the pair counters.
+// same counter on one thread; black and white are the pairs at the corners
+// of the pair table.
 TEST(GimpHistogram, AFlatPictureCountsEveryPixelOnOneThread)
 {
     ThreadCount one(1);
@@ -235,8 +235,8 @@ TEST(GimpHistogram, AFlatPictureCountsEveryPixelOnOneThread)
 
 // A grainy photo on one thread: a smooth scene under independent grain in
 // each colour (neighbours about 7 levels apart, the odd pair far apart), so
-// long rows pass the count's guard for its 16-bit pair counters many times
-// over while no counter comes near overflowing.
+// the pairs of long rows spread over many counters, near the pair table's
+// diagonal and far from it, and a row's end is counted on its own.
 TEST(GimpHistogram, AGrainyPhotoCountsAsAPlainCountOnOneThread)
 {
     ThreadCount one(1);

@@ -17,34 +17,34 @@ TGimpHistogram32::TGimpHistogram32() : f_HistogramMap(256, 256) { f_HistogramMap
 
 namespace {
 
-// Counts of one channel. Neighbouring pixels go to eight separate sets, so
-// pixels that share a level (common in flat areas) never wait on one counter
-// (each increment would otherwise wait for the store of the one before).
-// 16-bit counters keep the sets small; they are emptied into 64-bit totals
-// before any of them can pass 65535.
+// A thread's counts of one channel, zero between counts.
 //
-// Two neighbouring pixels whose levels lie within 64 of each other (nearly
-// all of a photo, grainy ones too) are counted with one increment instead of
-// two, as a pair: (difference + 64) x 256 + first level; the
-// levels of a pair further apart are counted on their own. Pairs of one
-// difference lie side by side, so the differences a stretch of photo holds
-// (those near 0) take a few lines of the core's nearest cache, whatever its
-// levels, and the rare large ones stay out of it. The increments are what the
-// count waits for, so the pair counters are one 16-bit set (64 KB, of which a
-// photo keeps a fraction busy): a second set would spare a flat picture the
-// wait on one counter, but costs a photo more (measured). A pair counter is
-// emptied into a 32-bit one of the same pair (`pairTotals`) when it could
-// pass 65535, and the pairs are split back into levels at the end.
+// Two pixels are counted with one increment, as a pair: the counter of the
+// pair's two levels, first + 256 x second, on a 256 x 256 table that is split
+// back into levels at the end. The two pixels of a pair lie close together,
+// so their levels are alike and the pairs a stretch of photo holds (grainy
+// ones too) take a few lines of the core's nearest cache, whatever the
+// levels. Every pair has its counter, so there is nothing to work out beyond
+// the levels and nothing to test: the increments, one store each, are what
+// the count waits for, and the arithmetic runs beside them. 16-bit pair
+// counters keep the lines a photo uses few (32-bit ones cost a decoded JPEG
+// photo about a tenth more, measured); one table: a second one, taking every
+// other pair, was slower. A pair counter that wraps past 65535 adds 65536 to
+// both its levels' totals at once (`wrapped`): the carry of the increment
+// itself tells, a branch a photo never takes, where looking through the
+// table for counters near overflowing every few rows cost a sixth of the
+// count.
 constexpr int kSets = 8;
-constexpr int kPairBits = 7;
-constexpr int kPairSpan = 1 << kPairBits;  // differences -64..63
-constexpr int kPairCounters = 256 * kPairSpan;
-struct alignas(64) TSetCounts {
-    uint16_t c[kSets][256];
-    // One more counter: where pairs too far apart go (never read); padded to
-    // whole 32-byte blocks.
-    alignas(64) uint16_t pairs[kPairCounters + 16];
-    alignas(64) uint32_t pairTotals[kPairCounters];
+constexpr int kPairKeys = 256 * 256;
+struct alignas(64) TCounts {
+    uint16_t pairs[kPairKeys];
+    uint64_t wrapped[256];
+    // Single levels: the plain path's, in eight sets so that pixels that
+    // share a level (common in flat areas) never wait on one counter (each
+    // increment would otherwise wait for the store of the one before); the
+    // AVX2 path's row ends go to the first set. 32 bits: emptied when one
+    // could pass 2^32 - 1, which a photo never brings near.
+    uint32_t levels[kSets][256];
 };
 
 // The level of a pixel in a channel: 0 its luminance, 1 red, 2 green, 3 blue.
@@ -60,7 +60,7 @@ inline uint32_t Level(TColor32 c)
 // A pixel at a time, for processors without AVX2. The luminance of a chunk
 // is worked out first (a loop the compiler vectorises) and then counted.
 template <int Channel>
-void CountPlainRow(const TColor32* __restrict p, int width, TSetCounts& k)
+void CountPlainRow(const TColor32* __restrict p, int width, TCounts& k)
 {
     if constexpr (Channel == 0) {
         constexpr int kChunk = 256;
@@ -72,155 +72,133 @@ void CountPlainRow(const TColor32* __restrict p, int width, TSetCounts& k)
             int i = 0;
             for (; i + kSets <= n; i += kSets)
                 for (int s = 0; s < kSets; ++s)
-                    ++k.c[s][levels[i + s]];
+                    ++k.levels[s][levels[i + s]];
             for (; i < n; ++i)
-                ++k.c[0][levels[i]];
+                ++k.levels[0][levels[i]];
         }
     } else {
         int x = 0;
         for (; x + kSets <= width; x += kSets)
             for (int s = 0; s < kSets; ++s)
-                ++k.c[s][Level<Channel>(p[x + s])];
+                ++k.levels[s][Level<Channel>(p[x + s])];
         for (; x < width; ++x)
-            ++k.c[0][Level<Channel>(p[x])];
+            ++k.levels[0][Level<Channel>(p[x])];
     }
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// Eight pixels a lane group: the multiply-add of 16-bit halves gives
-// 117 B + 306 R and 601 G (+ 0 A) in each pixel's 32 bits, the same integer
-// sum as the plain formula.
-__attribute__((target("avx2"), always_inline)) inline __m256i Luminance8(__m256i v)
+// The luminance of eight pixels, 64 times the plain formula's sum plus 32768,
+// so the level lies in bits 16..23 of each 32-bit lane: blue beside red and
+// green beside a cleared alpha as byte pairs, multiplied and added into 16
+// bits (13 B + 34 R, 2 G), then 576 (13 B + 34 R) + 19232 (2 G)
+// = 64 (117 B + 306 R + 601 G), the same integer sum.
+__attribute__((target("avx2"), always_inline)) inline __m256i LuminanceHigh8(__m256i v)
 {
-    const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i blueRed = _mm256_set1_epi32((306 << 16) | 117);
-    const __m256i green = _mm256_set1_epi32(601);
-    const __m256i br = _mm256_madd_epi16(_mm256_and_si256(v, lowBytes), blueRed);
-    const __m256i g = _mm256_madd_epi16(_mm256_srli_epi16(v, 8), green);
-    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(br, g), _mm256_set1_epi32(512)), 10);
+    const __m256i order = _mm256_setr_epi8(0, 2, 1, -1, 4, 6, 5, -1, 8, 10, 9, -1, 12, 14, 13, -1,  //
+                                           0, 2, 1, -1, 4, 6, 5, -1, 8, 10, 9, -1, 12, 14, 13, -1);
+    const __m256i bytes = _mm256_set1_epi32(13 | (34 << 8) | (2 << 16));
+    const __m256i words = _mm256_set1_epi32(576 | (19232 << 16));
+    const __m256i sum = _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(v, order), bytes), words);
+    return _mm256_add_epi32(sum, _mm256_set1_epi32(512 * 64));
 }
 
-// The level of eight pixels in a channel, one per 32-bit lane.
+// The levels of a block of 32 pixels as the keys of its 16 pairs (first
+// level in the low byte), in an order of the routine's choosing: counting
+// does not need the pixels' order.
 template <int Channel>
-__attribute__((target("avx2"), always_inline)) inline __m256i Levels8(__m256i v)
+__attribute__((target("avx2"), always_inline)) inline void PairKeys(const TColor32* p, uint16_t* keys)
 {
-    if constexpr (Channel == 0)
-        return Luminance8(v);
-    else
-        return _mm256_and_si256(_mm256_srli_epi32(v, 8 * (3 - Channel)), _mm256_set1_epi32(0xFF));
-}
-
-// The levels of a block of 32 pixels: pairs[0..15] gets the counters of its
-// 16 pairs of neighbours (in an order of the routine's choosing: counting
-// does not need the pixels' order), the unused one kPairCounters for a pair
-// too far apart. Returns bit 2 j set where pair j lies too far apart, and
-// then fills levels[0..31] with the block's levels, pair j's two at 2 j and
-// 2 j + 1.
-template <int Channel>
-__attribute__((target("avx2"), always_inline)) inline uint32_t LevelBlock(const TColor32* p, uint16_t* pairs,
-                                                                          uint8_t* levels)
-{
-    // The counting between two loads keeps the hardware's own prefetch from
-    // running far enough ahead: ask for the lines 4 KB on (a prefetch past
-    // the picture's end is harmless).
-    _mm_prefetch(reinterpret_cast<const char*>(p + 1024), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(p + 1024 + 16), _MM_HINT_T0);
+    // The hardware's own prefetch does not run far enough ahead of a loop
+    // this busy between its loads: ask for the lines 8 KB on (a prefetch
+    // past the picture's end is harmless).
+    _mm_prefetch(reinterpret_cast<const char*>(p + 2048), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(p + 2048 + 16), _MM_HINT_T0);
     const auto* q = reinterpret_cast<const __m256i*>(p);
     __m256i v0 = _mm256_loadu_si256(q), v1 = _mm256_loadu_si256(q + 1);
     __m256i v2 = _mm256_loadu_si256(q + 2), v3 = _mm256_loadu_si256(q + 3);
     // Each pixel read once: the compiler would otherwise load it again as
     // the operand of a second instruction.
     asm("" : "+x"(v0), "+x"(v1), "+x"(v2), "+x"(v3));
-    const __m256i a = Levels8<Channel>(v0), b = Levels8<Channel>(v1);
-    const __m256i c = Levels8<Channel>(v2), d = Levels8<Channel>(v3);
-    // Every value fits a byte, so the saturating packs only narrow; they
-    // interleave the pixels, keeping neighbours side by side.
-    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
-    const __m256i first = _mm256_and_si256(bytes, _mm256_set1_epi16(0x00FF));
-    const __m256i second = _mm256_srli_epi16(bytes, 8);
-    const __m256i step = _mm256_add_epi16(_mm256_sub_epi16(second, first), _mm256_set1_epi16(kPairSpan / 2));
-    // All ones where the step is within 0..127.
-    const __m256i near = _mm256_cmpeq_epi16(_mm256_srli_epi16(step, kPairBits), _mm256_setzero_si256());
-    const __m256i pair = _mm256_add_epi16(_mm256_slli_epi16(step, 8), first);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(pairs),
-                       _mm256_blendv_epi8(_mm256_set1_epi16(kPairCounters), pair, near));
-    const uint32_t apart = ~uint32_t(_mm256_movemask_epi8(near)) & 0x55555555u;
-    if (apart)
-        _mm256_store_si256(reinterpret_cast<__m256i*>(levels), bytes);
-    return apart;
+    __m256i levels;
+    if constexpr (Channel == 0) {
+        // Every value fits a byte, so the saturating packs only narrow; they
+        // interleave the pixels, keeping neighbours side by side.
+        const __m256i a = _mm256_srli_epi32(LuminanceHigh8(v0), 16), b = _mm256_srli_epi32(LuminanceHigh8(v1), 16);
+        const __m256i c = _mm256_srli_epi32(LuminanceHigh8(v2), 16), d = _mm256_srli_epi32(LuminanceHigh8(v3), 16);
+        levels = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
+    } else {
+        // The channel's byte of each pixel, the four loads' pixels to four
+        // different 32-bit lanes: neighbouring pixels side by side.
+        constexpr int kFrom = 3 - Channel;
+        constexpr int kFour = int(uint32_t(kFrom) | uint32_t(4 + kFrom) << 8 | uint32_t(8 + kFrom) << 16 |
+                                  uint32_t(12 + kFrom) << 24);
+        constexpr int kNone = int(0x80808080u);
+        const __m256i to0 = _mm256_setr_epi32(kFour, kNone, kNone, kNone, kFour, kNone, kNone, kNone);
+        const __m256i to1 = _mm256_setr_epi32(kNone, kFour, kNone, kNone, kNone, kFour, kNone, kNone);
+        const __m256i to2 = _mm256_setr_epi32(kNone, kNone, kFour, kNone, kNone, kNone, kFour, kNone);
+        const __m256i to3 = _mm256_setr_epi32(kNone, kNone, kNone, kFour, kNone, kNone, kNone, kFour);
+        levels = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(v0, to0), _mm256_shuffle_epi8(v1, to1)),
+                                 _mm256_or_si256(_mm256_shuffle_epi8(v2, to2), _mm256_shuffle_epi8(v3, to3)));
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(keys), levels);
+    // The keys are read back from memory, one load each: taking them out of
+    // the vector register costs more than the loads.
+    asm("" : "+m"(*reinterpret_cast<uint16_t(*)[16]>(keys)));
 }
 
-// Counts a block LevelBlock worked out.
-__attribute__((always_inline)) inline void CountBlock(const uint16_t* pairs, const uint8_t* levels, uint32_t apart,
-                                                      TSetCounts& k)
+// One increment of a pair counter, and the carry it may bring.
+__attribute__((always_inline)) inline void CountPair(TCounts& k, uint32_t key)
+{
+    asm goto("addw $1, (%0,%1,2)\n\tjc %l2" : : "r"(k.pairs), "r"(uintptr_t(key)) : "cc", "memory" : wrapped);
+    return;
+wrapped:
+    k.wrapped[key & 255] += 65536;
+    k.wrapped[key >> 8] += 65536;
+}
+
+__attribute__((always_inline)) inline void CountPairs(const uint16_t* keys, TCounts& k)
 {
     for (int i = 0; i < 16; ++i)
-        ++k.pairs[pairs[i]];
-    // Pairs too far apart (few in a photo, some in a grainy one): their
-    // levels on their own, byte 2 j to set 2 j mod 8 and byte 2 j + 1 to
-    // the next.
-    while (apart) {
-        const int at = __builtin_ctz(apart);
-        ++k.c[at & 7][levels[at]];
-        ++k.c[(at + 1) & 7][levels[at + 1]];
-        apart &= apart - 1;
-    }
+        CountPair(k, keys[i]);
 }
 
-// One loop works out the levels of a block while it counts the block three
+// One loop works out the keys of a block while it counts the block three
 // before it, from a ring of four: the arithmetic and the loads of the picture
-// run beside the increments instead of between them. The ring is unrolled so
-// its far-pair masks stay in registers (a store less a block).
+// run beside the increments instead of between them.
 template <int Channel>
-__attribute__((target("avx2"))) void CountRowAvx2(const TColor32* __restrict p, int width, TSetCounts& k)
+__attribute__((target("avx2"))) void CountRowAvx2(const TColor32* __restrict p, int width, TCounts& k)
 {
-    alignas(32) uint16_t pairs[4][16];
-    alignas(32) uint8_t levels[4][32];
+    alignas(32) uint16_t keys[4][16];
     const int blocks = width / 32;
     int b = 0;
     if (blocks >= 4) {
-        uint32_t apart0 = LevelBlock<Channel>(p, pairs[0], levels[0]);
-        uint32_t apart1 = LevelBlock<Channel>(p + 32, pairs[1], levels[1]);
-        uint32_t apart2 = LevelBlock<Channel>(p + 64, pairs[2], levels[2]);
+        PairKeys<Channel>(p, keys[0]);
+        PairKeys<Channel>(p + 32, keys[1]);
+        PairKeys<Channel>(p + 64, keys[2]);
         b = 3;
         for (; b + 4 <= blocks; b += 4) {
-            const uint32_t apart3 = LevelBlock<Channel>(p + 32 * b, pairs[3], levels[3]);
-            CountBlock(pairs[0], levels[0], apart0, k);
-            apart0 = LevelBlock<Channel>(p + 32 * (b + 1), pairs[0], levels[0]);
-            CountBlock(pairs[1], levels[1], apart1, k);
-            apart1 = LevelBlock<Channel>(p + 32 * (b + 2), pairs[1], levels[1]);
-            CountBlock(pairs[2], levels[2], apart2, k);
-            apart2 = LevelBlock<Channel>(p + 32 * (b + 3), pairs[2], levels[2]);
-            CountBlock(pairs[3], levels[3], apart3, k);
+            PairKeys<Channel>(p + 32 * b, keys[3]);
+            CountPairs(keys[0], k);
+            PairKeys<Channel>(p + 32 * (b + 1), keys[0]);
+            CountPairs(keys[1], k);
+            PairKeys<Channel>(p + 32 * (b + 2), keys[1]);
+            CountPairs(keys[2], k);
+            PairKeys<Channel>(p + 32 * (b + 3), keys[2]);
+            CountPairs(keys[3], k);
         }
         // Slots 0, 1 and 2 hold blocks b - 3, b - 2 and b - 1, uncounted.
-        CountBlock(pairs[0], levels[0], apart0, k);
-        CountBlock(pairs[1], levels[1], apart1, k);
-        CountBlock(pairs[2], levels[2], apart2, k);
+        CountPairs(keys[0], k);
+        CountPairs(keys[1], k);
+        CountPairs(keys[2], k);
     }
     for (; b < blocks; ++b) {
-        const uint32_t apart = LevelBlock<Channel>(p + 32 * b, pairs[0], levels[0]);
-        CountBlock(pairs[0], levels[0], apart, k);
+        PairKeys<Channel>(p + 32 * b, keys[0]);
+        CountPairs(keys[0], k);
     }
     for (int x = blocks * 32; x < width; ++x)
-        ++k.c[0][Level<Channel>(p[x])];
+        ++k.levels[0][Level<Channel>(p[x])];
 }
 
-// The largest pair counter: a band's counters are emptied only when one of
-// them could pass 65535, which a photo's spread-out pairs seldom bring near,
-// so the band looks before it empties (reading 64 KB, where emptying writes
-// the 128 KB of totals as well).
-__attribute__((target("avx2"))) int LargestPairCount(const TSetCounts& k)
-{
-    __m256i m = _mm256_setzero_si256();
-    for (int i = 0; i < kPairCounters; i += 16)
-        m = _mm256_max_epu16(m, _mm256_load_si256(reinterpret_cast<const __m256i*>(k.pairs + i)));
-    __m128i h = _mm_max_epu16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
-    h = _mm_max_epu16(h, _mm_srli_si128(h, 8));
-    h = _mm_max_epu16(h, _mm_srli_si128(h, 4));
-    h = _mm_max_epu16(h, _mm_srli_si128(h, 2));
-    return _mm_extract_epi16(h, 0);
-}
 #endif
 
 bool HasAvx2()
@@ -235,7 +213,7 @@ bool HasAvx2()
 
 std::atomic<bool> g_avx2{HasAvx2()};
 
-using TCountRow = void (*)(const TColor32* __restrict p, int width, TSetCounts& k);
+using TCountRow = void (*)(const TColor32* __restrict p, int width, TCounts& k);
 
 // The row routine of a channel; `inPairs` tells whether it counts in pairs.
 TCountRow PickCountRow(int channel, bool& inPairs)
@@ -260,17 +238,45 @@ TCountRow PickCountRow(int channel, bool& inPairs)
     }
 }
 
-// A thread's counters, kept for its next count: the pair counters and
-// totals are about 200 KB, which the allocator would otherwise map afresh
-// (and the system clear) for every band of every count.
-TSetCounts& ThreadCounts()
+// A thread's counters, kept for its next count: the pair table is 128 KB,
+// which the allocator would otherwise map afresh (and the system clear) for
+// every band of every count.
+TCounts& ThreadCounts()
 {
-    thread_local const std::unique_ptr<TSetCounts> counts = [] {
-        auto k = std::make_unique<TSetCounts>();
-        std::memset(k.get(), 0, sizeof(TSetCounts));
+    thread_local const std::unique_ptr<TCounts> counts = [] {
+        auto k = std::make_unique<TCounts>();
+        std::memset(k.get(), 0, sizeof(TCounts));
         return k;
     }();
     return *counts;
+}
+
+// Adds the counters to a band's totals and clears them.
+void EmptyCounts(TCounts& k, bool inPairs, std::array<uint64_t, 256>& band)
+{
+    for (int s = 0; s < kSets; ++s)
+        for (int i = 0; i < 256; ++i)
+            band[size_t(i)] += k.levels[s][i];
+    std::memset(k.levels, 0, sizeof k.levels);
+    if (!inPairs)
+        return;
+    for (int i = 0; i < 256; ++i)
+        band[size_t(i)] += k.wrapped[i];
+    std::memset(k.wrapped, 0, sizeof k.wrapped);
+    for (int from = 0; from < kPairKeys; from += 32) {
+        // Most pairs never occur: skip a line of empty counters at once, and
+        // write only the lines that were used.
+        uint64_t any[8];
+        std::memcpy(any, &k.pairs[from], sizeof any);
+        if ((any[0] | any[1] | any[2] | any[3] | any[4] | any[5] | any[6] | any[7]) == 0)
+            continue;
+        for (int i = from; i < from + 32; ++i) {
+            const uint32_t n = k.pairs[i];
+            band[size_t(i & 255)] += n;
+            band[size_t(i >> 8)] += n;
+        }
+        std::memset(&k.pairs[from], 0, sizeof any);
+    }
 }
 
 std::array<double, 256> CountChannel(const TBitmap32& picture, int channel)
@@ -281,72 +287,21 @@ std::array<double, 256> CountChannel(const TBitmap32& picture, int channel)
     std::array<uint64_t, 256> total{};
     std::mutex merge;
     const int w = picture.Width();
-    // Rows are counted in pieces; a piece of n pixels adds at most n / kSets
-    // to a level counter, plus the fewer than 32 pixels of its end that all
-    // go to the first set, and at most n / 2 to a pair counter.
-    constexpr int kPiece = 1 << 14;
     qv::ParallelFor(picture.Height(), [&](int y0, int y1) {
         // Every counter is zero between counts.
-        TSetCounts& k = ThreadCounts();
+        TCounts& k = ThreadCounts();
         std::array<uint64_t, 256> band{};
-        int worstLevel = 0;  // the most a level counter can hold now
-        int worstPair = 0;   // and a pair counter
-        bool anyPairs = false;
-        const auto emptyLevels = [&] {
-            for (int s = 0; s < kSets; ++s)
-                for (int i = 0; i < 256; ++i)
-                    band[size_t(i)] += k.c[s][i];
-            std::memset(k.c, 0, sizeof k.c);
-            worstLevel = 0;
-        };
-        const auto emptyPairs = [&] {
-            for (int i = 0; i < kPairCounters; ++i)
-                k.pairTotals[i] += k.pairs[i];
-            std::memset(k.pairs, 0, sizeof k.pairs);
-            worstPair = 0;
-        };
+        // A row adds at most its width to a level counter.
+        uint64_t worstLevel = 0;
         for (int y = y0; y < y1; ++y) {
-            const TColor32* row = picture.ScanLine(y);
-            for (int x = 0; x < w; x += kPiece) {
-                const int n = std::min(kPiece, w - x);
-                const int level = n / kSets + 32, pair = inPairs ? n / 2 : 0;
-                if (worstLevel + level > 0xFFFF)
-                    emptyLevels();
-#if defined(__x86_64__) || defined(__i386__)
-                if (worstPair + pair > 0xFFFF)
-                    worstPair = LargestPairCount(k);  // counted in pairs: AVX2 is there
-#endif
-                if (worstPair + pair > 0xFFFF)
-                    emptyPairs();
-                countRow(row + x, n, k);
-                worstLevel += level;
-                worstPair += pair;
-                anyPairs = anyPairs || pair > 0;
+            if (worstLevel + uint64_t(w) > UINT32_MAX) {
+                EmptyCounts(k, inPairs, band);
+                worstLevel = 0;
             }
+            countRow(picture.ScanLine(y), w, k);
+            worstLevel += uint64_t(w);
         }
-        emptyLevels();
-        if (anyPairs) {
-            emptyPairs();
-            for (int from = 0; from < kPairCounters; from += 16) {
-                // Most pairs never occur: skip sixteen empty counters at once.
-                uint64_t any[8];
-                std::memcpy(any, &k.pairTotals[from], sizeof any);
-                if ((any[0] | any[1] | any[2] | any[3] | any[4] | any[5] | any[6] | any[7]) == 0)
-                    continue;
-                for (int i = from; i < from + 16; ++i) {
-                    // Only counters that were hit: beside the real pairs of
-                    // levels near 0 and 255 lie ones whose second level would
-                    // fall outside 0..255.
-                    const uint32_t n = k.pairTotals[i];
-                    if (n == 0)
-                        continue;
-                    const int first = i & 255;
-                    band[size_t(first)] += n;
-                    band[size_t(first + (i >> 8) - kPairSpan / 2)] += n;
-                }
-            }
-            std::memset(k.pairTotals, 0, sizeof k.pairTotals);
-        }
+        EmptyCounts(k, inPairs, band);
         const std::lock_guard<std::mutex> lock(merge);
         for (int i = 0; i < 256; ++i)
             total[size_t(i)] += band[size_t(i)];

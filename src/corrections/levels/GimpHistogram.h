@@ -7,7 +7,7 @@
 #include "platform/gr32/TBitmap32.h"
 
 // Whether the channels are counted through the AVX2 path, in pairs of
-// neighbouring pixels (on where the processor has it). Tests switch it off
+// nearby pixels (on where the processor has it). Tests switch it off
 // to check the plain path.
 bool HistogramUsesAvx2();
 void SetHistogramAvx2(bool on);
