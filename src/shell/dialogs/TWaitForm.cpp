@@ -1,5 +1,6 @@
 #include "shell/dialogs/TWaitForm.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -220,6 +221,22 @@ protected:
 
 }  // namespace
 
+namespace {
+
+// A key or click that comes while only other events are let through is set
+// aside by the window system layer, and a loop that then waits is woken
+// only by some later event: "Отмена" clicked while the notice was being
+// painted would be heard only when the mouse moved again or the read ended.
+// Waking the loop has it look at what was set aside as soon as it lets
+// input through.
+void LetHeldInputThrough()
+{
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+}
+
+}  // namespace
+
 // The work holds the interface thread, so nothing is painted until it
 // ends. A new window can only be drawn once the window manager has
 // mapped it (a round trip through the X server), so wait for that, then
@@ -239,6 +256,7 @@ void PaintOnTheScreen(QWidget* notice)
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     notice->repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    LetHeldInputThrough();
 }
 
 namespace {
@@ -307,8 +325,10 @@ void TWaitNotice::Paint()
     if (!form)
         return;
     PaintOnTheScreen(form);
-    if (NoticeHook())
+    if (NoticeHook()) {
         NoticeHook()(*form, true);
+        LetHeldInputThrough();
+    }
 }
 
 TWaitNotice::~TWaitNotice()
@@ -368,6 +388,7 @@ void RunBehindWaitNotice(std::optional<TWaitNotice>& notice, const std::function
         while (!done)
             loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    LetHeldInputThrough();
     if (failed)
         std::rethrow_exception(failed);
 }
@@ -441,6 +462,7 @@ bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel
         while (!done)
             loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    LetHeldInputThrough();
     if (failed)
         std::rethrow_exception(failed);
     return cancel.load();
