@@ -1,16 +1,18 @@
 // Times one wait notice as the user sees it, from outside the program, on
 // the program's X server: presses Return (the file dialog's path typed
-// beforehand), then waits for a window whose title starts with TITLE to be mapped and for its
-// first pixels (the Damage extension: the program's windows have no
-// background the server paints, so the first damage is the program's own
-// drawing). With "cancel" it then clicks the notice's bottom right corner
-// ("Отмена") and waits for the window to be unmapped; otherwise it waits for
-// the unmap that ends the wait.
+// beforehand), then waits for a window whose title starts with TITLE to be
+// mapped and for its first pixels (the Damage extension: the program's
+// windows have no background the server paints, so the first damage is the
+// program's own drawing). With "cancel" it then clicks the notice's bottom
+// right corner ("Отмена") and waits for the window to be unmapped; otherwise
+// it waits for the unmap that ends the wait. NOTICEWATCH_VERBOSE=1 tells
+// each step on stderr, with the Return's CLOCK_MONOTONIC time (to line up
+// with `perf record -k mono`).
 //
 //   noticewatch TITLE [cancel] [timeout-seconds]
 //
 // Prints one line: "map MS paint MS cancel MS end MS", each from the Return
-// (cancel from the click; -1 for what did not happen). Exits 1 when no
+// (cancel from the moment the click is sent; -1 for what did not happen). Exits 1 when no
 // notice came within the timeout.
 //
 // Built by scripts/measure-wait-notice with the system's X libraries; the
