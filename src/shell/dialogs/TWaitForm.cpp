@@ -20,6 +20,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/dialogs/Dialogs.h"
 #include "platform/parallel/WorkerFailure.h"
 #include "shell/dialogs/DialogArt.h"
 #include "shell/errors/CrashReport.h"
@@ -218,10 +219,6 @@ protected:
         }
     }
 };
-
-}  // namespace
-
-namespace {
 
 // A key or click that comes while only other events are let through is set
 // aside by the window system layer, and a loop that then waits is woken
@@ -432,6 +429,8 @@ bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel
     }
     {
         const auto join = qScopeGuard([&worker] { worker.join(); });
+        // The file dialog the work was chosen in goes after the work.
+        const TClosedDialogsKept keepDialogs;
         // A short load ends before anything is shown; the window paints
         // meanwhile and the user's input waits for the load's outcome. A
         // work that knows early it will be long ends the delay.
