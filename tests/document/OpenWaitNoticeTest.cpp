@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -21,6 +23,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+
+#include <xcb/xcb.h>
 
 #include "document/history/BmpManager.h"
 #include "platform/gr32/TImgView32.h"
@@ -56,6 +60,81 @@ private:
     std::condition_variable m_changed;
     bool m_set = false;
 };
+
+// Sends Esc to `window` through the X server while the interface thread lets
+// only other events through, as while the notice is being painted: the key
+// is then set aside by the window system layer. A property changed after the
+// key marks the moment it has surely arrived. False when it cannot be done.
+bool SendEscSetAside(QWidget& window)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window.windowHandle())
+        return false;
+    xcb_connection_t* c = x11->connection();
+    const auto target = xcb_window_t(window.windowHandle()->winId());
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    xcb_keycode_t esc = 0;
+    {
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t* map =
+            xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr);
+        if (!map)
+            return false;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+        for (int k = 0; k < count && !esc; ++k)
+            for (int i = 0; i < map->keysyms_per_keycode; ++i)
+                if (syms[k * map->keysyms_per_keycode + i] == 0xff1b)  // Escape
+                    esc = xcb_keycode_t(setup->min_keycode + k);
+        free(map);
+    }
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 12, "QV_TEST_MARK"), nullptr);
+    if (!esc || !atom)
+        return false;
+    const xcb_atom_t mark = atom->atom;
+    free(atom);
+
+    struct TMarkWatch : QAbstractNativeEventFilter {
+        xcb_window_t window = 0;
+        xcb_atom_t mark = 0;
+        bool seen = false;
+        bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override
+        {
+            const auto* e = static_cast<const xcb_generic_event_t*>(message);
+            if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+                if (p->window == window && p->atom == mark)
+                    seen = true;
+            }
+            return false;
+        }
+    } watch;
+    watch.window = target;
+    watch.mark = mark;
+    qApp->installNativeEventFilter(&watch);
+    for (const uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
+        xcb_key_press_event_t key{};
+        key.response_type = type;
+        key.detail = esc;
+        key.time = XCB_CURRENT_TIME;
+        key.root = xcb_setup_roots_iterator(setup).data->root;
+        key.event = target;
+        key.same_screen = 1;
+        xcb_send_event(c, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
+    }
+    const uint32_t one = 1;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, target, mark, XCB_ATOM_INTEGER, 32, 1, &one);
+    xcb_flush(c);
+    // A bound only so that a fault fails the test instead of hanging it.
+    const QDeadlineTimer bound(30000);
+    while (!watch.seen && !bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    qApp->removeNativeEventFilter(&watch);
+    // Nothing else is left to wake the loop that follows.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return watch.seen;
+}
 
 struct TNoticeLook {
     QString caption, line1, line2;
@@ -317,6 +396,44 @@ TEST_F(OpenWaitNotice, EscOnTheNoticeCallsTheReadOff)
     EXPECT_FALSE(WaitForm()->isVisible());
     EXPECT_EQ(form->ImgView->Bitmap().Width(), 40);
     EXPECT_EQ(form->CurrentFileName, QFileInfo(shownPath).absoluteFilePath());
+}
+
+// A key that reaches the program while the notice is being painted (when
+// only other events are let through) is heard as soon as the notice is up:
+// Esc then calls the read off at once, not when the read has ended or the
+// mouse has moved again.
+TEST_F(OpenWaitNotice, EscThatCameWhileTheNoticeWasPaintedIsHeardAtOnce)
+{
+    const QString shownPath = WritePhoto(QStringLiteral("shown.png"), 40, 30);
+    form->OpenNewFile(shownPath);
+    ASSERT_EQ(form->ImgView->Bitmap().Width(), 40);
+    const QString path = WritePhoto(QStringLiteral("large.png"), 3000, 2000);
+
+    TSignal hidden;
+    std::atomic<bool> hiddenWhileReading{false};
+    SetWaitWorkEndHook([&] { hiddenWhileReading = hidden.Wait(); });
+    bool sent = false;
+    SetWaitNoticeHook([&](QWidget& notice, bool up) {
+        if (!up) {
+            hidden.Set();
+            return;
+        }
+        // The window manager gives the notice the focus; the key goes to it.
+        if (QTest::qWaitFor([&] { return notice.isActiveWindow(); }, qvtest::kWindowWaitMs))
+            sent = SendEscSetAside(notice);
+    });
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(path);
+        qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
+        EXPECT_EQ(dialogs.Seen().size(), 1u);
+    }
+    SetWaitNoticeHook({});
+    SetWaitWorkEndHook({});
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(hiddenWhileReading) << "the key waited for the read's end";
+    EXPECT_FALSE(WaitForm()->isVisible());
+    EXPECT_EQ(form->ImgView->Bitmap().Width(), 40);
 }
 
 // The file typed into the real open dialog starts to be read while the

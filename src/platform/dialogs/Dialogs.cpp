@@ -533,11 +533,36 @@ private:
 // machine a good part of a second that would pass between the user's
 // choice and whatever the choice starts (a file's wait notice among it).
 // Its icons go after it, as its file list uses them to the end.
+int g_closedDialogsKept = 0;
+
+std::vector<QPointer<QObject>>& KeptClosedDialogs()
+{
+    static std::vector<QPointer<QObject>> kept;
+    return kept;
+}
+
 struct TClosedFileDialog : QObject {
     ~TClosedFileDialog() override { delete Dialog.data(); }
 
     QPointer<QFileDialog> Dialog;  // gone already when its owner went first
     std::unique_ptr<QFileIconProvider> Icons;
+
+protected:
+    // A loop run inside the work the choice started may let the deletion
+    // through (one posted from deeper inside an event counts as the loop's
+    // own): kept until that work is done.
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::DeferredDelete && g_closedDialogsKept > 0) {
+            try {
+                KeptClosedDialogs().push_back(this);
+                return true;
+            } catch (const std::bad_alloc&) {
+                // Taken down now, then.
+            }
+        }
+        return QObject::event(e);
+    }
 };
 
 QString& LastFolder()
@@ -661,6 +686,21 @@ TDialogAnswer AskFile(TDialogRequest::Kind kind, QWidget* parent, const QString&
 }
 
 }  // namespace
+
+TClosedDialogsKept::TClosedDialogsKept() { ++g_closedDialogsKept; }
+
+TClosedDialogsKept::~TClosedDialogsKept()
+{
+    if (--g_closedDialogsKept > 0)
+        return;
+    // Posted again from here: they go once the program is back in the loop
+    // the choice was made from.
+    std::vector<QPointer<QObject>> kept;
+    kept.swap(KeptClosedDialogs());
+    for (const QPointer<QObject>& dialog : kept)
+        if (dialog)
+            dialog->deleteLater();
+}
 
 QString FileDialogStartFolder(const QString& dir)
 {

@@ -94,5 +94,17 @@ QString GetExistingDirectory(QWidget* parent, const QString& caption, const QStr
 bool GetColor(QWidget* parent, const QString& caption, QColor& color);
 // The folder a file dialog opens in for `dir` (the rule above).
 QString FileDialogStartFolder(const QString& dir);
+
+// While one lives, a file dialog that has closed is not taken down, even by
+// an event loop run inside the work its choice started (a wait that lets
+// events through): taking it down holds the interface thread. Those kept
+// go once the last hold ends.
+class TClosedDialogsKept {
+public:
+    TClosedDialogsKept();
+    ~TClosedDialogsKept();
+    TClosedDialogsKept(const TClosedDialogsKept&) = delete;
+    TClosedDialogsKept& operator=(const TClosedDialogsKept&) = delete;
+};
 // Forgets the last folder used (tests start from a fresh run's state).
 void ForgetLastFileDialogFolder();

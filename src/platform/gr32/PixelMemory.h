@@ -36,10 +36,10 @@ void PreparePixelMemory(size_t bytes);
 // Asks the kernel for huge pages over the whole pages inside [p, p + bytes)
 // when the block is 4 MB or more, and maps them at once: memory from
 // elsewhere (a file's bytes, an image-suite plane), about to be written
-// whole, is then mapped a huge page per call instead of one fault per 4 KB
-// page (never all in one call, which would hold the address space, and so
-// every other thread that maps memory, until the whole block is mapped).
-// Nothing happens for smaller blocks.
+// whole, is then mapped with one fault per huge page instead of one per 4 KB
+// page, each fault holding only that block's mapping, never the address
+// space other threads map their memory in. Nothing happens for smaller
+// blocks.
 void AdviseHugePages(void* p, size_t bytes) noexcept;
 
 template <class T>

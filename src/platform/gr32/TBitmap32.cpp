@@ -30,9 +30,22 @@ namespace {
 // them: a 96 MB picture is then mapped with 48 faults instead of 24576.
 constexpr size_t kHugePage = size_t(2) << 20;
 
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it and fault page by page
-#endif
+// Maps the pages of [p, p + bytes) by writing to each without changing what
+// it holds (an atomic "or 0", so a write of the picture's own to the same
+// page meanwhile is kept). Each first write is a page fault, which the
+// kernel serves under a lock of that one mapping. Asking the kernel to map
+// a range (MADV_POPULATE_WRITE) holds the whole address space instead, and
+// the kernel lets other programs run while it clears each huge page: on a
+// busy machine a worker waiting for its turn inside that call kept the
+// interface thread's own mapping of a window's memory (a wait notice being
+// put up) waiting 100 ms and more.
+void MapByWriting(void* p, size_t bytes) noexcept
+{
+    constexpr size_t kPage = 4096;
+    auto* at = static_cast<unsigned char*>(p);
+    for (size_t i = 0; i < bytes; i += kPage)
+        __atomic_fetch_or(at + i, static_cast<unsigned char>(0), __ATOMIC_RELAXED);
+}
 
 std::atomic<long> g_liveBuffers{0};
 std::atomic<long long> g_liveBytes{0};
@@ -134,9 +147,7 @@ SparePool& Spares()
 
 // Mapping a block is clearing its pages, which one thread does at a
 // fraction of the memory's speed: the workers map it a huge page at a time,
-// as the picture's own writing would share it. One huge page per call: the
-// kernel holds the program's address space for the whole of a call, and the
-// interface thread mapping a window's memory meanwhile waits for it.
+// as the picture's own writing would share it.
 void MapNow(void* p, size_t bytes)
 {
     constexpr size_t kPiece = kHugePage;
@@ -144,7 +155,7 @@ void MapNow(void* p, size_t bytes)
     qv::ParallelFor(pieces, [&](int i0, int i1) {
         for (int i = i0; i < i1; ++i) {
             const size_t begin = size_t(i) * kPiece;
-            madvise(static_cast<char*>(p) + begin, std::min(kPiece, bytes - begin), MADV_POPULATE_WRITE);
+            MapByWriting(static_cast<char*>(p) + begin, std::min(kPiece, bytes - begin));
         }
     }, 1);
 }
@@ -310,13 +321,7 @@ void AdviseHugePages(void* p, size_t bytes) noexcept
     if (end <= begin)
         return;
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    // A huge page per call: the kernel holds the program's address space
-    // for the whole of one call, and the interface thread, which needs it
-    // to map the memory of a window it puts up (a wait notice shown while a
-    // 400 MB file's bytes are mapped here), would wait for the whole block.
-    for (uintptr_t at = begin; at < end; at += kHugePage)
-        if (madvise(reinterpret_cast<void*>(at), std::min<uintptr_t>(kHugePage, end - at), MADV_POPULATE_WRITE) != 0)
-            break;  // refused (an older kernel): the writes map the pages
+    MapByWriting(reinterpret_cast<void*>(begin), end - begin);
 }
 
 void* TakePixelMemory(size_t bytes)
@@ -356,17 +361,8 @@ void PreparePixelMemory(size_t bytes)
     madvise(p, rounded, MADV_HUGEPAGE);
     // One huge page at a time, so a picture that takes the block meanwhile
     // (TakeLarge) finds most of what was done. Mapping never changes what a
-    // page holds, so the last step may overlap that picture's writes. A
-    // kernel without MADV_POPULATE_WRITE has the pages written here instead,
-    // before anybody else can take the block.
-    if (madvise(p, std::min(rounded, kHugePage), MADV_POPULATE_WRITE) != 0) {
-        const size_t page = size_t(sysconf(_SC_PAGESIZE));
-        auto* bytesOf = static_cast<volatile unsigned char*>(p);
-        for (size_t at = 0; at < rounded; at += page)
-            bytesOf[at] = 0;
-        GiveLarge(p, rounded);
-        return;
-    }
+    // page holds, so the last step may overlap that picture's writes.
+    MapByWriting(p, std::min(rounded, kHugePage));
     const auto stillOurs = [&pool, p] {
         return std::any_of(pool.preparing.begin(), pool.preparing.end(), [p](const Spare& s) { return s.p == p; });
     };
@@ -386,7 +382,7 @@ void PreparePixelMemory(size_t bytes)
             if (pool.stopPreparing)
                 break;  // kept half mapped: its taker's writes map the rest
         }
-        madvise(static_cast<char*>(p) + at, std::min(kHugePage, rounded - at), MADV_POPULATE_WRITE);
+        MapByWriting(static_cast<char*>(p) + at, std::min(kHugePage, rounded - at));
     }
     {
         std::lock_guard<std::mutex> hold(pool.lock);

@@ -1,5 +1,6 @@
 #include "shell/dialogs/TWaitForm.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/dialogs/Dialogs.h"
 #include "platform/parallel/WorkerFailure.h"
 #include "shell/dialogs/DialogArt.h"
 #include "shell/errors/CrashReport.h"
@@ -218,6 +220,18 @@ protected:
     }
 };
 
+// A key or click that comes while only other events are let through is set
+// aside by the window system layer, and a loop that then waits is woken
+// only by some later event: "Отмена" clicked while the notice was being
+// painted would be heard only when the mouse moved again or the read ended.
+// Waking the loop has it look at what was set aside as soon as it lets
+// input through.
+void LetHeldInputThrough()
+{
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+}
+
 }  // namespace
 
 // The work holds the interface thread, so nothing is painted until it
@@ -239,6 +253,7 @@ void PaintOnTheScreen(QWidget* notice)
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     notice->repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    LetHeldInputThrough();
 }
 
 namespace {
@@ -307,8 +322,10 @@ void TWaitNotice::Paint()
     if (!form)
         return;
     PaintOnTheScreen(form);
-    if (NoticeHook())
+    if (NoticeHook()) {
         NoticeHook()(*form, true);
+        LetHeldInputThrough();
+    }
 }
 
 TWaitNotice::~TWaitNotice()
@@ -368,6 +385,7 @@ void RunBehindWaitNotice(std::optional<TWaitNotice>& notice, const std::function
         while (!done)
             loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    LetHeldInputThrough();
     if (failed)
         std::rethrow_exception(failed);
 }
@@ -411,6 +429,8 @@ bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel
     }
     {
         const auto join = qScopeGuard([&worker] { worker.join(); });
+        // The file dialog the work was chosen in goes after the work.
+        const TClosedDialogsKept keepDialogs;
         // A short load ends before anything is shown; the window paints
         // meanwhile and the user's input waits for the load's outcome. A
         // work that knows early it will be long ends the delay.
@@ -441,6 +461,7 @@ bool RunCancellableWork(const std::function<void(const std::atomic<bool>& cancel
         while (!done)
             loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    LetHeldInputThrough();
     if (failed)
         std::rethrow_exception(failed);
     return cancel.load();
