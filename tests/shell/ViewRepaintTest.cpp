@@ -52,15 +52,15 @@ protected:
         view = form->ImgView;
         ASSERT_TRUE(QTest::qWaitFor([this] { return form->HasPicture() && view->viewport()->isVisible(); }, 10000));
         view->setFocus(Qt::MouseFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return view->hasFocus(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return view->hasFocus(); }, qvtest::kWindowWaitMs));
         // The pointer rests on the photo, as when the user presses a
         // shortcut. Where an earlier test on the same screen left it is no
         // input of this one: over a tool button it shows that tool's hint
         // over the view, which goes while a dialog blocks the window and
         // comes back after it, repainting the photo under it each time.
         QCursor::setPos(view->viewport()->mapToGlobal(view->viewport()->rect().center()));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return view->viewport()->underMouse(); }, 5000));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !form->ToolBarHintPnl->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return view->viewport()->underMouse(); }, qvtest::kWindowWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form->ToolBarHintPnl->isVisible(); }, qvtest::kWindowWaitMs));
         // The opened photo's own repaints are over once the view has
         // painted nothing for a while (later on a busy machine): two quiet
         // spells in a row, so one late repaint does not end the wait early.
@@ -81,14 +81,16 @@ TEST_F(ViewRepaintTest, ADialogOpenedAndClosedOverTheWindowRepaintsNothingOfTheP
     PaintCounter counter(view->viewport());
     QDialog dialog(form.get());
     dialog.resize(300, 200);
+    // The window manager's part (the dialog made active, the main window
+    // again after it) can take seconds on a loaded machine.
     QTimer::singleShot(0, &dialog, [&dialog] {
-        (void)QTest::qWaitFor([&dialog] { return dialog.isActiveWindow(); }, 5000);
+        (void)QTest::qWaitFor([&dialog] { return dialog.isActiveWindow(); }, qvtest::kWindowWaitMs);
         dialog.accept();
     });
     dialog.exec();
     // Focus back on the view in the active main window, and the uncovered
     // part of the window shown again.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return form->isActiveWindow() && view->hasFocus(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->isActiveWindow() && view->hasFocus(); }, qvtest::kWindowWaitMs));
     QTest::qWait(300);
     EXPECT_EQ(counter.paints, 0);
 }
