@@ -194,9 +194,15 @@ void TOtherMainForm::SetDownToolImageIdxBtn(TImageButtonIndex* button)
 void TOtherMainForm::ToolBarBtnsMouseEnter(TImageButtonIndex* sender)
 {
     QWidget* hint = m_main->ToolBarHintPnl;
-    hint->setVisible(sender && sender->isEnabled());
-    if (!hint->isVisible())
+    if (!sender || !sender->isEnabled()) {
+        hint->hide();
         return;
+    }
+    // The hint floats over the picture: a hidden one is given its text, width
+    // and place before it shows, so the view repaints the photo only where
+    // it appears, and not also where the last hint stood (or at the corner
+    // and the width of a first one). Its width needs the label's style sheet.
+    hint->ensurePolished();
     m_main->ToolHintLbl->setText(sender->property("hint").toString());
     hint->setFixedWidth(m_main->ToolHintLbl->sizeHint().width());
     // Level with the button's middle; the view and the tool panel share the
@@ -205,6 +211,7 @@ void TOtherMainForm::ToolBarBtnsMouseEnter(TImageButtonIndex* sender)
                     (m_main->CoolBar->y() - m_main->ImgView->y());
     hint->move(0, top);
     hint->raise();
+    hint->show();
 }
 
 void TOtherMainForm::ToolBarBtnsMouseLeave() { m_main->ToolBarHintPnl->hide(); }
