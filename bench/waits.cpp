@@ -27,12 +27,14 @@
 // them). Each command runs nine times after one untimed run, each after an
 // undo to the opened photo, alternately with its routine; medians.
 // The first command after start is the same command run first in a fresh
-// process (this program started again with --first=NAME PHOTO): the window shown,
-// the photo opened and painted, half a second for the user's hand to reach
-// the menu, then the command; against its routine timed afterwards in that
-// process (after one untimed run). Nine processes for each command; medians.
+// process (this program started again with --first=NAME PHOTO): the window
+// shown, the photo opened and painted, half a second for the user's hand to
+// reach the menu (the pointer moved over the window to the menu bar), then
+// the command; against its routine timed afterwards in that process (after
+// one untimed run). Nine processes for each command; medians.
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -82,6 +84,22 @@ void Idle(int ms)
     t.start();
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+}
+
+// The user's hand reaching the menu bar for `ms` milliseconds: the X
+// server's pointer moved in steps from the middle of the window to its
+// menu bar (the server sends the window the motion, as for a mouse).
+void ReachForTheMenu(int ms)
+{
+    constexpr int kSteps = 10;
+    const QPoint from = g_form->mapToGlobal(g_form->rect().center());
+    const QPoint to = g_form->mapToGlobal(QPoint(40, 10));
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i <= kSteps; ++i) {
+        QCursor::setPos(from + (to - from) * i / kSteps);
+        Idle(std::max(0, ms * (i + 1) / (kSteps + 1) - int(t.elapsed())));
+    }
 }
 
 // One repaint of a changed picture (seconds), the history's work let finish first.
@@ -278,7 +296,7 @@ int FirstCommand(const std::string& key)
     QAction* undo = MenuCommand("N2_UndoM");
     if (!undo)
         return 6;
-    Idle(500);
+    ReachForTheMenu(500);
     const double first = w->command();
     if (first < 0)
         return 7;

@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QStringList>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -47,14 +49,25 @@ void ShowPictureSize(TMainForm* form)
 // still part of the user's wait, and touching a picture's worth of fresh
 // pages beside it would slow it down. Qt queues the repaint at low
 // priority; a request queued after it at the same priority comes after it.
+//
+// After an open it waits further, for the user's first input (the pointer
+// moved, a key, a button or the wheel): a photo opened only to be looked at
+// then costs the machine no second picture's worth of fresh memory (on a
+// virtual machine the kernel's clearing of it took as long as the decoding),
+// while a first command, which comes only after the hand has reached a menu
+// or a key, still finds the memory laid out.
 class TEditMemoryAfterRepaint : public QObject {
 public:
     explicit TEditMemoryAfterRepaint(TMainForm* form) : QObject(form), m_form(form) { setObjectName(Name()); }
+    ~TEditMemoryAfterRepaint() override { Disarm(); }
 
     static QString Name() { return QStringLiteral("EditMemoryAfterRepaint"); }
 
-    void Request()
+    void Request(bool atFirstInput)
     {
+        // A later request decides: a commit after an open lays out at once.
+        m_atFirstInput = atFirstInput;
+        Disarm();
         if (m_queued)
             return;
         m_queued = true;
@@ -67,23 +80,82 @@ protected:
         if (e->type() != kType)
             return QObject::event(e);
         m_queued = false;
-        if (m_form->BmpManager)
-            m_form->BmpManager->PrepareEditMemory();
+        if (m_atFirstInput)
+            Arm();
+        else
+            Prepare();
         return true;
     }
 
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (IsUsersInput(e))
+            Prepare();  // disarms
+        return QObject::eventFilter(watched, e);
+    }
+
 private:
+    // Input only a user's hand makes. A window mapped or raised under a
+    // still pointer gets motion events at the pointer's place too; those
+    // are not the user's.
+    bool IsUsersInput(QEvent* e) const
+    {
+        switch (e->type()) {
+        case QEvent::MouseMove:
+            return static_cast<QMouseEvent*>(e)->globalPosition().toPoint() != m_pointerAtArming;
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:  // a shortcut's key never arrives as a key press
+        case QEvent::Wheel:
+        case QEvent::TabletPress:
+        case QEvent::TouchBegin:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void Arm()
+    {
+        if (m_armed)
+            return;
+        m_pointerAtArming = QCursor::pos();
+        QCoreApplication::instance()->installEventFilter(this);
+        m_armed = true;
+    }
+
+    void Disarm()
+    {
+        if (!m_armed)
+            return;
+        m_armed = false;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    }
+
+    void Prepare()
+    {
+        Disarm();
+        if (m_form->BmpManager)
+            m_form->BmpManager->PrepareEditMemory();
+    }
+
     static inline const QEvent::Type kType = QEvent::Type(QEvent::registerEventType());
     TMainForm* m_form;
+    QPoint m_pointerAtArming;
     bool m_queued = false;
+    bool m_atFirstInput = false;
+    bool m_armed = false;
 };
 
-void PrepareEditMemoryAfterRepaint(TMainForm* form)
+void PrepareEditMemory(TMainForm* form, bool atFirstInput)
 {
     // Found by its name: the class has no meta-object of its own to be found by.
     if (auto* request = form->findChild<QObject*>(TEditMemoryAfterRepaint::Name(), Qt::FindDirectChildrenOnly))
-        static_cast<TEditMemoryAfterRepaint*>(request)->Request();
+        static_cast<TEditMemoryAfterRepaint*>(request)->Request(atFirstInput);
 }
+
+void PrepareEditMemoryAfterRepaint(TMainForm* form) { PrepareEditMemory(form, false); }
 
 // The history list shows the store's captions after a commit. The commit
 // drops the steps after the current one and adds one: only the rows from
@@ -331,7 +403,8 @@ void AttachDocumentHistory(TMainForm* form)
         // The first edit of a picture just opened needs a picture's worth of
         // memory beside it like any other; faulted in during the command it
         // made that command several times slower than the same one later.
-        PrepareEditMemoryAfterRepaint(form);
+        // Laid out once the user's hand moves (see TEditMemoryAfterRepaint).
+        PrepareEditMemory(form, true);
     });
     form->BindCommand(QStringLiteral("N2_UndoM"), [form] { form->N2_UndoMClick(); });
     form->BindCommand(QStringLiteral("N2_RedoM"), [form] { form->N2_RedoMClick(); });

@@ -3,9 +3,12 @@
 // and history moves share memory with the points and never change a point.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -97,15 +100,31 @@ TEST_F(PictureSharingTest, OpeningLeavesOneCopyOfThePixels)
 }
 
 // The first edit after an open needs a picture's worth of memory beside
-// the opened one, as every later edit does: it is laid out once the window
-// has shown the photo, and the edit's own copy takes it.
-TEST_F(PictureSharingTest, OpeningLaysOutMemoryForTheFirstEdit)
+// the opened one, as every later edit does: it is laid out at the user's
+// first input after the photo is shown (a photo only looked at costs no
+// second picture's memory), and the edit's own copy takes it. Motion at the
+// pointer's own place (a window mapped under a still pointer) is no input.
+TEST_F(PictureSharingTest, OpeningLaysOutMemoryForTheFirstEditAtTheUsersFirstInput)
 {
     const QString path = WriteJpeg(1280, 960);
     ReleaseSparePixelMemory();
     form->OpenNewFile(path);
     ASSERT_TRUE(form->HasPicture());
     QCoreApplication::processEvents();
+    const int before = form->BmpManager->EditMemoryPreparations();
+
+    const QPoint still = QCursor::pos();
+    QMouseEvent stillMotion(QEvent::MouseMove, form->ImgView->mapFromGlobal(still).toPointF(), still.toPointF(),
+                            Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(form->ImgView, &stillMotion);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->BmpManager->WaitForSpills());
+    EXPECT_EQ(form->BmpManager->EditMemoryPreparations(), before);
+    EXPECT_EQ(SparePixelMemoryBytes(), 0u);
+
+    const QPoint elsewhere = form->ImgView->mapFromGlobal(still) == QPoint(20, 20) ? QPoint(30, 30) : QPoint(20, 20);
+    QTest::mouseMove(form->ImgView, elsewhere);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->BmpManager->EditMemoryPreparations() == before + 1; }));
     ASSERT_TRUE(form->BmpManager->WaitForSpills());
     const size_t bytes = form->ImgView->Bitmap().ByteSize();
     EXPECT_GE(SparePixelMemoryBytes(), bytes);
