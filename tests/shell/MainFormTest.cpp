@@ -9,10 +9,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 #include "platform/gr32/TImgView32.h"
 #include "shell/controls/ImageButton.h"
 #include "platform/win/TIniFile.h"
 #include "platform/win/TRegistry.h"
+#include "platform/windows/XConnection.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
@@ -35,6 +38,47 @@ protected:
     {
         ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
         (void)form;
+    }
+
+    // The window's client rectangle as the X server holds it: where the
+    // window manager has put it. Qt tells of a move or resize the program
+    // asks for at once, before the window manager has acted on it.
+    static QRect ServerGeometry(const QWidget& window)
+    {
+        xcb_connection_t* c = qv::XConnection();
+        if (!c)
+            return window.geometry();
+        if (!window.testAttribute(Qt::WA_WState_Created))
+            return QRect();
+        const xcb_window_t w = xcb_window_t(window.internalWinId());
+        const std::unique_ptr<xcb_get_geometry_reply_t, qv::TFreeXReply> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+        if (!geometry)
+            return QRect();
+        const std::unique_ptr<xcb_translate_coordinates_reply_t, qv::TFreeXReply> at(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, geometry->root, 0, 0), nullptr));
+        if (!at)
+            return QRect();
+        return QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
+    }
+
+    static std::string Describe(const QWidget& window)
+    {
+        const auto text = [](const QRect& r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        return QStringLiteral("frame %1, window %2, on the X server %3%4")
+            .arg(text(window.frameGeometry()), text(window.geometry()), text(ServerGeometry(window)),
+                 window.isMaximized() ? QStringLiteral(", maximized") : QString())
+            .toStdString();
+    }
+
+    // Put back at the place kept: in the normal state, the window manager
+    // holding it where the program says it is, its frame `outer` around it.
+    static bool PlacedAt(const QWidget& window, const QRect& outer, const QRect& inner)
+    {
+        return !window.isMaximized() && window.frameGeometry() == outer && window.geometry() == inner &&
+               ServerGeometry(window) == inner;
     }
 };
 
@@ -97,10 +141,8 @@ TEST_F(MainFormTest, CloseSavesSettingsAndNextStartRestoresPlacement)
         EXPECT_FALSE(again.IsFirstRun);
         again.show();
         WaitForStartup(again);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return again.frameGeometry() == outer; }, 30000))
-            << again.frameGeometry().x() << "," << again.frameGeometry().y() << " "
-            << again.frameGeometry().width() << "x" << again.frameGeometry().height();
-        EXPECT_EQ(again.geometry(), QRect(40, 50, 700, 500));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return PlacedAt(again, outer, QRect(40, 50, 700, 500)); }, 30000))
+            << Describe(again);
         EXPECT_TRUE(again.close());
     }
 
@@ -121,9 +163,8 @@ TEST_F(MainFormTest, CloseSavesSettingsAndNextStartRestoresPlacement)
     WaitForStartup(maximized);
     EXPECT_TRUE(QTest::qWaitFor([&] { return maximized.isMaximized(); }, 30000));
     maximized.showNormal();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return maximized.frameGeometry() == outer; }, 30000))
-        << maximized.frameGeometry().x() << "," << maximized.frameGeometry().y() << " "
-        << maximized.frameGeometry().width() << "x" << maximized.frameGeometry().height();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PlacedAt(maximized, outer, QRect(40, 50, 700, 500)); }, 30000))
+        << Describe(maximized);
 }
 
 // Maximizing, the window manager may resize the window (and Qt paint it)

@@ -65,3 +65,42 @@ void RemapNativeWindow(const QWidget* window)
     xcb_map_window(c, w);
     xcb_flush(c);
 }
+
+std::optional<QRect> NativeClientRect(const QWidget* window)
+{
+    xcb_connection_t* c = qv::XConnection();
+    const xcb_window_t w = NativeWindow(window);
+    if (!c || !w)
+        return std::nullopt;
+    const std::unique_ptr<xcb_get_geometry_reply_t, qv::TFreeXReply> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+    if (!geometry)
+        return std::nullopt;
+    const std::unique_ptr<xcb_translate_coordinates_reply_t, qv::TFreeXReply> at(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, geometry->root, 0, 0), nullptr));
+    if (!at)
+        return std::nullopt;
+    return QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
+}
+
+std::optional<QMargins> NativeFrameExtents(const QWidget* window)
+{
+    xcb_connection_t* c = qv::XConnection();
+    const xcb_window_t w = NativeWindow(window);
+    if (!c || !w)
+        return std::nullopt;
+    static constexpr char kName[] = "_NET_FRAME_EXTENTS";
+    const std::unique_ptr<xcb_intern_atom_reply_t, qv::TFreeXReply> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kName - 1, kName), nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return QMargins();
+    const std::unique_ptr<xcb_get_property_reply_t, qv::TFreeXReply> property(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    if (!property)
+        return std::nullopt;
+    if (property->format != 32 || xcb_get_property_value_length(property.get()) < 16)
+        return QMargins();
+    // Left, right, top, bottom.
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(property.get()));
+    return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+}

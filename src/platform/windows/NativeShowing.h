@@ -5,6 +5,11 @@
 // maps, or one withdrawn behind the program's back, stays "visible" to Qt:
 // a modal window in that state blocks the program with nothing to close.
 
+#include <QMargins>
+#include <QRect>
+
+#include <optional>
+
 class QWidget;
 
 enum class TNativeShowing {
@@ -21,3 +26,12 @@ TNativeShowing NativeShowing(const QWidget* window);
 // Asks the X server to map the window again: the window manager gets the
 // request it may have lost and shows the window.
 void RemapNativeWindow(const QWidget* window);
+
+// The window's own rectangle (its frame aside) on the screen as the X server
+// holds it: where the window manager has put it. The toolkit tells of a move
+// or resize the program asks for at once, before the window manager has
+// acted on it. Nothing off X or before the window has a native window.
+std::optional<QRect> NativeClientRect(const QWidget* window);
+// The frame the window manager says it draws around the window now
+// (_NET_FRAME_EXTENTS); none when it says nothing. Nothing off X.
+std::optional<QMargins> NativeFrameExtents(const QWidget* window);

@@ -5,6 +5,13 @@
 #include <QRect>
 #include <QSize>
 
+// Set on a window while the program itself is still putting it at a place
+// of its own (the main window put back where the last start left it) and the
+// window manager has not yet put it there: the watch below leaves its size
+// and place alone meanwhile, or it would act on a step of the window
+// manager's that the program's own requests are about to replace.
+inline constexpr char kProgramPlacingProperty[] = "qvPendingOuterPlacement";
+
 class QObject;
 class QWidget;
 

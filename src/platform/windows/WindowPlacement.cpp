@@ -461,15 +461,19 @@ protected:
                 return false;
             if (type == QEvent::Show && !event->spontaneous())
                 FitOnScreen(w);
-            else if (w->property(kRestored).isValid() && w->isVisible() && WindowFrameRect(w) != w->geometry()) {
+            else if (w->property(kRestored).isValid() && w->isVisible() && WindowFrameRect(w) != w->geometry() &&
+                     !w->property(kProgramPlacingProperty).isValid()) {
                 // The window manager may give the maximised frame (a title
                 // bar alone) first and the borders later, on a busy machine
                 // much later: the window is fitted again until a frame with
-                // its borders has been seen.
+                // its borders has been seen. The program's own placement of
+                // it, begun meanwhile, comes first: the size the window
+                // manager gave on the way is not the one it is fitted from.
                 if (WindowFrameRect(w).width() > w->width())
                     w->setProperty(kRestored, QVariant());
                 QTimer::singleShot(0, w, [w] {
-                    if (!(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+                    if (!(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) &&
+                        !w->property(kProgramPlacingProperty).isValid())
                         FitOnScreen(w);
                 });
             }
@@ -506,8 +510,10 @@ protected:
         if (type == QEvent::Move) {
             // The program put the window somewhere of its own: a later
             // growth keeps that place's centre.
-            if (!m_moving && w->isVisible() && w->property(kPlaced).isValid())
+            if (!m_moving && w->isVisible() && w->property(kPlaced).isValid()) {
                 w->setProperty(kPlaced, WindowFrameRect(w));
+                w->setProperty(kPlacedSize, w->size());
+            }
             return false;
         }
         if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
@@ -531,6 +537,7 @@ protected:
         WidenForTitle(w);
         Moving([w] { CentreOverOwner(w); });
         w->setProperty(kPlaced, ExpectedFrameRect(w));
+        w->setProperty(kPlacedSize, w->size());
         w->setProperty(kShownAt, Clock().elapsed());
         return false;
     }
@@ -540,6 +547,8 @@ private:
     // settles.
     static constexpr const char* kPlaced = "qvOwnerCentringPlaced";
     static constexpr const char* kShownAt = "qvOwnerCentringShownAt";
+    // The window's own size (its frame aside) where it was placed.
+    static constexpr const char* kPlacedSize = "qvOwnerCentringPlacedSize";
     // A main window put back from maximised, until the window manager has
     // framed it at its normal size.
     static constexpr const char* kRestored = "qvOwnerCentringRestored";
@@ -581,8 +590,18 @@ private:
             w->setProperty(kPlaced, QVariant());
             return;
         }
+        // The growth is reckoned from the size the window had where it was
+        // placed: a size the window system reported on the way (a window
+        // manager's word about the window as it was before it was laid out,
+        // answered late) is put right by the window's layout at once, and
+        // that is no growth.
+        const QSize placedSize = w->property(kPlacedSize).toSize();
+        const QSize growth = e.size() - (placedSize.isValid() ? placedSize : e.oldSize());
+        w->setProperty(kPlacedSize, e.size());
+        if (growth.isNull())
+            return;
         const QRect before = placed.toRect();
-        QRect after(QPoint(0, 0), before.size() + (e.size() - e.oldSize()));
+        QRect after(QPoint(0, 0), before.size() + growth);
         after.moveTopLeft(before.topLeft() - QPoint((after.width() - before.width()) / 2,
                                                     (after.height() - before.height()) / 2));
         const QWidget* owner = PlacementOwner(w);

@@ -283,11 +283,11 @@ namespace {
 constexpr int kNormalPlacementSettleMs = 1500;
 }  // namespace
 
-void TMainForm::RememberNormalPlacement()
+void TMainForm::RememberNormalPlacement(bool windowManagersWord)
 {
     // The restored size waits for the window's frame: until then the size is
     // not the user's.
-    if (FinishOuterPlacement(this))
+    if (FinishOuterPlacement(this, windowManagersWord))
         return;
     if (closeform_started || isMaximized() || isMinimized() || isFullScreen())
         return;
@@ -343,18 +343,18 @@ void TMainForm::CommitNormalPlacement()
     m_pendingBefore.clear();
 }
 
-void TMainForm::FormCanResize() { RememberNormalPlacement(); }
+void TMainForm::FormCanResize(bool windowManagersWord) { RememberNormalPlacement(windowManagersWord); }
 
 void TMainForm::moveEvent(QMoveEvent* e)
 {
     QMainWindow::moveEvent(e);
-    RememberNormalPlacement();
+    RememberNormalPlacement(e->spontaneous());
 }
 
 void TMainForm::resizeEvent(QResizeEvent* e)
 {
     QMainWindow::resizeEvent(e);
-    FormCanResize();
+    FormCanResize(e->spontaneous());
     if (!closeform_started)
         RunHooks(TMainFormStage::Resize);
 }

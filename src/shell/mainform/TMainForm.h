@@ -417,9 +417,10 @@ private:
     void BuildSideColumn();
     void BuildPhotoBar();
     void SetFirstSixPreview();
-    void RememberNormalPlacement();
+    // `windowManagersWord`: called on an event from the window system.
+    void RememberNormalPlacement(bool windowManagersWord = false);
     void CommitNormalPlacement();
-    void FormCanResize();
+    void FormCanResize(bool windowManagersWord = false);
     // The normal placement counts once it has stood for a moment: a window
     // being maximized is resized (and painted) before the window manager's
     // word that it is maximized arrives, and that size is not the user's.

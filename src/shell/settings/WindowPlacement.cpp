@@ -1,6 +1,10 @@
 #include "shell/settings/WindowPlacement.h"
 
 #include <QGuiApplication>
+#include <QElapsedTimer>
+#include <QMargins>
+#include <QPointer>
+#include <QTimer>
 #include <QScreen>
 #include <QVariant>
 #include <QWindow>
@@ -9,8 +13,11 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/win/TRegistry.h"
+#include "platform/windows/NativeShowing.h"
+#include "platform/windows/OwnerCentring.h"
 #include "shell/settings/ProgramRegistry.h"
 
 namespace {
@@ -142,14 +149,75 @@ QRect OuterGeometry(const QWidget* window)
 
 namespace {
 
-const char kPendingOuter[] = "qvPendingOuterPlacement";
+const char* const kPendingOuter = kProgramPlacingProperty;
 const char kPendingAttempts[] = "qvPendingOuterAttempts";
+// A placement asked of the window manager, and since when.
+const char kPendingAskedAt[] = "qvPendingOuterAskedAt";
+const char kPendingWatch[] = "qvPendingOuterWatch";
+// How many times the placement is asked again when the window manager has
+// put the window elsewhere, or framed it anew since (a maximized window has
+// no borders, and is restored with them).
+constexpr int kMostPlacementRequests = 8;
+// The window manager acts on a request in its own time, on a busy machine
+// seconds late, and tells nothing when it puts the window just where the
+// program said: where it holds the window is looked at this often...
+constexpr int kPlacementLookMs = 100;
+// ...and for this long at most; the window then stays where it is, and the
+// user's own moves count again.
+constexpr int kPlacementAnswerMs = 15000;
 
 // The frame's share of the outer size; empty while the window manager has
 // not framed the window yet (or when it draws no frame at all).
 QSize FrameExtra(const QWidget* window)
 {
     return window->frameGeometry().size() - window->geometry().size();
+}
+
+// Where the window manager holds the window now, frame included, once it
+// has acted on all the program asked (nothing while a request is on its
+// way). The X server is asked: the toolkit tells of a move at once, before
+// the window manager has made it, and learns of a new frame (the borders
+// a window restored from maximized gets back) in its own time.
+std::optional<QRect> HeldOuter(const QWidget* window)
+{
+    const std::optional<QRect> client = NativeClientRect(window);
+    const std::optional<QMargins> frame = NativeFrameExtents(window);
+    if (!client || !frame)
+        return window->frameGeometry();
+    // The X server counts device pixels; at a scale of the desktop's a
+    // window's place rounds to a whole one.
+    const qreal scale = window->devicePixelRatioF();
+    const auto logical = [scale](const QRect& r) {
+        return QRect(qRound(r.x() / scale), qRound(r.y() / scale), qRound(r.width() / scale),
+                     qRound(r.height() / scale));
+    };
+    const QRect held = logical(*client);
+    const QRect asked = window->geometry();
+    const int slack = scale == 1.0 ? 0 : 1;
+    if (std::abs(held.x() - asked.x()) > slack || std::abs(held.y() - asked.y()) > slack ||
+        std::abs(held.width() - asked.width()) > slack || std::abs(held.height() - asked.height()) > slack)
+        return std::nullopt;
+    return logical(client->marginsAdded(*frame));
+}
+
+QElapsedTimer& PlacementClock()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock;
+}
+
+void DropPendingPlacement(QWidget* window)
+{
+    window->setProperty(kPendingOuter, QVariant());
+    window->setProperty(kPendingAttempts, QVariant());
+    window->setProperty(kPendingAskedAt, QVariant());
+    if (auto* watch = window->property(kPendingWatch).value<QTimer*>())
+        watch->deleteLater();
+    window->setProperty(kPendingWatch, QVariant());
 }
 
 }  // namespace
@@ -165,21 +233,25 @@ void ApplyMainWindowPlacement(QWidget* window, const TMainWindowPlacementDecisio
     window->move(outer.topLeft());
     const QSize extra = FrameExtra(window);
     window->resize(outer.size() - extra);
+    DropPendingPlacement(window);
     if (extra.isEmpty() || !window->isVisible() || decision.maximized)
         window->setProperty(kPendingOuter, outer);
-    else
-        window->setProperty(kPendingOuter, QVariant());
     if (decision.maximized)
         window->setWindowState(Qt::WindowMaximized);
 }
 
-bool FinishOuterPlacement(QWidget* window)
+bool FinishOuterPlacement(QWidget* window, bool windowManagersWord)
 {
     if (!window)
         return false;
     const QVariant pending = window->property(kPendingOuter);
     if (!pending.isValid())
         return false;
+    const QVariant askedAt = window->property(kPendingAskedAt);
+    if (askedAt.isValid() && PlacementClock().elapsed() - askedAt.toLongLong() > kPlacementAnswerMs) {
+        DropPendingPlacement(window);
+        return false;
+    }
     // The window manager frames a window before it shows it: once the window
     // is exposed in the normal state its frame is known (and empty when
     // there is none). A window opened maximized gets its normal placement
@@ -187,24 +259,47 @@ bool FinishOuterPlacement(QWidget* window)
     const QWindow* handle = window->windowHandle();
     if (!window->isVisible() || !handle || !handle->isExposed() || window->windowState() != Qt::WindowNoState)
         return true;
-    const QRect outer = pending.toRect();
-    // The frame can change while the window manager restores the window
-    // (a maximized window has none at the sides): the placement is applied
-    // again until the outer rectangle is right, a few times at most (the
-    // window manager may answer our first moves with its own restore).
+    if (!askedAt.isValid())
+        window->setProperty(kPendingAskedAt, PlacementClock().elapsed());
+    if (!window->property(kPendingWatch).isValid()) {
+        auto* watch = new QTimer(window);
+        watch->setInterval(kPlacementLookMs);
+        QObject::connect(watch, &QTimer::timeout, window, [window] { (void)FinishOuterPlacement(window, true); });
+        watch->start();
+        window->setProperty(kPendingWatch, QVariant::fromValue(watch));
+    }
+    // The window's own moves and resizes tell at once of the place asked
+    // for, before the window manager has acted on them (and on a busy
+    // machine before it has acted on a restore asked for earlier): the
+    // window's place counts once the window manager holds it there.
     const int attempts = window->property(kPendingAttempts).toInt();
-    if (window->frameGeometry() == outer || attempts >= 8) {
-        window->setProperty(kPendingOuter, QVariant());
-        window->setProperty(kPendingAttempts, QVariant());
+    if (attempts > 0 && !windowManagersWord)
+        return true;
+    const std::optional<QRect> held = HeldOuter(window);
+    if (!held)
+        return true;
+    const QRect outer = pending.toRect();
+    if (*held == outer) {
+        DropPendingPlacement(window);
+        return false;
+    }
+    // The frame can change while the window manager restores the window
+    // (a maximized window has none at the sides): the placement is asked
+    // again with the frame it has now, a few times at most.
+    if (attempts >= kMostPlacementRequests) {
+        DropPendingPlacement(window);
         return false;
     }
     window->setProperty(kPendingAttempts, attempts + 1);
     // Not inside the event being delivered: the move and resize follow it.
+    QPointer<QWidget> guard(window);
     QMetaObject::invokeMethod(
         window,
-        [window, outer] {
-            window->move(outer.topLeft());
-            window->resize(outer.size() - FrameExtra(window));
+        [guard, outer, frame = held->size() - window->size()] {
+            if (!guard || guard->property(kPendingOuter).toRect() != outer)
+                return;
+            guard->move(outer.topLeft());
+            guard->resize(outer.size() - frame);
         },
         Qt::QueuedConnection);
     return true;

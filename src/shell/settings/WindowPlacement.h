@@ -64,6 +64,8 @@ QRect OuterGeometry(const QWidget* window);
 void ApplyMainWindowPlacement(QWidget* window, const TMainWindowPlacementDecision& decision);
 // Called on the window's move, resize and state events: gives the window
 // the client size that makes its outer size the restored one, as soon as
-// the frame is known and the window is in the normal state. True while that
-// correction is still to come (the window's size is then not yet the user's).
-bool FinishOuterPlacement(QWidget* window);
+// the frame is known and the window is in the normal state, and asks again
+// until the window manager holds it there (looked at on its own events,
+// `windowManagersWord`, and a few times a second meanwhile). True while
+// that is still to come (the window's size is then not yet the user's).
+bool FinishOuterPlacement(QWidget* window, bool windowManagersWord);
