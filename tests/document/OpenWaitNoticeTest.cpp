@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -196,6 +197,49 @@ protected:
         return seen;
     }
 
+    // Opens a large picture over a small one shown, and has `press` call
+    // the read off once the notice is up and active (false if it could not
+    // press); tells whether the press was made and whether the notice went
+    // while the read was still busy. The picture on show stays.
+    struct TCalledOff {
+        bool pressed = false;
+        bool hiddenWhileReading = false;
+    };
+    TCalledOff OpenAndCallOff(const std::function<bool(QWidget& notice)>& press)
+    {
+        const QString shownPath = WritePhoto(QStringLiteral("shown.png"), 40, 30);
+        form->OpenNewFile(shownPath);
+        EXPECT_EQ(form->ImgView->Bitmap().Width(), 40);
+        const QString path = WritePhoto(QStringLiteral("large.png"), 3000, 2000);
+
+        TCalledOff result;
+        TSignal hidden;
+        std::atomic<bool> hiddenWhileReading{false};
+        SetWaitWorkEndHook([&] { hiddenWhileReading = hidden.Wait(); });
+        SetWaitNoticeHook([&](QWidget& notice, bool up) {
+            if (!up) {
+                hidden.Set();
+                return;
+            }
+            // The window manager gives the notice the focus; the key goes to it.
+            if (QTest::qWaitFor([&] { return notice.isActiveWindow(); }, qvtest::kWindowWaitMs))
+                result.pressed = press(notice);
+        });
+        {
+            qvtest::ScriptedDialogs dialogs;
+            dialogs.File(path);
+            qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
+            EXPECT_EQ(dialogs.Seen().size(), 1u);
+        }
+        SetWaitNoticeHook({});
+        SetWaitWorkEndHook({});
+        result.hiddenWhileReading = hiddenWhileReading;
+        EXPECT_FALSE(WaitForm()->isVisible());
+        EXPECT_EQ(form->ImgView->Bitmap().Width(), 40);
+        EXPECT_EQ(form->CurrentFileName, QFileInfo(shownPath).absoluteFilePath());
+        return result;
+    }
+
     QTemporaryDir dir{qvtest::TestHome() + QStringLiteral("/openwaitXXXXXX")};
 };
 
@@ -366,36 +410,12 @@ TEST_F(OpenWaitNotice, CancelTakesTheNoticeDownBeforeTheReadHasUnwound)
 // still busy; the picture on show stays.
 TEST_F(OpenWaitNotice, EscOnTheNoticeCallsTheReadOff)
 {
-    const QString shownPath = WritePhoto(QStringLiteral("shown.png"), 40, 30);
-    form->OpenNewFile(shownPath);
-    ASSERT_EQ(form->ImgView->Bitmap().Width(), 40);
-    const QString path = WritePhoto(QStringLiteral("large.png"), 3000, 2000);
-
-    TSignal hidden;
-    std::atomic<bool> hiddenWhileReading{false};
-    SetWaitWorkEndHook([&] { hiddenWhileReading = hidden.Wait(); });
-    bool focused = false;
-    SetWaitNoticeHook([&](QWidget& notice, bool up) {
-        if (!up) {
-            hidden.Set();
-            return;
-        }
-        focused = QTest::qWaitFor([&] { return notice.isActiveWindow(); }, qvtest::kWindowWaitMs);
+    const TCalledOff off = OpenAndCallOff([](QWidget& notice) {
         qvtest::PressKey(&notice, Qt::Key_Escape);
+        return true;
     });
-    {
-        qvtest::ScriptedDialogs dialogs;
-        dialogs.File(path);
-        qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
-        EXPECT_EQ(dialogs.Seen().size(), 1u);
-    }
-    SetWaitNoticeHook({});
-    SetWaitWorkEndHook({});
-    EXPECT_TRUE(focused) << "the notice came up without the focus";
-    EXPECT_TRUE(hiddenWhileReading);
-    EXPECT_FALSE(WaitForm()->isVisible());
-    EXPECT_EQ(form->ImgView->Bitmap().Width(), 40);
-    EXPECT_EQ(form->CurrentFileName, QFileInfo(shownPath).absoluteFilePath());
+    EXPECT_TRUE(off.pressed) << "the notice came up without the focus";
+    EXPECT_TRUE(off.hiddenWhileReading);
 }
 
 // A key that reaches the program while the notice is being painted (when
@@ -404,36 +424,9 @@ TEST_F(OpenWaitNotice, EscOnTheNoticeCallsTheReadOff)
 // mouse has moved again.
 TEST_F(OpenWaitNotice, EscThatCameWhileTheNoticeWasPaintedIsHeardAtOnce)
 {
-    const QString shownPath = WritePhoto(QStringLiteral("shown.png"), 40, 30);
-    form->OpenNewFile(shownPath);
-    ASSERT_EQ(form->ImgView->Bitmap().Width(), 40);
-    const QString path = WritePhoto(QStringLiteral("large.png"), 3000, 2000);
-
-    TSignal hidden;
-    std::atomic<bool> hiddenWhileReading{false};
-    SetWaitWorkEndHook([&] { hiddenWhileReading = hidden.Wait(); });
-    bool sent = false;
-    SetWaitNoticeHook([&](QWidget& notice, bool up) {
-        if (!up) {
-            hidden.Set();
-            return;
-        }
-        // The window manager gives the notice the focus; the key goes to it.
-        if (QTest::qWaitFor([&] { return notice.isActiveWindow(); }, qvtest::kWindowWaitMs))
-            sent = SendEscSetAside(notice);
-    });
-    {
-        qvtest::ScriptedDialogs dialogs;
-        dialogs.File(path);
-        qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
-        EXPECT_EQ(dialogs.Seen().size(), 1u);
-    }
-    SetWaitNoticeHook({});
-    SetWaitWorkEndHook({});
-    ASSERT_TRUE(sent);
-    EXPECT_TRUE(hiddenWhileReading) << "the key waited for the read's end";
-    EXPECT_FALSE(WaitForm()->isVisible());
-    EXPECT_EQ(form->ImgView->Bitmap().Width(), 40);
+    const TCalledOff off = OpenAndCallOff([](QWidget& notice) { return SendEscSetAside(notice); });
+    ASSERT_TRUE(off.pressed);
+    EXPECT_TRUE(off.hiddenWhileReading) << "the key waited for the read's end";
 }
 
 // The file typed into the real open dialog starts to be read while the
