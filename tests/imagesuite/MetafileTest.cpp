@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -908,8 +909,13 @@ TEST_F(MetafileTest, DrawingsGetTheSameAnswerOnABusyMachine)
     }
     TRawDecoderProcess::SetProgram(slow);
     std::atomic<bool> busy{true};
+    // Up to three spinners, leaving two cores to the decoder and whatever
+    // else runs: on a machine of two, spinners on both cores left the
+    // decoder at the lowest priority so little time that these drawings took
+    // over eight minutes.
+    const int spinnerCount = std::clamp(QThread::idealThreadCount() - 2, 0, 3);
     std::vector<std::thread> spinners;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < spinnerCount; ++i)
         spinners.emplace_back([&busy] {
             volatile unsigned x = 0;
             while (busy.load(std::memory_order_relaxed))
