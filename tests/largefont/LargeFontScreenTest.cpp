@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "automation/batch/TBatchPage.h"
 #include "output/browser/TForm1.h"
@@ -191,6 +192,45 @@ TEST_F(LargeFontScreenTest, BrowserBatchPageFitsWithItsStartButton)
                                            ExpectWholeOnScreen(page->BitBtn1, "Начать обработку");
                                            ExpectWholeOnScreen(page->BaDir, "Папка");
                                        }));
+}
+
+// Where a window is as it shows: the place its native window is made and
+// mapped at, before the window manager frames it.
+class TPlaceAtShow : public QObject {
+public:
+    std::vector<QRect> places;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType() &&
+            watched->objectName() == QLatin1String("FormUndoSetting"))
+            places.push_back(static_cast<QWidget*>(watched)->geometry());
+        return false;
+    }
+};
+
+// "Настройки менеджера отмены действий" is taller than the screen at this
+// font. It is made fitted and inside the screen: made above the screen's top
+// and fitted after, a window manager on a busy machine now and then mapped
+// it where it was made, its title bar out of reach. Opened twice, as the
+// second opening makes the window anew.
+TEST_F(LargeFontScreenTest, UndoSettingsAreMadeInsideTheScreen)
+{
+    TPlaceAtShow watch;
+    qApp->installEventFilter(&watch);
+    auto remove = qScopeGuard([&] { qApp->removeEventFilter(&watch); });
+    QAbstractButton* button = qvaudit::ButtonByText(*form, QStringLiteral("Настройки менеджера отмены действий"));
+    ASSERT_TRUE(button);
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE("opening " + std::to_string(opening));
+        ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::Click(button); }, [&](QWidget& w) {
+            ASSERT_EQ(watch.places.size(), size_t(opening));
+            EXPECT_TRUE(WorkArea(w).contains(watch.places.back()))
+                << "made at " << Text(watch.places.back()) << " in " << Text(WorkArea(w));
+            ExpectFrameOnScreen(w);
+        }));
+    }
 }
 
 }  // namespace

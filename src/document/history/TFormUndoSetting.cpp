@@ -4,6 +4,7 @@
 
 #include "document/history/BmpManager.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/windows/OwnerCentring.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabBar>
@@ -209,11 +209,8 @@ TFormUndoSetting* TFormUndoSetting::Open(QWidget* owner, StoreProvider store)
     s_current = form;
     form->ShowParamsNow();
     form->TimerUndoSetting->start();
-    if (const QScreen* screen = form->screen()) {
-        form->adjustSize();
-        const QRect area = screen->availableGeometry();
-        form->move(area.center() - form->rect().center());
-    }
+    form->adjustSize();
+    PlaceInScreenMiddle(form);
     form->show();
     form->LoadFromRegistry();
     return form;

@@ -104,3 +104,19 @@ std::optional<QMargins> NativeFrameExtents(const QWidget* window)
     const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(property.get()));
     return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
 }
+
+std::optional<TNativePlace> NativePlace(const QWidget* window)
+{
+    const std::optional<QRect> client = NativeClientRect(window);
+    const std::optional<QMargins> frame = NativeFrameExtents(window);
+    if (!client || !frame)
+        return std::nullopt;
+    // The X server counts device pixels; at a scale of the desktop's a
+    // window's place rounds to a whole one.
+    const qreal scale = window->devicePixelRatioF();
+    const auto logical = [scale](const QRect& r) {
+        return QRect(qRound(r.x() / scale), qRound(r.y() / scale), qRound(r.width() / scale),
+                     qRound(r.height() / scale));
+    };
+    return TNativePlace{logical(*client), logical(client->marginsAdded(*frame))};
+}

@@ -35,3 +35,13 @@ std::optional<QRect> NativeClientRect(const QWidget* window);
 // The frame the window manager says it draws around the window now
 // (_NET_FRAME_EXTENTS); none when it says nothing. Nothing off X.
 std::optional<QMargins> NativeFrameExtents(const QWidget* window);
+
+// Where the window manager holds the window now, as the X server tells:
+// the window's own rectangle and the outer one its frame makes, in the
+// toolkit's pixels (a scaled desktop's device pixels divided out). Nothing
+// off X or before the window has a native window.
+struct TNativePlace {
+    QRect Client;
+    QRect Outer;
+};
+std::optional<TNativePlace> NativePlace(const QWidget* window);

@@ -37,6 +37,12 @@ void WidenForTitle(QWidget* window);
 // font, seen at a larger one) is lowered to it as far as the window's layout
 // lets it, and contents that need more height scroll (ScrollToFitHeight).
 void FitOnScreen(QWidget* window);
+// Fits a window about to show to its screen and puts it in the middle of
+// the screen's available area, inside it. A window made with its top above
+// the screen (its size for the usual font, seen at a larger one) may be
+// mapped there by a window manager on a busy machine, whatever the program
+// asked for before it showed.
+void PlaceInScreenMiddle(QWidget* window);
 // A maximised window may be as small as its screen: a least size larger
 // than that is lowered and contents that need more height scroll.
 void FitMaximisedOnScreen(QWidget* window);

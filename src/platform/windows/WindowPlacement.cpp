@@ -1,4 +1,5 @@
 #include "platform/windows/WindowPlacement.h"
+#include "platform/windows/NativeShowing.h"
 #include "platform/windows/OwnerCentring.h"
 #include "platform/windows/WindowManagerFont.h"
 
@@ -358,14 +359,29 @@ void LowerLeastSizeToFit(QWidget* window, QSize most)
 
 // Makes the window no larger than its screen holds with its frame, where
 // it stands: the watch keeps the centre it was placed at as it settles.
+// The window manager's frame and place are taken from the X server. What the
+// toolkit was told on the way may be a frame being made (the window at 0,0
+// inside it, the title bar counted below) or the place the window was made
+// at: a resize carries the toolkit's place along, and the window would land
+// there with its title bar above the screen.
 void ShrinkToScreen(QWidget* window)
 {
     const QWidget* owner = PlacementOwner(window);
     const QRect area = WindowScreenArea(owner ? owner : window);
-    const QSize most = (area.size() - FrameAround(window, owner)).expandedTo(QSize(1, 1));
+    const std::optional<TNativePlace> held = NativePlace(window);
+    const QSize frame = held && held->Outer != held->Client ? held->Outer.size() - held->Client.size()
+                                                            : FrameAround(window, owner);
+    const QSize most = (area.size() - frame).expandedTo(QSize(1, 1));
     LowerLeastSizeToFit(window, most);
-    if (window->width() > most.width() || window->height() > most.height())
-        window->resize(window->size().boundedTo(most));
+    const QSize size = window->size().boundedTo(most);
+    if (size == window->size())
+        return;
+    if (!held) {
+        window->resize(size);
+        return;
+    }
+    const QRect outer = KeepRectOnScreen(QRect(held->Outer.topLeft(), size + frame), area);
+    window->setGeometry(QRect(outer.topLeft() + (held->Client.topLeft() - held->Outer.topLeft()), size));
 }
 
 }  // namespace
@@ -388,6 +404,18 @@ void FitOnScreen(QWidget* window)
         if (inside.topLeft() != outer.topLeft())
             MoveFrameTo(window, inside.topLeft());
     }
+}
+
+void PlaceInScreenMiddle(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    FitOnScreen(window);
+    const QWidget* owner = PlacementOwner(window);
+    const QRect area = WindowScreenArea(owner ? owner : window);
+    QRect outer(QPoint(0, 0), window->size() + FrameAround(window, owner));
+    outer.moveCenter(area.center());
+    MoveFrameTo(window, KeepRectOnScreen(outer, area).topLeft());
 }
 
 void FitMaximisedOnScreen(QWidget* window)

@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QElapsedTimer>
-#include <QMargins>
 #include <QPointer>
 #include <QTimer>
 #include <QScreen>
@@ -180,24 +179,17 @@ QSize FrameExtra(const QWidget* window)
 // a window restored from maximized gets back) in its own time.
 std::optional<QRect> HeldOuter(const QWidget* window)
 {
-    const std::optional<QRect> client = NativeClientRect(window);
-    const std::optional<QMargins> frame = NativeFrameExtents(window);
-    if (!client || !frame)
+    const std::optional<TNativePlace> held = NativePlace(window);
+    if (!held)
         return window->frameGeometry();
-    // The X server counts device pixels; at a scale of the desktop's a
-    // window's place rounds to a whole one.
-    const qreal scale = window->devicePixelRatioF();
-    const auto logical = [scale](const QRect& r) {
-        return QRect(qRound(r.x() / scale), qRound(r.y() / scale), qRound(r.width() / scale),
-                     qRound(r.height() / scale));
-    };
-    const QRect held = logical(*client);
     const QRect asked = window->geometry();
-    const int slack = scale == 1.0 ? 0 : 1;
-    if (std::abs(held.x() - asked.x()) > slack || std::abs(held.y() - asked.y()) > slack ||
-        std::abs(held.width() - asked.width()) > slack || std::abs(held.height() - asked.height()) > slack)
+    // At a scale of the desktop's a window's place rounds to a whole pixel.
+    const int slack = window->devicePixelRatioF() == 1.0 ? 0 : 1;
+    if (std::abs(held->Client.x() - asked.x()) > slack || std::abs(held->Client.y() - asked.y()) > slack ||
+        std::abs(held->Client.width() - asked.width()) > slack ||
+        std::abs(held->Client.height() - asked.height()) > slack)
         return std::nullopt;
-    return logical(client->marginsAdded(*frame));
+    return held->Outer;
 }
 
 QElapsedTimer& PlacementClock()

@@ -25,7 +25,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/widgets/TZoomBar.h"
 #include "platform/win/TRegistry.h"
-#include "platform/windows/WindowPlacement.h"
+#include "platform/windows/OwnerCentring.h"
 #include "shell/settings/ProgramRegistry.h"
 
 namespace {
@@ -184,9 +184,8 @@ void TFormCropLayer::LoadFromRegistry()
 {
     LoadFormPlacement(this, kFormName);
     // The dialog opens in the middle of its screen.
-    const QRect screen = WindowScreenArea(this);
-    if (!isMaximized() && !screen.isEmpty())
-        move(screen.center() - rect().center());
+    if (!isMaximized())
+        PlaceInScreenMiddle(this);
 }
 
 void TFormCropLayer::SaveToRegistry()

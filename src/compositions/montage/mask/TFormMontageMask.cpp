@@ -32,7 +32,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/thumbs/FramedSelectionDelegate.h"
 #include "platform/win/TRegistry.h"
-#include "platform/windows/WindowPlacement.h"
+#include "platform/windows/OwnerCentring.h"
 #include "shell/settings/ProgramRegistry.h"
 
 namespace {
@@ -185,9 +185,8 @@ void TFormMontageMask::BuildControls()
 void TFormMontageMask::LoadFromRegistry()
 {
     LoadFormPlacement(this, kFormName);
-    const QRect screen = WindowScreenArea(this);
-    if (!isMaximized() && !screen.isEmpty())
-        move(screen.center() - rect().center());
+    if (!isMaximized())
+        PlaceInScreenMiddle(this);
 }
 
 void TFormMontageMask::SaveToRegistry()
