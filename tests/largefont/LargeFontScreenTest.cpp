@@ -20,6 +20,7 @@
 #include "automation/batch/TBatchPage.h"
 #include "output/browser/TForm1.h"
 #include "output/web/TFormWebSaver.h"
+#include "platform/win/TRegistry.h"
 #include "platform/widgets/TZoomBar.h"
 #include "shell/controls/ImageButton.h"
 #include "shell/forms/ApplicationForms.h"
@@ -231,6 +232,24 @@ TEST_F(LargeFontScreenTest, UndoSettingsAreMadeInsideTheScreen)
             ExpectFrameOnScreen(w);
         }));
     }
+}
+
+// A place kept for "Настройки менеджера отмены действий" on a larger screen
+// or at a smaller font lies partly above and left of this one: the window
+// opens inside the screen, its title bar within reach.
+TEST_F(LargeFontScreenTest, UndoSettingsKeptOffThisScreenOpenInsideIt)
+{
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Qov Software\\Quarvelink"), true));
+        reg.WriteInteger(QStringLiteral("FormUndoSettingL"), -300);
+        reg.WriteInteger(QStringLiteral("FormUndoSettingT"), -200);
+        reg.WriteInteger(QStringLiteral("FormUndoSettingW"), 700);
+        reg.WriteInteger(QStringLiteral("FormUndoSettingH"), 400);
+    }
+    QAbstractButton* button = qvaudit::ButtonByText(*form, QStringLiteral("Настройки менеджера отмены действий"));
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::Click(button); }, [&](QWidget& w) { ExpectFrameOnScreen(w); }));
 }
 
 }  // namespace

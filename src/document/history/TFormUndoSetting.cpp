@@ -350,6 +350,10 @@ void TFormUndoSetting::LoadFromRegistry()
         if (has("T"))
             g.moveTop(num("T"));
         setGeometry(g);
+        // Kept on a larger screen or at a smaller desktop font, the place
+        // may lie partly off this screen: the window comes back inside it
+        // whole, its title bar within reach.
+        FitOnScreen(this);
         CBOptimize->setChecked(has("CBOptimize") ? reg.ReadBool(kFormName + QStringLiteral("CBOptimize")) : true);
     } catch (const std::exception&) {
         // a damaged placement only costs the window its last position

@@ -397,9 +397,10 @@ void FitOnScreen(QWidget* window)
     LowerLeastSizeToFit(window, most);
     if (window->width() > most.width() || window->height() > most.height())
         window->resize(window->size().boundedTo(most));
-    // A window already on the screen is moved back inside it whole.
+    // A window already on the screen is moved back inside it whole, its
+    // title bar reckoned with before the window manager has framed it.
     if (window->isVisible()) {
-        const QRect outer(WindowFrameRect(window).topLeft(), window->size() + frame);
+        const QRect outer(ExpectedFrameRect(window).topLeft(), window->size() + frame);
         const QRect inside = KeepRectOnScreen(outer, area);
         if (inside.topLeft() != outer.topLeft())
             MoveFrameTo(window, inside.topLeft());
