@@ -49,7 +49,7 @@ Routine HueSatLight()
 
 Routine Rotate()
 {
-    return {"free rotation 7 degrees, smooth (RotateFree)", [] { g_turned = Picture(); },
+    return {"free rotation 7 degrees, smooth (RotateFree)", [] { g_turned = DocumentPicture(); },
             [] { RotateFree(g_turned, 7, true); }};
 }
 

@@ -102,7 +102,7 @@ void BM_Rotate90(benchmark::State& state)
 
 void BM_RotateFree(benchmark::State& state)
 {
-    const TBitmap32& src = Picture();
+    const TBitmap32& src = DocumentPicture();
     TBitmap32 bmp;
     for (auto _ : state) {
         state.PauseTiming();
@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     const VipsRef in = VipsPhoto(src);  // a JPEG photo: three bands
     TBitmap32 bmp;
     auto command = [&](bool smooth) {
-        return Task([&] { bmp = src; }, [&bmp, smooth] { RotateFree(bmp, 10, smooth); });
+        return Task([&] { bmp = DocumentPicture(); }, [&bmp, smooth] { RotateFree(bmp, 10, smooth); });
     };
     auto vipsTurn = [&](const char* interpolator) {
         return VipsWork([&in, interpolator](VipsImage** out) {

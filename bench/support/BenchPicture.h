@@ -57,6 +57,18 @@ const TBitmap32& Picture()
     return picture;
 }
 
+// The same picture as the editor's document holds it: every point of the
+// history is made opaque, so the picture a command gets is known opaque.
+inline const TBitmap32& DocumentPicture()
+{
+    static const TBitmap32 picture = [] {
+        TBitmap32 bmp = Picture();
+        MakeOpaque(bmp);  // only reads: every alpha is 255 already
+        return bmp;
+    }();
+    return picture;
+}
+
 // A temporary folder for the files a benchmark writes (removed at the end).
 struct Workspace {
     QTemporaryDir dir;

@@ -38,6 +38,24 @@ TEST(GeometryOps, TenDegreesGrowsTheCanvasAndAutoCropKeepsTheInnerRectangle)
     }
 }
 
+// The history's photos are known opaque: turned, they give the pixels a
+// picture not known to be opaque gives, and the result is known opaque
+// (white corners, the photo's edges mixed onto white).
+TEST(GeometryOps, FreeTurnOfAKnownOpaquePhotoIsTheSameAndKnownOpaque)
+{
+    for (bool smooth : {true, false}) {
+        TBitmap32 plain = Pattern(120, 80);
+        TBitmap32 known = plain;
+        MakeOpaque(known);
+        RotateFree(plain, 13, smooth);
+        RotateFree(known, 13, smooth);
+        EXPECT_EQ(known, plain) << smooth;
+        EXPECT_TRUE(KnownOpaque(known)) << smooth;
+        EXPECT_FALSE(KnownOpaque(plain)) << smooth;
+        EXPECT_TRUE(IsOpaque(plain)) << smooth;
+    }
+}
+
 TEST(GeometryOps, RightAnglesAreExactAndAutoCropLeavesThem)
 {
     const TBitmap32 src = Pattern(13, 7);

@@ -271,7 +271,8 @@ uint64_t Fnv(const TBitmap32& b)
 
 // The bilinear turn keeps the exact bits it had as a plain per-pixel loop
 // (figures taken from that loop): opaque pixels, translucent ones blended
-// over a canvas, and the border taps.
+// over a canvas, and the border taps; a picture known to be opaque (every
+// photo the history holds) gives the same bits by its shorter road.
 TEST(Transform, BilinearTurnKeepsItsBits)
 {
     TBitmap32 translucent = Pattern(97, 61);
@@ -281,15 +282,21 @@ TEST(Transform, BilinearTurnKeepsItsBits)
     const struct {
         TBitmap32 source;
         TDrawMode mode;
+        bool knownOpaque;
         uint64_t expected;
     } cases[] = {
-        {Pattern(97, 61), TDrawMode::dmOpaque, 14014336300386471161ull},
-        {Pattern(97, 61), TDrawMode::dmBlend, 14014336300386471161ull},
+        {Pattern(97, 61), TDrawMode::dmOpaque, false, 14014336300386471161ull},
+        {Pattern(97, 61), TDrawMode::dmBlend, false, 14014336300386471161ull},
+        {Pattern(97, 61), TDrawMode::dmOpaque, true, 14014336300386471161ull},
+        {Pattern(97, 61), TDrawMode::dmBlend, true, 14014336300386471161ull},
         // Taps of different alpha mix their colours weighted by alpha.
-        {translucent, TDrawMode::dmBlend, 3336124071115294048ull},
+        {translucent, TDrawMode::dmBlend, false, 3336124071115294048ull},
     };
     for (const auto& c : cases) {
         TBitmap32 src = c.source;
+        if (c.knownOpaque)
+            MakeOpaque(src);
+        ASSERT_EQ(KnownOpaque(src), c.knownOpaque);
         src.SetDrawMode(c.mode);
         TBitmap32 dst(130, 110);
         dst.Clear(0xFF808080u);
@@ -299,7 +306,7 @@ TEST(Transform, BilinearTurnKeepsItsBits)
         t.Scale(1.13, 0.91);
         t.Translate(65, 55);
         Transform(dst, src, t, TLinearResampler());
-        EXPECT_EQ(Fnv(dst), c.expected) << int(c.mode);
+        EXPECT_EQ(Fnv(dst), c.expected) << int(c.mode) << " known opaque " << c.knownOpaque;
     }
 }
 

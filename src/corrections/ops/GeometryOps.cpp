@@ -71,14 +71,20 @@ void RotateFree(TBitmap32& bitmap, int angle, bool smooth)
     t.Rotate(-double(angle));
     t.Translate(nw / 2.0, nh / 2.0);
 
-    TBitmap32 work(RoundEven(nw), RoundEven(nh));
+    // Every pixel is painted white once before the turned photo goes over
+    // it: no clearing to zero first.
+    TBitmap32 work;
+    work.SetSizeUninitialized(RoundEven(nw), RoundEven(nh));
     work.Clear(clWhite32);
+    const bool wasOpaque = KnownOpaque(bitmap);
     bitmap.SetDrawMode(TDrawMode::dmBlend);
     if (smooth)
         Transform(work, bitmap, t, TDraftResampler());
     else
         Transform(work, bitmap, t, TNearestResampler());
     work.SetDrawMode(TDrawMode::dmOpaque);
+    // An opaque photo turned onto white is opaque.
+    KeepKnownOpaqueness(wasOpaque, work);
     bitmap = std::move(work);
 }
 

@@ -155,6 +155,8 @@ Span RowSpan(const double inv[2][3], double cy, int xmin, int xmax, int sw, int 
     return {int(lo), int(hi)};
 }
 
+// Opaque: every alpha of the picture is 255, so no two taps differ in it.
+template <bool Opaque>
 inline TColor32 SampleLinear(const TColor32* bits, int sw, int sh, int64_t u, int64_t v)
 {
     // u, v: 32.32 positions in pixel-index space (centre of pixel i at i).
@@ -166,9 +168,9 @@ inline TColor32 SampleLinear(const TColor32* bits, int sw, int sh, int64_t u, in
     // interpolated at once, one 16-bit lane per channel. a * (256 - f) + b * f
     // + 128 stays below 2^16, so every lane gives the bits of the scalar form.
     if (uint32_t(ix) < uint32_t(sw - 1) && uint32_t(iy) < uint32_t(sh - 1) &&
-        !AlphasDiffer(bits[size_t(iy) * size_t(sw) + size_t(ix)], bits[size_t(iy) * size_t(sw) + size_t(ix) + 1],
+        (Opaque || !AlphasDiffer(bits[size_t(iy) * size_t(sw) + size_t(ix)], bits[size_t(iy) * size_t(sw) + size_t(ix) + 1],
                       bits[size_t(iy + 1) * size_t(sw) + size_t(ix)],
-                      bits[size_t(iy + 1) * size_t(sw) + size_t(ix) + 1])) {
+                      bits[size_t(iy + 1) * size_t(sw) + size_t(ix) + 1]))) {
         const TColor32* p0 = bits + size_t(iy) * size_t(sw) + size_t(ix);
         const __m128i zero = _mm_setzero_si128();
         const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)), zero);
@@ -292,7 +294,9 @@ struct CubicSampler {
     }
 };
 
-template <TResamplerKind Kind, bool Blend>
+// Opaque: the source is known to be opaque at full master alpha, so its
+// samples are opaque and cover what is below them.
+template <TResamplerKind Kind, bool Blend, bool Opaque>
 void TransformRows(TColor32* dstBits, int dstWidth, const TBitmap32& src, const double inv[2][3], int x0, int y0,
                    int x1, int y1, const CubicSampler* cubic)
 {
@@ -347,10 +351,10 @@ void TransformRows(TColor32* dstBits, int dstWidth, const TBitmap32& src, const 
                     else if constexpr (Kind == TResamplerKind::Kernel)
                         c = cubic->Sample(bits, sw, sh, u - half, v - half);
                     else
-                        c = SampleLinear(bits, sw, sh, u - half, v - half);
+                        c = SampleLinear<Opaque>(bits, sw, sh, u - half, v - half);
                     if constexpr (Blend) {
                         // An opaque pixel at full master alpha covers what is below.
-                        if ((c >> 24) == 0xFF && master == 0xFF)
+                        if (Opaque || ((c >> 24) == 0xFF && master == 0xFF))
                             out[x] = c;
                         else
                             out[x] = BlendOver(c, out[x], master);
@@ -372,11 +376,16 @@ void TransformKind(TBitmap32& dst, const TBitmap32& src, const double inv[2][3],
     TColor32* bits = dst.Bits();  // made unique before the threads start
     const int w = dst.Width();
     const bool blend = src.DrawMode() == TDrawMode::dmBlend;
+    // Only the bilinear samples test alphas per pixel; a photo (known
+    // opaque) skips those tests and the blending.
+    const bool opaque = Kind == TResamplerKind::Linear && KnownOpaque(src) && src.MasterAlpha() == 0xFF;
     qv::ParallelFor(y1 - y0, [&](int b0, int b1) {
-        if (blend)
-            TransformRows<Kind, true>(bits, w, src, inv, x0, y0 + b0, x1, y0 + b1, cubic);
+        if (opaque)
+            TransformRows<Kind, false, true>(bits, w, src, inv, x0, y0 + b0, x1, y0 + b1, cubic);
+        else if (blend)
+            TransformRows<Kind, true, false>(bits, w, src, inv, x0, y0 + b0, x1, y0 + b1, cubic);
         else
-            TransformRows<Kind, false>(bits, w, src, inv, x0, y0 + b0, x1, y0 + b1, cubic);
+            TransformRows<Kind, false, false>(bits, w, src, inv, x0, y0 + b0, x1, y0 + b1, cubic);
     });
 }
 
