@@ -170,6 +170,33 @@ TEST(Bitmap32, LargerSpareServesAPictureOfAtLeastAQuarterOfIt)
     ReleaseSparePixelMemory();
 }
 
+// The first edit after an open may halve the photo: memory being laid out
+// for the photo's size serves the half-size picture made meanwhile (a
+// quarter of it or more), which then needs no fresh memory; the block is
+// the picture's alone, never also kept as a spare.
+TEST(Bitmap32, MemoryLaidOutForAPhotoServesItsHalfMadeMeanwhile)
+{
+    constexpr int kW = 4096, kH = 8192;  // 128 MB laid out, a 32 MB half
+    for (int round = 0; round < 3; ++round) {
+        ReleaseSparePixelMemory();
+        std::thread ahead([] { PreparePixelMemory(size_t(kW) * kH * 4); });
+        while (PreparingPixelMemoryBytes() == 0 && SparePixelMemoryBytes() == 0)
+            std::this_thread::yield();
+        TBitmap32 half(kW / 2, kH / 2);
+        half.Clear(0xFF102030u);
+        ahead.join();
+        // Once the half is made the block is no spare: it took the block
+        // being laid out, or the spare the finished block had become.
+        EXPECT_EQ(SparePixelMemoryBytes(), 0u) << "round " << round;
+        EXPECT_EQ(PreparingPixelMemoryBytes(), 0u) << "round " << round;
+        size_t wrong = 0;
+        for (size_t i = 0; i < half.PixelCount(); ++i)
+            wrong += half.ConstBits()[i] != 0xFF102030u;
+        EXPECT_EQ(wrong, 0u) << "round " << round;
+    }
+    ReleaseSparePixelMemory();
+}
+
 // Memory laid out ahead of an edit: kept as the spare of its size once done
 // (or once a picture of another size stopped it), and taken by the next
 // picture of that size. A picture made while the laying out still runs

@@ -27,11 +27,14 @@ void ReleaseSparePixelMemory();
 // Maps a block of `bytes` ahead of the picture of that size that will need
 // it, on the calling thread (a worker), and keeps it as a spare; nothing
 // when a spare of the size is kept already or the block is below 4 MB. A
-// picture of that size made meanwhile takes the block as it is and maps the
-// rest itself, instead of waiting for this call or mapping a second block
-// beside it; a large picture of another size stops the mapping at its next
-// huge page (the block is kept as mapped so far).
+// picture of that size (or of at least a quarter of it) made meanwhile takes
+// the block as it is and maps the rest itself, instead of waiting for this
+// call or mapping a second block beside it; a large picture of another size
+// stops the mapping at its next huge page (the block is kept as mapped so
+// far).
 void PreparePixelMemory(size_t bytes);
+// The bytes of the blocks PreparePixelMemory is laying out now.
+size_t PreparingPixelMemoryBytes();
 
 // Asks the kernel for huge pages over the whole pages inside [p, p + bytes)
 // when the block is 4 MB or more, and maps them at once: memory from

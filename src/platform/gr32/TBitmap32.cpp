@@ -202,19 +202,35 @@ void* TakeLarge(size_t rounded)
     }
     // A block still being mapped ahead for this size is taken as it is, and
     // what is left of it mapped here: the worker mapping it has a low
-    // priority, and on a busy machine it may not run again for long.
+    // priority, and on a busy machine it may not run again for long. A
+    // block laid out for a larger picture serves one of at least a quarter
+    // of it, as a larger spare does (the first edit after an open halves the
+    // photo): its mapping begins at its start, so the smaller picture finds
+    // its pages mapped.
     void* prepared = nullptr;
+    size_t preparedSize = 0;
     {
         std::lock_guard<std::mutex> hold(pool.lock);
+        size_t best = pool.preparing.size();
         for (size_t i = 0; i < pool.preparing.size(); ++i) {
-            if (pool.preparing[i].rounded == rounded) {
-                prepared = pool.preparing[i].p;
-                pool.preparing.erase(pool.preparing.begin() + std::ptrdiff_t(i));
+            const size_t size = pool.preparing[i].rounded;
+            if (size == rounded) {
+                best = i;
                 break;
             }
+            if (size > rounded && rounded >= size / 4 &&
+                (best == pool.preparing.size() || size < pool.preparing[best].rounded))
+                best = i;
+        }
+        if (best < pool.preparing.size()) {
+            prepared = pool.preparing[best].p;
+            preparedSize = pool.preparing[best].rounded;
+            pool.preparing.erase(pool.preparing.begin() + std::ptrdiff_t(best));
         }
     }
     if (prepared) {
+        if (preparedSize > rounded)
+            madvise(static_cast<char*>(prepared) + rounded, preparedSize - rounded, MADV_DONTNEED);
         MapNow(prepared, rounded);
         return prepared;
     }
@@ -392,6 +408,16 @@ void PreparePixelMemory(size_t bytes)
         pool.stopPreparing = false;
     }
     GiveLarge(p, rounded);
+}
+
+size_t PreparingPixelMemoryBytes()
+{
+    SparePool& pool = Spares();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    size_t bytes = 0;
+    for (const Spare& s : pool.preparing)
+        bytes += s.rounded;
+    return bytes;
 }
 
 size_t SparePixelMemoryBytes()
