@@ -410,6 +410,33 @@ TEST_F(ImageIOTest, TurnedJpegOpensAsTheStoredPixelsPutUpright)
     }
 }
 
+// A decoded JPEG has no transparency: the picture comes out opaque and
+// known to be, so the history does not read it again to find out. Colour,
+// grey and a photo stored turned.
+TEST_F(ImageIOTest, JpegOpensKnownOpaque)
+{
+    const QString colour = Path(QStringLiteral("colour.jpg")), grey = Path(QStringLiteral("grey.jpg")),
+                  turned = Path(QStringLiteral("turned.jpg"));
+    ASSERT_TRUE(SaveImageFile(colour, Pattern(90, 60), {}, nullptr));
+    ASSERT_TRUE(SaveImageFile(turned, Pattern(90, 60), {}, nullptr));
+    SetJpegExif(turned, 6, nullptr);
+    QImage greyImage(90, 60, QImage::Format_Grayscale8);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 90; ++x)
+            greyImage.scanLine(y)[x] = uchar(x * 2 + y);
+    QImageWriter writer(grey, "jpeg");
+    ASSERT_TRUE(writer.write(greyImage));
+    for (const QString& path : {colour, grey, turned}) {
+        TBitmap32 photo;
+        ASSERT_TRUE(LoadImageFile32(path, photo, nullptr, nullptr, TImageLoadOptions{})) << path.toStdString();
+        EXPECT_TRUE(KnownOpaque(photo)) << path.toStdString();
+        size_t translucent = 0;
+        for (size_t i = 0; i < photo.PixelCount(); ++i)
+            translucent += (photo.ConstBits()[i] >> 24) != 0xFF;
+        EXPECT_EQ(translucent, 0u) << path.toStdString();
+    }
+}
+
 // Opening a photo stored turned makes no second full-size picture: once it
 // is open, the process holds the upright picture and nothing kept beside it.
 TEST_F(ImageIOTest, TurnedJpegOpenLeavesNoSecondPictureBehind)

@@ -380,6 +380,9 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
         else
             reduced = TBitmap32();
     }
+    // The decoder writes every alpha as 255 (its BGRA output, and the CMYK
+    // rows widened here): the history need not read the photo to find out.
+    KeepKnownOpaqueness(true, decoded);
     out = std::move(decoded);
     if (reduce && !reduced.Empty()) {
         reduce->Reduced = std::move(reduced);
