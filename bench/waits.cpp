@@ -83,7 +83,7 @@ void Idle(int ms)
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        WaitForEvents(10);
 }
 
 // The user's hand reaching the menu bar for `ms` milliseconds: the X

@@ -114,6 +114,19 @@ inline TPaintWatch* g_watch = nullptr;
 // inside the command), it sets this and arms the watch.
 inline Clock::time_point g_startedAt;
 
+// Handles the events that come within `ms` milliseconds, sleeping while
+// none come, as the program's own event loop does. (processEvents with a
+// time limit never sleeps: it returns at once when nothing is queued, and a
+// loop around it keeps a core busy, on one core taking it from the X
+// server and the program's workers the wait is timing.)
+inline void WaitForEvents(int ms)
+{
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(ms);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 // How long the window stays without a repaint of the view before the wait
 // counts as over: the repaints a command's end brings (the dialog's
 // uncovered part, a second update) come within this.
@@ -141,7 +154,7 @@ inline double TimeToPainted(const std::function<void()>& command, bool startsIts
     QElapsedTimer waited;
     waited.start();
     while (!w.done && waited.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        WaitForEvents(5);
     if (!w.done) {
         w.armed = false;
         return -1;
@@ -151,7 +164,7 @@ inline double TimeToPainted(const std::function<void()>& command, bool startsIts
         QElapsedTimer quiet;
         quiet.start();
         while (w.paintedAt == last && quiet.elapsed() < quietMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            WaitForEvents(5);
         if (w.paintedAt == last)
             break;
     }
@@ -169,7 +182,7 @@ inline int ClickOkWhenShown(QDialog& dialog, QAbstractButton* ok, const std::fun
         QElapsedTimer waited;
         waited.start();
         while (!(dialog.windowHandle() && dialog.windowHandle()->isExposed()) && waited.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+            WaitForEvents(10);
         if (setUp)
             setUp();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

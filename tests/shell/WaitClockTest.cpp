@@ -15,6 +15,8 @@
 
 #include <functional>
 
+#include <time.h>
+
 #include "bench/support/PaintWatch.h"
 #include "platform/gr32/TImgView32.h"
 #include "support/MainFormFixture.h"
@@ -112,6 +114,28 @@ TEST_F(WaitClockTest, AClickOnOkCountsTheDialogTakenDown)
     ASSERT_GE(s, 0) << "never painted";
     EXPECT_GE(s * 1e3, kDelayMs);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// The clock waits as the program's own event loop does, asleep between
+// events: on one core a clock that kept the core busy while it waited would
+// take it from the X server and the program's workers, and time its own
+// spinning into the row.
+TEST_F(WaitClockTest, TheClockSleepsWhileItWaits)
+{
+    const auto threadCpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    const double before = threadCpu();
+    QElapsedTimer wall;
+    wall.start();
+    // Painted once at once, then the clock waits out its quiet time.
+    const double s = Time([this] { view->Changed(); });
+    const double spent = threadCpu() - before, waited = double(wall.elapsed()) / 1e3;
+    ASSERT_GE(s, 0) << "never painted";
+    ASSERT_GE(waited, kQuietForTheTestMs / 1e3);
+    EXPECT_LT(spent, waited / 4) << "the clock's thread ran " << spent << " s of a " << waited << " s wait";
 }
 
 }  // namespace
