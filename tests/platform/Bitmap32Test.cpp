@@ -170,6 +170,29 @@ TEST(Bitmap32, LargerSpareServesAPictureOfAtLeastAQuarterOfIt)
     ReleaseSparePixelMemory();
 }
 
+// A picture with transparency laid over white (a PNG or TIFF opened, a
+// paste) is opaque and known to be, so the history does not read it again;
+// over a translucent background it is not known opaque.
+TEST(Bitmap32, FlattenedOverAnOpaqueBackgroundIsKnownOpaque)
+{
+    TBitmap32 layered(64, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 64; ++x)
+            layered.SetPixel(x, y, Color32(uint8_t(x * 4), uint8_t(y * 6), 90, uint8_t((x * 37 + y * 11) % 256)));
+    TBitmap32 onWhite = layered;
+    FlattenOnto(onWhite, clWhite32);
+    EXPECT_TRUE(KnownOpaque(onWhite));
+    size_t translucent = 0;
+    for (size_t i = 0; i < onWhite.PixelCount(); ++i)
+        translucent += (onWhite.ConstBits()[i] >> 24) != 0xFF;
+    EXPECT_EQ(translucent, 0u);
+
+    TBitmap32 onGlass = layered;
+    FlattenOnto(onGlass, Color32(255, 255, 255, 128));
+    EXPECT_FALSE(KnownOpaque(onGlass));
+    EXPECT_FALSE(IsOpaque(onGlass));
+}
+
 // The first edit after an open may halve the photo: memory being laid out
 // for the photo's size serves the half-size picture made meanwhile (a
 // quarter of it or more), which then needs no fresh memory; the block is

@@ -160,6 +160,27 @@ void MapNow(void* p, size_t bytes)
     }, 1);
 }
 
+// The smallest block larger than `rounded` that serves a picture of that
+// size (at least a quarter of the block); blocks.size() when none does.
+size_t SmallestServing(const std::vector<Spare>& blocks, size_t rounded)
+{
+    size_t best = blocks.size();
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const size_t size = blocks[i].rounded;
+        if (size > rounded && rounded >= size / 4 && (best == blocks.size() || size < blocks[best].rounded))
+            best = i;
+    }
+    return best;
+}
+
+// What a larger block holds beyond the picture it now serves goes back to
+// the system.
+void GiveBackTail(void* block, size_t blockSize, size_t rounded)
+{
+    if (blockSize > rounded)
+        madvise(static_cast<char*>(block) + rounded, blockSize - rounded, MADV_DONTNEED);
+}
+
 void* TakeLarge(size_t rounded)
 {
     SparePool& pool = Spares();
@@ -183,12 +204,7 @@ void* TakeLarge(size_t rounded)
         // many times more). What the picture does not need goes back to the
         // system. A small picture (the view's shrunk copy) leaves the spare
         // to the full-size picture it was kept for.
-        size_t best = pool.spares.size();
-        for (size_t i = 0; i < pool.spares.size(); ++i) {
-            const size_t size = pool.spares[i].rounded;
-            if (size > rounded && rounded >= size / 4 && (best == pool.spares.size() || size < pool.spares[best].rounded))
-                best = i;
-        }
+        const size_t best = SmallestServing(pool.spares, rounded);
         if (best < pool.spares.size()) {
             larger = pool.spares[best].p;
             largerSize = pool.spares[best].rounded;
@@ -197,7 +213,7 @@ void* TakeLarge(size_t rounded)
         }
     }
     if (larger) {
-        madvise(static_cast<char*>(larger) + rounded, largerSize - rounded, MADV_DONTNEED);
+        GiveBackTail(larger, largerSize, rounded);
         return larger;
     }
     // A block still being mapped ahead for this size is taken as it is, and
@@ -211,17 +227,10 @@ void* TakeLarge(size_t rounded)
     size_t preparedSize = 0;
     {
         std::lock_guard<std::mutex> hold(pool.lock);
-        size_t best = pool.preparing.size();
-        for (size_t i = 0; i < pool.preparing.size(); ++i) {
-            const size_t size = pool.preparing[i].rounded;
-            if (size == rounded) {
-                best = i;
-                break;
-            }
-            if (size > rounded && rounded >= size / 4 &&
-                (best == pool.preparing.size() || size < pool.preparing[best].rounded))
-                best = i;
-        }
+        const auto exact = std::find_if(pool.preparing.begin(), pool.preparing.end(),
+                                        [rounded](const Spare& s) { return s.rounded == rounded; });
+        const size_t best = exact != pool.preparing.end() ? size_t(exact - pool.preparing.begin())
+                                                          : SmallestServing(pool.preparing, rounded);
         if (best < pool.preparing.size()) {
             prepared = pool.preparing[best].p;
             preparedSize = pool.preparing[best].rounded;
@@ -229,8 +238,7 @@ void* TakeLarge(size_t rounded)
         }
     }
     if (prepared) {
-        if (preparedSize > rounded)
-            madvise(static_cast<char*>(prepared) + rounded, preparedSize - rounded, MADV_DONTNEED);
+        GiveBackTail(prepared, preparedSize, rounded);
         MapNow(prepared, rounded);
         return prepared;
     }
@@ -783,6 +791,9 @@ void FlattenOnto(TBitmap32& bmp, TColor32 background)
         for (size_t i = 0; i < n; ++i)
             p[i] = BlendOver(p[i], background);
     }, 16);
+    // Over an opaque background every pixel comes out opaque: the history
+    // need not read the picture again to find out.
+    KeepKnownOpaqueness(AlphaComponent(background) == 0xFF, bmp);
 }
 
 void MakeBorderTransparent(TBitmap32& bmp)
