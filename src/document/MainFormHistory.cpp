@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QScopeGuard>
@@ -26,6 +27,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "shell/errors/ApplicationErrors.h"
 #include "platform/gr32/TImgView32.h"
+#include "platform/parallel/ThreadHeap.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
@@ -58,7 +60,16 @@ void ShowPictureSize(TMainForm* form)
 // or a key, still finds the memory laid out.
 class TEditMemoryAfterRepaint : public QObject {
 public:
-    explicit TEditMemoryAfterRepaint(TMainForm* form) : QObject(form), m_form(form) { setObjectName(Name()); }
+    explicit TEditMemoryAfterRepaint(TMainForm* form) : QObject(form), m_form(form)
+    {
+        setObjectName(Name());
+        // The window's thread lays out its heap a moment later: the expose
+        // of what a dialog uncovered may still come, and the user waits
+        // for it.
+        m_heap.setSingleShot(true);
+        m_heap.setInterval(kHeapDelayMs);
+        connect(&m_heap, &QTimer::timeout, this, [] { qv::PrepareThreadHeap(qv::kWindowThreadHeapReady); });
+    }
     ~TEditMemoryAfterRepaint() override { Disarm(); }
 
     static QString Name() { return QStringLiteral("EditMemoryAfterRepaint"); }
@@ -138,10 +149,16 @@ private:
         Disarm();
         if (m_form->BmpManager)
             m_form->BmpManager->PrepareEditMemory();
+        // The next command's tables on this thread (a resize's weights)
+        // and its smaller pictures (the view's shrunk copy of the result)
+        // find their heap memory in place.
+        m_heap.start();
     }
 
     static inline const QEvent::Type kType = QEvent::Type(QEvent::registerEventType());
+    static constexpr int kHeapDelayMs = 250;
     TMainForm* m_form;
+    QTimer m_heap;
     QPoint m_pointerAtArming;
     bool m_queued = false;
     bool m_atFirstInput = false;

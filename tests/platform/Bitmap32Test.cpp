@@ -170,6 +170,43 @@ TEST(Bitmap32, LargerSpareServesAPictureOfAtLeastAQuarterOfIt)
     ReleaseSparePixelMemory();
 }
 
+// Each open makes the photo and the view's shrunk copy of it (a quarter of
+// its size or less) while the last photo and its copy are still there: both
+// freed, in either order, are kept, and the next open's pair takes them.
+// Two pictures of a photo's size are not both kept.
+TEST(Bitmap32, TheViewsShrunkCopyIsKeptBesideThePhoto)
+{
+    for (const bool photoFirst : {true, false}) {
+        ReleaseSparePixelMemory();
+        const TColor32* photoBits = nullptr;
+        const TColor32* copyBits = nullptr;
+        {
+            auto photo = std::make_unique<TBitmap32>(4096, 2048);  // 32 MB
+            auto copy = std::make_unique<TBitmap32>(2048, 1024);   // 8 MB
+            photoBits = photo->ConstBits();
+            copyBits = copy->ConstBits();
+            if (photoFirst)
+                photo.reset();
+            copy.reset();
+            photo.reset();
+        }
+        EXPECT_EQ(SparePixelMemoryBytes(), size_t(40) << 20) << photoFirst;
+        TBitmap32 nextPhoto(4096, 2048);
+        TBitmap32 nextCopy(2048, 1024);
+        EXPECT_EQ(nextPhoto.ConstBits(), photoBits) << photoFirst;
+        EXPECT_EQ(nextCopy.ConstBits(), copyBits) << photoFirst;
+        EXPECT_EQ(SparePixelMemoryBytes(), 0u);
+    }
+    ReleaseSparePixelMemory();
+    {
+        TBitmap32 a(4096, 2048), b(4096, 1536), small(1024, 1024);
+    }
+    // Freed last made first: of the two photo-sized ones the one freed last
+    // stays, and the small one beside it.
+    EXPECT_EQ(SparePixelMemoryBytes(), size_t(4096) * 2048 * 4 + size_t(1024) * 1024 * 4);
+    ReleaseSparePixelMemory();
+}
+
 // A picture with transparency laid over white (a PNG or TIFF opened, a
 // paste) is opaque and known to be, so the history does not read it again;
 // over a translucent background it is not known opaque.

@@ -1,9 +1,11 @@
 #include "platform/parallel/ParallelFor.h"
 #include "platform/parallel/CoreCount.h"
+#include "platform/parallel/ThreadHeap.h"
 
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #if defined(__x86_64__)
 #include <cpuid.h>
@@ -138,6 +140,68 @@ TEST(ParallelFor, WorkersThatCannotStartLeaveTheWorkToTheThreadsThereAre) {
         EXPECT_GT(callerBands.load(), 0);
         for (int i = 0; i < count; ++i) ASSERT_EQ(hits[i].load(), 1) << allowed << " " << i;
     }
+}
+
+// Page faults the calling thread takes to allocate and write a block of
+// half a megabyte (128 pages), as a band's row buffers are.
+long FaultsOfABandsRowBuffers() {
+    constexpr size_t kBytes = size_t(512) << 10;
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    std::vector<char> rows(kBytes);
+    for (size_t i = 0; i < kBytes; i += 4096) rows[i] = char(i);
+    getrusage(RUSAGE_THREAD, &after);
+    return after.ru_minflt - before.ru_minflt;
+}
+
+// A thread's heap grows into fresh pages, each faulted on its first write
+// (on a virtual machine a trap to the host too): a worker's first band, or
+// the first command to need so much, paid for them. A new worker lays its
+// heap out before it takes a band, as a thread that asks for it does.
+TEST(ParallelFor, AThreadsHeapIsLaidOutBeforeItsFirstWork) {
+    constexpr long kFewFaults = 16;  // of 128 pages
+    {
+        long faults = -1;
+        std::thread([&] {
+            qv::PrepareThreadHeap();
+            faults = FaultsOfABandsRowBuffers();
+        }).join();
+        EXPECT_LT(faults, kFewFaults) << "a thread that laid out its heap";
+    }
+    ThreadCountGuard guard;
+    struct StarterGuard {
+        ~StarterGuard() { qv::SetParallelThreadStarter({}); }
+    } starterGuard;
+    std::mutex lock;
+    std::set<std::thread::id> started;
+    qv::SetParallelThreadStarter([&](std::function<void()> run) {
+        return std::thread([&lock, &started, run = std::move(run)] {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                started.insert(std::this_thread::get_id());
+            }
+            run();
+        });
+    });
+    // The pool starts workers up to the count (those of earlier tests stay).
+    qv::SetParallelThreadCount(64);
+    std::vector<long> workersFaults;
+    qv::ParallelFor(64, [&](int, int) {
+        bool fresh = false;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            fresh = started.count(std::this_thread::get_id()) != 0;
+        }
+        if (!fresh) return;
+        const long faults = FaultsOfABandsRowBuffers();
+        // The band lasts, so that every worker takes one.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::lock_guard<std::mutex> hold(lock);
+        workersFaults.push_back(faults);
+    }, 1);
+    if (workersFaults.empty()) GTEST_SKIP() << "the pool started no worker";
+    EXPECT_LT(*std::max_element(workersFaults.begin(), workersFaults.end()), kFewFaults)
+        << "a new worker's first band; " << workersFaults.size() << " workers";
 }
 
 #if defined(__x86_64__)

@@ -268,6 +268,9 @@ void ResizeSeparable(const TBitmap32& src, TBitmap32& dst, int w, int h, const T
     // Destination rows are independent: each band has its own column buffer.
     // The vertical pass reads the source rows' bytes straight from the
     // picture (neighbouring destination rows share them in the cache).
+    // Four bands a thread: a worker the system wakes late (a command after
+    // a pause, a busy machine) holds up a small band, not an eighth of the
+    // picture.
     qv::ParallelFor(h, [&](int y0, int y1) {
         std::vector<float> column(size_t(sw) * 4);  // vertical pass of one destination row
         std::vector<const uint8_t*> taps;
@@ -280,7 +283,7 @@ void ResizeSeparable(const TBitmap32& src, TBitmap32& dst, int w, int h, const T
             SumRowBytes(taps.data(), cy.weight.data() + oy, n, 4 * sw, column.data());
             HorizontalRow(column.data(), cx, w, out + size_t(y) * size_t(w));
         }
-    }, 4);
+    }, 4, 4);
 }
 
 // The kernel resize of a layer: every colour counts by its pixel's alpha

@@ -77,12 +77,13 @@ const bool g_mallocKeepsFreedMemory = [] {
 // command makes its result, the previous photo while the next opens, a
 // preview replaced by the next) so takes memory already in place.
 //
-// One buffer at most, within a share of the machine's memory, the older let
-// go first: the history's memory setting promises the user no more than one
-// picture beyond it, and the spare is that picture. A buffer nobody took for
-// a while goes back to the system, so an idle program holds no memory for
-// pictures it no longer has.
-constexpr int kMostSpares = 1;
+// One picture's buffer at most, within a share of the machine's memory, the
+// older let go first: the history's memory setting promises the user no more
+// than one picture beyond it, and the spare is that picture. Beside it one
+// buffer of a quarter of its size or less may stay: the view's shrunk copy
+// of a photo, which each open makes again next to the photo. A buffer nobody
+// took for a while goes back to the system, so an idle program holds no
+// memory for pictures it no longer has.
 constexpr auto kSpareLife = std::chrono::seconds(15);
 
 size_t SpareCap()
@@ -258,6 +259,37 @@ void* TakeLarge(size_t rounded)
     return p;
 }
 
+// Keeps the newest spare and, of the others, the newest that is at most a
+// quarter of it or it of that one; the rest go to `old`, the smaller first
+// when the two together pass the cap. Called with the pool's lock held.
+void KeepSparesWithinBounds(SparePool& pool, std::vector<void*>& old)
+{
+    std::vector<Spare>& spares = pool.spares;
+    const auto drop = [&](size_t i) {
+        old.push_back(spares[i].p);
+        pool.bytes -= spares[i].rounded;
+        spares.erase(spares.begin() + std::ptrdiff_t(i));
+    };
+    while (spares.size() > 1) {
+        const size_t newest = spares.back().rounded;
+        size_t partner = spares.size() - 1;
+        for (size_t i = spares.size() - 1; i-- > 0;) {
+            const size_t size = spares[i].rounded;
+            if (std::min(size, newest) <= std::max(size, newest) / 4) {
+                partner = i;
+                break;
+            }
+        }
+        if (spares.size() == 2 && partner == 0)
+            break;
+        drop(partner == 0 ? 1 : 0);
+    }
+    if (spares.size() == 2 && pool.bytes > SpareCap())
+        drop(spares[0].rounded <= spares[1].rounded ? 0 : 1);
+    while (!spares.empty() && pool.bytes > SpareCap())
+        drop(0);
+}
+
 void GiveLarge(void* p, size_t rounded)
 {
     SparePool& pool = Spares();
@@ -270,11 +302,7 @@ void GiveLarge(void* p, size_t rounded)
         } else {
             pool.spares.push_back({p, rounded, std::chrono::steady_clock::now()});
             pool.bytes += rounded;
-            while (int(pool.spares.size()) > kMostSpares || pool.bytes > SpareCap()) {
-                old.push_back(pool.spares.front().p);
-                pool.bytes -= pool.spares.front().rounded;
-                pool.spares.erase(pool.spares.begin());
-            }
+            KeepSparesWithinBounds(pool, old);
             startReleaser = !pool.spares.empty() && !pool.releaserRunning;
             if (startReleaser)
                 pool.releaserRunning = true;

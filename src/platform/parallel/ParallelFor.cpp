@@ -1,5 +1,6 @@
 #include "platform/parallel/ParallelFor.h"
 #include "platform/parallel/CoreCount.h"
+#include "platform/parallel/ThreadHeap.h"
 #include "platform/parallel/WorkerFailure.h"
 
 #include <algorithm>
@@ -222,6 +223,9 @@ private:
     }
 
     void WorkerLoop() {
+        // A band's row buffers come from this thread's own heap: laid out
+        // now, the worker's first band does not pay for its fresh pages.
+        PrepareThreadHeap();
         unsigned seen = 0;
         for (;;) {
             const unsigned now = generation_.load(std::memory_order_acquire);
