@@ -142,10 +142,10 @@ TEST(ParallelFor, WorkersThatCannotStartLeaveTheWorkToTheThreadsThereAre) {
     }
 }
 
-// Page faults the calling thread takes to allocate and write a block of
-// half a megabyte (128 pages), as a band's row buffers are.
+// Page faults the calling thread takes to allocate and write a quarter of a
+// megabyte (64 pages), as a band's row buffers are.
 long FaultsOfABandsRowBuffers() {
-    constexpr size_t kBytes = size_t(512) << 10;
+    constexpr size_t kBytes = size_t(256) << 10;
     rusage before{}, after{};
     getrusage(RUSAGE_THREAD, &before);
     std::vector<char> rows(kBytes);
@@ -159,7 +159,7 @@ long FaultsOfABandsRowBuffers() {
 // the first command to need so much, paid for them. A new worker lays its
 // heap out before it takes a band, as a thread that asks for it does.
 TEST(ParallelFor, AThreadsHeapIsLaidOutBeforeItsFirstWork) {
-    constexpr long kFewFaults = 16;  // of 128 pages
+    constexpr long kFewFaults = 8;  // of 64 pages
     {
         long faults = -1;
         std::thread([&] {

@@ -11,9 +11,9 @@
 
 namespace qv {
 
-// What is laid out: the row buffers of a band for a picture some 16,000
-// pixels wide, and a command's tables, with room to spare.
-constexpr size_t kThreadHeapReady = size_t(1) << 20;
+// What is laid out: twice the row buffer of a band for a picture 16,000
+// pixels wide (four floats a pixel).
+constexpr size_t kThreadHeapReady = size_t(512) << 10;
 // The window's thread also makes pictures below the pixel pool's size there
 // (the view's shrunk copy of a photo, a dialog's preview): as much as one
 // of them may take.
