@@ -187,17 +187,16 @@ TEST(ParallelFor, AThreadsHeapIsLaidOutBeforeItsFirstWork) {
     qv::SetParallelThreadCount(64);
     std::vector<long> workersFaults;
     qv::ParallelFor(64, [&](int, int) {
-        bool fresh = false;
         {
+            // One band at a time: workers beyond the heaps the system makes
+            // (eight a core) share one, and one laid-out heap serves one
+            // band's buffers at once.
             std::lock_guard<std::mutex> hold(lock);
-            fresh = started.count(std::this_thread::get_id()) != 0;
+            if (started.count(std::this_thread::get_id()) == 0) return;
+            workersFaults.push_back(FaultsOfABandsRowBuffers());
         }
-        if (!fresh) return;
-        const long faults = FaultsOfABandsRowBuffers();
         // The band lasts, so that every worker takes one.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::lock_guard<std::mutex> hold(lock);
-        workersFaults.push_back(faults);
     }, 1);
     if (workersFaults.empty()) GTEST_SKIP() << "the pool started no worker";
     EXPECT_LT(*std::max_element(workersFaults.begin(), workersFaults.end()), kFewFaults)
