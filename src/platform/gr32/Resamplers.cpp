@@ -132,6 +132,7 @@ void ResizeNearest(const TBitmap32& src, TBitmap32& dst, int w, int h)
     for (int x = 0; x < w; ++x)
         xs[size_t(x)] = std::min(int((x + 0.5) * sx), src.Width() - 1);
     TColor32* out = dst.Bits();  // made unique before the threads start
+    // Four bands a thread, as the kernel resize: a late worker holds up little.
     qv::ParallelFor(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const TColor32* s = src.ScanLine(std::min(int((y + 0.5) * sy), src.Height() - 1));
@@ -139,7 +140,7 @@ void ResizeNearest(const TBitmap32& src, TBitmap32& dst, int w, int h)
             for (int x = 0; x < w; ++x)
                 d[x] = s[xs[size_t(x)]];
         }
-    });
+    }, 16, 4);
 }
 
 // c[i] = w0 b0[i] + w1 b1[i] + ... over a row's bytes (each channel of each
