@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QPainter>
 
 #include "platform/gr32/PixelMemory.h"
 #include "platform/gr32/TBitmap32.h"
+#include "platform/parallel/ParallelFor.h"
 
 #include <chrono>
 #include <memory>
@@ -302,6 +304,55 @@ TEST(Bitmap32, MemoryLaidOutAheadServesThePictureOfItsSize)
         for (size_t i = 0; i < picture.PixelCount(); ++i)
             wrong += p[i] != (0xFF000000u | uint32_t(round * 0x010203));
         EXPECT_EQ(wrong, 0u) << "round " << round;
+    }
+    ReleaseSparePixelMemory();
+}
+
+// A decoder's picture is mapped on a thread of its own, ahead of the rows
+// the decoder writes: the writer, waiting for each row to be mapped, takes
+// (almost) no page fault of its own, and every pixel it writes while the
+// mapper works beside it stays as written. Stopped at once, the mapping
+// lets the writer through, which then maps the pages by writing them.
+TEST(Bitmap32, MemoryMappedAheadOfItsWriterKeepsTheWriterFromFaulting)
+{
+    const int threadsBefore = qv::ParallelThreadCount();
+    struct Restore {
+        int threads;
+        ~Restore() { qv::SetParallelThreadCount(threads); }
+    } restore{threadsBefore};
+    qv::SetParallelThreadCount(4);
+    constexpr int kW = 2048, kH = 4096;  // 32 MB
+    const auto faults = [] {
+        rusage r{};
+        getrusage(RUSAGE_THREAD, &r);
+        return long(r.ru_minflt);
+    };
+    for (const bool stopAtOnce : {false, true}) {
+        SCOPED_TRACE(stopAtOnce ? "stopped at once" : "mapping ahead");
+        ReleaseSparePixelMemory();  // fresh memory from the system
+        TBitmap32 picture;
+        picture.SetSizeUninitialized(kW, kH, false);
+        TPixelMapAhead ahead(picture.Bits(), picture.ByteSize());
+        if (stopAtOnce)
+            ahead.Stop();
+        long writerFaults = 0;
+        for (int y = 0; y < kH; ++y) {
+            ahead.WaitUntilMapped(size_t(y + 1) * kW * 4);
+            const long before = faults();
+            TColor32* row = picture.ScanLine(y);
+            for (int x = 0; x < kW; ++x)
+                row[x] = uint32_t(y) * 2654435761u + uint32_t(x);
+            writerFaults += faults() - before;
+        }
+        ahead.Stop();
+        if (!stopAtOnce) {
+            EXPECT_LT(writerFaults, 4) << "of 16 huge pages";
+        }
+        size_t wrong = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                wrong += picture.Pixel(x, y) != uint32_t(y) * 2654435761u + uint32_t(x);
+        EXPECT_EQ(wrong, 0u);
     }
     ReleaseSparePixelMemory();
 }

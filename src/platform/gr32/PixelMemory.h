@@ -8,13 +8,17 @@
 // clearing 96 MB; the elements are left unset, as such a routine writes
 // every one.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <thread>
 #include <utility>
 
-// Throws std::bad_alloc when the memory is not there.
-void* TakePixelMemory(size_t bytes);
+// Throws std::bad_alloc when the memory is not there. With mapNow false, a
+// large block new from the system is left unmapped, for a TPixelMapAhead
+// and the block's writer to map.
+void* TakePixelMemory(size_t bytes, bool mapNow = true);
 // Gives back what TakePixelMemory gave for the same number of bytes.
 void GivePixelMemory(void* p, size_t bytes) noexcept;
 
@@ -44,6 +48,40 @@ size_t PreparingPixelMemoryBytes();
 // space other threads map their memory in. Nothing happens for smaller
 // blocks.
 void AdviseHugePages(void* p, size_t bytes) noexcept;
+
+// Maps a new block on a thread of its own, a huge page at a time from its
+// start, while one writer (a decoder) fills it from the start too: the
+// writer waits for the pages it is about to write instead of faulting them
+// itself. Fresh pages come from the system one at a time: on a virtual
+// machine, workers that clear them side by side wait on each other and
+// spend two to three times the CPU of one thread, and the writer's own
+// faults beside the mapper's would do the same. One mapper running ahead
+// costs the CPU of one thread, and the writer's decoding hides its time.
+// With one thread for the program (or none to be had) nothing is mapped
+// ahead: the writer's writes map the pages.
+class TPixelMapAhead {
+public:
+    TPixelMapAhead(void* block, size_t bytes);
+    ~TPixelMapAhead() { Stop(); }
+    TPixelMapAhead(const TPixelMapAhead&) = delete;
+    TPixelMapAhead& operator=(const TPixelMapAhead&) = delete;
+
+    // Returns once the block's first `bytes` are mapped (or the mapping has
+    // stopped).
+    void WaitUntilMapped(size_t bytes) const;
+    // Ends the mapping at its next huge page and waits for it; the block may
+    // go afterwards.
+    void Stop();
+
+private:
+    void Run() noexcept;
+
+    char* m_block;
+    size_t m_bytes;
+    std::atomic<size_t> m_mapped{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 template <class T>
 struct TPixelAllocator {

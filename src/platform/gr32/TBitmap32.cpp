@@ -182,7 +182,7 @@ void GiveBackTail(void* block, size_t blockSize, size_t rounded)
         madvise(static_cast<char*>(block) + rounded, blockSize - rounded, MADV_DONTNEED);
 }
 
-void* TakeLarge(size_t rounded)
+void* TakeLarge(size_t rounded, bool mapNow)
 {
     SparePool& pool = Spares();
     void* larger = nullptr;
@@ -240,7 +240,8 @@ void* TakeLarge(size_t rounded)
     }
     if (prepared) {
         GiveBackTail(prepared, preparedSize, rounded);
-        MapNow(prepared, rounded);
+        if (mapNow)
+            MapNow(prepared, rounded);
         return prepared;
     }
     {
@@ -255,7 +256,8 @@ void* TakeLarge(size_t rounded)
     // mapped in one call: a trap per 4 KB page, taken while the picture is
     // written, costs several times the clearing itself.
     madvise(p, rounded, MADV_HUGEPAGE);
-    MapNow(p, rounded);
+    if (mapNow)
+        MapNow(p, rounded);
     return p;
 }
 
@@ -333,12 +335,12 @@ struct FreePixels {
     }
 };
 
-std::shared_ptr<TColor32> AllocatePixels(size_t count)
+std::shared_ptr<TColor32> AllocatePixels(size_t count, bool mapNow)
 {
     if (count > SIZE_MAX / sizeof(TColor32))
         throw std::bad_alloc();
     const size_t bytes = count * sizeof(TColor32);
-    void* p = TakePixelMemory(bytes);
+    void* p = TakePixelMemory(bytes, mapNow);
     g_liveBuffers.fetch_add(1, std::memory_order_relaxed);
     g_liveBytes.fetch_add((long long)bytes, std::memory_order_relaxed);
     try {
@@ -376,9 +378,9 @@ void AdviseHugePages(void* p, size_t bytes) noexcept
     MapByWriting(reinterpret_cast<void*>(begin), end - begin);
 }
 
-void* TakePixelMemory(size_t bytes)
+void* TakePixelMemory(size_t bytes, bool mapNow)
 {
-    void* p = IsLarge(bytes) ? TakeLarge(HugeRounded(bytes)) : std::malloc(std::max<size_t>(bytes, 1));
+    void* p = IsLarge(bytes) ? TakeLarge(HugeRounded(bytes), mapNow) : std::malloc(std::max<size_t>(bytes, 1));
     if (!p)
         throw std::bad_alloc();
     return p;
@@ -446,6 +448,47 @@ void PreparePixelMemory(size_t bytes)
     GiveLarge(p, rounded);
 }
 
+TPixelMapAhead::TPixelMapAhead(void* block, size_t bytes) : m_block(static_cast<char*>(block)), m_bytes(bytes)
+{
+    if (!block || !IsLarge(bytes) || qv::ParallelThreadCount() <= 1) {
+        m_mapped.store(bytes);
+        return;
+    }
+    try {
+        m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        m_mapped.store(bytes);  // no thread to be had: the writer maps as it writes
+    }
+}
+
+void TPixelMapAhead::Run() noexcept
+{
+    for (size_t at = 0; at < m_bytes && !m_stop.load(std::memory_order_relaxed); at += kHugePage) {
+        const size_t end = std::min(m_bytes, at + kHugePage);
+        MapByWriting(m_block + at, end - at);
+        m_mapped.store(end, std::memory_order_release);
+        m_mapped.notify_all();
+    }
+    // Stopped early, the writer maps the rest with its own writes.
+    m_mapped.store(m_bytes, std::memory_order_release);
+    m_mapped.notify_all();
+}
+
+void TPixelMapAhead::WaitUntilMapped(size_t bytes) const
+{
+    bytes = std::min(bytes, m_bytes);
+    for (size_t now = m_mapped.load(std::memory_order_acquire); now < bytes;
+         now = m_mapped.load(std::memory_order_acquire))
+        m_mapped.wait(now, std::memory_order_acquire);
+}
+
+void TPixelMapAhead::Stop()
+{
+    m_stop.store(true, std::memory_order_relaxed);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
 size_t PreparingPixelMemoryBytes()
 {
     SparePool& pool = Spares();
@@ -485,13 +528,13 @@ long qv::InBandWriteAccesses() { return g_inBandWriteAccesses.load(std::memory_o
 
 long qv::InBandCopies() { return g_inBandCopies.load(std::memory_order_relaxed); }
 
-void TBitmap32::Allocate(size_t count)
+void TBitmap32::Allocate(size_t count, bool mapNow)
 {
     m_owner.reset();  // the old memory goes before the new is taken
     m_data = nullptr;
     m_opaqueKnown = false;
     if (count) {
-        m_owner = AllocatePixels(count);
+        m_owner = AllocatePixels(count, mapNow);
         m_data = m_owner.get();
     }
 }
@@ -513,7 +556,7 @@ void TBitmap32::MakeUniqueInBand()
 
 void TBitmap32::Detach()
 {
-    std::shared_ptr<TColor32> own = AllocatePixels(PixelCount());
+    std::shared_ptr<TColor32> own = AllocatePixels(PixelCount(), true);
     ParallelCopy(own.get(), m_data, m_width, m_height);
     m_owner = std::move(own);
     m_data = m_owner.get();
@@ -565,7 +608,7 @@ TBitmap32& TBitmap32::operator=(TBitmap32&& other) noexcept
     return *this;
 }
 
-void TBitmap32::SetSizeUninitialized(int width, int height)
+void TBitmap32::SetSizeUninitialized(int width, int height, bool mapNow)
 {
     width = std::max(width, 0);
     height = std::max(height, 0);
@@ -574,7 +617,7 @@ void TBitmap32::SetSizeUninitialized(int width, int height)
     const size_t n = size_t(width) * size_t(height);
     // Shared memory is never written here: a new block is taken instead.
     if (n != PixelCount() || !m_owner || IsShared())
-        Allocate(n);
+        Allocate(n, mapNow);
     m_width = width;
     m_height = height;
 }

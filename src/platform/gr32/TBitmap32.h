@@ -62,7 +62,9 @@ public:
     // Negative sizes count as 0. Throws std::bad_alloc when memory runs out.
     void SetSize(int width, int height);
     // Same without clearing, for routines that write every pixel themselves.
-    void SetSizeUninitialized(int width, int height);
+    // With mapNow false, large memory new from the system is left unmapped
+    // for a TPixelMapAhead and the writer (see PixelMemory.h).
+    void SetSizeUninitialized(int width, int height, bool mapNow = true);
     void Delete() { SetSize(0, 0); }
 
     void Assign(const TBitmap32& src) { *this = src; }
@@ -152,7 +154,7 @@ public:
 private:
     void Detach();
     void MakeUniqueInBand();
-    void Allocate(size_t count);
+    void Allocate(size_t count, bool mapNow = true);
 
     int m_width = 0;
     int m_height = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/gr32/AlphaMix.h"
 #include "platform/gr32/BoxReducer.h"
+#include "platform/gr32/PixelMemory.h"
 #include "platform/gr32/Resamplers.h"
 
 #include "platform/fs/SafeFile.h"
@@ -301,6 +302,10 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
     const imageio::TLoadLimitScope limit(options.MaxPixels, options.RequestedWidth > 0 && options.RequestedHeight > 0);
     TBitmap32 decoded;
     TColor32* bits = nullptr;
+    // Maps the picture's pages ahead of the rows the decoder writes; stopped
+    // before the picture goes (it is declared after it).
+    std::optional<TPixelMapAhead> ahead;
+    size_t rowBytes = 0;
     TBoxReducer reducer;
     // The shrunk copy is made on a thread of its own behind the decoder
     // (which has none), so the photo is on show no later for it.
@@ -321,8 +326,13 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
                 if (options.ApplyOrientation && params.EXIF_Orientation >= 2 && params.EXIF_Orientation <= 8)
                     orientation = params.EXIF_Orientation;
                 const bool turned = orientation >= 5;
-                decoded.SetSizeUninitialized(turned ? h : w, turned ? w : h);
+                // A photo placed upright strip by strip is written all over
+                // from its first strip: its memory is mapped at once.
+                decoded.SetSizeUninitialized(turned ? h : w, turned ? w : h, orientation != 1);
                 bits = decoded.Bits();
+                rowBytes = size_t(decoded.Width()) * sizeof(TColor32);
+                if (orientation == 1)
+                    ahead.emplace(bits, decoded.ByteSize());
                 if (orientation != 1)
                     upright.emplace(decoded, w, h, orientation, stripRows);
                 if (reduce && reduce->FactorFor) {
@@ -341,11 +351,16 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
             }
         },
         [&](int y) {
-            return upright ? upright->Row(y) : reinterpret_cast<uint8_t*>(bits + size_t(y) * size_t(decoded.Width()));
+            if (upright)
+                return upright->Row(y);
+            if (ahead)
+                ahead->WaitUntilMapped(size_t(y + 1) * rowBytes);
+            return reinterpret_cast<uint8_t*>(bits + size_t(y) * size_t(decoded.Width()));
         },
         [&] {
             if (behind)
                 behind->Stop();  // before the rows it reads go
+            ahead.reset();
             upright.reset();
             decoded.Delete();
         },
@@ -363,6 +378,7 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
     }
     if (behind)
         behind->Finish();
+    ahead.reset();
     upright.reset();  // the strip goes before the metadata is read
     // A full load can be saved again: the colour profile, XMP and IPTC go
     // with it. Previews skip the extra parse.
