@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <set>
@@ -172,32 +173,45 @@ TEST(ParallelFor, AThreadsHeapIsLaidOutBeforeItsFirstWork) {
     struct StarterGuard {
         ~StarterGuard() { qv::SetParallelThreadStarter({}); }
     } starterGuard;
-    std::mutex lock;
-    std::set<std::thread::id> started;
-    qv::SetParallelThreadStarter([&](std::function<void()> run) {
-        return std::thread([&lock, &started, run = std::move(run)] {
+    // What the new workers note is shared with them: a worker the system
+    // starts late may run its first lines after the test has ended.
+    struct Started {
+        std::mutex lock;
+        std::set<std::thread::id> ids;
+    };
+    const auto started = std::make_shared<Started>();
+    qv::SetParallelThreadStarter([started](std::function<void()> run) {
+        return std::thread([started, run = std::move(run)] {
             {
-                std::lock_guard<std::mutex> hold(lock);
-                started.insert(std::this_thread::get_id());
+                std::lock_guard<std::mutex> hold(started->lock);
+                started->ids.insert(std::this_thread::get_id());
             }
             run();
         });
     });
     // The pool starts workers up to the count (those of earlier tests stay).
     qv::SetParallelThreadCount(64);
+    std::set<std::thread::id> measured;
     std::vector<long> workersFaults;
-    qv::ParallelFor(64, [&](int, int) {
-        {
-            // One band at a time: workers beyond the heaps the system makes
-            // (eight a core) share one, and one laid-out heap serves one
-            // band's buffers at once.
-            std::lock_guard<std::mutex> hold(lock);
-            if (started.count(std::this_thread::get_id()) == 0) return;
-            workersFaults.push_back(FaultsOfABandsRowBuffers());
-        }
-        // The band lasts, so that every worker takes one.
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }, 1);
+    // On a busy machine the new workers may all start after the older ones
+    // have taken every band: the job is run again until one of them has
+    // taken its first.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (workersFaults.empty() && std::chrono::steady_clock::now() < giveUp) {
+        qv::ParallelFor(64, [&](int, int) {
+            {
+                // One band at a time: workers beyond the heaps the system
+                // makes (eight a core) share one, and one laid-out heap
+                // serves one band's buffers at once.
+                std::lock_guard<std::mutex> hold(started->lock);
+                const std::thread::id id = std::this_thread::get_id();
+                if (started->ids.count(id) == 0 || !measured.insert(id).second) return;
+                workersFaults.push_back(FaultsOfABandsRowBuffers());
+            }
+            // The band lasts, so that every worker takes one.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }, 1);
+    }
     if (workersFaults.empty()) GTEST_SKIP() << "the pool started no worker";
     EXPECT_LT(*std::max_element(workersFaults.begin(), workersFaults.end()), kFewFaults)
         << "a new worker's first band; " << workersFaults.size() << " workers";
