@@ -217,6 +217,27 @@ TEST(ParallelFor, AThreadsHeapIsLaidOutBeforeItsFirstWork) {
         << "a new worker's first band; " << workersFaults.size() << " workers";
 }
 
+// Workers started ahead of a job (after an open, for the first command):
+// the job then starts no thread of its own.
+TEST(ParallelFor, WorkersStartedAheadLeaveTheNextJobNoThreadToStart) {
+    ThreadCountGuard guard;
+    struct StarterGuard {
+        ~StarterGuard() { qv::SetParallelThreadStarter({}); }
+    } starterGuard;
+    const auto starts = std::make_shared<std::atomic<int>>(0);
+    qv::SetParallelThreadStarter([starts](std::function<void()> run) {
+        starts->fetch_add(1);
+        return std::thread(std::move(run));
+    });
+    qv::SetParallelThreadCount(64);
+    qv::StartParallelWorkers();
+    const int ahead = starts->load();
+    std::atomic<int> bands{0};
+    qv::ParallelFor(64, [&](int, int) { bands.fetch_add(1); }, 1);
+    EXPECT_EQ(bands.load(), 64);
+    EXPECT_EQ(starts->load(), ahead) << "threads the job started itself";
+}
+
 #if defined(__x86_64__)
 // The processor's flag that the upper halves of the 256-bit registers hold
 // something on this thread; false where it cannot be read.

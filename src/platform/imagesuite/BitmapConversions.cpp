@@ -3,6 +3,7 @@
 #include "platform/gr32/AlphaMix.h"
 #include "platform/gr32/BoxReducer.h"
 #include "platform/gr32/PixelMemory.h"
+#include "platform/parallel/ThreadHeap.h"
 #include "platform/gr32/Resamplers.h"
 
 #include "platform/fs/SafeFile.h"
@@ -331,8 +332,12 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
                 decoded.SetSizeUninitialized(turned ? h : w, turned ? w : h, orientation != 1);
                 bits = decoded.Bits();
                 rowBytes = size_t(decoded.Width()) * sizeof(TColor32);
-                if (orientation == 1)
+                if (orientation == 1) {
                     ahead.emplace(bits, decoded.ByteSize());
+                    // Mapping the picture on the workers started them all;
+                    // without it the first command after the open would.
+                    qv::StartParallelWorkers();
+                }
                 if (orientation != 1)
                     upright.emplace(decoded, w, h, orientation, stripRows);
                 if (reduce && reduce->FactorFor) {

@@ -191,6 +191,11 @@ private:
     }
 
 public:
+    void StartWorkers() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        EnsureWorkers(Threads() - 1);
+    }
+
     void SetStarter(ThreadStarter starter) {
         std::lock_guard<std::mutex> oneJob(jobMutex_);
         std::lock_guard<std::mutex> lock(mutex_);
@@ -266,5 +271,7 @@ int ParallelThreadCount() { return Pool::Instance().Threads(); }
 void SetParallelThreadCount(int threads) { Pool::Instance().SetThreads(threads); }
 
 void SetParallelThreadStarter(ThreadStarter starter) { Pool::Instance().SetStarter(std::move(starter)); }
+
+void StartParallelWorkers() { Pool::Instance().StartWorkers(); }
 
 } // namespace qv
