@@ -147,8 +147,13 @@ SparePool& Spares()
 }
 
 // Mapping a block is clearing its pages, which one thread does at a
-// fraction of the memory's speed: the workers map it a huge page at a time,
-// as the picture's own writing would share it.
+// fraction of the memory's speed: a few workers map it a huge page at a
+// time, as the picture's own writing would share it. No more than a few:
+// the system hands out fresh pages one at a time (on a virtual machine from
+// the host), so threads mapping side by side wait on each other, and past
+// three or four the time stops shrinking while the processor time grows.
+constexpr int kMappingThreads = 4;
+
 void MapNow(void* p, size_t bytes)
 {
     constexpr size_t kPiece = kHugePage;
@@ -158,7 +163,7 @@ void MapNow(void* p, size_t bytes)
             const size_t begin = size_t(i) * kPiece;
             MapByWriting(static_cast<char*>(p) + begin, std::min(kPiece, bytes - begin));
         }
-    }, 1);
+    }, (pieces + kMappingThreads - 1) / kMappingThreads);
 }
 
 // The smallest block larger than `rounded` that serves a picture of that

@@ -3,7 +3,6 @@
 #include "platform/gr32/AlphaMix.h"
 #include "platform/gr32/BoxReducer.h"
 #include "platform/gr32/PixelMemory.h"
-#include "platform/parallel/ThreadHeap.h"
 #include "platform/gr32/Resamplers.h"
 
 #include "platform/fs/SafeFile.h"

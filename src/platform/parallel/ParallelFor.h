@@ -33,6 +33,11 @@ int ParallelThreadCount();
 // 0 follows the machine's cores; 1 runs everything on the calling thread.
 void SetParallelThreadCount(int threads);
 
+// Starts the workers the thread count asks for, if not yet there, without
+// waiting for them; each lays out its heap as it starts. The next parallel
+// job then waits neither for new threads nor for their fresh memory.
+void StartParallelWorkers();
+
 // How the pool starts a worker thread; tests make it fail. An empty function
 // puts std::thread back.
 using ThreadStarter = std::function<std::thread(std::function<void()> run)>;

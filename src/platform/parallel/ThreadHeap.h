@@ -24,10 +24,4 @@ constexpr size_t kWindowThreadHeapReady = (size_t(4) << 20) - (size_t(64) << 10)
 // first time (far less once laid out); never throws.
 void PrepareThreadHeap(size_t bytes = kThreadHeapReady) noexcept;
 
-// Starts the parallel loops' workers the thread count asks for, if not yet
-// there, without waiting for them; each lays out its heap as it starts. The
-// next parallel job then waits neither for new threads nor for their fresh
-// memory.
-void StartParallelWorkers();
-
 } // namespace qv
