@@ -16,6 +16,9 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "automation/MacroRecorder.h"
 #include "automation/MacrosManager.h"
@@ -173,6 +176,81 @@ void PrepareEditMemory(TMainForm* form, bool atFirstInput)
 }
 
 void PrepareEditMemoryAfterRepaint(TMainForm* form) { PrepareEditMemory(form, false); }
+
+// The view's reduced copies of the history points it showed, for the way
+// back: an undo or redo to one of them draws at once instead of reducing the
+// whole picture again. A copy is kept only while the point on show is the
+// very picture the view reduced (its pixels, shared), and it is used only for
+// that same point: a point's picture never changes while it lives, so the
+// copy stays good for as long as the point does. Keyed by the point and not
+// by the pixel memory, which a later picture may be given again.
+class TKeptViewCopies : public QObject {
+public:
+    explicit TKeptViewCopies(TMainForm* form) : QObject(form), m_form(form)
+    {
+        setObjectName(Name());
+        // The view may outlive this object as the window is taken down.
+        form->ImgView->SetReducedBuiltHook([guard = QPointer<TKeptViewCopies>(this)](const TBitmap32& reduced, int factor) {
+            if (guard)
+                guard->Keep(reduced, factor);
+        });
+    }
+    static QString Name() { return QStringLiteral("KeptViewCopies"); }
+
+    // After the view was given `point`'s picture (and told it changed).
+    void OfferTo(TImgView32& view, const std::shared_ptr<const TBitmap32>& point) const
+    {
+        for (const TKept& k : m_kept) {
+            if (point && k.point.lock() == point && view.Bitmap().SharesPixelsWith(*point)) {
+                view.OfferReducedCopyFrom(k.reduced, k.factor);
+                return;
+            }
+        }
+    }
+
+private:
+    // A handful of points back and forth: each copy is a picture the size
+    // the screen shows.
+    static constexpr size_t kMostKept = 6;
+    struct TKept {
+        std::weak_ptr<const TBitmap32> point;
+        int factor = 0;
+        TBitmap32 reduced;
+    };
+
+    void Keep(const TBitmap32& reduced, int factor)
+    {
+        TBmpManager* history = m_form->BmpManager.get();
+        if (!history)
+            return;
+        const std::shared_ptr<const TBitmap32> point = history->HeldPicture(history->ItemIndex());
+        if (!point || !m_form->ImgView->Bitmap().SharesPixelsWith(*point))
+            return;
+        // The copy goes into the memory of one whose point went (or of this
+        // point's older copy), else of the oldest once there are enough: a
+        // block new from the system would cost this repaint its fresh pages.
+        auto reuse = std::find_if(m_kept.begin(), m_kept.end(),
+                                  [&](const TKept& k) { return k.point.expired() || k.point.lock() == point; });
+        if (reuse == m_kept.end() && m_kept.size() >= kMostKept)
+            reuse = m_kept.begin();
+        TKept kept;
+        if (reuse != m_kept.end()) {
+            kept = std::move(*reuse);
+            m_kept.erase(reuse);
+        }
+        try {
+            std::memcpy(kept.reduced.BitsOverwrittenKeepingAlphaOf(reduced), reduced.ConstBits(), reduced.ByteSize());
+        } catch (const std::bad_alloc&) {
+            return;  // nothing kept: the way back reduces the picture again
+        }
+        kept.point = point;
+        kept.factor = factor;
+        m_kept.push_back(std::move(kept));
+    }
+
+    TMainForm* m_form;
+    std::vector<TKept> m_kept;  // the newest last
+};
 
 // The history list shows the store's captions after a commit. The commit
 // drops the steps after the current one and adds one: only the rows from
@@ -388,6 +466,8 @@ void TMainForm::HListClick(int clickedRow)
         BmpManager->ClearError();
     }
     ImgView->Changed();
+    if (auto* kept = findChild<QObject*>(TKeptViewCopies::Name(), Qt::FindDirectChildrenOnly))
+        static_cast<TKeptViewCopies*>(kept)->OfferTo(*ImgView, point);
     // An edit from this point makes its own copy: its memory is laid out next.
     PrepareEditMemoryAfterRepaint(this);
     ShowPictureSize(this);
@@ -434,6 +514,7 @@ void AttachDocumentHistory(TMainForm* form)
     QObject::connect(form->HList, &QListWidget::itemClicked, form,
                      [form](QListWidgetItem* item) { form->HListClick(form->HList->row(item)); });
     new TEditMemoryAfterRepaint(form);
+    new TKeptViewCopies(form);
     // Undo and redo start disabled until there is something to undo.
     form->UpdateUndoRedoCommands();
 

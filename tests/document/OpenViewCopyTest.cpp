@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QImage>
+#include <QListWidget>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -137,4 +138,48 @@ TEST(OpenFittedPhoto, TurnedFromTheMenuShowsWhatAFreshReductionShows)
         }
         ImageModified = false;
     }
+}
+
+// Undo and redo draw from the shrunk copy the view made when it last showed
+// that point of the history, and what they show is what a fresh reduction
+// shows: also after another command took the place of the point undone (the
+// same row of the list, other pixels).
+TEST(UndoRedoFittedPhoto, DrawsFromTheCopyMadeWhenThePointWasShown)
+{
+    QTemporaryDir dir;
+    const QString path = WritePhoto(dir, QStringLiteral("photo.jpg"), 4000, 3000);
+    qvtest::PrepareProgramRun();
+    qvtest::ScriptedDialogs dialogs;
+    TMainForm form(path);
+    ASSERT_NO_FATAL_FAILURE(ShowWithItsPhoto(form));
+    TImgView32& view = *form.ImgView;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.windowHandle()));
+    ASSERT_GE(view.ReductionFactor(), 2) << "the photo is not shown small enough to be reduced";
+    QAction* undo = form.Command(QStringLiteral("N2_UndoM"));
+    QAction* redo = form.Command(QStringLiteral("N2_RedoM"));
+    QAction* blur = form.Command(QStringLiteral("N156"));     // "Размытие"
+    QAction* sharpen = form.Command(QStringLiteral("N155"));  // "Резкость"
+    ASSERT_TRUE(undo && redo && blur && sharpen);
+
+    // What the view shows now, and how often it reduced the picture for it.
+    const auto shown = [&] { return view.viewport()->grab().toImage(); };
+    const auto step = [&](QAction* action, int newBuilds, const char* what) {
+        SCOPED_TRACE(what);
+        const int builds = view.ReducedBuilds();
+        action->trigger();
+        const QImage after = shown();
+        EXPECT_EQ(view.ReducedBuilds(), builds + newBuilds);
+        view.Changed();  // the view's own reduction of the picture on show
+        EXPECT_EQ(shown(), after);
+    };
+    step(blur, 1, "blur");
+    step(undo, 1, "undo to the photo as opened (its copy came from the decoder)");
+    step(redo, 0, "redo");
+    step(undo, 0, "undo");
+    step(sharpen, 1, "sharpen, which replaces the blurred point");
+    step(undo, 0, "undo");
+    step(redo, 0, "redo to the sharpened point");
+    EXPECT_EQ(form.HList->count(), 2);
+    EXPECT_TRUE(dialogs.Seen().empty()) << dialogs.LastText().toStdString();
+    ImageModified = false;
 }

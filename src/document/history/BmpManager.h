@@ -99,6 +99,12 @@ public:
     // SetCurrent(n), then the point's picture; empty when that failed.
     std::shared_ptr<const TBitmap32> GetBitmap(int n);
     std::shared_ptr<const TBitmap32> GetBitmapSimple(int n) { return GetBitmap(n); }
+    // Point n's picture while it is held in memory (never read from its
+    // backup file here); nullptr otherwise.
+    std::shared_ptr<const TBitmap32> HeldPicture(int n) const
+    {
+        return n >= 0 && n < Count() ? m_items[size_t(n)].bmp : nullptr;
+    }
 
     // s1: caption of point n (empty for point 0); s2: caption of point n+1
     // (empty at the last point). Makes n current. False when n is out of range.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/gr32/BoxReducer.h"
@@ -226,6 +227,17 @@ void TImgView32::OfferReducedCopy(TBitmap32&& reduced, int factor)
     m_reducedFactor = factor;
 }
 
+void TImgView32::OfferReducedCopyFrom(const TBitmap32& reduced, int factor)
+{
+    if (factor < 2 || reduced.Empty() || m_bitmap.Empty())
+        return;
+    if (reduced.Width() != (m_bitmap.Width() + factor - 1) / factor ||
+        reduced.Height() != (m_bitmap.Height() + factor - 1) / factor)
+        return;
+    std::memcpy(m_reduced.BitsOverwrittenKeepingAlphaOf(reduced), reduced.ConstBits(), reduced.ByteSize());
+    m_reducedFactor = factor;
+}
+
 TBitmap32 TImgView32::TakeReducedCopy(int& factor)
 {
     factor = m_reducedFactor;
@@ -252,6 +264,8 @@ const TBitmap32& TImgView32::ReducedCopy(int factor)
         ReduceBitmapBox(m_bitmap, factor, m_reduced);
         m_reducedFactor = factor;
         ++m_reducedBuilds;
+        if (m_reducedBuilt)
+            m_reducedBuilt(m_reduced, factor);
     }
     return m_reduced;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/gr32/TBitmap32.h"
 
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -85,6 +86,15 @@ public:
     void OfferTurnedReducedCopy(TBitmap32&& reduced, int factor, int degrees);
     // How often the reduced copy has been built (for checks of the cache).
     int ReducedBuilds() const { return m_reducedBuilds; }
+    // Told each time the view has built its reduced copy of the picture
+    // (not when one was offered): an owner that knows the picture will not
+    // change may keep the copy, and offer it back when it shows that
+    // picture again.
+    using TReducedBuiltHook = std::function<void(const TBitmap32& reduced, int factor)>;
+    void SetReducedBuiltHook(TReducedBuiltHook hook) { m_reducedBuilt = std::move(hook); }
+    // As OfferReducedCopy, the copy's pixels written into the view's own
+    // copy's memory, so the one offered stays with its owner.
+    void OfferReducedCopyFrom(const TBitmap32& reduced, int factor);
 
     // The layers over the picture, painted over the visible part only. A
     // press first goes to the layers (a rubber band takes its drag); the
@@ -144,6 +154,7 @@ private:
     TBitmap32 m_reduced;
     int m_reducedFactor = 0;  // 0: no valid reduced copy
     int m_reducedBuilds = 0;
+    TReducedBuiltHook m_reducedBuilt;
     std::unique_ptr<TLayerCollection> m_layers;
     TCustomLayer* m_pressedLayer = nullptr;
 };
