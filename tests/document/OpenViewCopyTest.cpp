@@ -41,6 +41,15 @@ void ShowWithItsPhoto(TMainForm& form)
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.HasPicture(); }, 10000));
 }
 
+// The program set up for a run, its dialogs answered from a script and its
+// main window made on the photo at `path` (not yet shown).
+struct TWindowOnPhoto {
+    explicit TWindowOnPhoto(const QString& path) : form(path) {}
+    bool prepared = (qvtest::PrepareProgramRun(), true);
+    qvtest::ScriptedDialogs dialogs;
+    TMainForm form;
+};
+
 }  // namespace
 
 // Opened fitted to the window, a photo is drawn from the shrunk copy made
@@ -54,9 +63,8 @@ TEST(OpenFittedPhoto, IsDrawnFromTheCopyMadeWhileDecoding)
     QTemporaryDir dir;
     const QString first = WritePhoto(dir, QStringLiteral("first.jpg"), 4000, 3000);
     const QString second = WritePhoto(dir, QStringLiteral("second.jpg"), 2400, 3200);
-    qvtest::PrepareProgramRun();
-    qvtest::ScriptedDialogs dialogs;
-    TMainForm form(first);
+    TWindowOnPhoto window(first);
+    TMainForm& form = window.form;
     ASSERT_NO_FATAL_FAILURE(ShowWithItsPhoto(form));
     TImgView32& view = *form.ImgView;
 
@@ -79,7 +87,7 @@ TEST(OpenFittedPhoto, IsDrawnFromTheCopyMadeWhileDecoding)
     };
     check(4000);
 
-    dialogs.File(second);
+    window.dialogs.File(second);
     QAction* open = form.Command(QStringLiteral("N68"));
     ASSERT_NE(open, nullptr);
     open->trigger();
@@ -147,10 +155,8 @@ TEST(OpenFittedPhoto, TurnedFromTheMenuShowsWhatAFreshReductionShows)
 TEST(UndoRedoFittedPhoto, DrawsFromTheCopyMadeWhenThePointWasShown)
 {
     QTemporaryDir dir;
-    const QString path = WritePhoto(dir, QStringLiteral("photo.jpg"), 4000, 3000);
-    qvtest::PrepareProgramRun();
-    qvtest::ScriptedDialogs dialogs;
-    TMainForm form(path);
+    TWindowOnPhoto window(WritePhoto(dir, QStringLiteral("photo.jpg"), 4000, 3000));
+    TMainForm& form = window.form;
     ASSERT_NO_FATAL_FAILURE(ShowWithItsPhoto(form));
     TImgView32& view = *form.ImgView;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.windowHandle()));
@@ -180,6 +186,6 @@ TEST(UndoRedoFittedPhoto, DrawsFromTheCopyMadeWhenThePointWasShown)
     step(undo, 0, "undo");
     step(redo, 0, "redo to the sharpened point");
     EXPECT_EQ(form.HList->count(), 2);
-    EXPECT_TRUE(dialogs.Seen().empty()) << dialogs.LastText().toStdString();
+    EXPECT_TRUE(window.dialogs.Seen().empty()) << window.dialogs.LastText().toStdString();
     ImageModified = false;
 }
