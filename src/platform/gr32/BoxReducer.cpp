@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -23,7 +24,8 @@ void TBoxReducer::Start(int width, int height, int factor)
     m_out.SetSizeUninitialized((width + factor - 1) / factor, (height + factor - 1) / factor);
 }
 
-void AddRowToBoxSums(const TColor32* row, int width, uint16_t* __restrict sums, bool firstOfBand)
+__attribute__((target_clones("avx2", "default"))) void AddRowToBoxSums(const TColor32* row, int width,
+                                                                       uint16_t* __restrict sums, bool firstOfBand)
 {
     const auto* __restrict bytes = reinterpret_cast<const uint8_t*>(row);
     const size_t n = size_t(width) * 4;
@@ -38,8 +40,55 @@ void AddRowToBoxSums(const TColor32* row, int width, uint16_t* __restrict sums, 
     }
 }
 
+namespace {
+
+// One block's four channel sums at a time: two pixels' sums widened to 32
+// bits in one register, the block's total divided as doubles. Each sum is
+// below 2^25 and each count below 2^17, so the double quotient truncates to
+// exactly the integer division of the plain loop below.
+__attribute__((target("avx2"))) void WriteBoxRowAvx2(const uint16_t* sums, int width, int factor, int bandRows,
+                                                     TColor32* out)
+{
+    const int ow = (width + factor - 1) / factor;
+    for (int ox = 0; ox < ow; ++ox) {
+        const int x0 = ox * factor;
+        const int n = std::min(width, x0 + factor) - x0;
+        const uint16_t* p = sums + size_t(x0) * 4;
+        __m256i pairs = _mm256_setzero_si256();
+        int k = 0;
+        for (; k + 2 <= n; k += 2)
+            pairs = _mm256_add_epi32(
+                pairs, _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size_t(k) * 4))));
+        __m128i total = _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
+        if (k < n)
+            total = _mm_add_epi32(total,
+                                  _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + size_t(k) * 4))));
+        const int count = n * bandRows;
+        total = _mm_add_epi32(total, _mm_set1_epi32(count / 2));
+        const __m128i q =
+            _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(total), _mm256_set1_pd(double(count))));
+        const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(q, q), _mm_setzero_si128());
+        out[ox] = TColor32(uint32_t(_mm_cvtsi128_si32(bytes)));
+    }
+}
+
+bool HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();  // may run before the library's own start-up code
+        return __builtin_cpu_supports("avx2");
+    }();
+    return has;
+}
+
+}  // namespace
+
 void WriteBoxRow(const uint16_t* sums, int width, int factor, int bandRows, TColor32* out)
 {
+    if (HasAvx2()) {
+        WriteBoxRowAvx2(sums, width, factor, bandRows, out);
+        return;
+    }
     const int ow = (width + factor - 1) / factor;
     for (int ox = 0; ox < ow; ++ox) {
         const int x0 = ox * factor;
