@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -48,6 +49,7 @@
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/win/TRegistry.h"
 #include "platform/windows/OwnerCentring.h"
+#include "platform/windows/XConnection.h"
 #include "platform/windows/WindowManagerFont.h"
 #include "shell/Globals.h"
 #include "shell/dialogs/TFinaBatch.h"
@@ -190,6 +192,55 @@ TEST_F(ScreenPlacementTest, UpdateCheckFailureIsFramedOverTheMainWindow)
                                            ExpectFramedOverTheMainWindow(w);
                                        }));
     EXPECT_EQ(message, QStringLiteral("Не удалось проверить обновления..."));
+}
+
+// Sees the window put left of the screen, however soon it is brought back.
+struct TMovedLeftOfTheScreen : QObject {
+    bool Seen = false;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Move && static_cast<QMoveEvent*>(event)->pos().x() < 0)
+            Seen = true;
+        return false;
+    }
+};
+
+// Where the window manager leaves a window that has just opened, on a busy
+// machine, need not be where the program asked: a frame put around the
+// window at its place puts the title bar above the screen. Such a window is
+// brought back inside the screen as it settles, but one the user has begun
+// to work in stays where it is put.
+TEST_F(ScreenPlacementTest, AWindowLeftOffTheScreenAsItOpensComesBackInside)
+{
+    xcb_connection_t* x = qv::XConnection();
+    ASSERT_TRUE(x);
+    // Moves the window as the window manager would, unknown to the program.
+    const auto leaveAt = [x](QWidget& w, QPoint client) {
+        const uint32_t at[] = {uint32_t(client.x()), uint32_t(client.y())};
+        xcb_configure_window(x, xcb_window_t(w.internalWinId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
+        xcb_flush(x);
+    };
+    const auto frameOf = [](QWidget& w) { return w.windowHandle()->frameGeometry(); };
+    ASSERT_TRUE(qvtest::WithNextWindow(
+        [&] { qvtest::ClickMenuItem(*form, QStringLiteral("MenuItemCheckUpdate")); },
+        [&](QWidget& w) {
+            const QRect area = w.screen()->availableGeometry();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.geometry().top() > frameOf(w).top(); }, qvtest::kWindowWaitMs))
+                << "never framed";
+            TMovedLeftOfTheScreen moved;
+            w.installEventFilter(&moved);
+            leaveAt(w, QPoint(-40, 0));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return moved.Seen; }, qvtest::kWindowWaitMs))
+                << "the window manager did not move it";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(frameOf(w)); }, qvtest::kWindowWaitMs))
+                << "left at " << frameOf(w).x() << "," << frameOf(w).y();
+            // The user presses a key in it: from now on its place is theirs.
+            QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_Shift);
+            leaveAt(w, QPoint(-40, 0));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return frameOf(w).left() < 0; }, qvtest::kWindowWaitMs));
+            QTest::qWait(1000);
+            EXPECT_LT(frameOf(w).left(), 0) << "taken from where the user put it";
+        }));
 }
 
 TEST_F(ScreenPlacementTest, MessageBoxOfAHiddenWindowOpensOverTheMainWindow)

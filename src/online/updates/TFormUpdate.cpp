@@ -15,6 +15,7 @@
 #include "online/prompts/PromptSettings.h"
 #include "online/updates/UpdatesFile.h"
 #include "platform/dialogs/ExecDialog.h"
+#include "platform/windows/OwnerCentring.h"
 #include "platform/win/TRegistry.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
@@ -216,18 +217,8 @@ void TFormUpdate::ShowMessage(const QString& text)
     LabelCheck->setText(text);
     ButtonCancel->setText(CAPTION_CLOSE);
     // Around the same centre (over its owner) should the message take
-    // another height. A window that keeps its size is not moved: a move
-    // while the window manager still frames it would take the window's
-    // place from a frame not yet settled.
-    // The size before is the one the window is laid out at (its layout
-    // holds it fixed): the window system may have reported a size from
-    // before the window was laid out (a late answer on a busy machine) that
-    // the layout has not yet put right, and a centre reckoned from that
-    // would move the window off its owner's.
-    const QRect before(geometry().topLeft(), minimumSize().isEmpty() ? size() : minimumSize());
-    adjustSize();
-    if (isVisible() && geometry().size() != before.size())
-        move(pos() + before.center() - geometry().center());
+    // another height.
+    AdjustSizeAboutCentre(this);
 }
 
 void TFormUpdate::ButtonCancelClick()

@@ -43,6 +43,11 @@ void FitOnScreen(QWidget* window);
 // mapped there by a window manager on a busy machine, whatever the program
 // asked for before it showed.
 void PlaceInScreenMiddle(QWidget* window);
+// Gives a shown window the size its contents now need (adjustSize) about
+// the centre where the window manager holds it, inside the screen. A window
+// not yet framed and placed is left to the watch below, which keeps the
+// centre it placed the window at.
+void AdjustSizeAboutCentre(QWidget* window);
 // A maximised window may be as small as its screen: a least size larger
 // than that is lowered and contents that need more height scroll.
 void FitMaximisedOnScreen(QWidget* window);

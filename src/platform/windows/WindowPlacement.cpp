@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <optional>
 
 #include "platform/widgets/TScrollColumn.h"
@@ -357,31 +358,45 @@ void LowerLeastSizeToFit(QWidget* window, QSize most)
     window->setMinimumSize(least.boundedTo(most).expandedTo(needed.boundedTo(least)));
 }
 
-// Makes the window no larger than its screen holds with its frame, where
-// it stands: the watch keeps the centre it was placed at as it settles.
-// The window manager's frame and place are taken from the X server. What the
-// toolkit was told on the way may be a frame being made (the window at 0,0
-// inside it, the title bar counted below) or the place the window was made
-// at: a resize carries the toolkit's place along, and the window would land
-// there with its title bar above the screen.
-void ShrinkToScreen(QWidget* window)
+// Two rectangles the same but for a pixel of rounding: at a desktop scale
+// the X server's device pixels and the toolkit's round apart.
+bool SameWithinAPixel(const QRect& a, const QRect& b)
+{
+    return std::abs(a.left() - b.left()) <= 1 && std::abs(a.top() - b.top()) <= 1 &&
+           std::abs(a.right() - b.right()) <= 1 && std::abs(a.bottom() - b.bottom()) <= 1;
+}
+
+// Makes the window no larger than its screen holds with its frame, and
+// moves it back inside the screen, from where it stands. The window
+// manager's frame and place are taken from the X server. What the toolkit
+// was told on the way may be a frame being made (the window at 0,0 inside
+// it, the title bar counted below) or the place the window was made at: a
+// resize carries the toolkit's place along, and the window would land there
+// with its title bar above the screen. Unless the window manager has just
+// acted (`afterWindowManager`), a window the X server holds elsewhere than
+// the toolkit asked has a request of the program's still on its way, and is
+// left to it.
+void KeepFramedOnScreen(QWidget* window, bool afterWindowManager)
 {
     const QWidget* owner = PlacementOwner(window);
     const QRect area = WindowScreenArea(owner ? owner : window);
     const std::optional<TNativePlace> held = NativePlace(window);
-    const QSize frame = held && held->Outer != held->Client ? held->Outer.size() - held->Client.size()
-                                                            : FrameAround(window, owner);
+    const bool framed = held && held->Outer != held->Client;
+    const QSize frame = framed ? held->Outer.size() - held->Client.size() : FrameAround(window, owner);
     const QSize most = (area.size() - frame).expandedTo(QSize(1, 1));
     LowerLeastSizeToFit(window, most);
     const QSize size = window->size().boundedTo(most);
-    if (size == window->size())
-        return;
     if (!held) {
-        window->resize(size);
+        if (size != window->size())
+            window->resize(size);
         return;
     }
+    if (!afterWindowManager && !SameWithinAPixel(held->Client, window->geometry()))
+        return;
     const QRect outer = KeepRectOnScreen(QRect(held->Outer.topLeft(), size + frame), area);
-    window->setGeometry(QRect(outer.topLeft() + (held->Client.topLeft() - held->Outer.topLeft()), size));
+    const QRect client(outer.topLeft() + (held->Client.topLeft() - held->Outer.topLeft()), size);
+    if (size != window->size() || !SameWithinAPixel(client, held->Client))
+        window->setGeometry(client);
 }
 
 }  // namespace
@@ -417,6 +432,28 @@ void PlaceInScreenMiddle(QWidget* window)
     QRect outer(QPoint(0, 0), window->size() + FrameAround(window, owner));
     outer.moveCenter(area.center());
     MoveFrameTo(window, KeepRectOnScreen(outer, area).topLeft());
+}
+
+void AdjustSizeAboutCentre(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    const std::optional<TNativePlace> held = window->isVisible() ? NativePlace(window) : std::nullopt;
+    const QRect before = window->geometry();
+    window->adjustSize();
+    // The toolkit's own idea of the place may be a step of the window
+    // manager's, or a request of the program's not yet carried out: only
+    // where the X server holds the window, framed, is it known.
+    if (!held || held->Outer == held->Client || window->size() == before.size() ||
+        !SameWithinAPixel(held->Client, before))
+        return;
+    const QWidget* owner = PlacementOwner(window);
+    QRect outer(QPoint(0, 0), window->size() + (held->Outer.size() - held->Client.size()));
+    outer.moveCenter(held->Outer.center());
+    outer = KeepRectOnScreen(outer, WindowScreenArea(owner ? owner : window));
+    const QRect client(outer.topLeft() + (held->Client.topLeft() - held->Outer.topLeft()), window->size());
+    if (client != window->geometry())
+        window->setGeometry(client);
 }
 
 void FitMaximisedOnScreen(QWidget* window)
@@ -457,17 +494,23 @@ protected:
         if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress) {
             // The user is at work in the window: a size it takes from now on
             // is theirs to place.
-            if (watched->isWidgetType())
-                if (QWidget* w = static_cast<QWidget*>(watched)->window(); w->property(kPlaced).isValid())
+            if (watched->isWidgetType()) {
+                QWidget* w = static_cast<QWidget*>(watched)->window();
+                if (w->property(kPlaced).isValid())
                     w->setProperty(kPlaced, QVariant());
+                if (w->property(kFramingUntil).isValid())
+                    w->setProperty(kFramingUntil, QVariant());
+            }
             return false;
         }
         if (type == QEvent::WindowStateChange && watched->isWidgetType()) {
             auto* w = static_cast<QWidget*>(watched);
             if (qobject_cast<QMainWindow*>(w) &&
                 (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized) &&
-                !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+                !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
                 w->setProperty(kRestored, true);
+                WatchFraming(w);
+            }
             return false;
         }
         if ((type != QEvent::Show && type != QEvent::Hide && type != QEvent::Resize && type != QEvent::Move) ||
@@ -488,8 +531,10 @@ protected:
             // window manager has framed it.
             if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
                 return false;
-            if (type == QEvent::Show && !event->spontaneous())
+            if (type == QEvent::Show && !event->spontaneous()) {
                 FitOnScreen(w);
+                WatchFraming(w);
+            }
             else if (w->property(kRestored).isValid() && w->isVisible() && WindowFrameRect(w) != w->geometry() &&
                      !w->property(kProgramPlacingProperty).isValid()) {
                 // The window manager may give the maximised frame (a title
@@ -521,7 +566,7 @@ protected:
                 QTimer::singleShot(0, w, [guard = QPointer<QWidget>(w)] {
                     if (guard && guard->isVisible() &&
                         !(guard->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-                        ShrinkToScreen(guard);
+                        KeepFramedOnScreen(guard, true);
                 });
         }
         // Shown again from the task bar, framed, moved or resized by the
@@ -568,6 +613,7 @@ protected:
         w->setProperty(kPlaced, ExpectedFrameRect(w));
         w->setProperty(kPlacedSize, w->size());
         w->setProperty(kShownAt, Clock().elapsed());
+        WatchFraming(w);
         return false;
     }
 
@@ -585,6 +631,12 @@ private:
     // runs once its show event has shown or hidden parts of it, a list is
     // filled.
     static constexpr qint64 kSettlingMs = 1500;
+    // How long after a window shows (or a main window comes back from
+    // maximised) the watch looks where the window manager has really put
+    // it, and how often.
+    static constexpr const char* kFramingUntil = "qvOwnerCentringFramingUntil";
+    static constexpr qint64 kFramingMs = 10000;
+    static constexpr int kFramingLookMs = 200;
 
     static QElapsedTimer& Clock()
     {
@@ -594,6 +646,42 @@ private:
             return c;
         }();
         return clock;
+    }
+
+    // The window manager frames and places a window in its own time, on a
+    // busy machine late, and may leave the frame a little off the screen
+    // whatever the program reckoned with: its title bar above the top, a
+    // border past the edge, a window as wide as the screen without its
+    // frame. The frame the X server holds is looked at a few times a
+    // second while the window settles, until the user works in it, and
+    // brought back inside the screen. (A move or resize the window manager
+    // makes need not reach the toolkit as one: a frame drawn around a
+    // window at its place moves nothing the toolkit knows of.)
+    static void WatchFraming(QWidget* w)
+    {
+        const bool watching = w->property(kFramingUntil).isValid();
+        w->setProperty(kFramingUntil, Clock().elapsed() + kFramingMs);
+        if (watching)
+            return;
+        auto* look = new QTimer(w);
+        look->setInterval(kFramingLookMs);
+        QObject::connect(look, &QTimer::timeout, w, [w, look] {
+            const QVariant until = w->property(kFramingUntil);
+            if (!until.isValid() || Clock().elapsed() > until.toLongLong() || !w->isVisible()) {
+                w->setProperty(kFramingUntil, QVariant());
+                look->deleteLater();
+                return;
+            }
+            if ((w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) ||
+                w->property(kProgramPlacingProperty).isValid())
+                return;
+            try {
+                KeepFramedOnScreen(w, false);
+            } catch (const std::exception&) {
+                // Out of memory for a layout's sizes: the window stays where it is.
+            }
+        });
+        look->start();
     }
 
     // Moves the window itself, unseen by the watch on the program's moves.
