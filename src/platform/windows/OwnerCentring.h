@@ -58,5 +58,6 @@ void FitMaximisedOnScreen(QWidget* window);
 // maximised or full screen, tool windows, pop-ups and main windows are left
 // alone. A window that changes its size as it settles (its layout runs after
 // its show event, a list fills) keeps the centre it was placed at, until the
-// user works in it. Owned by `parent`.
+// user works in it; one the window manager leaves partly off the screen
+// meanwhile is brought back inside. Owned by `parent`.
 QObject* NewOwnerCentring(QObject* parent);

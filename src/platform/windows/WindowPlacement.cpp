@@ -531,10 +531,8 @@ protected:
             // window manager has framed it.
             if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
                 return false;
-            if (type == QEvent::Show && !event->spontaneous()) {
+            if (type == QEvent::Show && !event->spontaneous())
                 FitOnScreen(w);
-                WatchFraming(w);
-            }
             else if (w->property(kRestored).isValid() && w->isVisible() && WindowFrameRect(w) != w->geometry() &&
                      !w->property(kProgramPlacingProperty).isValid()) {
                 // The window manager may give the maximised frame (a title
