@@ -633,7 +633,7 @@ private:
     // maximised) the watch looks where the window manager has really put
     // it, and how often.
     static constexpr const char* kFramingUntil = "qvOwnerCentringFramingUntil";
-    static constexpr qint64 kFramingMs = 10000;
+    static constexpr qint64 kFramingMs = 15000;
     static constexpr int kFramingLookMs = 200;
 
     static QElapsedTimer& Clock()
@@ -670,9 +670,16 @@ private:
                 look->deleteLater();
                 return;
             }
-            if ((w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) ||
-                w->property(kProgramPlacingProperty).isValid())
+            if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
                 return;
+            // The program's own placement of the window (a main window put
+            // back where the last start left it) is asked again until the
+            // window manager holds it there, on a busy machine for many
+            // seconds: the window settles after that.
+            if (w->property(kProgramPlacingProperty).isValid()) {
+                w->setProperty(kFramingUntil, Clock().elapsed() + kFramingMs);
+                return;
+            }
             try {
                 KeepFramedOnScreen(w, false);
             } catch (const std::exception&) {
