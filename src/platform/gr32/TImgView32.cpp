@@ -216,12 +216,22 @@ int TImgView32::ReductionFactorAt(double scale)
     return factor;
 }
 
+namespace {
+
+// A copy offered to the view fits its picture: reduced by `factor`, the
+// right and bottom blocks cut short.
+bool IsReducedCopyOf(const TBitmap32& reduced, int factor, const TBitmap32& picture)
+{
+    return factor >= 2 && !reduced.Empty() && !picture.Empty() &&
+           reduced.Width() == (picture.Width() + factor - 1) / factor &&
+           reduced.Height() == (picture.Height() + factor - 1) / factor;
+}
+
+}  // namespace
+
 void TImgView32::OfferReducedCopy(TBitmap32&& reduced, int factor)
 {
-    if (factor < 2 || reduced.Empty() || m_bitmap.Empty())
-        return;
-    if (reduced.Width() != (m_bitmap.Width() + factor - 1) / factor ||
-        reduced.Height() != (m_bitmap.Height() + factor - 1) / factor)
+    if (!IsReducedCopyOf(reduced, factor, m_bitmap))
         return;
     m_reduced = std::move(reduced);
     m_reducedFactor = factor;
@@ -229,10 +239,7 @@ void TImgView32::OfferReducedCopy(TBitmap32&& reduced, int factor)
 
 void TImgView32::OfferReducedCopyFrom(const TBitmap32& reduced, int factor)
 {
-    if (factor < 2 || reduced.Empty() || m_bitmap.Empty())
-        return;
-    if (reduced.Width() != (m_bitmap.Width() + factor - 1) / factor ||
-        reduced.Height() != (m_bitmap.Height() + factor - 1) / factor)
+    if (!IsReducedCopyOf(reduced, factor, m_bitmap))
         return;
     std::memcpy(m_reduced.BitsOverwrittenKeepingAlphaOf(reduced), reduced.ConstBits(), reduced.ByteSize());
     m_reducedFactor = factor;
