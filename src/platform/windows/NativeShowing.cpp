@@ -118,5 +118,6 @@ std::optional<TNativePlace> NativePlace(const QWidget* window)
         return QRect(qRound(r.x() / scale), qRound(r.y() / scale), qRound(r.width() / scale),
                      qRound(r.height() / scale));
     };
-    return TNativePlace{logical(*client), logical(client->marginsAdded(*frame))};
+    return TNativePlace{logical(*client), logical(client->marginsAdded(*frame)),
+                        NativeShowing(window) == TNativeShowing::Shown};
 }

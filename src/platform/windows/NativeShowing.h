@@ -39,9 +39,13 @@ std::optional<QMargins> NativeFrameExtents(const QWidget* window);
 // Where the window manager holds the window now, as the X server tells:
 // the window's own rectangle and the outer one its frame makes, in the
 // toolkit's pixels (a scaled desktop's device pixels divided out). Nothing
-// off X or before the window has a native window.
+// off X or before the window has a native window. `Shown` is false while
+// the window is not on the screen: not mapped yet, or still being framed
+// and placed by the window manager (its frame not mapped), when the X
+// server holds it wherever the framing has got to (the screen's corner).
 struct TNativePlace {
     QRect Client;
     QRect Outer;
+    bool Shown = false;
 };
 std::optional<TNativePlace> NativePlace(const QWidget* window);

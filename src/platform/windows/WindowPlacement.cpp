@@ -386,8 +386,10 @@ void KeepFramedOnScreen(QWidget* window, bool afterWindowManager)
     const QSize most = (area.size() - frame).expandedTo(QSize(1, 1));
     LowerLeastSizeToFit(window, most);
     const QSize size = window->size().boundedTo(most);
-    if (!held) {
-        if (size != window->size())
+    // While the window manager frames and places the window, the X server
+    // holds it wherever that has got to: only its size is settled then.
+    if (!held || !held->Shown) {
+        if (size != window->size() && (!held || afterWindowManager))
             window->resize(size);
         return;
     }
@@ -444,7 +446,7 @@ void AdjustSizeAboutCentre(QWidget* window)
     // The toolkit's own idea of the place may be a step of the window
     // manager's, or a request of the program's not yet carried out: only
     // where the X server holds the window, framed, is it known.
-    if (!held || held->Outer == held->Client || window->size() == before.size() ||
+    if (!held || !held->Shown || held->Outer == held->Client || window->size() == before.size() ||
         !SameWithinAPixel(held->Client, before))
         return;
     const QWidget* owner = PlacementOwner(window);
