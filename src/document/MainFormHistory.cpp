@@ -49,6 +49,8 @@ void ShowPictureSize(TMainForm* form)
     panel->setText(picture.Empty() ? QString() : QStringLiteral("%1x%2").arg(picture.Width()).arg(picture.Height()));
 }
 
+void LayOutViewCopyMemory(TMainForm* form);
+
 // Lays out the memory of the next edit (TBmpManager::PrepareEditMemory) once
 // the window has been repainted: the repaint after a commit or a move is
 // still part of the user's wait, and touching a picture's worth of fresh
@@ -71,7 +73,10 @@ public:
         // for it.
         m_heap.setSingleShot(true);
         m_heap.setInterval(kHeapDelayMs);
-        connect(&m_heap, &QTimer::timeout, this, [] { qv::PrepareThreadHeap(qv::kWindowThreadHeapReady); });
+        connect(&m_heap, &QTimer::timeout, this, [this] {
+            qv::PrepareThreadHeap(qv::kWindowThreadHeapReady);
+            LayOutViewCopyMemory(m_form);
+        });
     }
     ~TEditMemoryAfterRepaint() override { Disarm(); }
 
@@ -197,6 +202,32 @@ public:
     }
     static QString Name() { return QStringLiteral("KeptViewCopies"); }
 
+    // The memory the copy of the next edit's result will go into, laid out
+    // now (the window idle after its repaint) when no kept copy's memory
+    // will be free for it: fresh pages touched in the repaint after the
+    // command (some 6 MB at a small screen) would add their cost to the
+    // user's wait for the result.
+    void LayOutSpare()
+    {
+        const TImgView32& view = *m_form->ImgView;
+        const int factor = view.ReductionFactor();
+        const TBitmap32& picture = view.Bitmap();
+        if (factor < 2 || picture.Empty() || m_kept.size() >= kMostKept ||
+            std::any_of(m_kept.begin(), m_kept.end(), [](const TKept& k) { return k.point.expired(); }))
+            return;
+        const int w = (picture.Width() + factor - 1) / factor;
+        const int h = (picture.Height() + factor - 1) / factor;
+        if (m_spare.Width() == w && m_spare.Height() == h)
+            return;
+        try {
+            m_spare.SetSizeUninitialized(w, h);
+            // Every page written once: small blocks come unmapped.
+            std::memset(m_spare.Bits(), 0, m_spare.ByteSize());
+        } catch (const std::bad_alloc&) {
+            m_spare = TBitmap32();
+        }
+    }
+
     // After the view was given `point`'s picture (and told it changed).
     void OfferTo(TImgView32& view, const std::shared_ptr<const TBitmap32>& point) const
     {
@@ -237,6 +268,9 @@ private:
         if (reuse != m_kept.end()) {
             kept = std::move(*reuse);
             m_kept.erase(reuse);
+        } else {
+            kept.reduced = std::move(m_spare);
+            m_spare = TBitmap32();
         }
         try {
             std::memcpy(kept.reduced.BitsOverwrittenKeepingAlphaOf(reduced), reduced.ConstBits(), reduced.ByteSize());
@@ -250,7 +284,14 @@ private:
 
     TMainForm* m_form;
     std::vector<TKept> m_kept;  // the newest last
+    TBitmap32 m_spare;          // memory laid out for the next copy
 };
+
+void LayOutViewCopyMemory(TMainForm* form)
+{
+    if (auto* kept = form->findChild<QObject*>(TKeptViewCopies::Name(), Qt::FindDirectChildrenOnly))
+        static_cast<TKeptViewCopies*>(kept)->LayOutSpare();
+}
 
 // The history list shows the store's captions after a commit. The commit
 // drops the steps after the current one and adds one: only the rows from
