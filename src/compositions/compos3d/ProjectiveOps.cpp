@@ -91,7 +91,10 @@ void ProjectiveWarp(const TBitmap32& src, TBitmap32& dst, const TQuadCorners& co
                 row[x] = blend ? BlendOver(c, row[x], master) : c;
             }
         }
-    });
+        // The quad covers the rows near its corners only in part: many
+        // bands, taken by whichever thread is free, keep every thread busy
+        // to the end.
+    }, 16, 8);
 }
 
 void DrawLayerOnto(const TBitmap32& src, TBitmap32& dst, int x, int y)

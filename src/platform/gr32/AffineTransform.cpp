@@ -368,7 +368,12 @@ void TransformRows(TColor32* dstBits, int dstWidth, const TBitmap32& src, const 
 }
 
 // Destination rows are independent, so bands of them run on the worker
-// threads; every pixel is computed exactly as on one thread.
+// threads; every pixel is computed exactly as on one thread. A turned
+// picture covers the rows near its corners only in part, so rows take
+// unequal time: many bands, taken by whichever thread is free, keep every
+// thread busy to the end.
+constexpr int kMinBandRows = 16;
+constexpr int kBandsPerThread = 8;
 template <TResamplerKind Kind>
 void TransformKind(TBitmap32& dst, const TBitmap32& src, const double inv[2][3], int x0, int y0, int x1, int y1,
                    const CubicSampler* cubic)
@@ -386,7 +391,7 @@ void TransformKind(TBitmap32& dst, const TBitmap32& src, const double inv[2][3],
             TransformRows<Kind, true, false>(bits, w, src, inv, x0, y0 + b0, x1, y0 + b1, cubic);
         else
             TransformRows<Kind, false, false>(bits, w, src, inv, x0, y0 + b0, x1, y0 + b1, cubic);
-    });
+    }, kMinBandRows, kBandsPerThread);
 }
 
 } // namespace
