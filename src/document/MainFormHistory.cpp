@@ -215,12 +215,11 @@ public:
         if (factor < 2 || picture.Empty() || m_kept.size() >= kMostKept ||
             std::any_of(m_kept.begin(), m_kept.end(), [](const TKept& k) { return k.point.expired(); }))
             return;
-        const int w = (picture.Width() + factor - 1) / factor;
-        const int h = (picture.Height() + factor - 1) / factor;
-        if (m_spare.Width() == w && m_spare.Height() == h)
+        const QSize size = ReducedBoxSize(picture.Width(), picture.Height(), factor);
+        if (QSize(m_spare.Width(), m_spare.Height()) == size)
             return;
         try {
-            m_spare.SetSizeUninitialized(w, h);
+            m_spare.SetSizeUninitialized(size.width(), size.height());
             // Every page written once: small blocks come unmapped.
             std::memset(m_spare.Bits(), 0, m_spare.ByteSize());
         } catch (const std::bad_alloc&) {

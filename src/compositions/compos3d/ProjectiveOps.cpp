@@ -71,6 +71,8 @@ void ProjectiveWarp(const TBitmap32& src, TBitmap32& dst, const TQuadCorners& co
     const bool blend = src.DrawMode() == TDrawMode::dmBlend;
     TColor32* out = dst.Bits();  // made unique before the threads start
     const size_t dw = size_t(dst.Width());
+    // The quad covers the rows near its corners only in part: many bands,
+    // taken by whichever thread is free, keep every thread busy to the end.
     qv::ParallelFor(y1 - y0, [&](int b0, int b1) {
         for (int y = y0 + b0; y < y0 + b1; ++y) {
             const double cy = y + 0.5;
@@ -91,10 +93,7 @@ void ProjectiveWarp(const TBitmap32& src, TBitmap32& dst, const TQuadCorners& co
                 row[x] = blend ? BlendOver(c, row[x], master) : c;
             }
         }
-        // The quad covers the rows near its corners only in part: many
-        // bands, taken by whichever thread is free, keep every thread busy
-        // to the end.
-    }, 16, 8);
+    }, 16, qv::kFineBandsPerThread);
 }
 
 void DrawLayerOnto(const TBitmap32& src, TBitmap32& dst, int x, int y)

@@ -372,8 +372,6 @@ void TransformRows(TColor32* dstBits, int dstWidth, const TBitmap32& src, const 
 // picture covers the rows near its corners only in part, so rows take
 // unequal time: many bands, taken by whichever thread is free, keep every
 // thread busy to the end.
-constexpr int kMinBandRows = 16;
-constexpr int kBandsPerThread = 8;
 template <TResamplerKind Kind>
 void TransformKind(TBitmap32& dst, const TBitmap32& src, const double inv[2][3], int x0, int y0, int x1, int y1,
                    const CubicSampler* cubic)
@@ -391,7 +389,7 @@ void TransformKind(TBitmap32& dst, const TBitmap32& src, const double inv[2][3],
             TransformRows<Kind, true, false>(bits, w, src, inv, x0, y0 + b0, x1, y0 + b1, cubic);
         else
             TransformRows<Kind, false, false>(bits, w, src, inv, x0, y0 + b0, x1, y0 + b1, cubic);
-    }, kMinBandRows, kBandsPerThread);
+    }, 16, qv::kFineBandsPerThread);
 }
 
 } // namespace

@@ -28,8 +28,9 @@ void ReduceBitmapBox(const TBitmap32& src, int factor, TBitmap32& dst)
     factor = std::min(factor, 256);  // the sums hold 256 rows
     const int w = src.Width();
     const int h = src.Height();
-    const int ow = (w + factor - 1) / factor;
-    const int oh = (h + factor - 1) / factor;
+    const QSize out = ReducedBoxSize(w, h, factor);
+    const int ow = out.width();
+    const int oh = out.height();
     dst.SetSizeUninitialized(ow, oh);
     TColor32* outBits = dst.Bits();  // made unique before the threads start
     // Output rows are independent; each band keeps its own sums.
@@ -223,8 +224,7 @@ namespace {
 bool IsReducedCopyOf(const TBitmap32& reduced, int factor, const TBitmap32& picture)
 {
     return factor >= 2 && !reduced.Empty() && !picture.Empty() &&
-           reduced.Width() == (picture.Width() + factor - 1) / factor &&
-           reduced.Height() == (picture.Height() + factor - 1) / factor;
+           QSize(reduced.Width(), reduced.Height()) == ReducedBoxSize(picture.Width(), picture.Height(), factor);
 }
 
 }  // namespace

@@ -18,6 +18,11 @@ struct TLayerMapping;
 // and bottom edges are cut short). A factor below 2 copies src; one above
 // 256 is taken as 256.
 void ReduceBitmapBox(const TBitmap32& src, int factor, TBitmap32& dst);
+// The size ReduceBitmapBox gives a picture of width x height.
+inline QSize ReducedBoxSize(int width, int height, int factor)
+{
+    return QSize((width + factor - 1) / factor, (height + factor - 1) / factor);
+}
 
 // The scrollable, zoomable view of the edited picture. It owns the picture's
 // bitmap; Changed() must be called after the pixels were changed.

@@ -369,7 +369,7 @@ void BoxFilter3x3(TBitmap32& bmp)
 // taken as threads get free keep the early ones busy instead of leaving the
 // last band to the last thread woken.
 constexpr int kMinBandRows = 16;
-constexpr int kBandsPerThread = 8;
+constexpr int kBandsPerThread = qv::kFineBandsPerThread;
 
 void MapChannels(const TBitmap32& source, TBitmap32& dest, const uint8_t* r, const uint8_t* g, const uint8_t* b)
 {

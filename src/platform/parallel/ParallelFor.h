@@ -24,6 +24,11 @@ using BandBody = std::function<void(int begin, int end)>;
 // band. For work bound by memory, where a band costs little to start.
 void ParallelFor(int count, const BandBody& body, int minPerBand = 16, int bandsPerThread = 1);
 
+// The bands a thread for work cut fine: rows of unequal cost (a turned
+// picture covers those near its corners only in part) or a pass bound by
+// memory whose threads wake one after another.
+inline constexpr int kFineBandsPerThread = 8;
+
 // True on a thread while it runs a band of ParallelFor.
 bool InsideParallelBand();
 
