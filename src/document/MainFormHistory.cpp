@@ -24,6 +24,7 @@
 #include "automation/MacrosManager.h"
 #include "document/history/BmpManager.h"
 #include "document/history/InstanceList.h"
+#include "document/history/SystemResources.h"
 #include "document/history/TFormUndoSetting.h"
 #include "online/prompts/StartupPrompts.h"
 #include "online/tracking/TTrackingAPI.h"
@@ -212,12 +213,25 @@ public:
         const TImgView32& view = *m_form->ImgView;
         const int factor = view.ReductionFactor();
         const TBitmap32& picture = view.Bitmap();
+        // The system short of memory by the history's own limits: the
+        // copies give back what they hold, as the history's points go to disk.
+        if (const TBmpManager* history = m_form->BmpManager.get();
+            history && PhysicalMemoryIsShort(history->MinFreePhisicalSizeInMemoryMb(),
+                                             history->MaxPercentOfSizeInMemory())) {
+            m_kept.clear();
+            m_spare = TBitmap32();
+            return;
+        }
         if (factor < 2 || picture.Empty() || m_kept.size() >= kMostKept ||
             std::any_of(m_kept.begin(), m_kept.end(), [](const TKept& k) { return k.point.expired(); }))
             return;
         const QSize size = ReducedBoxSize(picture.Width(), picture.Height(), factor);
         if (QSize(m_spare.Width(), m_spare.Height()) == size)
             return;
+        if (KeptBytes() + size_t(size.width()) * size_t(size.height()) * sizeof(TColor32) > BudgetBytes()) {
+            m_spare = TBitmap32();
+            return;
+        }
         try {
             m_spare.SetSizeUninitialized(size.width(), size.height());
             // Every page written once: small blocks come unmapped.
@@ -242,6 +256,9 @@ private:
     // A handful of points back and forth: each copy is a picture the size
     // the screen shows.
     static constexpr size_t kMostKept = 6;
+    // Together the copies take at most this share of the memory the user
+    // lets the history's points take (an eighth: some 100 MB by default).
+    static constexpr size_t kShareOfHistoryMemory = 8;
     struct TKept {
         std::weak_ptr<const TBitmap32> point;
         int factor = 0;
@@ -259,6 +276,9 @@ private:
         // The copy goes into the memory of one whose point went (or of this
         // point's older copy), else of the oldest once there are enough: a
         // block new from the system would cost this repaint its fresh pages.
+        const size_t budget = BudgetBytes();
+        if (reduced.ByteSize() > budget)
+            return;
         auto reuse = std::find_if(m_kept.begin(), m_kept.end(),
                                   [&](const TKept& k) { return k.point.expired() || k.point.lock() == point; });
         if (reuse == m_kept.end() && m_kept.size() >= kMostKept)
@@ -271,6 +291,9 @@ private:
             kept.reduced = std::move(m_spare);
             m_spare = TBitmap32();
         }
+        // The oldest make room for it within the budget.
+        while (!m_kept.empty() && KeptBytes() + reduced.ByteSize() > budget)
+            m_kept.erase(m_kept.begin());
         try {
             std::memcpy(kept.reduced.BitsOverwrittenKeepingAlphaOf(reduced), reduced.ConstBits(), reduced.ByteSize());
         } catch (const std::bad_alloc&) {
@@ -279,6 +302,21 @@ private:
         kept.point = point;
         kept.factor = factor;
         m_kept.push_back(std::move(kept));
+    }
+
+    size_t BudgetBytes() const
+    {
+        const TBmpManager* history = m_form->BmpManager.get();
+        return history ? size_t(std::max(history->MaxSizeInMemoryMb(), 0)) * (size_t(1) << 20) / kShareOfHistoryMemory
+                       : 0;
+    }
+
+    size_t KeptBytes() const
+    {
+        size_t bytes = 0;
+        for (const TKept& k : m_kept)
+            bytes += k.reduced.ByteSize();
+        return bytes;
     }
 
     TMainForm* m_form;

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "document/history/BmpManager.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/TIEBitmap.h"
@@ -187,5 +188,51 @@ TEST(UndoRedoFittedPhoto, DrawsFromTheCopyMadeWhenThePointWasShown)
     step(redo, 0, "redo to the sharpened point");
     EXPECT_EQ(form.HList->count(), 2);
     EXPECT_TRUE(window.dialogs.Seen().empty()) << window.dialogs.LastText().toStdString();
+    ImageModified = false;
+}
+
+// The copies kept for the way back share the memory the user lets the
+// history take: with room for one copy and not two, each undo and redo makes
+// way for the point it shows, and the point it leaves is reduced again when
+// shown later, still showing what a fresh reduction shows. The photo is
+// three times the view's size, so the copies are a quarter of it and the
+// history itself keeps both of its points in memory.
+TEST(UndoRedoFittedPhoto, KeepsNoMoreCopiesThanTheHistorysMemoryAllows)
+{
+    QTemporaryDir dir;
+    TWindowOnPhoto window(WritePhoto(dir, QStringLiteral("first.jpg"), 1200, 900));
+    TMainForm& form = window.form;
+    ASSERT_NO_FATAL_FAILURE(ShowWithItsPhoto(form));
+    TImgView32& view = *form.ImgView;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.windowHandle()));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !form.isMaximized() || form.frameGeometry().size() == form.screen()->availableGeometry().size();
+    }, 5000));
+    const QSize photo = view.viewport()->size() * 3;
+    window.dialogs.File(WritePhoto(dir, QStringLiteral("photo.jpg"), photo.width(), photo.height()));
+    form.Command(QStringLiteral("N68"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.Bitmap().Width() == photo.width(); }, 10000));
+    view.viewport()->grab();
+    ASSERT_EQ(view.ReductionFactor(), 2);
+    const QSize copy = ReducedBoxSize(photo.width(), photo.height(), 2);
+    const double copyMb = double(copy.width()) * copy.height() * 4 / (1 << 20);
+    // An eighth of the history's memory goes to the copies: one and a half.
+    form.BmpManager->SetMaxSizeInMemoryMb(int(copyMb * 1.5 * 8) + 1);
+    QAction* undo = form.Command(QStringLiteral("N2_UndoM"));
+    QAction* redo = form.Command(QStringLiteral("N2_RedoM"));
+    QAction* blur = form.Command(QStringLiteral("N156"));  // "Размытие"
+    ASSERT_TRUE(undo && redo && blur);
+
+    const auto shown = [&] { return view.viewport()->grab().toImage(); };
+    for (QAction* action : {blur, undo, redo, undo}) {
+        SCOPED_TRACE(action->text().toStdString());
+        const int builds = view.ReducedBuilds();
+        action->trigger();
+        const QImage after = shown();
+        EXPECT_EQ(view.ReducedBuilds(), builds + 1);
+        view.Changed();
+        EXPECT_EQ(shown(), after);
+    }
+    EXPECT_EQ(form.BmpManager->GetPointCount(gpcLoaded), 2) << "the history sent a point to disk";
     ImageModified = false;
 }
