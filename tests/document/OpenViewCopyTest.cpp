@@ -42,6 +42,37 @@ void ShowWithItsPhoto(TMainForm& form)
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.HasPicture(); }, 10000));
 }
 
+// The window exposed and given its final size by the window manager.
+void WaitUntilSettled(TMainForm& form)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.windowHandle()));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !form.isMaximized() || form.frameGeometry().size() == form.screen()->availableGeometry().size();
+    }, 5000));
+}
+
+// Shown with its photo, exposed and at its final size.
+void ShowSettled(TMainForm& form)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowWithItsPhoto(form));
+    ASSERT_NO_FATAL_FAILURE(WaitUntilSettled(form));
+}
+
+// Runs a command and checks that the view reduced the picture `newBuilds`
+// times for it, and that what it shows is what its own fresh reduction of
+// the picture on show draws.
+void StepShowsAFreshReduction(TImgView32& view, QAction* action, int newBuilds, const char* what)
+{
+    SCOPED_TRACE(what);
+    const auto shown = [&] { return view.viewport()->grab().toImage(); };
+    const int builds = view.ReducedBuilds();
+    action->trigger();
+    const QImage after = shown();
+    EXPECT_EQ(view.ReducedBuilds(), builds + newBuilds);
+    view.Changed();
+    EXPECT_EQ(shown(), after);
+}
+
 // The program set up for a run, its dialogs answered from a script and its
 // main window made on the photo at `path` (not yet shown).
 struct TWindowOnPhoto {
@@ -73,11 +104,7 @@ TEST(OpenFittedPhoto, IsDrawnFromTheCopyMadeWhileDecoding)
     int builds = 0;
     const auto check = [&](int width) {
         ASSERT_EQ(view.Bitmap().Width(), width);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.windowHandle()));
-        // The window manager has given the window its final size.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return !form.isMaximized() || form.frameGeometry().size() == form.screen()->availableGeometry().size();
-        }, 5000));
+        ASSERT_NO_FATAL_FAILURE(WaitUntilSettled(form));
         ASSERT_GE(view.ReductionFactor(), 2) << "the photo is not shown small enough to be reduced";
         const QImage shown = view.viewport()->grab().toImage();
         EXPECT_EQ(view.ReducedBuilds(), builds);
@@ -125,11 +152,7 @@ TEST(OpenFittedPhoto, TurnedFromTheMenuShowsWhatAFreshReductionShows)
         qvtest::PrepareProgramRun();
         qvtest::ScriptedDialogs dialogs;
         TMainForm form(path);
-        ASSERT_NO_FATAL_FAILURE(ShowWithItsPhoto(form));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.windowHandle()));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return !form.isMaximized() || form.frameGeometry().size() == form.screen()->availableGeometry().size();
-        }, 5000));
+        ASSERT_NO_FATAL_FAILURE(ShowSettled(form));
         TImgView32& view = *form.ImgView;
         ASSERT_GE(view.ReductionFactor(), 2) << "the photo is not shown small enough to be reduced";
         view.viewport()->grab();
@@ -158,9 +181,8 @@ TEST(UndoRedoFittedPhoto, DrawsFromTheCopyMadeWhenThePointWasShown)
     QTemporaryDir dir;
     TWindowOnPhoto window(WritePhoto(dir, QStringLiteral("photo.jpg"), 4000, 3000));
     TMainForm& form = window.form;
-    ASSERT_NO_FATAL_FAILURE(ShowWithItsPhoto(form));
+    ASSERT_NO_FATAL_FAILURE(ShowSettled(form));
     TImgView32& view = *form.ImgView;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.windowHandle()));
     ASSERT_GE(view.ReductionFactor(), 2) << "the photo is not shown small enough to be reduced";
     QAction* undo = form.Command(QStringLiteral("N2_UndoM"));
     QAction* redo = form.Command(QStringLiteral("N2_RedoM"));
@@ -168,16 +190,8 @@ TEST(UndoRedoFittedPhoto, DrawsFromTheCopyMadeWhenThePointWasShown)
     QAction* sharpen = form.Command(QStringLiteral("N155"));  // "Резкость"
     ASSERT_TRUE(undo && redo && blur && sharpen);
 
-    // What the view shows now, and how often it reduced the picture for it.
-    const auto shown = [&] { return view.viewport()->grab().toImage(); };
     const auto step = [&](QAction* action, int newBuilds, const char* what) {
-        SCOPED_TRACE(what);
-        const int builds = view.ReducedBuilds();
-        action->trigger();
-        const QImage after = shown();
-        EXPECT_EQ(view.ReducedBuilds(), builds + newBuilds);
-        view.Changed();  // the view's own reduction of the picture on show
-        EXPECT_EQ(shown(), after);
+        StepShowsAFreshReduction(view, action, newBuilds, what);
     };
     step(blur, 1, "blur");
     step(undo, 1, "undo to the photo as opened (its copy came from the decoder)");
@@ -202,12 +216,8 @@ TEST(UndoRedoFittedPhoto, KeepsNoMoreCopiesThanTheHistorysMemoryAllows)
     QTemporaryDir dir;
     TWindowOnPhoto window(WritePhoto(dir, QStringLiteral("first.jpg"), 1200, 900));
     TMainForm& form = window.form;
-    ASSERT_NO_FATAL_FAILURE(ShowWithItsPhoto(form));
+    ASSERT_NO_FATAL_FAILURE(ShowSettled(form));
     TImgView32& view = *form.ImgView;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.windowHandle()));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !form.isMaximized() || form.frameGeometry().size() == form.screen()->availableGeometry().size();
-    }, 5000));
     const QSize photo = view.viewport()->size() * 3;
     window.dialogs.File(WritePhoto(dir, QStringLiteral("photo.jpg"), photo.width(), photo.height()));
     form.Command(QStringLiteral("N68"))->trigger();
@@ -223,16 +233,10 @@ TEST(UndoRedoFittedPhoto, KeepsNoMoreCopiesThanTheHistorysMemoryAllows)
     QAction* blur = form.Command(QStringLiteral("N156"));  // "Размытие"
     ASSERT_TRUE(undo && redo && blur);
 
-    const auto shown = [&] { return view.viewport()->grab().toImage(); };
-    for (QAction* action : {blur, undo, redo, undo}) {
-        SCOPED_TRACE(action->text().toStdString());
-        const int builds = view.ReducedBuilds();
-        action->trigger();
-        const QImage after = shown();
-        EXPECT_EQ(view.ReducedBuilds(), builds + 1);
-        view.Changed();
-        EXPECT_EQ(shown(), after);
-    }
+    StepShowsAFreshReduction(view, blur, 1, "blur");
+    StepShowsAFreshReduction(view, undo, 1, "undo: the blurred point's copy makes way");
+    StepShowsAFreshReduction(view, redo, 1, "redo: the photo's copy made way for the blurred one");
+    StepShowsAFreshReduction(view, undo, 1, "undo again");
     EXPECT_EQ(form.BmpManager->GetPointCount(gpcLoaded), 2) << "the history sent a point to disk";
     ImageModified = false;
 }
