@@ -240,3 +240,33 @@ TEST(UndoRedoFittedPhoto, KeepsNoMoreCopiesThanTheHistorysMemoryAllows)
     EXPECT_EQ(form.BmpManager->GetPointCount(gpcLoaded), 2) << "the history sent a point to disk";
     ImageModified = false;
 }
+
+// The first command's copy goes into memory laid out while the window stood
+// idle after the user's first input: drawn on the way back, it shows what a
+// fresh reduction shows.
+TEST(UndoRedoFittedPhoto, DrawsFromTheCopyMadeInMemoryLaidOutAhead)
+{
+    QTemporaryDir dir;
+    TWindowOnPhoto window(WritePhoto(dir, QStringLiteral("photo.jpg"), 4000, 3000));
+    TMainForm& form = window.form;
+    ASSERT_NO_FATAL_FAILURE(ShowSettled(form));
+    TImgView32& view = *form.ImgView;
+    ASSERT_GE(view.ReductionFactor(), 2) << "the photo is not shown small enough to be reduced";
+    // The program listens for the first input a moment after the photo is
+    // painted; the memory is laid out a moment after that input.
+    QTest::qWait(300);
+    QTest::keyClick(form.windowHandle(), Qt::Key_Shift);
+    QTest::qWait(700);
+    QAction* undo = form.Command(QStringLiteral("N2_UndoM"));
+    QAction* redo = form.Command(QStringLiteral("N2_RedoM"));
+    QAction* blur = form.Command(QStringLiteral("N156"));  // "Размытие"
+    ASSERT_TRUE(undo && redo && blur);
+    // Blur and undo are only painted: a fresh reduction of the blurred
+    // photo here would replace the copy under test with one of its own.
+    blur->trigger();
+    view.viewport()->grab();
+    undo->trigger();
+    view.viewport()->grab();
+    StepShowsAFreshReduction(view, redo, 0, "redo: drawn from the copy made in the memory laid out");
+    ImageModified = false;
+}
