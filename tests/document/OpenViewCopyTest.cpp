@@ -80,7 +80,19 @@ struct TWindowOnPhoto {
     bool prepared = (qvtest::PrepareProgramRun(), true);
     qvtest::ScriptedDialogs dialogs;
     TMainForm form;
+    QAction* undo = form.Command(QStringLiteral("N2_UndoM"));
+    QAction* redo = form.Command(QStringLiteral("N2_RedoM"));
+    QAction* blur = form.Command(QStringLiteral("N156"));  // "Размытие"
 };
+
+// A window on a 4000 x 3000 photo of its own, shown and settled; the photo
+// is shown reduced.
+void ShowFittedPhoto(TWindowOnPhoto& window)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowSettled(window.form));
+    ASSERT_GE(window.form.ImgView->ReductionFactor(), 2) << "the photo is not shown small enough to be reduced";
+    ASSERT_TRUE(window.undo && window.redo && window.blur);
+}
 
 }  // namespace
 
@@ -180,27 +192,21 @@ TEST(UndoRedoFittedPhoto, DrawsFromTheCopyMadeWhenThePointWasShown)
 {
     QTemporaryDir dir;
     TWindowOnPhoto window(WritePhoto(dir, QStringLiteral("photo.jpg"), 4000, 3000));
-    TMainForm& form = window.form;
-    ASSERT_NO_FATAL_FAILURE(ShowSettled(form));
-    TImgView32& view = *form.ImgView;
-    ASSERT_GE(view.ReductionFactor(), 2) << "the photo is not shown small enough to be reduced";
-    QAction* undo = form.Command(QStringLiteral("N2_UndoM"));
-    QAction* redo = form.Command(QStringLiteral("N2_RedoM"));
-    QAction* blur = form.Command(QStringLiteral("N156"));     // "Размытие"
-    QAction* sharpen = form.Command(QStringLiteral("N155"));  // "Резкость"
-    ASSERT_TRUE(undo && redo && blur && sharpen);
+    ASSERT_NO_FATAL_FAILURE(ShowFittedPhoto(window));
+    QAction* sharpen = window.form.Command(QStringLiteral("N155"));  // "Резкость"
+    ASSERT_TRUE(sharpen);
 
     const auto step = [&](QAction* action, int newBuilds, const char* what) {
-        StepShowsAFreshReduction(view, action, newBuilds, what);
+        StepShowsAFreshReduction(*window.form.ImgView, action, newBuilds, what);
     };
-    step(blur, 1, "blur");
-    step(undo, 1, "undo to the photo as opened (its copy came from the decoder)");
-    step(redo, 0, "redo");
-    step(undo, 0, "undo");
+    step(window.blur, 1, "blur");
+    step(window.undo, 1, "undo to the photo as opened (its copy came from the decoder)");
+    step(window.redo, 0, "redo");
+    step(window.undo, 0, "undo");
     step(sharpen, 1, "sharpen, which replaces the blurred point");
-    step(undo, 0, "undo");
-    step(redo, 0, "redo to the sharpened point");
-    EXPECT_EQ(form.HList->count(), 2);
+    step(window.undo, 0, "undo");
+    step(window.redo, 0, "redo to the sharpened point");
+    EXPECT_EQ(window.form.HList->count(), 2);
     EXPECT_TRUE(window.dialogs.Seen().empty()) << window.dialogs.LastText().toStdString();
     ImageModified = false;
 }
@@ -228,15 +234,12 @@ TEST(UndoRedoFittedPhoto, KeepsNoMoreCopiesThanTheHistorysMemoryAllows)
     const double copyMb = double(copy.width()) * copy.height() * 4 / (1 << 20);
     // An eighth of the history's memory goes to the copies: one and a half.
     form.BmpManager->SetMaxSizeInMemoryMb(int(copyMb * 1.5 * 8) + 1);
-    QAction* undo = form.Command(QStringLiteral("N2_UndoM"));
-    QAction* redo = form.Command(QStringLiteral("N2_RedoM"));
-    QAction* blur = form.Command(QStringLiteral("N156"));  // "Размытие"
-    ASSERT_TRUE(undo && redo && blur);
+    ASSERT_TRUE(window.undo && window.redo && window.blur);
 
-    StepShowsAFreshReduction(view, blur, 1, "blur");
-    StepShowsAFreshReduction(view, undo, 1, "undo: the blurred point's copy makes way");
-    StepShowsAFreshReduction(view, redo, 1, "redo: the photo's copy made way for the blurred one");
-    StepShowsAFreshReduction(view, undo, 1, "undo again");
+    StepShowsAFreshReduction(view, window.blur, 1, "blur");
+    StepShowsAFreshReduction(view, window.undo, 1, "undo: the blurred point's copy makes way");
+    StepShowsAFreshReduction(view, window.redo, 1, "redo: the photo's copy made way for the blurred one");
+    StepShowsAFreshReduction(view, window.undo, 1, "undo again");
     EXPECT_EQ(form.BmpManager->GetPointCount(gpcLoaded), 2) << "the history sent a point to disk";
     ImageModified = false;
 }
@@ -248,25 +251,19 @@ TEST(UndoRedoFittedPhoto, DrawsFromTheCopyMadeInMemoryLaidOutAhead)
 {
     QTemporaryDir dir;
     TWindowOnPhoto window(WritePhoto(dir, QStringLiteral("photo.jpg"), 4000, 3000));
-    TMainForm& form = window.form;
-    ASSERT_NO_FATAL_FAILURE(ShowSettled(form));
-    TImgView32& view = *form.ImgView;
-    ASSERT_GE(view.ReductionFactor(), 2) << "the photo is not shown small enough to be reduced";
+    ASSERT_NO_FATAL_FAILURE(ShowFittedPhoto(window));
+    TImgView32& view = *window.form.ImgView;
     // The program listens for the first input a moment after the photo is
     // painted; the memory is laid out a moment after that input.
     QTest::qWait(300);
-    QTest::keyClick(form.windowHandle(), Qt::Key_Shift);
+    QTest::keyClick(window.form.windowHandle(), Qt::Key_Shift);
     QTest::qWait(700);
-    QAction* undo = form.Command(QStringLiteral("N2_UndoM"));
-    QAction* redo = form.Command(QStringLiteral("N2_RedoM"));
-    QAction* blur = form.Command(QStringLiteral("N156"));  // "Размытие"
-    ASSERT_TRUE(undo && redo && blur);
     // Blur and undo are only painted: a fresh reduction of the blurred
     // photo here would replace the copy under test with one of its own.
-    blur->trigger();
+    window.blur->trigger();
     view.viewport()->grab();
-    undo->trigger();
+    window.undo->trigger();
     view.viewport()->grab();
-    StepShowsAFreshReduction(view, redo, 0, "redo: drawn from the copy made in the memory laid out");
+    StepShowsAFreshReduction(view, window.redo, 0, "redo: drawn from the copy made in the memory laid out");
     ImageModified = false;
 }
