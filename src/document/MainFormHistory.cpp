@@ -222,6 +222,9 @@ public:
             m_spare = TBitmap32();
             return;
         }
+        // A limit the user lowered since takes the oldest copies.
+        while (!m_kept.empty() && KeptBytes() > BudgetBytes())
+            m_kept.erase(m_kept.begin());
         if (factor < 2 || picture.Empty() || m_kept.size() >= kMostKept ||
             std::any_of(m_kept.begin(), m_kept.end(), [](const TKept& k) { return k.point.expired(); }))
             return;

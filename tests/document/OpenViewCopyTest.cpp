@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QImage>
 #include <QListWidget>
 #include <QScreen>
@@ -10,6 +13,7 @@
 #include <cstring>
 
 #include "document/history/BmpManager.h"
+#include "document/history/TFormUndoSetting.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/TIEBitmap.h"
@@ -233,7 +237,23 @@ TEST(UndoRedoFittedPhoto, KeepsNoMoreCopiesThanTheHistorysMemoryAllows)
     const QSize copy = ReducedBoxSize(photo.width(), photo.height(), 2);
     const double copyMb = double(copy.width()) * copy.height() * 4 / (1 << 20);
     // An eighth of the history's memory goes to the copies: one and a half.
-    form.BmpManager->SetMaxSizeInMemoryMb(int(copyMb * 1.5 * 8) + 1);
+    // The user sets it in the history's settings window, typed and applied.
+    const int limitMb = int(copyMb * 1.5 * 8) + 1;
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("BitBtnUndoSetting")), Qt::LeftButton);
+    TFormUndoSetting* settings = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<TFormUndoSetting*>(w); s && s->isVisible())
+                settings = s;
+        return settings != nullptr;
+    }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings->windowHandle()));
+    settings->MaxSizeInMemoryMb->setFocus();
+    QTest::keyClick(settings->MaxSizeInMemoryMb, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(settings->MaxSizeInMemoryMb, QString::number(limitMb));
+    QTest::mouseClick(settings->ButtonClose, Qt::LeftButton);
+    ASSERT_EQ(form.BmpManager->MaxSizeInMemoryMb(), limitMb);
+    settings->close();
     ASSERT_TRUE(window.undo && window.redo && window.blur);
 
     StepShowsAFreshReduction(view, window.blur, 1, "blur");
