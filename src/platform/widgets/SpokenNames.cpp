@@ -99,9 +99,44 @@ bool HasOwnText(QWidget* w)
     return false;
 }
 
+// The labels of one window by the control each is the buddy of, gathered
+// once while that window's controls are named: looked up control by control,
+// a window of a thousand widgets was searched a thousand times, and naming
+// the main window after a panel showed held its repaint for 5 to 15 ms.
+// The first label found names the control, as in a search of its own.
+class TBuddyLabels {
+public:
+    explicit TBuddyLabels(QWidget* window) : m_window(window), m_outer(t_current)
+    {
+        const QList<QLabel*> labels = window->findChildren<QLabel*>();
+        for (auto it = labels.crbegin(); it != labels.crend(); ++it)
+            if (QWidget* buddy = (*it)->buddy())
+                m_labels.insert(buddy, *it);
+        t_current = this;
+    }
+    ~TBuddyLabels() { t_current = m_outer; }
+    TBuddyLabels(const TBuddyLabels&) = delete;
+    TBuddyLabels& operator=(const TBuddyLabels&) = delete;
+
+    // The gathered labels when `window` is the one being named.
+    static const TBuddyLabels* Of(const QWidget* window)
+    {
+        return t_current && t_current->m_window == window ? t_current : nullptr;
+    }
+    QLabel* For(const QWidget* control) const { return m_labels.value(control, nullptr); }
+
+private:
+    static inline thread_local TBuddyLabels* t_current = nullptr;
+    const QWidget* m_window;
+    TBuddyLabels* m_outer;
+    QHash<const QWidget*, QLabel*> m_labels;
+};
+
 QLabel* LabelFor(QWidget* control)
 {
     QWidget* window = control->window();
+    if (const TBuddyLabels* gathered = TBuddyLabels::Of(window))
+        return gathered->For(control);
     for (QLabel* label : window->findChildren<QLabel*>())
         if (label->buddy() == control)
             return label;
@@ -661,6 +696,7 @@ void NameControls(QWidget* window)
 {
     if (!window)
         return;
+    const TBuddyLabels buddies(window);
     for (QWidget* w : window->findChildren<QWidget*>()) {
         // Hidden controls are named too: some show later without a show
         // event of their own reaching the application (a tool bar's
