@@ -436,7 +436,8 @@ TEST_F(NamesByBytesDialogTest, DroppedNamesAndTheRecentListKeepTheirBytes)
             count += Inode(QFile::encodeName(e.FileName)) == Inode(native);
         return count;
     };
-    EXPECT_EQ(reached(photo), 1);
+    // The list's file is written once the window has shown the photo.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reached(photo) == 1; }, 5000));
     const ino_t lookAlikeInode = Inode(lookAlike);
     ASSERT_EQ(::unlink(photo.constData()), 0);
     ASSERT_EQ(::rename(lookAlike.constData(), (folder + "/other.jpg").constData()), 0);

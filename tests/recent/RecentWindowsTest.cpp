@@ -154,6 +154,28 @@ TEST_F(RecentWindowsTest, OpenedFilesFillTheStartPanelAndTheWindow)
     EXPECT_EQ(RecentFilesList().Newest(0).FileName, files[4]);
 }
 
+// The list's file is written once the window has shown the opened photo,
+// not during the user's wait for it; a photo opened just before the window
+// closes is in the file all the same.
+TEST_F(RecentWindowsTest, OpenedPhotosReachTheListsFileEvenWhenTheWindowClosesAtOnce)
+{
+    const auto stored = [] {
+        TRecentList reread(RecentFilesList().FileName());
+        EXPECT_TRUE(reread.LoadXML());
+        QStringList names;
+        for (const TRecientElement& e : reread.ReMass)
+            names << QFileInfo(e.FileName).fileName();
+        return names.join(QLatin1Char(' ')).toStdString();
+    };
+    form->OpenNewFile(WritePicture(QStringLiteral("first.png"), 40, 20));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == "first.png"; }, 5000)) << stored();
+
+    form->OpenNewFile(WritePicture(QStringLiteral("second.png"), 40, 20));
+    ImageModified = false;
+    ASSERT_TRUE(form->close());
+    EXPECT_EQ(stored(), "first.png second.png");
+}
+
 // A picture too large to decode whole for its thumbnail (16000 x 16000) is
 // read reduced: the start panel and the window show it. One whose text
 // chunk declares 2 GB shows the placeholder, and neither takes much memory.

@@ -177,6 +177,61 @@ private:
 
 QPointer<TStartThumbnails> g_startThumbnails;
 
+// Writes the recent list once the window has shown what the user waits for.
+// The file is replaced safely (written beside, flushed to the disk, renamed),
+// which on a slow or busy disk takes long; an open kept the photo off the
+// screen for that long. The list in memory is already up to date, so the
+// menus and windows that show it never wait. Qt queues the window's repaint
+// at low priority; a request queued after it at the same priority comes
+// after it. A write still due when the window closes is made then.
+class TRecentListWriter : public QObject {
+public:
+    using QObject::QObject;
+    ~TRecentListWriter() override { Flush(); }
+
+    void Request()
+    {
+        if (m_due)
+            return;
+        m_due = true;
+        QCoreApplication::postEvent(this, new QEvent(kType), Qt::LowEventPriority);
+    }
+
+    void Flush()
+    {
+        if (!m_due)
+            return;
+        m_due = false;
+        Write();
+    }
+
+    // Optional work: a list that cannot be written stays as it was on disk.
+    static void Write()
+    {
+        try {
+            TRecentList& list = RecentFilesList();
+            if (list.SaveXML())
+                list.LoadXML();
+        } catch (...) {
+        }
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != kType)
+            return QObject::event(e);
+        Flush();
+        return true;
+    }
+
+private:
+    static inline const QEvent::Type kType = QEvent::Type(QEvent::registerEventType());
+    bool m_due = false;
+};
+
+QPointer<TRecentListWriter> g_listWriter;
+
 void LoadAndRewriteList(TMainForm* form)
 {
     // Optional work at start-up: a list that cannot be read is set aside
@@ -212,10 +267,15 @@ void LoadAndRewriteList(TMainForm* form)
 void AddToRecientLst(TMainForm*, const QString& fileName)
 {
     try {
-        RecentFilesList().AddToRecientLst(QFileInfo(fileName).absoluteFilePath());
+        RecentFilesList().Remember(QFileInfo(fileName).absoluteFilePath());
     } catch (...) {
         // The recent list is optional: opening goes on without it.
+        return;
     }
+    if (TRecentListWriter* writer = g_listWriter)
+        writer->Request();
+    else
+        TRecentListWriter::Write();
 }
 
 void AddSavedAsToRecientLst(TMainForm* form, const QString& fileName)
@@ -355,6 +415,7 @@ void AttachRecentFiles(TMainForm* form)
         form->OldProjectLabel4->installEventFilter(clicks);
 
     g_startThumbnails = new TStartThumbnails(form);
+    g_listWriter = new TRecentListWriter(form);
 
     form->AddHook(TMainFormStage::StartupRecents, [form] { LoadAndRewriteList(form); });
     form->AddHook(TMainFormStage::RecentPreviews, [form] {
@@ -365,5 +426,9 @@ void AttachRecentFiles(TMainForm* form)
             g_handlersAttached = true;
         }
     });
-    form->AddHook(TMainFormStage::Close, [] { RecentFilesList().Forget(); });
+    form->AddHook(TMainFormStage::Close, [] {
+        if (TRecentListWriter* writer = g_listWriter)
+            writer->Flush();
+        RecentFilesList().Forget();
+    });
 }

@@ -7,7 +7,9 @@
 class TMainForm;
 
 // Records that a file was opened (the open road calls it after a
-// successful open). Optional work: its failures are not reported.
+// successful open): at once in memory, in the list's file once the window
+// has repainted (or as it closes). Optional work: its failures are not
+// reported.
 void AddToRecientLst(TMainForm* form, const QString& fileName);
 // Records a file saved under a new name, when the user's setting asks for
 // it ("Добавлять файлы, "Сохранённые как..." в Недавние").

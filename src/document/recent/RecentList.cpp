@@ -146,6 +146,16 @@ bool TRecentList::AddToRecientLst(const QString& reFileName, QString* error)
 {
     if (reFileName.isEmpty())
         return false;
+    Remember(reFileName);
+    if (!SaveXML(error))
+        return false;
+    return LoadXML(error);
+}
+
+void TRecentList::Remember(const QString& reFileName)
+{
+    if (reFileName.isEmpty())
+        return;
     const QDateTime now = Now();
     bool found = false;
     for (TRecientElement& e : ReMass) {
@@ -163,9 +173,6 @@ bool TRecentList::AddToRecientLst(const QString& reFileName, QString* error)
             ReMass.front() = std::move(fresh);
     }
     Count = int(ReMass.size());
-    if (!SaveXML(error))
-        return false;
-    return LoadXML(error);
 }
 
 bool TRecentList::ClearAll(QString* error)

@@ -48,6 +48,8 @@ public:
     // a new one is appended (or replaces the oldest of a full list); then the
     // list is written and read back.
     bool AddToRecientLst(const QString& reFileName, QString* error = nullptr);
+    // The same record in memory only; the caller writes the list later.
+    void Remember(const QString& reFileName);
     // Empties the list, writes it and reads it back.
     bool ClearAll(QString* error = nullptr);
     // Forgets the entries in memory (the file stays).
