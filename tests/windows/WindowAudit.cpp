@@ -38,6 +38,7 @@
 #include <cstdio>
 
 #include "platform/dialogs/Dialogs.h"
+#include "platform/windows/NativeShowing.h"
 #include "platform/windows/OwnerCentring.h"
 #include "shell/Globals.h"
 #include "shell/forms/ApplicationForms.h"
@@ -790,7 +791,7 @@ void TAudit::CheckPlacement(const QString& name, const QString& openedBy, QWidge
     QRect last = frameOf(window);
     QElapsedTimer still;
     still.start();
-    (void)QTest::qWaitFor(
+    const bool settled = QTest::qWaitFor(
         [&] {
             if (!guard)
                 return true;
@@ -799,7 +800,11 @@ void TAudit::CheckPlacement(const QString& name, const QString& openedBy, QWidge
                 still.restart();
             }
             const bool framed = (guard->windowFlags() & Qt::FramelessWindowHint) || guard->geometry().top() > last.top();
-            return framed && still.elapsed() > 300;
+            // The toolkit learns of the frame's size before the window
+            // manager has put the frame in its place: until its frame is
+            // mapped the window stands wherever the framing has got to.
+            const std::optional<TNativePlace> place = NativePlace(guard);
+            return framed && (!place || place->Shown) && still.elapsed() > 300;
         },
         qvtest::kWindowWaitMs);
     if (!guard || window.isMaximized() || window.isFullScreen())
@@ -809,6 +814,19 @@ void TAudit::CheckPlacement(const QString& name, const QString& openedBy, QWidge
     const QRect expected = CentredOverOwner(&window, frame.size());
     const QRect screen = window.screen() ? window.screen()->availableGeometry() : QRect();
     const auto rect = [](const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+    // What the X server holds besides the toolkit's word, for a failure
+    // that comes only on a loaded machine.
+    const auto held = [&] {
+        const std::optional<TNativePlace> place = NativePlace(&window);
+        QString text = QStringLiteral("; window %1").arg(rect(window.geometry()));
+        if (place)
+            text += QStringLiteral(", X server: window %1, frame %2%3")
+                        .arg(rect(place->Client), rect(place->Outer),
+                             place->Shown ? QString() : QStringLiteral(", not shown"));
+        if (!settled)
+            text += QStringLiteral(", not framed and still after %1 ms").arg(qvtest::kWindowWaitMs);
+        return text;
+    };
     // The title bar and borders come from the window manager after the
     // program placed the window: a few pixels either way.
     constexpr int kSlack = 30;
@@ -820,7 +838,8 @@ void TAudit::CheckPlacement(const QString& name, const QString& openedBy, QWidge
     if (g_checks == TChecks::Fit) {
         if (!screen.contains(frame))
             Failed(name, openedBy, qvtest::kind::OffScreen,
-                   QStringLiteral("opening %1: frame at %2, work area %3").arg(opening).arg(rect(frame), rect(screen)));
+                   QStringLiteral("opening %1: frame at %2, work area %3").arg(opening).arg(rect(frame), rect(screen)) +
+                       held());
         return;
     }
     const bool placed = tool ? owner && owner->frameGeometry().adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(frame)
@@ -831,7 +850,8 @@ void TAudit::CheckPlacement(const QString& name, const QString& openedBy, QWidge
                QStringLiteral("opening %1: at %2, owner %3 at %4, expected at %5")
                    .arg(opening)
                    .arg(rect(frame), owner ? QString::fromLatin1(owner->metaObject()->className()) : QStringLiteral("none"),
-                        owner ? rect(WindowFrameRect(owner)) : QString(), rect(expected)));
+                        owner ? rect(WindowFrameRect(owner)) : QString(), rect(expected)) +
+                   held());
 }
 
 void TAudit::OnTheWay(const std::function<void()>& click, const TInside& inside)
