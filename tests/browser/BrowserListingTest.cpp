@@ -321,11 +321,17 @@ TEST_F(BrowserListingTest, AFolderNamedByBytesIsListedEnteredAndItsPhotosOpened)
 
     // The recent list keeps both photos by where they lie, as they show
     // (the run's links go with the run), and reaches them from that.
-    QFile stored(RecentFilesList().FileName());
-    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    QString text;
-    ASSERT_TRUE(ReadProjectContainer(stored, text));
+    // The list's file is written once the window has shown the photo.
     const QString shownPlace = QDir(above).filePath(shownFolder);
+    QString text;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile stored(RecentFilesList().FileName());
+            text.clear();
+            return stored.open(QIODevice::ReadOnly) && ReadProjectContainer(stored, text) &&
+                   text.contains(shownPlace + QLatin1Char('/') + shownPhoto);
+        },
+        5000));
     EXPECT_TRUE(text.contains(shownPlace + QStringLiteral("/снимок.jpg")));
     EXPECT_TRUE(text.contains(shownPlace + QLatin1Char('/') + shownPhoto));
     EXPECT_FALSE(text.contains(QStringLiteral("quarvelink-names-")));

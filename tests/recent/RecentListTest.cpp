@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "document/recent/RecentList.h"
@@ -72,6 +73,29 @@ TEST_F(RecentListTest, ReopenedFileMovesToTheTopWithoutADuplicate)
     EXPECT_EQ(list.Newest(2).FileName, b);
     // Read back, only the day remains.
     EXPECT_EQ(list.Newest(0).FileDate, QDateTime(QDate(2026, 3, 31), QTime(0, 0)));
+}
+
+// Records kept in memory between two writes of the file (the window writes
+// it after its repaint) give the order a write and read after each would.
+TEST_F(RecentListTest, RecordsKeptInMemoryOrderAsTheFileGivesThemBack)
+{
+    const QString a = Touch("a.jpg"), b = Touch("b.jpg"), c = Touch("c.jpg"), d = Touch("d.jpg");
+    TRecentList written = MakeList();
+    TRecentList kept(dir.filePath(QStringLiteral("kept.xml")), [this] { return now; });
+    const QStringList opened{a, b, a, c, d};
+    for (int i = 0; i < opened.size(); ++i) {
+        now = QDateTime(QDate(2026, 3, 31), QTime(9 + i, 0));
+        written.AddToRecientLst(opened[i]);
+        kept.Remember(opened[i]);
+    }
+    const auto order = [](const TRecentList& list) {
+        QStringList names;
+        for (int k = 0; k < list.Count; ++k)
+            names << QFileInfo(list.Newest(k).FileName).fileName();
+        return names.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(order(written), "d.jpg c.jpg a.jpg b.jpg");
+    EXPECT_EQ(order(kept), order(written));
 }
 
 TEST_F(RecentListTest, TheHundredAndFirstFileReplacesTheOldest)

@@ -156,6 +156,12 @@ void TRecentList::Remember(const QString& reFileName)
 {
     if (reFileName.isEmpty())
         return;
+    // The entries stand as the list's file gives them back, whether or not
+    // it was written and read since the last record: a day without its time
+    // (the stored time is not read). A time kept in memory would put a file
+    // opened again before every file opened later the same day.
+    for (TRecientElement& e : ReMass)
+        e.FileDate = QDateTime(e.FileDate.date(), QTime(0, 0));
     const QDateTime now = Now();
     bool found = false;
     for (TRecientElement& e : ReMass) {
