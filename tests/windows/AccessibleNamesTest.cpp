@@ -284,7 +284,8 @@ TEST_F(AccessibleNamesTest, NumberAndDateBoxesSayTheirValueAndRange)
 // control by a check box or radio button says the button's caption and what
 // it is (the caption alone is the button's name); a control under a label
 // says the label; a table's column titles are no list; a name the code sets
-// after the window showed is kept when the window shows again.
+// after the window showed is kept when the window shows again; a control a
+// label is the buddy of says that label, wherever it stands.
 TEST(SpokenNames, AControlByACheckBoxSaysWhatItIsAfterItsCaption)
 {
     qv::InstallSpokenNames();
@@ -317,6 +318,12 @@ TEST(SpokenNames, AControlByACheckBoxSaysWhatItIsAfterItsCaption)
     grid->addWidget(table, 6, 0, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Образцы")), 7, 0);
     grid->addWidget(later, 8, 0, 1, 2);
+    auto* opacity = new QSpinBox;
+    opacity->setToolTip(QStringLiteral("От 0 до 100 %"));  // the caption names it, not the hint
+    auto* opacityCaption = new QLabel(QStringLiteral("Прозрачность"));
+    opacityCaption->setBuddy(opacity);
+    grid->addWidget(opacity, 9, 0);
+    grid->addWidget(opacityCaption, 10, 1);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     qv::NameControls(&window);
@@ -329,6 +336,7 @@ TEST(SpokenNames, AControlByACheckBoxSaysWhatItIsAfterItsCaption)
         {size, "Размер"},
         {table->horizontalHeader(), "Заголовки столбцов"},
         {later, "Образцы"},
+        {opacity, "Прозрачность"},
     };
     for (const auto& [w, name] : expected)
         EXPECT_EQ(qvtest::SpokenName(w).toStdString(), name) << w->metaObject()->className();
