@@ -167,10 +167,17 @@ TEST_F(RecentWindowsTest, OpenedPhotosReachTheListsFileEvenWhenTheWindowClosesAt
             names << QFileInfo(e.FileName).fileName();
         return names.join(QLatin1Char(' ')).toStdString();
     };
-    form->OpenNewFile(WritePicture(QStringLiteral("first.png"), 40, 20));
+    // "Файл > Открыть", the file dialog answered with the photo.
+    const auto open = [&](const QString& photo) {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(photo);
+        qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
+        ASSERT_EQ(form->CurrentFileName, photo);
+    };
+    open(WritePicture(QStringLiteral("first.png"), 40, 20));
     EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == "first.png"; }, 5000)) << stored();
 
-    form->OpenNewFile(WritePicture(QStringLiteral("second.png"), 40, 20));
+    open(WritePicture(QStringLiteral("second.png"), 40, 20));
     ImageModified = false;
     ASSERT_TRUE(form->close());
     EXPECT_EQ(stored(), "first.png second.png");
