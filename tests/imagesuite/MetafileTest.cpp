@@ -856,6 +856,36 @@ TEST_F(MetafileTest, RecordListsAreJudgedByWhatTheyHold)
     }
 }
 
+// A drawing whose window origin or extent record lost its function word (a
+// record of function 0 that is not the end record, which the WMF library
+// plays past) is refused as damaged by the record walks, as the seed it
+// came from is for its broken bitmap: the walks see every record the
+// library plays, and the process does not run into its processor-time
+// bound on the bitmap, as it did after a minute of drawing.
+TEST_F(MetafileTest, ARecordWithoutFunctionIsRefusedBeforeThePlay)
+{
+    metafilewire::TMetafileRequest request;
+    request.limits.cpuSeconds = 5;
+    const struct {
+        const char* seed;
+        int expect;
+    } cases[] = {
+        {"window_origin_without_function.wmf", metafilewire::refusedDamaged},
+        {"window_extent_without_function.wmf", metafilewire::refusedDamaged},
+        {"bitmap_header_size_zero.wmf", metafilewire::refusedDamaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        QFile f(QStringLiteral(QV_METAFILE_SEEDS "/wmf_read/") + QLatin1String(c.seed));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        TMetafileAnswer answer;
+        EXPECT_EQ(TMetafileProcess().Render(metafilewire::cmdWmfRender, f.readAll(), request,
+                                            [](const metafilewire::TMetafilePicture&) { return true; }, answer),
+                  c.expect);
+        EXPECT_EQ(qvtest::ChildProcesses(), 0);
+    }
+}
+
 // The same drawings get the same answers when the machine is busy: the
 // decoder process run at the lowest priority beside three threads that keep
 // the processor busy gives what it gives on an idle machine, for drawings
@@ -1221,6 +1251,54 @@ TEST_F(MetafileTest, AnswersPastTheirBoundsAreRefused)
         EXPECT_EQ(got, c.expect);
         if (got != 0) {
             EXPECT_TRUE(answer.svg.isEmpty() && answer.image.isNull() && answer.texts.isEmpty() && answer.clips.empty());
+        }
+        EXPECT_EQ(qvtest::ChildProcesses(), 0);
+    }
+    TRawDecoderProcess::SetProgram(program);
+}
+
+// An SVG of many paths, each a small triangle, on an 8 x 8 page.
+QByteArray SvgOfPaths(int paths)
+{
+    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">\n";
+    svg.reserve(paths * 40 + 100);
+    for (int i = 0; i < paths; ++i)
+        svg += "<path d=\"M0 0L8 8L" + QByteArray::number(i % 8) + " 0\" fill=\"red\"/>\n";
+    return svg + "</svg>";
+}
+
+// An EMF's SVG answer is judged by what reading and drawing it would cost
+// before the renderer reads it: 300,000 small paths in 12 MB (inside the
+// answer's byte bound and the element cap) are refused as too complex
+// without the program's memory growing by the hundreds of megabytes the
+// renderer would take; 3,000 of them are drawn.
+TEST_F(MetafileTest, AnSvgAnswerIsBoundedByItsCostBeforeItIsRead)
+{
+    const QString program = TRawDecoderProcess::Program();
+    const QString stand = dir.filePath(QStringLiteral("stand-in"));
+    {
+        QFile script(stand);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ncat \"$(dirname \"$0\")/answer\" >&3\nexec cat <&3 >/dev/null\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    TRawDecoderProcess::SetProgram(stand);
+    const QString emf = Write(QStringLiteral("drawing.emf"), Emf(kShapes));
+    const struct {
+        int paths;
+        bool opens;
+    } cases[] = {{300000, false}, {3000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paths);
+        Write(QStringLiteral("answer"), SizeFrame(8, 8) + Frame(metafilewire::okEmfSvg, SvgOfPaths(c.paths)));
+        ASSERT_TRUE(ResetPeakMemory());
+        const qint64 before = PeakMemoryMb();
+        const TAnswer a = Open(emf);
+        EXPECT_LT(PeakMemoryMb() - before, 200);
+        EXPECT_EQ(a.opened, c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(a.error, imageio::MetafileTooComplexMessage());
         }
         EXPECT_EQ(qvtest::ChildProcesses(), 0);
     }

@@ -1,29 +1,44 @@
 // The helper's confinement: before its first request it holds no right its
 // work does not need (no file system, no network, no new process, no new
-// privilege, no descriptor but its channel), what code a hostile file
+// privilege, no descriptor but its channel, no way to lift its limits or
+// have the kernel signal another process), what code a hostile file
 // slipped into it would try is refused or ends it while the program goes
-// on, every road to it still works inside, and the program runs only the
-// helper beside it.
+// on, on this kernel and on kernels without Landlock or without user
+// namespaces, every road to it still works inside, and the program runs
+// only the helper beside it.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QProcess>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 
 #include <exiv2/exiv2.hpp>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/raw/RawDecoder.h"
@@ -68,6 +83,86 @@ std::vector<std::pair<int, std::string>> Descriptors(pid_t pid)
         out.emplace_back(name.toInt(), std::string(target, size_t(std::max<ssize_t>(0, n))));
     }
     return out;
+}
+
+// What the kernel lets the helper put on, as a test makes it so: every
+// layer this kernel has; no Landlock (an older kernel); neither Landlock nor
+// user namespaces (a container, a hardened kernel).
+enum class TKernel { AsItIs, NoLandlock, NoLandlockNorNamespaces };
+
+const char* KernelName(TKernel kernel)
+{
+    switch (kernel) {
+    case TKernel::AsItIs: return "this kernel";
+    case TKernel::NoLandlock: return "a kernel without Landlock";
+    case TKernel::NoLandlockNorNamespaces: return "a kernel without Landlock and user namespaces";
+    }
+    return "";
+}
+
+// Runs work on a thread of its own under a filter that makes the kernel lack
+// what kernel says: Landlock answers ENOSYS, the namespaces EPERM. A filter
+// stays with its thread and passes to every process the thread starts, so
+// the helpers work starts lack them too, and the rest of this program does
+// not. The helpers it leaves idle are ended; a failure comes back here.
+void OnKernel(TKernel kernel, const std::function<void()>& work)
+{
+    std::exception_ptr failure;
+    std::thread([&] {
+        try {
+            std::vector<sock_filter> code{
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_landlock_create_ruleset, 0, 1),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+            };
+            if (kernel == TKernel::NoLandlockNorNamespaces) {
+                code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_unshare, 0, 1));
+                code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+            }
+            code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+            const sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
+            if (kernel != TKernel::AsItIs &&
+                (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                 ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0))
+                throw std::runtime_error("the test's filter could not be put on");
+            TRawDecoderProcess::EndIdleHelpers();
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        TRawDecoderProcess::EndIdleHelpers();
+    }).join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// Whether this kernel lets this program's user make a user and a mount
+// namespace (a child tries).
+bool KernelGivesNamespaces()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The user namespace a process lives in.
+std::string UserNamespace(const std::string& pid)
+{
+    char target[256];
+    const ssize_t n = ::readlink(("/proc/" + pid + "/ns/user").c_str(), target, sizeof target - 1);
+    return std::string(target, size_t(std::max<ssize_t>(0, n)));
+}
+
+// A process runs and has not ended.
+bool Alive(pid_t pid)
+{
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(f, stat);
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
 // The helper runs under the system-call filter and without new privileges,
@@ -159,31 +254,17 @@ protected:
 }  // namespace
 
 // Code a hostile file slipped into the helper tries to read the user's files
-// and the system's, to write a file, to reach the network and to start a
-// shell: each is refused, or ends the helper, and the program goes on with
-// the next file. The helper that tried was confined before its first
-// request and held no folder or file the program let slip.
+// and the system's, to write a file, to reach the network (TCP, UDP, a Unix
+// socket), to start a shell, to lift the limits the program set, to have
+// the kernel signal another process for it, and to make a call of another
+// ABI: each is refused, or ends the whole helper, and the program goes on
+// with the next file. So on this kernel, and on kernels that lack Landlock
+// or user namespaces too: the file system holds on each. The helper that
+// tried was confined before its first request and held no folder or file
+// the program let slip; a WMF's text is still drawn with its fonts.
 TEST_F(HelperConfinementTest, WhatAHostileFilesCodeWouldTryIsRefused)
 {
-    // Descriptors of the program that a careless open leaves to programs it
-    // starts: a folder and a file.
-    const QByteArray home = QFile::encodeName(qvtest::TestHome());
-    const int folder = ::open(home.constData(), O_RDONLY | O_DIRECTORY);
-    const int file = ::open(QFile::encodeName(m_dng).constData(), O_RDONLY);
-    ASSERT_GE(folder, 0);
-    ASSERT_GE(file, 0);
     ASSERT_TRUE(QFileInfo(m_probe).isExecutable()) << m_probe.toStdString();
-    TRawDecoderProcess::SetProgram(m_probe);
-    {
-        TRawDecoderProcess helper;
-        rawwire::TOpened opened;
-        helper.Open(m_dng, opened);
-        EXPECT_EQ(opened.data.width, 64);
-        ExpectConfined(helper.Pid());
-    }
-    ::close(folder);
-    ::close(file);
-
     const QString secret = QDir(qvtest::TestHome()).filePath(QStringLiteral("secret.txt"));
     {
         QFile f(secret);
@@ -194,6 +275,19 @@ TEST_F(HelperConfinementTest, WhatAHostileFilesCodeWouldTryIsRefused)
     const QString shellRan = QDir(qvtest::TestHome()).filePath(QStringLiteral("shell-ran"));
     QTcpServer listener;
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    QLocalServer local;
+    ASSERT_TRUE(local.listen(m_dir.filePath(QStringLiteral("display.sock"))));
+    QUdpSocket udp;
+    ASSERT_TRUE(udp.bind(QHostAddress::LocalHost, 0));
+    // A process of the user's that a signal from the helper would end.
+    QProcess bystander;
+    bystander.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(bystander.waitForStarted());
+    const pid_t bystanderPid = pid_t(bystander.processId());
+    // The limits a request runs under (raised, a file could spend what it likes).
+    THelperLimits limits;
+    limits.AddressBytes = 1024ull << 20;
+    limits.CpuSeconds = 20;
     const struct {
         const char* what;
         uint32_t command;
@@ -205,34 +299,75 @@ TEST_F(HelperConfinementTest, WhatAHostileFilesCodeWouldTryIsRefused)
         {"create a file", probewire::probeCreate, made, [&] { return !QFileInfo::exists(made); }},
         {"connect a socket", probewire::probeConnect, QString::number(listener.serverPort()),
          [&] { return !listener.waitForNewConnection(0) && !listener.hasPendingConnections(); }},
+        {"connect a Unix socket", probewire::probeUnixSocket, local.fullServerName(),
+         [&] { return !local.waitForNewConnection(0) && !local.hasPendingConnections(); }},
+        {"send UDP", probewire::probeUdp, QString::number(udp.localPort()), [&] { return !udp.hasPendingDatagrams(); }},
         {"start /bin/sh", probewire::probeStart, QStringLiteral("touch '%1'").arg(shellRan),
          [&] { return !QFileInfo::exists(shellRan); }},
+        {"raise its limits", probewire::probeRaiseLimits, QString(), [] { return true; }},
+        {"have another process signalled", probewire::probeSignalOwner, QString::number(bystanderPid),
+         [&] { return Alive(bystanderPid); }},
+        {"call the x32 ABI", probewire::probeOtherAbi, QString(), [] { return true; }},
     };
-    for (const auto& a : attempts) {
-        SCOPED_TRACE(a.what);
-        metawire::TWriter payload;
-        payload.Bytes(QFile::encodeName(a.argument).toStdString());
-        bool ended = false;
-        int result = 0;
-        try {
+    const bool namespaces = KernelGivesNamespaces();
+    const std::string ownNamespace = UserNamespace("self");
+    for (TKernel kernel : {TKernel::AsItIs, TKernel::NoLandlock, TKernel::NoLandlockNorNamespaces}) {
+        SCOPED_TRACE(KernelName(kernel));
+        // Descriptors of the program that a careless open leaves to
+        // programs it starts: a folder and a file.
+        const QByteArray home = QFile::encodeName(qvtest::TestHome());
+        const int folder = ::open(home.constData(), O_RDONLY | O_DIRECTORY);
+        const int file = ::open(QFile::encodeName(m_dng).constData(), O_RDONLY);
+        ASSERT_GE(folder, 0);
+        ASSERT_GE(file, 0);
+        TRawDecoderProcess::SetProgram(m_probe);
+        OnKernel(kernel, [&] {
             TRawDecoderProcess helper;
-            const std::string answer = helper.Call(a.command, payload.Out(), THelperLimits{}, QString::fromUtf8(a.what));
-            metawire::TReader r(answer);
-            result = r.I32();
-            ASSERT_TRUE(r.AtEnd());
-        } catch (const ERawDecoding& e) {
-            // Ended by the filter (SIGSYS) or refused as damaged.
-            ended = true;
-            EXPECT_TRUE(e.Kind == ERawDecoding::Damaged || e.HelperEnded()) << int(e.Kind);
+            rawwire::TOpened opened;
+            helper.Open(m_dng, opened);
+            EXPECT_EQ(opened.data.width, 64);
+            ExpectConfined(helper.Pid());
+            // In a root of its own wherever the kernel gives namespaces.
+            const bool ownRoot = UserNamespace(std::to_string(helper.Pid())) != ownNamespace;
+            EXPECT_EQ(ownRoot, namespaces && !kSanitized && kernel != TKernel::NoLandlockNorNamespaces);
+        });
+        ::close(folder);
+        ::close(file);
+        for (const auto& a : attempts) {
+            SCOPED_TRACE(a.what);
+            metawire::TWriter payload;
+            payload.Bytes(QFile::encodeName(a.argument).toStdString());
+            bool ended = false;
+            int result = 0;
+            OnKernel(kernel, [&] {
+                try {
+                    TRawDecoderProcess helper;
+                    const std::string answer = helper.Call(a.command, payload.Out(), limits, QString::fromUtf8(a.what));
+                    metawire::TReader r(answer);
+                    result = r.I32();
+                    EXPECT_TRUE(r.AtEnd());
+                } catch (const ERawDecoding& e) {
+                    // Ended by the filter (SIGSYS) or refused as damaged.
+                    ended = true;
+                    EXPECT_TRUE(e.Kind == ERawDecoding::Damaged || e.HelperEnded()) << int(e.Kind);
+                }
+                // The program goes on: the next file opens in another helper
+                // (or in the same one, which sends on its channel).
+                TRawDecoderProcess next;
+                rawwire::TOpened opened;
+                next.Open(m_dng, opened);
+                EXPECT_EQ(opened.data.height, 48);
+            });
+            EXPECT_TRUE(ended || result != 0) << "the helper did it";
+            EXPECT_TRUE(a.leftNoTrace());
         }
-        EXPECT_TRUE(ended || result != 0) << "the helper did it";
-        EXPECT_TRUE(a.leftNoTrace());
-        // The program goes on: the next file opens in another helper.
-        TRawDecoderProcess next;
-        rawwire::TOpened opened;
-        next.Open(m_dng, opened);
-        EXPECT_EQ(opened.data.height, 48);
+        TRawDecoderProcess::SetProgram(m_installed);
+        OnKernel(kernel, [&] {
+            EXPECT_GT(Ink(QStringLiteral(QV_METAFILE_SEEDS "/wmf_read/inkscape_text.wmf"), 0x000000, 127), 500);
+        });
     }
+    bystander.kill();
+    bystander.waitForFinished();
 }
 
 // Every road to the helper works inside its confinement: a camera file

@@ -6,7 +6,8 @@
 // descriptor 3 and sends commands (rawproc/RawWire.h, rawproc/MetaWire.h);
 // this loop answers each in turn and ends when the program closes the
 // socket. The program keeps it for the next request, and sets its limits
-// (address space, processor time) before each one. Before the first request
+// (address space, processor time) from outside before each one; the helper
+// can read them and never raise them. Before the first request
 // it gives up every right its work does not need (Confinement.h): it opens
 // no file, the program hands over each one.
 //
@@ -34,6 +35,7 @@
 #include <unistd.h>
 
 #include "app/rawdecoder/Confinement.h"
+#include "app/rawdecoder/MetafileRender.h"
 #include "platform/rawproc/RawWire.h"
 
 namespace {
@@ -98,11 +100,14 @@ int RunHelper(int argc, char** argv, const TExtraCommand& extra)
     ::tzset();
     if (const iconv_t utf = ::iconv_open("UTF-8", "UTF-16LE"); utf != iconv_t(-1))
         ::iconv_close(utf);
+    // The WMF library's standard fonts too: where the kernel refuses the
+    // helper its empty root, no file opens after the confinement.
+    metafilerender::KeepStandardFonts();
     const int report = IsReportPipe(kConfinementReport) ? kConfinementReport : -1;
     confinement::KeepOnly(kChannel, report);
     TConfinement confined;
     confined.wanted = confinement::Wanted();
-    confined.held = confinement::Confine();
+    confined.held = confinement::Confine(kChannel);
     if (report >= 0) {
         (void)!::write(report, &confined, sizeof confined);
         ::close(report);

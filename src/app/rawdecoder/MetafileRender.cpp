@@ -10,9 +10,15 @@
 #include <new>
 #include <string_view>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 extern "C" {
 #include <emf2svg.h>
 #include <libwmf/api.h>
+#include <libwmf/font.h>
 #include <libwmf/gd.h>
 #include <libwmf/ipa.h>
 }
@@ -394,6 +400,72 @@ bool MeasuredInPoints(TBytes d)
     return true;
 }
 
+// The standard fonts read before the confinement (KeepStandardFonts): each
+// face's PostScript name, the path the library would open, its bytes
+// (mapped read-only) and the face made of them at the first drawing.
+struct TKeptFont {
+    std::string psName;
+    std::string path;
+    const unsigned char* bytes = nullptr;
+    size_t size = 0;
+    FT_Face face = nullptr;
+};
+std::vector<TKeptFont>& KeptFonts()
+{
+    static std::vector<TKeptFont> fonts;
+    return fonts;
+}
+// The faces live in a library of their own, which no session's end frees.
+FT_Library g_keptFontLibrary = nullptr;
+
+wmfFontmapData* FontmapOf(wmfAPI* api)
+{
+    auto* data = static_cast<wmfFontData*>(api->font_data);
+    return data ? static_cast<wmfFontmapData*>(data->user_data) : nullptr;
+}
+
+// The character map the library picks for a face it opens, in its order.
+void PickCharmap(FT_Face face)
+{
+    for (FT_Encoding encoding : {FT_ENCODING_ADOBE_STANDARD, FT_ENCODING_ADOBE_CUSTOM, FT_ENCODING_MS_SYMBOL,
+                                 FT_ENCODING_UNICODE})
+        if (FT_Select_Charmap(face, encoding) == 0)
+            return;
+}
+
+// Puts the kept faces in a new session's font cache, where the library
+// looks first, so it opens none of their files.
+void OfferKeptFonts(wmfAPI* api)
+{
+    std::vector<TKeptFont>& fonts = KeptFonts();
+    wmfFontmapData* map = FontmapOf(api);
+    if (fonts.empty() || !map || !map->cache)
+        return;
+    if (!g_keptFontLibrary && FT_Init_FreeType(&g_keptFontLibrary) != 0) {
+        g_keptFontLibrary = nullptr;
+        return;
+    }
+    unsigned used = 0;
+    while (map->cache[used].name)
+        ++used;
+    for (TKeptFont& font : fonts) {
+        // The library's cache starts with room for 15 entries and its end.
+        if (used >= 15)
+            break;
+        if (!font.face) {
+            if (FT_New_Memory_Face(g_keptFontLibrary, font.bytes, FT_Long(font.size), 0, &font.face) != 0) {
+                font.face = nullptr;
+                continue;
+            }
+            PickCharmap(font.face);
+        }
+        map->cache[used].name = wmf_strdup(api, font.psName.data());
+        map->cache[used].path = wmf_strdup(api, font.path.data());
+        map->cache[used].face = font.face;
+        map->cache[++used].name = nullptr;
+    }
+}
+
 // Opens the file in a new session and scans it for its bounds.
 bool Open(TWmfSession& session, TBytes data, wmfD_Rect& bbox)
 {
@@ -408,6 +480,7 @@ bool Open(TWmfSession& session, TBytes data, wmfD_Rect& bbox)
     if (wmf_api_create(&session.api, flags, &options) != wmf_E_None)
         return false;
     wmf_status_function(session.api, nullptr, KeepGoing);
+    OfferKeptFonts(session.api);
     // The library reads from the buffer and never writes to it.
     if (wmf_mem_open(session.api, reinterpret_cast<unsigned char*>(const_cast<char*>(data.data())),
                      long(data.size())) != wmf_E_None)
@@ -588,8 +661,14 @@ int metafilerender::CheckWmfRecords(const uint8_t* data, size_t size)
             return refusedTooComplex;
         const uint64_t words = Dword(d, pos);
         const uint16_t function = Word(d, pos + 4);
+        // The library ends at the end record only (three words, function
+        // 0); a record of function 0 with any other size it plays past as
+        // one it does not know, while every walk here would end at it and
+        // leave the records after it unseen. No such record is in the
+        // format: a file whose window origin or extent record lost its
+        // function word this way kept a core busy for a minute.
         if (function == 0)
-            return 0;
+            return words == 3 ? 0 : refusedDamaged;
         // A record shorter than its own header leaves the player where it
         // was: it would play the same bytes for ever.
         if (words < 3)
@@ -773,4 +852,52 @@ int metafilerender::Render(uint32_t command, const uint8_t* data, size_t size, c
                         result.picture, result.clips, result.svg, result.refusal);
     }
     return RenderWmf(data, size, request, sizeChosen, result.picture, result.pixels, result.texts, result.refusal);
+}
+
+void metafilerender::KeepStandardFonts()
+{
+    std::vector<TKeptFont>& fonts = KeptFonts();
+    if (!fonts.empty())
+        return;
+    TWmfHeap heap;
+    wmfAPI_Options options{};
+    options.context = &heap;
+    options.malloc = HeapMalloc;
+    options.realloc = HeapRealloc;
+    options.free = HeapFree;
+    options.function = wmf_gd_function;
+    wmfAPI* api = nullptr;
+    if (wmf_api_create(&api, WMF_OPT_ALLOC | WMF_OPT_FUNCTION | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG, &options) !=
+        wmf_E_None)
+        return;
+    // The faces the library falls back on, each found as it finds it: its
+    // file in the first of its font folders that holds one.
+    if (wmfFontmapData* map = FontmapOf(api); map && map->ps && map->fontdirs) {
+        for (unsigned i = 0; map->ps[i].name; ++i) {
+            if (!map->ps[i].mapping)
+                continue;
+            for (unsigned d = 0; map->fontdirs[d]; ++d) {
+                const std::string path = std::string(map->fontdirs[d]) + "/" + map->ps[i].mapping;
+                const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+                if (fd < 0)
+                    continue;
+                struct stat st {};
+                void* bytes = MAP_FAILED;
+                // A font file is small; anything else is no font of ours.
+                if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < (16 << 20))
+                    bytes = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+                ::close(fd);
+                if (bytes == MAP_FAILED)
+                    continue;
+                TKeptFont font;
+                font.psName = map->ps[i].name;
+                font.path = path;
+                font.bytes = static_cast<const unsigned char*>(bytes);
+                font.size = size_t(st.st_size);
+                fonts.push_back(std::move(font));
+                break;
+            }
+        }
+    }
+    wmf_api_destroy(api);
 }

@@ -61,9 +61,20 @@ struct TResult {
 int Render(uint32_t command, const uint8_t* data, size_t size, const metafilewire::TMetafileRequest& request,
            const TSizeChosen& sizeChosen, TResult& result);
 
+// Reads the WMF library's standard fonts (its 13 faces, by the names and
+// folders the library gives) into memory, while the helper may still open
+// files: every drawing of this process then finds them there, and none
+// opens a font file by path. Where the kernel refuses the helper its empty
+// root, no file can be opened at all after its confinement. To be called
+// once, before it; a process that never calls it opens the files as the
+// library does (the fuzz harnesses).
+void KeepStandardFonts();
+
 // The WMF's records walked as the library plays them: refusedDamaged for a
-// record shorter than its own header (the library would play it forever),
-// refusedTooComplex past kMaxRecords, else 0.
+// record shorter than its own header (the library would play it forever)
+// and for a record of function 0 that is not the end record (the library
+// plays past it, the walks here would not), refusedTooComplex past
+// kMaxRecords, else 0.
 int CheckWmfRecords(const uint8_t* data, size_t size);
 
 }  // namespace metafilerender

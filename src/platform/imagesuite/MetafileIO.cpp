@@ -38,8 +38,10 @@ using imageio::TMetafileKind;
 // A metafile is a list of drawing commands: a few megabytes already make a
 // very complex picture. Larger files are refused before any parsing.
 constexpr qsizetype kMaxMetafileBytes = qsizetype(metafilewire::kMaxMetafileBytes);
-// The SVG text the EMF library writes for a file within that size.
-constexpr size_t kMaxSvgBytes = 256u << 20;
+// The SVG text the EMF library writes for a file within that size, as much
+// as the program reads: the text alone, with the copy the renderer reads it
+// into, fits the cost an SVG may have (imageio::kMaxSvgCostBytes).
+constexpr size_t kMaxSvgBytes = 48u << 20;
 
 // The little-endian words of a file's first bytes, to know its kind.
 uint16_t U16(const QByteArray& d, qsizetype at)
@@ -509,8 +511,10 @@ bool DrawSvg(const QByteArray& svg, const std::vector<metafilewire::TEmfClip>& c
         error = damaged;
         return false;
     }
-    // The renderer builds a node for every element before it draws one.
-    if (svg.count(char('<')) > imageio::kMaxSvgElements) {
+    // The renderer builds a node for every element before it draws one, and
+    // holds more for each while it draws: bounded by the cost the elements
+    // and their points will have, counted before it reads them.
+    if (svg.count(char('<')) > imageio::kMaxSvgElements || imageio::SvgCost(svg) > imageio::kMaxSvgCostBytes) {
         error = imageio::MetafileTooComplexMessage();
         return false;
     }
@@ -607,6 +611,24 @@ QSize imageio::MetafileRenderSize(int naturalWidth, int naturalHeight, int reque
     int width = 0, height = 0;
     metafilewire::RenderSize(naturalWidth, naturalHeight, requestedWidth, requestedHeight, width, height);
     return {width, height};
+}
+
+qint64 imageio::SvgCost(const QByteArray& svg)
+{
+    // Measured with the renderer over drawings of many paths and of long
+    // ones: about 1 KB a node to read and 3 KB more at the peak of drawing
+    // it; 25 bytes a number of path data; the text twice more.
+    constexpr qint64 kBytesPerElement = 4096;
+    constexpr qint64 kBytesPerNumber = 25;
+    qint64 elements = 0, numbers = 0;
+    bool inNumber = false;
+    for (const char c : svg) {
+        const bool digit = (c >= '0' && c <= '9') || c == '.';
+        numbers += digit && !inNumber;
+        inNumber = digit;
+        elements += c == '<';
+    }
+    return 3 * qint64(svg.size()) + elements * kBytesPerElement + numbers * kBytesPerNumber;
 }
 
 QString imageio::MetafileTooComplexMessage()

@@ -49,6 +49,14 @@ QString MetafileStoppedMessage();
 constexpr qint64 kMaxMetafilePaintedPixels = 500LL * 1000 * 1000;
 // Elements of that SVG the renderer is given at most.
 constexpr qint64 kMaxSvgElements = 2 * 1000 * 1000;
+// What reading and drawing that SVG may cost the program, in bytes, by
+// SvgCost: a drawing past it is refused as too complex before the
+// renderer sees it.
+constexpr qint64 kMaxSvgCostBytes = 160LL << 20;
+// What the renderer is measured to take for an SVG: the text with its
+// wide copy, a node and what drawing it holds for each element, and each
+// number of the elements' data (path points). One pass over the text.
+qint64 SvgCost(const QByteArray& svg);
 
 // Where the metafile libraries run: the decoder process, unless a fuzz
 // harness puts the same code in its own process. Answers 0 or a

@@ -4,13 +4,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +37,55 @@ TMetafileLimits& LimitsSetting()
 }
 
 constexpr int kSliceMs = 50;
+
+#ifdef QV_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Sets one limit of the process as soft and hard limit, under the hard
+// limit this program has.
+void SetHardLimit(pid_t pid, __rlimit_resource resource, uint64_t soft, uint64_t hard)
+{
+    rlimit own{};
+    if (::getrlimit(resource, &own) != 0)
+        return;
+    const rlimit r{rlim_t(std::min<uint64_t>(soft, own.rlim_max)), rlim_t(std::min<uint64_t>(hard, own.rlim_max))};
+    ::prlimit(pid, resource, &r, nullptr);
+}
+
+// The address space a process holds, in bytes (0 when unknown).
+uint64_t AddressBytesOf(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/statm", int(pid));
+    FILE* f = std::fopen(path, "re");
+    if (!f)
+        return 0;
+    unsigned long long pages = 0;
+    const bool ok = std::fscanf(f, "%llu", &pages) == 1;
+    std::fclose(f);
+    return ok ? pages * uint64_t(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// Puts the request's limits on the process started for it, before it is
+// sent the file: the address space it may add to what it holds now, and
+// the processor time. It serves that one request, so they are hard limits:
+// a file that took the process over cannot lift them (nor can the process,
+// whose filter refuses it). Past the processor time the kernel sends
+// SIGXCPU, which ends the process; a second later SIGKILL, which nothing
+// stops. The sanitizers reserve terabytes of address space for their
+// shadow memory: their build bounds no address space.
+void LimitProcess(pid_t pid, const TMetafileLimits& limits)
+{
+    if (limits.cpuSeconds > 0)
+        SetHardLimit(pid, RLIMIT_CPU, uint64_t(limits.cpuSeconds) + 1, uint64_t(limits.cpuSeconds) + 2);
+    if (!kSanitized && limits.addressSpaceBytes > 0) {
+        const uint64_t bound = AddressBytesOf(pid) + limits.addressSpaceBytes;
+        SetHardLimit(pid, RLIMIT_AS, bound, bound);
+    }
+}
 
 long long NowMs()
 {
@@ -211,7 +263,10 @@ int TMetafileProcess::Render(uint32_t command, const QByteArray& file, const TMe
         refusal.cause = why;
         return why;
     };
-    if (!Start() || !Send(command, request, file))
+    if (!Start())
+        return ended(Died);
+    LimitProcess(m_pid, request.limits);
+    if (!Send(command, request, file))
         return ended(Died);
     int why = 0;
     rawwire::THeader h;

@@ -53,7 +53,9 @@ struct TMetafileRefusal {
     int32_t width = 0, height = 0;   // the size refused (refusedTooLarge)
 };
 
-// What the decoder process may spend on one request. Both bounds end the
+// What the decoder process may spend on one request: the processor time,
+// and the address space it may add to what it holds when the request comes.
+// The program sets both on the process as hard limits. Both bounds end the
 // process, not the request: the program then refuses the file as damaged.
 struct TMetafileLimits {
     uint32_t cpuSeconds = 60;                      // processor time, not the clock

@@ -424,6 +424,8 @@ QString LayerNames(uint32_t layers)
         names << QStringLiteral("no new privileges");
     if (layers & confineFileSystem)
         names << QStringLiteral("Landlock (no file system)");
+    if (layers & confineEmptyRoot)
+        names << QStringLiteral("an empty root (user and mount namespaces)");
     if (layers & confineSystemCalls)
         names << QStringLiteral("seccomp (system call filter)");
     return names.join(QStringLiteral(", "));

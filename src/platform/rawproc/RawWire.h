@@ -52,6 +52,7 @@ enum TConfinementLayer : uint32_t {
     confineNoNewPrivileges = 1u << 0,  // no program it could start gains rights
     confineSystemCalls = 1u << 1,      // a filter of the system calls it may make
     confineFileSystem = 1u << 2,       // no file or folder opened, made or changed
+    confineEmptyRoot = 1u << 3,        // its own namespaces: an empty root, the fonts read-only
 };
 struct TConfinement {
     uint32_t wanted = 0;
