@@ -365,12 +365,14 @@ void confinement::KeepOnly(int channel, int report)
         ::close(fd);
 }
 
-uint32_t confinement::Confine(int channel)
+uint32_t confinement::Confine(int channel, void (*withoutEmptyRoot)())
 {
     uint32_t held = 0;
     // First, while the kernel's files of this process can still be written.
     if ((Wanted() & confineEmptyRoot) && EnterEmptyRoot())
         held |= confineEmptyRoot;
+    else if (withoutEmptyRoot)
+        withoutEmptyRoot();
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0)
         held |= confineNoNewPrivileges;
     if (!(Wanted() & confineSystemCalls) || !(held & confineNoNewPrivileges))

@@ -54,6 +54,9 @@ void KeepOnly(int channel, int report);
 
 // Puts the wanted layers on this process, which has no other thread yet;
 // those that hold. channel is the one descriptor it may send and receive on.
-uint32_t Confine(int channel);
+// withoutEmptyRoot, when given, is called where the kernel refused the
+// empty root, before the filter that then refuses every open: the last
+// moment to read a file.
+uint32_t Confine(int channel, void (*withoutEmptyRoot)() = nullptr);
 
 }  // namespace confinement

@@ -100,14 +100,14 @@ int RunHelper(int argc, char** argv, const TExtraCommand& extra)
     ::tzset();
     if (const iconv_t utf = ::iconv_open("UTF-8", "UTF-16LE"); utf != iconv_t(-1))
         ::iconv_close(utf);
-    // The WMF library's standard fonts too: where the kernel refuses the
-    // helper its empty root, no file opens after the confinement.
-    metafilerender::KeepStandardFonts();
     const int report = IsReportPipe(kConfinementReport) ? kConfinementReport : -1;
     confinement::KeepOnly(kChannel, report);
     TConfinement confined;
     confined.wanted = confinement::Wanted();
-    confined.held = confinement::Confine(kChannel);
+    // Where the kernel refuses the helper its empty root, no file opens
+    // after the confinement: the WMF library's standard fonts are read
+    // before it.
+    confined.held = confinement::Confine(kChannel, metafilerender::KeepStandardFonts);
     if (report >= 0) {
         (void)!::write(report, &confined, sizeof confined);
         ::close(report);

@@ -64,10 +64,11 @@ int Render(uint32_t command, const uint8_t* data, size_t size, const metafilewir
 // Reads the WMF library's standard fonts (its 13 faces, by the names and
 // folders the library gives) into memory, while the helper may still open
 // files: every drawing of this process then finds them there, and none
-// opens a font file by path. Where the kernel refuses the helper its empty
-// root, no file can be opened at all after its confinement. To be called
-// once, before it; a process that never calls it opens the files as the
-// library does (the fuzz harnesses).
+// opens a font file by path. For a helper the kernel refused its empty
+// root, which can open no file at all once confined; called before the
+// confinement. Making the faces costs a drawing some 40 ms, so a process
+// that may open the fonts (its empty root holds them, or it is a fuzz
+// harness) does not call it and the library opens the faces it needs.
 void KeepStandardFonts();
 
 // The WMF's records walked as the library plays them: refusedDamaged for a
