@@ -187,13 +187,16 @@ bool DropCapabilities()
 // Enters a user and a mount namespace of this process's own and makes an
 // empty file system in memory its root, read-only, with only the fonts
 // bound into it read-only: the kernel calls of a desktop's thumbnail
-// sandbox, made by the helper itself. False when the kernel refused a
+// sandbox, made by the helper itself. A network and an IPC namespace of its
+// own come with them: no interface but a loopback that is down, no
+// abstract Unix socket of the machine's (an X server's), no shared memory
+// of other processes; the channel, a socket pair, works across. False when the kernel refused a
 // step (no user namespaces for users: some containers, hardened kernels);
 // the filter then refuses every open.
 bool EnterEmptyRoot()
 {
     const unsigned uid = unsigned(::getuid()), gid = unsigned(::getgid());
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWIPC) != 0)
         return false;
     // The same user and group inside as outside; no other group.
     char map[64];

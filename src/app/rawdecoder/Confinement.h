@@ -12,10 +12,11 @@
 // Four layers, each of the kernel's own, so one that a kernel refuses
 // leaves the others standing:
 // - no new privileges (prctl), which Landlock and the filter need;
-// - an empty root: the helper enters a user and a mount namespace of its
-//   own and makes an empty, read-only file system its root, with only the
-//   fonts bound into it read-only (the WMF library opens its fonts by path
-//   to draw text); every other path of the machine is gone for it, on any
+// - an empty root: the helper enters a user, a mount, a network and an IPC
+//   namespace of its own and makes an empty, read-only file system its
+//   root, with only the fonts bound into it read-only (the WMF library
+//   opens its fonts by path to draw text); every other path of the
+//   machine, its network and its abstract sockets are gone for it, on any
 //   kernel that lets a user make namespaces, Landlock or not;
 // - Landlock: a ruleset that handles every file-system right (and, where
 //   the kernel knows them, TCP and abstract sockets and signals beyond the
