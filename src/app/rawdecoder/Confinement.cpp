@@ -374,7 +374,7 @@ uint32_t confinement::Confine(int channel, void (*withoutEmptyRoot)())
     // First, while the kernel's files of this process can still be written.
     if ((Wanted() & confineEmptyRoot) && EnterEmptyRoot())
         held |= confineEmptyRoot;
-    else if (withoutEmptyRoot)
+    else if (withoutEmptyRoot && (Wanted() & confineSystemCalls))
         withoutEmptyRoot();
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0)
         held |= confineNoNewPrivileges;
