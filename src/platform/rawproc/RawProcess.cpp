@@ -425,7 +425,7 @@ QString LayerNames(uint32_t layers)
     if (layers & confineFileSystem)
         names << QStringLiteral("Landlock (no file system)");
     if (layers & confineEmptyRoot)
-        names << QStringLiteral("an empty root (user and mount namespaces)");
+        names << QStringLiteral("an empty root (namespaces of its own)");
     if (layers & confineSystemCalls)
         names << QStringLiteral("seccomp (system call filter)");
     return names.join(QStringLiteral(", "));
