@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QThread>
 #include <QtEndian>
@@ -1267,11 +1269,27 @@ QByteArray SvgOfPaths(int paths)
     return svg + "</svg>";
 }
 
+// An SVG carrying one picture of width x height (a blank one-bit PNG, a
+// few kilobytes) drawn over its 8 x 8 page.
+QByteArray SvgWithPicture(int width, int height)
+{
+    QImage blank(width, height, QImage::Format_Mono);
+    blank.fill(0);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    blank.save(&buffer, "PNG");
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"8\" "
+           "height=\"8\"><image width=\"8\" height=\"8\" xlink:href=\"data:image/png;base64," +
+           png.toBase64() + "\"/></svg>";
+}
+
 // An EMF's SVG answer is judged by what reading and drawing it would cost
 // before the renderer reads it: 300,000 small paths in 12 MB (inside the
-// answer's byte bound and the element cap) are refused as too complex
-// without the program's memory growing by the hundreds of megabytes the
-// renderer would take; 3,000 of them are drawn.
+// answer's byte bound and the element cap), or a picture of 59 MP (inside
+// the pictures' pixel bound), are refused as too complex without the
+// program's memory growing by the hundreds of megabytes the renderer would
+// take; 3,000 paths, or a picture of 1 MP, are drawn.
 TEST_F(MetafileTest, AnSvgAnswerIsBoundedByItsCostBeforeItIsRead)
 {
     const QString program = TRawDecoderProcess::Program();
@@ -1286,12 +1304,18 @@ TEST_F(MetafileTest, AnSvgAnswerIsBoundedByItsCostBeforeItIsRead)
     TRawDecoderProcess::SetProgram(stand);
     const QString emf = Write(QStringLiteral("drawing.emf"), Emf(kShapes));
     const struct {
-        int paths;
+        const char* what;
+        QByteArray svg;
         bool opens;
-    } cases[] = {{300000, false}, {3000, true}};
+    } cases[] = {
+        {"300,000 paths", SvgOfPaths(300000), false},
+        {"3,000 paths", SvgOfPaths(3000), true},
+        {"a picture of 59 MP", SvgWithPicture(7700, 7700), false},
+        {"a picture of 1 MP", SvgWithPicture(1000, 1000), true},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.paths);
-        Write(QStringLiteral("answer"), SizeFrame(8, 8) + Frame(metafilewire::okEmfSvg, SvgOfPaths(c.paths)));
+        SCOPED_TRACE(c.what);
+        Write(QStringLiteral("answer"), SizeFrame(8, 8) + Frame(metafilewire::okEmfSvg, c.svg));
         ASSERT_TRUE(ResetPeakMemory());
         const qint64 before = PeakMemoryMb();
         const TAnswer a = Open(emf);

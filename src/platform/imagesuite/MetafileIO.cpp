@@ -92,12 +92,13 @@ constexpr qint64 kMaxEmbeddedPixels = 64LL * 1000 * 1000;
 // The SVG the EMF library wrote may hold only pictures of its own (data
 // addresses), of a size that fits: a reference to anything else (a file on
 // this machine) in a hostile metafile's text, or a small compressed picture
-// declaring a huge size, is refused before the renderer reads it.
-bool EmbeddedPicturesFit(const char* svg, size_t length)
+// declaring a huge size, is refused before the renderer reads it. pixels
+// gets the pictures' pixels, all together.
+bool EmbeddedPicturesFit(const char* svg, size_t length, qint64& pixels)
 {
     static const char kHref[] = "href=";
     const char* end = svg + length;
-    qint64 pixels = 0;
+    pixels = 0;
     for (const char* p = svg; p < end;) {
         const char* hit = static_cast<const char*>(memmem(p, size_t(end - p), kHref, sizeof kHref - 1));
         if (!hit)
@@ -506,15 +507,18 @@ bool DrawSvg(const QByteArray& svg, const std::vector<metafilewire::TEmfClip>& c
 {
     const QString damaged = DamagedImageMessage();
     TClipPlan plan;
-    if (svg.isEmpty() || size_t(svg.size()) > kMaxSvgBytes || !EmbeddedPicturesFit(svg.constData(), size_t(svg.size())) ||
-        !MakeClipPlan(clips, plan)) {
+    qint64 embeddedPixels = 0;
+    if (svg.isEmpty() || size_t(svg.size()) > kMaxSvgBytes ||
+        !EmbeddedPicturesFit(svg.constData(), size_t(svg.size()), embeddedPixels) || !MakeClipPlan(clips, plan)) {
         error = damaged;
         return false;
     }
-    // The renderer builds a node for every element before it draws one, and
-    // holds more for each while it draws: bounded by the cost the elements
-    // and their points will have, counted before it reads them.
-    if (svg.count(char('<')) > imageio::kMaxSvgElements || imageio::SvgCost(svg) > imageio::kMaxSvgCostBytes) {
+    // The renderer builds a node for every element before it draws one,
+    // holds more for each while it draws, and decodes every picture whole:
+    // bounded by the cost the elements, their points and the pictures will
+    // have, counted before it reads them.
+    if (svg.count(char('<')) > imageio::kMaxSvgElements ||
+        imageio::SvgCost(svg) + 4 * embeddedPixels > imageio::kMaxSvgCostBytes) {
         error = imageio::MetafileTooComplexMessage();
         return false;
     }
@@ -620,9 +624,21 @@ qint64 imageio::SvgCost(const QByteArray& svg)
     // it; 25 bytes a number of path data; the text twice more.
     constexpr qint64 kBytesPerElement = 4096;
     constexpr qint64 kBytesPerNumber = 25;
+    // A picture's data (a data address) is text, whatever digits it holds:
+    // its pixels are counted apart (EmbeddedPicturesFit).
+    static const char kData[] = "data:";
     qint64 elements = 0, numbers = 0;
     bool inNumber = false;
-    for (const char c : svg) {
+    const char* const end = svg.constData() + svg.size();
+    for (const char* p = svg.constData(); p < end; ++p) {
+        const char c = *p;
+        if ((c == '"' || c == '\'') && size_t(end - p) > sizeof kData &&
+            std::memcmp(p + 1, kData, sizeof kData - 1) == 0) {
+            const char* close = static_cast<const char*>(std::memchr(p + 1, c, size_t(end - p - 1)));
+            p = close ? close : end - 1;
+            inNumber = false;
+            continue;
+        }
         const bool digit = (c >= '0' && c <= '9') || c == '.';
         numbers += digit && !inNumber;
         inNumber = digit;

@@ -55,7 +55,8 @@ constexpr qint64 kMaxSvgElements = 2 * 1000 * 1000;
 constexpr qint64 kMaxSvgCostBytes = 160LL << 20;
 // What the renderer is measured to take for an SVG: the text with its
 // wide copy, a node and what drawing it holds for each element, and each
-// number of the elements' data (path points). One pass over the text.
+// number of the elements' data (path points); the pictures it carries
+// are counted by their pixels apart. One pass over the text.
 qint64 SvgCost(const QByteArray& svg);
 
 // Where the metafile libraries run: the decoder process, unless a fuzz
