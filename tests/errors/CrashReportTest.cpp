@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdlib>
@@ -286,7 +287,14 @@ TEST(CrashReport, TheEndOfTheSessionKeepsTheUnsavedPictureForTheNextStart)
         if (role.startsWith("unsaved"))
             form->Command(QStringLiteral("N152"))->trigger();  // "Негатив"
         ASSERT_EQ(ImageModified, role.startsWith("unsaved"));
-        ::kill(::getpid(), role.endsWith("hup") ? SIGHUP : SIGTERM);
+        const int sig = role.endsWith("hup") ? SIGHUP : SIGTERM;
+        if (role.endsWith("dialog")) {
+            // The signal comes while the size dialog waits for the user.
+            QTimer::singleShot(500, [sig] { ::kill(::getpid(), sig); });
+            form->Command(QStringLiteral("N89"))->trigger();
+        } else {
+            ::kill(::getpid(), sig);
+        }
         // No question: the window closes by itself.
         EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 30000)) << "the window stayed open";
         RemoveSessionEndHandling();
@@ -298,7 +306,10 @@ TEST(CrashReport, TheEndOfTheSessionKeepsTheUnsavedPictureForTheNextStart)
         const char* role;
         bool kept;
         const char* signalName;
-    } cases[] = {{"unsaved-term", true, "SIGTERM"}, {"unsaved-hup", true, "SIGHUP"}, {"saved-term", false, ""}};
+    } cases[] = {{"unsaved-term", true, "SIGTERM"},
+                 {"unsaved-hup", true, "SIGHUP"},
+                 {"unsaved-term-dialog", true, "SIGTERM"},
+                 {"saved-term", false, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.role);
         qvtest::PrepareProgramRun();

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -92,6 +93,34 @@ bool KeepFormPicture(TMainForm* form, const QString& cause)
     return false;
 }
 
+// While the run ends with nothing left to ask about, a window that would
+// still ask something (a notice on the way out, a question of a dialog)
+// is answered "Отмена" as soon as it shows: no one is there to answer it.
+class TDialogDismisser : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
+                QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QPointer<TDialogDismisser> g_dismisser;
+
+void DismissDialogsFromNowOn()
+{
+    if (g_dismisser || !qApp)
+        return;
+    g_dismisser = new TDialogDismisser(qApp);
+    qApp->installEventFilter(g_dismisser);
+}
+
 void CloseTheWindow(int triesLeft)
 {
     // A modal window (a dialog, a question) first: the main window's close
@@ -109,6 +138,7 @@ void CloseTheWindow(int triesLeft)
         // The user kept the window (the picture could not be kept and the
         // close asked): the program goes on, and a later end may try again.
         g_ending = false;
+        delete g_dismisser;
         return;
     }
     QCoreApplication::quit();
@@ -120,6 +150,9 @@ void EndBySignal(int sig)
         return;
     g_ending = true;
     g_pictureKept = KeepFormPicture(g_form, SignalCause(sig));
+    // Where the picture could not be kept the close still asks about it.
+    if (g_pictureKept || !ImageModified)
+        DismissDialogsFromNowOn();
     CloseTheWindow(kModalCloseTries);
 }
 
@@ -228,6 +261,7 @@ void RemoveSessionEndHandling()
     if (g_notifier)
         g_notifier->setEnabled(false);
     QObject::disconnect(g_commitData);
+    delete g_dismisser;
     g_form = nullptr;
     g_ending = false;
     g_pictureKept = false;
