@@ -332,3 +332,42 @@ TEST_F(CropResizeTest, ResizeDialogCommitsAndStoresItsChoicesOnlyOnOk)
     form->Command(QStringLiteral("N89"))->trigger();
     EXPECT_EQ(form->HList->count(), before + 1);
 }
+
+// A picture wider than the size dialog's fields can hold: the dialog says
+// so, "Применить" pressed without a change leaves the picture (and the
+// history) as it was, and a size the user types is applied.
+TEST_F(CropResizeTest, ResizeDialogOnAPictureLargerThanItsFields)
+{
+    const int wide = TRasmModel::kMaxPixels + 1;
+    const struct {
+        const char* name;
+        int typedWidth;  // 0: nothing typed
+        QSize result;
+    } cases[] = {
+        {"untouched", 0, QSize(wide, 10)},
+        {"a width typed", 7500, QSize(7500, 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenPicture(wide, 10);
+        const int lines = form->HList->count();
+        QString note;
+        SetRasmModalHook([&](TRasm& d) {
+            d.show();
+            note = d.TooLargeNote->isVisible() ? d.TooLargeNote->text() : QString();
+            // The fields show the largest size they hold, in the picture's proportion.
+            EXPECT_EQ(d.PxW->value(), TRasmModel::kMaxPixels);
+            EXPECT_EQ(d.PxH->value(), 10);
+            if (c.typedWidth)
+                d.PxW->setValue(c.typedWidth);
+            d.Button1->click();
+            return d.result();
+        });
+        form->Command(QStringLiteral("N89"))->trigger();
+        EXPECT_TRUE(note.contains(QStringLiteral("%1 x 10").arg(wide))) << qPrintable(note);
+        EXPECT_TRUE(note.contains(QString::number(TRasmModel::kMaxPixels))) << qPrintable(note);
+        EXPECT_EQ(QSize(Picture().Width(), Picture().Height()), c.result);
+        EXPECT_EQ(form->HList->count(), lines + (c.typedWidth ? 1 : 0));
+        ImageModified = false;
+    }
+}

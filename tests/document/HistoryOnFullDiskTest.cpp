@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QListWidget>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <vector>
 
 #include "document/history/BmpManager.h"
 #include "document/history/HistoryFiles.h"
+#include "platform/fs/FileSystemCause.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/win/TRegistry.h"
@@ -29,6 +32,8 @@ protected:
     void TearDown() override
     {
         HistoryDiskFullForTest() = false;
+        HistoryNewFileErrorForTest() = 0;
+        FileSystemOutOfInodesForTest() = false;
         MainFormFixture::TearDown();
     }
 
@@ -70,26 +75,40 @@ protected:
 
 TEST_F(HistoryOnFullDiskTest, EveryStepStaysAndUndoReachesTheOriginal)
 {
+    enum TShort { Bytes, Inodes };
     const struct {
         const char* name;
         int maxInMemoryMb;
+        TShort runsShort;
+        // What the one message starts with; none when nothing is said.
+        QString told;
     } cases[] = {
-        {"the steps fit the memory limit", TBmpManager::kDefaultMaxSizeInMemoryMb},
+        {"the steps fit the memory limit", TBmpManager::kDefaultMaxSizeInMemoryMb, Bytes, MSG_HISTORY_DISK_SHORT},
         // Over the limit the steps would go to backup files: none can be written.
-        {"the steps pass the memory limit", 1},
+        {"the steps pass the memory limit", 1, Bytes, MSG_HISTORY_DISK_SHORT},
+        // Free bytes aplenty but no new file can be made: said once, with
+        // its cause, however many edits and undos try again.
+        {"out of inodes, the steps pass the memory limit", 1, Inodes,
+         QStringLiteral("Не удалось выгрузить шаг истории действий на диск. На диске не осталось места для новых файлов")},
+        // Nothing goes to disk: nothing to say.
+        {"out of inodes, the steps fit the memory limit", TBmpManager::kDefaultMaxSizeInMemoryMb, Inodes, QString()},
     };
     const QString photo = WritePhoto(640, 480);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetLimits(c.maxInMemoryMb);
-        HistoryDiskFullForTest() = true;
+        HistoryDiskFullForTest() = c.runsShort == Bytes;
+        HistoryNewFileErrorForTest() = c.runsShort == Inodes ? ENOSPC : 0;
+        FileSystemOutOfInodesForTest() = c.runsShort == Inodes;
         form->OpenNewFile(photo);
         ASSERT_TRUE(form->HasPicture());
         std::vector<TBitmap32> shown{form->ImgView->Bitmap()};
         shown.back().MakeUnique();
 
         qvtest::ScriptedDialogs dialogs;
-        dialogs.Message(IDOK);
+        const size_t told = c.told.isEmpty() ? 0 : 1;
+        if (told)
+            dialogs.Message(IDOK);
         for (const char* command : {"N152", "N903", "N98", "N152"}) {
             qvtest::ClickMenuItem(*form, QString::fromLatin1(command));
             qvtest::Settle();
@@ -97,8 +116,9 @@ TEST_F(HistoryOnFullDiskTest, EveryStepStaysAndUndoReachesTheOriginal)
             shown.back().MakeUnique();
         }
         // Said at once, at the first step, and only once.
-        ASSERT_EQ(dialogs.Seen().size(), 1u);
-        EXPECT_TRUE(dialogs.Seen().front().text.startsWith(MSG_HISTORY_DISK_SHORT)) << qPrintable(dialogs.LastText());
+        ASSERT_EQ(dialogs.Seen().size(), told);
+        if (told)
+            EXPECT_TRUE(dialogs.Seen().front().text.startsWith(c.told)) << qPrintable(dialogs.LastText());
         ASSERT_EQ(form->HList->count(), 5) << qPrintable(Rows().join(QLatin1String(" | ")));
         EXPECT_EQ(form->HList->item(0)->text(), CAPTION_SM_SRCIMAGE);
         EXPECT_EQ(form->HList->item(1)->text(), CAPTION_SM_INVERT);
@@ -114,9 +134,43 @@ TEST_F(HistoryOnFullDiskTest, EveryStepStaysAndUndoReachesTheOriginal)
         }
         EXPECT_EQ(form->HList->count(), 5);
         EXPECT_FALSE(form->Command(QStringLiteral("N2_UndoM"))->isEnabled());
-        EXPECT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen().size(), told);
         ImageModified = false;
     }
+}
+
+// The user's data folder removed while steps lie in backup files there:
+// the steps whose files went are said to be gone, and "Отменить" still
+// comes back to the picture as it was opened.
+TEST_F(HistoryOnFullDiskTest, TheOpenedPictureStaysReachableWhenItsBackupFileGoes)
+{
+    SetLimits(1);
+    form->OpenNewFile(WritePhoto(640, 480));
+    ASSERT_TRUE(form->HasPicture());
+    TBitmap32 opened = form->ImgView->Bitmap();
+    opened.MakeUnique();
+    for (const char* command : {"N152", "N903", "N98"}) {
+        qvtest::ClickMenuItem(*form, QString::fromLatin1(command));
+        qvtest::Settle();
+    }
+    ASSERT_TRUE(form->BmpManager->WaitForSpills());
+    ASSERT_FALSE(form->BmpManager->GetSavedFileName(0).isEmpty()) << "the opened picture is in its backup file";
+    ASSERT_TRUE(QDir(UserDataDir).removeRecursively());
+
+    qvtest::ScriptedDialogs dialogs;
+    for (int i = 0; i < 4; ++i)
+        dialogs.Message(IDOK);
+    for (int i = 0; i < 4 && form->Command(QStringLiteral("N2_UndoM"))->isEnabled(); ++i) {
+        qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
+        qvtest::Settle();
+    }
+    for (const auto& seen : dialogs.Seen())
+        EXPECT_TRUE(seen.text.contains(QStringLiteral("Этот шаг удалён из истории"))) << qPrintable(seen.text);
+    ASSERT_GE(form->HList->count(), 1);
+    EXPECT_EQ(form->HList->currentRow(), 0);
+    EXPECT_EQ(form->HList->item(0)->text(), CAPTION_SM_SRCIMAGE);
+    EXPECT_TRUE(form->ImgView->Bitmap() == opened) << "the picture as opened is lost";
+    ImageModified = false;
 }
 
 // Steps already in backup files when the disk fills: the next move through

@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QAction>
+#include <QImage>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdlib>
@@ -25,6 +27,9 @@
 #include "shell/errors/OutOfMemory.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
+#include "shell/startup/SessionEnd.h"
+#include "shell/userdata/FirstCopyData.h"
+#include "platform/gr32/TImgView32.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/WindowChecks.h"
@@ -248,6 +253,148 @@ TEST(CrashReport, TheNextStartSaysWhetherUnsavedChangesWereLost)
         form.reset();
         ImageModified = false;
     }
+}
+
+// The end of the session by signal (SIGTERM of a logout or shutdown, SIGHUP
+// of a closed terminal) with an edit not yet saved: the run keeps the
+// picture in the user's data folder and ends by its own close; the next
+// start says what happened and, asked to, opens the kept picture. With
+// nothing unsaved nothing is kept and the next start says nothing. The run
+// that ends is a child of this test program with the main window and the
+// handling the program installs.
+TEST(CrashReport, TheEndOfTheSessionKeepsTheUnsavedPictureForTheNextStart)
+{
+    const auto pattern = [] {
+        TIEBitmap bmp(64, 48);
+        for (int y = 0; y < bmp.Height(); ++y)
+            for (int x = 0; x < bmp.Width(); ++x)
+                bmp.SetPixel(x, y, uint8_t(x * 4), uint8_t(y * 5), 70);
+        return bmp;
+    };
+    const QByteArray role = qgetenv("QV_SESSION_END");
+    if (!role.isEmpty()) {
+        // The user's data folder is the parent's: the next start is there.
+        setenv("XDG_DATA_HOME", qgetenv("QV_SESSION_DATA").constData(), 1);
+        qvtest::PrepareProgramRun();
+        const QString photo = qvtest::TestHome() + QStringLiteral("/photo.png");
+        ASSERT_TRUE(SaveImageFile(photo, pattern(), TImageIOParams{}, nullptr));
+        auto form = std::make_unique<TMainForm>();
+        InstallSessionEndHandling(form.get());
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 10000));
+        form->OpenNewFile(photo);
+        ASSERT_TRUE(form->HasPicture());
+        if (role.startsWith("unsaved"))
+            form->Command(QStringLiteral("N152"))->trigger();  // "Негатив"
+        ASSERT_EQ(ImageModified, role.startsWith("unsaved"));
+        const int sig = role.endsWith("hup") ? SIGHUP : SIGTERM;
+        if (role.endsWith("dialog")) {
+            // The signal comes while the size dialog waits for the user.
+            QTimer::singleShot(500, [sig] { ::kill(::getpid(), sig); });
+            form->Command(QStringLiteral("N89"))->trigger();
+        } else {
+            ::kill(::getpid(), sig);
+        }
+        // No question: the window closes by itself.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 30000)) << "the window stayed open";
+        RemoveSessionEndHandling();
+        form.reset();
+        ImageModified = false;
+        return;
+    }
+    const struct {
+        const char* role;
+        bool kept;
+        const char* signalName;
+    } cases[] = {{"unsaved-term", true, "SIGTERM"},
+                 {"unsaved-hup", true, "SIGHUP"},
+                 {"unsaved-term-dialog", true, "SIGTERM"},
+                 {"saved-term", false, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        qvtest::PrepareProgramRun();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QV_SESSION_END"), QString::fromLatin1(c.role));
+        env.insert(QStringLiteral("QV_SESSION_DATA"), qEnvironmentVariable("XDG_DATA_HOME"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=CrashReport.TheEndOfTheSessionKeepsTheUnsavedPictureForTheNextStart")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << "ended by signal " << child.exitCode();
+        ASSERT_EQ(child.exitCode(), 0);
+        const QStringList kept =
+            QDir(KeptPicturesFolder() + QStringLiteral("new")).entryList({QStringLiteral("*.png")}, QDir::Files);
+        ASSERT_EQ(kept.size(), c.kept ? 1 : 0);
+
+        qvtest::ScriptedDialogs dialogs;
+        if (c.kept)
+            dialogs.Message(IDYES);
+        auto form = std::make_unique<TMainForm>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 10000));
+        if (!c.kept) {
+            EXPECT_TRUE(dialogs.Seen().empty());
+            form.reset();
+            continue;
+        }
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        const QString notice = dialogs.Seen().front().text;
+        EXPECT_TRUE(notice.startsWith(QStringLiteral("Прошлый сеанс работы программы был завершён"))) << qPrintable(notice);
+        EXPECT_TRUE(notice.contains(QString::fromLatin1(c.signalName))) << qPrintable(notice);
+        EXPECT_TRUE(notice.contains(QStringLiteral("photo.png"))) << qPrintable(notice);
+        const QString shown = KeptPicturesFolder() + kept.first();
+        EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(shown))) << qPrintable(notice);
+        // Offered back: the picture as it was when the session ended, the negative.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->HasPicture(); }, 30000));
+        const TBitmap32& picture = form->ImgView->Bitmap();
+        ASSERT_EQ(picture.Width(), 64);
+        ASSERT_EQ(picture.Height(), 48);
+        const QImage shownPicture = picture.ToQImage();
+        const QColor corner = shownPicture.pixelColor(10, 20);
+        EXPECT_EQ(corner, QColor(255 - 40, 255 - 100, 255 - 70));
+        form.reset();
+        ImageModified = false;
+        // Offered once.
+        qvtest::ScriptedDialogs none;
+        auto again = std::make_unique<TMainForm>();
+        again->show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 10000));
+        EXPECT_TRUE(none.Seen().empty());
+        again.reset();
+        ImageModified = false;
+    }
+}
+
+// The program itself, a photo open, ends by its own close on SIGTERM: its
+// exit is a normal one, not the signal's.
+TEST(CrashReport, TheProgramEndsByItsOwnCloseOnSigterm)
+{
+    qvtest::PrepareProgramRun();
+    // The data copied as a first start does: the window that comes is the
+    // main window, not the first-run copy's.
+    {
+        TFirstCopyData copy;
+        copy.NoExistSomeDir();
+        copy.CopyAllFolders();
+    }
+    TIEBitmap bmp(40, 30);
+    const QString photo = qvtest::TestHome() + QStringLiteral("/photo.png");
+    ASSERT_TRUE(SaveImageFile(photo, bmp, TImageIOParams{}, nullptr));
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(qvtest::BuiltProgramDir() + QStringLiteral("quarvelink"), {photo});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning ||
+                                             int(qvtest::VisibleWindowsOf(program.processId()).size()) >= 1; },
+                                120000));
+    ASSERT_EQ(program.state(), QProcess::Running);
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "killed by signal " << program.exitCode();
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 // With little address space (ulimit -v 900000) the program starts and shows

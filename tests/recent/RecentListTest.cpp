@@ -204,6 +204,39 @@ TEST_F(RecentListTest, UnwritableFolderKeepsTheListAndReports)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// Two writers of one file, each with its own memory of it (two copies of
+// the program): every write takes in what the other wrote, a file both
+// opened keeps its later date, and clearing the list clears it for both.
+TEST_F(RecentListTest, TwoWritersKeepEachOthersEntries)
+{
+    const QString a = Touch("a.jpg"), b = Touch("b.jpg"), c = Touch("c.jpg");
+    TRecentList first = MakeList();
+    TRecentList second = MakeList();
+    ASSERT_TRUE(first.LoadXML());
+    ASSERT_TRUE(second.LoadXML());
+    now = QDateTime(QDate(2026, 3, 29), QTime(9, 0));
+    ASSERT_TRUE(first.AddToRecientLst(a));
+    now = QDateTime(QDate(2026, 3, 30), QTime(9, 0));
+    ASSERT_TRUE(second.AddToRecientLst(b));
+    now = QDateTime(QDate(2026, 3, 31), QTime(9, 0));
+    ASSERT_TRUE(first.AddToRecientLst(c));
+    now = QDateTime(QDate(2026, 4, 1), QTime(9, 0));
+    ASSERT_TRUE(second.AddToRecientLst(a));
+
+    TRecentList reread = MakeList();
+    ASSERT_TRUE(reread.LoadXML());
+    QStringList names;
+    for (int k = 0; k < reread.Count; ++k)
+        names << QFileInfo(reread.Newest(k).FileName).fileName();
+    EXPECT_EQ(names, QStringList({"a.jpg", "c.jpg", "b.jpg"}));
+    EXPECT_EQ(reread.Newest(0).FileDate.date(), QDate(2026, 4, 1));
+    EXPECT_FALSE(QFileInfo::exists(ListFile() + ".lock"));
+
+    ASSERT_TRUE(first.ClearAll());
+    ASSERT_TRUE(reread.LoadXML());
+    EXPECT_EQ(reread.Count, 0);
+}
+
 TEST_F(RecentListTest, SortingKeepsTheOrderOfEqualDates)
 {
     TRecentList list = MakeList();

@@ -183,6 +183,72 @@ TEST_F(RecentWindowsTest, OpenedPhotosReachTheListsFileEvenWhenTheWindowClosesAt
     EXPECT_EQ(stored(), "first.png second.png");
 }
 
+// Two copies of the program each open a photo: the list's file keeps both,
+// whichever wrote last. The other copy is a list writer with its own memory
+// of the file, read before this window's open.
+TEST_F(RecentWindowsTest, AnotherProgramsPhotoStaysInTheListAfterThisOneWrites)
+{
+    const QString mine = WritePicture(QStringLiteral("mine.png"), 40, 20);
+    const QString theirs = WritePicture(QStringLiteral("theirs.png"), 40, 20);
+    TRecentList other(RecentFilesList().FileName(), [] { return kNow; });
+    ASSERT_TRUE(other.LoadXML());
+    ASSERT_TRUE(other.AddToRecientLst(theirs));
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(mine);
+        qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
+        ASSERT_EQ(form->CurrentFileName, mine);
+    }
+    const auto stored = [] {
+        TRecentList reread(RecentFilesList().FileName());
+        EXPECT_TRUE(reread.LoadXML());
+        QStringList names;
+        for (const TRecientElement& e : reread.ReMass)
+            names << QFileInfo(e.FileName).fileName();
+        names.sort();
+        return names.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == "mine.png theirs.png"; }, 5000)) << stored();
+    // And the other copy, writing after, keeps this one's photo.
+    const QString later = WritePicture(QStringLiteral("later.png"), 40, 20);
+    ASSERT_TRUE(other.AddToRecientLst(later));
+    EXPECT_EQ(stored(), "later.png mine.png theirs.png");
+    EXPECT_FALSE(QFileInfo::exists(RecentFilesList().FileName() + QStringLiteral(".lock")));
+}
+
+// The list's file cannot be written (something else stands under its
+// name): the user hears it once, with the cause, however many photos are
+// opened; the photos open all the same.
+TEST_F(RecentWindowsTest, AListThatCannotBeWrittenIsSaidOnceWithItsCause)
+{
+    const QString path = RecentFilesList().FileName();
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));
+    const auto cleanup = qScopeGuard([&] { QDir(path).removeRecursively(); });
+    qvtest::ScriptedDialogs dialogs;
+    bool first = true;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        const QString photo = WritePicture(QString::fromLatin1(name), 40, 20);
+        dialogs.File(photo);
+        // The message comes once the window has shown the photo.
+        if (first)
+            dialogs.Message(IDOK);
+        qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
+        ASSERT_EQ(form->CurrentFileName, photo);
+        if (first)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.Pending() == 0; }, 5000)) << "nothing said";
+        first = false;
+        qvtest::Settle();
+    }
+    std::vector<QString> messages;
+    for (const auto& seen : dialogs.Seen())
+        if (seen.kind == TDialogRequest::Message)
+            messages.push_back(seen.text);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages.front().contains(QDir::toNativeSeparators(path))) << qPrintable(messages.front());
+    EXPECT_TRUE(messages.front().contains(QStringLiteral("Это папка, а не файл."))) << messages.front().toStdString();
+}
+
 // A picture too large to decode whole for its thumbnail (16000 x 16000) is
 // read reduced: the start panel and the window show it. One whose text
 // chunk declares 2 GB shows the placeholder, and neither takes much memory.
@@ -329,7 +395,9 @@ TEST_F(RecentWindowsTest, OpeningGuardsAgainstReentryAndVanishedFiles)
         qvtest::ScriptedDialogs dialogs;
         dialogs.Message(IDOK);
         qvtest::Click(w.ButtonOpen);
-        EXPECT_EQ(dialogs.LastText(), MSG_FILE_NOT_OPEN + QLatin1Char('\n') + a);
+        // What is wrong is said: the photo is gone from its folder.
+        EXPECT_EQ(dialogs.LastText(), MSG_FILE_NOT_OPEN + QLatin1Char('\n') + a + QLatin1Char('\n') +
+                                          QStringLiteral("Файл «a.png» не найден: он удалён, перемещён или переименован."));
         EXPECT_TRUE(w.isVisible());
         EXPECT_FALSE(w.OpenStarted);
     });
@@ -410,7 +478,13 @@ TEST(RecentListStartTest, ADamagedListIsNamedAtStartUp)
     form->show();
     ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
     ASSERT_EQ(dialogs.Seen().size(), 1u);
-    EXPECT_EQ(dialogs.LastText(), MSG_FILE_NOT_OPEN + QLatin1Char('\n') + path);
+    // Which file, what is wrong with it, and where the damaged one went.
+    const QString text = dialogs.LastText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Не удалось прочитать список последних фотографий из файла\n") + path +
+                                QStringLiteral("\nФайл повреждён")))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Список начат заново."))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(path + QStringLiteral(".damaged"))) << qPrintable(text);
     EXPECT_EQ(dialogs.Seen()[0].flags & MB_ICONERROR, unsigned(MB_ICONERROR));
     EXPECT_EQ(RecentFilesList().Count, 0);
     QFile aside(path + QStringLiteral(".damaged"));

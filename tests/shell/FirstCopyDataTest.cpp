@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "shell/userdata/FirstCopyData.h"
 #include "shell/userdata/TFirstCopyDataForm.h"
 #include "shell/userdata/UserDataPath.h"
+#include "support/ScriptedDialogs.h"
 
 namespace {
 
@@ -266,6 +268,57 @@ TEST_F(FirstCopyTest, CopyDirMergesFoldersAndRenamesCollidingFiles)
     EXPECT_TRUE(QFileInfo::exists(to + "/a.txt"));
     EXPECT_TRUE(TFirstCopyData::DelDir(to));
     EXPECT_FALSE(QFileInfo::exists(to));
+}
+
+// The disk fills during the first start's copy: the start says once that
+// the copy could not be finished, and why; the next start, the disk freed,
+// copies what is missing and nothing else (the user's own changes and files
+// stay, nothing comes twice), and the one after that has nothing to do.
+TEST_F(FirstCopyTest, ACopyCutShortByAFullDiskIsSaidAndFinishedByTheNextStart)
+{
+    auto freed = qScopeGuard([] { TFirstCopyData::WriteBudgetForTest() = -1; });
+    // Room for a few of the small files only.
+    TFirstCopyData::WriteBudgetForTest() = 60;
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDOK);
+        ASSERT_TRUE(RunFirstCopyData());
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        const QString text = dialogs.LastText();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Не удалось скопировать все файлы программы"))) << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("Причина: На диске недостаточно места."))) << qPrintable(text);
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(user))) << qPrintable(text);
+    }
+    const QStringList afterFirst = FilesUnder(user);
+    ASSERT_FALSE(afterFirst.contains("Templates/Year/Hor/01.jpg"));
+    ASSERT_FALSE(afterFirst.filter(QStringLiteral("item.txt")).isEmpty()) << "some files were copied";
+    // Nothing half-written is left under a name.
+    for (const QString& name : afterFirst)
+        EXPECT_FALSE(QFileInfo(name).fileName().startsWith(QStringLiteral(".copying-"))) << name.toStdString();
+    // Meanwhile the user changed a copied file and put one of their own in.
+    const QString copied = user + QLatin1Char('/') + afterFirst.filter(QStringLiteral("item.txt")).first();
+    WriteText(copied, "the user's");
+    WriteText(user + "/Masks/mine.png", "mine");
+
+    TFirstCopyData::WriteBudgetForTest() = -1;
+    {
+        qvtest::ScriptedDialogs none;
+        EXPECT_TRUE(RunFirstCopyData());
+        EXPECT_TRUE(none.Seen().empty());
+    }
+    for (const QString& folder : TFirstCopyData::DataFolders()) {
+        if (user + folder + "item.txt" != copied)
+            EXPECT_EQ(ReadText(user + folder + "item.txt"), folder.toUtf8()) << folder.toStdString();
+    }
+    EXPECT_EQ(ReadText(user + "/Templates/Year/Hor/01.jpg"), "year");
+    EXPECT_EQ(ReadText(copied), "the user's");
+    EXPECT_EQ(ReadText(user + "/Masks/mine.png"), "mine");
+    EXPECT_EQ(FilesUnder(user + "/Masks"), QStringList({"item.txt", "mine.png"}));
+    EXPECT_EQ(FilesUnder(user + "/Templates"), QStringList({"Year/Hor/01.jpg", "item.txt"}));
+
+    qvtest::ScriptedDialogs none;
+    EXPECT_FALSE(RunFirstCopyData());
+    EXPECT_TRUE(none.Seen().empty());
 }
 
 TEST_F(FirstCopyTest, FormShowsCopiesAndClosesItself)

@@ -67,7 +67,9 @@ void N89Click(TMainForm* f)
     dialog->FormShow();
     const bool ok = ShowRasmModal(*dialog) == QDialog::Accepted;
     dialog->FormClose(ok);
-    if (!ok)
+    // Fields that could never hold the picture's size, left as they came:
+    // nothing was asked of the picture.
+    if (!ok || dialog->KeepsPictureSize())
         return;
     ResizeImage2(f, dialog->Model().PxW(), dialog->Model().PxH(), dialog->ResampleIndex());
     f->SaveTemp(CAPTION_SM_SIZE, TMacroOperationId::Size);

@@ -81,8 +81,11 @@ void TRasmModel::Prepare(int w, int h, double fileDpi, bool keepPixels)
     m_koef = m_oldW > 0 && m_oldH > 0 ? double(m_oldW) / m_oldH : 0.0;
     if (keepPixels)
         return;
-    m_pxW = ClampPx(m_oldW);
-    m_pxH = ClampPx(m_oldH);
+    // A picture larger than the fields can hold shows at the largest size
+    // they hold, in its own proportion.
+    m_pxW = std::max(1, m_oldW);
+    m_pxH = std::max(1, m_oldH);
+    CapPixels();
     m_unit = m_lastSmInch = umCm;
     m_preset = 0;
     PrintFromPixels();

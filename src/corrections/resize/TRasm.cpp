@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/win/TRegistry.h"
@@ -148,6 +149,12 @@ TRasm::TRasm(QWidget* parent) : QDialog(parent)
     sg->addWidget(ImgLockPropSm, 0, 3, 2, 1);
     root->addWidget(print);
 
+    TooLargeNote = new QLabel(this);
+    TooLargeNote->setObjectName(QStringLiteral("TooLargeNote"));
+    TooLargeNote->setWordWrap(true);
+    TooLargeNote->hide();
+    root->addWidget(TooLargeNote);
+
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(new QLabel(QStringLiteral("Фильтрация"), this));
     Resample = new QComboBox(this);
@@ -244,8 +251,28 @@ int TRasm::ResampleIndex() const { return Resample->currentIndex(); }
 
 void TRasm::SetStartParametrs(int w, int h, double fileDpi)
 {
+    m_pictureW = w;
+    m_pictureH = h;
     m_model.Prepare(w, h, fileDpi);
     ShowModel();
+    m_startPxW = m_model.PxW();
+    m_startPxH = m_model.PxH();
+    const bool tooLarge = std::max(w, h) > TRasmModel::kMaxPixels;
+    if (tooLarge)
+        TooLargeNote->setText(
+            QStringLiteral("Размер изображения (%1 x %2 точек) больше, чем вмещают поля (не более %3 точек). "
+                           "Поля показывают уменьшенный размер; если его не менять, «Применить» оставит "
+                           "изображение как есть.")
+                .arg(w)
+                .arg(h)
+                .arg(TRasmModel::kMaxPixels));
+    TooLargeNote->setVisible(tooLarge);
+}
+
+bool TRasm::KeepsPictureSize() const
+{
+    return std::max(m_pictureW, m_pictureH) > TRasmModel::kMaxPixels && m_model.PxW() == m_startPxW &&
+           m_model.PxH() == m_startPxH;
 }
 
 void TRasm::FormShow()
@@ -264,6 +291,8 @@ void TRasm::FormShow()
     }
     m_model.ApplyPreset(0);
     ShowModel();
+    m_startPxW = m_model.PxW();
+    m_startPxH = m_model.PxH();
     SetPropControls(m_model.SaveProp());
     m_shownUnit = m_model.Unit();
     m_shownResample = std::max(0, Resample->currentIndex());

@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QSpinBox;
 class QPushButton;
 class QToolButton;
@@ -30,6 +31,10 @@ public:
     void FormClose(bool accepted);
 
     TRasmModel& Model() { return m_model; }
+    // The picture is larger than the pixel fields can hold and they still
+    // show the size they were opened with: applying must leave the picture
+    // as it is (the fields never held its real size).
+    bool KeepsPictureSize() const;
     int ResampleIndex() const;
     // Shows the model's values in the fields (their change handlers held back).
     void ShowModel();
@@ -49,6 +54,9 @@ public:
     QToolButton* ImgLockPropSm = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button3 = nullptr;
+    // Says that the picture is larger than the fields can hold; hidden
+    // otherwise.
+    QLabel* TooLargeNote = nullptr;
 
 private:
     // As ShowModel, leaving alone the field being typed in.
@@ -61,6 +69,11 @@ private:
     int m_shownUnit = -1;
     int m_shownResample = -1;
     int m_shownSaveProp = -1;
+    // The picture's own size, and the pixel fields as they were first shown.
+    int m_pictureW = 0;
+    int m_pictureH = 0;
+    int m_startPxW = 0;
+    int m_startPxH = 0;
 };
 
 // The dialog of the run (created at start-up, or on first use without the forms).

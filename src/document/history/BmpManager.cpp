@@ -5,6 +5,7 @@
 #include "document/open/FileMessages.h"
 #include "document/history/InstanceList.h"
 #include "document/history/SystemResources.h"
+#include "platform/fs/FileSystemCause.h"
 #include "platform/gr32/PixelMemory.h"
 #include "platform/parallel/WorkerFailure.h"
 #include "platform/win/TRegistry.h"
@@ -27,6 +28,10 @@
 #include <utility>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 // A backup file written on a worker thread. The thread owns nothing else:
@@ -68,6 +73,12 @@ QString MsgSpillFailed(const QString& why)
 {
     return QStringLiteral("Не удалось выгрузить шаг истории действий на диск (%1). "
                           "Шаг остаётся в памяти.").arg(ExplainWriteFailure(why));
+}
+QString MsgSpillCause(const QString& cause)
+{
+    return QStringLiteral("Не удалось выгрузить шаг истории действий на диск. %1 "
+                          "Шаги остаются в памяти; об этом больше не будет сообщено, пока запись снова не удастся.")
+        .arg(cause);
 }
 QString MsgReadFailed(const QString& caption, const QString& why)
 {
@@ -188,6 +199,22 @@ void TBmpManager::TellDiskShort()
     AddError(MsgDiskShort(m_backUpFolder));
 }
 
+void TBmpManager::SpillFailed(const QString& message)
+{
+    if (m_spillFailureTold)
+        return;
+    // The picture just opened alone is no step yet: the window says nothing
+    // then, so the failure counts as told only from the first step on.
+    if (Count() > 1)
+        m_spillFailureTold = true;
+    SetError(message);
+}
+
+void TBmpManager::HoldFirstPoint()
+{
+    m_firstHeld = m_items.empty() ? nullptr : m_items.front().bmp;
+}
+
 bool TBmpManager::Add(const TBitmap32& bmp, const QString& caption)
 {
     m_lastError.clear();
@@ -266,6 +293,13 @@ bool TBmpManager::SetCurrent(int n)
         // stays there; its file, once complete, serves a later move to disk.
         if (item.spill)
             item.spill->keep = true;
+        m_curr = n;
+        return true;
+    }
+    if (n == 0 && m_firstHeld) {
+        // The picture as opened is still held: its file is not needed.
+        item.bmp = m_firstHeld;
+        item.loaded = true;
         m_curr = n;
         return true;
     }
@@ -442,6 +476,8 @@ void TBmpManager::DeleteLast()
 
 void TBmpManager::DropPoint(int n)
 {
+    if (n == 0)
+        m_firstHeld.reset();
     ForgetSpill(m_items[size_t(n)]);
     DeleteBackupFile(m_items[size_t(n)]);
     Release(m_items[size_t(n)]);
@@ -513,18 +549,32 @@ bool TBmpManager::SendToDisk(int n)
         return false;
     // The folder may have gone since the store was made.
     if (!QDir().mkpath(m_backUpFolder)) {
-        SetError(MsgSpillFailed(QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(m_backUpFolder))));
+        const int err = errno;
+        QString cause = FileSystemCause(err, m_backUpFolder);
+        if (cause.isEmpty())
+            cause = QStringLiteral("Не удалось создать папку.");
+        SpillFailed(MsgSpillCause(QStringLiteral("Папка %1: %2").arg(QDir::toNativeSeparators(m_backUpFolder), cause)));
         return false;
     }
     // The name is taken now, on this thread: the empty file holds it, so no
     // other point picks it while the write runs.
     const QString name = GetNewFileName();
     {
-        QFile reserve(name);
-        if (!reserve.open(QIODevice::WriteOnly)) {
-            SetError(MsgSpillFailed(reserve.errorString()));
+        int err = HistoryNewFileErrorForTest().load(std::memory_order_relaxed);
+        int fd = -1;
+        if (err == 0) {
+            fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0)
+                err = errno;
+        }
+        if (fd < 0) {
+            QString cause = FileSystemCause(err, m_backUpFolder);
+            if (cause.isEmpty())
+                cause = QString::fromLocal8Bit(strerror(err));
+            SpillFailed(MsgSpillCause(cause));
             return false;
         }
+        ::close(fd);
     }
     auto job = std::make_shared<TSpillJob>();
     job->bmp = item.bmp;
@@ -545,7 +595,7 @@ bool TBmpManager::SendToDisk(int n)
         }));
     } catch (const std::exception&) {
         QFile::remove(name);
-        SetError(MsgSpillFailed(QStringLiteral("не удалось запустить запись")));
+        SpillFailed(MsgSpillFailed(QStringLiteral("не удалось запустить запись")));
         return false;
     }
     item.spill = job;
@@ -570,9 +620,10 @@ bool TBmpManager::FinishSpill(bool wait)
     }
     owner->spill.reset();
     if (!job->ok) {
-        SetError(MsgSpillFailed(job->why));
+        SpillFailed(MsgSpillFailed(job->why));
         return false;
     }
+    m_spillFailureTold = false;
     owner->fileName = job->fileName;
     owner->fileInfo = job->info;
     if (!job->keep)
@@ -595,7 +646,9 @@ void TBmpManager::SpillEnded()
     if (!FinishSpill(false)) {
         const QString error = m_lastError;
         m_lastError = before;
-        SpillErrorHandler()(error);
+        // Said already in this shortage: nothing more to say.
+        if (!error.isEmpty() && error != before)
+            SpillErrorHandler()(error);
     }
 }
 

@@ -114,6 +114,14 @@ public:
     QStringList GetStrings() const;
     QString GetSavedFileName(int n) const;
 
+    // The first point's picture (the picture as opened) stays held here even
+    // while the point lies in its backup file: the way back to it never
+    // depends on that file (the user's data folder may be removed under a
+    // running program). The window, which keeps the opened picture itself
+    // and shares it with the first point, asks for this; it then costs no
+    // memory.
+    void HoldFirstPoint();
+
     // Drops every point after the current one, with their backup files.
     void ClearRight();
     // Makes the previous point current and drops the ones after it; never
@@ -213,6 +221,9 @@ private:
     // Adds a reason after those of the same call.
     void AddError(const QString& text);
     void TellDiskShort();
+    // A backup file could not be written: said once until one is written
+    // again, whatever ran short (bytes, inodes, rights).
+    void SpillFailed(const QString& message);
 
     std::vector<TBMP_item> m_items;  // oldest first
     std::vector<int> m_stack;        // every index once, least recently used first
@@ -235,6 +246,8 @@ private:
     std::thread m_prepare;
     std::atomic<bool> m_preparing{false};  // its thread runs
     bool m_diskShortTold = false;  // the user heard the disk is short, since it last had room
+    bool m_spillFailureTold = false;  // the user heard a backup file failed, since one was last written
+    std::shared_ptr<const TBitmap32> m_firstHeld;  // see HoldFirstPoint
     bool m_letGo = false;  // a point's memory went back since the last preparation
     int m_preparations = 0;
 };

@@ -107,6 +107,12 @@ std::atomic<bool>& HistoryDiskFullForTest()
     return full;
 }
 
+std::atomic<int>& HistoryNewFileErrorForTest()
+{
+    static std::atomic<int> error{0};
+    return error;
+}
+
 bool WriteHistoryFile(const QString& fileName, const TBitmap32& bmp, THistoryFileInfo* info, QString* error,
                       const std::atomic<bool>* cancel)
 {

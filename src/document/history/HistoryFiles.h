@@ -33,6 +33,10 @@ bool WriteHistoryFile(const QString& fileName, const TBitmap32& bmp, THistoryFil
 // WriteHistoryFile fails as a write there does (ENOSPC, the partial file
 // removed) and the history store reads its free space as none.
 std::atomic<bool>& HistoryDiskFullForTest();
+// Tests: while not zero, a new backup file cannot be created: its creation
+// fails with this errno (ENOSPC stands for a disk out of inodes, whose free
+// bytes still read as plenty).
+std::atomic<int>& HistoryNewFileErrorForTest();
 
 // Reads fileName into dst, which takes the expected size (its memory is
 // reused when it already holds that many pixels). Fails, with the reason in

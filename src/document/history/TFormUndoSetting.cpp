@@ -324,8 +324,15 @@ void TFormUndoSetting::ButtonCloseClick()
                 QApplication::restoreOverrideCursor();
                 PCUndo->setCurrentWidget(TabSheetSettings);
             });
-            if (!store->OptimizeSizeInMemory(true))
-                MessageBox(this, store->LastError(), ProgramDisplayName, MB_OK | MB_ICONWARNING);
+            if (!store->OptimizeSizeInMemory(true)) {
+                // A shortage already told is said here again in short: the
+                // user asked for this move.
+                const QString error = store->LastError().isEmpty()
+                    ? QStringLiteral("Шаги истории действий не удалось выгрузить на диск: запись на диск "
+                                     "по-прежнему не удаётся. Шаги остаются в памяти.")
+                    : store->LastError();
+                MessageBox(this, error, ProgramDisplayName, MB_OK | MB_ICONWARNING);
+            }
         }
     }
     ShowChanges();

@@ -308,6 +308,9 @@ void TMainForm::ResetHistory()
     BmpManager = std::make_unique<TBmpManager>(UserDataDir);
     HList->clear();
     if (BmpManager->Add(ImgView->Bitmap(), CAPTION_SM_SRCIMAGE)) {
+        // The opened picture, which this window keeps, stays reachable
+        // whatever becomes of its backup file.
+        BmpManager->HoldFirstPoint();
         HList->addItems(BmpManager->GetStrings());
         HList->setCurrentRow(0);
     }

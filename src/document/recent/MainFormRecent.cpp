@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include "document/save/SaveTarget.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fs/FileSystemCause.h"
 #include "platform/fs/StaleTemporaries.h"
 #include "platform/parallel/WorkerFailure.h"
 #include "platform/thumbs/ThumbnailCache.h"
@@ -184,10 +186,53 @@ QPointer<TStartThumbnails> g_startThumbnails;
 // menus and windows that show it never wait. Qt queues the window's repaint
 // at low priority; a request queued after it at the same priority comes
 // after it. A write still due when the window closes is made then.
+bool& ListWriteFailureTold()
+{
+    static bool told = false;
+    return told;
+}
+
+// The recent list's file could not be written: where and why.
+QString ListWriteFailureText(const QString& fileName, const QString& reason)
+{
+    QString cause = FileSystemCauseOfText(reason, fileName);
+    if (cause.isEmpty())
+        cause = ExplainWriteFailure(reason);
+    return QStringLiteral("Не удалось сохранить список последних фотографий в файл\n%1\n%2\n"
+                          "Последние открытые фотографии не будут запомнены, пока запись не удастся.")
+        .arg(QDir::toNativeSeparators(fileName), cause);
+}
+
+void TellListWriteFailure(QWidget* parent, const QString& fileName, const QString& reason, bool tell)
+{
+    qWarning().noquote() << fileName << reason;
+    if (!tell || ListWriteFailureTold())
+        return;
+    ListWriteFailureTold() = true;
+    MessageBox(parent, ListWriteFailureText(fileName, reason), CAPTION_ATTENTION, MB_OK | MB_ICONWARNING);
+}
+
+// A list that could not be read at start-up: what is wrong with it, and
+// that an empty one starts (the damaged file kept beside it).
+QString DamagedListText(const QString& fileName, const QString& reason)
+{
+    QString cause = FileSystemCauseOfText(reason, fileName);
+    if (cause.isEmpty())
+        cause = QStringLiteral("Файл повреждён: его содержимое не является списком последних фотографий.");
+    QString text = QStringLiteral("Не удалось прочитать список последних фотографий из файла\n%1\n%2\n"
+                                  "Список начат заново.")
+                       .arg(QDir::toNativeSeparators(fileName), cause);
+    if (QFileInfo(fileName + QStringLiteral(".damaged")).isFile())
+        text += QStringLiteral(" Прежний файл сохранён как\n%1")
+                    .arg(QDir::toNativeSeparators(fileName + QStringLiteral(".damaged")));
+    return text;
+}
+
 class TRecentListWriter : public QObject {
 public:
     using QObject::QObject;
-    ~TRecentListWriter() override { Flush(); }
+    // The window is going away: a failure goes to the log only.
+    ~TRecentListWriter() override { Flush(false); }
 
     void Request()
     {
@@ -197,21 +242,27 @@ public:
         QCoreApplication::postEvent(this, new QEvent(kType), Qt::LowEventPriority);
     }
 
-    void Flush()
+    void Flush(bool tell = true)
     {
         if (!m_due)
             return;
         m_due = false;
-        Write();
+        Write(qobject_cast<QWidget*>(parent()), tell);
     }
 
-    // Optional work: a list that cannot be written stays as it was on disk.
-    static void Write()
+    // Optional work: a list that cannot be written stays as it was on disk,
+    // and the user hears why once (until a write succeeds again).
+    static void Write(QWidget* parent = nullptr, bool tell = true)
     {
         try {
             TRecentList& list = RecentFilesList();
-            if (list.SaveXML())
+            QString error;
+            if (list.SaveXML(&error)) {
                 list.LoadXML();
+                ListWriteFailureTold() = false;
+            } else {
+                TellListWriteFailure(parent, list.FileName(), error, tell);
+            }
         } catch (...) {
         }
     }
@@ -242,9 +293,13 @@ void LoadAndRewriteList(TMainForm* form)
         QString error;
         if (!list.LoadXML(&error)) {
             qWarning().noquote() << list.FileName() << error;
-            MessageBox(form, CannotOpenFileMessage(list.FileName()), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+            MessageBox(form, DamagedListText(list.FileName(), error), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
         }
-        list.SaveXML();
+        QString writeError;
+        if (list.SaveXML(&writeError))
+            ListWriteFailureTold() = false;
+        else
+            TellListWriteFailure(form, list.FileName(), writeError, true);
         // A save killed mid-write left a hidden temporary file beside its
         // target: the folders of the recent photos and of the last save are
         // where it can be. Looked through off the interface thread (a folder
@@ -350,7 +405,8 @@ void Recent1Click(TMainForm* form, int tag)
         return;
     const QString file = list.Newest(tag).FileName;
     if (!QFileInfo(file).isFile()) {
-        MessageBox(form, CannotOpenFileMessage(file), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+        MessageBox(form, CannotOpenFileMessage(file, MissingFileCause(file)), CAPTION_ATTENTION,
+                   MB_OK | MB_ICONERROR);
         return;
     }
     // No second click while this one opens.

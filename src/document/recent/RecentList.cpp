@@ -2,9 +2,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include <unistd.h>
 
 #include "platform/imagesuite/FormatTable.h"
 #include "platform/fs/ReachableName.h"
@@ -28,6 +34,21 @@ void SetAside(const QString& fileName)
 {
     if (!SetFileAside(fileName))
         QFile::remove(fileName);
+}
+
+// Why the list's file cannot be written where it lies, as the system says
+// it: something else under its name, its folder gone, no rights there.
+QString WhyNotWritable(const QString& fileName)
+{
+    const QFileInfo target(fileName);
+    if (target.isDir())
+        return QString::fromLocal8Bit(strerror(EISDIR));
+    const QString folder = target.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QString::fromLocal8Bit(strerror(ENOENT));
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return QString::fromLocal8Bit(strerror(errno));
+    return {};
 }
 
 }  // namespace
@@ -55,6 +76,25 @@ bool TRecentList::LoadXML(QString* error)
         Forget();
         return true;
     }
+    std::vector<TRecientElement> kept;
+    if (!ReadEntries(kept, error)) {
+        if (info.isFile())
+            SetAside(m_fileName);
+        Forget();
+        return false;
+    }
+    ReMass = std::move(kept);
+    Count = int(ReMass.size());
+    SortRecient();
+    return true;
+}
+
+bool TRecentList::ReadEntries(std::vector<TRecientElement>& kept, QString* error) const
+{
+    kept.clear();
+    const QFileInfo info(m_fileName);
+    if (!info.exists())
+        return true;
     TProjectFile file;
     file.SetFileName(m_fileName);
     try {
@@ -67,9 +107,6 @@ bool TRecentList::LoadXML(QString* error)
     } catch (const EProjectFileError& e) {
         if (error)
             *error = e.Message();
-        if (info.isFile())
-            SetAside(m_fileName);
-        Forget();
         return false;
     }
 
@@ -77,7 +114,6 @@ bool TRecentList::LoadXML(QString* error)
     // MaxEntries skipped entries.
     const qint64 stored = std::max<qint64>(0, file.ReadInteger(nullptr, kCount, 0));
     const QDateTime today(Today(), QTime(0, 0));
-    std::vector<TRecientElement> kept;
     int skipped = 0;
     for (qint64 k = 0; k < stored; ++k) {
         const QString n = QString::number(k);
@@ -99,18 +135,55 @@ bool TRecentList::LoadXML(QString* error)
         }
     }
     file.CloseFile();
-    ReMass = std::move(kept);
-    Count = int(ReMass.size());
-    SortRecient();
     return true;
 }
 
-bool TRecentList::SaveXML(QString* error)
+void TRecentList::Merge(const std::vector<TRecientElement>& other)
 {
+    for (const TRecientElement& e : other) {
+        const auto same = std::find_if(ReMass.begin(), ReMass.end(),
+                                       [&](const TRecientElement& mine) { return mine.FileName == e.FileName; });
+        if (same == ReMass.end())
+            ReMass.push_back(e);
+        else if (e.FileDate > same->FileDate)
+            same->FileDate = e.FileDate;
+    }
+    SortRecient();
+    // The newest stay.
+    if (int(ReMass.size()) > MaxEntries)
+        ReMass.erase(ReMass.begin(), ReMass.end() - MaxEntries);
+    Count = int(ReMass.size());
+}
+
+bool TRecentList::SaveXML(QString* error, bool merge)
+{
+    // Another copy of the program writes the same file: one at a time, and
+    // each first takes in what the other wrote. A lock that cannot be had
+    // (held too long, or no room for the lock file) leaves the write to go
+    // on alone: its own failure, if any, says why.
+    QLockFile lock(m_fileName + QStringLiteral(".lock"));
+    lock.setStaleLockTime(30000);
+    const bool locked = lock.tryLock(5000);
+    if (merge) {
+        std::vector<TRecientElement> onDisk;
+        // A damaged file on disk has nothing to give: it is written over.
+        if (ReadEntries(onDisk, nullptr))
+            Merge(onDisk);
+    }
+    const auto unlock = qScopeGuard([&] {
+        if (locked)
+            lock.unlock();
+    });
     TProjectFile file;
     file.SetFileName(m_fileName);
     try {
-        file.OpenFile(false);
+        try {
+            file.OpenFile(false);
+        } catch (const EProjectFileError& e) {
+            // The check before writing names no cause: the system's is added.
+            const QString why = WhyNotWritable(m_fileName);
+            throw EProjectFileError(why.isEmpty() ? e.Message() : e.Message() + QLatin1Char(' ') + why);
+        }
         TElementDocXML* root = file.AddElementXML(kRoot, nullptr);
         Count = int(ReMass.size());
         file.WriteInteger(root, kCount, Count);
@@ -184,7 +257,8 @@ void TRecentList::Remember(const QString& reFileName)
 bool TRecentList::ClearAll(QString* error)
 {
     Forget();
-    if (!SaveXML(error))
+    // Cleared is cleared: nothing of the file's is merged back.
+    if (!SaveXML(error, false))
         return false;
     return LoadXML(error);
 }

@@ -42,8 +42,14 @@ public:
     // reason in *error. Never throws.
     bool LoadXML(QString* error = nullptr);
     // Writes the list through a temporary file; false with the reason when
-    // it cannot, the file on disk then stays as it was.
-    bool SaveXML(QString* error = nullptr);
+    // it cannot, the file on disk then stays as it was. Another copy of the
+    // program may have written the file since it was read: under a lock
+    // (a lock file beside the list) the file is read again and its entries
+    // this list does not hold are merged in (a file listed in both keeps
+    // its later date) before the write, so neither copy loses the other's
+    // photos. With merge false the list is written as it stands (a list the
+    // user cleared).
+    bool SaveXML(QString* error = nullptr, bool merge = true);
     // Records that a file was opened or saved: a listed file moves to now,
     // a new one is appended (or replaces the oldest of a full list); then the
     // list is written and read back.
@@ -59,6 +65,11 @@ public:
     const TRecientElement& Newest(int k) const { return ReMass[ReMass.size() - 1 - size_t(k)]; }
 
 private:
+    // Reads the file's entries (those whose files exist) without touching
+    // this list; false with the reason when the file cannot be read.
+    bool ReadEntries(std::vector<TRecientElement>& out, QString* error) const;
+    void Merge(const std::vector<TRecientElement>& other);
+
     QString m_fileName;
     TClock m_clock;
     TFileExists m_fileExists;

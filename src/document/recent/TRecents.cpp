@@ -17,6 +17,7 @@
 
 #include "document/open/FileMessages.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fs/FileSystemCause.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/thumbs/ThumbDecode.h"
 #include "platform/thumbs/ThumbnailGrid.h"
@@ -242,7 +243,8 @@ void TRecents::ButtonOpenClick()
         }
         if (!QFileInfo(file).isFile()) {
             // The file went away after the list was read.
-            MessageBox(this, CannotOpenFileMessage(file), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+            MessageBox(this, CannotOpenFileMessage(file, MissingFileCause(file)), CAPTION_ATTENTION,
+                       MB_OK | MB_ICONERROR);
             return;
         }
         accept();
@@ -260,7 +262,7 @@ void TRecents::ButtonClearClick()
     QString error;
     if (!List().ClearAll(&error)) {
         qWarning().noquote() << List().FileName() << error;
-        MessageBox(this, CannotOpenFileMessage(List().FileName()), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
+        MessageBox(this, CannotWriteFileMessage(List().FileName(), error), CAPTION_ATTENTION, MB_OK | MB_ICONERROR);
     }
     if (OnCleared)
         OnCleared();

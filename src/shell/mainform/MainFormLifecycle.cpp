@@ -28,6 +28,7 @@
 #include "shell/Globals.h"
 #include "shell/controls/SpinBoxClamping.h"
 #include "shell/errors/CrashReport.h"
+#include "shell/startup/SessionEnd.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/Subsystems.h"
 #include "shell/mainform/TMainForm.h"
@@ -217,7 +218,7 @@ void TMainForm::TimaTimer()
     // FIFO or device) that it is not a picture; a folder, like a missing
     // file, starts silently on the start panel.
     const QFileInfo commandLineInfo(CommandLineFile);
-    const bool openFile = !CommandLineFile.isEmpty() && commandLineInfo.exists() && !commandLineInfo.isDir();
+    bool openFile = !CommandLineFile.isEmpty() && commandLineInfo.exists() && !commandLineInfo.isDir();
 
     // The window is drawn before the rest of start-up runs, and drawing is
     // never switched off meanwhile: nothing here paints half-done states
@@ -229,6 +230,13 @@ void TMainForm::TimaTimer()
         repaint();
     // A run that ended by a crash left its report: the user hears of it once.
     ShowCrashReportNotice(this);
+    // A run the session ended kept its unsaved picture: offered back here.
+    // The one the user takes is opened in place of a file the desktop
+    // handed over.
+    if (const QString kept = OfferKeptPictures(this); !kept.isEmpty()) {
+        CommandLineFile = kept;
+        openFile = true;
+    }
     {
         auto closing = qScopeGuard([&] {
             SetVisibleActionPanel(!HasPicture());
@@ -422,9 +430,14 @@ void TMainForm::SaveToRegistryFormSizes()
 
 bool TMainForm::FormCloseQuery()
 {
-    // Until start-up has finished every close request is refused, silently.
+    // The session ends and the unsaved picture is kept for the next start:
+    // nothing to ask.
+    if (SessionEndKeptPicture())
+        return true;
+    // Until start-up has finished every close request is refused, silently,
+    // but for the end of the session.
     if (!StartupFinished)
-        return false;
+        return SessionEnding();
     return SaveChanges();
 }
 

@@ -104,6 +104,7 @@ void StartNewDocument(TMainForm* form, TBitmap32&& picture, const QString& first
         form->BmpManager = std::make_shared<TBmpManager>(UserDataDir);
         form->HList->clear();
         if (form->BmpManager->Add(form->ImgView->Bitmap(), firstCaption)) {
+            form->BmpManager->HoldFirstPoint();
             form->HList->addItems(form->BmpManager->GetStrings());
             form->HList->setCurrentRow(0);
         }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QHash>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <climits>
@@ -22,6 +23,7 @@
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/startup/ProgramIcon.h"
+#include "shell/startup/SessionEnd.h"
 #include "shell/startup/StartupSteps.h"
 #include "shell/userdata/TFirstCopyDataForm.h"
 #include "shell/userdata/UserDataPath.h"
@@ -145,6 +147,10 @@ int RunWithApplication(TQovApplication& app, int argc, char** argv)
     int result = 0;
     {
         TMainForm mainForm(photo);
+        // A logout or shutdown closes the window as the user would, keeping
+        // an unsaved picture where no one can be asked.
+        InstallSessionEndHandling(&mainForm);
+        const auto removeSessionEnd = qScopeGuard([] { RemoveSessionEndHandling(); });
         try {
             CreateApplicationForms(&mainForm);
             mainForm.show();

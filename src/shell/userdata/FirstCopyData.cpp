@@ -6,7 +6,14 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/fs/FileSystemCause.h"
 #include "platform/fs/SafeFile.h"
 #include "platform/text/Encoding.h"
 #include "shell/Globals.h"
@@ -15,6 +22,7 @@
 namespace {
 
 const QString kVersionInfo = QStringLiteral("VersionInfo.txt");
+const QString kMarker = QStringLiteral("DataFolders.done");
 
 // Joins folder names that may carry their own separators at either end.
 QString Join(const QString& a, const QString& b)
@@ -125,14 +133,19 @@ bool TFirstCopyData::NoExistSomeDir()
 {
     bool result = false;
     m_actionsReload = false;
+    LoadMarker();
     const QString user = CorrectAppDirName();
     for (const QString& folder : DataFolders()) {
         const bool exists = QFileInfo(user + folder).isDir();
+        const bool optional =
+            folder == QLatin1String("/ActionsEnglish/") || folder == QLatin1String("/ActionsFrench/");
         if (folder == FunctionsListFolder()) {
             if (!result)
                 result = NeedUpdateFunctionsList(folder);
-        } else if (!exists && folder != QLatin1String("/ActionsEnglish/")
-                   && folder != QLatin1String("/ActionsFrench/")) {
+        } else if (!exists && !optional) {
+            result = true;
+        } else if (exists && !Complete(folder) && QFileInfo(Join(ProgramDir, folder)).isDir()) {
+            // A copy an earlier start began and could not finish.
             result = true;
         }
         if (folder == ActionsFolder() && exists && !m_actionsReload) {
@@ -195,11 +208,157 @@ bool TFirstCopyData::NeedUpdateFunctionsList(const QString& dirName)
 void TFirstCopyData::CheckAndCopy(const QString& dirName)
 {
     Step();
+    LoadMarker();
     const QString source = Join(ProgramDir, dirName);
-    if (!QFileInfo(source).isDir() || QFileInfo::exists(UserDataDir + dirName))
+    if (!QFileInfo(source).isDir())
+        return;
+    if (QFileInfo::exists(UserDataDir + dirName) && Complete(dirName))
         return;
     Busy();
-    CopyDir(source, GetUserDataPath(dirName));
+    if (FillMissing(source, GetUserDataPath(dirName)) && !m_done.contains(dirName))
+        m_done << dirName;
+}
+
+std::atomic<long long>& TFirstCopyData::WriteBudgetForTest()
+{
+    static std::atomic<long long> budget{-1};
+    return budget;
+}
+
+QString TFirstCopyData::MarkerFileName() const { return CorrectAppDirName() + QLatin1Char('/') + kMarker; }
+
+void TFirstCopyData::LoadMarker()
+{
+    if (m_markerLoaded)
+        return;
+    m_markerLoaded = true;
+    QByteArray bytes;
+    if (!ReadWholeFile(MarkerFileName(), bytes, 64 * 1024))
+        return;
+    for (const QString& line : DecodeTextAuto(bytes).split(QLatin1Char('\n'))) {
+        const QString folder = line.trimmed();
+        if (DataFolders().contains(folder) && !m_done.contains(folder))
+            m_done << folder;
+    }
+}
+
+QString TFirstCopyData::FailureText() const
+{
+    if (m_failedFiles == 0)
+        return {};
+    QString cause = FileSystemCause(m_failureErrno, m_failedFile);
+    if (cause.isEmpty())
+        cause = QString::fromLocal8Bit(strerror(m_failureErrno));
+    return QStringLiteral("Не удалось скопировать все файлы программы в папку данных пользователя:\n%1\n"
+                          "Не скопировано файлов: %2 (первый из них: %3).\nПричина: %4\n"
+                          "Недостающие файлы будут скопированы при следующем запуске программы; "
+                          "до тех пор часть шаблонов, рамок и сценариев может быть недоступна.")
+        .arg(QDir::toNativeSeparators(CorrectAppDirName()))
+        .arg(m_failedFiles)
+        .arg(QDir::toNativeSeparators(m_failedFile), cause);
+}
+
+bool TFirstCopyData::CopyOneFile(const QString& from, const QString& to)
+{
+    const auto failed = [this, &to](int err) {
+        if (m_failedFiles++ == 0) {
+            m_failureErrno = err;
+            m_failedFile = to;
+        }
+        return false;
+    };
+    const QByteArray target = QFile::encodeName(to);
+    const QByteArray temp = QFile::encodeName(QFileInfo(to).absolutePath() + QStringLiteral("/.copying-") +
+                                              QFileInfo(to).fileName());
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0)
+        return failed(errno);
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno ? errno : EINVAL;
+        ::close(in);
+        return failed(err);
+    }
+    const int out = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        return failed(err);
+    }
+    int err = 0;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            err = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        std::atomic<long long>& budget = WriteBudgetForTest();
+        if (budget.load() >= 0 && budget.fetch_sub(n) < n) {
+            budget.store(0);
+            err = ENOSPC;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                err = w < 0 ? errno : ENOSPC;
+                break;
+            }
+            done += w;
+        }
+        if (err)
+            break;
+    }
+    ::close(in);
+    if (::close(out) != 0 && !err)
+        err = errno;
+    // Never over a file the user has: one there now (made meanwhile) stays.
+    if (!err && QFileInfo::exists(to))
+        err = EEXIST;
+    if (!err && ::rename(temp.constData(), target.constData()) != 0)
+        err = errno;
+    if (err) {
+        ::unlink(temp.constData());
+        return err == EEXIST ? true : failed(err);
+    }
+    return true;
+}
+
+bool TFirstCopyData::FillMissing(const QString& dirFrom, const QString& dirTo)
+{
+    if (!QDir().mkpath(dirTo)) {
+        const int err = errno ? errno : EACCES;
+        if (m_failedFiles++ == 0) {
+            m_failureErrno = err;
+            m_failedFile = dirTo;
+        }
+        return false;
+    }
+    bool ok = true;
+    const QFileInfoList entries =
+        QDir(dirFrom).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink())
+            continue;  // never follow a link into another tree (or round in a loop)
+        const QString target = Join(dirTo, entry.fileName());
+        const QFileInfo existing(target);
+        if (entry.isDir()) {
+            // A file of the user's where a folder would go stays; the folder is not made.
+            if (existing.exists() && !existing.isDir())
+                continue;
+            ok = FillMissing(entry.filePath(), target) && ok;
+        } else if (entry.isFile() && !existing.exists() && !existing.isSymLink()) {
+            ok = CopyOneFile(entry.filePath(), target) && ok;
+        }
+    }
+    return ok;
 }
 
 void TFirstCopyData::CheckAndCopyActions(const QString& dirName)
@@ -235,6 +394,8 @@ void TFirstCopyData::CheckAndCopyActions(const QString& dirName)
 
 void TFirstCopyData::CopyAllFolders()
 {
+    LoadMarker();
+    const QStringList before = m_done;
     const QString user = CorrectAppDirName();
     QDir().mkpath(user + QStringLiteral("/Data"));
     QDir().mkpath(user + QStringLiteral("/Batch"));
@@ -244,12 +405,17 @@ void TFirstCopyData::CopyAllFolders()
                 const QString userFolder = GetUserDataPath(folder);
                 if (QFileInfo::exists(userFolder))
                     DelDir(userFolder);
+                m_done.removeAll(folder);
                 CheckAndCopy(folder);
             }
         } else {
             CheckAndCopy(folder);
         }
     }
+    // Written last: a folder is listed only once all of it is there.
+    if (m_done != before)
+        WriteFileAtomic(MarkerFileName(), (m_done.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), nullptr,
+                        kSettingsFileMode);
 }
 
 void TFirstCopyData::CopyDir(const QString& dirFrom, const QString& dirTo)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 // The decisions and copies behind the first-run form: which data folders the
@@ -40,7 +41,9 @@ public:
     // when it does, the newest list file is added to the user's folder.
     bool NeedUpdateFunctionsList(const QString& dirName);
 
-    // Copies a data folder the user does not have yet.
+    // Copies a data folder the user does not have yet, or finishes one whose
+    // copy an earlier start could not finish: only the files missing there
+    // are copied, a file the user has is never replaced.
     void CheckAndCopy(const QString& dirName);
     // Refreshes the ready-made macro categories from the program folder. The
     // files the program ships replace the user's copies; everything else the
@@ -49,8 +52,26 @@ public:
     void CheckAndCopyActions(const QString& dirName);
 
     // The copy steps the form runs once it shows: the work folders, then
-    // every data folder of the table.
+    // every data folder of the table. The folders copied whole are written
+    // last into the marker file, so the next start knows which copies an
+    // interruption (a full disk, the program killed) left unfinished.
     void CopyAllFolders();
+
+    // The marker file: one data folder copied whole a line.
+    QString MarkerFileName() const;
+    // Whether the folders' copy could not be finished, and why, in words for
+    // the user (empty when it was).
+    QString FailureText() const;
+    int FailedFiles() const { return m_failedFiles; }
+
+    // Copies the files of dirFrom missing in dirTo (subfolders included);
+    // false when one could not be copied, the first failure's errno and file
+    // kept. A file is written beside its name and renamed only when whole.
+    bool FillMissing(const QString& dirFrom, const QString& dirTo);
+
+    // Tests: while zero or more, the bytes the copies may still write; a
+    // write beyond them fails as on a full disk (ENOSPC).
+    static std::atomic<long long>& WriteBudgetForTest();
 
     // Copies the content of dirFrom into dirTo, subfolders included. Files
     // already in dirTo stay; an incoming file whose name is taken gets a
@@ -61,8 +82,16 @@ public:
 
 private:
     int HighestListNumber(const QString& folder) const;
+    void LoadMarker();
+    bool Complete(const QString& dirName) const { return m_done.contains(dirName); }
+    bool CopyOneFile(const QString& from, const QString& to);
     void Step();
     void Busy();
 
     bool m_actionsReload = false;
+    QStringList m_done;  // the folders copied whole, as the marker says
+    bool m_markerLoaded = false;
+    int m_failedFiles = 0;
+    int m_failureErrno = 0;
+    QString m_failedFile;
 };

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "platform/dialogs/Dialogs.h"
 #include "shell/Globals.h"
 #include "shell/userdata/UserDataPath.h"
 
@@ -136,5 +137,9 @@ bool RunFirstCopyData(bool* closeRequested)
     form.exec();
     if (closeRequested)
         *closeRequested = form.CloseRequested();
+    // A copy that could not be finished is said once, with its cause; the
+    // next start copies what is still missing.
+    if (const QString failure = form.Data().FailureText(); !failure.isEmpty())
+        MessageBox(nullptr, failure, ProgramDisplayName, MB_OK | MB_ICONWARNING);
     return true;
 }
