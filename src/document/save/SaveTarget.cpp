@@ -51,8 +51,10 @@ QString SaveFolderProblem(const QString& path)
 {
     const QString folder = QFileInfo(QDir::current().absoluteFilePath(path)).absolutePath();
     struct stat st {};
-    if (stat(NativeFileName(folder).constData(), &st) != 0)
-        return FileSystemFailure(errno, folder);
+    if (stat(NativeFileName(folder).constData(), &st) != 0) {
+        const int err = errno;
+        return FileSystemFailure(err, folder);
+    }
     if (!S_ISDIR(st.st_mode))
         return FileSystemFailure(ENOTDIR, folder);
     return {};

@@ -259,9 +259,10 @@ bool TFileReplacement::Write(const char* data, size_t size, QString* error)
     while (size > 0) {
         const ssize_t n = write(m_fd, data, size);
         if (n < 0) {
-            if (errno == EINTR)
+            const int err = errno;
+            if (err == EINTR)
                 continue;
-            return Fail(error, FileSystemFailure(errno, FolderOf(m_path)));
+            return Fail(error, FileSystemFailure(err, FolderOf(m_path)));
         }
         if (n == 0)
             return Fail(error, FileSystemFailure(ENOSPC, FolderOf(m_path)));
