@@ -298,54 +298,52 @@ TEST_F(SaveKeepsDataTest, ATiffKeepsTheIptcOfItsPhotoshopBlock)
             r += '\0';
         return r;
     };
-    const QByteArray block =
-        resource(0x03ED, "res", QByteArray(16, '\1')) +
-        resource(0x0404, {}, QByteArray(reinterpret_cast<const char*>(iim.pData_), qsizetype(iim.size_)));
-
     const QByteArray records(reinterpret_cast<const char*>(iim.pData_), qsizetype(iim.size_));
+    const QByteArray block = resource(0x03ED, "res", QByteArray(16, '\1')) + resource(0x0404, {}, records);
+
     for (const bool quarterInIptcTag : {true, false}) {
-    SCOPED_TRACE(quarterInIptcTag);
-    const QString path = dir.filePath(QStringLiteral("keywords%1.tif").arg(int(quarterInIptcTag)));
-    {
-        TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
-        ASSERT_TRUE(t);
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 16u);
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 8u);
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8u);
-        TIFFSetField(t, TIFFTAG_PHOTOSHOP, uint32_t(block.size()), block.constData());
-        if (quarterInIptcTag)
-            TIFFSetField(t, TIFFTAG_RICHTIFFIPTC, uint32_t(records.size() / 4), records.constData());
-        std::vector<uint8_t> row(16 * 3, 120);
-        for (uint32_t y = 0; y < 8; ++y)
-            ASSERT_EQ(TIFFWriteScanline(t, row.data(), y, 0), 1);
-        TIFFClose(t);
-    }
+        SCOPED_TRACE(quarterInIptcTag);
+        const QString path = dir.filePath(QStringLiteral("keywords%1.tif").arg(int(quarterInIptcTag)));
+        {
+            TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+            ASSERT_TRUE(t);
+            TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 16u);
+            TIFFSetField(t, TIFFTAG_IMAGELENGTH, 8u);
+            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+            TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8u);
+            TIFFSetField(t, TIFFTAG_PHOTOSHOP, uint32_t(block.size()), block.constData());
+            if (quarterInIptcTag)
+                TIFFSetField(t, TIFFTAG_RICHTIFFIPTC, uint32_t(records.size() / 4), records.constData());
+            std::vector<uint8_t> row(16 * 3, 120);
+            for (uint32_t y = 0; y < 8; ++y)
+                ASSERT_EQ(TIFFWriteScanline(t, row.data(), y, 0), 1);
+            TIFFClose(t);
+        }
 
-    form->OpenNewFile(path);
-    ASSERT_EQ(form->CurrentFileName, path);
-    Change();
-    form->SavaModa = QStringLiteral("1");
-    qvtest::ScriptedDialogs dialogs;
-    qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
-    ASSERT_FALSE(ImageModified);
-    ASSERT_TRUE(IsRed(path));
+        form->OpenNewFile(path);
+        ASSERT_EQ(form->CurrentFileName, path);
+        Change();
+        form->SavaModa = QStringLiteral("1");
+        qvtest::ScriptedDialogs dialogs;
+        qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
+        ASSERT_FALSE(ImageModified);
+        ASSERT_TRUE(IsRed(path));
 
-    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-    image->readMetadata();
-    std::vector<std::string> keywords;
-    std::string city;
-    for (const Exiv2::Iptcdatum& d : image->iptcData()) {
-        if (d.key() == "Iptc.Application2.Keywords")
-            keywords.push_back(d.toString());
-        if (d.key() == "Iptc.Application2.City")
-            city = d.toString();
-    }
-    EXPECT_EQ(keywords, (std::vector<std::string>{"seaside", "pier"}));
-    EXPECT_EQ(city, "Harbourtown");
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        image->readMetadata();
+        std::vector<std::string> keywords;
+        std::string city;
+        for (const Exiv2::Iptcdatum& d : image->iptcData()) {
+            if (d.key() == "Iptc.Application2.Keywords")
+                keywords.push_back(d.toString());
+            if (d.key() == "Iptc.Application2.City")
+                city = d.toString();
+        }
+        EXPECT_EQ(keywords, (std::vector<std::string>{"seaside", "pier"}));
+        EXPECT_EQ(city, "Harbourtown");
     }
 }
 
