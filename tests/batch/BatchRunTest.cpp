@@ -491,9 +491,10 @@ TEST_F(BatchRunTest, InterlacedGifKeepsEveryRowInItsPlace)
 
 // A write that fails is told in the program's words, never the system's
 // English, and names the output at fault besides the source the run
-// stopped at: a folder lying under the output's name, and a disk that takes
+// stopped at: a folder lying under the output's name, a disk that takes
 // no more (a file size limit stands in for a full disk), for a converted
-// photo and for a copy under a new name.
+// photo and for a copy under a new name, and an output folder removed
+// while the run goes on.
 TEST_F(BatchRunTest, AFailedWriteNamesTheOutputInTheProgramsWords)
 {
     const QString src = Png(QStringLiteral("a.png"), 120, 90);
@@ -504,11 +505,14 @@ TEST_F(BatchRunTest, AFailedWriteNamesTheOutputInTheProgramsWords)
         const char* output;
         const char* words;
         int systemError;
+        bool folderRemoved = false;
     } cases[] = {
         {"folder named like the output", false, true, "Фото №001.jpg", "Это папка, а не файл.", EISDIR},
         {"full disk", false, false, "Фото №001.jpg", "На диске недостаточно места для файла такого размера.", EFBIG},
         {"full disk, copied under a new name", true, false, "Фото №001.png",
          "На диске недостаточно места для файла такого размера.", EFBIG},
+        {"output folder removed", false, false, "Фото №001.jpg",
+         "Папка, в которую записывается файл, не существует (она удалена или переименована).", ENOENT, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -522,12 +526,17 @@ TEST_F(BatchRunTest, AFailedWriteNamesTheOutputInTheProgramsWords)
         s.OutputDir = target.path();
         s.OnlyName = c.onlyName;
         TestHost host;
+        if (c.folderRemoved) {
+            // Removed after the run checked it, before the photo is written.
+            s.UseMacro = true;
+            host.macro = [&target](TBitmap32&, QString*) { return QDir(target.path()).removeRecursively(); };
+        }
         TBatchResult r;
         {
             struct rlimit old {};
             getrlimit(RLIMIT_FSIZE, &old);
             const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-            if (!c.folderInTheWay) {
+            if (!c.folderInTheWay && !c.folderRemoved) {
                 struct rlimit small = old;
                 small.rlim_cur = 100;
                 ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);

@@ -398,6 +398,7 @@ TEST(OfferedFormatsReadme, TheFormatTableIsTheTablesOwn)
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(readme.readAll());
     EXPECT_TRUE(text.contains(ReadmeFormatTable())) << ReadmeFormatTable().toStdString();
+    EXPECT_TRUE(text.contains(ReadmeMetadataPlacesTable())) << ReadmeMetadataPlacesTable().toStdString();
 
     const QString prose = text.simplified();
     int openable = 0;

@@ -5,10 +5,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "document/open/FileMessages.h"
+#include "platform/fs/FileSystemCause.h"
 #include "platform/fs/SafeFile.h"
 
 // A write that fails half-way (here: the file-size limit, which also binds
@@ -153,4 +156,50 @@ TEST(SafeFile, ReplacedFilePermissionsNeverComeFromADeviceOrLetOthersWrite)
         EXPECT_EQ(st.st_mode & 07777, c.expected);
     }
     umask(oldMask);
+}
+
+// Every failure of a replacement names its cause in the program's words
+// (the system's own go to the log): a folder that is gone, a disk without
+// space or without free file entries, a quota, rights, a read-only disk.
+// The file system's answers come from the failure seam where a test cannot
+// bring them about; the original stays whole in every case.
+TEST(SafeFile, AFailedWriteNamesItsCause)
+{
+    QTemporaryDir dir;
+    const QString kept = dir.filePath("kept.txt");
+    ASSERT_TRUE(WriteFileAtomic(kept, "original"));
+    const QString gone = dir.filePath("gone");
+    ASSERT_TRUE(QDir().mkpath(gone));
+    const QString inGone = gone + QStringLiteral("/new.txt");
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    const struct {
+        const char* what;
+        const QString& path;
+        int err;
+        bool noFreeInodes;
+        const char* cause;
+    } cases[] = {
+        {"folder removed", inGone, 0, false,
+         "Папка, в которую записывается файл, не существует (она удалена или переименована)."},
+        {"disk full", kept, ENOSPC, false, "На диске недостаточно места."},
+        {"no free file entries", kept, ENOSPC, true,
+         "На диске не осталось места для новых файлов (закончились индексные узлы)."},
+        {"quota", kept, EDQUOT, false, "Исчерпана дисковая квота пользователя."},
+        {"read-only disk", kept, EROFS, false, "Диск или папка доступны только для чтения."},
+        {"no rights", kept, EACCES, false, "Нет прав доступа к файлу или папке."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulateFileSystemFailure(c.err, c.noFreeInodes);
+        QString error;
+        const bool ok = WriteFileAtomic(c.path, "replacement", &error);
+        SimulateFileSystemFailure(0);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(ExplainWriteFailure(error), QString::fromUtf8(c.cause)) << error.toStdString();
+        EXPECT_EQ(CannotWriteFileMessage(c.path, error).split(QLatin1Char('\n')).value(2), QString::fromUtf8(c.cause));
+    }
+    QByteArray bytes;
+    ASSERT_TRUE(ReadWholeFile(kept, bytes));
+    EXPECT_EQ(bytes, "original");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.txt"});
 }

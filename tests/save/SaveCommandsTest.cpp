@@ -8,15 +8,20 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include <exiv2/exiv2.hpp>
 
 #include "automation/MacroOperationTable.h"
 #include "document/save/SaveFormats.h"
+#include "output/browser/BrowserOps.h"
 #include "output/jpeg/JpegForms.h"
 #include "output/jpeg/TJpegSimple.h"
+#include "platform/fs/FileSystemCause.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/Globals.h"
@@ -310,6 +315,161 @@ TEST_F(SaveCommandsTest, FailedSavesKeepTheOldFileAndThePictureModified)
     EXPECT_EQ(Bytes(path), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.jpg"});
     EXPECT_FALSE(form->BlockProcess());
+}
+
+// A photo another program changed on disk after it was opened (written
+// anew under its name, or rewritten in place) is written over only when the
+// user says so; "Нет" leaves their file byte for byte. The program's own
+// writes (a save, the browser's description) are no other program's: the
+// save after them asks nothing.
+TEST_F(SaveCommandsTest, AFileAnotherProgramChangedIsWrittenOverOnlyWhenTheUserAgrees)
+{
+    const struct {
+        const char* name;
+        bool inPlace;
+        int answer;
+    } cases[] = {
+        {"renamed-over.png", false, IDNO},
+        {"rewritten.png", true, IDNO},
+        {"renamed-over.jpg", false, IDYES},
+    };
+    const QByteArray theirs = Bytes(WritePicture(QStringLiteral("theirs.png"), 30, 20));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = WritePicture(QString::fromLatin1(c.name), 60, 40);
+        form->OpenNewFile(path);
+        Change();
+        form->SavaModa = QStringLiteral("1");
+        if (c.inPlace) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(theirs);
+        } else {
+            const QString aside = dir.filePath(QStringLiteral("their-temp"));
+            QFile f(aside);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(theirs);
+            f.close();
+            ASSERT_EQ(std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()), 0);
+        }
+        {
+            qvtest::ScriptedDialogs dialogs;
+            dialogs.Message(c.answer);
+            qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
+            ASSERT_EQ(dialogs.Seen().size(), 1u);
+            EXPECT_TRUE(dialogs.Seen()[0].text.contains(QStringLiteral("изменён другой программой")))
+                << dialogs.Seen()[0].text.toStdString();
+            EXPECT_TRUE(dialogs.Seen()[0].text.contains(QString::fromLatin1(c.name)));
+        }
+        if (c.answer == IDNO) {
+            EXPECT_EQ(Bytes(path), theirs);
+            EXPECT_TRUE(ImageModified);
+            continue;
+        }
+        EXPECT_TRUE(HasMark(Load(path)));
+        EXPECT_FALSE(ImageModified);
+        QString error;
+        ASSERT_TRUE(WritePhotoDescription(path, QStringLiteral("Набережная"), &error)) << error.toStdString();
+        Change();
+        qvtest::ScriptedDialogs none;
+        qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
+        EXPECT_TRUE(none.Seen().empty()) << none.LastText().toStdString();
+        EXPECT_FALSE(ImageModified);
+    }
+}
+
+// A photo with a second name (a hard link) is never split without a word:
+// the save says the other name keeps the old picture and writes only on
+// "Да", still through a new file renamed into place.
+TEST_F(SaveCommandsTest, APhotoWithAnotherNameIsSplitOnlyWhenTheUserAgrees)
+{
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        const QString path = WritePicture(QStringLiteral("linked%1.png").arg(answer));
+        const QString other = dir.filePath(QStringLiteral("second-name%1.png").arg(answer));
+        ASSERT_EQ(link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+        const QByteArray before = Bytes(path);
+        form->OpenNewFile(path);
+        Change();
+        form->SavaModa = QStringLiteral("1");
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(answer);
+        qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("жёсткие ссылки"))) << dialogs.LastText().toStdString();
+        EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("останется прежняя фотография")));
+        EXPECT_EQ(Bytes(other), before);
+        EXPECT_EQ(HasMark(Load(path)), answer == IDYES);
+        EXPECT_EQ(ImageModified, answer == IDNO);
+    }
+}
+
+// "Сохранить как" and fast export refuse a folder that is gone, with its
+// cause, before anything else is asked (the JPEG quality window above all),
+// and show the dialog again.
+TEST_F(SaveCommandsTest, SaveAsRefusesAFolderThatIsGoneFirst)
+{
+    form->OpenNewFile(WritePicture(QStringLiteral("src.png")));
+    Change();
+    const QString gone = dir.filePath(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkpath(gone));
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    for (const char* item : {"mnSaveAs", "JPEG1"}) {
+        SCOPED_TRACE(item);
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(gone + QStringLiteral("/photo.jpg"), sfJpeg - 1).Message(IDOK).Cancel();
+        qvtest::ClickMenuItem(*form, QString::fromLatin1(item));
+        ASSERT_EQ(dialogs.Seen().size(), 3u);
+        EXPECT_TRUE(dialogs.Seen()[1].text.contains(QStringLiteral("не существует (она удалена или переименована)")))
+            << dialogs.Seen()[1].text.toStdString();
+        EXPECT_EQ(dialogs.Seen()[2].kind, TDialogRequest::SaveFile);
+        EXPECT_EQ(qualityWindowShown, 0);
+        EXPECT_TRUE(ImageModified);
+        EXPECT_FALSE(QFileInfo::exists(gone));
+    }
+}
+
+// A write the file system refuses is told with its cause on "Сохранить"
+// (the JPEG encoder's road and the other writers') and on "Сохранить как";
+// the file stays as it was.
+TEST_F(SaveCommandsTest, AWriteFailureNamesItsCause)
+{
+    const QString jpg = WritePicture(QStringLiteral("cause.jpg"));
+    const QString png = WritePicture(QStringLiteral("cause.png"));
+    const struct {
+        int err;
+        bool noFreeInodes;
+        const char* cause;
+    } cases[] = {
+        {ENOSPC, true, "На диске не осталось места для новых файлов (закончились индексные узлы)."},
+        {EDQUOT, false, "Исчерпана дисковая квота пользователя."},
+        {EROFS, false, "Диск или папка доступны только для чтения."},
+        {EACCES, false, "Нет прав доступа к файлу или папке."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        for (const QString& path : {jpg, png}) {
+            SCOPED_TRACE(path.toStdString());
+            const QByteArray before = Bytes(path);
+            form->OpenNewFile(path);
+            Change();
+            form->SavaModa = QStringLiteral("1");
+            qvtest::ScriptedDialogs dialogs;
+            dialogs.Message(IDOK).File(dir.filePath(QStringLiteral("as.png")), sfPng - 1).Message(IDOK);
+            SimulateFileSystemFailure(c.err, c.noFreeInodes);
+            qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
+            qvtest::ClickMenuItem(*form, QStringLiteral("mnSaveAs"));
+            SimulateFileSystemFailure(0);
+            ASSERT_EQ(dialogs.Seen().size(), 3u);
+            for (const size_t i : {size_t(0), size_t(2)}) {
+                const QStringList lines = dialogs.Seen()[i].text.split(QLatin1Char('\n'));
+                EXPECT_TRUE(lines.contains(QString::fromUtf8(c.cause))) << dialogs.Seen()[i].text.toStdString();
+            }
+            EXPECT_EQ(Bytes(path), before);
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("as.png"))));
+            EXPECT_TRUE(ImageModified);
+        }
+    }
 }
 
 TEST_F(SaveCommandsTest, ARawSourceIsNeverOverwrittenAndTheSaveModeStays)

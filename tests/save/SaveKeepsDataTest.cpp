@@ -21,6 +21,7 @@
 
 #include <exiv2/exiv2.hpp>
 #include <png.h>
+#include <tiffio.h>
 
 #include "automation/MacroOperationTable.h"
 #include "automation/batch/BatchOps.h"
@@ -254,8 +255,10 @@ TEST_F(SaveKeepsDataTest, SavingThroughASymbolicLinkUpdatesItsTarget)
     form->OpenNewFile(link);
     Change();
     form->SavaModa = QStringLiteral("1");
+    qvtest::ScriptedDialogs dialogs;  // a link is no second name of the file: nothing to ask
     qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
 
+    EXPECT_TRUE(dialogs.Seen().empty()) << dialogs.LastText().toStdString();
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(IsRed(target));
     EXPECT_EQ(QFile::permissions(target),
@@ -263,6 +266,85 @@ TEST_F(SaveKeepsDataTest, SavingThroughASymbolicLinkUpdatesItsTarget)
                   QFileDevice::ReadGroup);
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden),
               QStringList{"photo.png"});
+}
+
+// A TIFF whose IPTC records lie whole among the Photoshop image resources
+// (tag 34377, resource 0x0404, after another resource with a name), with
+// only their first quarter in the IPTC tag (33723: a writer that counted
+// the records' length in 4-byte units), keeps its keywords and city after
+// "Сохранить"; so does one with the Photoshop block alone.
+TEST_F(SaveKeepsDataTest, ATiffKeepsTheIptcOfItsPhotoshopBlock)
+{
+    Exiv2::IptcData iptc;
+    iptc["Iptc.Application2.City"] = "Harbourtown";
+    for (const char* keyword : {"seaside", "pier"}) {
+        Exiv2::Iptcdatum d(Exiv2::IptcKey("Iptc.Application2.Keywords"));
+        d.setValue(keyword);
+        iptc.add(d);
+    }
+    const Exiv2::DataBuf iim = Exiv2::IptcParser::encode(iptc);
+    const auto resource = [](uint16_t id, const QByteArray& name, const QByteArray& data) {
+        QByteArray r("8BIM");
+        r += char(id >> 8);
+        r += char(id & 0xFF);
+        r += char(name.size());
+        r += name;
+        if (r.size() % 2)
+            r += '\0';
+        for (int k = 0; k < 4; ++k)
+            r += char(uint32_t(data.size()) >> (24 - 8 * k));
+        r += data;
+        if (r.size() % 2)
+            r += '\0';
+        return r;
+    };
+    const QByteArray records(reinterpret_cast<const char*>(iim.pData_), qsizetype(iim.size_));
+    const QByteArray block = resource(0x03ED, "res", QByteArray(16, '\1')) + resource(0x0404, {}, records);
+
+    for (const bool quarterInIptcTag : {true, false}) {
+        SCOPED_TRACE(quarterInIptcTag);
+        const QString path = dir.filePath(QStringLiteral("keywords%1.tif").arg(int(quarterInIptcTag)));
+        {
+            TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+            ASSERT_TRUE(t);
+            TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 16u);
+            TIFFSetField(t, TIFFTAG_IMAGELENGTH, 8u);
+            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+            TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8u);
+            TIFFSetField(t, TIFFTAG_PHOTOSHOP, uint32_t(block.size()), block.constData());
+            if (quarterInIptcTag)
+                TIFFSetField(t, TIFFTAG_RICHTIFFIPTC, uint32_t(records.size() / 4), records.constData());
+            std::vector<uint8_t> row(16 * 3, 120);
+            for (uint32_t y = 0; y < 8; ++y)
+                ASSERT_EQ(TIFFWriteScanline(t, row.data(), y, 0), 1);
+            TIFFClose(t);
+        }
+
+        form->OpenNewFile(path);
+        ASSERT_EQ(form->CurrentFileName, path);
+        Change();
+        form->SavaModa = QStringLiteral("1");
+        qvtest::ScriptedDialogs dialogs;
+        qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
+        ASSERT_FALSE(ImageModified);
+        ASSERT_TRUE(IsRed(path));
+
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        image->readMetadata();
+        std::vector<std::string> keywords;
+        std::string city;
+        for (const Exiv2::Iptcdatum& d : image->iptcData()) {
+            if (d.key() == "Iptc.Application2.Keywords")
+                keywords.push_back(d.toString());
+            if (d.key() == "Iptc.Application2.City")
+                city = d.toString();
+        }
+        EXPECT_EQ(keywords, (std::vector<std::string>{"seaside", "pier"}));
+        EXPECT_EQ(city, "Harbourtown");
+    }
 }
 
 // A writer killed half-way leaves its temporary file; the next save into that

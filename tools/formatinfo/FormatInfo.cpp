@@ -1,7 +1,8 @@
 // Writes what the format table gives the files outside the program:
 //   quarvelink_formatinfo desktop IN OUT   the desktop entry IN with its
 //                                          MimeType made from the table
-//   quarvelink_formatinfo readme           the README's format table
+//   quarvelink_formatinfo readme           the README's format table and
+//                                          where each format keeps its metadata
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 2 && args[1] == QLatin1String("readme")) {
         std::fputs(ReadmeFormatTable().toUtf8().constData(), stdout);
+        std::fputs("\n", stdout);
+        std::fputs(ReadmeMetadataPlacesTable().toUtf8().constData(), stdout);
         return 0;
     }
     if (args.size() == 4 && args[1] == QLatin1String("desktop")) {

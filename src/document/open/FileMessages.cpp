@@ -1,6 +1,7 @@
 #include "document/open/FileMessages.h"
 
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fs/FileSystemCause.h"
 #include "platform/fs/ReachableName.h"
 #include "platform/rawproc/RawProcess.h"
 #include "shell/lang/QovLocalization.h"
@@ -16,24 +17,9 @@ namespace {
 // The common causes a system call reports, by the text it reports them with.
 QString CommonCause(const QString& reason)
 {
-    const struct {
-        int code;
-        const char* text;
-    } causes[] = {
-        {ENOSPC, "На диске недостаточно места."},
-        {EDQUOT, "На диске недостаточно места."},
-        {EFBIG, "На диске недостаточно места для файла такого размера."},
-        {EACCES, "Нет прав доступа к файлу или папке."},
-        {EPERM, "Нет прав доступа к файлу или папке."},
-        {EROFS, "Диск или папка доступны только для чтения."},
-        {EISDIR, "Это папка, а не файл."},
-        {ENOTDIR, "Часть пути к файлу — не папка."},
-        {ENAMETOOLONG, "Слишком длинное имя файла."},
-        {EIO, "Ошибка чтения или записи на диске."},
-    };
-    for (const auto& c : causes)
-        if (reason.contains(QString::fromLocal8Bit(strerror(c.code)), Qt::CaseInsensitive))
-            return QString::fromUtf8(c.text);
+    for (const int code : {ENOSPC, EDQUOT, EFBIG, EACCES, EPERM, EROFS, EISDIR, ENOTDIR, ENAMETOOLONG, EIO})
+        if (reason.contains(QString::fromLocal8Bit(strerror(code)), Qt::CaseInsensitive))
+            return FileSystemCause(code);
     // The safe file layer's own words.
     if (reason.contains(QLatin1String("file too large"), Qt::CaseInsensitive))
         return QStringLiteral("Файл слишком велик.");
@@ -74,6 +60,15 @@ TSplitReason Split(const QString& reason)
 
 QString Explain(const QString& reason, const QString& unknownCause)
 {
+    // A cause the file layer named (FileSystemFailure) stands as it was
+    // named, whatever language the system's words after it are in.
+    const qsizetype colon = reason.indexOf(QStringLiteral(": "));
+    const QString named = colon > 0 ? reason.left(colon) + QLatin1Char('.') : reason;
+    if (IsFileSystemCause(named)) {
+        if (colon > 0)
+            qWarning().noquote() << "File access failed:" << reason;
+        return named;
+    }
     // The library's or the system's own words (English) are kept for the log.
     const TSplitReason parts = Split(reason);
     if (!parts.library.isEmpty())

@@ -24,6 +24,7 @@
 #include "output/jpeg/TJpegSimple.h"
 #include "output/jpeg/TVisualJPEG.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fs/OpenedFile.h"
 #include "platform/fs/ReachableName.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
@@ -123,6 +124,7 @@ void AfterSaved(TMainForm* form, const QString& path)
 {
     ImageModified = false;
     form->CurrentFileName = QFileInfo(path).absoluteFilePath();
+    RememberOpenedFile(form->CurrentFileName);
     ShowDocumentFile(form);
     form->GlobalCanClose = true;
     SendUsageEvent(kSavePhotoEvent, SaveEventSource(form));
@@ -130,6 +132,10 @@ void AfterSaved(TMainForm* form, const QString& path)
 
 bool SaveOver(TMainForm* form, const QString& path)
 {
+    if (!ConfirmWriteOver(form, path)) {
+        form->GlobalCanClose = false;
+        return false;
+    }
     form->FlattenSave();
     if (!WriteFlatten(form, path, JpegSimpleForm(form)->Quality())) {
         form->GlobalCanClose = false;
@@ -247,7 +253,11 @@ bool TMainForm::mnSaveAsByExt(int FilterIdx)
         // added), so the question about an existing file is asked here, for
         // the name that is really written.
         path = CompleteSaveFileName(chosen, SaveMCDefaultExt);
-        if (ConfirmReplaceFile(this, path))
+        if (const QString gone = SaveFolderProblem(path); !gone.isEmpty()) {
+            ReportSaveFailure(this, path, gone);
+            continue;
+        }
+        if (ConfirmReplaceFile(this, path) && ConfirmWriteOver(this, path))
             break;
         dir = QFileInfo(path).absolutePath();
         proposed = QFileInfo(path).fileName();
@@ -390,6 +400,9 @@ void AttachDocumentSave(TMainForm* form)
     form->BindCommand(QStringLiteral("JPEG2"), [form] { form->JPEG2Click(); });
     form->BindCommand(QStringLiteral("N23"), [form] { form->N23Click(); });
     form->BindCommand(QStringLiteral("N112"), [form] { form->mnPrintClick(); });
+    // The file the picture came from, as it is now: a save asks before it
+    // writes over what another program made of it since.
+    form->AddHook(TMainFormStage::NewDocument, [form] { RememberOpenedFile(form->CurrentFileName); });
     // A picture that comes from no file (paste, a new project) carries none of
     // the previous photo's camera data into its saves.
     form->AddHook(TMainFormStage::NewDocument, [form] {

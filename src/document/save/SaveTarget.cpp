@@ -2,12 +2,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "document/open/FileMessages.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fs/FileSystemCause.h"
+#include "platform/fs/OpenedFile.h"
 #include "platform/fs/ReachableName.h"
 #include "platform/win/TRegistry.h"
 #include "shell/settings/ProgramRegistry.h"
@@ -40,6 +45,47 @@ QString SaveTargetProblem(const QString& path)
     if ((st.st_mode & S_IWUSR) == 0 || access(native.constData(), W_OK) != 0)
         return QStringLiteral("Файл доступен только для чтения.");
     return {};
+}
+
+QString SaveFolderProblem(const QString& path)
+{
+    const QString folder = QFileInfo(QDir::current().absoluteFilePath(path)).absolutePath();
+    struct stat st {};
+    if (stat(NativeFileName(folder).constData(), &st) != 0) {
+        const int err = errno;
+        return FileSystemFailure(err, folder);
+    }
+    if (!S_ISDIR(st.st_mode))
+        return FileSystemFailure(ENOTDIR, folder);
+    return {};
+}
+
+bool ConfirmWriteOver(QWidget* parent, const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(ShownFileName(QDir::current().absoluteFilePath(path)));
+    const auto ask = [parent](const QString& text) {
+        return MessageBox(parent, text, QStringLiteral("Внимание!"), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) ==
+               IDYES;
+    };
+    if (OpenedFileChangedElsewhere(path) &&
+        !ask(QStringLiteral("Файл \"%1\" изменён другой программой после того, как был открыт.\n\n"
+                            "Заменить его вашей фотографией? То, что записала другая программа, будет потеряно.\n\n"
+                            "\"Нет\" оставит файл как есть; фотографию можно сохранить под другим именем "
+                            "(\"Сохранить как...\").")
+                 .arg(shown)))
+        return false;
+    // The picture is written into a new file that takes this name's place
+    // (a save killed half-way leaves the old file whole): the other names
+    // keep the old file.
+    const int names = FileNameCount(path);
+    if (names > 1 &&
+        !ask(QStringLiteral("У файла \"%1\" есть другие имена (жёсткие ссылки), всего имён: %2.\n\n"
+                            "Фотография будет сохранена только под этим именем, под другими именами "
+                            "останется прежняя фотография.\n\nСохранить?")
+                 .arg(shown)
+                 .arg(names)))
+        return false;
+    return true;
 }
 
 void ReportSaveFailure(QWidget* parent, const QString& path, const QString& reason)

@@ -6,10 +6,43 @@
 
 #include <cerrno>
 #include <cstring>
-
 #include <sys/statvfs.h>
 
 namespace {
+
+// Without their final period, which a reason's first part gains when it is
+// split from the system's words.
+const char kMissingFolder[] = "Папка, в которую записывается файл, не существует (она удалена или переименована)";
+const char kNoFreeInodes[] = "На диске не осталось места для новых файлов (закончились индексные узлы)";
+
+const struct {
+    int code;
+    const char* text;
+} kCauses[] = {
+    {ENOSPC, "На диске недостаточно места"},
+    {EDQUOT, "Исчерпана дисковая квота пользователя"},
+    {EFBIG, "На диске недостаточно места для файла такого размера"},
+    {EACCES, "Нет прав доступа к файлу или папке"},
+    {EPERM, "Нет прав доступа к файлу или папке"},
+    {EROFS, "Диск или папка доступны только для чтения"},
+    {ENOENT, "Файл или папка не найдены"},
+    {EISDIR, "Это папка, а не файл"},
+    {ENOTDIR, "Часть пути к файлу — не папка"},
+    {ENAMETOOLONG, "Слишком длинное имя файла"},
+    {EIO, "Ошибка чтения или записи на диске"},
+    {EMFILE, "Открыто слишком много файлов"},
+    {ENFILE, "Открыто слишком много файлов"},
+};
+
+QString Sentence(const char* text) { return QString::fromUtf8(text) + QLatin1Char('.'); }
+
+QString CauseText(int err)
+{
+    for (const auto& c : kCauses)
+        if (c.code == err)
+            return QString::fromUtf8(c.text);
+    return {};
+}
 
 // The nearest folder of path that exists (the path itself when it is one).
 QString NearestExistingFolder(const QString& path)
@@ -25,6 +58,9 @@ QString NearestExistingFolder(const QString& path)
     }
     return {};
 }
+
+std::atomic<int> g_simulated{0};
+std::atomic<bool> g_simulatedNoInodes{false};
 
 }  // namespace
 
@@ -60,51 +96,57 @@ QString MissingFileCause(const QString& path)
 
 QString FileSystemCause(int err, const QString& path)
 {
-    switch (err) {
-    case ENOSPC:
-        if (!path.isEmpty() && FileSystemOutOfInodes(path))
-            return QStringLiteral("На диске не осталось места для новых файлов (закончились индексные дескрипторы, "
-                                  "inode), хотя свободные байты ещё есть.");
-        return QStringLiteral("На диске недостаточно места.");
-    case EDQUOT:
-        return QStringLiteral("Превышена дисковая квота пользователя.");
-    case EFBIG:
-        return QStringLiteral("На диске недостаточно места для файла такого размера.");
-    case ENOENT:
-        if (!path.isEmpty()) {
-            if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
-                return QStringLiteral("Папка «%1» не существует.")
-                    .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    if (!path.isEmpty()) {
+        if (err == ENOSPC && FileSystemOutOfInodes(path))
+            return Sentence(kNoFreeInodes);
+        if (err == ENOENT)
             return MissingFileCause(path);
-        }
-        return QStringLiteral("Файл или папка не существует.");
-    case ENOTDIR:
-        return QStringLiteral("Часть пути к файлу — не папка.");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("Нет прав доступа к файлу или папке.");
-    case EROFS:
-        return QStringLiteral("Диск или папка доступны только для чтения.");
-    case EISDIR:
-        return QStringLiteral("Это папка, а не файл.");
-    case ENAMETOOLONG:
-        return QStringLiteral("Слишком длинное имя файла.");
-    case EIO:
-        return QStringLiteral("Ошибка чтения или записи на диске.");
-    case EMFILE:
-    case ENFILE:
-        return QStringLiteral("Открыто слишком много файлов.");
-    default:
-        return {};
     }
+    const QString text = CauseText(err);
+    return text.isEmpty() ? text : text + QLatin1Char('.');
+}
+
+QString FileSystemFailure(int err, const QString& folder, bool creating)
+{
+    QString cause = CauseText(err);
+    if (err == ENOENT && !folder.isEmpty() && !QFileInfo(folder).isDir())
+        cause = QString::fromUtf8(kMissingFolder);
+    bool simulatedNoInodes = false;
+    if (err == ENOSPC && creating &&
+        (SimulatedFileSystemFailure(&simulatedNoInodes) == ENOSPC ? simulatedNoInodes
+                                                                   : !folder.isEmpty() && FileSystemOutOfInodes(folder)))
+        cause = QString::fromUtf8(kNoFreeInodes);
+    const QString system = QString::fromLocal8Bit(strerror(err));
+    return cause.isEmpty() ? system : cause + QStringLiteral(": ") + system;
+}
+
+bool IsFileSystemCause(const QString& text)
+{
+    if (text == Sentence(kMissingFolder) || text == Sentence(kNoFreeInodes))
+        return true;
+    for (const auto& c : kCauses)
+        if (text == Sentence(c.text))
+            return true;
+    return false;
 }
 
 QString FileSystemCauseOfText(const QString& reason, const QString& path)
 {
-    static const int kCodes[] = {ENOSPC, EDQUOT, EFBIG, ENOENT, ENOTDIR, EACCES, EPERM,
-                                 EROFS,  EISDIR, ENAMETOOLONG, EIO, EMFILE, ENFILE};
-    for (int code : kCodes)
-        if (reason.contains(QString::fromLocal8Bit(strerror(code)), Qt::CaseInsensitive))
-            return FileSystemCause(code, path);
+    for (const auto& c : kCauses)
+        if (reason.contains(QString::fromLocal8Bit(strerror(c.code)), Qt::CaseInsensitive))
+            return FileSystemCause(c.code, path);
     return {};
+}
+
+void SimulateFileSystemFailure(int err, bool noFreeInodes)
+{
+    g_simulatedNoInodes = noFreeInodes;
+    g_simulated = err;
+}
+
+int SimulatedFileSystemFailure(bool* noFreeInodes)
+{
+    if (noFreeInodes)
+        *noFreeInodes = g_simulatedNoInodes;
+    return g_simulated;
 }

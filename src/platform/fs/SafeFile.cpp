@@ -1,4 +1,6 @@
 #include "platform/fs/SafeFile.h"
+#include "platform/fs/FileSystemCause.h"
+#include "platform/fs/OpenedFile.h"
 #include "platform/fs/StaleTemporaries.h"
 #include "platform/fs/ReachableName.h"
 #include "platform/gr32/PixelMemory.h"
@@ -45,6 +47,13 @@ bool Fail(QString* error, const QString& what)
     if (error)
         *error = what;
     return false;
+}
+
+// The folder of a full name, as text.
+QString FolderOf(const QByteArray& native)
+{
+    const qsizetype slash = native.lastIndexOf('/');
+    return QFile::decodeName(slash <= 0 ? QByteArray("/") : native.left(slash));
 }
 
 // Every temporary file the program writes beside a file it replaces is named
@@ -211,9 +220,16 @@ bool TFileReplacement::Open(QString* error)
     RemoveStaleTemporaries(folder);
     m_temp = m_path.left(slash + 1) + '.' + m_path.mid(slash + 1) + kTempMark + QByteArray::number(qint64(getpid())) +
              "-XXXXXX";
+    if (const int simulated = SimulatedFileSystemFailure(nullptr)) {
+        m_temp.clear();
+        return Fail(error, FileSystemFailure(simulated, FolderOf(m_path), true));
+    }
     m_fd = mkstemp(m_temp.data());
-    if (m_fd < 0)
-        return Fail(error, QString::fromLocal8Bit(strerror(errno)));
+    if (m_fd < 0) {
+        const int err = errno;
+        m_temp.clear();
+        return Fail(error, FileSystemFailure(err, FolderOf(m_path), true));
+    }
     // Held until the file is closed: tells a later start of the program that
     // this file is being written (where a folder has no locks, the process id
     // in the name still does).
@@ -233,7 +249,7 @@ bool TFileReplacement::Open(QString* error)
     if (fchmod(m_fd, mode) != 0) {
         const int err = errno;
         Abandon();
-        return Fail(error, QString::fromLocal8Bit(strerror(err)));
+        return Fail(error, FileSystemFailure(err, FolderOf(m_path)));
     }
     return true;
 }
@@ -243,12 +259,13 @@ bool TFileReplacement::Write(const char* data, size_t size, QString* error)
     while (size > 0) {
         const ssize_t n = write(m_fd, data, size);
         if (n < 0) {
-            if (errno == EINTR)
+            const int err = errno;
+            if (err == EINTR)
                 continue;
-            return Fail(error, QString::fromLocal8Bit(strerror(errno)));
+            return Fail(error, FileSystemFailure(err, FolderOf(m_path)));
         }
         if (n == 0)
-            return Fail(error, QString::fromLocal8Bit(strerror(ENOSPC)));
+            return Fail(error, FileSystemFailure(ENOSPC, FolderOf(m_path)));
         data += n;
         size -= size_t(n);
     }
@@ -262,7 +279,7 @@ bool TFileReplacement::Commit(QString* error)
     if (fsync(m_fd) != 0) {
         const int err = errno;
         Abandon();
-        return Fail(error, QString::fromLocal8Bit(strerror(err)));
+        return Fail(error, FileSystemFailure(err, FolderOf(m_path)));
     }
     const int fd = m_fd;
     m_fd = -1;
@@ -270,9 +287,10 @@ bool TFileReplacement::Commit(QString* error)
         const int err = errno;
         unlink(m_temp.constData());
         m_temp.clear();
-        return Fail(error, QString::fromLocal8Bit(strerror(err)));
+        return Fail(error, FileSystemFailure(err, FolderOf(m_path)));
     }
     m_temp.clear();
+    NoteFileReplaced(m_path);
     return true;
 }
 
@@ -415,3 +433,5 @@ bool SetFileAside(const QString& path)
     QFile::remove(aside);
     return QFile::rename(path, aside);
 }
+
+QByteArray ReplacedFileName(const QString& path) { return ReplacedFile(path); }

@@ -232,3 +232,33 @@ QString ReadmeFormatTable()
     }
     return text;
 }
+
+QString ReadmeMetadataPlacesTable()
+{
+    // Where each block lies in a file of the format: read from, and written
+    // to (one place where only one is written). A format left out keeps none.
+    static const struct {
+        TImageFileFormat Format;
+        const char* Exif;
+        const char* Icc;
+        const char* Xmp;
+        const char* Iptc;
+    } kPlaces[] = {
+        {F::Jpeg, "APP1 \"Exif\"", "APP2 \"ICC_PROFILE\"", "APP1 XMP", "APP13 Photoshop block, resource 0x0404"},
+        {F::Png, "eXIf chunk or \"Raw profile type exif\" text chunk; written to the text chunk", "iCCP chunk",
+         "iTXt \"XML:com.adobe.xmp\"", "\"Raw profile type iptc\" text chunk"},
+        {F::Psd, "image resource 0x0422", "image resource 0x040F", "image resource 0x0424", "image resource 0x0404"},
+        {F::CameraRaw, "the camera's directories (read only)", "", "", ""},
+        {F::Tiff, "first directory and its EXIF directory", "tag 34675", "tag 700",
+         "tag 33723, or the Photoshop block (tag 34377) resource 0x0404; written to tag 33723"},
+    };
+    QString text = QStringLiteral("| format | EXIF | colour profile | XMP | IPTC |\n|---|---|---|---|---|\n");
+    const auto cell = [](const char* place) {
+        return *place ? QString::fromLatin1(place) : QStringLiteral("-");
+    };
+    for (const auto& p : kPlaces)
+        text += QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")
+                    .arg(QString::fromLatin1(ImageFormatRow(p.Format)->Name), cell(p.Exif), cell(p.Icc), cell(p.Xmp),
+                         cell(p.Iptc));
+    return text;
+}

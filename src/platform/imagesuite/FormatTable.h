@@ -101,3 +101,6 @@ TFormatList FinishedPictureFormats();
 QString DesktopMimeTypes();
 // The README's table of what a save keeps, one row per writable format.
 QString ReadmeFormatTable();
+// The README's table of where each metadata block lies in the formats that
+// keep metadata, as they are read and written.
+QString ReadmeMetadataPlacesTable();

@@ -1,5 +1,6 @@
 #include "platform/imagesuite/JpegEncoder.h"
 
+#include "platform/fs/FileSystemCause.h"
 #include "platform/fs/SafeFile.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/ImageIOInternal.h"
@@ -193,7 +194,7 @@ bool EncodeJpegToFd(const TJpegRows& rows, const TJpegEncodeParams& params, int 
     if (EncodeRows(rows, params, [&](jpeg_compress_struct& cinfo) { cinfo.dest = &dest->pub; }, &encodeError))
         return true;
     if (error)
-        *error = dest->savedErrno ? QString::fromLocal8Bit(strerror(dest->savedErrno)) : encodeError;
+        *error = dest->savedErrno ? FileSystemFailure(dest->savedErrno) : encodeError;
     return false;
 }
 

@@ -32,6 +32,72 @@ struct TiffMemory {
     bool cancelled = false;
 };
 
+// The IPTC records (resource 0x0404) of a block of image resources, as
+// other programs put it into a TIFF's Photoshop tag (34377): "8BIM", the
+// resource's number, its name (a Pascal string padded to an even length),
+// the size of its data and the data, padded to an even length. Empty when
+// the block holds none or ends where a resource says it goes on.
+QByteArray IptcOfImageResources(const uint8_t* p, uint32_t size)
+{
+    const auto be32 = [p](uint32_t at) {
+        return uint32_t(p[at]) << 24 | uint32_t(p[at + 1]) << 16 | uint32_t(p[at + 2]) << 8 | p[at + 3];
+    };
+    uint32_t at = 0;
+    while (size - at >= 12 && std::memcmp(p + at, "8BIM", 4) == 0) {
+        const uint32_t id = uint32_t(p[at + 4]) << 8 | p[at + 5];
+        const uint32_t nameBytes = (1u + p[at + 6] + 1u) & ~1u;  // the length byte, the name, padding
+        at += 6;
+        if (size - at < nameBytes + 4)
+            break;
+        at += nameBytes;
+        const uint32_t dataSize = be32(at);
+        at += 4;
+        if (dataSize > size - at)
+            break;
+        if (id == 0x0404)
+            return QByteArray(reinterpret_cast<const char*>(p + at), qsizetype(dataSize));
+        at += dataSize;
+        if (dataSize % 2 && at < size)
+            ++at;
+    }
+    return {};
+}
+
+// True when a block of IPTC records (IIM) reads to its end: each record a
+// 0x1C marker, its record and dataset numbers and its length (an extended
+// length: 0x8000 and the number of bytes that hold it), all within the
+// block; zero bytes may pad the end. A writer that counted the records'
+// length in 4-byte units left only their first quarter in the IPTC tag.
+bool IsWholeIim(const QByteArray& block)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(block.constData());
+    const size_t n = size_t(block.size());
+    size_t at = 0;
+    bool any = false;
+    while (at < n && p[at] == 0x1C) {
+        if (n - at < 5)
+            return false;
+        size_t length = size_t(p[at + 3]) << 8 | p[at + 4];
+        at += 5;
+        if (length & 0x8000) {
+            const size_t bytes = length & 0x7FFF;
+            if (bytes == 0 || bytes > 4 || n - at < bytes)
+                return false;
+            length = 0;
+            for (size_t k = 0; k < bytes; ++k)
+                length = length << 8 | p[at++];
+        }
+        if (length > n - at)
+            return false;
+        at += length;
+        any = true;
+    }
+    for (; at < n; ++at)
+        if (p[at] != 0)
+            return false;
+    return any;
+}
+
 tmsize_t MemRead(thandle_t h, void* buf, tmsize_t n)
 {
     auto* m = static_cast<TiffMemory*>(h);
@@ -665,8 +731,16 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
         params.IccProfile = QByteArray(meta, qsizetype(metaSize));
     if (TIFFGetField(tif.get(), TIFFTAG_XMLPACKET, &metaSize, &meta) == 1 && meta && metaSize > 0)
         params.XmpPacket = QByteArray(meta, qsizetype(metaSize));
+    // The IPTC records lie in their own tag, or among the Photoshop image
+    // resources (tag 34377), or in both, where the first may be cut short:
+    // the records that read whole are kept. With neither whole, the
+    // metadata reader behind the wall tries what it can.
+    QByteArray iptcTag, iptcResource;
     if (TIFFGetField(tif.get(), TIFFTAG_RICHTIFFIPTC, &metaSize, &meta) == 1 && meta && metaSize > 0)
-        params.IptcData = QByteArray(meta, qsizetype(metaSize));
+        iptcTag = QByteArray(meta, qsizetype(metaSize));
+    if (TIFFGetField(tif.get(), TIFFTAG_PHOTOSHOP, &metaSize, &meta) == 1 && meta)
+        iptcResource = IptcOfImageResources(reinterpret_cast<const uint8_t*>(meta), metaSize);
+    params.IptcData = IsWholeIim(iptcTag) ? iptcTag : IsWholeIim(iptcResource) ? iptcResource : QByteArray();
 
     const bool plainRgb = hasPhotometric && photometric == PHOTOMETRIC_RGB && (spp == 3 || spp == 4);
     const bool plainGrey = hasPhotometric && photometric == PHOTOMETRIC_MINISBLACK && (spp == 1 || spp == 2);
