@@ -10,12 +10,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <csignal>
+#include <vector>
+
+#include "document/raw/TFormOpenRAW.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/rawproc/RawProcess.h"
 #include "raw/BayerDng.h"
@@ -66,6 +72,7 @@ protected:
     void TearDown() override
     {
         SetWaitNoticeHook({});
+        TFormOpenRAW::SetShowHook({});
         TRawDecoderProcess::SetTimeLimit(0);
         TRawDecoderProcess::SetProgram(m_installed);
         TRawDecoderProcess::EndIdleHelpers();
@@ -160,6 +167,54 @@ TEST_F(RawHelperWaitTest, TheWindowAnswersTheNoticeComesAndEndsTheWaitOrTheBudge
         EXPECT_TRUE(qvtest::HelperChildren().empty());
         EXPECT_FALSE(QFileInfo::exists(helper + QStringLiteral(".ended")));
     }
+}
+
+// A development in the RAW window that takes long (a full-size preview of a
+// large photo): the notice comes up over it with "Отмена", which ends the
+// development and its helper at once; the window stays, showing the
+// picture it showed, and "Продолжить" then develops in a new helper.
+TEST_F(RawHelperWaitTest, ALongDevelopmentInTheRawWindowIsCalledOffOnItsNotice)
+{
+    rawtest::TDngSpec spec;
+    spec.width = 6000;
+    spec.height = 4000;
+    const QString path = dir.filePath(QStringLiteral("large.dng"));
+    ASSERT_TRUE(rawtest::WriteBayerDng(path, spec));
+    TRawDecoderProcess::EndIdleHelpers();
+    bool pressed = false, stayed = false, sameWidth = false;
+    std::vector<pid_t> developing;
+    TFormOpenRAW::SetShowHook([&](TFormOpenRAW* dlg) {
+        dlg->show();
+        EXPECT_TRUE(qvtest::WaitShown(dlg));
+        const int shownWidth = dlg->Bitmap().Width();
+        SetWaitNoticeHook([&](QWidget& notice, bool up) {
+            if (!up || pressed || !TFormOpenRAW::Busy())
+                return;
+            developing = qvtest::HelperChildren();
+            pressed = true;
+            qvtest::Click(static_cast<TWaitForm&>(notice).ButtonCancel);
+        });
+        // The full-size preview.
+        if (!dlg->CheckBoxHalfSize->isChecked())
+            qvtest::Click(dlg->CheckBoxHalfSize);
+        qvtest::Click(dlg->CheckBoxHalfSize);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pressed && !TFormOpenRAW::Busy(); }, 60000));
+        SetWaitNoticeHook({});
+        stayed = dlg->isVisible();
+        sameWidth = dlg->Bitmap().Width() == shownWidth;
+        qvtest::Click(dlg->ButtonOpen);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 120000));
+        return dlg->result() == QDialog::Accepted ? int(mrOk) : int(mrCancel);
+    });
+    qvtest::ScriptedDialogs dialogs;   // no message expected
+    form->OpenNewFile(path);
+    ASSERT_TRUE(pressed) << "no notice came up over the development";
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(sameWidth);
+    ASSERT_EQ(developing.size(), 1u);
+    EXPECT_TRUE(::kill(developing[0], 0) != 0 && errno == ESRCH);
+    EXPECT_TRUE(dialogs.Seen().empty()) << dialogs.LastText().toStdString();
+    EXPECT_EQ(form->ImgView->Bitmap().Width() * form->ImgView->Bitmap().Height(), 6000 * 4000);
 }
 
 }  // namespace
