@@ -1,15 +1,17 @@
 // The wait notice over a drawing being read. A metafile is drawn in the
 // decoder process (and an EMF's SVG here), which can take seconds for a big
-// drawing: after a quarter of a second the wait notice comes up, the window
-// keeps painting, and Esc (or the notice's close button) stops the read;
+// drawing: after a quarter of a second the wait notice comes up with
+// "Отмена", the window keeps painting, and "Отмена" (or Esc) stops the read;
 // the decoder process is ended with it, so nothing stopped keeps running.
 // What the user types or clicks meanwhile is dropped, and a window's close
 // button does nothing, as while any wait notice is up. Only a read on the interface thread shows anything; the
 // thumbnail workers read unseen.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -23,13 +25,21 @@ namespace {
 
 constexpr int kNoticeAfterMs = 250;
 
-// Holds the user's input back while the notice is up; Esc and a close of
-// the notice stop the read.
+// Holds the user's input back while the notice is up, but for the notice's
+// own "Отмена"; Esc and a close of the notice stop the read.
 class TStopWatch final : public QObject {
 public:
-    bool Stop = false;
+    // Set by "Отмена" (through the notice) as by Esc.
+    std::atomic<bool> Stop{false};
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        TWaitForm* notice = WaitForm();
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const bool onCancel = notice && widget && (widget == notice->ButtonCancel ||
+                                                   (widget->window() == notice && event->type() != QEvent::Close &&
+                                                    event->type() != QEvent::KeyPress));
+        if (onCancel)
+            return false;
         switch (event->type()) {
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
@@ -82,6 +92,8 @@ bool Tick(int waitedMs)
         shown.emplace();
         shown->watch = std::make_unique<TStopWatch>();
         qApp->installEventFilter(shown->watch.get());
+        if (TWaitForm* form = WaitForm())
+            form->SetCancellable(&shown->watch->Stop);
         shown->notice.emplace(TWaitNotice::TPaintLater{},
                               TWaitNoticeTexts{CAPTION_WAIT_OPENING_FILE, MSG_WAIT_READING_DRAWING});
         shown->notice->Paint();
@@ -98,6 +110,11 @@ void End()
     if (!shown)
         return;
     qApp->removeEventFilter(shown->watch.get());
+    // The notice is plain again before the next wait, which may have no
+    // "Отмена" (it goes down first, as "Отмена" leaves the notice).
+    shown->notice.reset();
+    if (TWaitForm* form = WaitForm())
+        form->SetCancellable(nullptr);
     shown.reset();
 }
 

@@ -30,6 +30,7 @@
 #include "platform/imagesuite/PictureResolution.h"
 #include "platform/parallel/ParallelFor.h"
 #include "platform/parallel/CoreCount.h"
+#include "platform/rawproc/RawProcess.h"
 #include "platform/win/TRegistry.h"
 #include "platform/imagesuite/FormatTable.h"
 #include "platform/imagesuite/HeaderRead.h"
@@ -199,14 +200,19 @@ bool TMainForm::OpenDifferentTypes(QString& curFileName, bool showRAWDlg, bool, 
     // window's thread, which keeps answering; a long one shows the wait
     // notice, whose "Отмена" stops it and leaves the picture on show as it
     // was. The load writes only into its own picture until it is done.
-    const bool mayTakeLong =
-        format == TImageFileFormat::Jpeg || format == TImageFileFormat::Png || format == TImageFileFormat::Tiff;
+    // A drawing (WMF, EMF) is read by the helper process, which may be slow
+    // or say nothing: its wait is never the window's.
+    const bool drawing = format == TImageFileFormat::Metafile;
+    const bool mayTakeLong = format == TImageFileFormat::Jpeg || format == TImageFileFormat::Png ||
+                             format == TImageFileFormat::Tiff || drawing;
     bool loaded = false;
     TBitmap32 picture;
     const QString path = curFileName;
     const auto load = [&](const std::atomic<bool>& cancel) {
         TImageLoadOptions cancellable = options;
         cancellable.Cancel = &cancel;
+        // "Отмена" ends a wait for the helper too, and its helper with it.
+        const THelperCancelScope helperWait(&cancel);
         // A picture whose header says it is large puts the notice up now
         // rather than after the delay.
         const THeaderReadScope header([format](qint64 w, qint64 h, bool manyPasses) {
@@ -215,7 +221,7 @@ bool TMainForm::OpenDifferentTypes(QString& curFileName, bool showRAWDlg, bool, 
         });
         loaded = LoadImageFile32(path, picture, &params, error, cancellable, &reduce);
     };
-    const TWaitNoticeTexts opening{CAPTION_WAIT_OPENING_FILE, MSG_WAIT_READING_FILE};
+    const TWaitNoticeTexts opening{CAPTION_WAIT_OPENING_FILE, drawing ? MSG_WAIT_READING_DRAWING : MSG_WAIT_READING_FILE};
     if (mayTakeLong ? RunCancellableWork(load, opening) : (load(std::atomic<bool>{false}), false)) {
         curFileName.clear();
         if (error)

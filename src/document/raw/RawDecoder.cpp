@@ -1,11 +1,17 @@
 #include "document/raw/RawDecoder.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QThread>
+
+#include <atomic>
 
 #include "platform/gr32/TBitmap32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/parallel/ParallelFor.h"
 #include "platform/rawproc/RawProcess.h"
+#include "shell/dialogs/TWaitForm.h"
+#include "shell/lang/QovLocalization.h"
 
 namespace {
 
@@ -42,6 +48,34 @@ void WidenRows(TBitmap32& picture)
     });
 }
 
+// Runs a step that waits for the decoder process. On the window's thread
+// it runs on a thread of its own, the window answering meanwhile and the
+// open road's wait notice coming up after its delay; the notice's "Отмена"
+// ends the helper's wait at once (ERawCancelled). Elsewhere (a worker) it
+// runs here.
+template <class F>
+void OffTheWindow(F&& step)
+{
+    if (!qApp || QThread::currentThread() != qApp->thread()) {
+        step();
+        return;
+    }
+    const bool cancelled = RunCancellableWork(
+        [&](const std::atomic<bool>& cancel) {
+            const THelperCancelScope scope(&cancel);
+            try {
+                step();
+            } catch (const ERawError&) {
+                // What a called-off wait raised is no failure to tell.
+                if (!cancel)
+                    throw;
+            }
+        },
+        TWaitNoticeTexts{CAPTION_WAIT_OPENING_FILE, MSG_WAIT_READING_FILE});
+    if (cancelled)
+        throw ERawCancelled(QStringLiteral("Ожидание декодера RAW отменено."));
+}
+
 // Drives one file's session in a helper. A helper that ends under a step is
 // replaced: the session is laid again in a fresh one (the file opened,
 // unpacked and developed as far as it had come) and the step asked once
@@ -51,16 +85,14 @@ class ProcessRawDecoder final : public RawDecoder {
 public:
     void Open(const QString& fileName) override
     {
-        Guard([&] {
-            m_stop = false;
-            m_file = fileName;
-            m_opened = m_unpacked = m_developed = false;
-            rawwire::TOpened opened;
-            AskHelperTwice([&] { m_process.Open(fileName, opened); });
-            m_params = opened.params;
-            m_data = opened.data;
-            m_opened = true;
-        });
+        m_stop = false;
+        m_file = fileName;
+        m_opened = m_unpacked = m_developed = false;
+        rawwire::TOpened opened;
+        OffTheWindow([&] { Guard([&] { AskHelperTwice([&] { m_process.Open(fileName, opened); }); }); });
+        m_params = opened.params;
+        m_data = opened.data;
+        m_opened = true;
     }
 
     void Unpack() override
@@ -154,18 +186,21 @@ private:
             m_process.Process(m_developedWith, [this](unsigned) { return !m_stop; });
     }
 
-    // One step of the session; after the helper ended, in a fresh one.
+    // One step of the session; after the helper ended (or its wait was
+    // called off), in a fresh one.
     template <class F>
     void Step(F&& step)
     {
-        Guard([&] {
-            AskHelperTwice(
-                [&] {
-                    if (m_opened && !m_process.Running())
-                        Restore();
-                    step();
-                },
-                false);
+        OffTheWindow([&] {
+            Guard([&] {
+                AskHelperTwice(
+                    [&] {
+                        if (m_opened && !m_process.Running())
+                            Restore();
+                        step();
+                    },
+                    false);
+            });
         });
     }
 
@@ -178,7 +213,8 @@ private:
     // The session in the helper holds a development of these parameters.
     bool m_developed = false;
     TRawOutputParams m_developedWith;
-    bool m_stop = false;
+    // Set from the window's thread while a step waits on another.
+    std::atomic<bool> m_stop{false};
 };
 
 }  // namespace

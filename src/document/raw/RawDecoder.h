@@ -3,7 +3,10 @@
 // The camera RAW decoder behind the development dialog. The program's own
 // drives the RAW library in the decoder process (platform/rawproc); tests
 // install a fake through the factory. Every failure raises ERawError with
-// the reason in the program's words.
+// the reason in the program's words. Called on the window's thread, the
+// program's own waits for its decoder process on a thread of its own while
+// the window keeps answering: past 0.3 s the wait notice comes up with
+// "Отмена", which ends the step (ERawCancelled).
 
 #include <QString>
 
@@ -22,6 +25,14 @@ public:
 
 // A development the user stopped.
 class ERawStopped : public ERawError {
+public:
+    using ERawError::ERawError;
+};
+
+// A wait for the decoder the user called off with the wait notice's
+// "Отмена": the step did not happen; the file stays open in the decoder,
+// which lays its session again for the next step.
+class ERawCancelled : public ERawError {
 public:
     using ERawError::ERawError;
 };

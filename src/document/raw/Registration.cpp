@@ -1,5 +1,8 @@
 // The camera RAW development dialog takes over the open road's RAW files.
 #include <QCheckBox>
+#include <QThread>
+
+#include <atomic>
 
 #include <memory>
 
@@ -10,6 +13,9 @@
 #include "platform/gr32/TBitmap32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/RawDevelopmentDefaults.h"
+#include "platform/rawproc/RawProcess.h"
+#include "shell/dialogs/TWaitForm.h"
+#include "shell/lang/QovLocalization.h"
 #include "shell/mainform/Subsystems.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/mainform/TOtherMainForm.h"
@@ -31,7 +37,7 @@ TRawOpenResult OpenRawWithDialog(TMainForm* form, const QString& fileName, bool 
     dialog->CheckBoxHalfSize->blockSignals(false);
     dialog->S.HalfSize = !stepping;
     if (!dialog->OpenFile(fileName, isPreview))
-        return TRawOpenResult::Failed;
+        return dialog->WaitCancelled ? TRawOpenResult::Cancelled : TRawOpenResult::Failed;
     if (stepping)
         dialog->RAWOpening = TRAWOpeningFor::rawofNavigator;
     if (showDialog && !isPreview && dialog->ShowModal() != mrOk)
@@ -42,8 +48,21 @@ TRawOpenResult OpenRawWithDialog(TMainForm* form, const QString& fileName, bool 
     // The file's colour profile describes the camera's own colours: only a
     // development that leaves them (no conversion to a standard space)
     // keeps it.
-    if (!isPreview)
-        ReadCameraRawMetadata(fileName, params, dialog->S.OutputColor == 0);
+    if (!isPreview) {
+        // The camera data is read by the helper too: off the window's
+        // thread, and "Отмена" on its wait notice gives the open up.
+        const bool keepProfile = dialog->S.OutputColor == 0;
+        TImageIOParams read = params;
+        const auto readMetadata = [&](const std::atomic<bool>& cancel) {
+            const THelperCancelScope scope(&cancel);
+            ReadCameraRawMetadata(fileName, read, keepProfile);
+        };
+        if (QThread::currentThread() == form->thread()
+                ? RunCancellableWork(readMetadata, TWaitNoticeTexts{CAPTION_WAIT_OPENING_FILE, MSG_WAIT_READING_FILE})
+                : (readMetadata(std::atomic<bool>{false}), false))
+            return TRawOpenResult::Cancelled;
+        params = std::move(read);
+    }
     return TRawOpenResult::Opened;
 }
 

@@ -463,6 +463,8 @@ bool TFormOpenRAW::OpenFile(const QString& AFileName, bool APreviewMode)
             throw ERawError(QStringLiteral("A development is running"));
         if (m_decoder)
             m_decoder->Close();
+        m_waitCancelled = false;
+        WaitCancelled = false;
         FileName = AFileName;
         m_decoder = MakeRawDecoder();
         m_decoder->Open(AFileName);
@@ -485,9 +487,16 @@ bool TFormOpenRAW::OpenFile(const QString& AFileName, bool APreviewMode)
         QString failure;
         if (!DrawImage(&failure) && !failure.isEmpty())
             throw ERawError(failure);
+        // The first development called off: the open is given up.
+        if (m_waitCancelled)
+            throw ERawCancelled(QString());
         if (FitButton->isChecked())
             ScaleFitImg();
         return true;
+    } catch (const ERawCancelled&) {
+        // "Отмена" on the wait notice: nothing to tell, nothing opened.
+        libraw_inited = false;
+        WaitCancelled = true;
     } catch (const ERawError& e) {
         // Nothing is developed from a file that failed; the reason is in
         // the program's words and names the file.
@@ -568,10 +577,16 @@ void TFormOpenRAW::ApplyInterfaceToParameters()
 
 void TFormOpenRAW::OnProgress(unsigned stage)
 {
-    // The decoder may report from its own worker threads; only the main
-    // thread touches the interface.
-    if (QThread::currentThread() != thread())
+    // The decoder reports from the thread that waits for it: the bar moves
+    // on the window's thread, which keeps answering meanwhile.
+    if (QThread::currentThread() != thread()) {
+        const int position = RawProgressPosition(stage);
+        QMetaObject::invokeMethod(
+            ProgressBarLoading, [bar = ProgressBarLoading, position] { bar->setValue(position); }, Qt::QueuedConnection);
+        if (m_pendingDone >= 0 && !m_continuePending && m_decoder)
+            m_decoder->Stop();
         return;
+    }
     ProgressBarLoading->setValue(RawProgressPosition(stage));
     // The interface stays alive while the decoder works.
     QApplication::processEvents();
@@ -629,6 +644,10 @@ bool TFormOpenRAW::Develop(QString& failure)
     auto progress = [this](unsigned stage) { OnProgress(stage); };
     try {
         m_decoder->Process(progress);
+    } catch (const ERawCancelled&) {
+        // "Отмена" on the wait notice: the picture shown stays, nothing said.
+        m_waitCancelled = true;
+        return false;
     } catch (const ERawStopped&) {
         // The decoder ended with the development; the window is closing.
         libraw_inited = false;
@@ -642,6 +661,9 @@ bool TFormOpenRAW::Develop(QString& failure)
             try {
                 m_decoder->Process(progress);
                 failure.clear();
+            } catch (const ERawCancelled&) {
+                m_waitCancelled = true;
+                return false;
             } catch (const ERawStopped&) {
                 libraw_inited = false;
                 return false;
@@ -655,6 +677,9 @@ bool TFormOpenRAW::Develop(QString& failure)
     TBitmap32 developed;
     try {
         m_decoder->MakeImage(developed);
+    } catch (const ERawCancelled&) {
+        m_waitCancelled = true;
+        return false;
     } catch (const ERawStopped&) {
         libraw_inited = false;
         return false;

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -53,6 +54,9 @@ public:
     // embedded thumbnail. A failure is shown ("Ошибка : ...") and answered
     // false; the picture stays as it was.
     bool OpenFile(const QString& AFileName, bool APreviewMode);
+    // The last OpenFile ended because the user called the wait for the
+    // decoder off (the wait notice's "Отмена"): nothing was said.
+    bool WaitCancelled = false;
     // Develops the open file again with the current settings; nothing when
     // no file was opened. Raises on failure.
     // Develops with the interface's settings; false when the development
@@ -185,10 +189,13 @@ private:
     bool m_changedWhileBusy = false;
     bool m_shownHalf = false;   // the view shows a half-size development
     double m_photoZoom = 100;   // the zoom of the photo the controls show
-    bool m_continuePending = false;
+    // A step of the development was called off on the wait notice.
+    bool m_waitCancelled = false;
+    // Read by the thread that waits for the decoder too.
+    std::atomic<bool> m_continuePending{false};
     bool m_continueRun = false;
     bool m_closing = false;
-    int m_pendingDone = -1;
+    std::atomic<int> m_pendingDone{-1};
     bool m_finished = false;
     int m_zoomStepBusy = 0;
     TZoomRule* m_zoom = nullptr;

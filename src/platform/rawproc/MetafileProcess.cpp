@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -37,6 +38,7 @@ TMetafileLimits& LimitsSetting()
 }
 
 constexpr int kSliceMs = 50;
+std::atomic<int> g_budgetMs{0};
 
 #ifdef QV_SANITIZED
 constexpr bool kSanitized = true;
@@ -140,6 +142,10 @@ TMetafileProcess::TWaitScope::~TWaitScope()
 
 bool TMetafileProcess::KeepWaiting()
 {
+    // The thread's cancel flag (THelperCancelScope) stops the program's own
+    // work on a drawing too.
+    if (HelperWaitCalledOff(HelperWaitStart()))
+        return false;
     TWaitHandler handler;
     {
         const std::lock_guard lock(g_settingsMutex);
@@ -163,6 +169,17 @@ TMetafileLimits TMetafileProcess::Limits()
 {
     const std::lock_guard lock(g_settingsMutex);
     return LimitsSetting();
+}
+
+void TMetafileProcess::SetTimeBudget(int milliseconds) { g_budgetMs = std::max(0, milliseconds); }
+
+int TMetafileProcess::TimeBudgetMs(const TMetafileLimits& limits)
+{
+    if (const int set = g_budgetMs.load(); set > 0)
+        return set;
+    // The process's threads spend its processor time; on a busy machine the
+    // clock runs faster than that, but not twice.
+    return int(std::clamp<uint64_t>(uint64_t(limits.cpuSeconds) * 2000, 10000, INT32_MAX));
 }
 
 TMetafileProcess::~TMetafileProcess() { Close(); }
@@ -202,22 +219,29 @@ bool TMetafileProcess::Send(uint32_t command, const TMetafileRequest& request, c
     rawwire::THeader h;
     h.kind = command;
     h.size = sizeof request + uint64_t(file.size());
-    return rawwire::SendAll(m_fd, &h, sizeof h) && rawwire::SendAll(m_fd, &request, sizeof request) &&
-           rawwire::SendAll(m_fd, file.constData(), size_t(file.size()));
+    // A process that does not read is held to the read's budget too.
+    const auto keepOn = [this] { return NowMs() < m_deadlineMs && !HelperWaitCalledOff(m_waitStart); };
+    return SendToHelper(m_fd, &h, sizeof h, keepOn) && SendToHelper(m_fd, &request, sizeof request, keepOn) &&
+           SendToHelper(m_fd, file.constData(), size_t(file.size()), keepOn);
 }
 
-// Waits a slice for the process to say something; the wait handler may
-// stop it meanwhile. There is no bound on the clock: the process's own
-// limits end a file that keeps it working.
+// Waits a slice for the process to say something; the wait handler, the
+// thread's cancel flag or the program's end may stop it meanwhile. The read's
+// budget bounds it on the clock, however the process answers.
 bool TMetafileProcess::Wait(int& why)
 {
+    if (NowMs() >= m_deadlineMs) {
+        qWarning() << "The decoder process ran past its time budget on a metafile";
+        why = Died;
+        return false;
+    }
     pollfd pfd{m_fd, POLLIN, 0};
-    const int r = ::poll(&pfd, 1, kSliceMs);
+    const int r = ::poll(&pfd, 1, int(std::clamp<long long>(m_deadlineMs - NowMs(), 1, kSliceMs)));
     if (r < 0 && errno != EINTR) {
         why = Died;
         return false;
     }
-    if (!KeepWaiting()) {
+    if (HelperWaitCalledOff(m_waitStart) || !KeepWaiting()) {
         why = Stopped;
         return false;
     }
@@ -232,6 +256,9 @@ bool TMetafileProcess::Receive(void* data, size_t size, int& why)
         if (n > 0) {
             p += n;
             size -= size_t(n);
+            // A steady stream counts against the budget as silence does.
+            if (size > 0 && NowMs() >= m_deadlineMs && !Wait(why))
+                return false;
             continue;
         }
         if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
@@ -263,11 +290,13 @@ int TMetafileProcess::Render(uint32_t command, const QByteArray& file, const TMe
         refusal.cause = why;
         return why;
     };
+    m_deadlineMs = NowMs() + TimeBudgetMs(request.limits);
+    m_waitStart = HelperWaitStart();
     if (!Start())
-        return ended(Died);
+        return ended(HelperWaitCalledOff(m_waitStart) ? int(Stopped) : int(Died));
     LimitProcess(m_pid, request.limits);
     if (!Send(command, request, file))
-        return ended(Died);
+        return ended(HelperWaitCalledOff(m_waitStart) ? int(Stopped) : int(Died));
     int why = 0;
     rawwire::THeader h;
     // A refusal ends the answer wherever it comes.

@@ -4,11 +4,16 @@
 // (quarvelink-rawdecoder), started for one metafile and ended after it, so
 // nothing of a render is ever left running. The process works under the
 // limits of the request (processor time, address space); a file that makes
-// a library loop or grow ends the process, and the file is refused.
+// a library loop or grow ends the process, and the file is refused. The
+// program gives each read one time budget from its start: a process that
+// says nothing, or trickles its answer, is ended when it runs out (Died). A
+// wait is also called off by the thread's THelperCancelScope flag and by
+// AbandonHelperWaits (Stopped).
 
 #include <QByteArray>
 #include <QImage>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 #include <sys/types.h>
@@ -79,6 +84,10 @@ public:
     // The limits every request carries (tests lower them).
     static void SetLimits(const metafilewire::TMetafileLimits& limits);
     static metafilewire::TMetafileLimits Limits();
+    // The time budget of every read (tests shorten it); 0 puts back the
+    // budget by the limits: twice the processor time a read may spend.
+    static void SetTimeBudget(int milliseconds);
+    static int TimeBudgetMs(const metafilewire::TMetafileLimits& limits);
 
 private:
     bool Start();
@@ -93,4 +102,7 @@ private:
 
     pid_t m_pid = -1;
     int m_fd = -1;
+    // When the read's budget runs out, and when its wait began.
+    long long m_deadlineMs = 0;
+    uint64_t m_waitStart = 0;
 };

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -46,12 +47,21 @@ QString& ProgramOverride()
     static QString path;
     return path;
 }
-// Generous: a large photo's slowest stage on a slow machine takes seconds,
-// and progress frames come between stages only.
-std::atomic<int> g_timeLimitMs{60000};
+// The budget of a request, from its command to its answer's last byte:
+// set by tests (0: by the request). Generous: a large photo's slowest stage
+// on a slow machine takes seconds, and the helper's processor time is
+// bounded on its own.
+std::atomic<int> g_timeLimitMs{0};
+constexpr int kDefaultBudgetMs = 60000;
 // How often a waiting development hands the last stage to its progress
 // handler, so the window stays alive and a cancel is seen.
 constexpr int kTickMs = 100;
+// How often a wait for the helper looks at its cancel flag.
+constexpr int kWaitSliceMs = 50;
+
+// The waits for helpers under way when the program began to end.
+std::atomic<uint64_t> g_waitEpoch{1};
+thread_local const std::atomic<bool>* t_cancel = nullptr;
 
 std::atomic<int> g_started{0};
 std::atomic<int> g_sanitizerReports{0};
@@ -556,7 +566,94 @@ QString TRawDecoderProcess::Program()
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kDecoderProgramName);
 }
 
-void TRawDecoderProcess::SetTimeLimit(int milliseconds) { g_timeLimitMs = std::max(1, milliseconds); }
+void TRawDecoderProcess::SetTimeLimit(int milliseconds) { g_timeLimitMs = std::max(0, milliseconds); }
+
+int TRawDecoderProcess::TimeBudgetMs(const THelperLimits& limits)
+{
+    if (const int set = g_timeLimitMs.load(); set > 0)
+        return set;
+    // All its threads together spend the processor time: on a machine busy
+    // with other work the clock runs faster than that, but not twice.
+    return int(std::min<uint64_t>(INT32_MAX, std::max<uint64_t>(kDefaultBudgetMs, uint64_t(limits.CpuSeconds) * 2000)));
+}
+
+bool SendToHelper(int fd, const void* data, size_t size, const std::function<bool()>& keepOn)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            p += n;
+            size -= size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return false;
+        if (!keepOn())
+            return false;
+        pollfd pfd{fd, POLLOUT, 0};
+        ::poll(&pfd, 1, kWaitSliceMs);
+    }
+    return true;
+}
+
+bool SendFrameToHelper(int fd, uint32_t kind, int file, const void* payload, uint64_t size,
+                       const std::function<bool()>& keepOn)
+{
+    THeader h;
+    h.kind = kind;
+    h.size = size;
+    size_t headerSent = 0;
+    if (file >= 0) {
+        // The descriptor travels with the header's first bytes, in one
+        // message; a command goes to an idle channel, which has the room.
+        iovec iov{&h, sizeof h};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        msghdr msg{};
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &file, sizeof file);
+        ssize_t n;
+        for (;;) {
+            n = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && keepOn()) {
+                pollfd pfd{fd, POLLOUT, 0};
+                ::poll(&pfd, 1, kWaitSliceMs);
+                continue;
+            }
+            break;
+        }
+        if (n <= 0)
+            return false;
+        headerSent = size_t(n);
+    }
+    return SendToHelper(fd, reinterpret_cast<const char*>(&h) + headerSent, sizeof h - headerSent, keepOn) &&
+           (size == 0 || SendToHelper(fd, payload, size_t(size), keepOn));
+}
+
+THelperCancelScope::THelperCancelScope(const std::atomic<bool>* cancel) : m_previous(t_cancel) { t_cancel = cancel; }
+
+THelperCancelScope::~THelperCancelScope() { t_cancel = m_previous; }
+
+void AbandonHelperWaits() { ++g_waitEpoch; }
+
+uint64_t HelperWaitStart() { return g_waitEpoch.load(); }
+
+bool HelperWaitCalledOff(uint64_t since)
+{
+    const std::atomic<bool>* cancel = t_cancel;
+    return (cancel && cancel->load()) || g_waitEpoch.load() != since;
+}
 
 void TRawDecoderProcess::SetLimitsForTests(const THelperLimits* limits)
 {
@@ -787,24 +884,48 @@ void TRawDecoderProcess::Send(uint32_t command, const void* payload, uint64_t si
         m_applied = g_testLimitsSet ? g_testLimits : m_limits;
     }
     ApplyLimits(m_pid, m_applied, m_addressBudget);
+    // The request's one budget starts now, whatever the helper answers
+    // meanwhile.
+    m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeBudgetMs(m_applied));
+    m_waitStart = HelperWaitStart();
     m_clean = false;
-    const bool sent =
-        file >= 0 ? SendFrameWithFile(m_fd, command, file, payload, size) : SendFrame(m_fd, command, payload, size);
+    // A helper that does not take its command is held to the budget too.
+    bool overdue = false;
+    const bool sent = SendFrameToHelper(m_fd, command, file, payload, size, [&] {
+        overdue = HelperWaitCalledOff(m_waitStart) || std::chrono::steady_clock::now() >= m_deadline;
+        return !overdue;
+    });
+    if (overdue)
+        CheckWait();
     if (!sent)
         Died("while taking a command");
 }
 
+void TRawDecoderProcess::CheckWait()
+{
+    if (HelperWaitCalledOff(m_waitStart)) {
+        // Ended at once: a request nobody waits for keeps no core busy.
+        qWarning().noquote() << "The wait for the helper was called off on" << m_file;
+        Close();
+        Raise(ERawDecoding::Stopped, QStringLiteral("Обработка RAW прервана."));
+    }
+    if (std::chrono::steady_clock::now() >= m_deadline) {
+        qWarning().noquote() << "The helper ran past its time budget on" << m_file;
+        Died("past its time limit", true);
+    }
+}
+
 void TRawDecoderProcess::Receive(void* data, size_t size)
 {
-    using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::now() + std::chrono::milliseconds(g_timeLimitMs.load());
     char* p = static_cast<char*>(data);
     while (size > 0) {
         const ssize_t n = ::recv(m_fd, p, size, MSG_DONTWAIT);
         if (n > 0) {
             p += n;
             size -= size_t(n);
-            deadline = Clock::now() + std::chrono::milliseconds(g_timeLimitMs.load());
+            // A steady stream counts against the budget as silence does.
+            if (size > 0 && std::chrono::steady_clock::now() >= m_deadline)
+                CheckWait();
             continue;
         }
         if (n == 0)
@@ -813,24 +934,21 @@ void TRawDecoderProcess::Receive(void* data, size_t size)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             Died("while answering");
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            qWarning().noquote() << "The helper ran past its time limit on" << m_file;
-            Died("past its time limit", true);
-        }
+        CheckWait();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              m_deadline - std::chrono::steady_clock::now())
+                              .count();
         pollfd pfd{m_fd, POLLIN, 0};
-        ::poll(&pfd, 1, int(std::min<long long>(left, INT32_MAX)));
+        ::poll(&pfd, 1, int(std::clamp<long long>(left, 1, kWaitSliceMs)));
     }
 }
 
 THeader TRawDecoderProcess::Next(const TProgress* progress)
 {
-    using Clock = std::chrono::steady_clock;
     for (;;) {
         if (progress && *progress) {
             // Wait in short slices: the handler keeps the window alive and
             // may stop the decoder.
-            const auto deadline = Clock::now() + std::chrono::milliseconds(g_timeLimitMs.load());
             for (;;) {
                 pollfd pfd{m_fd, POLLIN, 0};
                 const int r = ::poll(&pfd, 1, kTickMs);
@@ -844,10 +962,7 @@ THeader TRawDecoderProcess::Next(const TProgress* progress)
                     Close();
                     Raise(ERawDecoding::Stopped, QStringLiteral("Обработка RAW прервана."));
                 }
-                if (Clock::now() >= deadline) {
-                    qWarning().noquote() << "The helper ran past its time limit on" << m_file;
-                    Died("past its time limit", true);
-                }
+                CheckWait();
             }
         }
         THeader h;
@@ -1098,7 +1213,9 @@ bool CallMetadataHelper(uint32_t command, const std::string& payload, std::strin
     } catch (const ERawDecoding& e) {
         answer.clear();
         if (reason)
-            *reason = e.Kind == ERawDecoding::Damaged
+            *reason = e.Kind == ERawDecoding::Stopped
+                          ? QStringLiteral("Чтение сведений о снимке остановлено.")
+                      : e.Kind == ERawDecoding::Damaged
                           ? QStringLiteral("Файл повреждён: сведения о снимке прочитать не удалось.")
                           : e.Kind == ERawDecoding::NoDecoder ? HelperMissingText() : e.Message;
         return false;

@@ -23,12 +23,20 @@
 // is watched by a thread of its own: one that ends is reaped at once, not
 // left a zombie until the next request.
 //
+// Every request has one time budget, counted by the program from the moment
+// it sends the command to the last byte of the answer: a helper that says
+// nothing, or trickles its answer a byte at a time, is ended when the budget
+// runs out, as a damaged file. The waits look, about every 50 ms, at the
+// calling thread's cancel flag (THelperCancelScope) too.
+//
 // Every failure raises ERawDecoding with the reason in the program's words.
 // One object drives one helper from one thread at a time.
 
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -51,6 +59,46 @@ public:
     TKind Kind;
     QString Message;
 };
+
+// Lets whoever waits for a helper call the wait off. While a scope lives,
+// every wait for a helper on its thread (a RAW request, a metadata command,
+// a metafile read) looks at `cancel` about every 50 ms; once it is set the
+// helper is ended and the call fails as stopped (ERawDecoding::Stopped,
+// CallMetadataHelper's false, TMetafileProcess::Stopped). A worker thread
+// that asks a helper wraps its calls in one:
+//     std::atomic<bool> cancel{false};          // set from any thread
+//     const THelperCancelScope scope(&cancel);
+//     CallMetadataHelper(...);                  // ends soon after cancel is set
+// Scopes nest: the inner flag counts while it lives. A null flag leaves
+// only the budget and AbandonHelperWaits.
+class THelperCancelScope {
+public:
+    explicit THelperCancelScope(const std::atomic<bool>* cancel);
+    ~THelperCancelScope();
+    THelperCancelScope(const THelperCancelScope&) = delete;
+    THelperCancelScope& operator=(const THelperCancelScope&) = delete;
+
+private:
+    const std::atomic<bool>* m_previous;
+};
+
+// The program is ending: every wait for a helper under way, on any thread,
+// ends now (as stopped) and its helper with it; requests sent afterwards
+// are served as usual.
+void AbandonHelperWaits();
+
+// A wait for a helper that began at `since` (HelperWaitStart) is to end
+// now: its thread's cancel flag is set, or the waits were abandoned since.
+uint64_t HelperWaitStart();
+bool HelperWaitCalledOff(uint64_t since);
+
+// Sends to a helper's channel without blocking: while the helper does not
+// read, waits in slices and asks keepOn, whose false gives up. A frame's
+// header (with a file's descriptor when file is not -1), then its payload.
+// False when the helper is gone or keepOn gave up.
+bool SendToHelper(int fd, const void* data, size_t size, const std::function<bool()>& keepOn);
+bool SendFrameToHelper(int fd, uint32_t kind, int file, const void* payload, uint64_t size,
+                       const std::function<bool()>& keepOn);
 
 // Runs a request (one that opens its file again when its helper is gone);
 // a helper that crashes under it is replaced and the request asked once
@@ -142,8 +190,12 @@ public:
     // it, name theirs here.
     static void SetProgram(const QString& path);
     static QString Program();
-    // The longest the decoder may stay silent while working (tests shorten it).
+    // The time budget of every request, from its command to the last byte
+    // of its answer (tests shorten it); 0 puts back the budget by the
+    // request: a minute, or twice the processor time it may spend.
     static void SetTimeLimit(int milliseconds);
+    // The budget a request under these limits gets.
+    static int TimeBudgetMs(const THelperLimits& limits);
     // Tests: every request runs under these limits instead of its own
     // (an empty one restores them).
     static void SetLimitsForTests(const THelperLimits* limits);
@@ -180,6 +232,8 @@ private:
     // The next frame's header; progress frames are handed to progress.
     rawwire::THeader Next(const TProgress* progress = nullptr);
     void Receive(void* data, size_t size);
+    // Ends the request past its budget (Damaged) or called off (Stopped).
+    void CheckWait();
     [[noreturn]] void Failed(const rawwire::THeader& h);
     void ReadRows(const rawwire::THeader& h, const TRowsFor& rows);
 
@@ -199,6 +253,9 @@ private:
     uint64_t m_addressBudget = 0;
     // The helper is watched between commands.
     bool m_parked = false;
+    // When the running command's budget runs out, and when its wait began.
+    std::chrono::steady_clock::time_point m_deadline{};
+    uint64_t m_waitStart = 0;
 };
 
 // One metadata command (MetaWire.h) in a helper of the pool, under limits by

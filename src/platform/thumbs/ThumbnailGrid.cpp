@@ -62,6 +62,8 @@ struct TThumbnailModel::TLive {
     quint64 generation = 0;  // 0 once the list is gone
     int running = 0;
     std::atomic<quint64> asked{0};  // on demand: the latest ask of the list
+    // The list is going: a decode waiting for a helper gives up at once.
+    std::atomic<bool> gone{false};
 };
 
 TThumbnailModel::TThumbnailModel(int side, QObject* parent)
@@ -74,6 +76,7 @@ TThumbnailModel::TThumbnailModel(int side, QObject* parent)
 
 TThumbnailModel::~TThumbnailModel()
 {
+    m_live->gone = true;
     std::unique_lock<std::mutex> lock(m_live->mutex);
     m_live->generation = 0;
     m_live->idle.wait(lock, [this] { return m_live->running == 0; });
@@ -267,8 +270,10 @@ void TThumbnailModel::StartDecode(int row, quint64 asked)
             const QString key = TThumbnailCache::KeyOf(file, side);
             if (key.isEmpty())
                 error = QStringLiteral("Файл не найден");
-            else
+            else {
+                const THelperCancelScope cancel(&live->gone);
                 image = DecodeThumbnail(file, side, nullptr, &error);
+            }
             if (!image.isNull())
                 TThumbnailCache::Shared().Insert(key, image);
         }

@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "platform/rawproc/RawProcess.h"
 #include "platform/widgets/BusStates.h"
 #include "platform/widgets/KeyboardReach.h"
 #include "platform/widgets/SpokenNames.h"
@@ -459,6 +460,9 @@ void TMainForm::closeEvent(QCloseEvent* e)
 void TMainForm::FormClose()
 {
     closeform_started = true;
+    // The program ends with its window: no wait for a helper (a thumbnail's,
+    // a photo's data) holds it back; each ends now, and its helper with it.
+    AbandonHelperWaits();
 
     // Fotos.lst: the calendar lines when the file has them, then every line.
     TFotosList fotos;

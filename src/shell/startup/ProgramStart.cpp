@@ -15,6 +15,7 @@
 
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/fs/ReachableName.h"
+#include "platform/rawproc/RawProcess.h"
 #include "shell/Globals.h"
 #include "shell/errors/CrashReport.h"
 #include "shell/errors/OutOfMemory.h"
@@ -155,6 +156,9 @@ int RunWithApplication(TQovApplication& app, int argc, char** argv)
             CreateApplicationForms(&mainForm);
             mainForm.show();
             result = app.exec();
+            // Nothing that waits for a helper holds the end back: a helper
+            // that says nothing (a thumbnail's, a read's) is ended with its wait.
+            AbandonHelperWaits();
         } catch (...) {
             // The frames that failed are unwound (their locks free again),
             // the windows stay as they are: nothing is torn down under a
