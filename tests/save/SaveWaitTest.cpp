@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -35,6 +37,7 @@
 #include "platform/fs/WriteCancel.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "platform/imagesuite/JpegEncoder.h"
 #include "shell/Globals.h"
 #include "shell/dialogs/TWaitForm.h"
 #include "shell/mainform/TMainForm.h"
@@ -419,4 +422,45 @@ TEST_F(SaveWait, ACloseDuringTheSaveWaitsForIt)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 10000));
         EXPECT_TRUE(dialogs.Seen().empty());
     }
+}
+
+// "Отмена" reaches the encoders between rows: a JPEG stops within a row
+// group of the flag, and a stopped PNG or TIFF write never creates its file
+// nor replaces the one there.
+TEST(WriteCancel, TheWritersStopBetweenRowsAndLeaveTheFile)
+{
+    std::atomic<bool> cancel{false};
+    const TWriteCancelScope scope(&cancel);
+    std::vector<uint8_t> row(3 * 256, 128);
+    int asked = 0;
+    const TJpegRows rows{false, 256, 2000, [&](int y) {
+                             asked = std::max(asked, y + 1);
+                             if (y == 100)
+                                 cancel = true;
+                             return row.data();
+                         }};
+    QByteArray out;
+    QString error;
+    EXPECT_FALSE(EncodeJpegToMemory(rows, TJpegEncodeParams{}, out, &error));
+    EXPECT_EQ(error, WriteStoppedMessage());
+    EXPECT_LE(asked, 128);
+
+    QTemporaryDir dir;
+    TIEBitmap picture(300, 200);
+    for (const char* name : {"a.png", "b.tif", "c.bmp"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        cancel = true;
+        EXPECT_FALSE(SaveImageFile(path, picture, TImageIOParams{}, &error));
+        EXPECT_EQ(error, WriteStoppedMessage());
+        EXPECT_FALSE(QFile::exists(path));
+        // Not stopped, the same write makes the file; stopped again, it stays.
+        cancel = false;
+        ASSERT_TRUE(SaveImageFile(path, picture, TImageIOParams{}, &error)) << error.toStdString();
+        const QByteArray before = Bytes(path);
+        cancel = true;
+        EXPECT_FALSE(SaveImageFile(path, TIEBitmap(40, 30), TImageIOParams{}, &error));
+        EXPECT_EQ(Bytes(path), before);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
