@@ -89,12 +89,11 @@ bool KeepsMetadataOrAsked(TMainForm* form, const QString& path, const TImageIOPa
 // buffer) and its own buffers.
 bool WritePictureFile(const QString& path, const TBitmap32& picture, const TImageIOParams& params, QString& error)
 {
-    // JPEG, the usual case, is encoded straight from the picture's rows; the
-    // other writers take a 24-bit copy, and so does a JPEG with a colour
-    // profile, XMP or IPTC to keep (the suite's writer carries them).
-    const bool extraMetadata =
-        !params.IccProfile.isEmpty() || !params.XmpPacket.isEmpty() || !params.IptcData.isEmpty();
-    if (ImageFormatFromName(path) == TImageFileFormat::Jpeg && !extraMetadata)
+    // JPEG, the usual case, is encoded straight from the picture's rows, a
+    // row group at a time, also with a colour profile, XMP or IPTC to keep
+    // (added to the encoded bytes): no converted copy of the picture. The
+    // other writers take a 24-bit copy.
+    if (ImageFormatFromName(path) == TImageFileFormat::Jpeg)
         return SaveBitmap32AsJpeg(path, picture, params, &error);
     TIEBitmap rgb;
     FlattenToRgb24(picture, rgb);
