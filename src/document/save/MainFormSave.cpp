@@ -18,6 +18,7 @@
 #include "document/layers/MainFormLayers.h"
 #include "document/save/SaveFormats.h"
 #include "document/save/SaveTarget.h"
+#include "document/save/SaveWork.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "output/jpeg/JpegForms.h"
 #include "output/jpeg/JpegOptimize.h"
@@ -83,40 +84,51 @@ bool KeepsMetadataOrAsked(TMainForm* form, const QString& path, const TImageIOPa
     return MessageBox(form, MSG_SAVE_DROPS_METADATA, CAPTION_ATTENTION, MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
-// Writes the flatten buffer to path. A failure is reported to the user and
-// leaves any existing file as it was.
+// Encodes picture into the file path names and writes it, with the
+// metadata the parameters carry. Runs on the save's worker: it touches only
+// its arguments (the picture is a shared read-only snapshot of the flatten
+// buffer) and its own buffers.
+bool WritePictureFile(const QString& path, const TBitmap32& picture, const TImageIOParams& params, QString& error)
+{
+    // JPEG, the usual case, is encoded straight from the picture's rows, a
+    // row group at a time, also with a colour profile, XMP or IPTC to keep
+    // (added to the encoded bytes): no converted copy of the picture. The
+    // other writers take a 24-bit copy.
+    if (ImageFormatFromName(path) == TImageFileFormat::Jpeg)
+        return SaveBitmap32AsJpeg(path, picture, params, &error);
+    TIEBitmap rgb;
+    FlattenToRgb24(picture, rgb);
+    return SaveImageFile(path, rgb, params, &error);
+}
+
+// Writes the flatten buffer to path off the window's thread (the wait
+// notice past its delay, "Отмена" leaving any existing file as it was). A
+// failure is reported to the user and leaves any existing file as it was;
+// a save the user stopped says nothing. True only when the file is whole.
 bool WriteFlatten(TMainForm* form, const QString& path, int jpegQuality)
 {
     QString error = SaveTargetProblem(path);
-    bool ok = false;
     if (error.isEmpty() && !KeepsMetadataOrAsked(form, path, form->IEN->Params))
         return false;
+    TSaveOutcome outcome = TSaveOutcome::Failed;
     if (error.isEmpty()) {
         // Where the file really lies: the run's links go with the run.
         RememberSaveFolder(QFile::decodeName(NativeFileName(ReachableFolderOf(path))));
-        TIEBitmap& out = form->IEN->IEBitmap;
-        auto release = qScopeGuard([&out] { out.Clear(); });
-        try {
-            const TImageIOParams params = WriteParams(form, jpegQuality);
-            // JPEG, the usual case, is encoded straight from the flatten
-            // buffer's rows; the other writers take a 24-bit copy, and so
-            // does a JPEG with a colour profile, XMP or IPTC to keep (the
-            // suite's writer carries them).
-            const bool extraMetadata =
-                !params.IccProfile.isEmpty() || !params.XmpPacket.isEmpty() || !params.IptcData.isEmpty();
-            if (ImageFormatFromName(path) == TImageFileFormat::Jpeg && !extraMetadata) {
-                ok = SaveBitmap32AsJpeg(path, form->FlattenBitmap, params, &error);
-            } else {
-                FlattenToRgb24(form->FlattenBitmap, out);
-                ok = SaveImageFile(path, out, params, &error);
-            }
-        } catch (const std::bad_alloc&) {
-            error = QStringLiteral("Недостаточно памяти для записи изображения");
-        }
+        const TImageIOParams params = WriteParams(form, jpegQuality);
+        // Shares the flatten buffer's memory; nothing writes to it while the
+        // save runs (the wait holds the user's commands), and an edit would
+        // get memory of its own first.
+        const TBitmap32 picture = form->FlattenBitmap;
+        // Whatever else runs meanwhile (a timer, a macro) finds the picture held.
+        const bool held = form->BlockProcess();
+        form->SetBlockProcess(true);
+        const auto release = qScopeGuard([form, held] { form->SetBlockProcess(held); });
+        outcome = RunFileSave([&](QString& reason) { return WritePictureFile(path, picture, params, reason); },
+                              error);
     }
-    if (!ok)
+    if (outcome == TSaveOutcome::Failed)
         ReportSaveFailure(form, path, error);
-    return ok;
+    return outcome == TSaveOutcome::Written;
 }
 
 // The document is now the file just written.

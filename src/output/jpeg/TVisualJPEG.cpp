@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include "document/save/SaveTarget.h"
+#include "document/save/SaveWork.h"
 #include "output/jpeg/JpegOptimize.h"
 #include "output/jpeg/JpegSavePath.h"
 #include "platform/dialogs/Dialogs.h"
@@ -197,12 +198,21 @@ void TVisualJPEG::sButton3Click()
     params.Quality = Compress->value();
     params.Smoothing = Smooth->value();
     params.Optimal = Optimal->isChecked();
-    QByteArray bytes;
     QString error = SaveTargetProblem(path);
-    if (error.isEmpty() && EncodeJpegOptimized(SR->Bitmap(), params, bytes, &error) &&
-        WriteFileAtomic(path, bytes, &error)) {
-        accept();
-        return;
+    if (error.isEmpty()) {
+        // Encoded and written on the save's worker from a shared snapshot of
+        // the picture shown.
+        const TBitmap32 picture = SR->Bitmap();
+        const TSaveOutcome outcome = RunFileSave(
+            [&](QString& reason) {
+                QByteArray bytes;
+                return EncodeJpegOptimized(picture, params, bytes, &reason) && WriteFileAtomic(path, bytes, &reason);
+            },
+            error);
+        if (outcome == TSaveOutcome::Written)
+            accept();
+        if (outcome != TSaveOutcome::Failed)
+            return;
     }
     ReportSaveFailure(this, path, error);
 }

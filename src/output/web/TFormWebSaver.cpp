@@ -25,6 +25,7 @@
 #include <cmath>
 
 #include "document/save/SaveTarget.h"
+#include "document/save/SaveWork.h"
 #include "online/notices/QovEventsStart.h"
 #include "output/jpeg/JpegOptimize.h"
 #include "output/jpeg/JpegSavePath.h"
@@ -797,10 +798,16 @@ void TFormWebSaver::ButtonSaveClick()
     if (path.isEmpty())
         return;
     QString error = SaveTargetProblem(path);
-    if (!error.isEmpty() || !WriteFileAtomic(path, m_result, &error)) {
-        ReportSaveFailure(this, path, error);
-        return;
+    TSaveOutcome outcome = TSaveOutcome::Failed;
+    if (error.isEmpty()) {
+        // The encoded bytes are shared with the worker, never written to.
+        const QByteArray bytes = m_result;
+        outcome = RunFileSave([&](QString& reason) { return WriteFileAtomic(path, bytes, &reason); }, error);
     }
+    if (outcome == TSaveOutcome::Failed)
+        ReportSaveFailure(this, path, error);
+    if (outcome != TSaveOutcome::Written)
+        return;
     if (CheckBoxCloseAfterSave->isChecked())
         accept();
 }

@@ -2,6 +2,7 @@
 #include "platform/fs/FileSystemCause.h"
 #include "platform/fs/OpenedFile.h"
 #include "platform/fs/StaleTemporaries.h"
+#include "platform/fs/WriteCancel.h"
 #include "platform/fs/ReachableName.h"
 #include "platform/gr32/PixelMemory.h"
 
@@ -272,10 +273,49 @@ bool TFileReplacement::Write(const char* data, size_t size, QString* error)
     return true;
 }
 
+namespace {
+
+thread_local const std::atomic<bool>* t_writeCancel = nullptr;
+
+std::function<int(const QString&)>& BeforeReplaceHook()
+{
+    static std::function<int(const QString&)> hook;
+    return hook;
+}
+
+}  // namespace
+
+TWriteCancelScope::TWriteCancelScope(const std::atomic<bool>* cancel) : m_previous(t_writeCancel)
+{
+    t_writeCancel = cancel;
+}
+
+TWriteCancelScope::~TWriteCancelScope() { t_writeCancel = m_previous; }
+
+bool WriteCancelled() noexcept
+{
+    return t_writeCancel && t_writeCancel->load(std::memory_order_relaxed);
+}
+
+QString WriteStoppedMessage() { return QStringLiteral("Запись файла остановлена."); }
+
+void SetBeforeReplaceHook(std::function<int(const QString& path)> hook) { BeforeReplaceHook() = std::move(hook); }
+
 bool TFileReplacement::Commit(QString* error)
 {
     if (m_fd < 0)
         return Fail(error, QStringLiteral("no file is open"));
+    if (const auto& hook = BeforeReplaceHook()) {
+        if (const int failure = hook(QFile::decodeName(m_path))) {
+            Abandon();
+            return Fail(error, QString::fromLocal8Bit(strerror(failure)));
+        }
+    }
+    // The last moment a stopped save can leave the old file as it was.
+    if (WriteCancelled()) {
+        Abandon();
+        return Fail(error, WriteStoppedMessage());
+    }
     if (fsync(m_fd) != 0) {
         const int err = errno;
         Abandon();

@@ -1,6 +1,7 @@
 #include "platform/imagesuite/ImageIO.h"
 
 #include "platform/fs/SafeFile.h"
+#include "platform/fs/WriteCancel.h"
 #include "platform/imagesuite/FormatTable.h"
 #include "platform/imagesuite/HeaderRead.h"
 #include "platform/imagesuite/ImageIOInternal.h"
@@ -527,6 +528,9 @@ bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOPara
         return fail(imageio::LibraryFailure(QStringLiteral("Не удалось записать изображение"),
                                             QString::fromLocal8Bit(e.what())));
     }
+    // A save stopped during the encode asks the helper nothing more.
+    if (WriteCancelled())
+        return fail(WriteStoppedMessage());
     bytes = imageio::WithKeptMetadata(format, bytes, bmp, p);
     if (!WriteFileAtomic(path, bytes, &err))
         return fail(err);

@@ -2,6 +2,7 @@
 
 #include "platform/fs/FileSystemCause.h"
 #include "platform/fs/SafeFile.h"
+#include "platform/fs/WriteCancel.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/imagesuite/ImageIOInternal.h"
 #include "platform/imagesuite/PictureResolution.h"
@@ -80,6 +81,14 @@ bool EncodeRows(const TJpegRows& src, const TJpegEncodeParams& s, SetDest setDes
                           unsigned(app1.size()));
     }
     while (cinfo.next_scanline < cinfo.image_height) {
+        // A save the user stopped ends between row groups; what was written
+        // goes with its temporary file.
+        if (WriteCancelled()) {
+            jpeg_destroy_compress(&cinfo);
+            if (error)
+                *error = WriteStoppedMessage();
+            return false;
+        }
         JSAMPROW rows[16];
         const int y = int(cinfo.next_scanline);
         const int n = std::min(16, src.Height - y);

@@ -1,4 +1,5 @@
 #include "platform/imagesuite/ImageIOInternal.h"
+#include "platform/fs/WriteCancel.h"
 
 #include <algorithm>
 #include <bit>
@@ -368,6 +369,13 @@ bool WritePng(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& ou
     }
     png_write_info(png, info);
     for (int y = 0; y < bmp.Height(); ++y) {
+        // A save the user stopped ends here; nothing of it reaches the file.
+        if (y % 16 == 0 && WriteCancelled()) {
+            png_destroy_write_struct(&png, &info);
+            out.clear();
+            error = WriteStoppedMessage();
+            return false;
+        }
         if (!alpha) {
             png_write_row(png, const_cast<png_bytep>(bmp.ScanLine(y)));
             continue;

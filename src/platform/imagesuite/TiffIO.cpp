@@ -1,4 +1,5 @@
 #include "platform/imagesuite/ImageIOInternal.h"
+#include "platform/fs/WriteCancel.h"
 
 #include <QScopeGuard>
 
@@ -970,6 +971,10 @@ bool WriteTiff(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& o
         TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
         std::vector<uint8_t> line(size_t(bmp.Width()) * spp);
         for (int y = 0; y < bmp.Height(); ++y) {
+            if (y % 16 == 0 && WriteCancelled()) {
+                error = WriteStoppedMessage();
+                return false;
+            }
             const uint8_t* s = bmp.ScanLine(y);
             if (alpha) {
                 const uint8_t* a = bmp.AlphaScanLine(y);
