@@ -14,6 +14,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/fs/WriteCancel.h"
+#include "platform/rawproc/RawProcess.h"
 #include "platform/windows/XConnection.h"
 #include "shell/dialogs/TWaitForm.h"
 #include "shell/mainform/TMainForm.h"
@@ -102,6 +103,8 @@ TSaveOutcome RunFileSave(const std::function<bool(QString& error)>& write, QStri
     QString reason;
     const auto work = [&](const std::atomic<bool>& cancel) {
         const TWriteCancelScope scope(&cancel);
+        // The metadata step waits on the helper: "Отмена" ends that wait too.
+        const THelperCancelScope helperScope(&cancel);
         try {
             written = write(reason);
         } catch (const std::bad_alloc&) {
