@@ -66,20 +66,29 @@ TImageIOParams WriteParams(const TMainForm* form, int jpegQuality)
     return params;
 }
 
-// Whether a write of path keeps what the photo carries (EXIF, XMP, IPTC,
-// the colour profile): the helper process writes it into JPEG, TIFF and PNG
-// files. Without a helper the user is asked before the photo is written
-// without it; false: the user kept the file as it is.
-bool KeepsMetadataOrAsked(TMainForm* form, const QString& path, const TImageIOParams& params)
+// The user's answer to whether the photo goes without what it carries.
+bool AgreesToDropMetadata(TMainForm* form)
 {
+    return MessageBox(form, MSG_SAVE_DROPS_METADATA, CAPTION_ATTENTION, MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
+// Whether a write of path keeps what the photo carries (EXIF, XMP, IPTC,
+// the colour profile): the helper process makes its blocks for JPEG, TIFF
+// and PNG files. Without a helper, or with metadata the helper could not
+// read, the user is asked before the photo is written without it (agreed
+// then says so); false: the user kept the file as it is.
+bool KeepsMetadataOrAsked(TMainForm* form, const QString& path, const TImageIOParams& params, bool& agreed)
+{
+    agreed = false;
     const TImageFileFormat format = ImageFormatFromName(path);
     if (format != TImageFileFormat::Jpeg && format != TImageFileFormat::Tiff && format != TImageFileFormat::Png)
         return true;
     const bool carries = !params.ExifData.isEmpty() || !params.XmpPacket.isEmpty() || !params.IptcData.isEmpty() ||
                          !params.IccProfile.isEmpty() || params.MetadataUnread;
-    if (!carries || TRawDecoderProcess::CanStart())
+    if (!carries || (!params.MetadataUnread && TRawDecoderProcess::CanStart()))
         return true;
-    return MessageBox(form, MSG_SAVE_DROPS_METADATA, CAPTION_ATTENTION, MB_YESNO | MB_ICONWARNING) == IDYES;
+    agreed = AgreesToDropMetadata(form);
+    return agreed;
 }
 
 // Writes the flatten buffer to path. A failure is reported to the user and
@@ -88,7 +97,8 @@ bool WriteFlatten(TMainForm* form, const QString& path, int jpegQuality)
 {
     QString error = SaveTargetProblem(path);
     bool ok = false;
-    if (error.isEmpty() && !KeepsMetadataOrAsked(form, path, form->IEN->Params))
+    bool agreedToDrop = false;
+    if (error.isEmpty() && !KeepsMetadataOrAsked(form, path, form->IEN->Params, agreedToDrop))
         return false;
     if (error.isEmpty()) {
         // Where the file really lies: the run's links go with the run.
@@ -96,18 +106,30 @@ bool WriteFlatten(TMainForm* form, const QString& path, int jpegQuality)
         TIEBitmap& out = form->IEN->IEBitmap;
         auto release = qScopeGuard([&out] { out.Clear(); });
         try {
-            const TImageIOParams params = WriteParams(form, jpegQuality);
+            TImageIOParams params = WriteParams(form, jpegQuality);
+            params.DropUnwritableMetadata = agreedToDrop;
             // JPEG, the usual case, is encoded straight from the flatten
             // buffer's rows; the other writers take a 24-bit copy, and so
             // does a JPEG with a colour profile, XMP or IPTC to keep (the
             // suite's writer carries them).
             const bool extraMetadata =
                 !params.IccProfile.isEmpty() || !params.XmpPacket.isEmpty() || !params.IptcData.isEmpty();
-            if (ImageFormatFromName(path) == TImageFileFormat::Jpeg && !extraMetadata) {
-                ok = SaveBitmap32AsJpeg(path, form->FlattenBitmap, params, &error);
-            } else {
-                FlattenToRgb24(form->FlattenBitmap, out);
-                ok = SaveImageFile(path, out, params, &error);
+            const auto write = [&] {
+                if (ImageFormatFromName(path) == TImageFileFormat::Jpeg && !extraMetadata)
+                    return SaveBitmap32AsJpeg(path, form->FlattenBitmap, params, &error);
+                if (out.Empty())
+                    FlattenToRgb24(form->FlattenBitmap, out);
+                return SaveImageFile(path, out, params, &error);
+            };
+            ok = write();
+            // The helper could not make the photo's metadata (it failed, or
+            // its answer was refused): asked as when it is missing, and
+            // "Нет" leaves the file as it was.
+            if (!ok && IsMetadataStepFailure(error)) {
+                if (!AgreesToDropMetadata(form))
+                    return false;
+                params.DropUnwritableMetadata = true;
+                ok = write();
             }
         } catch (const std::bad_alloc&) {
             error = QStringLiteral("Недостаточно памяти для записи изображения");

@@ -521,13 +521,19 @@ bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOPara
         }
         if (!ok)
             return fail(err.isEmpty() ? QStringLiteral("Не удалось записать изображение") : err);
+    } catch (const imageio::EMetadataStepFailed&) {
+        return fail(MetadataStepFailureText());
     } catch (const std::bad_alloc&) {
         return fail(QStringLiteral("Недостаточно памяти для записи изображения"));
     } catch (const std::exception& e) {
         return fail(imageio::LibraryFailure(QStringLiteral("Не удалось записать изображение"),
                                             QString::fromLocal8Bit(e.what())));
     }
-    bytes = imageio::WithKeptMetadata(format, bytes, bmp, p);
+    try {
+        bytes = imageio::WithKeptMetadata(format, bytes, bmp, p);
+    } catch (const imageio::EMetadataStepFailed&) {
+        return fail(MetadataStepFailureText());
+    }
     if (!WriteFileAtomic(path, bytes, &err))
         return fail(err);
     if (error)
