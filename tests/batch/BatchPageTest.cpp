@@ -843,8 +843,8 @@ TEST_F(BatchPageTest, ALyingHelperPutsNothingIntoThePhotosAndTheRunSaysSo)
             dialogs.Message(IDOK);
             qvtest::Click(page->BitBtn1);  // "Старт"
         });
-        ASSERT_EQ(dialogs.Seen().size(), 1u);
-        EXPECT_TRUE(dialogs.Seen()[0].text.contains(QStringLiteral("без них"))) << dialogs.Seen()[0].text.toStdString();
+        EXPECT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("без них"))) << dialogs.LastText().toStdString();
         const QStringList written = QDir(folder).entryList(QDir::Files);
         ASSERT_EQ(written.size(), 1);
         QFile f(QDir(folder).filePath(written[0]));
@@ -853,11 +853,16 @@ TEST_F(BatchPageTest, ALyingHelperPutsNothingIntoThePhotosAndTheRunSaysSo)
         EXPECT_FALSE(bytes.contains("Hello from the helper"));
         EXPECT_FALSE(bytes.contains("Othercam"));
         EXPECT_FALSE(bytes.contains(QByteArray("II*\0\xF0\xFF\xFF\x7F", 8)));
-        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()));
-        image->readMetadata();
-        EXPECT_TRUE(image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make")) == image->exifData().end());
-        EXPECT_FALSE(image->xmpData().empty());
-        EXPECT_FALSE(image->iptcData().empty());
+        try {
+            auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()),
+                                                   long(bytes.size()));
+            image->readMetadata();
+            EXPECT_TRUE(image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make")) == image->exifData().end());
+            EXPECT_FALSE(image->xmpData().empty());
+            EXPECT_FALSE(image->iptcData().empty());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the written photo cannot be read: " << e.what();
+        }
         TRawDecoderProcess::SetTimeLimit(60000);
         TRawDecoderProcess::SetProgram(installed);
     }

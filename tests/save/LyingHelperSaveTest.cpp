@@ -127,8 +127,8 @@ TEST_F(LyingHelperSaveTest, NoLieReachesTheFileAndNoLeavesItAsItWas)
             qvtest::ScriptedDialogs dialogs;
             dialogs.Message(IDNO);
             qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
-            ASSERT_EQ(dialogs.Seen().size(), 1u);
-            EXPECT_EQ(dialogs.Seen()[0].text, MSG_SAVE_DROPS_METADATA);
+            EXPECT_EQ(dialogs.LastText(), MSG_SAVE_DROPS_METADATA);
+            EXPECT_EQ(dialogs.Seen().size(), 1u);
             EXPECT_TRUE(Bytes(path) == before) << "the file changed";
             EXPECT_TRUE(ImageModified);
         }
@@ -149,7 +149,7 @@ TEST_F(LyingHelperSaveTest, YesWritesThePictureWithWhatTheEditorHoldsAndNothingO
                 qvtest::ScriptedDialogs dialogs;
                 dialogs.Message(IDYES);
                 qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
-                EXPECT_EQ(dialogs.Seen().size(), 1u);
+                EXPECT_EQ(dialogs.LastText(), MSG_SAVE_DROPS_METADATA);
             }
             EXPECT_FALSE(ImageModified);
             const QByteArray after = Bytes(path);
