@@ -23,6 +23,8 @@
 
 #include <functional>
 
+#include <exiv2/exiv2.hpp>
+
 #include "automation/MacrosManager.h"
 #include "automation/batch/TBatchPage.h"
 #include "automation/panel/TMacrosPanel.h"
@@ -43,6 +45,7 @@
 #include "shell/userdata/FirstCopyData.h"
 #include "document/open/FileMessages.h"
 #include "platform/rawproc/RawProcess.h"
+#include "support/HelperStandIns.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
@@ -793,4 +796,74 @@ TEST_F(BatchPageTest, AMissingHelperIsSaidBeforeTheRunOnceInTheRun)
     });
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 2);
+}
+
+// A helper that lies in the answers that go into the written photos (text
+// for the EXIF block, another photo's block, a malformed block, a crash, a
+// silence, a trickle, an answer past its bound): as without a helper, the
+// run writes the photos without the camera data it could not get and says
+// so once; no byte of the lie is written, the XMP and IPTC stay.
+TEST_F(BatchPageTest, ALyingHelperPutsNothingIntoThePhotosAndTheRunSaysSo)
+{
+    const QString installed = TRawDecoderProcess::Program();
+    auto restore = qScopeGuard([&] {
+        TRawDecoderProcess::SetTimeLimit(60000);
+        TRawDecoderProcess::SetProgram(installed);
+        TRawDecoderProcess::EndIdleHelpers();
+    });
+    const QString photo = Photo(QStringLiteral("tagged.jpg"), 60, 40, 1);
+    {
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(photo).toStdString());
+        image->readMetadata();
+        image->exifData()["Exif.Image.Make"] = std::string("Camco");
+        Exiv2::XmpData xmp;
+        xmp["Xmp.dc.creator"] = "Тестовый автор";
+        image->setXmpData(xmp);
+        Exiv2::IptcData iptc;
+        iptc["Iptc.Application2.City"] = "Harbourtown";
+        image->setIptcData(iptc);
+        image->writeMetadata();
+    }
+    for (const QString& lie : qvtest::HelperLies()) {
+        SCOPED_TRACE(lie.toStdString());
+        const QString folder = out.filePath(lie);
+        QDir().mkpath(folder);
+        TRawDecoderProcess::SetProgram(qvtest::LyingHelper(in.path(), lie));
+        TRawDecoderProcess::EndIdleHelpers();
+        TRawDecoderProcess::SetTimeLimit(400);
+        qvtest::ScriptedDialogs dialogs;
+        OnBatchPage([&] {
+            page->N21Click();  // the list emptied: this photo alone
+            page->AddFiles({photo});
+            page->BaDir->setText(folder);
+            ShowHook fina([&](QDialog& d) {
+                if (auto* f = qobject_cast<TFinaBatch*>(&d))
+                    f->ButtonClose->click();
+            });
+            dialogs.Message(IDOK);
+            qvtest::Click(page->BitBtn1);  // "Старт"
+        });
+        EXPECT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_TRUE(dialogs.LastText().contains(QStringLiteral("без них"))) << dialogs.LastText().toStdString();
+        const QStringList written = QDir(folder).entryList(QDir::Files);
+        ASSERT_EQ(written.size(), 1);
+        QFile f(QDir(folder).filePath(written[0]));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_FALSE(bytes.contains("Hello from the helper"));
+        EXPECT_FALSE(bytes.contains("Othercam"));
+        EXPECT_FALSE(bytes.contains(QByteArray("II*\0\xF0\xFF\xFF\x7F", 8)));
+        try {
+            auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()),
+                                                   long(bytes.size()));
+            image->readMetadata();
+            EXPECT_TRUE(image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make")) == image->exifData().end());
+            EXPECT_FALSE(image->xmpData().empty());
+            EXPECT_FALSE(image->iptcData().empty());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the written photo cannot be read: " << e.what();
+        }
+        TRawDecoderProcess::SetTimeLimit(60000);
+        TRawDecoderProcess::SetProgram(installed);
+    }
 }

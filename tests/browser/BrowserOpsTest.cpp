@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -11,6 +12,8 @@
 #include <exiv2/exiv2.hpp>
 
 #include "output/browser/BrowserOps.h"
+#include "platform/rawproc/RawProcess.h"
+#include "support/HelperStandIns.h"
 #include "platform/text/Encoding.h"
 
 namespace {
@@ -117,6 +120,31 @@ TEST(PhotoData, WithoutExifOrReadableFileTheRowsShowDots)
     EXPECT_EQ(ExposureProgramName(0), QString());
     EXPECT_EQ(ExposureProgramName(1), QStringLiteral("Ручной"));
     EXPECT_EQ(ExposureProgramName(7), QStringLiteral("Портрет"));
+}
+
+// A helper that lies in the description's answer (text for the block,
+// another photo's block, a block whose directory lies outside it) changes no
+// byte of the photo: the write is refused and said.
+TEST(PhotoDescription, ALyingHelperChangesNoByteOfThePhoto)
+{
+    QTemporaryDir dir;
+    const QString installed = TRawDecoderProcess::Program();
+    const auto restore = qScopeGuard([&] {
+        TRawDecoderProcess::SetProgram(installed);
+        TRawDecoderProcess::EndIdleHelpers();
+    });
+    for (const QString& lie : {QStringLiteral("text"), QStringLiteral("other"), QStringLiteral("malformed")}) {
+        SCOPED_TRACE(lie.toStdString());
+        const QString path = WriteJpeg(dir.filePath(lie + QStringLiteral(".jpg")));
+        Tag(path, [](Exiv2::ExifData& e) { CameraTags(e, "1/60", 2); });
+        const QByteArray before = ReadAll(path);
+        TRawDecoderProcess::EndIdleHelpers();
+        TRawDecoderProcess::SetProgram(qvtest::LyingHelper(dir.path(), lie));
+        QString error;
+        EXPECT_FALSE(WritePhotoDescription(path, QStringLiteral("Дача"), &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(ReadAll(path) == before) << "the photo changed";
+    }
 }
 
 TEST(PhotoDescription, CyrillicTextIsSavedAndReadBackAsTyped)

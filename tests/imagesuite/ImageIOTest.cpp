@@ -466,6 +466,10 @@ TEST_F(ImageIOTest, PieceByPieceLoadKeepsALargeProfileAndRefusesACutFile)
         icc[i] = char(i * 7 + i / 251);
     for (int k = 0; k < 4; ++k)
         icc[k] = char(uint32_t(kSize) >> (24 - 8 * k));
+    // A profile's signature and an empty tag table: a profile the editor's
+    // reader takes for one.
+    icc.replace(36, 4, "acsp");
+    icc.replace(128, 4, QByteArray(4, '\0'));
     {
         auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
         image->readMetadata();

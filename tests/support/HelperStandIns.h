@@ -1,12 +1,15 @@
 #pragma once
 
 // Stand-ins for the helper process (quarvelink-rawdecoder) in tests of what
-// the program does when it fails: the helpers it runs now, and a helper that
-// is killed from outside as it takes its first request.
+// the program does when it fails: the helpers it runs now, a helper that
+// is killed from outside as it takes its first request, and one that lies
+// in the answers that go into a user's file.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +77,32 @@ inline QString HelperEndedOnItsFirstRequests(const QString& dir, int times, cons
     f.write("#!/bin/sh\ni=1\nwhile [ $i -le " + QByteArray::number(times) + " ]; do\n  if mkdir '" + marks +
             ".'$i 2>/dev/null; then kill -" + QByteArray(signal) + " $$; fi\n  i=$((i+1))\ndone\nexec '" +
             QFile::encodeName(TRawDecoderProcess::Program()) + "' \"$@\"\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+// The lies the tests' lying helper (save/probe/LyingHelper.cpp) tells in
+// the answers whose bytes go into a user's file.
+inline const QStringList& HelperLies()
+{
+    static const QStringList lies{QStringLiteral("text"),  QStringLiteral("other"),   QStringLiteral("malformed"),
+                                  QStringLiteral("crash"), QStringLiteral("silence"), QStringLiteral("trickle"),
+                                  QStringLiteral("huge")};
+    return lies;
+}
+
+// A helper program in dir that tells `lie` (one of HelperLies) and is
+// honest in everything else. Silence and trickle end at the time limit the
+// test sets (TRawDecoderProcess::SetTimeLimit).
+inline QString LyingHelper(const QString& dir, const QString& lie)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("helper-lies-%1.sh").arg(lie));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write("#!/bin/sh\nQV_LIE='" + lie.toLatin1() + "' exec '" +
+            QFile::encodeName(QCoreApplication::applicationDirPath()) + "/quarvelink-rawdecoder-liar' \"$@\"\n");
     f.close();
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     return path;

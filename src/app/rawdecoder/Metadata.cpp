@@ -21,7 +21,6 @@
 #include "app/rawdecoder/FileBytes.h"
 #include "platform/rawproc/MetaWire.h"
 #include "platform/rawproc/RawWire.h"
-#include "platform/rawproc/WrittenXmp.h"
 
 namespace {
 
@@ -508,75 +507,6 @@ void ExifBlockForJpeg(TReader& r, TWriter& out)
     }
 }
 
-// A written file with the kept metadata added; "unchanged" (0) when nothing
-// could be added, so the bytes need not travel back.
-void WithKeptMetadata(TReader& r, TWriter& out)
-{
-    const bool jpeg = r.U32() != 0;
-    const bool exifToAdd = r.U32() != 0;
-    const std::string_view bytes = r.Bytes();
-    const TWritten w = ReadWritten(r);
-    const std::string_view icc = r.Bytes();
-    const std::string_view xmp = r.Bytes();
-    const std::string_view iptcBytes = r.Bytes();
-    if (!r.Ok())
-        return;
-    const auto unchanged = [&] {
-        out.U32(0);
-        out.Bytes(std::string_view());
-    };
-    try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(Bytes(bytes), long(bytes.size()));
-        if (!image.get())
-            return unchanged();
-        ReadMetadata(*image);
-        if (jpeg && !icc.empty()) {
-            Exiv2::DataBuf profile(Bytes(icc), long(icc.size()));
-            try {
-                image->setIccProfile(profile, true);
-            } catch (...) {
-                // A profile whose header disagrees with its size is not written.
-            }
-        }
-        Exiv2::ExifData& exif = image->exifData();
-        KeepReadableEntries(exif);
-        if (exifToAdd) {
-            // The written file's own tags (a TIFF's layout and resolution)
-            // stand; the camera data is added beside them.
-            for (const Exiv2::Exifdatum& d : ExifForOtherFormats(w)) {
-                const auto at = exif.findKey(Exiv2::ExifKey(d.key()));
-                if (at == exif.end())
-                    exif.add(d);
-                else if (d.key() == "Exif.Image.Software" || d.key() == "Exif.Image.Orientation")
-                    at->setValue(&d.value());
-            }
-        }
-        if (!xmp.empty()) {
-            // The packet goes out as read, its orientation and size put
-            // right as the EXIF block's are; it is not rebuilt from parsed
-            // values.
-            image->setXmpPacket(writtenxmp::StampWrittenPicture(xmp, w.width, w.height));
-            image->writeXmpFromPacket(true);
-        }
-        if (!iptcBytes.empty()) {
-            Exiv2::IptcData iptc;
-            if (Exiv2::IptcParser::decode(iptc, Bytes(iptcBytes), uint32_t(iptcBytes.size())) == 0)
-                image->setIptcData(iptc);
-        }
-        image->writeMetadata();
-        Exiv2::BasicIo& io = image->io();
-        io.seek(0, Exiv2::BasicIo::beg);
-        Exiv2::DataBuf all = io.read(long(io.size()));
-        if (all.size_ <= 0)
-            return unchanged();
-        out.U32(1);
-        out.Bytes(View(all));
-    } catch (...) {
-        // The picture is written without the metadata rather than not at all.
-        unchanged();
-    }
-}
-
 // The browser's camera data of the file the program handed over.
 void PhotoExif(int file, TWriter& out)
 {
@@ -621,8 +551,29 @@ void PhotoExif(int file, TWriter& out)
     out.Out() += fields.Out();
 }
 
-// A JPEG's bytes with its description replaced (removed when the text is
-// empty): 1 and the bytes, or 0 and the library's words.
+// A JPEG's EXIF block as stored after "Exif\0\0" in its APP1 segment;
+// empty when it has none before its scan.
+std::string_view JpegExifBlock(std::string_view jpeg)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(jpeg.data());
+    if (jpeg.size() < 4 || p[0] != 0xFF || p[1] != 0xD8)
+        return {};
+    size_t at = 2;
+    while (at + 4 <= jpeg.size() && p[at] == 0xFF) {
+        const uint8_t marker = p[at + 1];
+        const size_t length = size_t(p[at + 2]) << 8 | p[at + 3];
+        if (marker == 0xDA || length < 2 || at + 2 + length > jpeg.size())
+            break;
+        if (marker == 0xE1 && length >= 8 && jpeg.compare(at + 4, 6, std::string_view("Exif\0\0", 6)) == 0)
+            return jpeg.substr(at + 10, length - 8);
+        at += 2 + length;
+    }
+    return {};
+}
+
+// The EXIF block of a JPEG with its description replaced (removed when the
+// text is empty): 1 and the block (empty when nothing is left of it), or 0
+// and the library's words. The editor puts the block into the file.
 void SetDescription(TReader& r, TWriter& out)
 {
     const std::string_view original = r.Bytes();
@@ -630,22 +581,35 @@ void SetDescription(TReader& r, TWriter& out)
     if (!r.Ok())
         return;
     try {
-        auto image = Exiv2::ImageFactory::open(Bytes(original), long(original.size()));
-        ReadMetadata(*image);
-        Exiv2::ExifData exif = image->exifData();
-        KeepReadableEntries(exif);
+        const std::string_view block = JpegExifBlock(original);
+        Exiv2::ExifData exif;
+        Exiv2::ByteOrder order = Exiv2::littleEndian;
+        if (block.size() >= 8) {
+            order = DecodeReadable(exif, block);
+            if (order == Exiv2::invalidByteOrder)
+                order = Exiv2::littleEndian;
+        }
         const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.ImageDescription"));
         if (it != exif.end())
             exif.erase(it);
         if (!text.empty())
             exif["Exif.Image.ImageDescription"] = std::string(text);
-        image->setExifData(exif);
-        image->writeMetadata();
-        Exiv2::BasicIo& io = image->io();
-        io.seek(0, Exiv2::BasicIo::beg);
-        const Exiv2::DataBuf all = io.read(long(io.size()));
+        Exiv2::Blob blob;
+        if (!exif.empty()) {
+            // Written in place of the old block where the layout allows, so
+            // what the library does not know (a maker's private data) keeps
+            // its offsets.
+            Exiv2::ExifParser::encode(blob, Bytes(block), uint32_t(block.size()), order, exif);
+            if (blob.empty() && block.size() >= 8)
+                blob.assign(Bytes(block), Bytes(block) + block.size());
+        }
+        if (blob.size() + 6 > 65533) {
+            out.U32(0);
+            out.Bytes(std::string_view("the EXIF block does not fit one segment"));
+            return;
+        }
         out.U32(1);
-        out.Bytes(View(all));
+        out.Bytes(View(blob));
     } catch (const std::exception& e) {
         out.U32(0);
         out.Bytes(e.what());
@@ -666,7 +630,6 @@ bool RunMetadataCommand(int channel, uint32_t kind, const std::string& payload, 
         case metawire::cmdKeptMetadata: KeptMetadata(r, out); break;
         case metawire::cmdExifForOtherFormats: ExifBlockForOtherFormats(r, out); break;
         case metawire::cmdExifForJpeg: ExifBlockForJpeg(r, out); break;
-        case metawire::cmdWithKeptMetadata: WithKeptMetadata(r, out); break;
         case metawire::cmdPhotoExif: PhotoExif(file, out); break;
         case metawire::cmdSetDescription: SetDescription(r, out); break;
         default: break;

@@ -277,6 +277,7 @@ TBatchResult TBatchRun::Run()
     m_askRaw = true;
     m_skipRaw = false;
     m_havePreset = false;
+    m_metadataDropTold = false;
     QString error;
     // The default folder may not exist yet on a new account; a folder the
     // user chose is never made (a typing slip would scatter the photos).
@@ -374,7 +375,17 @@ TBatchRun::TStep TBatchRun::ProcessFile(int index, const QString& file, const TB
     if (m_s.UseMacro && !m_host.PlayMacro(picture, &error))
         return failed();
 
-    if (!WritePicture(target, picture, m_s, params, &error)) {
+    bool wrote = WritePicture(target, picture, m_s, params, &error);
+    if (!wrote && IsMetadataStepFailure(error)) {
+        // As without a helper: written without what it could not make, said once.
+        if (!m_metadataDropTold) {
+            m_metadataDropTold = true;
+            m_host.TellMetadataDropped();
+        }
+        params.DropUnwritableMetadata = true;
+        wrote = WritePicture(target, picture, m_s, params, &error);
+    }
+    if (!wrote) {
         error = FileWriteFailure(target, error);
         return failed();
     }

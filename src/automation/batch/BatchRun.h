@@ -48,6 +48,10 @@ public:
     virtual void FileDone(int index) { Q_UNUSED(index); }
     // Checked before each file after the first.
     virtual bool CancelRequested() { return false; }
+    // The helper process could not make a photo's metadata (it failed, or
+    // its answer was refused): the photo is written without it, as when the
+    // helper is missing, and the run says so once.
+    virtual void TellMetadataDropped() {}
 };
 
 // The host of a run in the program: the main window's picture for the macro
@@ -111,4 +115,5 @@ private:
     bool m_skipRaw = false;
     bool m_havePreset = false;
     DlgOpenRAW::TPresetRecord m_preset;
+    bool m_metadataDropTold = false;
 };

@@ -175,6 +175,13 @@ public:
         QApplication::processEvents();
     }
     bool CancelRequested() override { return m_progress->CancelPressed(); }
+    void TellMetadataDropped() override
+    {
+        MessageBox(m_page->window(),
+                   QStringLiteral("Модуль чтения файлов не смог подготовить сведения о снимке (EXIF, XMP, IPTC): "
+                                  "фото записываются без них."),
+                   CAPTION_ATTENTION, MB_OK | MB_ICONWARNING);
+    }
 
 private:
     // The replay inside a run makes no history point and shows no progress.

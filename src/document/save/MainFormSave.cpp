@@ -68,20 +68,29 @@ TImageIOParams WriteParams(const TMainForm* form, int jpegQuality)
     return params;
 }
 
-// Whether a write of path keeps what the photo carries (EXIF, XMP, IPTC,
-// the colour profile): the helper process writes it into JPEG, TIFF and PNG
-// files. Without a helper the user is asked before the photo is written
-// without it; false: the user kept the file as it is.
-bool KeepsMetadataOrAsked(TMainForm* form, const QString& path, const TImageIOParams& params)
+// The user's answer to whether the photo goes without what it carries.
+bool AgreesToDropMetadata(TMainForm* form)
 {
+    return MessageBox(form, MSG_SAVE_DROPS_METADATA, CAPTION_ATTENTION, MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
+// Whether a write of path keeps what the photo carries (EXIF, XMP, IPTC,
+// the colour profile): the helper process makes its blocks for JPEG, TIFF
+// and PNG files. Without a helper, or with metadata the helper could not
+// read, the user is asked before the photo is written without it (agreed
+// then says so); false: the user kept the file as it is.
+bool KeepsMetadataOrAsked(TMainForm* form, const QString& path, const TImageIOParams& params, bool& agreed)
+{
+    agreed = false;
     const TImageFileFormat format = ImageFormatFromName(path);
     if (format != TImageFileFormat::Jpeg && format != TImageFileFormat::Tiff && format != TImageFileFormat::Png)
         return true;
     const bool carries = !params.ExifData.isEmpty() || !params.XmpPacket.isEmpty() || !params.IptcData.isEmpty() ||
                          !params.IccProfile.isEmpty() || params.MetadataUnread;
-    if (!carries || TRawDecoderProcess::CanStart())
+    if (!carries || (!params.MetadataUnread && TRawDecoderProcess::CanStart()))
         return true;
-    return MessageBox(form, MSG_SAVE_DROPS_METADATA, CAPTION_ATTENTION, MB_YESNO | MB_ICONWARNING) == IDYES;
+    agreed = AgreesToDropMetadata(form);
+    return agreed;
 }
 
 // Encodes picture into the file path names and writes it, with the
@@ -108,13 +117,15 @@ bool WritePictureFile(const QString& path, const TBitmap32& picture, const TImag
 bool WriteFlatten(TMainForm* form, const QString& path, int jpegQuality)
 {
     QString error = SaveTargetProblem(path);
-    if (error.isEmpty() && !KeepsMetadataOrAsked(form, path, form->IEN->Params))
+    bool agreedToDrop = false;
+    if (error.isEmpty() && !KeepsMetadataOrAsked(form, path, form->IEN->Params, agreedToDrop))
         return false;
     TSaveOutcome outcome = TSaveOutcome::Failed;
     if (error.isEmpty()) {
         // Where the file really lies: the run's links go with the run.
         RememberSaveFolder(QFile::decodeName(NativeFileName(ReachableFolderOf(path))));
-        const TImageIOParams params = WriteParams(form, jpegQuality);
+        TImageIOParams params = WriteParams(form, jpegQuality);
+        params.DropUnwritableMetadata = agreedToDrop;
         // Shares the flatten buffer's memory; nothing writes to it while the
         // save runs (the wait holds the user's commands), and an edit would
         // get memory of its own first.
@@ -123,8 +134,20 @@ bool WriteFlatten(TMainForm* form, const QString& path, int jpegQuality)
         const bool held = form->BlockProcess();
         form->SetBlockProcess(true);
         const auto release = qScopeGuard([form, held] { form->SetBlockProcess(held); });
-        outcome = RunFileSave([&](QString& reason) { return WritePictureFile(path, picture, params, reason); },
-                              error);
+        const auto save = [&] {
+            return RunFileSave([&](QString& reason) { return WritePictureFile(path, picture, params, reason); },
+                               error);
+        };
+        outcome = save();
+        // The helper could not make the photo's metadata (it failed, or its
+        // answer was refused): asked as when it is missing, on the window's
+        // thread between two runs, and "Нет" leaves the file as it was.
+        if (outcome == TSaveOutcome::Failed && IsMetadataStepFailure(error)) {
+            if (!AgreesToDropMetadata(form))
+                return false;
+            params.DropUnwritableMetadata = true;
+            outcome = save();
+        }
     }
     if (outcome == TSaveOutcome::Failed)
         ReportSaveFailure(form, path, error);

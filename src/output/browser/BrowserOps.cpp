@@ -19,6 +19,7 @@
 #include "document/open/FileMessages.h"
 #include "platform/fs/ReachableName.h"
 #include "platform/fs/SafeFile.h"
+#include "platform/imagesuite/MetadataBlocks.h"
 #include "platform/rawproc/MetaWire.h"
 #include "platform/rawproc/RawProcess.h"
 #include "platform/text/Encoding.h"
@@ -252,10 +253,13 @@ bool WritePhotoDescription(const QString& path, const QString& text, QString* er
     if (!ReadWholeFile(path, original, kMaxDescribedFileBytes, &readError))
         return fail(QStringLiteral("Не удалось прочитать файл: ") + path + QStringLiteral("\n") +
                     ExplainReadFailure(readError));
-    // The library rewrites the file's bytes in the helper process.
+    // The library builds the file's new EXIF block in the helper process;
+    // the block goes into the file here, every other byte as it was, once
+    // the strict reader found it whole, of this photo, and with the text.
     metawire::TWriter request;
     request.Bytes(original.constData(), size_t(original.size()));
-    request.Bytes(text.isEmpty() ? std::string() : text.toUtf8().toStdString());
+    const QByteArray utf8 = text.toUtf8();
+    request.Bytes(std::string_view(utf8.constData(), size_t(utf8.size())));
     std::string answer;
     QString reason;
     if (!CallMetadataHelper(metawire::cmdSetDescription, request.Out(), answer, path, 0, &reason)) {
@@ -264,15 +268,26 @@ bool WritePhotoDescription(const QString& path, const QString& text, QString* er
     }
     metawire::TReader r(answer);
     const bool written = r.U32() != 0;
-    const std::string_view bytes = r.Bytes();
+    const std::string_view block = r.Bytes();
     if (!r.AtEnd() || !written) {
         // The library's own words go to the log only.
-        qWarning().noquote() << path << QString::fromLocal8Bit(bytes.data(), qsizetype(bytes.size()));
+        qWarning().noquote() << path << QString::fromLocal8Bit(block.data(), qsizetype(block.size()));
         return fail(QStringLiteral("Не удалось записать описание: повреждённый файл."));
     }
-    const QByteArray rewritten(bytes.data(), qsizetype(bytes.size()));
-    if (rewritten.isEmpty())
-        return fail(QStringLiteral("Не удалось записать описание."));
+    metablocks::TExifFacts facts;
+    const QByteArray source = metablocks::JpegExifBlock(original);
+    const bool sound = block.empty() ? text.isEmpty() && metablocks::SamePhoto(source.toStdString(), facts)
+                                     : metablocks::CheckExifBlock(block, metablocks::kMaxJpegExifBytes, &facts) &&
+                                           facts.Description == utf8.toStdString() &&
+                                           metablocks::SamePhoto(source.toStdString(), facts);
+    const QByteArray rewritten =
+        sound ? metablocks::JpegWithExifBlock(original, QByteArray(block.data(), qsizetype(block.size())))
+              : QByteArray();
+    if (rewritten.isEmpty()) {
+        qWarning().noquote() << path << "The helper's EXIF block for the description was refused";
+        return fail(QStringLiteral("Не удалось записать описание: модуль чтения файлов ответил неверно. "
+                                   "Файл не изменён."));
+    }
     QString why;
     if (!WriteFileAtomic(path, rewritten, &why))
         return fail(QStringLiteral("Не удалось записать файл: ") + path + QStringLiteral("\n") +

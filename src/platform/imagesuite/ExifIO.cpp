@@ -1,18 +1,24 @@
 // The editor's side of the metadata: what a file's EXIF, XMP and IPTC
 // blocks say and what a written file keeps of them. The metadata library
-// (Exiv2) parses and writes them in the helper process only
+// (Exiv2) parses and builds them in the helper process only
 // (app/rawdecoder/Metadata.cpp): a block that overflows its parser or loops
 // ends the helper, and costs the picture its metadata, never the program.
+// What the helper answers is a block, believed once the editor's strict
+// reader (MetadataBlocks.h) found it whole and of the photo asked about;
+// the editor puts it into the file it encoded itself.
 #include "platform/imagesuite/ImageIOInternal.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QImage>
 
 #include <cmath>
 #include <string>
 
+#include "platform/imagesuite/MetadataBlocks.h"
 #include "platform/rawproc/MetaWire.h"
 #include "platform/rawproc/RawProcess.h"
+#include "platform/rawproc/WrittenXmp.h"
 
 namespace imageio {
 namespace {
@@ -64,7 +70,64 @@ QByteArray ThumbnailJpeg(const TIEBitmap& bmp)
     return out;
 }
 
+// A block the helper built for a written picture, believed only when the
+// strict reader finds it whole, of the photo it was asked about, and
+// stamped as asked: the Software text, orientation 1, the written size
+// (where the block states one; a JPEG's block always does).
+bool BlockAsAsked(std::string_view block, size_t maxBytes, const TImageIOParams& params, int64_t width,
+                  int64_t height, bool sizeRequired)
+{
+    metablocks::TExifFacts facts;
+    if (!metablocks::CheckExifBlock(block, maxBytes, &facts) || !metablocks::SamePhoto(View(params.ExifData), facts))
+        return false;
+    if (!params.EXIF_Software.isEmpty() && facts.Software != params.EXIF_Software.toStdString())
+        return false;
+    if (facts.Orientation > 1)
+        return false;
+    if (sizeRequired || facts.PixelX >= 0 || facts.PixelY >= 0)
+        return facts.PixelX == width && facts.PixelY == height;
+    return true;
+}
+
+// The metadata step of a write could not give what the photo carries: the
+// helper failed, its answer was refused, or the format cannot take a block.
+// Nothing is lost when the photo carried nothing of it, or when the user
+// agreed to write without it; otherwise the write stops here, before a byte
+// is written, and the caller asks.
+QByteArray Unavailable(const TImageIOParams& params, bool carried, const char* what, const QString& why)
+{
+    qWarning().noquote() << "The" << what << "could not be made:" << why;
+    if (!carried || params.DropUnwritableMetadata)
+        return {};
+    throw EMetadataStepFailed();
+}
+
+QByteArray BlockUnavailable(const TImageIOParams& params, const char* what, const QString& why)
+{
+    return Unavailable(params, !params.ExifData.isEmpty(), what, why);
+}
+
+// A held block (read from the photo) that goes into a written file: as it
+// is when the strict reader finds it whole; a block that is not, or that
+// the format cannot take, is left out only where the user agreed.
+QByteArray Held(const QByteArray& block, bool (*check)(std::string_view))
+{
+    return block.isEmpty() || check(View(block)) ? block : QByteArray();
+}
+
 }  // namespace
+
+}  // namespace imageio
+
+QString MetadataStepFailureText()
+{
+    return QStringLiteral("Модуль чтения файлов не смог подготовить сведения о снимке (EXIF): "
+                          "файл не записан, чтобы их не потерять.");
+}
+
+bool IsMetadataStepFailure(const QString& error) { return error == MetadataStepFailureText(); }
+
+namespace imageio {
 
 void ParseExif(TImageIOParams& params)
 {
@@ -143,11 +206,16 @@ QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params,
     request.F64(params.DpiX);
     request.F64(params.DpiY);
     std::string answer;
-    if (!CallMetadataHelper(metawire::cmdExifForJpeg, request.Out(), answer, QStringLiteral("a written JPEG's EXIF")))
-        return {};
+    QString reason;
+    if (!CallMetadataHelper(metawire::cmdExifForJpeg, request.Out(), answer, QStringLiteral("a written JPEG's EXIF"),
+                            0, &reason))
+        return BlockUnavailable(params, "JPEG's EXIF block", reason);
     TReader r(answer);
     const std::string_view block = r.Bytes();
-    return r.AtEnd() ? Bytes(block) : QByteArray();
+    const int64_t w = jpegWidth > 0 ? jpegWidth : bmp.Width(), h = jpegHeight > 0 ? jpegHeight : bmp.Height();
+    if (!r.AtEnd() || !BlockAsAsked(block, metablocks::kMaxJpegExifBytes, params, w, h, true))
+        return BlockUnavailable(params, "JPEG's EXIF block", QStringLiteral("the helper's answer was refused"));
+    return Bytes(block);
 }
 
 namespace {
@@ -173,6 +241,18 @@ void ReadKeptParts(const QByteArray& data, TImageIOParams& params, uint32_t want
         const std::string_view bytes = r.Bytes();
         if (!r.Ok())
             break;
+        // A part the strict reader refuses is left behind like one the
+        // helper could not read: a save asks before it goes without it.
+        const bool sound = part == metawire::partCamera ? metablocks::CheckExifBlock(bytes, metablocks::kMaxBlockBytes)
+                           : part == metawire::partIcc  ? metablocks::CheckIccProfile(bytes)
+                           : part == metawire::partXmp  ? metablocks::CheckXmpPacket(bytes)
+                           : part == metawire::partIptc ? metablocks::CheckIptcRecords(bytes)
+                                                        : true;
+        if (!sound) {
+            qWarning().noquote() << "A metadata part of kind" << part << "from the helper was refused";
+            params.MetadataUnread = true;
+            continue;
+        }
         switch (part) {
         case metawire::partCamera: {
             // A JPEG's EXIF block is taken by its reader; other files'
@@ -216,17 +296,33 @@ void ReadRawKeptMetadata(const QByteArray& data, TImageIOParams& params, bool ke
 
 QByteArray ExifBlockForOtherFormats(const TIEBitmap& bmp, const TImageIOParams& params)
 {
+    return ExifBlockForOtherFormats(bmp.Width(), bmp.Height(), params);
+}
+
+QByteArray ExifBlockForOtherFormats(int width, int height, const TImageIOParams& params)
+{
     if (params.ExifData.isEmpty() && params.EXIF_Software.isEmpty())
         return {};
     TWriter request;
-    WriteWritten(request, params.ExifData, params, bmp.Width(), bmp.Height());
+    WriteWritten(request, params.ExifData, params, width, height);
     std::string answer;
+    QString reason;
     if (!CallMetadataHelper(metawire::cmdExifForOtherFormats, request.Out(), answer,
-                            QStringLiteral("a written file's EXIF")))
-        return {};
+                            QStringLiteral("a written file's EXIF"), 0, &reason))
+        return BlockUnavailable(params, "written file's EXIF block", reason);
     TReader r(answer);
     const std::string_view block = r.Bytes();
-    return r.AtEnd() ? Bytes(block) : QByteArray();
+    if (!r.AtEnd())
+        return BlockUnavailable(params, "written file's EXIF block", QStringLiteral("the answer was out of step"));
+    // Nothing left of the camera data (and no Software text asked for).
+    if (block.empty() && params.ExifData.isEmpty() && params.EXIF_Software.isEmpty())
+        return {};
+    // Little-endian, as the helper builds it: a TIFF takes it as it is.
+    metablocks::TExifFacts facts;
+    if (!BlockAsAsked(block, metablocks::kMaxBlockBytes, params, width, height, false) ||
+        !metablocks::CheckExifBlock(block, metablocks::kMaxBlockBytes, &facts) || !facts.LittleEndian)
+        return BlockUnavailable(params, "written file's EXIF block", QStringLiteral("the helper's answer was refused"));
+    return Bytes(block);
 }
 
 QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, const TIEBitmap& bmp,
@@ -240,38 +336,38 @@ QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, in
 {
     // A JPEG's EXIF block is written by its encoder; TIFF and PNG get theirs
     // here. The TIFF and PNG writers store the colour profile themselves
-    // (PNG with its name).
-    // (A PSD's writer stores all of it in its image resources.)
+    // (PNG with its name); a PSD's writer stores all of it.
     const bool jpeg = format == TImageFileFormat::Jpeg;
     const bool other = format == TImageFileFormat::Tiff || format == TImageFileFormat::Png;
     if (!jpeg && !other)
         return bytes;
     const bool exifToAdd = other && (!params.ExifData.isEmpty() || !params.EXIF_Software.isEmpty());
-    const bool anything = exifToAdd || (jpeg && !params.IccProfile.isEmpty()) || !params.XmpPacket.isEmpty() ||
-                          !params.IptcData.isEmpty();
-    if (!anything || uint64_t(bytes.size()) + (1u << 20) > metawire::kMaxPayloadBytes)
+    // The blocks the editor holds go in only when its reader finds them
+    // whole (a JPEG's profile: its header states its size).
+    const QByteArray icc = jpeg ? Held(params.IccProfile, metablocks::CheckIccProfile) : QByteArray();
+    const QByteArray held = Held(params.XmpPacket, metablocks::CheckXmpPacket);
+    // The packet's orientation and size put right as the EXIF block's are.
+    const QByteArray xmp =
+        held.isEmpty() ? held : QByteArray::fromStdString(writtenxmp::StampWrittenPicture(View(held), width, height));
+    const QByteArray iptc = Held(params.IptcData, metablocks::CheckIptcRecords);
+    const bool refused = (jpeg && icc.size() != params.IccProfile.size()) || held.size() != params.XmpPacket.size() ||
+                         iptc.size() != params.IptcData.size();
+    if (refused)
+        Unavailable(params, true, "photo's own metadata", QStringLiteral("a block the reader refused"));
+    if (!exifToAdd && icc.isEmpty() && xmp.isEmpty() && iptc.isEmpty())
         return bytes;
-    TWriter request;
-    request.Reserve(size_t(bytes.size()) + size_t(params.ExifData.size() + params.IccProfile.size() +
-                                                  params.XmpPacket.size() + params.IptcData.size()) + 256);
-    request.U32(jpeg ? 1 : 0);
-    request.U32(exifToAdd ? 1 : 0);
-    request.Bytes(View(bytes));
-    WriteWritten(request, params.ExifData, params, width, height);
-    request.Bytes(jpeg ? View(params.IccProfile) : std::string_view());
-    request.Bytes(View(params.XmpPacket));
-    request.Bytes(View(params.IptcData));
-    std::string answer;
-    // The picture is written without the metadata rather than not at all.
-    if (!CallMetadataHelper(metawire::cmdWithKeptMetadata, request.Out(), answer,
-                            QStringLiteral("a written file's metadata")))
-        return bytes;
-    TReader r(answer);
-    const bool changed = r.U32() != 0;
-    const std::string_view result = r.Bytes();
-    if (!r.AtEnd() || !changed || result.empty())
-        return bytes;
-    return Bytes(result);
+    const QByteArray exif = exifToAdd ? ExifBlockForOtherFormats(width, height, params) : QByteArray();
+    QByteArray out;
+    switch (format) {
+    case TImageFileFormat::Jpeg: out = metablocks::JpegWithKeptBlocks(bytes, icc, xmp, iptc); break;
+    case TImageFileFormat::Png: out = metablocks::PngWithKeptBlocks(bytes, exif, xmp, iptc); break;
+    default: out = metablocks::TiffWithKeptBlocks(bytes, exif, xmp, iptc); break;
+    }
+    if (!out.isEmpty())
+        return out;
+    // The format cannot take a block (an XMP packet above a JPEG segment).
+    Unavailable(params, true, "file's kept metadata", QStringLiteral("the format cannot take the blocks"));
+    return bytes;
 }
 
 }  // namespace imageio

@@ -522,6 +522,8 @@ bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOPara
         }
         if (!ok)
             return fail(err.isEmpty() ? QStringLiteral("Не удалось записать изображение") : err);
+    } catch (const imageio::EMetadataStepFailed&) {
+        return fail(MetadataStepFailureText());
     } catch (const std::bad_alloc&) {
         return fail(QStringLiteral("Недостаточно памяти для записи изображения"));
     } catch (const std::exception& e) {
@@ -531,7 +533,12 @@ bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOPara
     // A save stopped during the encode asks the helper nothing more.
     if (WriteCancelled())
         return fail(WriteStoppedMessage());
-    bytes = imageio::WithKeptMetadata(format, bytes, bmp, p);
+    try {
+        bytes = imageio::WithKeptMetadata(format, bytes, bmp, p);
+    } catch (const imageio::EMetadataStepFailed&) {
+        // A step the user stopped is no failure of the helper.
+        return fail(WriteCancelled() ? WriteStoppedMessage() : MetadataStepFailureText());
+    }
     if (!WriteFileAtomic(path, bytes, &err))
         return fail(err);
     if (error)

@@ -53,6 +53,9 @@ struct TImageIOParams {
     // The file's metadata could not be read because the helper process
     // failed (not because it was damaged): a save has nothing of it to keep.
     bool MetadataUnread = false;
+    // The user agreed to write the photo without the metadata the helper
+    // process could not make (a save that would otherwise stop and ask).
+    bool DropUnwritableMetadata = false;
     int SourceWidth = 0;             // the stored picture size before any reduction
     int SourceHeight = 0;
 };
@@ -154,6 +157,14 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
                    const TImageLoadOptions& options = {});
 // Writes the picture in the format of the path's extension. The target is
 // replaced only when the whole file was written. Never throws.
+// The failure of a save that stopped before writing because the helper
+// process could not make the photo's metadata blocks (it failed, or the
+// editor refused its answer) and the file would go without what the photo
+// carries. The caller asks the user, and writes again with
+// DropUnwritableMetadata when the user agrees; the file is as it was.
+QString MetadataStepFailureText();
+bool IsMetadataStepFailure(const QString& error);
+
 bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOParams& params,
                    QString* error);
 

@@ -148,6 +148,12 @@ void ReadRawKeptMetadata(const QByteArray& data, TImageIOParams& params, bool ke
 // are written upright), the written size and no thumbnail. Empty when there
 // is nothing to store.
 QByteArray ExifBlockForOtherFormats(const TIEBitmap& bmp, const TImageIOParams& params);
+QByteArray ExifBlockForOtherFormats(int width, int height, const TImageIOParams& params);
+// Raised by the block builders above and WithKeptMetadata when the photo's
+// metadata cannot be written and the user has not agreed to go without it
+// (MetadataStepFailureText); the writers' callers turn it into that failure.
+struct EMetadataStepFailed {
+};
 // A written file's bytes with the params' metadata added: to a JPEG the
 // colour profile, XMP packet and IPTC records (its encoder writes EXIF); to a
 // TIFF or PNG the EXIF data (as ExifBlockForOtherFormats), XMP and IPTC

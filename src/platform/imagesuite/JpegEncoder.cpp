@@ -238,7 +238,13 @@ bool SaveBitmap32AsJpeg(const QString& path, const TBitmap32& src, const TImageI
     const bool dpi = params.DpiX > 0 && params.DpiY > 0;
     settings.DpiX = dpi ? params.DpiX : DefaultPictureDpi;
     settings.DpiY = dpi ? params.DpiY : DefaultPictureDpi;
-    settings.Exif = ExifFor(src, params);
+    // A metadata step that cannot keep what the photo carries stops the
+    // save before anything is written (the caller asks).
+    try {
+        settings.Exif = ExifFor(src, params);
+    } catch (const imageio::EMetadataStepFailed&) {
+        return fail(MetadataStepFailureText());
+    }
 
     // A colour profile, XMP or IPTC to keep: the file is made in memory and
     // they are added to it, as the suite's writer does.
@@ -247,7 +253,11 @@ bool SaveBitmap32AsJpeg(const QString& path, const TBitmap32& src, const TImageI
         QString encodeError;
         if (!EncodeJpegToMemory(JpegRowsOf(src), settings, bytes, &encodeError))
             return fail(encodeError);
-        bytes = imageio::WithKeptMetadata(TImageFileFormat::Jpeg, bytes, src.Width(), src.Height(), params);
+        try {
+            bytes = imageio::WithKeptMetadata(TImageFileFormat::Jpeg, bytes, src.Width(), src.Height(), params);
+        } catch (const imageio::EMetadataStepFailed&) {
+            return fail(MetadataStepFailureText());
+        }
         QString writeError;
         if (!WriteFileAtomic(path, bytes, &writeError))
             return fail(writeError);

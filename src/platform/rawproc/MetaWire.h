@@ -32,12 +32,14 @@ enum TCommand : uint32_t {
     cmdExifForOtherFormats = 0x103,
     // The EXIF block of a written JPEG, with its thumbnail (BuildExifForWrite).
     cmdExifForJpeg = 0x104,
-    // A written file's bytes with the kept metadata added (WithKeptMetadata).
-    cmdWithKeptMetadata = 0x105,
+    // No longer served (refused as out of step): a helper never answers a
+    // file's bytes, only blocks; the editor puts them into its files itself.
+    cmdRetiredWholeFile = 0x105,
     // The browser's camera data of a file, handed over with the header as
     // its descriptor; no payload (ReadPhotoExif).
     cmdPhotoExif = 0x106,
-    // A JPEG's bytes with its description set (WritePhotoDescription).
+    // The EXIF block of a JPEG's bytes with its description set
+    // (WritePhotoDescription puts it into the file).
     cmdSetDescription = 0x107,
 };
 

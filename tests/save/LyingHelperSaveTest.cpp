@@ -1,0 +1,168 @@
+// "Сохранить" with a helper process that lies in the answers whose bytes go
+// into the photo's file (a helper taken over by a hostile file it read): in
+// every format that carries metadata, no lie reaches the file; the save asks
+// as it does without a helper, "Нет" leaves the file byte for byte, "Да"
+// writes the picture and what the editor holds, without the lie.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <exiv2/exiv2.hpp>
+
+#include "automation/MacroOperationTable.h"
+#include "output/jpeg/JpegForms.h"
+#include "platform/gr32/TImgView32.h"
+#include "platform/imagesuite/ImageIO.h"
+#include "platform/rawproc/RawProcess.h"
+#include "shell/Globals.h"
+#include "shell/lang/QovLocalization.h"
+#include "support/HelperStandIns.h"
+#include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
+#include "support/WindowDriver.h"
+
+namespace {
+
+class LyingHelperSaveTest : public qvtest::MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        MainFormFixture::SetUp();
+        SetJpegModalHook([](QDialog&) { return int(QDialog::Accepted); });
+        form->SavaModa = QStringLiteral("1");
+    }
+    void TearDown() override
+    {
+        SetJpegModalHook({});
+        TRawDecoderProcess::SetTimeLimit(60000);
+        TRawDecoderProcess::SetProgram(m_installed);
+        TRawDecoderProcess::EndIdleHelpers();
+        MainFormFixture::TearDown();
+    }
+
+    // A photo of the format carrying a camera's EXIF, an XMP packet and
+    // IPTC records, written by the metadata library as another program would.
+    QString Tagged(const QString& name)
+    {
+        TIEBitmap bmp(40, 30);
+        bmp.Fill(120, 60, 30);
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, nullptr));
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        image->readMetadata();
+        Exiv2::ExifData& exif = image->exifData();
+        exif["Exif.Image.Make"] = std::string("Camco");
+        exif["Exif.Image.Model"] = std::string("C-5");
+        exif["Exif.Photo.DateTimeOriginal"] = std::string("2024:05:06 07:08:09");
+        Exiv2::XmpData xmp;
+        xmp["Xmp.dc.creator"] = "Тестовый автор";
+        image->setXmpData(xmp);
+        Exiv2::IptcData iptc;
+        iptc["Iptc.Application2.City"] = "Harbourtown";
+        image->setIptcData(iptc);
+        image->writeMetadata();
+        return path;
+    }
+
+    // The make, creator and city the file holds, as an outside reader sees them.
+    static QStringList Carried(const QString& path)
+    {
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        image->readMetadata();
+        QStringList out;
+        const auto make = image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
+        out << (make == image->exifData().end() ? QString() : QString::fromStdString(make->toString()));
+        const auto creator = image->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
+        out << (creator == image->xmpData().end() ? QString() : QString::fromStdString(creator->toString()));
+        const auto city = image->iptcData().findKey(Exiv2::IptcKey("Iptc.Application2.City"));
+        out << (city == image->iptcData().end() ? QString() : QString::fromStdString(city->toString()));
+        return out;
+    }
+
+    static QByteArray Bytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Opens the photo with the honest helper and changes it.
+    void OpenAndChange(const QString& path)
+    {
+        TRawDecoderProcess::SetProgram(m_installed);
+        ImageModified = false;
+        form->OpenNewFile(path);
+        ASSERT_TRUE(form->HasPicture());
+        TBitmap32& bmp = form->ImgView->Bitmap();
+        bmp.FillRect(0, 0, bmp.Width(), bmp.Height(), 0xFFFF0000u);
+        form->SaveTemp(QStringLiteral("Шаг"), TMacroOperationId::None);
+    }
+
+    // The lying helper serves the save's metadata step; a silent one is
+    // given up after a short wait.
+    void LiesFromNowOn(const QString& lie)
+    {
+        TRawDecoderProcess::EndIdleHelpers();
+        TRawDecoderProcess::SetProgram(qvtest::LyingHelper(dir.path(), lie));
+        TRawDecoderProcess::SetTimeLimit(400);
+    }
+
+    QTemporaryDir dir;
+    const QString m_installed = TRawDecoderProcess::Program();
+    const QStringList m_tags = {QStringLiteral("Camco"), QStringLiteral("Тестовый автор"),
+                                QStringLiteral("Harbourtown")};
+};
+
+TEST_F(LyingHelperSaveTest, NoLieReachesTheFileAndNoLeavesItAsItWas)
+{
+    for (const QString& format : {QStringLiteral("jpg"), QStringLiteral("tif"), QStringLiteral("png")}) {
+        for (const QString& lie : qvtest::HelperLies()) {
+            SCOPED_TRACE((format + QLatin1Char(' ') + lie).toStdString());
+            const QString path = Tagged(QStringLiteral("%1.%2").arg(lie, format));
+            ASSERT_EQ(Carried(path), m_tags);
+            const QByteArray before = Bytes(path);
+            OpenAndChange(path);
+            LiesFromNowOn(lie);
+            qvtest::ScriptedDialogs dialogs;
+            dialogs.Message(IDNO);
+            qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
+            EXPECT_EQ(dialogs.LastText(), MSG_SAVE_DROPS_METADATA);
+            EXPECT_EQ(dialogs.Seen().size(), 1u);
+            EXPECT_TRUE(Bytes(path) == before) << "the file changed";
+            EXPECT_TRUE(ImageModified);
+        }
+    }
+}
+
+// "Да": the picture is written with the XMP and IPTC the editor holds; the
+// camera data the helper lied about is left out, and no byte of the lie.
+TEST_F(LyingHelperSaveTest, YesWritesThePictureWithWhatTheEditorHoldsAndNothingOfTheLie)
+{
+    for (const QString& format : {QStringLiteral("jpg"), QStringLiteral("tif"), QStringLiteral("png")}) {
+        for (const QString& lie : {QStringLiteral("text"), QStringLiteral("other")}) {
+            SCOPED_TRACE((format + QLatin1Char(' ') + lie).toStdString());
+            const QString path = Tagged(QStringLiteral("yes-%1.%2").arg(lie, format));
+            OpenAndChange(path);
+            LiesFromNowOn(lie);
+            {
+                qvtest::ScriptedDialogs dialogs;
+                dialogs.Message(IDYES);
+                qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
+                EXPECT_EQ(dialogs.LastText(), MSG_SAVE_DROPS_METADATA);
+            }
+            EXPECT_FALSE(ImageModified);
+            const QByteArray after = Bytes(path);
+            EXPECT_FALSE(after.contains("Hello from the helper"));
+            EXPECT_FALSE(after.contains("Othercam"));
+            EXPECT_EQ(Carried(path), (QStringList{QString(), m_tags[1], m_tags[2]}));
+            TRawDecoderProcess::SetProgram(m_installed);
+            TIEBitmap back;
+            ASSERT_TRUE(LoadImageFile(path, back, nullptr, nullptr));
+            EXPECT_EQ(back.Width(), 40);
+            EXPECT_EQ(back.Height(), 30);
+        }
+    }
+}
+
+}  // namespace
