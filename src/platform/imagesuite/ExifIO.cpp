@@ -195,12 +195,12 @@ void ReadKeptParts(const QByteArray& data, TImageIOParams& params, uint32_t want
 
 }  // namespace
 
-void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params)
+void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params, bool profileRead)
 {
     uint32_t want = 0;
     if (params.ExifData.isEmpty())
         want |= metawire::kWantCamera;
-    if (params.IccProfile.isEmpty())
+    if (params.IccProfile.isEmpty() && !profileRead)
         want |= metawire::kWantIcc;
     if (params.XmpPacket.isEmpty())
         want |= metawire::kWantXmp;
@@ -247,7 +247,8 @@ QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, in
     if (!jpeg && !other)
         return bytes;
     const bool exifToAdd = other && (!params.ExifData.isEmpty() || !params.EXIF_Software.isEmpty());
-    const bool anything = exifToAdd || (jpeg && !params.IccProfile.isEmpty()) || !params.XmpPacket.isEmpty() ||
+    const QByteArray icc = jpeg && ProfileFitsRgbPixels(params.IccProfile) ? params.IccProfile : QByteArray();
+    const bool anything = exifToAdd || !icc.isEmpty() || !params.XmpPacket.isEmpty() ||
                           !params.IptcData.isEmpty();
     if (!anything || uint64_t(bytes.size()) + (1u << 20) > metawire::kMaxPayloadBytes)
         return bytes;
@@ -258,7 +259,7 @@ QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, in
     request.U32(exifToAdd ? 1 : 0);
     request.Bytes(View(bytes));
     WriteWritten(request, params.ExifData, params, width, height);
-    request.Bytes(jpeg ? View(params.IccProfile) : std::string_view());
+    request.Bytes(View(icc));
     request.Bytes(View(params.XmpPacket));
     request.Bytes(View(params.IptcData));
     std::string answer;
