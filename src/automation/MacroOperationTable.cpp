@@ -73,7 +73,7 @@ std::vector<TMacroOperationDef> BuildTable()
         {"OldImgH", T::Real, "0"},
         {"OldImgW", T::Real, "0"}});
     op(20, "MAC_ROTATE_FIX_T", "Заданный поворот", "CAPTION_SM_ROTATEFIX", "RotateFix", W::FixedList,
-       {{"FixAngle", T::Integer, "90", 90, 270}});
+       {{"FixAngle", T::Integer, "90"}});
     op(21, "MAC_ROTATE_T", "Поворот", "CAPTION_SM_ROTATE", "Rotate", W::FixedList,
        {{"ALV", T::Integer, "0", -180, 180},
         // Added later: a line with the angle alone replays without the crop.

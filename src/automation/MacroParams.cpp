@@ -137,33 +137,6 @@ QStringList SplitMacroParams(const QString& paramText)
     return pieces;
 }
 
-bool FindBadMacroValue(int operationId, const QStringList& pieces, TMacroBadValue& bad)
-{
-    const TMacroOperationDef* op = FindMacroOperation(operationId);
-    if (!op)
-        return false;
-    const int declared = std::min(int(pieces.size()), op->PieceCount());
-    for (int i = 0; i < declared; ++i) {
-        const TMacroParamDef* d = op->ParamAtPiece(i);
-        if (!d || (d->type != TMacroParamType::Integer && d->type != TMacroParamType::Real &&
-                   d->type != TMacroParamType::Colour))
-            continue;
-        QString t = pieces[i].trimmed();
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-        bool number = false;
-        const double v = t.toDouble(&number);
-        if (!number)
-            continue;  // no number: the player's default
-        if (std::isfinite(v) && (!d->HasRange() || (v >= d->minValue && v <= d->maxValue)))
-            continue;
-        bad.piece = i + 1;
-        bad.value = pieces[i];
-        bad.def = d;
-        return true;
-    }
-    return false;
-}
-
 QString FormatMacroValue(const TMacroValue& value)
 {
     if (const int* i = std::get_if<int>(&value))

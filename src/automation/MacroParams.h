@@ -34,17 +34,6 @@ void AppendMacroPiece(QString& paramText, const QString& piece);
 // The parameter text of the pieces, each escaped and terminated.
 QString JoinMacroPieces(const QStringList& pieces);
 
-// A piece that a recorder never writes: a number out of its parameter's
-// range in the operation table, or one that is no finite number ("nan",
-// "inf"). Pieces that are no number at all take their defaults as before.
-struct TMacroBadValue {
-    int piece = 0;  // 1-based
-    QString value;  // as stored
-    const struct TMacroParamDef* def = nullptr;
-};
-// The first such piece among the declared ones of the operation; false when there is none.
-bool FindBadMacroValue(int operationId, const QStringList& pieces, TMacroBadValue& bad);
-
 // One value for the generic writer: integer, Boolean, real number or string.
 using TMacroValue = std::variant<int, bool, double, QString>;
 // The text form of one value: decimal integer, "True"/"False", a real

@@ -18,21 +18,14 @@ QString ReplayCaption(const QString& macrosName)
 namespace {
 
 // Why a step cannot be played as stored, or an empty text: an operation the
-// program does not know, or a value its recorder never writes.
+// program does not know. A value beyond its control's range is no reason:
+// the player sets the control, which clamps it, as an older macro file
+// expects; a piece that is no number takes its default.
 QString StepProblem(const QString& macrosName, int index, const TOperation& op)
 {
-    const QString step = QString::number(index + 1);
     if (!FindMacroOperation(op.ID))
-        return MacroText("MSG_MACROS_STEP_UNKNOWN").arg(macrosName, step, QString::number(op.ID));
-    TMacroBadValue bad;
-    if (!FindBadMacroValue(op.ID, op.ParamPieces(), bad))
-        return QString();
-    const QString name = MacroOperationName(op.ID);
-    if (bad.def && bad.def->HasRange())
-        return MacroText("MSG_MACROS_STEP_OUT_OF_RANGE")
-            .arg(macrosName, step, name, bad.value, QString::number(bad.piece), FormatDecimalComma(bad.def->minValue),
-                 FormatDecimalComma(bad.def->maxValue));
-    return MacroText("MSG_MACROS_STEP_BAD_VALUE").arg(macrosName, step, name, bad.value, QString::number(bad.piece));
+        return MacroText("MSG_MACROS_STEP_UNKNOWN").arg(macrosName, QString::number(index + 1), QString::number(op.ID));
+    return QString();
 }
 
 }  // namespace

@@ -24,9 +24,6 @@ constexpr TBuiltInText kTexts[] = {
 
     // A replay refused at a step: the macro, the step (counted from 1), why.
     {"MSG_MACROS_STEP_UNKNOWN", "Сценарий «%1» не выполнен.\nШаг %2: неизвестная операция №%3."},
-    {"MSG_MACROS_STEP_BAD_VALUE", "Сценарий «%1» не выполнен.\nШаг %2 («%3»): недопустимое значение «%4» параметра %5."},
-    {"MSG_MACROS_STEP_OUT_OF_RANGE",
-     "Сценарий «%1» не выполнен.\nШаг %2 («%3»): недопустимое значение «%4» параметра %5 (допустимо от %6 до %7)."},
     {"MSG_MACROS_STEP_REFUSED", "Сценарий «%1» не выполнен.\nШаг %2 («%3»): %4"},
 };
 

@@ -114,9 +114,11 @@ bool Hue(TBitmap32& p, const TOperationValues& v, bool, QString*)
     return true;
 }
 
+// 180 and 270 turn by that much; any other angle a quarter turn.
 bool RotateFix(TBitmap32& p, const TOperationValues& v, bool, QString*)
 {
-    RotateFixed(p, v.Int("FixAngle"));
+    const int angle = v.Int("FixAngle");
+    RotateFixed(p, angle == 180 || angle == 270 ? angle : 90);
     return true;
 }
 

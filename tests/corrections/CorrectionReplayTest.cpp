@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <initializer_list>
 #include <ostream>
 
 #include "automation/MacroOperationTable.h"
@@ -210,6 +211,72 @@ TEST_F(CorrectionReplayTest, StraighteningRefusesAnglesThatAreNoTurn)
     }
     QString error;
     EXPECT_TRUE(Play(int(TMacroOperationId::RotateHoriz), "-90" + T, &error)) << error.toStdString();
+}
+
+// Values an older macro file holds beyond what the controls take are played
+// as the player plays them (setting the control clamps them, or the
+// operation maps them), never refused: each step gives the pixels of the
+// same step with the value it stands for.
+TEST_F(CorrectionReplayTest, ValuesBeyondTheControlsArePlayedAsTheControlTakesThem)
+{
+    // A line of the pieces, each ended by the terminator.
+    const auto line = [](std::initializer_list<const char*> pieces) {
+        QString text;
+        for (const char* p : pieces)
+            text += QString::fromLatin1(p) + T;
+        return text;
+    };
+    // Levels: the five positions of each of the four channels.
+    const auto levels = [&](const char* gamma) {
+        QString text;
+        for (int c = 0; c < 4; ++c)
+            text += line({"0", gamma, "255", "0", "255"});
+        return text;
+    };
+    // Resize by pixels, proportions off.
+    const auto resize = [&](const char* height, const char* width) {
+        return line({"0", "1", "0", "300", "4", "3", height, width, "False"});
+    };
+    const auto crop = [&](const char* left) {
+        return line({"True", "False", "False", "0", "False", "", "", left, "3", "36", "25", "30", "40"});
+    };
+    const struct {
+        const char* name;
+        TMacroOperationId id;
+        QString stored, standsFor;
+    } cases[] = {
+        // A fixed rotation turns by 180 or 270, any other value by 90.
+        {"rotate45", TMacroOperationId::RotateFix, "45" + T, "90" + T},
+        {"rotate300", TMacroOperationId::RotateFix, "300" + T, "90" + T},
+        // The gamma position the levels player defaults to, past its up-down.
+        {"levelsGamma128", TMacroOperationId::Levels, levels("128"), levels("100")},
+        {"balance1e9", TMacroOperationId::Balance, "1e9" + T + "-500" + T + "0" + T, "60" + T + "-60" + T + "0" + T},
+        {"resizeWidth0", TMacroOperationId::Size, resize("20", "0"), resize("20", "1")},
+        {"resizeHeightInf", TMacroOperationId::Size, resize("inf", "25"), resize("30", "25")},
+        {"cropLeftInf", TMacroOperationId::Crop, crop("-inf"), crop("0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenPicture(40, 30, 20);
+        const TBitmap32 original = Picture();
+        QString error;
+        ASSERT_TRUE(Play(int(c.id), c.standsFor, &error)) << error.toStdString();
+        const TBitmap32 expected = Picture();
+        Picture() = original;
+        ASSERT_TRUE(Play(int(c.id), c.stored, &error)) << error.toStdString();
+        EXPECT_EQ(Picture(), expected);
+    }
+    // The quarter turn worked out by hand: the top-left pixel of the turned
+    // picture is the original's bottom-left one.
+    OpenPicture(40, 30, 20);
+    const TBitmap32 original = Picture();
+    QString error;
+    ASSERT_TRUE(Play(int(TMacroOperationId::RotateFix), "45" + T, &error)) << error.toStdString();
+    ASSERT_EQ(Picture().Width(), 30);
+    ASSERT_EQ(Picture().Height(), 40);
+    for (int y = 0; y < 40; y += 13)
+        for (int x = 0; x < 30; x += 7)
+            EXPECT_EQ(Picture().Pixel(x, y), original.Pixel(y, 29 - x)) << x << "," << y;
 }
 
 // An error recovered while a page previewed a large picture: the page's

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -13,8 +14,11 @@
 #include "automation/dispatch/TFormPhotoEffects.h"
 #include "automation/dispatch/TWizardForm.h"
 #include "online/tracking/TTrackingAPI.h"
+#include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "platform/win/TRegistry.h"
+#include "shell/settings/ProgramRegistry.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 
@@ -225,3 +229,78 @@ TEST_F(FunctionWindowsTest, WizardWithoutPicture)
 }
 
 }  // namespace
+
+namespace {
+
+// The catalogue over the real commands, in a window of its own for each
+// command tried.
+class CatalogueOriginTest : public qvtest::MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        MainFormFixture::SetUp();
+        TrackingAPI().InitSDK("QRVLINK", "17.0", QString(), QString(), QString(), "0");
+        // The text tool starts without its style gallery.
+        TRegistry reg;
+        ASSERT_TRUE(OpenProgramRegistryKey(&reg));
+        reg.WriteBool(QStringLiteral("ShowDglCheckBoxStopShowDglCheckBoxStop"), true);
+    }
+    void TearDown() override
+    {
+        FormPhotoEffectsShowHook = {};
+        SetModalShowHook({});
+        MainFormFixture::TearDown();
+    }
+    void NewWindowWithPicture()
+    {
+        ImageModified = false;
+        form = std::make_unique<TMainForm>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
+        TIEBitmap bmp(16, 12);
+        const QString path = dir.filePath(QStringLiteral("o.png"));
+        ASSERT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, nullptr));
+        form->OpenNewFile(path);
+        ASSERT_TRUE(form->HasPicture());
+    }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+// The text tool and the colour module chosen in the function catalogue say
+// they came from the catalogue, whether the catalogue was opened from the
+// toolbar or the menu.
+TEST_F(CatalogueOriginTest, CommandsChosenInTheCatalogueComeFromTheCatalogue)
+{
+    const struct {
+        int tag;
+        const char* event;
+    } commands[] = {{21, "Tекст(добавить надпись)"}, {34, "Магия цвета"}};
+    for (const char* opener : {"FunctionCatBtn", "CatalogOfFunctionsMI"})
+        for (const auto& c : commands) {
+            SCOPED_TRACE(std::string(opener) + " " + c.event);
+            form.reset();
+            NewWindowWithPicture();
+            const qsizetype before = TrackingAPI().Messages().size();
+            FormPhotoEffectsShowHook = [&](TFormPhotoEffects& catalogue) {
+                for (const TFormPhotoEffects::TButtonInfo& b : TFormPhotoEffects::Buttons())
+                    if (b.tag == c.tag)
+                        catalogue.Pages->setCurrentIndex(b.page);
+                catalogue.ButtonOfTag(c.tag)->click();
+                return catalogue.result();
+            };
+            // The colour module's window is cancelled.
+            SetModalShowHook([](QDialog& d) { d.reject(); });
+            form->Command(QString::fromLatin1(opener))->trigger();
+            SetModalShowHook({});
+            FormPhotoEffectsShowHook = {};
+            QStringList said;
+            const QStringList& messages = TrackingAPI().Messages();
+            for (qsizetype i = before; i < messages.size(); ++i)
+                if (messages[i].contains(QStringLiteral("EventName=") + QString::fromUtf8(c.event)))
+                    said = messages[i].split(QStringLiteral("\r\n"));
+            ASSERT_FALSE(said.isEmpty());
+            EXPECT_TRUE(said.contains(QStringLiteral("Value1=Каталог функций"))) << said.join(' ').toStdString();
+        }
+}

@@ -3,6 +3,8 @@
 // effect on the canvas, apply and save.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -186,6 +188,16 @@ TEST_F(MontageWindow, EverySourceAddsALayerToTheListTopmostFirst)
     EXPECT_EQ(w->LBlLayersList->count(), 6);
     EXPECT_EQ(w->Model().RecordOfLayer(5)->Name, QStringLiteral("Исходное фото"));
     EXPECT_EQ(w->Model().RecordOfLayer(w->LayerOfItem(5))->Name, QStringLiteral("Исходное фото"));
+    // A screen reader hears each row of the list by the name the row shows.
+    QStringList shown, heard;
+    for (int row = 0; row < w->LBlLayersList->count(); ++row)
+        shown << w->Model().RecordOfLayer(w->LayerOfItem(row))->Name;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w->LBlLayersList);
+    ASSERT_TRUE(list);
+    for (int i = 0; i < list->childCount(); ++i)
+        if (QAccessibleInterface* item = list->child(i); item && item->role() == QAccessible::ListItem)
+            heard << item->text(QAccessible::Name);
+    EXPECT_EQ(heard, shown);
 
     // A file that is no picture: the message, no layer, no undo point.
     const int steps = Steps();

@@ -113,8 +113,11 @@ TEST(SystemInfo, ProcAndMemInfoAreRead)
     TSystemInformationTracking info;
     ASSERT_TRUE(GetSystemInformation(info));
     EXPECT_GT(info.RAMSize, 0);
-    EXPECT_TRUE(info.GPUVendor.isEmpty());  // no graphics context at start-up
     const QString values = SystemInfoValues(info);
+    // No graphics context at start-up: the graphics fields say so, the
+    // drivers always.
+    for (const char* field : {"GPUVendor", "GPUModel", "GPUDrivers", "GPUOpenGL"})
+        EXPECT_TRUE(values.contains(QStringLiteral("\r\n%1=Unkown\r\n").arg(QLatin1String(field)))) << field;
     EXPECT_TRUE(values.startsWith("OSVersion="));
     EXPECT_TRUE(values.endsWith("\r\nEnvApps="));
     EXPECT_EQ(values.count("\r\n"), 16);

@@ -219,6 +219,58 @@ TEST_F(SaveCommandsTest, SaveAsWritesEveryOfferedFormat)
     EXPECT_EQ(qualityWindowShown, 1);
 }
 
+// An icon holds at most 256 x 256 points: a larger photo saved as one is
+// said before anything is written, and the reduced copy written on Yes
+// leaves the photo unsaved, so closing still asks and "Сохранить" never
+// writes the icon over it.
+TEST_F(SaveCommandsTest, AnIconOfALargePictureIsAskedForAndLeavesThePhotoUnsaved)
+{
+    const QString source = WritePicture(QStringLiteral("large.png"), 300, 200);
+    form->OpenNewFile(source);
+    Change();
+    const QString icon = dir.filePath(QStringLiteral("large.ico"));
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(icon, sfIco - 1).Message(IDNO);
+        EXPECT_FALSE(form->mnSaveAsByExt(-1));
+        ASSERT_EQ(dialogs.Seen().size(), 2u);
+        EXPECT_TRUE(dialogs.Seen()[1].text.contains(QStringLiteral("256 × 256"))) << dialogs.Seen()[1].text.toStdString();
+        EXPECT_TRUE(dialogs.Seen()[1].text.contains(QStringLiteral("300 × 200")));
+    }
+    EXPECT_FALSE(QFile::exists(icon));
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(icon, sfIco - 1).Message(IDYES);
+        EXPECT_FALSE(form->mnSaveAsByExt(-1));
+        EXPECT_EQ(dialogs.Pending(), 0u);
+    }
+    ASSERT_TRUE(QFile::exists(icon));
+    const TIEBitmap written = Load(icon);
+    EXPECT_LE(std::max(written.Width(), written.Height()), 256);
+    EXPECT_TRUE(ImageModified);
+    EXPECT_EQ(form->CurrentFileName, source);
+    // Closing asks about the photo; the unsaved-changes question's Yes runs
+    // Save As, cancelled here: the window stays.
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDYES).Cancel();
+        EXPECT_FALSE(form->SaveChanges());
+    }
+    // An icon that holds the whole picture is written without a question.
+    const QString small = dir.filePath(QStringLiteral("small.ico"));
+    ImageModified = false;
+    form->OpenNewFile(WritePicture(QStringLiteral("small.png"), 200, 150));
+    Change();
+    {
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.File(small, sfIco - 1);
+        EXPECT_TRUE(form->mnSaveAsByExt(-1));
+        EXPECT_EQ(dialogs.Seen().size(), 1u);
+    }
+    EXPECT_EQ(Load(small).Width(), 200);
+    EXPECT_FALSE(ImageModified);
+}
+
 TEST_F(SaveCommandsTest, SaveAsPreselectsTheDocumentFormatAndFastExportItsOwn)
 {
     const struct {

@@ -5,15 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 #include <QToolButton>
+
+#include <cstdlib>
+#include <string>
 
 #include "document/recent/RecentCommands.h"
 #include "document/save/SaveFormats.h"
+#include "output/jpeg/JpegForms.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/Globals.h"
 #include "support/MainFormFixture.h"
@@ -156,5 +162,66 @@ TEST_F(SaveFormatChoiceTest, TheFileDialogShowsThePreselectedFormat)
         // A name without an extension gets the chosen format's.
         EXPECT_TRUE(QFile::exists(target + QLatin1Char('.') + QLatin1String(ext)))
             << QDir(dir.filePath(QStringLiteral("real"))).entryList().join(' ').toStdString();
+    }
+}
+
+// The type the user picks in the real dialog's "Типы файлов" is the format
+// written when the typed name has no extension, whether it is picked with
+// the mouse from the list or with the keys (Tab from the name to the box,
+// arrows); the JPEG quality window shows for JPEG only.
+TEST_F(SaveFormatChoiceTest, ThePickedTypeIsWrittenForANameWithoutExtension)
+{
+    int qualityShown = 0;
+    SetJpegModalHook([&](QDialog&) {
+        ++qualityShown;
+        return int(QDialog::Accepted);
+    });
+    const auto restore = qScopeGuard([] { SetJpegModalHook({}); });
+    const struct {
+        const char* source;
+        int picked;
+        bool keyboard;
+        const char* written;
+    } rows[] = {
+        {"png", sfBmp, false, "bmp"}, {"png", sfPsd, true, "psd"},  {"png", sfJpeg, false, "jpeg"},
+        {"png", sfTiff, true, "tif"}, {"jpg", sfPng, false, "png"}, {"jpg", sfPng, true, "png"},
+    };
+    int row = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.source) + (r.keyboard ? " keys " : " mouse ") + r.written);
+        ++row;
+        const QString path = Picture(QStringLiteral("picked"), QStringLiteral("photo%1.%2").arg(row).arg(QLatin1String(r.source)));
+        ImageModified = false;
+        form->OpenNewFile(path);
+        ASSERT_TRUE(form->HasPicture());
+        const QString bare = QStringLiteral("copy%1").arg(row);
+        qualityShown = 0;
+        ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("mnSaveAs")); },
+                                           [&](QWidget& w) {
+                                               auto* dialog = qobject_cast<QFileDialog*>(&w);
+                                               ASSERT_TRUE(dialog);
+                                               auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                                               auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                                               ASSERT_TRUE(types && name);
+                                               qvtest::TypeKeys(name, bare);
+                                               if (!r.keyboard) {
+                                                   qvtest::ChooseItem(types, r.picked - 1);
+                                               } else {
+                                                   // Tab past the dialog's buttons to the type box.
+                                                   for (int k = 0; k < 6 && !types->hasFocus(); ++k)
+                                                       qvtest::PressKey(dialog, Qt::Key_Tab);
+                                                   ASSERT_TRUE(types->hasFocus());
+                                                   const int steps = r.picked - 1 - types->currentIndex();
+                                                   for (int k = 0; k < std::abs(steps); ++k)
+                                                       qvtest::PressKey(types, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
+                                               }
+                                               ASSERT_EQ(types->currentIndex(), r.picked - 1);
+                                               qvtest::PressKey(r.keyboard ? static_cast<QWidget*>(types) : name,
+                                                                Qt::Key_Return);
+                                           }));
+        const QString written = dir.filePath(QStringLiteral("picked/") + bare + QLatin1Char('.') + QLatin1String(r.written));
+        EXPECT_TRUE(QFile::exists(written)) << QDir(dir.filePath(QStringLiteral("picked"))).entryList().join(' ').toStdString();
+        EXPECT_EQ(ImageFormatOfFile(written), ImageFormatFromName(written));
+        EXPECT_EQ(qualityShown, r.picked == sfJpeg ? 1 : 0);
     }
 }

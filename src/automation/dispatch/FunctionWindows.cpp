@@ -145,9 +145,10 @@ void OpenButton2Click(TMainForm* form, TCommandOrigin origin)
         FormPhotoEffectsClicked = true;
         value2 = QStringLiteral("OK");
         value3 = QString::fromUtf8(operation->value3);
-        form->RunWithOrigin(TCommandOrigin::FunctionCatalogue, [&] {
-            CallFunction(form, id, operation->functionId ? ftSimple : fType);
-        });
+        // The command comes from the catalogue, whether the catalogue was
+        // opened from the toolbar, the menu or elsewhere.
+        const TCommandOriginScope fromCatalogue(TCommandOrigin::FunctionCatalogue, true);
+        CallFunction(form, id, operation->functionId ? ftSimple : fType);
     } else {
         value2 = QStringLiteral("Cancel");
     }

@@ -154,6 +154,19 @@ bool WriteFlatten(TMainForm* form, const QString& path, int jpegQuality)
     return outcome == TSaveOutcome::Written;
 }
 
+// A picture larger than its format holds (an icon) is said before
+// anything is written. False: the user keeps it unwritten. `reduced`: the
+// file will hold less than the picture, so the photo stays unsaved.
+bool WriteDespiteSize(TMainForm* form, const QString& path, bool& reduced)
+{
+    const int side = LargestSideForSave(path);
+    const int w = form->FlattenBitmap.Width(), h = form->FlattenBitmap.Height();
+    reduced = side > 0 && (w > side || h > side);
+    if (!reduced)
+        return true;
+    return MessageBox(form, ReducedSaveQuestion(path, w, h), CAPTION_ATTENTION, MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
 // The document is now the file just written.
 void AfterSaved(TMainForm* form, const QString& path)
 {
@@ -172,7 +185,9 @@ bool SaveOver(TMainForm* form, const QString& path)
         return false;
     }
     form->FlattenSave();
-    if (!WriteFlatten(form, path, JpegSimpleForm(form)->Quality())) {
+    bool reduced = false;
+    if (!WriteDespiteSize(form, path, reduced) || !WriteFlatten(form, path, JpegSimpleForm(form)->Quality()) ||
+        reduced) {
         form->GlobalCanClose = false;
         return false;
     }
@@ -298,10 +313,16 @@ bool TMainForm::mnSaveAsByExt(int FilterIdx)
         proposed = QFileInfo(path).fileName();
     }
 
+    bool reduced = false;
+    if (!WriteDespiteSize(this, path, reduced)) {
+        GlobalCanClose = false;
+        return false;
+    }
     TJpegSimple* quality = JpegSimpleForm(this);
     if (ImageFormatFromName(path) == TImageFileFormat::Jpeg)
         ShowJpegModal(*quality);  // its answer does not matter: the value shown is used
-    if (!WriteFlatten(this, path, quality->Quality())) {
+    if (!WriteFlatten(this, path, quality->Quality()) || reduced) {
+        // A reduced copy is a file of its own: the photo is still unsaved.
         GlobalCanClose = false;
         return false;
     }

@@ -50,6 +50,24 @@ QString DefaultExtForSaveFilter(int filterIndex)
     return QStringLiteral("jpeg");
 }
 
+int LargestSideForSave(const QString& path)
+{
+    // An icon's directory stores each side in one byte (0 for 256).
+    return ImageFormatFromName(path) == TImageFileFormat::Ico ? 256 : 0;
+}
+
+QString ReducedSaveQuestion(const QString& path, int width, int height)
+{
+    const int side = LargestSideForSave(path);
+    return QStringLiteral("Файл %1 вмещает изображение не больше %2 × %2 точек, а это изображение %3 × %4.\n"
+                          "В файл будет записана уменьшенная копия, а фотография останется несохранённой.\n"
+                          "Записать уменьшенную копию?")
+        .arg(QFileInfo(path).fileName())
+        .arg(side)
+        .arg(width)
+        .arg(height);
+}
+
 TSaveAsChoice SaveAsChoiceForFile(const QString& fileName)
 {
     const QString ext = QFileInfo(fileName).suffix().toLower();

@@ -48,6 +48,13 @@ QString DefaultExtForSaveFilter(int filterIndex);
 // writable either) appended.
 QString CompleteSaveFileName(const QString& chosen, const QString& defaultExt);
 
+// The most points a side of a picture written under path may have (an
+// icon holds at most 256 x 256); 0 when the format holds any size.
+int LargestSideForSave(const QString& path);
+// What is asked before a picture larger than that is written: the file
+// gets a reduced copy, and the photo itself stays unsaved.
+QString ReducedSaveQuestion(const QString& path, int width, int height);
+
 // The flattened picture as the 24-bit picture the writers take (alpha is
 // dropped, as a 24-bit copy does). dst takes src's size.
 void FlattenToRgb24(const TBitmap32& src, TIEBitmap& dst);

@@ -24,11 +24,11 @@ struct TSystemInformationTracking {
     int CPUCoreCount = 0;
     qint64 RAMSize = 0;  // MiB
     // No graphics context is made at start-up (a bad driver could take the
-    // program down there), so the graphics fields stay empty.
-    QString GPUVendor;
-    QString GPUModel;
-    QString GPUFoundDrivers;
-    QString GPUOpenGLVersion;
+    // program down there), so the graphics fields say they were not found.
+    QString GPUVendor = QStringLiteral("Unkown");
+    QString GPUModel = QStringLiteral("Unkown");
+    QString GPUFoundDrivers = QStringLiteral("Unkown");
+    QString GPUOpenGLVersion = QStringLiteral("Unkown");
     QString AntivirusVendor = QStringLiteral("Unkown");
     QString EnvironmentApps;
 };

@@ -606,6 +606,17 @@ void ResolveAnswer(TDialogAnswer& ans, TDialogRequest::Kind kind, const QString&
         LastFolder() = folder;
 }
 
+// The entry the user left in the type box. With the patterns hidden the box
+// lists bare names, which the dialog hands back instead of the filters given
+// to it: the entry is taken by its place in the box.
+int PickedFilter(const QFileDialog& dlg, const QStringList& filters)
+{
+    const auto* types = dlg.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (types && types->count() == filters.size() && types->currentIndex() >= 0)
+        return types->currentIndex();
+    return int(filters.indexOf(dlg.selectedNameFilter()));
+}
+
 TDialogAnswer AskFile(TDialogRequest::Kind kind, QWidget* parent, const QString& caption, const QString& givenDir,
                       const QString& fileName, const QString& rawFilter, int* filterIndex, bool multi = false)
 {
@@ -679,7 +690,7 @@ TDialogAnswer AskFile(TDialogRequest::Kind kind, QWidget* parent, const QString&
     if (dlg.exec() == QDialog::Accepted) {
         ans.result = mrOk;
         ans.files = dlg.Chosen();
-        ans.filterIndex = int(filters.indexOf(dlg.selectedNameFilter()));
+        ans.filterIndex = PickedFilter(dlg, filters);
         ResolveAnswer(ans, kind, dlg.directory().absolutePath());
     }
     return ans;

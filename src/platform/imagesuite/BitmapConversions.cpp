@@ -387,7 +387,7 @@ bool LoadJpegToBitmap32(const QString& fileName, TBitmap32& out, TImageIOParams&
     // A full load can be saved again: the colour profile, XMP and IPTC go
     // with it. Previews skip the extra parse.
     if (options.RequestedWidth <= 0 || options.RequestedHeight <= 0)
-        imageio::ReadKeptMetadata(head, params);
+        imageio::ReadKeptMetadata(head, params, true);
     TBitmap32 reduced;
     const int factor = reducer.Factor();
     if (reducer.Done())

@@ -275,12 +275,12 @@ void ReadKeptParts(const QByteArray& data, TImageIOParams& params, uint32_t want
 
 }  // namespace
 
-void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params)
+void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params, bool profileRead)
 {
     uint32_t want = 0;
     if (params.ExifData.isEmpty())
         want |= metawire::kWantCamera;
-    if (params.IccProfile.isEmpty())
+    if (params.IccProfile.isEmpty() && !profileRead)
         want |= metawire::kWantIcc;
     if (params.XmpPacket.isEmpty())
         want |= metawire::kWantXmp;
@@ -344,13 +344,16 @@ QByteArray WithKeptMetadata(TImageFileFormat format, const QByteArray& bytes, in
     const bool exifToAdd = other && (!params.ExifData.isEmpty() || !params.EXIF_Software.isEmpty());
     // The blocks the editor holds go in only when its reader finds them
     // whole (a JPEG's profile: its header states its size).
-    const QByteArray icc = jpeg ? Held(params.IccProfile, metablocks::CheckIccProfile) : QByteArray();
+    // A profile of another colour space than the written RGB pixels is left
+    // out, as no colour is converted.
+    const bool iccFits = jpeg && ProfileFitsRgbPixels(params.IccProfile);
+    const QByteArray icc = iccFits ? Held(params.IccProfile, metablocks::CheckIccProfile) : QByteArray();
     const QByteArray held = Held(params.XmpPacket, metablocks::CheckXmpPacket);
     // The packet's orientation and size put right as the EXIF block's are.
     const QByteArray xmp =
         held.isEmpty() ? held : QByteArray::fromStdString(writtenxmp::StampWrittenPicture(View(held), width, height));
     const QByteArray iptc = Held(params.IptcData, metablocks::CheckIptcRecords);
-    const bool refused = (jpeg && icc.size() != params.IccProfile.size()) || held.size() != params.XmpPacket.size() ||
+    const bool refused = (iccFits && icc.size() != params.IccProfile.size()) || held.size() != params.XmpPacket.size() ||
                          iptc.size() != params.IptcData.size();
     if (refused)
         Unavailable(params, true, "photo's own metadata", QStringLiteral("a block the reader refused"));

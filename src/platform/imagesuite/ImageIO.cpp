@@ -158,6 +158,12 @@ QSize DeclaredSize(const QString& path, TImageFileFormat format, bool& interlace
 
 }  // namespace
 
+bool imageio::ProfileFitsRgbPixels(const QByteArray& icc)
+{
+    // The data colour space stands at bytes 16..19 of the profile's header.
+    return icc.size() >= 128 && icc.mid(16, 4) == "RGB ";
+}
+
 QString imageio::LibraryFailure(const QString& ownWords, const QString& libraryWords)
 {
     if (!libraryWords.isEmpty())
@@ -458,7 +464,7 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
                 err = LoadCancelledMessage();
             }
             if (ok && keepable && (format == F::Jpeg || format == F::Png || format == F::Tiff || format == F::Psd))
-                imageio::ReadKeptMetadata(data, p);
+                imageio::ReadKeptMetadata(data, p, format == F::Jpeg);
         }
         if (!ok || out.Empty())
             return fail(err.isEmpty() ? kNotAnImage : err);
@@ -500,6 +506,12 @@ bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOPara
     TImageIOParams withDpi = params;
     if (!(withDpi.DpiX > 0 && withDpi.DpiY > 0))
         withDpi.DpiX = withDpi.DpiY = DefaultPictureDpi;
+    // The pixels go out as RGB: a profile of another colour space would
+    // make colour-managed readers refuse the file or show it wrong.
+    if (!imageio::ProfileFitsRgbPixels(withDpi.IccProfile)) {
+        withDpi.IccProfile.clear();
+        withDpi.IccProfileName.clear();
+    }
     const TImageIOParams& p = withDpi;
     QByteArray bytes;
     try {

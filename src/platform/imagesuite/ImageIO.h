@@ -48,6 +48,10 @@ struct TImageIOParams {
     QByteArray IccProfile;
     // The profile's name where the file names it (PNG), Latin-1.
     QByteArray IccProfileName;
+    // A PNG's gamma, chromaticities and sRGB intent as stored (chunks gAMA,
+    // cHRM, sRGB, each its four-letter name and its data): they say how its
+    // pixel values are meant, so a PNG written of the same pixels keeps them.
+    QByteArray PngColourChunks;
     QByteArray XmpPacket;
     QByteArray IptcData;
     // The file's metadata could not be read because the helper process

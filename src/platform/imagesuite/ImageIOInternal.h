@@ -139,7 +139,13 @@ QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params,
 // Reads the colour profile, XMP packet and IPTC records of a file's bytes
 // into params where its reader found none, and the camera data (EXIF) of a
 // file other than a JPEG; a damaged block costs only that block.
-void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params);
+// profileRead: the file's reader looked for the profile itself (a JPEG's,
+// put together from its chunks), so none is asked for here.
+void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params, bool profileRead = false);
+// Whether a colour profile describes the RGB pixels every writer stores:
+// a profile of another colour space (CMYK, grey, L*a*b*) does not, and is
+// left out of a written file (no colours are converted).
+bool ProfileFitsRgbPixels(const QByteArray& icc);
 // The camera data of a camera RAW file's bytes, and its colour profile when
 // keepProfile.
 void ReadRawKeptMetadata(const QByteArray& data, TImageIOParams& params, bool keepProfile);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,6 +95,39 @@ void InstallErrorManager(JpegErrorManager& err, j_common_ptr)
 }
 
 const char kExifId[6] = {'E', 'x', 'i', 'f', 0, 0};
+const char kIccId[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+
+// The colour profile of the APP2 markers, put together by their sequence
+// numbers (writers need not store them in order). A profile with a chunk
+// missing, repeated or numbered beyond the count is left out whole: a part
+// of one would describe no colours at all.
+QByteArray IccFromMarkers(jpeg_saved_marker_ptr markers)
+{
+    std::vector<std::pair<int, jpeg_saved_marker_ptr>> chunks;
+    int count = 0;
+    for (jpeg_saved_marker_ptr m = markers; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 2 || m->data_length < sizeof kIccId + 2 ||
+            std::memcmp(m->data, kIccId, sizeof kIccId) != 0)
+            continue;
+        const int seq = m->data[sizeof kIccId], total = m->data[sizeof kIccId + 1];
+        if (total == 0 || seq == 0 || seq > total || (count != 0 && total != count))
+            return {};
+        count = total;
+        chunks.emplace_back(seq, m);
+    }
+    if (chunks.empty() || int(chunks.size()) != count)
+        return {};
+    std::sort(chunks.begin(), chunks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QByteArray profile;
+    for (int i = 0; i < count; ++i) {
+        if (chunks[size_t(i)].first != i + 1)
+            return {};
+        const jpeg_saved_marker_ptr m = chunks[size_t(i)].second;
+        profile.append(reinterpret_cast<const char*>(m->data) + sizeof kIccId + 2,
+                       qsizetype(m->data_length - sizeof kIccId - 2));
+    }
+    return profile;
+}
 
 // The reduction 1..8 eighths that keeps the picture at least as large as
 // asked (both ways, or with `fit` one way: as large as the picture fitted
@@ -219,6 +253,7 @@ bool Decode(const TSourceSetup& useSource, const TSourceSetup& afterHeader, qint
     cinfo.progress = &progress.pub;
     useSource(cinfo);
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
     if (afterHeader)
         afterHeader(cinfo);
@@ -232,6 +267,7 @@ bool Decode(const TSourceSetup& useSource, const TSourceSetup& afterHeader, qint
             break;
         }
     }
+    params.IccProfile = IccFromMarkers(cinfo.marker_list);
 
     params.SourceWidth = int(cinfo.image_width);
     params.SourceHeight = int(cinfo.image_height);

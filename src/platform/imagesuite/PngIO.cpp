@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 namespace imageio {
 namespace {
@@ -69,6 +70,192 @@ QByteArray IccProfileKeyword(const QByteArray& name)
 
 // Deflate codes at most 1032 bytes in one (a match of 258 bytes in two bits).
 constexpr qint64 kMaxDeflateRatio = 1032;
+
+// The gAMA, cHRM and sRGB chunks before the picture data, each as its
+// name and its data (the form TImageIOParams::PngColourChunks keeps).
+[[gnu::noinline]] QByteArray PngColourChunksOf(const QByteArray& data)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
+    const qint64 size = data.size();
+    QByteArray out;
+    qint64 at = 8;
+    while (at + 12 <= size) {
+        const qint64 length = (qint64(p[at]) << 24) | (p[at + 1] << 16) | (p[at + 2] << 8) | p[at + 3];
+        const char* type = data.constData() + at + 4;
+        if (length > size - at - 12 || std::memcmp(type, "IDAT", 4) == 0)
+            break;
+        if ((std::memcmp(type, "gAMA", 4) == 0 && length == 4) || (std::memcmp(type, "cHRM", 4) == 0 && length == 32) ||
+            (std::memcmp(type, "sRGB", 4) == 0 && length == 1))
+            out.append(type, qsizetype(4 + length));
+        at += 12 + length;
+    }
+    return out;
+}
+
+// Hands the kept colour chunks to the writer. An sRGB intent is left out
+// beside a colour profile (the two must not stand together); values libpng
+// finds inconsistent are dropped with a warning, never failing the save.
+void SetPngColourChunks(png_structp png, png_infop info, const QByteArray& chunks, bool withProfile)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(chunks.constData());
+    const auto be32 = [](const uint8_t* b) {
+        return png_fixed_point((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]);
+    };
+    for (qsizetype at = 0; at + 4 < chunks.size();) {
+        const char* type = chunks.constData() + at;
+        const uint8_t* body = p + at + 4;
+        if (std::memcmp(type, "gAMA", 4) == 0 && at + 8 <= chunks.size()) {
+            png_set_gAMA_fixed(png, info, be32(body));
+            at += 8;
+        } else if (std::memcmp(type, "cHRM", 4) == 0 && at + 36 <= chunks.size()) {
+            png_set_cHRM_fixed(png, info, be32(body), be32(body + 4), be32(body + 8), be32(body + 12), be32(body + 16),
+                               be32(body + 20), be32(body + 24), be32(body + 28));
+            at += 36;
+        } else if (std::memcmp(type, "sRGB", 4) == 0 && at + 5 <= chunks.size()) {
+            if (!withProfile)
+                png_set_sRGB(png, info, body[0]);
+            at += 5;
+        } else {
+            break;
+        }
+    }
+}
+
+// Inflates a text chunk's compressed bytes, at most kMaxPngChunkBytes of
+// them; empty when they are damaged or larger.
+QByteArray InflateText(const char* data, qint64 size)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return {};
+    QByteArray out;
+    char piece[16384];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z.avail_in = uInt(size);
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(piece);
+        z.avail_out = sizeof piece;
+        status = inflate(&z, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END)
+            break;
+        out.append(piece, qsizetype(sizeof piece - z.avail_out));
+        if (out.size() > kMaxPngChunkBytes || (status == Z_OK && z.avail_in == 0 && z.avail_out != 0))
+            break;
+    }
+    inflateEnd(&z);
+    return status == Z_STREAM_END ? out : QByteArray();
+}
+
+// The bytes of a "Raw profile type" text: a blank line, the profile's
+// name, its length in decimal, then that many bytes in hexadecimal digits
+// spread over lines. Empty when the text is not such a profile.
+QByteArray RawProfileBytes(const QByteArray& text)
+{
+    qsizetype at = 0;
+    const qsizetype n = text.size();
+    const auto blanks = [&] {
+        while (at < n && (text[at] == '\n' || text[at] == '\r' || text[at] == ' ' || text[at] == '\t'))
+            ++at;
+    };
+    blanks();
+    while (at < n && text[at] != '\n')
+        ++at;  // the profile's name
+    blanks();
+    qint64 length = 0;
+    bool digits = false;
+    while (at < n && text[at] >= '0' && text[at] <= '9' && length <= kMaxPngChunkBytes) {
+        length = length * 10 + (text[at] - '0');
+        digits = true;
+        ++at;
+    }
+    if (!digits || length <= 0 || length > kMaxPngChunkBytes)
+        return {};
+    QByteArray out;
+    out.reserve(qsizetype(length));
+    int high = -1;
+    for (; at < n && out.size() < length; ++at) {
+        const char c = text[at];
+        int v = -1;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else if (c == '\n' || c == '\r' || c == ' ' || c == '\t')
+            continue;
+        else
+            return {};
+        if (high < 0) {
+            high = v;
+        } else {
+            out.append(char(high << 4 | v));
+            high = -1;
+        }
+    }
+    return out.size() == length ? out : QByteArray();
+}
+
+// The EXIF block (a TIFF-structured stream) a PNG keeps: its eXIf chunk,
+// else a text chunk "Raw profile type exif" (or "APP1") holding the block
+// in hexadecimal, as image converters write it. The "Exif" header some
+// writers put before the stream is dropped. Empty when there is none.
+// Kept out of line: ReadPng's jump point would otherwise take its locals
+// as its own.
+[[gnu::noinline]] QByteArray PngExifBlock(const QByteArray& data)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
+    const qint64 size = data.size();
+    QByteArray fromText;
+    qint64 at = 8;
+    const auto stripHeader = [](QByteArray block) {
+        if (block.startsWith(QByteArray("Exif\0\0", 6)))
+            block.remove(0, 6);
+        return block.startsWith("II*") || block.startsWith(QByteArray("MM\0*", 4)) ? block : QByteArray();
+    };
+    while (at + 12 <= size) {
+        const qint64 length = (qint64(p[at]) << 24) | (p[at + 1] << 16) | (p[at + 2] << 8) | p[at + 3];
+        if (length > size - at - 12)
+            break;
+        const char* type = data.constData() + at + 4;
+        const char* body = data.constData() + at + 8;
+        if (std::memcmp(type, "eXIf", 4) == 0 && length <= kMaxPngChunkBytes) {
+            const QByteArray block = stripHeader(QByteArray(body, qsizetype(length)));
+            if (!block.isEmpty())
+                return block;
+        }
+        const bool tEXt = std::memcmp(type, "tEXt", 4) == 0, zTXt = std::memcmp(type, "zTXt", 4) == 0,
+                   iTXt = std::memcmp(type, "iTXt", 4) == 0;
+        if (fromText.isEmpty() && (tEXt || zTXt || iTXt) && length <= kMaxPngChunkBytes) {
+            const QByteArray chunk(body, qsizetype(length));
+            const qsizetype keyEnd = chunk.indexOf('\0');
+            const QByteArray key = chunk.left(keyEnd).toLower();
+            if (keyEnd > 0 && (key == "raw profile type exif" || key == "raw profile type app1")) {
+                QByteArray text;
+                if (tEXt) {
+                    text = chunk.mid(keyEnd + 1);
+                } else if (zTXt) {
+                    text = InflateText(chunk.constData() + keyEnd + 2, chunk.size() - keyEnd - 2);
+                } else {
+                    // Compression flag and method, then a language tag and a
+                    // translated keyword, each ended by a zero.
+                    const qsizetype language = chunk.indexOf('\0', keyEnd + 3);
+                    const qsizetype translated = language < 0 ? -1 : chunk.indexOf('\0', language + 1);
+                    if (translated > 0 && keyEnd + 2 < chunk.size()) {
+                        const QByteArray rest = chunk.mid(translated + 1);
+                        text = chunk[keyEnd + 1] != 0 ? InflateText(rest.constData(), rest.size()) : rest;
+                    }
+                }
+                fromText = stripHeader(RawProfileBytes(text));
+            }
+        }
+        if (std::memcmp(type, "IEND", 4) == 0)
+            break;
+        at += 12 + length;
+    }
+    return fromText;
+}
 
 }  // namespace
 
@@ -330,6 +517,11 @@ bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, con
         params.DpiY = resY * 0.0254;
     }
     png_destroy_read_struct(&png, &info, nullptr);
+    // Orientation and camera data come from the EXIF block as they do from
+    // a JPEG's, so a photo stored turned opens upright.
+    params.PngColourChunks = PngColourChunksOf(data);
+    params.ExifData = PngExifBlock(data);
+    ParseExif(params);
     return true;
 }
 
@@ -357,6 +549,8 @@ bool WritePng(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& ou
     if (params.DpiX > 0 && params.DpiY > 0)
         png_set_pHYs(png, info, png_uint_32(params.DpiX / 0.0254 + 0.5), png_uint_32(params.DpiY / 0.0254 + 0.5),
                      PNG_RESOLUTION_METER);
+    png_set_benign_errors(png, 1);
+    SetPngColourChunks(png, info, params.PngColourChunks, !params.IccProfile.isEmpty());
     if (!params.IccProfile.isEmpty()) {
         // The chunk needs a name (readers refuse an empty one); a profile
         // libpng finds unfit for an RGB picture is left out with a warning

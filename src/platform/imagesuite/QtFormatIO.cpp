@@ -51,6 +51,14 @@ bool Damaged(QString& error)
     return false;
 }
 
+// A well-formed file of a kind the program does not read: said as such,
+// as the TIFF and PSD readers say it, never as a damaged file.
+bool Unsupported(const char* format, QString& error)
+{
+    error = QStringLiteral("Этот вид файлов %1 не поддерживается.").arg(QLatin1String(format));
+    return false;
+}
+
 // Walks an RLE4/RLE8 pixel stream: true when it reaches its end marker, or
 // all of its rows, before the data runs out.
 bool RleComplete(const QByteArray& d, qint64 pos, qint64 height, bool rle8)
@@ -106,6 +114,11 @@ bool CheckBmp(const QByteArray& d, QString& error)
         compression = U32(d, 30);
     }
     h = h < 0 ? -h : h;
+    // Depths and codings no reader here takes (64-bit colour, JPEG or PNG
+    // inside, alpha bit fields beyond 16 bits) are well-formed files all the same.
+    const bool knownDepth = bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
+    if (!knownDepth || compression > 6 || compression == 4 || compression == 5 || (compression == 6 && bpp != 16))
+        return Unsupported("BMP", error);
     if (!CheckImageSize(w, h, &error))
         return false;
     if (offBits > d.size())
@@ -263,6 +276,10 @@ bool CheckIco(const QByteArray& d, QString& error)
 // numbers written out.
 bool CheckPnm(const QByteArray& d, QString& error)
 {
+    // PAM and the floating-point PFM share the family's first letter.
+    if (d.size() >= 3 && d[0] == 'P' && (d[1] == '7' || d[1] == 'F' || d[1] == 'f') &&
+        (d[2] == '\n' || d[2] == '\r' || d[2] == ' ' || d[2] == '\t' || (d[1] == 'F' && d[2] == '4')))
+        return Unsupported(d[1] == '7' ? "PAM" : "PFM", error);
     if (d.size() < 2 || d[0] != 'P' || d[1] < '1' || d[1] > '6')
         return true;  // not ours to judge: Qt refuses it
     const int kind = d[1] - '0';

@@ -417,12 +417,12 @@ enum class TChunkyColour { Grey, Rgb, Cmyk, CieLab, IccLab };
 // RGB as stored (deep samples scaled), CMYK (ink amounts, 0 none) as the JPEG
 // reader turns it (each colour is what its ink and the black leave),
 // L*a*b* through TLabToSrgb; colour stored multiplied by its alpha divided
-// by it once.
+// by it once. alphaAt: the sample of a pixel that holds its alpha, -1 for none.
 template <typename T, typename Put>
-bool ReadChunkyRuns(TIFF* tif, int w, int h, int spp, TChunkyColour colour, const TLabToSrgb& lab, bool alpha,
+bool ReadChunkyRuns(TIFF* tif, int w, int h, int spp, TChunkyColour colour, const TLabToSrgb& lab, int alphaAt,
                     bool associated, Put&& put)
 {
-    const int colours = colour == TChunkyColour::Grey ? 1 : colour == TChunkyColour::Cmyk ? 4 : 3;
+    const bool alpha = alphaAt >= 0;
     std::vector<uint8_t> rgb, alphas;
     return ForEachRun(
         tif, uint32_t(w), uint32_t(h), 1, sizeof(T) * size_t(spp),
@@ -465,7 +465,7 @@ bool ReadChunkyRuns(TIFF* tif, int w, int h, int spp, TChunkyColour colour, cons
                 }
                 }
                 if (alpha) {
-                    alphas[x] = To8(SampleAt<T>(run, s + colours));
+                    alphas[x] = To8(SampleAt<T>(run, s + size_t(alphaAt)));
                     if (associated)
                         Unpremultiply(d, alphas[x]);
                 }
@@ -634,6 +634,29 @@ bool ReadRgbaReduced(TIFF* tif, TReducedPicture& picture, bool& alpha)
     return true;
 }
 
+// The sample of a pixel that holds its alpha, -1 for none: the first extra
+// sample marked as alpha, associated or not; without extra samples
+// declared, one sample beyond the colours. An extra sample of unspecified
+// meaning (a spot colour) is no alpha.
+int TiffAlphaSample(TIFF* tif, int colours, int spp, bool& associated)
+{
+    associated = false;
+    uint16_t extraCount = 0;
+    const uint16_t* extra = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) != 1 || !extra || extraCount == 0)
+        return spp == colours + 1 ? colours : -1;
+    for (int i = 0; i < extraCount; ++i) {
+        if (extra[i] != EXTRASAMPLE_ASSOCALPHA && extra[i] != EXTRASAMPLE_UNASSALPHA)
+            continue;
+        const int at = spp - extraCount + i;
+        if (at < colours || at >= spp)
+            return -1;
+        associated = extra[i] == EXTRASAMPLE_ASSOCALPHA;
+        return at;
+    }
+    return -1;
+}
+
 }  // namespace
 
 bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QString& error, int requestedWidth,
@@ -745,11 +768,14 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
 
     const bool plainRgb = hasPhotometric && photometric == PHOTOMETRIC_RGB && (spp == 3 || spp == 4);
     const bool plainGrey = hasPhotometric && photometric == PHOTOMETRIC_MINISBLACK && (spp == 1 || spp == 2);
-    // Colour stored already multiplied by its alpha (associated alpha).
-    uint16_t extraCount = 0;
-    const uint16_t* extra = nullptr;
-    const bool associated = TIFFGetField(tif.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extra) == 1 &&
-                            extraCount > 0 && extra && extra[0] == EXTRASAMPLE_ASSOCALPHA;
+    uint16_t inkSet = INKSET_CMYK;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_INKSET, &inkSet);
+    const bool cmykInks = hasPhotometric && photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && spp >= 4;
+    // Where the alpha is, and whether the colour is stored already
+    // multiplied by it (associated alpha).
+    bool associated = false;
+    const int alphaAt = TiffAlphaSample(tif.get(),
+                                        cmykInks ? 4 : photometric == PHOTOMETRIC_MINISBLACK ? 1 : 3, spp, associated);
 
     // Kinds read here rather than by the library's RGBA reader: deep grey or
     // RGB samples (16-bit integers, 32- and 64-bit floats; the RGBA reader
@@ -761,22 +787,25 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
     const bool deepUint = bps == 16 && sampleFormat == SAMPLEFORMAT_UINT;
     const bool deepFloat = (bps == 32 || bps == 64) && sampleFormat == SAMPLEFORMAT_IEEEFP;
     const bool deepKind = (deepUint || deepFloat) && (plainRgb || plainGrey);
-    uint16_t inkSet = INKSET_CMYK;
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_INKSET, &inkSet);
-    const bool deepCmyk = hasPhotometric && photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK &&
-                          (spp == 4 || spp == 5) && bps == 16;
+    // CMYK of 16 bits, and of 8 bits with alpha (the RGBA reader drops a
+    // CMYK picture's alpha).
+    const bool deepCmyk = cmykInks && (bps == 16 || (bps == 8 && alphaAt >= 0));
     const bool labKind = hasPhotometric && (photometric == PHOTOMETRIC_CIELAB || photometric == PHOTOMETRIC_ICCLAB) &&
                          (spp == 3 || spp == 4) && (bps == 8 || bps == 16);
-    const bool convertedKind =
-        (deepCmyk || labKind) && sampleFormat == SAMPLEFORMAT_UINT && planar == PLANARCONFIG_CONTIG;
+    const bool greyKind = hasPhotometric && photometric == PHOTOMETRIC_MINISBLACK;
+    const int colourCount = deepCmyk ? 4 : greyKind ? 1 : 3;
+    // Grey or RGB whose alpha stands after other extra samples.
+    const bool alphaFurther = alphaAt > colourCount && (bps == 8 || bps == 16) &&
+                              (greyKind || (hasPhotometric && photometric == PHOTOMETRIC_RGB));
+    const bool convertedKind = (deepCmyk || labKind || alphaFurther) && sampleFormat == SAMPLEFORMAT_UINT &&
+                               planar == PLANARCONFIG_CONTIG;
     const bool separate = planar == PLANARCONFIG_SEPARATE;
-    const int colourCount = deepCmyk ? 4 : plainGrey ? 1 : 3;
-    const bool ownAlpha = spp == colourCount + 1;
+    const bool ownAlpha = alphaAt == colourCount;
     const TChunkyColour chunky = deepCmyk                            ? TChunkyColour::Cmyk
                                  : labKind                           ? (photometric == PHOTOMETRIC_CIELAB
                                                                             ? TChunkyColour::CieLab
                                                                             : TChunkyColour::IccLab)
-                                 : plainGrey                         ? TChunkyColour::Grey
+                                 : greyKind                          ? TChunkyColour::Grey
                                                                      : TChunkyColour::Rgb;
     // The white the L*a*b* values are relative to, given as its chromaticity.
     float* white = nullptr;
@@ -787,14 +816,14 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
     // One plane of these kinds, run by run, to `put` (ReadChunkyRuns).
     const auto readChunky = [&](auto&& put) {
         const int iw = int(w), ih = int(h);
-        const bool assoc = ownAlpha && associated;
+        const bool assoc = alphaAt >= 0 && associated;
         if (bps == 8)
-            return ReadChunkyRuns<uint8_t>(tif.get(), iw, ih, spp, chunky, lab, ownAlpha, assoc, put);
+            return ReadChunkyRuns<uint8_t>(tif.get(), iw, ih, spp, chunky, lab, alphaAt, assoc, put);
         if (bps == 16)
-            return ReadChunkyRuns<uint16_t>(tif.get(), iw, ih, spp, chunky, lab, ownAlpha, assoc, put);
+            return ReadChunkyRuns<uint16_t>(tif.get(), iw, ih, spp, chunky, lab, alphaAt, assoc, put);
         if (bps == 32)
-            return ReadChunkyRuns<float>(tif.get(), iw, ih, spp, chunky, lab, ownAlpha, assoc, put);
-        return ReadChunkyRuns<double>(tif.get(), iw, ih, spp, chunky, lab, ownAlpha, assoc, put);
+            return ReadChunkyRuns<float>(tif.get(), iw, ih, spp, chunky, lab, alphaAt, assoc, put);
+        return ReadChunkyRuns<double>(tif.get(), iw, ih, spp, chunky, lab, alphaAt, assoc, put);
     };
     const auto readOwnKind = [&](TIEBitmap& target) {
         const int iw = int(w), ih = int(h);
@@ -807,7 +836,7 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
             return ReadDeepPlanes<double>(tif.get(), iw, ih, spp, plainRgb, ownAlpha, assoc, target);
         }
         target.AllocateUninitialized(iw, ih);
-        uint8_t* alphaBase = ownAlpha ? target.AlphaChannel() : nullptr;
+        uint8_t* alphaBase = alphaAt >= 0 ? target.AlphaChannel() : nullptr;
         return readChunky([&](uint32_t y, uint32_t x0, uint32_t count, const uint8_t* rgb, const uint8_t* a) {
             std::memcpy(target.ScanLine(int(y)) + size_t(x0) * 3, rgb, size_t(count) * 3);
             if (a)
@@ -819,7 +848,7 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
         TReducedPicture picture(w, h, factor);
         const bool plain =
             bps == 8 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif.get()) && (plainRgb || plainGrey);
-        bool alpha = plain && (spp == 4 || spp == 2);
+        bool alpha = plain && ownAlpha;
         bool read = false;
         if (plain) {
             read = ReadPlainReduced(tif.get(), spp, plainRgb, alpha, alpha && associated, picture);
@@ -828,7 +857,7 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
             // small copy run by run (16-bit integers stay with the RGBA
             // reader, which does the same). Separate planes come one after
             // another: those are read whole first.
-            alpha = ownAlpha;
+            alpha = alphaAt >= 0;
             const auto add = [&](uint32_t y, uint32_t x0, uint32_t count, const uint8_t* rgb, const uint8_t* a) {
                 for (uint32_t x = 0; x < count; ++x, rgb += 3)
                     picture.Add(x0 + x, y, rgb[0], rgb[1], rgb[2], a ? a[x] : 255u);
@@ -862,7 +891,7 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
         return true;
     }
     if (bps == 8 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif.get()) && (plainRgb || plainGrey)) {
-        const bool alpha = spp == 4 || spp == 2;
+        const bool alpha = ownAlpha;
         if (!ReadPlain(tif.get(), int(w), int(h), spp, plainRgb, alpha, alpha && associated, out)) {
             out.Clear();
             error = TiffFailure(mem);

@@ -29,9 +29,9 @@ QString CommandOriginText(TCommandOrigin origin)
 
 TCommandOrigin CurrentCommandOrigin() { return g_origin; }
 
-TCommandOriginScope::TCommandOriginScope(TCommandOrigin origin) : m_previous(g_origin)
+TCommandOriginScope::TCommandOriginScope(TCommandOrigin origin, bool takeOver) : m_previous(g_origin)
 {
-    if (g_origin == TCommandOrigin::Undefined)
+    if (g_origin == TCommandOrigin::Undefined || takeOver)
         g_origin = origin;
 }
 

@@ -32,7 +32,10 @@ TCommandOrigin CurrentCommandOrigin();
 // value comes back on every way out, exceptions included.
 class TCommandOriginScope {
 public:
-    explicit TCommandOriginScope(TCommandOrigin origin);
+    // takeOver: this origin stands whatever launcher runs around it (a
+    // command chosen in the function catalogue comes from the catalogue,
+    // however the catalogue itself was opened).
+    explicit TCommandOriginScope(TCommandOrigin origin, bool takeOver = false);
     ~TCommandOriginScope();
     TCommandOriginScope(const TCommandOriginScope&) = delete;
     TCommandOriginScope& operator=(const TCommandOriginScope&) = delete;

@@ -88,6 +88,18 @@ private:
     TFormMontage* m_form;
 };
 
+// A screen reader hears each row of the layer list by the name the row
+// shows.
+void NameLayerRows(TFormMontage& form, QListWidget& list)
+{
+    for (int row = 0; row < list.count(); ++row) {
+        const TTagBitmap* r = form.Model().RecordOfLayer(form.LayerOfItem(row));
+        const QString name = r ? r->Name : QString();
+        if (list.item(row)->data(Qt::AccessibleTextRole).toString() != name)
+            list.item(row)->setData(Qt::AccessibleTextRole, name);
+    }
+}
+
 QToolButton* SpeedButton(QWidget* parent, const QString& name, const QString& text)
 {
     auto* b = new QToolButton(parent);
@@ -748,6 +760,7 @@ void TFormMontage::RefreshLayerViewer()
     for (size_t i = 0; i < m_model->ImgMass.size(); ++i)
         m_model->UpdatePreview(m_model->ImgMass[i]->Index, int(i));
     setUpdatesEnabled(true);
+    NameLayerRows(*this, *LBlLayersList);
     LBlLayersList->viewport()->update();
 }
 
@@ -758,12 +771,11 @@ void TFormMontage::RefreshControls()
     const int count = m_model->Canvas.LayersCount();
     const int cur = CurrentLayer();
     // One list item per layer, topmost first.
-    while (LBlLayersList->count() < count) {
-        auto* row = new QListWidgetItem(LBlLayersList);
-        row->setData(Qt::AccessibleTextRole, QStringLiteral("Слой %1").arg(LBlLayersList->count()));
-    }
+    while (LBlLayersList->count() < count)
+        new QListWidgetItem(LBlLayersList);
     while (LBlLayersList->count() > count)
         delete LBlLayersList->takeItem(LBlLayersList->count() - 1);
+    NameLayerRows(*this, *LBlLayersList);
     for (QAction* a : {BringItem1, IndexUpItem1})
         a->setEnabled(cur > 0 && cur < count - 1);
     BtnUp->setEnabled(cur > 0 && cur < count - 1);
