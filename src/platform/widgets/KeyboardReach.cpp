@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QPushButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QGroupBox>
@@ -46,6 +47,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -663,11 +665,14 @@ bool CanLand(const QWidget* w, const QWidget* window)
 // line (those level with the topmost one), the leftmost. A list beside a
 // column of settings comes before them, a button row at the foot after
 // everything; none where there is no such control.
+bool LeadsOut(const QWidget* w) { return w->property(kLeadsOut).toBool(); }
+
 QWidget* FirstControl(QWidget* root, const std::function<bool(QWidget*)>& skip = {})
 {
     QList<std::pair<QWidget*, QRect>> controls;
     for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!CanLand(w, root->window()) || (skip && skip(w)))
+        // (A link out of the work is no control of it.)
+        if (!CanLand(w, root->window()) || LeadsOut(w) || (skip && skip(w)))
             continue;
         const QRect r(w->mapTo(root, QPoint(0, 0)), w->size());
         // (A control scrolled out of its area is not seen.)
@@ -702,6 +707,60 @@ bool IsEnter(const QKeyEvent* e)
     return (key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier;
 }
 
+// A button's caption as a word of the window: no marks, no trailing dots.
+QString Caption(const QAbstractButton* b)
+{
+    QString text = WithoutMarks(b->text()).simplified();
+    while (text.endsWith(QLatin1Char('.')) || text.endsWith(QChar(0x2026)))
+        text.chop(1);
+    return text.trimmed();
+}
+
+// The captions of a window's own action, the one Enter in a box stands for,
+// first the likeliest.
+const char* const kActionCaptions[] = {
+    "ОК", "OK", "Ок", "Ok", "Применить", "Сохранить", "Сохранить в файл", "Готово", "Создать", "Создать проект",
+    "Создать коллаж", "Открыть", "Открыть файл", "Импортировать", "Печать", "Да",
+};
+
+const char* const kEnterChosen = "qvEnterChosen";
+
+// Qt makes the first push button of a dialog's focus chain its default when
+// its code made none: Enter typed in a box then pressed whatever came first
+// ("Сбросить настройки" bringing the typed value back, a video lesson).
+// Where the code made no default, the dialog's own action is the default,
+// and no other button becomes one unless it has the focus itself (Enter on
+// a focused button still presses it).
+void ChooseEnterButton(QDialog* dialog)
+{
+    if (dialog->property(kEnterChosen).toBool() || InQtDialog(dialog) || qobject_cast<QMessageBox*>(dialog) ||
+        qobject_cast<QInputDialog*>(dialog) || qobject_cast<QProgressDialog*>(dialog))
+        return;
+    dialog->setProperty(kEnterChosen, true);
+    QList<QPushButton*> buttons;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->window() == dialog && !b->menu())
+            buttons << b;
+    for (QPushButton* b : std::as_const(buttons))
+        if (b->isDefault())
+            return;  // its code chose
+    QPushButton* action = nullptr;
+    for (const char* caption : kActionCaptions) {
+        for (QPushButton* b : std::as_const(buttons))
+            if (!LeadsOut(b) && b->isVisibleTo(dialog) && Caption(b) == QString::fromUtf8(caption)) {
+                action = b;
+                break;
+            }
+        if (action)
+            break;
+    }
+    for (QPushButton* b : std::as_const(buttons))
+        if (b != action)
+            b->setAutoDefault(false);
+    if (action)
+        action->setDefault(true);
+}
+
 class TKeyboardReach : public QObject {
 public:
     using QObject::QObject;
@@ -716,6 +775,9 @@ protected:
             MakeReachable(w);
             if (e->type() == QEvent::Show) {
                 RenewButtonInterface(w);
+                // (Before the dialog picks a default of its own as it shows.)
+                if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isWindow() && !e->spontaneous())
+                    ChooseEnterButton(dialog);
                 if (IsOwnWindow(w) && !e->spontaneous()) {
                     w->setProperty(kOpening, true);
                     RememberFocusBefore(w);
@@ -724,9 +786,12 @@ protected:
             return false;
         }
         // (A window that never had the keys, a tip shown beside the work,
-        // takes the focus nowhere as it goes.)
-        if (e->type() == QEvent::Hide && IsOwnWindow(w) && !e->spontaneous() && QApplication::activeWindow() == w) {
-            ReturnFocusSoon(w);
+        // takes the focus nowhere as it goes. One that had them may have
+        // been made inactive already as it hid: a file dialog is.)
+        if (e->type() == QEvent::Hide && IsOwnWindow(w) && !e->spontaneous()) {
+            MendActiveWindowSoon();
+            if (QApplication::activeWindow() == w || (!QApplication::activeWindow() && Remembers(w)))
+                ReturnFocusSoon(w);
             return false;
         }
         // Once a window that opened is active, its focus is seen to.
@@ -895,7 +960,7 @@ private:
                     land = focus;
                 for (QWidget* w = guard->nextInFocusChain(); !land && w && w != guard; w = w->nextInFocusChain())
                     if (w->window() == guard && w->isVisible() && w->isEnabled() &&
-                        (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && !IsHolder(w))
+                        (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && !IsHolder(w) && !LeadsOut(w))
                         land = w;
             }
             if (!land)
@@ -1012,12 +1077,49 @@ private:
                 self->m_returning = nullptr;
                 return;
             }
+            MendActiveWindow();
             if (window != QApplication::activeWindow() || QApplication::activePopupWidget())
                 return;  // once its window is active
             self->m_returning = nullptr;
             if (QApplication::focusWidget() != back)
                 back->setFocus(Qt::ActiveWindowFocusReason);
         });
+    }
+
+    // Whether the control that had the focus as `window` opened is known.
+    bool Remembers(const QWidget* window) const
+    {
+        for (const auto& p : m_before)
+            if (p.first == window && p.second)
+                return true;
+        return false;
+    }
+
+    // A dialog hidden while it was active leaves no active window to the
+    // widgets, and the window the system gives the keys back to (the one it
+    // belonged to) may already hold them when that happens: the keys then
+    // reach its controls while none shows a focus ring and the screen
+    // reader hears of no focus. The window that holds the keys is made the
+    // active one.
+    static void MendActiveWindow()
+    {
+        QWindow* keys = QGuiApplication::focusWindow();
+        if (QApplication::activeWindow() || !keys || QApplication::activePopupWidget())
+            return;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->windowHandle() == keys && window->isVisible() && window->isEnabled() &&
+                window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip) {
+                QApplication::setActiveWindow(window);
+                return;
+            }
+    }
+
+    // The same once a window that hid has let the system move the keys
+    // (at once, and again a moment later: the system may tell late).
+    void MendActiveWindowSoon()
+    {
+        for (int ms : {0, 300})
+            QTimer::singleShot(ms, this, [] { MendActiveWindow(); });
     }
 
     // A box that holds other widgets and is no control of its own.
@@ -1095,6 +1197,15 @@ private:
 };
 
 }  // namespace
+
+void MarkAsLink(QAbstractButton* b)
+{
+    if (!b)
+        return;
+    b->setProperty(kLeadsOut, true);
+    if (auto* push = qobject_cast<QPushButton*>(b))
+        push->setAutoDefault(false);
+}
 
 bool IsMouseOperable(const QWidget* w)
 {
