@@ -51,6 +51,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/FolderTree.h"
 #include "platform/thumbs/ThumbnailGrid.h"
+#include "platform/widgets/KeyboardReach.h"
 #include "corrections/toning/TFormToning.h"
 #include "document/history/BmpManager.h"
 #include "document/raw/RawPresets.h"
@@ -688,9 +689,12 @@ TEST_F(KeyboardTasks, RawDevelopmentWithAPreset)
     EXPECT_NEAR(last.gamm[0], 1.0 / 1.5, 1e-4);
 }
 
-// A control a user acts on (no caption, no box that only holds others).
+// A control a user acts on (no caption, no box that only holds others, no
+// link out of the work).
 bool IsControl(QWidget* w)
 {
+    if (w->property(qv::kLeadsOut).toBool())
+        return false;
     QWidget* parent = w->parentWidget();
     if (qobject_cast<QLineEdit*>(w) && parent && (qobject_cast<QAbstractSpinBox*>(parent) || qobject_cast<QComboBox*>(parent)))
         return true;

@@ -29,6 +29,7 @@
 
 #include "online/updates/TFormUpdate.h"
 #include "platform/gr32/TImgView32.h"
+#include "platform/widgets/KeyboardReach.h"
 #include "retouch/background/TFormReplaceBg.h"
 #include "shell/mainform/TMainForm.h"
 #include "support/MainFormFixture.h"
@@ -69,10 +70,11 @@ QString Named(QWidget* w)
            (caption.isEmpty() ? QString() : QStringLiteral(" '") + caption + QLatin1Char('\''));
 }
 
-// A control a user acts on: no caption, no box that only holds others.
+// A control a user acts on: no caption, no box that only holds others, no
+// link out of the work (a video lesson).
 bool IsControl(QWidget* w)
 {
-    if (!w || qobject_cast<QLabel*>(w))
+    if (!w || qobject_cast<QLabel*>(w) || w->property(qv::kLeadsOut).toBool())
         return false;
     const QMetaObject* m = w->metaObject();
     if (m == &QWidget::staticMetaObject || m == &QFrame::staticMetaObject)

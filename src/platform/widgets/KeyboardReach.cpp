@@ -723,27 +723,32 @@ const char* const kActionCaptions[] = {
     "Создать коллаж", "Открыть", "Открыть файл", "Импортировать", "Печать", "Да",
 };
 
-const char* const kEnterChosen = "qvEnterChosen";
-
-// Qt makes the first push button of a dialog's focus chain its default when
-// its code made none: Enter typed in a box then pressed whatever came first
-// ("Сбросить настройки" bringing the typed value back, a video lesson).
-// Where the code made no default, the dialog's own action is the default,
-// and no other button becomes one unless it has the focus itself (Enter on
-// a focused button still presses it).
+// Qt makes the first push button of a dialog's focus chain its default as
+// the dialog shows, when its code made none: Enter typed in a box then
+// pressed whatever came first ("Сбросить настройки" bringing the typed
+// value back, a video lesson). Where the code made no default, the dialog's
+// own action is the default; a dialog without one has none, and a button
+// is the default only while it has the focus itself (Enter on a focused
+// button presses it). Called as the dialog shows, before Qt's choice.
 void ChooseEnterButton(QDialog* dialog)
 {
-    if (dialog->property(kEnterChosen).toBool() || InQtDialog(dialog) || qobject_cast<QMessageBox*>(dialog) ||
-        qobject_cast<QInputDialog*>(dialog) || qobject_cast<QProgressDialog*>(dialog))
+    if (InQtDialog(dialog) || qobject_cast<QMessageBox*>(dialog) || qobject_cast<QInputDialog*>(dialog) ||
+        qobject_cast<QProgressDialog*>(dialog))
         return;
-    dialog->setProperty(kEnterChosen, true);
+    // What the first showing found, for the later ones: a default its code
+    // made or the action chosen stays the dialog's default.
+    static const char* const kEnterChosen = "qvEnterDefaultChosen";
+    if (dialog->property(kEnterChosen).toBool())
+        return;
     QList<QPushButton*> buttons;
     for (QPushButton* b : dialog->findChildren<QPushButton*>())
         if (b->window() == dialog && !b->menu())
             buttons << b;
     for (QPushButton* b : std::as_const(buttons))
-        if (b->isDefault())
+        if (b->isDefault()) {
+            dialog->setProperty(kEnterChosen, true);
             return;  // its code chose
+        }
     QPushButton* action = nullptr;
     for (const char* caption : kActionCaptions) {
         for (QPushButton* b : std::as_const(buttons))
@@ -754,11 +759,25 @@ void ChooseEnterButton(QDialog* dialog)
         if (action)
             break;
     }
-    for (QPushButton* b : std::as_const(buttons))
-        if (b != action)
-            b->setAutoDefault(false);
-    if (action)
+    if (action) {
         action->setDefault(true);
+        dialog->setProperty(kEnterChosen, true);
+        return;
+    }
+    // Qt's choice passes over buttons that are no default by themselves:
+    // they are so while it chooses.
+    QList<QPointer<QPushButton>> passed;
+    for (QPushButton* b : std::as_const(buttons))
+        if (b->autoDefault()) {
+            b->setAutoDefault(false);
+            passed << b;
+        }
+    if (!passed.isEmpty())
+        QTimer::singleShot(0, dialog, [passed] {
+            for (const QPointer<QPushButton>& b : passed)
+                if (b)
+                    b->setAutoDefault(true);
+        });
 }
 
 class TKeyboardReach : public QObject {
@@ -787,10 +806,11 @@ protected:
         }
         // (A window that never had the keys, a tip shown beside the work,
         // takes the focus nowhere as it goes. One that had them may have
-        // been made inactive already as it hid: a file dialog is.)
+        // been made inactive already as it hid, a file dialog is: its
+        // window becomes active again with its own focus.)
         if (e->type() == QEvent::Hide && IsOwnWindow(w) && !e->spontaneous()) {
             MendActiveWindowSoon();
-            if (QApplication::activeWindow() == w || (!QApplication::activeWindow() && Remembers(w)))
+            if (QApplication::activeWindow() == w)
                 ReturnFocusSoon(w);
             return false;
         }
@@ -1086,21 +1106,12 @@ private:
         });
     }
 
-    // Whether the control that had the focus as `window` opened is known.
-    bool Remembers(const QWidget* window) const
-    {
-        for (const auto& p : m_before)
-            if (p.first == window && p.second)
-                return true;
-        return false;
-    }
-
     // A dialog hidden while it was active leaves no active window to the
     // widgets, and the window the system gives the keys back to (the one it
     // belonged to) may already hold them when that happens: the keys then
     // reach its controls while none shows a focus ring and the screen
     // reader hears of no focus. The window that holds the keys is made the
-    // active one.
+    // active one, and its focus is where it was.
     static void MendActiveWindow()
     {
         QWindow* keys = QGuiApplication::focusWindow();
@@ -1203,8 +1214,6 @@ void MarkAsLink(QAbstractButton* b)
     if (!b)
         return;
     b->setProperty(kLeadsOut, true);
-    if (auto* push = qobject_cast<QPushButton*>(b))
-        push->setAutoDefault(false);
 }
 
 bool IsMouseOperable(const QWidget* w)
