@@ -266,10 +266,10 @@ void WindowFocusRun::OpenCheckAndClose(const TFocusRow& r)
         });
         ASSERT_TRUE(panel) << "no side panel appeared for " << r.name;
         CheckLanding(*panel, r);
-        // Closed by its Cancel: by Esc where it answers it, else by a click.
-        // A panel without one (a brush's) closes as the next command takes
-        // the picture. Esc is given time to take the panel down on a busy
-        // machine: a click on Отмена besides would close it a second time.
+        // Closed by its Cancel: by Esc, as a dialog is. A panel without one
+        // (a brush's) closes as the next command takes the picture. Esc is
+        // given time to take the panel down on a busy machine: a click on
+        // Отмена besides would close it a second time.
         QPointer<QWidget> shown(panel);
         Key(Qt::Key_Escape);
         if (!QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 5000)) {
@@ -278,6 +278,7 @@ void WindowFocusRun::OpenCheckAndClose(const TFocusRow& r)
                 if (b->isVisible() && b->text().remove(QLatin1Char('&')) == QStringLiteral("Отмена"))
                     cancel = b;
             if (cancel) {
+                ADD_FAILURE() << "Esc did not close " << r.name;
                 qvtest::Click(cancel);
             } else {
                 form->CloseOtherPanels();

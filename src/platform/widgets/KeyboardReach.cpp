@@ -749,10 +749,16 @@ void ChooseEnterButton(QDialog* dialog)
             dialog->setProperty(kEnterChosen, true);
             return;  // its code chose
         }
+    // A dialog whose code kept every button from being a default wants
+    // none (Enter takes a typed number and nothing more).
+    if (std::none_of(buttons.cbegin(), buttons.cend(), [](const QPushButton* b) { return b->autoDefault(); })) {
+        dialog->setProperty(kEnterChosen, true);
+        return;
+    }
     QPushButton* action = nullptr;
     for (const char* caption : kActionCaptions) {
         for (QPushButton* b : std::as_const(buttons))
-            if (!LeadsOut(b) && b->isVisibleTo(dialog) && Caption(b) == QString::fromUtf8(caption)) {
+            if (!LeadsOut(b) && b->autoDefault() && b->isVisibleTo(dialog) && Caption(b) == QString::fromUtf8(caption)) {
                 action = b;
                 break;
             }
@@ -1459,17 +1465,58 @@ private:
 
 }  // namespace
 
+namespace {
+
+const char* const kEscCancel = "qvEscCancel";
+
+// The panel's shown "Отмена".
+QAbstractButton* ShownCancel(QWidget* panel)
+{
+    for (QPushButton* b : panel->findChildren<QPushButton*>())
+        if (b->isVisible() && b->isEnabled() && WithoutMarks(b->text()).simplified() == QStringLiteral("Отмена"))
+            return b;
+    return nullptr;
+}
+
+// The one Esc of a panel: two would each leave it to the other.
+QShortcut* PanelEsc(QWidget* panel)
+{
+    if (auto* esc = panel->findChild<QShortcut*>(QLatin1String(kEscCancel), Qt::FindDirectChildrenOnly))
+        return esc;
+    // (A shortcut of a hidden panel is not heard.)
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
+    esc->setObjectName(QLatin1String(kEscCancel));
+    esc->setContext(Qt::WindowShortcut);
+    QPointer<QWidget> guard(panel);
+    QObject::connect(esc, &QShortcut::activated, panel, [guard, esc] {
+        if (!guard)
+            return;
+        auto* cancel = qobject_cast<QAbstractButton*>(esc->property(kEscCancel).value<QObject*>());
+        if (!cancel)
+            cancel = ShownCancel(guard);
+        if (cancel && cancel->isVisible() && cancel->isEnabled())
+            cancel->click();
+    });
+    return esc;
+}
+
+}  // namespace
+
 void CancelWithEsc(QWidget* panel, QAbstractButton* cancel)
 {
     if (!panel || !cancel)
         return;
-    // (A shortcut of a hidden panel is not heard.)
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
-    esc->setContext(Qt::WindowShortcut);
-    QObject::connect(esc, &QShortcut::activated, cancel, [cancel] {
-        if (cancel->isVisible() && cancel->isEnabled())
-            cancel->click();
-    });
+    PanelEsc(panel)->setProperty(kEscCancel, QVariant::fromValue<QObject*>(cancel));
+}
+
+void CancelSidePanelWithEsc(QWidget* panel)
+{
+    if (!panel)
+        return;
+    for (QShortcut* s : panel->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
+        if (s->key() == QKeySequence(Qt::Key_Escape))
+            return;  // its code gave it one
+    PanelEsc(panel);
 }
 
 void LandFocusWhenShown(QWidget* panel)

@@ -55,5 +55,8 @@ void LandFocusWhenShown(QWidget* panel);
 // While `panel` (a side panel of a window) shows, Esc anywhere in its
 // window presses `cancel`, as it closes a dialog.
 void CancelWithEsc(QWidget* panel, QAbstractButton* cancel);
+// A side panel whose code gave Esc no meaning of its own: Esc presses its
+// shown "Отмена".
+void CancelSidePanelWithEsc(QWidget* panel);
 
 }  // namespace qv

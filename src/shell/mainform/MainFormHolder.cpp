@@ -39,6 +39,7 @@ void TMainForm::RegisterSidePanel(QWidget* panel, std::function<void()> onHide)
     m_sidePanels.push_back(SidePanelEntry{panel, std::move(onHide)});
     qv::LandFocusWhenShown(panel);
     qv::NameByTopCaption(panel);
+    qv::CancelSidePanelWithEsc(panel);
 }
 
 bool TMainForm::BlockAnotherFunction(const QString& saveTempString, const QString& warningMsg)
