@@ -695,6 +695,8 @@ bool IsControl(QWidget* w)
 {
     if (w->property(qv::kLeadsOut).toBool())
         return false;
+    if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->text().contains(QStringLiteral("видео"), Qt::CaseInsensitive))
+        return false;
     QWidget* parent = w->parentWidget();
     if (qobject_cast<QLineEdit*>(w) && parent && (qobject_cast<QAbstractSpinBox*>(parent) || qobject_cast<QComboBox*>(parent)))
         return true;

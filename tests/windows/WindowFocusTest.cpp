@@ -76,6 +76,8 @@ bool IsControl(QWidget* w)
 {
     if (!w || qobject_cast<QLabel*>(w) || w->property(qv::kLeadsOut).toBool())
         return false;
+    if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->text().contains(QStringLiteral("видео"), Qt::CaseInsensitive))
+        return false;
     const QMetaObject* m = w->metaObject();
     if (m == &QWidget::staticMetaObject || m == &QFrame::staticMetaObject)
         return false;
