@@ -19,8 +19,9 @@ namespace qv {
 inline constexpr const char* kKeepsOwnFocus = "qvKeepsOwnFocus";
 
 // A button that leads out of the work (a video lesson, a page on the
-// web): the focus never starts on it as its window opens, and Enter in a
-// box never presses it. Set this property true on it (MarkAsLink).
+// web), or closes a hint about one: the focus never starts on it as its
+// window opens, and Enter in a box never presses it. Set this property
+// true on it (MarkAsLink).
 inline constexpr const char* kLeadsOut = "qvLeadsOut";
 
 // A list whose code acts on its row change itself, a click acting only on

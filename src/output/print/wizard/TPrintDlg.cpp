@@ -209,6 +209,7 @@ TPrintDlg::TPrintDlg(const QString& programDir, QWidget* parent, std::shared_ptr
     InfoCloseBtn = new QToolButton(StampInfoPanel);
     InfoCloseBtn->setText(QStringLiteral("✕"));
     InfoCloseBtn->setAccessibleName(QStringLiteral("Закрыть"));
+    qv::MarkAsLink(InfoCloseBtn);
     InfoCloseBtn->setAutoRaise(true);
     info->addWidget(InfoCloseBtn);  // stays at the bar's right end
 
