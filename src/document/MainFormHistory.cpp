@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QScopeGuard>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstring>
@@ -552,8 +553,14 @@ void TMainForm::HListClick(int clickedRow)
     // An edit from this point makes its own copy: its memory is laid out next.
     PrepareEditMemoryAfterRepaint(this);
     ShowPictureSize(this);
-    if (ImgView->Bitmap().Width() != widthBefore || ImgView->Bitmap().Height() != heightBefore)
+    if (ImgView->Bitmap().Width() != widthBefore || ImgView->Bitmap().Height() != heightBefore) {
         RunHooks(TMainFormStage::PictureResized);
+        // A picture of another size is fitted as the command that changed
+        // its size fitted it (a turn, a crop, a resize while the view is
+        // fitted): the other picture's zoom would show it tiny or overflowing.
+        if (FitButton && FitButton->isChecked())
+            ScaleFitImg();
+    }
 }
 
 void TMainForm::N71Click()

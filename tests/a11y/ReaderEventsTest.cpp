@@ -7,6 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QWindow>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -24,6 +31,7 @@
 #include <unistd.h>
 
 #include "corrections/resize/TRasm.h"
+#include "platform/gr32/TImgView32.h"
 #include "support/MainFormFixture.h"
 #include "support/WindowDriver.h"
 #include "windows/OpenPicture.h"
@@ -169,6 +177,63 @@ TEST_F(ReaderEventsTest, ADialogClosedByItsOkIsToldAsTheWindowNotControlByContro
     EXPECT_TRUE(windowClosed);
     EXPECT_TRUE(historyRow);
     EXPECT_TRUE(hiddenControls.isEmpty()) << hiddenControls.join(QLatin1String(", ")).toStdString();
+}
+
+// A photo opened through "Файл > Открыть фото" with the file dialog, as a
+// user of the keys does: once the dialog is gone the main window is the
+// active one, so Tab is told to the reader and the control it reaches shows
+// its ring (keys acting on a control nobody can see, unspoken, is what
+// happened instead).
+TEST_F(ReaderEventsTest, AfterAPhotoOpenedThroughTheFileDialogTabIsToldAndRinged)
+{
+    ASSERT_TRUE(qvtest::Activate(form.get()));
+    form->ImgView->setFocus(Qt::OtherFocusReason);
+    const QString second = dir.filePath(QStringLiteral("second.png"));
+    {
+        QImage photo(120, 90, QImage::Format_RGB32);
+        photo.fill(QColor(40, 120, 200));
+        ASSERT_TRUE(photo.save(second, "PNG"));
+    }
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N68")); },
+                                       [&](QWidget& window) {
+                                           auto* dialog = qobject_cast<QFileDialog*>(&window);
+                                           ASSERT_TRUE(dialog);
+                                           auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                                           ASSERT_TRUE(name);
+                                           qvtest::TypeKeys(name, second);
+                                           qvtest::PressKey(name, Qt::Key_Return);
+                                       }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->CurrentFileName == QFileInfo(second).absoluteFilePath(); },
+                                qvtest::kWindowWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }, qvtest::kWindowWaitMs))
+        << "no window of the program is active";
+    qvtest::Settle(300);
+
+    // Tab as the window system hands it to the window that has the keys.
+    std::vector<TTold> told;
+    g_told = &told;
+    const auto tab = [&] {
+        QWindow* keys = QGuiApplication::focusWindow();
+        ASSERT_TRUE(keys) << "no window has the keys";
+        QTest::keyClick(keys, Qt::Key_Tab);
+        qvtest::Settle(100);
+    };
+    tab();
+    QPointer<QWidget> reached = QApplication::focusWidget();
+    ASSERT_TRUE(reached && reached->window() == form.get()) << "Tab reached no control of the main window";
+    const auto toldFocus = [&] {
+        for (const TTold& t : told)
+            if (t.type == QAccessible::Focus && t.object == reached)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(toldFocus, qvtest::kWindowWaitMs)) << "the reader was not told of the focus";
+    g_told = nullptr;
+    EXPECT_TRUE(reached->hasFocus());
+    const QImage ringed = qvtest::WaitScreenStill(reached);
+    tab();
+    ASSERT_NE(QApplication::focusWidget(), reached.data());
+    EXPECT_TRUE(ringed != qvtest::WaitScreenStill(reached)) << "the control Tab reached showed no ring";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include "automation/dispatch/FunctionDispatcher.h"
@@ -388,6 +389,46 @@ TEST_F(CalendarPanelTest, SocialPageOpensOnlyAWebAddressUnderTheSite)
 }  // namespace
 
 namespace {
+
+// The year box shows this year; Down gives the next one and Up the one
+// before, from the year shown (never from a row of its list the text left
+// behind), in the wizard and in the panel, and the calendar the wizard
+// starts is drawn for the year chosen.
+TEST_F(CalendarPanelTest, TheYearBoxStepsFromTheYearShown)
+{
+    OpenPhoto(64, 48);
+    const int year = QDate::currentDate().year();
+    const auto steps = [](QComboBox* box, std::initializer_list<std::pair<Qt::Key, int>> keys) {
+        box->setFocus(Qt::TabFocusReason);
+        for (const auto& [key, shows] : keys) {
+            QTest::keyClick(box, key);
+            EXPECT_EQ(box->currentText(), QString::number(shows)) << "after " << (key == Qt::Key_Down ? "Down" : "Up");
+        }
+    };
+    int shown = 0;
+    SetModalShowHook([&](QDialog& d) {
+        auto* w = qobject_cast<TTemplas*>(&d);
+        ASSERT_NE(w, nullptr);
+        ++shown;
+        ASSERT_TRUE(qvtest::WaitShown(w));
+        w->TeTabs->setCurrentIndex(0);
+        w->CndForm->setCurrentRow(0);
+        w->CreateCnd->click();  // to "Настройки"
+        ASSERT_EQ(w->YearBase->currentText(), QString::number(year));
+        steps(w->YearBase, {{Qt::Key_Up, year - 1}, {Qt::Key_Down, year}, {Qt::Key_Down, year + 1}});
+        w->CreateCnd->click();  // to "Шаблон"
+        w->TempView->clearSelection();
+        w->CreateCnd->click();
+    });
+    form->Command(QStringLiteral("ToolButton2"))->trigger();
+    SetModalShowHook({});
+    ASSERT_EQ(shown, 1);
+    ASSERT_TRUE(panel->CalendarPan->isVisible());
+    EXPECT_EQ(panel->YearBase->currentText(), QString::number(year + 1));
+    EXPECT_EQ(panel->NameCalendar->text(), QStringLiteral("Календарь %1").arg(year + 1));
+    // The panel's list holds other years than the one shown.
+    steps(panel->YearBase, {{Qt::Key_Down, year + 2}, {Qt::Key_Up, year + 1}});
+}
 
 TEST_F(CalendarPanelTest, ToolBarAndDispatcherOpenTheWizardAndClosingChangesNothing)
 {

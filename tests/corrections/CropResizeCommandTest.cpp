@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QSize>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
@@ -8,6 +9,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QToolButton>
+
+#include <cmath>
+#include <functional>
 
 #include "automation/MacrosManager.h"
 #include "corrections/crop/CropTool.h"
@@ -95,6 +100,55 @@ TEST_F(CropResizeTest, StatusBarSizeFollowsOpeningCropAndUndo)
     qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
     EXPECT_EQ(Picture().Width(), 240);
     EXPECT_EQ(size->text(), QStringLiteral("240x160"));
+}
+
+// Undo and redo of a command that changed the picture's size show the
+// picture they bring back fitted in the view, as the command fitted the
+// picture it made: not at the other picture's zoom, tiny or overflowing.
+TEST_F(CropResizeTest, UndoAndRedoOfASizeChangeFitThePictureTheyBringBack)
+{
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } commands[] = {
+        {"crop",
+         [&] {
+             qvtest::ClickMenuItem(*form, QStringLiteral("N87"));
+             Crop()->SetFrameLocation({100, 100, 500, 400});
+             qvtest::ClickWhenShown(Crop()->CropOkBtn);
+         }},
+        {"turn", [&] { qvtest::ClickMenuItem(*form, QStringLiteral("N903")); }},
+        {"resize",
+         [&] {
+             SetRasmModalHook([](TRasm& d) {
+                 d.PxW->setValue(500);
+                 return int(QDialog::Accepted);
+             });
+             qvtest::ClickMenuItem(*form, QStringLiteral("N89"));
+             SetRasmModalHook({});
+         }},
+    };
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    const auto fitted = [&] {
+        const double fit =
+            form->FitZoom(Picture().Width(), Picture().Height(), form->ImgView->contentsRect().size()) / 100.0;
+        return std::abs(form->ImgView->Scale() - fit) < 1e-6 && form->FitButton->isChecked();
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        OpenPicture(3000, 1000);
+        ASSERT_TRUE(fitted());
+        const QSize opened(Picture().Width(), Picture().Height());
+        c.run();
+        ASSERT_NE(QSize(Picture().Width(), Picture().Height()), opened);
+        const QSize made(Picture().Width(), Picture().Height());
+        qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
+        ASSERT_EQ(QSize(Picture().Width(), Picture().Height()), opened);
+        EXPECT_TRUE(fitted()) << "undone, the view shows " << form->ImgView->Scale() * 100 << " %";
+        qvtest::ClickMenuItem(*form, QStringLiteral("N2_RedoM"));
+        ASSERT_EQ(QSize(Picture().Width(), Picture().Height()), made);
+        EXPECT_TRUE(fitted()) << "redone, the view shows " << form->ImgView->Scale() * 100 << " %";
+    }
 }
 
 TEST_F(CropResizeTest, CropToolOpensWithAFrameAndCutsOnOk)

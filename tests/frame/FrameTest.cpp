@@ -188,8 +188,10 @@ TEST_F(FrameTest, PhotoBarIsCompactBelow719Pixels)
 }
 
 // However narrow the bar, no control covers another (a click on the "next"
-// arrow must never land on "Уместить"): the zoom panels give up their
-// slider, caption and at last themselves; delete and previous/next stay.
+// arrow must never land on "Уместить"): the zoom panels give up the
+// slider's width, the caption and the fit buttons; the percentage, "−", the
+// slider and "+" stay whole inside the bar, as do delete and previous/next
+// (the bar is never narrower than they need).
 TEST_F(FrameTest, NoPhotoBarControlCoversAnotherAtAnyWidth)
 {
     form->SetVisibleActionPanel(false);
@@ -214,9 +216,35 @@ TEST_F(FrameTest, NoPhotoBarControlCoversAnotherAtAnyWidth)
         for (QWidget* w : {static_cast<QWidget*>(form->DelCurrentPhotoBtn), static_cast<QWidget*>(form->OpenPrevPhotoBtn),
                            static_cast<QWidget*>(form->OpenNextPhotoBtn)})
             EXPECT_TRUE(w->isVisibleTo(form->pnlImage)) << w->objectName().toStdString();
-        if (width >= 719) {
-            EXPECT_TRUE(form->ScaleTrackBar->isVisibleTo(form->pnlImage));
+        for (QWidget* w : {static_cast<QWidget*>(form->ScaleLabel), static_cast<QWidget*>(form->ScaleDownButton),
+                           static_cast<QWidget*>(form->ScaleTrackBar), static_cast<QWidget*>(form->ScaleUpButton)}) {
+            EXPECT_TRUE(w->isVisibleTo(form->pnlImage)) << w->objectName().toStdString();
+            const QRect at(w->mapTo(form->pnlImage, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(form->pnlImage->rect().contains(at)) << w->objectName().toStdString() << " out of the bar";
         }
+        EXPECT_GE(form->ScaleTrackBar->width(), 40);
+    }
+}
+
+// The main window at its least width keeps the zoom controls on its photo
+// bar, on the screen.
+TEST_F(FrameTest, TheLeastWindowKeepsTheZoomControls)
+{
+    form->SetVisibleActionPanel(false);
+    form->pnlImage->show();
+    form->showNormal();
+    form->resize(200, form->height());
+    // (The bar is compact there.)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->pnlImage->width() < 719; }, qvtest::kWindowWaitMs))
+        << "the window stays " << form->width() << " px wide";
+    qvtest::Settle(200);
+    for (QWidget* w : {static_cast<QWidget*>(form->ScaleLabel), static_cast<QWidget*>(form->ScaleDownButton),
+                       static_cast<QWidget*>(form->ScaleTrackBar), static_cast<QWidget*>(form->ScaleUpButton)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(w->isVisible());
+        const QRect at(w->mapTo(form.get(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(form->rect().contains(at)) << "the window is " << form->width() << " px wide";
+        EXPECT_TRUE(QRect(form->pnlImage->mapTo(form.get(), QPoint(0, 0)), form->pnlImage->size()).contains(at));
     }
 }
 

@@ -137,6 +137,10 @@ QString Fault(const QString& raw, const QString& value, const QSet<QString>& cap
     // reader says what the screen shows.
     if (row && name == QLatin1String("..."))
         return {};
+    // A ratio ("1:1", "16:9") is read as it is written.
+    static const QRegularExpression ratio(QStringLiteral("^[0-9]{1,4} ?: ?[0-9]{1,4}$"));
+    if (row && ratio.match(name).hasMatch())
+        return {};
     if (!letter && !(row && !picture && digit))
         return QStringLiteral("no word");
     // A Russian interface names its things in Russian: a name in Latin

@@ -5,6 +5,7 @@
 // control is painted by the program.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -30,6 +31,8 @@
 #include <QToolButton>
 #include <functional>
 
+#include "effects/pickers/TTexturesCat.h"
+#include "platform/thumbs/ThumbnailGrid.h"
 #include "output/browser/TForm1.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/controls/ImageButton.h"
@@ -278,6 +281,46 @@ TEST_F(AccessibleNamesTest, NumberAndDateBoxesSayTheirValueAndRange)
         EXPECT_LE(b.value, b.highest);
         EXPECT_GT(b.value, QDate(2000, 1, 1).toJulianDay());
     }
+}
+
+// The names the bus gives the rows of a row of pictures.
+QStringList RowNames(QWidget* list)
+{
+    QStringList names;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(list);
+    for (int i = 0; a && i < a->childCount(); ++i)
+        if (QAccessibleInterface* row = a->child(i))
+            names << row->text(QAccessible::Name);
+    return names;
+}
+
+// Pictures are read by what they show: the crop panel's ratio tiles by
+// their ratio, the side panel by its caption, and the texture catalogue's
+// textures in Russian words.
+TEST_F(AccessibleNamesTest, PicturesAndPanelsAreReadByWhatTheyShow)
+{
+    qvtest::ClickMenuItem(*form, QStringLiteral("N87"));
+    auto* tiles = form->findChild<QAbstractItemView*>(QStringLiteral("CropPresetMView"));
+    ASSERT_TRUE(tiles && QTest::qWaitFor([&] { return tiles->isVisible() && tiles->model()->rowCount() == 9; },
+                                         qvtest::kWindowWaitMs));
+    EXPECT_EQ(RowNames(tiles), (QStringList{QStringLiteral("Свободные пропорции"), QStringLiteral("Пропорции оригинала"),
+                                            QStringLiteral("1:1"), QStringLiteral("3:2"), QStringLiteral("4:3"),
+                                            QStringLiteral("16:9"), QStringLiteral("2:3"), QStringLiteral("3:4"),
+                                            QStringLiteral("9:16")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->EditPanel->accessibleName() == QStringLiteral("Кадрирование"); },
+                                qvtest::kWindowWaitMs))
+        << "the panel is named '" << form->EditPanel->accessibleName().toStdString() << "'; its caption says '"
+        << form->findChild<QLabel*>(QStringLiteral("HeaderControlEditPanel"))->text().toStdString() << "'";
+
+    TTexturesCat textures(nullptr, ProgramDir);
+    textures.show();
+    ASSERT_TRUE(qvtest::WaitShown(&textures));
+    const QStringList names = RowNames(textures.MV1);
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_TRUE(names.contains(QStringLiteral("Кирпич"))) << names.join(QStringLiteral(", ")).toStdString();
+    for (const QString& name : names)
+        for (QChar c : name)
+            EXPECT_FALSE(c.isLetter() && c.script() == QChar::Script_Latin) << name.toStdString();
 }
 
 // Controls named by what stands beside them, as the program names them: a

@@ -155,6 +155,62 @@ TEST_F(BusPressTest, APressThatOpensAModalWindowIsAnsweredWhileTheWindowIsUp)
     }
 }
 
+// While a modal window is open, a command pressed over the bus in the main
+// window is refused, as a click there is: no window opens over the modal
+// one, the photo and its history stay, and the modal window keeps the user.
+// Several presses in a row stack nothing either.
+TEST_F(BusPressTest, ACommandPressedWhileAModalWindowIsOpenChangesNothing)
+{
+    const struct {
+        const char* modal;  // the menu item that opens the modal window
+        const char* what;
+    } modals[] = {
+        {"N68", "Открыть фото"},
+        {"N89", "Размер изображения"},
+    };
+    for (const auto& m : modals) {
+        SCOPED_TRACE(m.what);
+        const int steps = form->HList->count();
+        const TBitmap32 before = form->ImgView->Bitmap();
+        const bool opened = qvtest::WithNextWindow(
+            [&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(m.modal)); },
+            [&](QWidget& modal) {
+                ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+                const struct {
+                    const char* what;
+                    QAccessibleActionInterface* press;
+                } presses[] = {
+                    {"Изображение › Кривые", MenuItemOnTheBus(*form, QStringLiteral("N141"))},
+                    {"Отразить › Горизонтальное", MenuItemOnTheBus(*form, QStringLiteral("N98"))},
+                    {"Печать on the tool bar", ToolBarButtonOnTheBus(*form, QStringLiteral("ToolButton73"))},
+                };
+                for (const auto& p : presses) {
+                    SCOPED_TRACE(p.what);
+                    ASSERT_TRUE(p.press);
+                    const QStringList actions = p.press->actionNames();
+                    ASSERT_FALSE(actions.isEmpty());
+                    // (A window the press opened anyway is closed again, so
+                    // the test goes on and says so.)
+                    const qvtest::TWindowOpening opening = qvtest::OpenNextWindow(
+                        [&] {
+                            for (int i = 0; i < 3; ++i)
+                                p.press->doAction(actions.first());
+                            qvtest::Settle(300);
+                        },
+                        [](QWidget&) {}, 3000);
+                    EXPECT_EQ(opening, qvtest::TWindowOpening::NoWindow) << "a window opened over the modal one";
+                    EXPECT_EQ(QApplication::activeModalWidget(), &modal);
+                    EXPECT_EQ(form->HList->count(), steps) << "the photo's history changed";
+                    EXPECT_TRUE(form->ImgView->Bitmap() == before) << "the photo changed";
+                }
+            });
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(form->HList->count(), steps);
+        EXPECT_TRUE(form->ImgView->Bitmap() == before);
+        EXPECT_FALSE(form->BlockProcess());
+    }
+}
+
 // The catalogue's category buttons are a row of tab-like buttons: a press
 // over the bus turns the page as a click does.
 TEST_F(BusPressTest, ACategoryButtonTurnsThePage)

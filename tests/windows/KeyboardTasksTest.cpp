@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QApplication>
+#include <QLabel>
 #include <QListView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -50,7 +51,9 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/FolderTree.h"
 #include "platform/thumbs/ThumbnailGrid.h"
+#include "platform/widgets/KeyboardReach.h"
 #include "corrections/toning/TFormToning.h"
+#include "document/history/BmpManager.h"
 #include "document/raw/RawPresets.h"
 #include "document/raw/TFormOpenRAW.h"
 #include "effects/catalogue/TFormEffect.h"
@@ -686,9 +689,14 @@ TEST_F(KeyboardTasks, RawDevelopmentWithAPreset)
     EXPECT_NEAR(last.gamm[0], 1.0 / 1.5, 1e-4);
 }
 
-// A control a user acts on (no caption, no box that only holds others).
+// A control a user acts on (no caption, no box that only holds others, no
+// link out of the work).
 bool IsControl(QWidget* w)
 {
+    if (w->property(qv::kLeadsOut).toBool())
+        return false;
+    if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->text().contains(QStringLiteral("видео"), Qt::CaseInsensitive))
+        return false;
     QWidget* parent = w->parentWidget();
     if (qobject_cast<QLineEdit*>(w) && parent && (qobject_cast<QAbstractSpinBox*>(parent) || qobject_cast<QComboBox*>(parent)))
         return true;
@@ -979,6 +987,69 @@ TEST_F(KeyboardTasks, ACardListActsOncePerKeyPress)
             EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, qvtest::kWindowWaitMs));
         }))
         << "no postcard picker";
+}
+
+// Enter after a number typed into a box presses the window's own action
+// with the number taken, never a button that brings the settings back (a
+// window whose code names no default button).
+TEST_F(KeyboardTasks, EnterAfterATypedNumberKeepsItAndPressesTheWindowsAction)
+{
+    // "Сохранить для Интернет": the quality typed is the one saved.
+    {
+        SCOPED_TRACE("Сохранить для Интернет");
+        qvtest::ScriptedDialogs dialogs;
+        const QString saved = dir.filePath(QStringLiteral("web.jpg"));
+        dialogs.File(saved);
+        int qualityAtSave = -1;
+        ASSERT_TRUE(qvtest::WithNextWindow(
+            [&] { MenuByKeys("WebSaverMI"); },
+            [&](QWidget& w) {
+                auto* quality = w.findChild<QSpinBox*>(QStringLiteral("SpinEditQuality"));
+                auto* save = w.findChild<QPushButton*>(QStringLiteral("ButtonSave"));
+                ASSERT_TRUE(quality && save);
+                // (The first optimisation done, the window can save.)
+                ASSERT_TRUE(QTest::qWaitFor([&] { return save->isEnabled(); }, qvtest::kWindowWaitMs));
+                ASSERT_NE(quality->value(), 60);
+                ASSERT_TRUE(TabTo(quality)) << "Tab never reaches Качество";
+                qvtest::TypeKeys(Focus(), QStringLiteral("60"));
+                // (The window saves what it has made of the typed quality.)
+                auto* made = w.findChild<QLabel*>(QStringLiteral("LblQualityValue"));
+                ASSERT_TRUE(made);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return save->isEnabled() && made->text() == QStringLiteral("60%"); },
+                                            qvtest::kWindowWaitMs))
+                    << "the window shows " << made->text().toStdString();
+                ASSERT_TRUE(quality->hasFocus());
+                Key(Qt::Key_Return);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.Seen().empty() || quality->value() != 60; },
+                                            qvtest::kWindowWaitMs));
+                qualityAtSave = quality->value();
+                EXPECT_EQ(quality->value(), 60) << "Enter brought another quality back";
+            }));
+        ASSERT_EQ(dialogs.Seen().size(), 1u) << "Enter did not press Сохранить";
+        EXPECT_EQ(dialogs.Seen().front().kind, TDialogRequest::SaveFile);
+        EXPECT_EQ(qualityAtSave, 60);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(saved).size() > 0; }, qvtest::kWindowWaitMs));
+    }
+    // The undo settings: the limit typed is the one applied.
+    {
+        SCOPED_TRACE("Настройки менеджера отмены действий");
+        auto* open = form->findChild<QPushButton*>(QStringLiteral("BitBtnUndoSetting"));
+        ASSERT_TRUE(open);
+        const int limit = form->BmpManager->MaxSizeInMemoryMb() + 100;
+        ASSERT_TRUE(qvtest::WithNextWindow(
+            [&] { qvtest::Click(open); },
+            [&](QWidget& w) {
+                auto* box = w.findChild<QSpinBox*>(QStringLiteral("MaxSizeInMemoryMb"));
+                ASSERT_TRUE(box);
+                ASSERT_TRUE(TabTo(box)) << "Tab never reaches the memory limit";
+                qvtest::TypeKeys(Focus(), QString::number(limit));
+                Key(Qt::Key_Return);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return form->BmpManager->MaxSizeInMemoryMb() == limit; },
+                                            qvtest::kWindowWaitMs))
+                    << "Enter did not apply the typed limit; the box shows " << box->value();
+                EXPECT_EQ(box->value(), limit);
+            }));
+    }
 }
 
 // A 3D border: its panel by the menu, ОК by Tab and Enter.

@@ -29,6 +29,7 @@
 
 #include "online/updates/TFormUpdate.h"
 #include "platform/gr32/TImgView32.h"
+#include "platform/widgets/KeyboardReach.h"
 #include "retouch/background/TFormReplaceBg.h"
 #include "shell/mainform/TMainForm.h"
 #include "support/MainFormFixture.h"
@@ -69,10 +70,13 @@ QString Named(QWidget* w)
            (caption.isEmpty() ? QString() : QStringLiteral(" '") + caption + QLatin1Char('\''));
 }
 
-// A control a user acts on: no caption, no box that only holds others.
+// A control a user acts on: no caption, no box that only holds others, no
+// link out of the work (a video lesson).
 bool IsControl(QWidget* w)
 {
-    if (!w || qobject_cast<QLabel*>(w))
+    if (!w || qobject_cast<QLabel*>(w) || w->property(qv::kLeadsOut).toBool())
+        return false;
+    if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->text().contains(QStringLiteral("видео"), Qt::CaseInsensitive))
         return false;
     const QMetaObject* m = w->metaObject();
     if (m == &QWidget::staticMetaObject || m == &QFrame::staticMetaObject)
@@ -264,10 +268,10 @@ void WindowFocusRun::OpenCheckAndClose(const TFocusRow& r)
         });
         ASSERT_TRUE(panel) << "no side panel appeared for " << r.name;
         CheckLanding(*panel, r);
-        // Closed by its Cancel: by Esc where it answers it, else by a click.
-        // A panel without one (a brush's) closes as the next command takes
-        // the picture. Esc is given time to take the panel down on a busy
-        // machine: a click on Отмена besides would close it a second time.
+        // Closed by its Cancel: by Esc, as a dialog is. A panel without one
+        // (a brush's) closes as the next command takes the picture. Esc is
+        // given time to take the panel down on a busy machine: a click on
+        // Отмена besides would close it a second time.
         QPointer<QWidget> shown(panel);
         Key(Qt::Key_Escape);
         if (!QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 5000)) {
@@ -276,6 +280,7 @@ void WindowFocusRun::OpenCheckAndClose(const TFocusRow& r)
                 if (b->isVisible() && b->text().remove(QLatin1Char('&')) == QStringLiteral("Отмена"))
                     cancel = b;
             if (cancel) {
+                ADD_FAILURE() << "Esc did not close " << r.name;
                 qvtest::Click(cancel);
             } else {
                 form->CloseOtherPanels();

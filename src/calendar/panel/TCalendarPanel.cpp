@@ -269,6 +269,7 @@ QWidget* TCalendarPanel::BuildMainPage()
     for (int y = 2005; y <= 2020; ++y)
         YearBase->addItem(QString::number(y));
     YearBase->setValidator(NewClampingIntValidator(9999, YearBase));
+    StepFromShownNumber(YearBase, 1, 9999);
     MonthBase = Named(new QComboBox(page), "MonthBase");
     MonthBase->setAccessibleName(QStringLiteral("Месяц"));
     for (const char* m : kMonths)

@@ -131,6 +131,7 @@ TTemplas::TTemplas(QWidget* parent) : QDialog(parent)
         YearBase->addItem(QString::number(y));
     // Digits only; the generation clamps the number to the years it makes.
     YearBase->setValidator(NewClampingIntValidator(9999, YearBase));
+    StepFromShownNumber(YearBase, 1, 9999);
     dateRow->addWidget(YearBase);
     dateRow->addWidget(new QLabel(QStringLiteral("Месяц:"), setPage));
     MonthBase = new QComboBox(setPage);

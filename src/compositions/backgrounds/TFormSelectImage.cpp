@@ -1,4 +1,5 @@
 #include "compositions/backgrounds/TFormSelectImage.h"
+#include "effects/pickers/PickerFiles.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -234,8 +235,10 @@ void TFormSelectImage::ClipartGroupsBoxChange()
         files = ListBackgroundPictures(TextureFolder());
     std::vector<TThumbnailItem> items;
     items.reserve(size_t(files.size()));
-    for (const QString& file : files)
-        items.push_back({file, QFileInfo(file).completeBaseName()});
+    for (const QString& file : files) {
+        const QString title = FOpenDlgType == odtTexture ? TextureTitle(file) : QString();
+        items.push_back({file, title.isEmpty() ? QFileInfo(file).completeBaseName() : title});
+    }
     ClipartList->Model()->SetSpokenKind(FOpenDlgType == odtTexture ? QStringLiteral("Текстура")
                                                                    : QStringLiteral("Украшение"));
     // "Категории" names the combo box above; the list holds the pictures.

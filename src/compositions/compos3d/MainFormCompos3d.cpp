@@ -28,6 +28,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/thumbs/FramedSelectionDelegate.h"
+#include "platform/widgets/KeyboardReach.h"
 #include "shell/controls/ImageButton.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/dialogs/TWaitForm.h"
@@ -236,6 +237,7 @@ void TCompos3dPanels::BuildPersPanel()
     Guarded(f, this, Button38, [this] { Button38Click(); });
     Guarded(f, this, Button39, [this] { Button39Click(); });
     connect(Compos3D, &QListWidget::itemDoubleClicked, this, [this, f] { RunGuarded(f, [this] { Button37Click(); }); });
+    qv::CancelWithEsc(PersPanel, Button39);
     CompReadyClick();
 }
 
@@ -437,6 +439,7 @@ void TCompos3dPanels::BuildDmReflex()
     Guarded(f, this, Button43, [this] { Button43Click(); });
     Guarded(f, this, Button23, [this] { Button23Click(); });
     Guarded(f, this, Button42, [this] { Button42Click(); });
+    qv::CancelWithEsc(DmReflex, Button42);
 }
 
 TReflectionParams TCompos3dPanels::ReflectionParams() const

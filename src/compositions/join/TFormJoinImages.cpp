@@ -41,6 +41,7 @@
 #include "shell/lang/QovLocalization.h"
 #include "shell/Globals.h"
 #include "shell/settings/ProgramRegistry.h"
+#include "platform/widgets/KeyboardReach.h"
 
 // A small preview of the choice page: shows its bitmap, a click chooses it.
 class TJoinPreviewLabel : public QLabel {
@@ -366,6 +367,7 @@ void TFormJoinImages::BuildControls()
 
     auto* bottom = new QHBoxLayout;
     VideoLessonBnt = new QPushButton(QStringLiteral("Посмотреть видеоурок"), this);
+    qv::MarkAsLink(VideoLessonBnt);
     BackButton = new QPushButton(QStringLiteral("Назад"), this);
     NextButton = new QPushButton(QStringLiteral("Далее"), this);
     CancelButton = new QPushButton(QStringLiteral("Отмена"), this);

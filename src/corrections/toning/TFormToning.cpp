@@ -53,6 +53,7 @@
 #include "shell/util/ScreenFit.h"
 #include "shell/util/ShellUtils.h"
 #include "online/prompts/PromptSettings.h"
+#include "platform/widgets/KeyboardReach.h"
 
 QSize TFormToning::PreviewScreen;
 
@@ -268,6 +269,7 @@ void TFormToning::BuildControls()
     auto* bottom = new QHBoxLayout;
     main->addLayout(bottom);
     VideoLessonBnt = new QPushButton(QStringLiteral("Посмотреть видеоурок"), this);
+    qv::MarkAsLink(VideoLessonBnt);
     ButtonSave = new QPushButton(QStringLiteral("Сохранить в файл..."), this);
     ButtonApply = new QPushButton(QStringLiteral("Применить"), this);
     ButtonApply->setDefault(true);

@@ -36,6 +36,7 @@
 #include "shell/util/ScreenFit.h"
 #include "shell/util/ShellUtils.h"
 #include "online/prompts/PromptSettings.h"
+#include "platform/widgets/KeyboardReach.h"
 
 QSize TFormVignette::PreviewScreen;
 
@@ -101,6 +102,7 @@ TFormVignette::TFormVignette(QWidget* owner) : QDialog(owner)
                                         "Рекомендуется для портретных снимков."),
                          this);
     ButtonVideo = new QPushButton(QStringLiteral("Посмотреть видеоурок"), this);
+    qv::MarkAsLink(ButtonVideo);
 
     auto* groupForm = new QGroupBox(QStringLiteral("Форма:"), this);
     auto* grid = new QGridLayout(groupForm);

@@ -49,6 +49,7 @@
 #include "shell/util/DialogPlacement.h"
 #include "shell/util/ShellUtils.h"
 #include "online/prompts/PromptSettings.h"
+#include "platform/widgets/KeyboardReach.h"
 
 TFormOpenRAW* FormOpenRAW = nullptr;
 
@@ -344,6 +345,7 @@ void TFormOpenRAW::BuildControls()
     auto* bottom = new QHBoxLayout;
     root->addLayout(bottom);
     VideoLessonBnt = new QPushButton(QStringLiteral("Посмотреть видеоурок"), this);
+    qv::MarkAsLink(VideoLessonBnt);
     CheckBoxForAll = new QCheckBox(QStringLiteral("Применить для всех последующих RAW-файлов в пакетной обработке"), this);
     CheckBoxForAll->setVisible(false);
     ButtonOpen = new QPushButton(QStringLiteral("Продолжить"), this);

@@ -47,3 +47,20 @@ QString ProgramTextureFile(int index, const QString& programDir)
     const QStringList files = ProgramTextureFiles(programDir);
     return index >= 0 && index < files.size() ? files[index] : QString();
 }
+
+QString TextureTitle(const QString& file)
+{
+    static const struct {
+        const char* file;
+        const char* title;
+    } titles[] = {
+        {"Paper", "Бумага"},  {"Canvas", "Холст"}, {"Wood", "Дерево"}, {"Marble", "Мрамор"},
+        {"Fabric", "Ткань"},  {"Denim", "Джинсовая ткань"}, {"Brick", "Кирпич"}, {"Stone", "Камень"},
+        {"Sand", "Песок"},    {"Leather", "Кожа"}, {"Cork", "Пробка"}, {"Linen", "Лён"},
+    };
+    const QString base = QFileInfo(file).completeBaseName();
+    for (const auto& t : titles)
+        if (base.compare(QLatin1String(t.file), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(t.title);
+    return {};
+}

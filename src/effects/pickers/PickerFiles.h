@@ -18,3 +18,6 @@ QString ProgramTexturesFolder(const QString& programDir = {});
 QStringList ProgramTextureFiles(const QString& programDir = {});
 // The texture of a stored index, empty when the index names none.
 QString ProgramTextureFile(int index, const QString& programDir = {});
+// What a texture shows, in Russian words ("Кирпич"), for the program's
+// own textures; empty for a file it does not know (a numbered one).
+QString TextureTitle(const QString& file);

@@ -40,7 +40,9 @@ void TTexturesCat::FormCreate()
 {
     std::vector<TThumbnailItem> items;
     for (const QString& file : ProgramTextureFiles(m_programDir))
-        items.push_back({file, QString()});
+        items.push_back({file, TextureTitle(file)});
+    // Read by what each shows, else as a numbered texture.
+    MV1->Model()->SetSpokenKind(QStringLiteral("Текстура"));
     MV1->SetFiles(items);
     if (!items.empty())
         MV1->SelectRow(0);

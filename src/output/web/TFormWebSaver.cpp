@@ -43,6 +43,7 @@
 #include "shell/settings/ProgramRegistry.h"
 #include "shell/util/ShellUtils.h"
 #include "online/prompts/PromptSettings.h"
+#include "platform/widgets/KeyboardReach.h"
 
 namespace {
 
@@ -235,6 +236,7 @@ void TFormWebSaver::BuildControls()
     ButtonSave = new QPushButton(QStringLiteral("Сохранить в файл..."), this);
     ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
     ButtonVideo = new QPushButton(QStringLiteral("Посмотреть видеоурок"), this);
+    qv::MarkAsLink(ButtonVideo);
     ButtonVideo->setObjectName(QStringLiteral("ButtonVideo"));
     ButtonClose = new QPushButton(QStringLiteral("Отмена"), this);
     ButtonClose->setObjectName(QStringLiteral("ButtonClose"));

@@ -350,10 +350,13 @@ QVariant TThumbnailModel::data(const QModelIndex& index, int role) const
         const QString title = caption.isEmpty() ? QFileInfo(r.item.FileName).completeBaseName() : caption;
         if (!m_spokenKind.isEmpty())
             return qv::PictureRowName(m_spokenKind, title, index.row() + 1);
-        // A file's own name stands as it is; a number alone says nothing.
+        // A file's own name and a ratio stand as they are; a number alone
+        // says nothing.
         for (QChar c : title)
             if (c.isLetter())
                 return title.simplified();
+        if (qv::IsRatioTitle(title))
+            return title.simplified();
         return qv::PictureRowName(QStringLiteral("Изображение"), title, index.row() + 1);
     }
     case Qt::DecorationRole:

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QPushButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QGroupBox>
@@ -46,6 +47,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -663,11 +665,14 @@ bool CanLand(const QWidget* w, const QWidget* window)
 // line (those level with the topmost one), the leftmost. A list beside a
 // column of settings comes before them, a button row at the foot after
 // everything; none where there is no such control.
+bool LeadsOut(const QWidget* w) { return w->property(kLeadsOut).toBool(); }
+
 QWidget* FirstControl(QWidget* root, const std::function<bool(QWidget*)>& skip = {})
 {
     QList<std::pair<QWidget*, QRect>> controls;
     for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!CanLand(w, root->window()) || (skip && skip(w)))
+        // (A link out of the work is no control of it.)
+        if (!CanLand(w, root->window()) || LeadsOut(w) || (skip && skip(w)))
             continue;
         const QRect r(w->mapTo(root, QPoint(0, 0)), w->size());
         // (A control scrolled out of its area is not seen.)
@@ -702,6 +707,85 @@ bool IsEnter(const QKeyEvent* e)
     return (key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier;
 }
 
+// A button's caption as a word of the window: no marks, no trailing dots.
+QString Caption(const QAbstractButton* b)
+{
+    QString text = WithoutMarks(b->text()).simplified();
+    while (text.endsWith(QLatin1Char('.')) || text.endsWith(QChar(0x2026)))
+        text.chop(1);
+    return text.trimmed();
+}
+
+// The captions of a window's own action, the one Enter in a box stands for,
+// first the likeliest.
+const char* const kActionCaptions[] = {
+    "ОК", "OK", "Ок", "Ok", "Применить", "Сохранить", "Сохранить в файл", "Готово", "Создать", "Создать проект",
+    "Создать коллаж", "Открыть", "Открыть файл", "Импортировать", "Печать", "Да",
+};
+
+// Qt makes the first push button of a dialog's focus chain its default as
+// the dialog shows, when its code made none: Enter typed in a box then
+// pressed whatever came first ("Сбросить настройки" bringing the typed
+// value back, a video lesson). Where the code made no default, the dialog's
+// own action is the default; a dialog without one has none, and a button
+// is the default only while it has the focus itself (Enter on a focused
+// button presses it). Called as the dialog shows, before Qt's choice.
+void ChooseEnterButton(QDialog* dialog)
+{
+    if (InQtDialog(dialog) || qobject_cast<QMessageBox*>(dialog) || qobject_cast<QInputDialog*>(dialog) ||
+        qobject_cast<QProgressDialog*>(dialog))
+        return;
+    // What the first showing found, for the later ones: a default its code
+    // made or the action chosen stays the dialog's default.
+    static const char* const kEnterChosen = "qvEnterDefaultChosen";
+    if (dialog->property(kEnterChosen).toBool())
+        return;
+    QList<QPushButton*> buttons;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->window() == dialog && !b->menu())
+            buttons << b;
+    for (QPushButton* b : std::as_const(buttons))
+        if (b->isDefault()) {
+            dialog->setProperty(kEnterChosen, true);
+            return;  // its code chose
+        }
+    // A dialog whose code kept every button from being a default wants
+    // none (Enter takes a typed number and nothing more).
+    if (std::none_of(buttons.cbegin(), buttons.cend(), [](const QPushButton* b) { return b->autoDefault(); })) {
+        dialog->setProperty(kEnterChosen, true);
+        return;
+    }
+    QPushButton* action = nullptr;
+    for (const char* caption : kActionCaptions) {
+        for (QPushButton* b : std::as_const(buttons))
+            if (!LeadsOut(b) && b->autoDefault() && b->isVisibleTo(dialog) && Caption(b) == QString::fromUtf8(caption)) {
+                action = b;
+                break;
+            }
+        if (action)
+            break;
+    }
+    if (action) {
+        action->setDefault(true);
+        dialog->setProperty(kEnterChosen, true);
+        return;
+    }
+    // Qt's choice passes over buttons that are no default by themselves:
+    // they are so while it chooses.
+    QList<QPointer<QPushButton>> passed;
+    for (QPushButton* b : std::as_const(buttons))
+        if (b->autoDefault()) {
+            b->setAutoDefault(false);
+            passed << b;
+        }
+    if (!passed.isEmpty())
+        QTimer::singleShot(0, dialog, [passed] {
+            for (const QPointer<QPushButton>& b : passed)
+                if (b)
+                    b->setAutoDefault(true);
+        });
+}
+
 class TKeyboardReach : public QObject {
 public:
     using QObject::QObject;
@@ -716,6 +800,9 @@ protected:
             MakeReachable(w);
             if (e->type() == QEvent::Show) {
                 RenewButtonInterface(w);
+                // (Before the dialog picks a default of its own as it shows.)
+                if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isWindow() && !e->spontaneous())
+                    ChooseEnterButton(dialog);
                 if (IsOwnWindow(w) && !e->spontaneous()) {
                     w->setProperty(kOpening, true);
                     RememberFocusBefore(w);
@@ -724,9 +811,13 @@ protected:
             return false;
         }
         // (A window that never had the keys, a tip shown beside the work,
-        // takes the focus nowhere as it goes.)
-        if (e->type() == QEvent::Hide && IsOwnWindow(w) && !e->spontaneous() && QApplication::activeWindow() == w) {
-            ReturnFocusSoon(w);
+        // takes the focus nowhere as it goes. One that had them may have
+        // been made inactive already as it hid, a file dialog is: its
+        // window becomes active again with its own focus.)
+        if (e->type() == QEvent::Hide && IsOwnWindow(w) && !e->spontaneous()) {
+            MendActiveWindowSoon();
+            if (QApplication::activeWindow() == w)
+                ReturnFocusSoon(w);
             return false;
         }
         // Once a window that opened is active, its focus is seen to.
@@ -895,7 +986,7 @@ private:
                     land = focus;
                 for (QWidget* w = guard->nextInFocusChain(); !land && w && w != guard; w = w->nextInFocusChain())
                     if (w->window() == guard && w->isVisible() && w->isEnabled() &&
-                        (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && !IsHolder(w))
+                        (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && !IsHolder(w) && !LeadsOut(w))
                         land = w;
             }
             if (!land)
@@ -1012,12 +1103,40 @@ private:
                 self->m_returning = nullptr;
                 return;
             }
+            MendActiveWindow();
             if (window != QApplication::activeWindow() || QApplication::activePopupWidget())
                 return;  // once its window is active
             self->m_returning = nullptr;
             if (QApplication::focusWidget() != back)
                 back->setFocus(Qt::ActiveWindowFocusReason);
         });
+    }
+
+    // A dialog hidden while it was active leaves no active window to the
+    // widgets, and the window the system gives the keys back to (the one it
+    // belonged to) may already hold them when that happens: the keys then
+    // reach its controls while none shows a focus ring and the screen
+    // reader hears of no focus. The window that holds the keys is made the
+    // active one, and its focus is where it was.
+    static void MendActiveWindow()
+    {
+        QWindow* keys = QGuiApplication::focusWindow();
+        if (QApplication::activeWindow() || !keys || QApplication::activePopupWidget())
+            return;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->windowHandle() == keys && window->isVisible() && window->isEnabled() &&
+                window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip) {
+                QApplication::setActiveWindow(window);
+                return;
+            }
+    }
+
+    // The same once a window that hid has let the system move the keys
+    // (at once, and again a moment later: the system may tell late).
+    void MendActiveWindowSoon()
+    {
+        for (int ms : {0, 300})
+            QTimer::singleShot(ms, this, [] { MendActiveWindow(); });
     }
 
     // A box that holds other widgets and is no control of its own.
@@ -1095,6 +1214,13 @@ private:
 };
 
 }  // namespace
+
+void MarkAsLink(QAbstractButton* b)
+{
+    if (!b)
+        return;
+    b->setProperty(kLeadsOut, true);
+}
 
 bool IsMouseOperable(const QWidget* w)
 {
@@ -1339,17 +1465,58 @@ private:
 
 }  // namespace
 
+namespace {
+
+const char* const kEscCancel = "qvEscCancel";
+
+// The panel's shown "Отмена".
+QAbstractButton* ShownCancel(QWidget* panel)
+{
+    for (QPushButton* b : panel->findChildren<QPushButton*>())
+        if (b->isVisible() && b->isEnabled() && WithoutMarks(b->text()).simplified() == QStringLiteral("Отмена"))
+            return b;
+    return nullptr;
+}
+
+// The one Esc of a panel: two would each leave it to the other.
+QShortcut* PanelEsc(QWidget* panel)
+{
+    if (auto* esc = panel->findChild<QShortcut*>(QLatin1String(kEscCancel), Qt::FindDirectChildrenOnly))
+        return esc;
+    // (A shortcut of a hidden panel is not heard.)
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
+    esc->setObjectName(QLatin1String(kEscCancel));
+    esc->setContext(Qt::WindowShortcut);
+    QPointer<QWidget> guard(panel);
+    QObject::connect(esc, &QShortcut::activated, panel, [guard, esc] {
+        if (!guard)
+            return;
+        auto* cancel = qobject_cast<QAbstractButton*>(esc->property(kEscCancel).value<QObject*>());
+        if (!cancel)
+            cancel = ShownCancel(guard);
+        if (cancel && cancel->isVisible() && cancel->isEnabled())
+            cancel->click();
+    });
+    return esc;
+}
+
+}  // namespace
+
 void CancelWithEsc(QWidget* panel, QAbstractButton* cancel)
 {
     if (!panel || !cancel)
         return;
-    // (A shortcut of a hidden panel is not heard.)
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
-    esc->setContext(Qt::WindowShortcut);
-    QObject::connect(esc, &QShortcut::activated, cancel, [cancel] {
-        if (cancel->isVisible() && cancel->isEnabled())
-            cancel->click();
-    });
+    PanelEsc(panel)->setProperty(kEscCancel, QVariant::fromValue<QObject*>(cancel));
+}
+
+void CancelSidePanelWithEsc(QWidget* panel)
+{
+    if (!panel)
+        return;
+    for (QShortcut* s : panel->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
+        if (s->key() == QKeySequence(Qt::Key_Escape))
+            return;  // its code gave it one
+    PanelEsc(panel);
 }
 
 void LandFocusWhenShown(QWidget* panel)

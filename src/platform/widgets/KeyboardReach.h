@@ -18,14 +18,26 @@ namespace qv {
 // button): set this property true on it.
 inline constexpr const char* kKeepsOwnFocus = "qvKeepsOwnFocus";
 
+// A button that leads out of the work (a video lesson, a page on the
+// web), or closes a hint about one: the focus never starts on it as its
+// window opens, and Enter in a box never presses it. Set this property
+// true on it (MarkAsLink).
+inline constexpr const char* kLeadsOut = "qvLeadsOut";
+
 // A list whose code acts on its row change itself, a click acting only on
 // the row already chosen, sets this property true: the row the keys move to
 // is then not clicked besides, which would act on it twice. (A list acting
 // on a click alone is clicked where the keys move.)
 inline constexpr const char* kActsOnRowChange = "qvActsOnRowChange";
 
+// Marks `b` as a button that leads out of the work (kLeadsOut).
+void MarkAsLink(QAbstractButton* b);
+
 // Installs the rules for every window of the application (once; later calls
-// do nothing).
+// do nothing). Enter in a box of a dialog presses the dialog's own action
+// (the button its code made the default, else its OK, Применить,
+// Сохранить...), never a reset or a link; a dialog without such an action
+// leaves Enter to the focused control.
 void InstallKeyboardReach();
 // Whether a mouse user operates `w` by itself: not a part of another control
 // (a number box's arrows, a scroll bar, a tab bar's scroll buttons) and not
@@ -44,5 +56,8 @@ void LandFocusWhenShown(QWidget* panel);
 // While `panel` (a side panel of a window) shows, Esc anywhere in its
 // window presses `cancel`, as it closes a dialog.
 void CancelWithEsc(QWidget* panel, QAbstractButton* cancel);
+// A side panel whose code gave Esc no meaning of its own: Esc presses its
+// shown "Отмена".
+void CancelSidePanelWithEsc(QWidget* panel);
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QRegularExpression>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QEvent>
@@ -681,6 +682,12 @@ QString NumberInWords(int n)
     return words.join(QLatin1Char(' '));
 }
 
+bool IsRatioTitle(const QString& title)
+{
+    static const QRegularExpression ratio(QStringLiteral("^\\d{1,4} ?: ?\\d{1,4}$"));
+    return ratio.match(title.simplified()).hasMatch();
+}
+
 QString PictureRowName(const QString& kind, const QString& title, int place)
 {
     // A title in Russian words says what the picture is; a number or a
@@ -689,6 +696,9 @@ QString PictureRowName(const QString& kind, const QString& title, int place)
     for (QChar c : t)
         if (c.isLetter() && c.script() == QChar::Script_Cyrillic)
             return t;
+    // A ratio ("16:9") is read as it is written.
+    if (IsRatioTitle(t))
+        return t;
     return kind + QStringLiteral(" номер ") + NumberInWords(place);
 }
 
@@ -732,6 +742,80 @@ void NameControls(QWidget* window)
             w->setProperty(kGiven, name);
         }
     }
+}
+
+namespace {
+
+const char* const kNamedByCaption = "qvNamedByTopCaption";
+
+// The text of the topmost caption shown in `panel`.
+QString TopCaption(QWidget* panel)
+{
+    QLabel* top = nullptr;
+    int topY = 0;
+    for (QLabel* label : panel->findChildren<QLabel*>()) {
+        const QString text = QTextDocumentFragment::fromHtml(label->text()).toPlainText().simplified();
+        if (text.isEmpty() || !label->isVisibleTo(panel))
+            continue;
+        const int y = label->mapTo(panel, QPoint(0, 0)).y();
+        if (!top || y < topY) {
+            top = label;
+            topY = y;
+        }
+    }
+    if (!top)
+        return {};
+    QString text = QTextDocumentFragment::fromHtml(top->text()).toPlainText().simplified();
+    text.remove(QLatin1Char('&'));
+    while (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text;
+}
+
+class TTopCaptionNaming : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        // (A caption set once the panel shows is read as it paints.)
+        if (e->type() == QEvent::Paint && o->isWidgetType())
+            Name(static_cast<QWidget*>(o));
+        if (e->type() == QEvent::Show && o->isWidgetType()) {
+            Name(static_cast<QWidget*>(o));
+            // (Once its caption is set for what it holds now.)
+            QPointer<QWidget> panel(static_cast<QWidget*>(o));
+            QTimer::singleShot(0, this, [panel] {
+                if (panel && panel->isVisible())
+                    Name(panel);
+            });
+        }
+        return false;
+    }
+
+private:
+    static void Name(QWidget* panel)
+    {
+        const QString given = panel->property(kNamedByCaption).toString();
+        if (!panel->accessibleName().isEmpty() && panel->accessibleName() != given)
+            return;  // its code named it
+        const QString name = TopCaption(panel);
+        if (name.isEmpty() || name == panel->accessibleName())
+            return;
+        panel->setAccessibleName(name);
+        panel->setProperty(kNamedByCaption, name);
+    }
+};
+
+}  // namespace
+
+void NameByTopCaption(QWidget* panel)
+{
+    if (!panel || panel->property("qvTopCaptionNaming").toBool())
+        return;
+    panel->setProperty("qvTopCaptionNaming", true);
+    panel->installEventFilter(new TTopCaptionNaming(panel));
 }
 
 void InstallSpokenNames()

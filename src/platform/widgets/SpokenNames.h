@@ -55,8 +55,14 @@ QString CaptionOf(QWidget* control);
 // the title of its file or data ("Дерево") where it is in Russian words;
 // where the title is a number or a Latin file name ("3.jpg", "Style1"), the
 // kind of picture and its place in the list (from 1) in words ("Шаблон
-// номер три").
+// номер три"). A ratio ("16:9") stands as it is.
 QString PictureRowName(const QString& kind, const QString& title, int place);
+// Whether a title is a ratio of two numbers ("3:2").
+bool IsRatioTitle(const QString& title);
+// A side panel a window shows beside its work is named, each time it shows,
+// by the caption at its top ("Кадрирование"): no nameless frame on the bus.
+// A name its code gave stays.
+void NameByTopCaption(QWidget* panel);
 // `n` (0..999) in Russian words ("двадцать один"); other numbers in digits.
 QString NumberInWords(int n);
 

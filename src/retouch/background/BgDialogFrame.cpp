@@ -30,6 +30,7 @@
 #include "shell/settings/ProgramRegistry.h"
 #include "shell/util/ShellUtils.h"
 #include "shell/dialogs/TWaitForm.h"
+#include "platform/widgets/KeyboardReach.h"
 
 TBgPlacement DecideBgPlacement(const TBgStoredPlacement& stored, QSize designSize, const QRect& screen, QPoint topLeft)
 {
@@ -116,6 +117,7 @@ TBgDialogFrame::TBgDialogFrame(QWidget* parent, const QString& formName, const Q
     HintLbl = new QLabel(panelVideo);
     HintLbl->setWordWrap(true);
     VideoLessonBnt = new QPushButton(QStringLiteral("Посмотреть видеоурок"), panelVideo);
+    qv::MarkAsLink(VideoLessonBnt);
     pv->addWidget(HintLbl, 1);
     pv->addWidget(VideoLessonBnt);
     left->addWidget(panelVideo);

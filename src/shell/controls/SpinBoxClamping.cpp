@@ -1,11 +1,14 @@
 #include "shell/controls/SpinBoxClamping.h"
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QSpinBox>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -156,3 +159,67 @@ public:
 QValidator* NewClampingIntValidator(int hi, QObject* parent) { return new TClampingIntValidator(hi, parent); }
 
 QObject* NewSpinBoxClamping(QObject* parent) { return new TSpinBoxClamping(parent); }
+
+namespace {
+
+class TStepFromShown : public QObject {
+public:
+    TStepFromShown(QComboBox* box, int lo, int hi) : QObject(box), m_box(box), m_lo(lo), m_hi(hi) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o != m_box || !m_box->isEnabled())
+            return false;
+        int step = 0;
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if ((k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+                step = k->key() == Qt::Key_Down ? 1 : k->key() == Qt::Key_Up ? -1 : 0;
+        } else if (e->type() == QEvent::Wheel) {
+            const int dy = static_cast<QWheelEvent*>(e)->angleDelta().y();
+            step = dy < 0 ? 1 : dy > 0 ? -1 : 0;
+        }
+        if (step == 0)
+            return false;
+        bool ok = false;
+        const int shown = m_box->currentText().trimmed().toInt(&ok);
+        if (!ok)
+            return false;  // no number yet: the list's own step
+        const int next = std::clamp(shown + step, m_lo, m_hi);
+        const int row = m_box->findText(QString::number(next));
+        if (row >= 0)
+            m_box->setCurrentIndex(row);
+        else
+            m_box->setEditText(QString::number(next));
+        if (QLineEdit* edit = m_box->lineEdit())
+            edit->selectAll();
+        e->accept();
+        return true;
+    }
+
+private:
+    QComboBox* m_box;
+    int m_lo, m_hi;
+};
+
+}  // namespace
+
+void StepFromShownNumber(QComboBox* box, int lo, int hi)
+{
+    if (!box)
+        return;
+    box->installEventFilter(new TStepFromShown(box, lo, hi));
+    // The row the list opens on is the number shown.
+    QObject::connect(box, &QComboBox::editTextChanged, box, [box](const QString& text) {
+        const int row = box->findText(text.trimmed());
+        if (row >= 0 && row != box->currentIndex()) {
+            const QSignalBlocker quiet(box);
+            QLineEdit* edit = box->lineEdit();
+            const int cursor = edit ? edit->cursorPosition() : 0;
+            box->setCurrentIndex(row);
+            if (edit)
+                edit->setCursorPosition(cursor);
+        }
+    });
+}

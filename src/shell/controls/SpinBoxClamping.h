@@ -19,3 +19,12 @@ class QValidator;
 // whole numbers from 0 to `hi`, where a digit that takes the number past
 // `hi` gives `hi` itself instead of being refused.
 QValidator* NewClampingIntValidator(int hi, QObject* parent);
+
+class QComboBox;
+
+// An editable combo box of numbers (a year among a list of years) steps by
+// its arrows and its wheel from the number it shows, by one, within
+// `lo`..`hi`: not from the row of its list it happened to be on, which a
+// number set or typed as text leaves where it was (2026 shown, Down gave
+// the list's second row). A number the list holds becomes its current row.
+void StepFromShownNumber(QComboBox* box, int lo, int hi);

@@ -8,6 +8,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/widgets/KeyboardReach.h"
+#include "platform/widgets/SpokenNames.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/controls/ImageButton.h"
@@ -37,6 +38,8 @@ void TMainForm::RegisterSidePanel(QWidget* panel, std::function<void()> onHide)
 {
     m_sidePanels.push_back(SidePanelEntry{panel, std::move(onHide)});
     qv::LandFocusWhenShown(panel);
+    qv::NameByTopCaption(panel);
+    qv::CancelSidePanelWithEsc(panel);
 }
 
 bool TMainForm::BlockAnotherFunction(const QString& saveTempString, const QString& warningMsg)

@@ -283,17 +283,30 @@ void TOtherMainForm::ResizeCropPanelSides()
 
 // ---- Photo bar and main tool bar ----------------------------------------------------
 
+namespace {
+// The delete button's width with its short caption, in a narrow bar.
+constexpr int kCompactDeleteWidth = 106;
+}  // namespace
+
 void TOtherMainForm::FitZoomPanels(int designedWidth)
 {
     TMainForm* f = m_main;
     // No control covers another: in a bar too narrow for all of them the
     // zoom slider gives up width first (down to 40 px), then the "Масштаб:"
-    // caption its place, then the slider itself; then the right zoom panel
-    // and at last the fit buttons go. The delete and the previous/next
-    // buttons always stay.
+    // caption its place, then the fit buttons theirs. The percentage, "−",
+    // the slider and "+" always stay, as do the delete and the
+    // previous/next buttons: the bar is never narrower than they need.
     for (QWidget* w : {static_cast<QWidget*>(f->ScaleLbl), static_cast<QWidget*>(f->ScaleTrackBar),
                        static_cast<QWidget*>(f->RightScalePanel), static_cast<QWidget*>(f->LeftScalePanel)})
         w->setVisible(true);
+    constexpr int kLeastSlider = 40;
+    // The window is never made narrower than the compact bar with those
+    // (the margins of each 2 px, the delete button's short caption).
+    const int percent = f->ScaleLabel->fontMetrics().horizontalAdvance(QStringLiteral("1200%")) + 2;
+    const int least = 4 + kCompactDeleteWidth + 2 + f->PanelNexPhoto->width() + 2 + (percent + 4) + (28 + 4) +
+                      (kLeastSlider + 4) + (28 + 4) + 4;
+    if (f->pnlImage->minimumWidth() != least)
+        f->pnlImage->setMinimumWidth(least);
     const int h = f->RightScalePanel->height();
     f->RightScalePanel->resize(designedWidth, h);
     f->LayoutScalePanels();
@@ -307,24 +320,18 @@ void TOtherMainForm::FitZoomPanels(int designedWidth)
     const int fixed = designedWidth - slider;  // caption, value, the two buttons
     const int caption = f->ScaleLbl->width() + MarginLeft(f->ScaleLbl) + MarginRight(f->ScaleLbl);
     const int sliderMargins = MarginLeft(f->ScaleTrackBar) + MarginRight(f->ScaleTrackBar);
-    constexpr int kLeastSlider = 40;
     int width = 0;
     if (room >= fixed + sliderMargins + kLeastSlider) {
         width = room;
     } else if (room >= fixed - caption + sliderMargins + kLeastSlider) {
         f->ScaleLbl->hide();
         width = room;
-    } else if (room >= fixed - caption) {
-        f->ScaleLbl->hide();
-        f->ScaleTrackBar->hide();
-        width = fixed - caption;
     } else {
-        f->RightScalePanel->hide();
-        if (f->pnlImage->width() - 4 - leftOfZoom < fitWidth)
-            f->LeftScalePanel->hide();
+        f->ScaleLbl->hide();
+        f->LeftScalePanel->hide();
+        width = std::max(f->pnlImage->width() - 4 - leftOfZoom, fixed - caption + sliderMargins + kLeastSlider);
     }
-    if (width > 0)
-        f->RightScalePanel->resize(width, h);
+    f->RightScalePanel->resize(width, h);
     f->LayoutScalePanels();
 }
 
@@ -333,7 +340,7 @@ void TOtherMainForm::SetPanelNexPhotoSize()
     TMainForm* f = m_main;
     const bool compact = f->pnlImage->width() < 719;
     f->DelCurrentPhotoBtn->setText(compact ? QStringLiteral("Удалить") : QStringLiteral("Удалить фото"));
-    f->DelCurrentPhotoBtn->resize(compact ? 106 : 141, f->DelCurrentPhotoBtn->height());
+    f->DelCurrentPhotoBtn->resize(compact ? kCompactDeleteWidth : 141, f->DelCurrentPhotoBtn->height());
     SetMargins(f->FitButton, 0, compact ? 2 : 3);
     SetMargins(f->Scale100Button, compact ? 2 : 3, compact ? 2 : 3);
     SetMargins(f->ScaleLbl, 0, compact ? 2 : 4);

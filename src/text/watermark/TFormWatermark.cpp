@@ -41,6 +41,7 @@
 #include "shell/util/ScreenFit.h"
 #include "text/layer/TextLayer.h"
 #include "text/render/TextRenderer.h"
+#include "platform/widgets/KeyboardReach.h"
 
 namespace {
 
@@ -344,6 +345,7 @@ void TFormWatermark::BuildFrame()
     // Bottom buttons.
     auto* bottom = new QHBoxLayout;
     VideoLessonBnt = new QPushButton(QStringLiteral("Посмотреть видеоурок"), this);
+    qv::MarkAsLink(VideoLessonBnt);
     VideoLessonBnt->setObjectName(QStringLiteral("VideoLessonBnt"));
     BackButton = new QPushButton(QStringLiteral("Назад"), this);
     BackButton->setObjectName(QStringLiteral("BackButton"));

@@ -43,6 +43,7 @@
 #include "platform/windows/WindowPlacement.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "shell/util/ShellUtils.h"
+#include "platform/widgets/KeyboardReach.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ void TFormMontage::BuildControls()
     auto* top = new QHBoxLayout;
     top->addStretch(1);
     VideoLessonBnt = new QPushButton(QStringLiteral("Посмотреть видеоурок"), this);
+    qv::MarkAsLink(VideoLessonBnt);
     VideoLessonBnt->setObjectName(QStringLiteral("VideoLessonBnt"));
     top->addWidget(VideoLessonBnt);
     left->addLayout(top);

@@ -200,6 +200,7 @@ TPrintDlg::TPrintDlg(const QString& programDir, QWidget* parent, std::shared_ptr
     info->setContentsMargins(8, 2, 2, 2);
     info->addWidget(new QLabel(QStringLiteral("Как распечатать фотографии?"), StampInfoPanel));
     InfoLinkBtn = new QPushButton(QStringLiteral("Обучающее видео"), StampInfoPanel);
+    qv::MarkAsLink(InfoLinkBtn);
     InfoLinkBtn->setFlat(true);
     InfoLinkBtn->setCursor(Qt::PointingHandCursor);
     InfoLinkBtn->setStyleSheet(QStringLiteral("color: #0645ad; text-decoration: underline"));
@@ -208,6 +209,7 @@ TPrintDlg::TPrintDlg(const QString& programDir, QWidget* parent, std::shared_ptr
     InfoCloseBtn = new QToolButton(StampInfoPanel);
     InfoCloseBtn->setText(QStringLiteral("✕"));
     InfoCloseBtn->setAccessibleName(QStringLiteral("Закрыть"));
+    qv::MarkAsLink(InfoCloseBtn);
     InfoCloseBtn->setAutoRaise(true);
     info->addWidget(InfoCloseBtn);  // stays at the bar's right end
 
