@@ -2,12 +2,20 @@
 // into the photo's file (a helper taken over by a hostile file it read): in
 // every format that carries metadata, no lie reaches the file; the save asks
 // as it does without a helper, "Нет" leaves the file byte for byte, "Да"
-// writes the picture and what the editor holds, without the lie.
+// writes the picture and what the editor holds, without the lie. A helper
+// that stops answering is called off with "Отмена" on the wait notice.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <vector>
 
 #include <exiv2/exiv2.hpp>
 
@@ -17,6 +25,7 @@
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/rawproc/RawProcess.h"
 #include "shell/Globals.h"
+#include "shell/dialogs/TWaitForm.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/HelperStandIns.h"
 #include "support/MainFormFixture.h"
@@ -35,6 +44,7 @@ protected:
     }
     void TearDown() override
     {
+        SetWaitNoticeHook({});
         SetJpegModalHook({});
         TRawDecoderProcess::SetTimeLimit(60000);
         TRawDecoderProcess::SetProgram(m_installed);
@@ -162,6 +172,74 @@ TEST_F(LyingHelperSaveTest, YesWritesThePictureWithWhatTheEditorHoldsAndNothingO
             EXPECT_EQ(back.Width(), 40);
             EXPECT_EQ(back.Height(), 30);
         }
+    }
+}
+
+// A helper that stops answering in the save's metadata step, silent or
+// after a trickle of its answer: the window keeps answering behind the wait
+// notice, and "Отмена" on the notice ends the save at once, long before the
+// helper's time limit could, leaving the file and the document as they were
+// and no helper running.
+TEST_F(LyingHelperSaveTest, OtmenaEndsASaveWhoseHelperStopsAnswering)
+{
+    constexpr int kLimitMs = 60000;
+    for (const QString& lie : {QStringLiteral("silence"), QStringLiteral("trickle")}) {
+        SCOPED_TRACE(lie.toStdString());
+        const QString path = Tagged(QStringLiteral("stuck-%1.jpg").arg(lie));
+        const QByteArray before = Bytes(path);
+        OpenAndChange(path);
+        const QString opened = form->CurrentFileName;
+        LiesFromNowOn(lie);
+        TRawDecoderProcess::SetTimeLimit(kLimitMs);
+        const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+
+        // The window's own timer, counted while the notice is up.
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start();
+        int notices = 0;
+        qint64 noticeAfterMs = -1;
+        bool ticked = false, cancelShown = false;
+        std::vector<pid_t> waitedFor;
+        QElapsedTimer sinceSave, sinceCancel;
+        SetWaitNoticeHook([&](QWidget& notice, bool up) {
+            auto* wait = qobject_cast<TWaitForm*>(&notice);
+            if (!up || !wait || ++notices > 1)
+                return;
+            noticeAfterMs = sinceSave.elapsed();
+            cancelShown = wait->ButtonCancel->isVisible();
+            waitedFor = qvtest::HelperChildren();
+            const int seen = ticks;
+            ticked = QTest::qWaitFor([&] { return ticks >= seen + 5; }, 10000);
+            sinceCancel.start();
+            qvtest::Click(wait->ButtonCancel);
+        });
+        qvtest::ScriptedDialogs dialogs;
+        sinceSave.start();
+        qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
+        const qint64 endedAfterCancelMs = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+        SetWaitNoticeHook({});
+        timer.stop();
+
+        EXPECT_EQ(notices, 1);
+        EXPECT_GE(noticeAfterMs, kWaitNoticeDelayMs);
+        EXPECT_TRUE(cancelShown);
+        EXPECT_TRUE(ticked) << "the window's timer stood still while the helper was waited for";
+        EXPECT_EQ(waitedFor.size(), 1u);
+        // Only "Отмена" could end the save this soon: the helper's limit is a minute.
+        ASSERT_GE(endedAfterCancelMs, 0);
+        EXPECT_LT(endedAfterCancelMs, kLimitMs / 2) << "the save waited for the helper after Отмена";
+        // Stopped without a word, and nothing changed.
+        EXPECT_TRUE(dialogs.Seen().empty()) << dialogs.LastText().toStdString();
+        EXPECT_TRUE(Bytes(path) == before) << "the file changed";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), filesBefore);
+        EXPECT_TRUE(ImageModified);
+        EXPECT_EQ(form->CurrentFileName, opened);
+        EXPECT_FALSE(WaitForm()->isVisible());
+        EXPECT_FALSE(form->BlockProcess());
+        EXPECT_TRUE(qvtest::HelperChildren().empty());
     }
 }
 

@@ -332,6 +332,7 @@ TEST_F(SaveCommandsTest, FailedSavesKeepTheOldFileAndThePictureModified)
     const QByteArray before = Bytes(path);
     form->OpenNewFile(path);
     Change();
+    QCoreApplication::sendPostedEvents();  // the open's deferred recent-list write, before the disk fails
     form->SavaModa = QStringLiteral("1");
 
     {  // a read-only file
@@ -505,6 +506,7 @@ TEST_F(SaveCommandsTest, AWriteFailureNamesItsCause)
             const QByteArray before = Bytes(path);
             form->OpenNewFile(path);
             Change();
+            QCoreApplication::sendPostedEvents();  // the open's deferred recent-list write, before the disk fails
             form->SavaModa = QStringLiteral("1");
             qvtest::ScriptedDialogs dialogs;
             dialogs.Message(IDOK).File(dir.filePath(QStringLiteral("as.png")), sfPng - 1).Message(IDOK);

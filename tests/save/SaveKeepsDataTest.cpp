@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -553,6 +554,7 @@ TEST_F(SaveKeepsDataTest, AFullDiskIsToldInTheProgramsWords)
     const QString path = WritePicture(QStringLiteral("big.png"), 200, 150);
     form->OpenNewFile(path);
     Change();
+    QCoreApplication::sendPostedEvents();  // the open's deferred recent-list write, before the disk fails
     form->SavaModa = QStringLiteral("1");
     struct rlimit old {};
     getrlimit(RLIMIT_FSIZE, &old);
