@@ -911,7 +911,7 @@ void TRawDecoderProcess::CheckWait()
     }
     if (std::chrono::steady_clock::now() >= m_deadline) {
         qWarning().noquote() << "The helper ran past its time budget on" << m_file;
-        Died("past its time limit", true);
+        Died("past its time limit on", true);
     }
 }
 
