@@ -24,6 +24,7 @@
 #include "shell/startup/ProgramIcon.h"
 #include "shell/startup/StartupSteps.h"
 #include "shell/userdata/TFirstCopyDataForm.h"
+#include "shell/userdata/FirstCopyData.h"
 #include "shell/userdata/UserDataPath.h"
 
 namespace {
@@ -103,7 +104,6 @@ int RunWithApplication(TQovApplication& app, int argc, char** argv)
 
     ProgramDir = DetectProgramDir();
     ApplyProgramIcon();
-    RegisterFolderFonts(ProgramDir + QStringLiteral("Resources/Fonts/"), false);
 
     // Without a per-user data folder of its own the program cannot keep its
     // settings anywhere safe: it says so and stops before anything is written.
@@ -120,8 +120,19 @@ int RunWithApplication(TQovApplication& app, int argc, char** argv)
 
     // The user who closed the start-up window while the data was copied has
     // closed the program: the main window is not shown.
+    // The program's own fonts are for that window and the text tools: on a
+    // day's start, with nothing to copy, they come after the first paint.
     bool closedAtStart = false;
-    RunFirstCopyData(&closedAtStart);
+    bool copyNeeded = false;
+    UserDataDir = GetUserDataPath(QString());
+    {
+        TFirstCopyData data;
+        copyNeeded = data.NoExistSomeDir() || data.ActionsReload();
+    }
+    if (copyNeeded) {
+        RegisterFolderFonts(ProgramDir + QStringLiteral("Resources/Fonts/"), false);
+        RunFirstCopyData(&closedAtStart);
+    }
     if (closedAtStart) {
         TrackingAPI().FinalSDK();
         RegisterFolderFonts(ProgramDir + QStringLiteral("Resources/Fonts/"), true);
@@ -145,8 +156,13 @@ int RunWithApplication(TQovApplication& app, int argc, char** argv)
     int result = 0;
     {
         TMainForm mainForm(photo);
+        QObject::connect(
+            &mainForm, &TMainForm::StartupComplete, &mainForm,
+            [] { RegisterFolderFonts(ProgramDir + QStringLiteral("Resources/Fonts/"), false); },
+            Qt::QueuedConnection);
         try {
-            CreateApplicationForms(&mainForm);
+            // The hidden forms are made after the window's first paint.
+            DeferApplicationForms(&mainForm);
             mainForm.show();
             result = app.exec();
         } catch (...) {
