@@ -3,8 +3,9 @@
 // (qv_bench_minimal_window), each started as a process of its own on one
 // core (taskset, the last core this benchmark may use), alternately, eleven
 // starts each after one untimed start each; the medians are compared. Both
-// are timed to the end of their first main-window paint by the same probe
-// preloaded into them (support/PaintProbe.cpp), which then ends them. The
+// are timed to their first main-window paint drawing its last widget, by the
+// same probe preloaded into them (support/PaintProbe.cpp), which then ends
+// them. The
 // program starts as it does every day: its first-use copy made (by the
 // untimed start), the recent list empty, files warm in the page cache.
 // scripts/bench runs it on an X server of its own.
@@ -12,10 +13,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <ctime>
 #include <vector>
 
 #include <fcntl.h>
@@ -29,8 +30,6 @@
 #include "shell/Globals.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The last core this process may run on.
 int LastCore()
@@ -55,7 +54,9 @@ double TimeStart(const std::string& exe, const std::string& probe, int core)
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return -1;
     const std::string coreText = std::to_string(core);
-    const auto t0 = Clock::now();
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    const long long t0 = start.tv_sec * 1000000000LL + start.tv_nsec;
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int out = ::dup(fds[1]);  // without close-on-exec
@@ -71,9 +72,11 @@ double TimeStart(const std::string& exe, const std::string& probe, int core)
     }
     double seconds = -1;
     pollfd p{fds[0], POLLIN, 0};
-    char line[16] = {};
-    if (::poll(&p, 1, 60000) == 1 && ::read(fds[0], line, sizeof line - 1) > 0 && std::string(line) == "painted\n")
-        seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    char line[64] = {};
+    long long painted = 0;
+    if (::poll(&p, 1, 60000) == 1 && ::read(fds[0], line, sizeof line - 1) > 0 &&
+        std::sscanf(line, "painted %lld", &painted) == 1 && painted > t0)
+        seconds = double(painted - t0) / 1e9;
     ::close(fds[0]);
     // It quits after the paint; one that does not within 30 s is ended.
     int status = 0;
