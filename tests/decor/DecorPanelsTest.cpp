@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -26,6 +27,8 @@
 #include "shell/dialogs/TSTC.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/userdata/FirstCopyData.h"
+#include "platform/rawproc/RawProcess.h"
+#include "support/HelperStandIns.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
@@ -496,4 +499,46 @@ TEST_F(DecorPanelsTest, AnotherPanelTakesThePictureThroughTheHolderQuestion)
     p->Button25->click();
     EXPECT_TRUE(Picture() == framed);
     EXPECT_NE(Picture(), original);
+}
+
+// The program's own pictures are never saved back, so their metadata is not
+// asked of the helper: with a helper that never answers, the window starts
+// and the frames and masks fill in with no helper started.
+TEST(DecorPanelsStart, FillWithAHelperThatNeverAnswers)
+{
+    qvtest::PrepareProgramRun({"/SFrames/", "/Masks/"});
+    QTemporaryDir dir;
+    const QString installed = TRawDecoderProcess::Program();
+    TRawDecoderProcess::EndIdleHelpers();
+    TRawDecoderProcess::SetProgram(qvtest::SilentHelper(dir.path()));
+    TRawDecoderProcess::SetTimeLimit(1000);
+    const auto restore = qScopeGuard([&] {
+        TRawDecoderProcess::EndIdleHelpers();
+        TRawDecoderProcess::SetProgram(installed);
+        TRawDecoderProcess::SetTimeLimit(60000);
+    });
+    const int started = TRawDecoderProcess::HelpersStarted();
+
+    auto form = std::make_unique<TMainForm>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
+    TDecorPanels* p = TDecorPanels::Of(form.get());
+    ASSERT_TRUE(p);
+    const auto filled = [p] {
+        return !p->FrameFiles.isEmpty() && p->BFrames->count() == p->FrameFiles.size() &&
+               !p->MaskFilesShown.isEmpty() && p->SMaska->count() == p->MaskFilesShown.size();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(filled, 30000)) << p->BFrames->count() << " frames, " << p->SMaska->count()
+                                                  << " masks listed";
+    EXPECT_EQ(TRawDecoderProcess::HelpersStarted() - started, 0);
+    EXPECT_TRUE(qvtest::HelperChildren().empty());
+    // Each thumbnail shows its picture, not the grey of one that failed.
+    for (QListWidget* list : {p->BFrames, p->SMaska})
+        for (int i = 0; i < list->count(); ++i) {
+            const QImage icon = list->item(i)->icon().pixmap(list->iconSize()).toImage();
+            QImage grey(icon.size(), icon.format());
+            grey.fill(Qt::lightGray);
+            EXPECT_NE(icon, grey) << list->objectName().toStdString() << " row " << i;
+        }
+    ImageModified = false;
 }

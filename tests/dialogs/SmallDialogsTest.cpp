@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cmath>
@@ -251,3 +252,50 @@ TEST_F(SmallDialogsTest, AboutWindowHasTheGeneratedBackground)
 }
 
 }  // namespace
+
+// How many forms of that class the main window owns.
+template <class Form>
+qsizetype Made(QWidget* owner)
+{
+    return owner->findChildren<Form*>(Qt::FindDirectChildrenOnly).size();
+}
+
+// The program's start makes no hidden form before the window is painted:
+// one asked for is made then, the rest follow once start-up has run, each
+// once.
+TEST(ApplicationFormsOfTheStart, MadeWhenAskedAndTheRestAfterStartUp)
+{
+    qvtest::PrepareProgramRun();
+    auto form = std::make_unique<TMainForm>();
+    const auto forget = qScopeGuard([&] {
+        ForgetApplicationForms();
+        ImageModified = false;
+        form.reset();
+    });
+    DeferApplicationForms(form.get());
+    EXPECT_EQ(Made<TWaitForm>(form.get()), 0);
+    EXPECT_EQ(Made<TSTC>(form.get()), 0);
+
+    QWidget* picker = ApplicationForm(QStringLiteral("TSTC"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(QString::fromLatin1(picker->metaObject()->className()), QStringLiteral("TSTC"));
+    EXPECT_EQ(picker->parentWidget(), form.get());
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(ApplicationForm(QStringLiteral("TSTC")), picker);
+    EXPECT_EQ(ApplicationForm(QStringLiteral("TMainForm")), nullptr);
+    EXPECT_EQ(Made<TWaitForm>(form.get()), 0);
+
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return StartupFinished; }, 5000));
+    const auto allMade = [&] {
+        return Made<TWaitForm>(form.get()) == 1 && Made<TFinaBatch>(form.get()) == 1 &&
+               Made<TDragDropForm>(form.get()) == 1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(allMade, 10000))
+        << Made<TWaitForm>(form.get()) << " wait notices, " << Made<TFinaBatch>(form.get())
+        << " batch notices";
+    EXPECT_EQ(Made<TSTC>(form.get()), 1);
+    EXPECT_EQ(ApplicationForm(QStringLiteral("TSTC")), picker);
+    EXPECT_EQ(WaitForm(), ApplicationForm(QStringLiteral("TWaitForm")));
+    EXPECT_FALSE(WaitForm()->isVisible());
+}

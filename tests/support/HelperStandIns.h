@@ -108,4 +108,18 @@ inline QString LyingHelper(const QString& dir, const QString& lie)
     return path;
 }
 
+// A helper program in dir that takes its requests and never answers (a hung
+// helper): each request ends at the decoder's time limit.
+inline QString SilentHelper(const QString& dir)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("helper-silent.sh"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write("#!/bin/sh\nexec sleep 3600\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
 }  // namespace qvtest

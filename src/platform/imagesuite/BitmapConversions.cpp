@@ -456,6 +456,10 @@ bool LoadImageFile32(const QString& path, TBitmap32& out, TImageIOParams* params
 {
     TImageIOParams local;
     TImageIOParams& p = params ? *params : local;
+    // A caller that keeps no parameters has no use for the file's metadata.
+    std::optional<imageio::TMetadataUnwanted> unwanted;
+    if (!params)
+        unwanted.emplace();
     const TImageFileFormat format =
         options.ForceFormat != TImageFileFormat::Unknown ? options.ForceFormat : ImageFormatOfFile(path);
     QString err;
@@ -564,6 +568,8 @@ void LoadPictureToBitmap32(TBitmap32* dst, const QString& fileName, int width, i
                            bool /*rawDialog*/, QString& errorText)
 {
     errorText.clear();
+    // The parameters stay here: nothing of the file's metadata is kept.
+    const imageio::TMetadataUnwanted unwanted;
     if (!dst) {
         errorText = QStringLiteral("Bitmap32 for LoadPictureToBitmap32 is nil");
         return;

@@ -220,8 +220,12 @@ QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params,
 
 namespace {
 
+thread_local bool t_metadataUnwanted = false;
+
 void ReadKeptParts(const QByteArray& data, TImageIOParams& params, uint32_t want)
 {
+    if (t_metadataUnwanted)
+        return;
     TWriter request;
     request.U32(want);
     request.Bytes(View(data));
@@ -274,6 +278,9 @@ void ReadKeptParts(const QByteArray& data, TImageIOParams& params, uint32_t want
 }
 
 }  // namespace
+
+TMetadataUnwanted::TMetadataUnwanted() : m_before(t_metadataUnwanted) { t_metadataUnwanted = true; }
+TMetadataUnwanted::~TMetadataUnwanted() { t_metadataUnwanted = m_before; }
 
 void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params, bool profileRead)
 {

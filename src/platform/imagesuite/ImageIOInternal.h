@@ -136,9 +136,25 @@ void ParseExif(TImageIOParams& params);
 QByteArray BuildExifForWrite(const TIEBitmap& bmp, const TImageIOParams& params, int jpegWidth = 0,
                              int jpegHeight = 0);
 
+// While one lives on this thread, loads leave the file's metadata unread,
+// and the helper is not asked for it: a caller that keeps no parameters (the
+// program's own frames, masks, textures and templates among them) never
+// saves the picture back with it.
+class TMetadataUnwanted {
+public:
+    TMetadataUnwanted();
+    ~TMetadataUnwanted();
+    TMetadataUnwanted(const TMetadataUnwanted&) = delete;
+    TMetadataUnwanted& operator=(const TMetadataUnwanted&) = delete;
+
+private:
+    bool m_before;
+};
+
 // Reads the colour profile, XMP packet and IPTC records of a file's bytes
 // into params where its reader found none, and the camera data (EXIF) of a
-// file other than a JPEG; a damaged block costs only that block.
+// file other than a JPEG; a damaged block costs only that block. Nothing
+// while a TMetadataUnwanted lives on this thread.
 // profileRead: the file's reader looked for the profile itself (a JPEG's,
 // put together from its chunks), so none is asked for here.
 void ReadKeptMetadata(const QByteArray& data, TImageIOParams& params, bool profileRead = false);

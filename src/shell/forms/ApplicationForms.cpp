@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "shell/lang/QovLocalization.h"
@@ -81,6 +82,49 @@ QHash<QString, QPointer<QWidget>>& Created()
     return created;
 }
 
+// The main window whose deferred forms are not all made yet.
+QPointer<QWidget>& DeferredOwner()
+{
+    static QPointer<QWidget> owner;
+    return owner;
+}
+
+QWidget* CreateForm(const TApplicationFormInfo& info, QWidget* mainWindow)
+{
+    const QString name = QString::fromLatin1(info.className);
+    QWidget* form = nullptr;
+    if (auto it = Factories().find(name); it != Factories().end())
+        form = (*it)(mainWindow);
+    if (!form)
+        form = new TPlaceholderForm(info, mainWindow);
+    form->hide();
+    Created().insert(name, form);
+    return form;
+}
+
+// Makes the next deferred form not made yet; false when none is left.
+bool CreateNextDeferredForm()
+{
+    QWidget* owner = DeferredOwner();
+    if (!owner)
+        return false;
+    const auto& table = ApplicationFormTable();
+    for (size_t i = 1; i < table.size(); ++i)
+        if (!Created().contains(QString::fromLatin1(table[i].className))) {
+            CreateForm(table[i], owner);
+            return true;
+        }
+    DeferredOwner() = nullptr;
+    return false;
+}
+
+void CreateDeferredInTurns()
+{
+    QWidget* owner = DeferredOwner();
+    if (owner && CreateNextDeferredForm())
+        QTimer::singleShot(0, owner, &CreateDeferredInTurns);
+}
+
 }  // namespace
 
 bool RegisterFormFactory(const char* className, TFormFactory factory)
@@ -110,18 +154,32 @@ TPlaceholderForm::TPlaceholderForm(const TApplicationFormInfo& info, QWidget* pa
 void CreateApplicationForms(QWidget* mainWindow)
 {
     const auto& table = ApplicationFormTable();
-    for (size_t i = 1; i < table.size(); ++i) {
-        const QString name = QString::fromLatin1(table[i].className);
-        QWidget* form = nullptr;
-        if (auto it = Factories().find(name); it != Factories().end())
-            form = (*it)(mainWindow);
-        if (!form)
-            form = new TPlaceholderForm(table[i], mainWindow);
-        form->hide();
-        Created().insert(name, form);
-    }
+    for (size_t i = 1; i < table.size(); ++i)
+        CreateForm(table[i], mainWindow);
 }
 
-QWidget* ApplicationForm(const QString& className) { return Created().value(className).data(); }
+void DeferApplicationForms(QWidget* mainWindow) { DeferredOwner() = mainWindow; }
 
-void ForgetApplicationForms() { Created().clear(); }
+void CreateDeferredApplicationForms()
+{
+    // One form a turn: the window answers between them.
+    if (QWidget* owner = DeferredOwner())
+        QTimer::singleShot(0, owner, &CreateDeferredInTurns);
+}
+
+QWidget* ApplicationForm(const QString& className)
+{
+    if (QWidget* form = Created().value(className).data())
+        return form;
+    if (QWidget* owner = DeferredOwner(); owner && !Created().contains(className))
+        for (const TApplicationFormInfo& info : ApplicationFormTable())
+            if (className == QLatin1String(info.className) && className != QLatin1String("TMainForm"))
+                return CreateForm(info, owner);
+    return nullptr;
+}
+
+void ForgetApplicationForms()
+{
+    DeferredOwner() = nullptr;
+    Created().clear();
+}

@@ -8,7 +8,7 @@
 #include <vector>
 
 // The program's application forms, created once at start-up in a fixed order
-// right after the main window, and living until the program ends. A form
+// after the main window, and living until the program ends. A form
 // whose own window is not built yet is a placeholder dialog with its caption;
 // a real form registers a factory under its class name and takes its place.
 struct TApplicationFormInfo {
@@ -25,7 +25,12 @@ bool RegisterFormFactory(const char* className, TFormFactory factory);
 
 // Creates forms 2 to 51 owned by the main window (each hidden).
 void CreateApplicationForms(QWidget* mainWindow);
-// The created form of that class, or nullptr.
+// The program's start: forms 2 to 51 are owned by the main window but made
+// later, none before its first paint: each when first asked for, the rest
+// one an event-loop turn once CreateDeferredApplicationForms is called.
+void DeferApplicationForms(QWidget* mainWindow);
+void CreateDeferredApplicationForms();
+// The form of that class (made now if it was deferred), or nullptr.
 QWidget* ApplicationForm(const QString& className);
 // Forgets the created forms (their owner deletes them).
 void ForgetApplicationForms();

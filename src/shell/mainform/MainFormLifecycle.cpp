@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
+#include <QWindow>
 
 #include <cmath>
 
@@ -29,6 +30,7 @@
 #include "shell/Globals.h"
 #include "shell/controls/SpinBoxClamping.h"
 #include "shell/errors/CrashReport.h"
+#include "shell/forms/ApplicationForms.h"
 #include "shell/startup/SessionEnd.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/Subsystems.h"
@@ -209,6 +211,17 @@ bool TMainForm::event(QEvent* e)
 void TMainForm::TimaTimer()
 {
     Tima.stop();
+    // The rest of start-up waits until the window system shows the window,
+    // so that it is painted first; a window it never shows (minimized, a
+    // session without a screen) holds the start a second at most.
+    constexpr int kExposeWaitStep = 10, kExposeWaitSteps = 100;
+    const int waited = property("qv.exposeWaits").toInt();
+    if (isVisible() && windowHandle() && !windowHandle()->isExposed() && waited < kExposeWaitSteps) {
+        setProperty("qv.exposeWaits", waited + 1);
+        Tima.start(kExposeWaitStep);
+        return;
+    }
+    setProperty("qv.exposeWaits", QVariant());
 
     const TConfygIni confyg;
     SavaModa = QString::number(confyg.SaveMode());
@@ -273,6 +286,8 @@ void TMainForm::TimaTimer()
             StatusPanels[0]->setText(CAPTION_ND_NEWPROJECT);
         RunHooks(TMainFormStage::Startup);
     }
+    // The program's hidden windows, made one an event-loop turn from here.
+    CreateDeferredApplicationForms();
 }
 
 void TMainForm::SetFirstSixPreview()
@@ -287,6 +302,7 @@ void TMainForm::SetFirstSixPreview()
 // ---- Window placement ----------------------------------------------------------
 
 namespace {
+
 // Longer than the window manager takes to say a window is maximized after
 // resizing it, on a loaded machine.
 constexpr int kNormalPlacementSettleMs = 1500;

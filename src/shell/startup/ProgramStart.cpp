@@ -27,6 +27,7 @@
 #include "shell/startup/SessionEnd.h"
 #include "shell/startup/StartupSteps.h"
 #include "shell/userdata/TFirstCopyDataForm.h"
+#include "shell/userdata/FirstCopyData.h"
 #include "shell/userdata/UserDataPath.h"
 
 namespace {
@@ -106,7 +107,6 @@ int RunWithApplication(TQovApplication& app, int argc, char** argv)
 
     ProgramDir = DetectProgramDir();
     ApplyProgramIcon();
-    RegisterFolderFonts(ProgramDir + QStringLiteral("Resources/Fonts/"), false);
 
     // Without a per-user data folder of its own the program cannot keep its
     // settings anywhere safe: it says so and stops before anything is written.
@@ -123,8 +123,19 @@ int RunWithApplication(TQovApplication& app, int argc, char** argv)
 
     // The user who closed the start-up window while the data was copied has
     // closed the program: the main window is not shown.
+    // The program's own fonts are for that window and the text tools: on a
+    // day's start, with nothing to copy, they come after the first paint.
     bool closedAtStart = false;
-    RunFirstCopyData(&closedAtStart);
+    bool copyNeeded = false;
+    UserDataDir = GetUserDataPath(QString());
+    {
+        TFirstCopyData data;
+        copyNeeded = data.NoExistSomeDir() || data.ActionsReload();
+    }
+    if (copyNeeded) {
+        RegisterFolderFonts(ProgramDir + QStringLiteral("Resources/Fonts/"), false);
+        RunFirstCopyData(&closedAtStart);
+    }
     if (closedAtStart) {
         TrackingAPI().FinalSDK();
         RegisterFolderFonts(ProgramDir + QStringLiteral("Resources/Fonts/"), true);
@@ -152,8 +163,13 @@ int RunWithApplication(TQovApplication& app, int argc, char** argv)
         // an unsaved picture where no one can be asked.
         InstallSessionEndHandling(&mainForm);
         const auto removeSessionEnd = qScopeGuard([] { RemoveSessionEndHandling(); });
+        QObject::connect(
+            &mainForm, &TMainForm::StartupComplete, &mainForm,
+            [] { RegisterFolderFonts(ProgramDir + QStringLiteral("Resources/Fonts/"), false); },
+            Qt::QueuedConnection);
         try {
-            CreateApplicationForms(&mainForm);
+            // The hidden forms are made after the window's first paint.
+            DeferApplicationForms(&mainForm);
             mainForm.show();
             result = app.exec();
             // Nothing that waits for a helper holds the end back: a helper
