@@ -122,7 +122,9 @@ enum class TWindowOpening {
 // out, from inside whatever event loop shows it; a window still open after
 // `inspect` is cancelled. A window that stays unmapped for `timeoutMs` is
 // closed (its own modal loop then returns) and reported, never waited for
-// without end. Fails no test by itself.
+// without end. Fails no test by itself, but for a modal window the action
+// opens after the one inspected (or after the time ran out) that is still
+// open `timeoutMs` later: it would hold the action for ever, and is closed.
 // With `which`, only a window it accepts counts (windows passed on the way,
 // such as a chooser that closes before the window sought opens, are left to
 // the action).
