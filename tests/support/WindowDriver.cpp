@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -585,6 +586,36 @@ QStringList FileDialogListed(QFileDialog& dialog)
     for (int r = 0; r < view->model()->rowCount(root); ++r)
         names << view->model()->index(r, 0, root).data().toString();
     return names;
+}
+
+QStringList PaintsWhileIdle(int watchMs, int settleMs)
+{
+    class TPaints : public QObject {
+    public:
+        QMap<QString, int> seen;
+        QElapsedTimer sinceLast;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                seen[QString::fromLatin1(watched->metaObject()->className()) + QLatin1Char('#') +
+                     watched->objectName()] += 1;
+                sinceLast.restart();
+            }
+            return false;
+        }
+    } paints;
+    paints.sinceLast.start();
+    qApp->installEventFilter(&paints);
+    (void)QTest::qWaitFor([&] { return paints.sinceLast.elapsed() > 1000; }, settleMs);
+    paints.seen.clear();
+    QTest::qWait(watchMs);
+    qApp->removeEventFilter(&paints);
+    QStringList out;
+    for (auto it = paints.seen.cbegin(); it != paints.seen.cend(); ++it)
+        out << QStringLiteral("%1 \u00d7%2").arg(it.key()).arg(it.value());
+    return out;
 }
 
 }  // namespace qvtest

@@ -109,6 +109,12 @@ QImage WaitScreenStill(QWidget* widget, int timeoutMs = kWindowWaitMs);
 // Visible top-level windows other than menus and tool tips.
 QList<QWidget*> VisibleWindows();
 
+// The program left alone: waits until nothing has painted for a second
+// (the windows shown, their lists filled; at most `settleMs`), then watches
+// `watchMs` more and returns what painted in that time, "Class#name ×n"
+// each: empty when the program was at rest.
+QStringList PaintsWhileIdle(int watchMs, int settleMs = kWindowWaitMs);
+
 // How a click that should open a window ended.
 enum class TWindowOpening {
     Shown,       // a new window was mapped, laid out and inspected
