@@ -236,4 +236,26 @@ TEST_F(ReaderEventsTest, AfterAPhotoOpenedThroughTheFileDialogTabIsToldAndRinged
     EXPECT_TRUE(ringed != qvtest::WaitScreenStill(reached)) << "the control Tab reached showed no ring";
 }
 
+// "Размер изображения" left open with the bridge on, its caret in a number
+// box, and the main window under it: once the user has left the program
+// alone nothing paints (each repaint is also news the bridge passes on to a
+// screen reader).
+TEST_F(ReaderEventsTest, AWindowLeftOpenPaintsNothing)
+{
+    bool inspected = false;
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N89")); },
+                                       [&](QWidget& w) {
+                                           auto* rasm = qobject_cast<TRasm*>(&w);
+                                           ASSERT_NE(rasm, nullptr);
+                                           rasm->PxW->setFocus(Qt::TabFocusReason);
+                                           ASSERT_TRUE(QTest::qWaitFor([&] { return rasm->PxW->hasFocus(); },
+                                                                       qvtest::kWindowWaitMs));
+                                           const QStringList painted = qvtest::PaintsWhileIdle(3000);
+                                           EXPECT_TRUE(painted.isEmpty())
+                                               << painted.join(QStringLiteral(", ")).toStdString();
+                                           inspected = true;
+                                       }));
+    EXPECT_TRUE(inspected);
+}
+
 }  // namespace

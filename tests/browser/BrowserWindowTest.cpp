@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -362,6 +363,32 @@ TEST_F(BrowserWindowTest, PhotoDataLabelsTakeTwoFifthsOfTheGridFromTheFirstShowi
                                    [&] { return std::abs(grid->columnWidth(0) - grid->viewport()->width() * 0.4) <= 2.0; },
                                    3000);
                                expectTwoFifths("resized");
+                               inspected = true;
+                           });
+    EXPECT_TRUE(inspected);
+}
+
+// The browser's folder tree lays its rows out again whenever a folder it
+// shows changes (the temporary folder all the time): each row's icon is the
+// one made once, not the style's image file read again for every row.
+TEST_F(BrowserWindowTest, FolderTreeRowsShareOneIcon)
+{
+    const QString folder = Folder(3);
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    bool inspected = false;
+    qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("N75")); },
+                           [&](QWidget& w) {
+                               auto* browser = qobject_cast<TForm1*>(&w);
+                               ASSERT_NE(browser, nullptr);
+                               ListFolder(*browser, folder);
+                               TFolderModel* model = browser->STV->FolderModel();
+                               ASSERT_NE(model, nullptr);
+                               const QModelIndex shown = browser->STV->currentIndex();
+                               ASSERT_TRUE(shown.parent().isValid());
+                               const auto icon = [&](const QModelIndex& i) {
+                                   return model->data(i, Qt::DecorationRole).value<QIcon>().cacheKey();
+                               };
+                               EXPECT_EQ(icon(shown), icon(shown.parent()));
                                inspected = true;
                            });
     EXPECT_TRUE(inspected);

@@ -435,11 +435,13 @@ TEST_F(CalendarPanelTest, ToolBarAndDispatcherOpenTheWizardAndClosingChangesNoth
     OpenPhoto(64, 48);
     const TBitmap32 before = form->ImgView->Bitmap();
     int shown = 0;
+    const int firstYear = QDate::currentDate().year();  // the run may pass midnight of the 31st
     SetModalShowHook([&](QDialog& d) {
         auto* w = qobject_cast<TTemplas*>(&d);
         ASSERT_NE(w, nullptr);
         ++shown;
-        EXPECT_EQ(w->YearBase->currentText(), QString::number(QDate::currentDate().year()));
+        const int year = w->YearBase->currentText().toInt();
+        EXPECT_TRUE(year >= firstYear && year <= QDate::currentDate().year()) << year;
         w->Button2->click();
     });
     form->Command(QStringLiteral("ToolButton2"))->trigger();

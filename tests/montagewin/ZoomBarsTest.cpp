@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QToolButton>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include "platform/imagesuite/TLayerStackView.h"
 #include "platform/widgets/TZoomBar.h"
 #include "retouch/background/BgDialogFrame.h"
+#include "retouch/background/TFormReplaceBg.h"
 #include "shell/controls/TrackBar.h"
 #include "support/MainFormFixture.h"
 #include "support/WindowDriver.h"
@@ -92,6 +94,10 @@ TEST_F(ZoomBars, EachPressStepsFromTheScaleTheViewShows)
     ASSERT_TRUE(SaveImageFile(path, Bitmap32ToNewIEBitmap(photo), TImageIOParams{}, nullptr));
     form->OpenNewFile(path);
     ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    // The background window's tip opens on a timer half a second after the
+    // window shows, on a loaded machine amid the presses: it is answered.
+    TFormReplaceBg::HelpShowHook() = [](QDialog&) {};
+    auto noTip = qScopeGuard([] { TFormReplaceBg::HelpShowHook() = {}; });
     struct Case {
         const char* item;
         std::function<qvtest::ZoomBarParts(QWidget&)> parts;
@@ -105,17 +111,22 @@ TEST_F(ZoomBars, EachPressStepsFromTheScaleTheViewShows)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         bool inspected = false;
-        qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(c.item)); },
-                               [&](QWidget& w) {
-                                   const qvtest::ZoomBarParts parts = c.parts(w);
-                                   ASSERT_TRUE(parts.wheel);
-                                   ASSERT_TRUE(qvtest::WaitShown(parts.wheel));
-                                   // The window shows its picture once it is on the screen.
-                                   ASSERT_TRUE(QTest::qWaitFor([&] { return parts.measured() > 0; }, 5000));
-                                   qvtest::CheckZoomTable(parts);
-                                   inspected = true;
-                                   static_cast<QDialog&>(w).reject();
-                               });
+        // Only the window with the zoom bar counts: a wait notice shown
+        // while a loaded machine prepares the photo is passed by.
+        const qvtest::TWindowOpening opening = qvtest::OpenNextWindow(
+            [&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(c.item)); },
+            [&](QWidget& w) {
+                const qvtest::ZoomBarParts parts = c.parts(w);
+                ASSERT_TRUE(parts.wheel);
+                ASSERT_TRUE(qvtest::WaitShown(parts.wheel));
+                // The window shows its picture once it is on the screen.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return parts.measured() > 0; }, 5000));
+                qvtest::CheckZoomTable(parts);
+                inspected = true;
+                static_cast<QDialog&>(w).reject();
+            },
+            qvtest::kWindowWaitMs, [&](QWidget& w) { return c.parts(w).wheel != nullptr; });
+        EXPECT_EQ(opening, qvtest::TWindowOpening::Shown);
         EXPECT_TRUE(inspected);
     }
 }

@@ -81,7 +81,7 @@ TEST_F(QovEventsModel, AdmissionRules)
         {Block("dash", {"DateStart=01.01.2000", "DateEnd=-"}), true},
         {Block("expired", {"DateEnd=01.01.2000"}), false},
         {Block("future", {"DateStart=01.01.2999"}), false},
-        {Block("endsToday", {"DateEnd=" + QDate::currentDate().toString("dd.MM.yyyy")}), true},
+        {Block("endsToday", {"DateEnd=today"}), true},
         {Block("unavailable", {"Available=2"}), false},
         {Block("available3", {"Available=3"}), true},
         {Block(""), false},
@@ -91,12 +91,22 @@ TEST_F(QovEventsModel, AdmissionRules)
         {Block("goodName", {"ImageFileName=Good_name-1.png"}), true},
     };
     for (const auto& c : cases) {
-        QTemporaryDir one;
-        const QString folder = one.path() + "/";
-        WriteEvents(folder, c.block);
-        TQovEventList list(folder, QString());
-        list.AddFromFolder(folder);
-        EXPECT_EQ(list.GetCount(), c.admitted ? 1 : 0) << qPrintable(c.block);
+        // "today" is the day the list is read on: a case read across
+        // midnight is read again.
+        QDate day;
+        int count = -1;
+        do {
+            day = QDate::currentDate();
+            QString block = c.block;
+            block.replace(QStringLiteral("DateEnd=today"), "DateEnd=" + day.toString("dd.MM.yyyy"));
+            QTemporaryDir one;
+            const QString folder = one.path() + "/";
+            WriteEvents(folder, block);
+            TQovEventList list(folder, QString());
+            list.AddFromFolder(folder);
+            count = list.GetCount();
+        } while (day != QDate::currentDate());
+        EXPECT_EQ(count, c.admitted ? 1 : 0) << qPrintable(c.block);
     }
 }
 

@@ -76,6 +76,20 @@ protected:
     QTemporaryDir dir;
     std::shared_ptr<TFakePrinterBackend> printers = std::make_shared<TFakePrinterBackend>();
     std::unique_ptr<TPrintDlg> w;
+    // The day the fixture's photos were written on or before (a run may
+    // pass midnight).
+    const QDate firstDay = QDate::currentDate();
+
+    // Whether `got` is `days` from today, today being any day since the
+    // fixture was made.
+    ::testing::AssertionResult DaysFromToday(QDate got, int days) const
+    {
+        for (QDate d = firstDay; d <= QDate::currentDate(); d = d.addDays(1))
+            if (got == d.addDays(days))
+                return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << got.toString(Qt::ISODate).toStdString() << " is not " << days
+                                             << " days from a day since " << firstDay.toString(Qt::ISODate).toStdString();
+    }
 
     void SetUp() override
     {
@@ -134,8 +148,8 @@ TEST_F(PrintWizardTest, FirstOpeningShowsTheDefaults)
     EXPECT_EQ(w->FieldLeft->value() + w->FieldTop->value() + w->FieldRight->value() + w->FieldBottom->value(), 0);
     EXPECT_EQ(w->FieldOffsetH->value(), 5);
     EXPECT_EQ(w->FieldOffsetV->value(), 5);
-    EXPECT_EQ(w->DateFromDateEdit0->date(), QDate::currentDate().addDays(-3650));
-    EXPECT_EQ(w->DateToDateEdit0->date(), QDate::currentDate().addDays(3650));
+    EXPECT_TRUE(DaysFromToday(w->DateFromDateEdit0->date(), -3650));
+    EXPECT_TRUE(DaysFromToday(w->DateToDateEdit0->date(), 3650));
     EXPECT_TRUE(w->StampInfoPanel->isVisible());
     EXPECT_EQ(w->ExComboBox0->count(), 10);
     EXPECT_EQ(w->ExComboBox->count(), 11);
@@ -244,7 +258,7 @@ TEST_F(PrintWizardTest, TheFolderTreeAndFiltersFillTheThumbnailsAfterAPause)
     EXPECT_EQ(Captions(w->AllEnMView), QStringList{QStringLiteral(" small.png")});
 
     // Files written today are outside a range that ends yesterday.
-    w->DateToDateEdit0->setDate(QDate::currentDate().addDays(-1));
+    w->DateToDateEdit0->setDate(firstDay.addDays(-1));
     WaitForLists();
     EXPECT_EQ(w->AllEnMView->Model()->rowCount(), 0);
     EXPECT_TRUE(w->NilLbl0->isVisible());
@@ -254,7 +268,7 @@ TEST_F(PrintWizardTest, TheFolderTreeAndFiltersFillTheThumbnailsAfterAPause)
 
     w->ResetDatesBtn->click();
     EXPECT_EQ(w->DateFromDateEdit0->date(), QDate(1961, 4, 12));
-    EXPECT_EQ(w->DateToDateEdit0->date(), QDate::currentDate().addDays(3650));
+    EXPECT_TRUE(DaysFromToday(w->DateToDateEdit0->date(), 3650));
     EXPECT_EQ(w->ExComboBox0->currentIndex(), 0);
     EXPECT_EQ(w->OrientationComboBox0->currentIndex(), 0);
     WaitForLists();

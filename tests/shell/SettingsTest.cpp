@@ -242,7 +242,12 @@ TEST_F(SettingsTest, FotosListReadsItsLinesWithDefaults)
         SCOPED_TRACE(c.content.toStdString());
         ASSERT_TRUE(list.Load(file));
         EXPECT_EQ(list.CalendarMonthIndex(), c.month);
-        EXPECT_EQ(list.CalendarYear(), c.year);
+        // The default is this year, which may turn during the run.
+        if (c.year == thisYear)
+            EXPECT_TRUE(list.CalendarYear() >= thisYear && list.CalendarYear() <= QDate::currentDate().year())
+                << list.CalendarYear();
+        else
+            EXPECT_EQ(list.CalendarYear(), c.year);
         EXPECT_EQ(list.SaveAsToRecent(), c.recent);
     }
     // Bytes that are no text (a NUL among them) are a damaged list.

@@ -13,9 +13,11 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -428,17 +430,42 @@ TWindowOpening OpenNextWindow(const std::function<void()>& action, const std::fu
         before.insert(w);
     std::optional<TWindowOpening> outcome;
     bool busy = false;
+    bool gaveUp = false;
     QElapsedTimer clock;
     clock.start();
+    // Modal windows seen after the one inspected (or after the time ran
+    // out), with when each was first seen.
+    QHash<QWidget*, qint64> late;
     QTimer poll;
     poll.setInterval(20);
+    QPointer<QWidget> inspected;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (outcome || busy)
+        if (busy || outcome || gaveUp) {
+            // A modal window nobody answers would hold the loop it runs in
+            // for ever: one the program opened on its own while the window
+            // is inspected (a tip on a timer), or one the action opened
+            // after it (the same window shown again, a question). A window
+            // the test answers goes on its own; one still open after the
+            // time is closed, and the test fails naming it.
+            for (QWidget* w : VisibleWindows()) {
+                if (before.contains(w) || !w->isModal() || (busy && w == inspected))
+                    continue;
+                QWidget* key = w;
+                if (!late.contains(key))
+                    late.insert(key, clock.elapsed());
+                else if (clock.elapsed() - late.value(key) > timeoutMs) {
+                    ADD_FAILURE() << "a window opened after the one awaited stayed open and was closed: "
+                                  << w->metaObject()->className() << " '" << w->windowTitle().toStdString() << "'";
+                    late.remove(key);
+                    CloseWindow(w);
+                }
+            }
             return;
+        }
         if (clock.elapsed() > timeoutMs) {
             // A modal window that never maps would hold the action's event
             // loop for ever: cancel what appeared so the test fails instead.
-            poll.stop();
+            gaveUp = true;
             for (QWidget* w : VisibleWindows())
                 if (!before.contains(w))
                     CloseWindow(w);
@@ -453,13 +480,12 @@ TWindowOpening OpenNextWindow(const std::function<void()>& action, const std::fu
                 // Shown but never mapped: a modal loop of its own would wait
                 // for it for ever.
                 outcome = TWindowOpening::NeverMapped;
-                poll.stop();
                 CloseWindow(w);
                 return;
             }
             busy = true;
-            poll.stop();
             QPointer<QWidget> guard(w);
+            inspected = w;
             WaitShown(w);
             if (guard)
                 inspect(*guard);
@@ -560,6 +586,36 @@ QStringList FileDialogListed(QFileDialog& dialog)
     for (int r = 0; r < view->model()->rowCount(root); ++r)
         names << view->model()->index(r, 0, root).data().toString();
     return names;
+}
+
+QStringList PaintsWhileIdle(int watchMs, int settleMs)
+{
+    class TPaints : public QObject {
+    public:
+        QMap<QString, int> seen;
+        QElapsedTimer sinceLast;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                seen[QString::fromLatin1(watched->metaObject()->className()) + QLatin1Char('#') +
+                     watched->objectName()] += 1;
+                sinceLast.restart();
+            }
+            return false;
+        }
+    } paints;
+    paints.sinceLast.start();
+    qApp->installEventFilter(&paints);
+    (void)QTest::qWaitFor([&] { return paints.sinceLast.elapsed() > 1000; }, settleMs);
+    paints.seen.clear();
+    QTest::qWait(watchMs);
+    qApp->removeEventFilter(&paints);
+    QStringList out;
+    for (auto it = paints.seen.cbegin(); it != paints.seen.cend(); ++it)
+        out << QStringLiteral("%1 \u00d7%2").arg(it.key()).arg(it.value());
+    return out;
 }
 
 }  // namespace qvtest

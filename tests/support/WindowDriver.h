@@ -109,6 +109,12 @@ QImage WaitScreenStill(QWidget* widget, int timeoutMs = kWindowWaitMs);
 // Visible top-level windows other than menus and tool tips.
 QList<QWidget*> VisibleWindows();
 
+// The program left alone: waits until nothing has painted for a second
+// (the windows shown, their lists filled; at most `settleMs`), then watches
+// `watchMs` more and returns what painted in that time, "Class#name ×n"
+// each: empty when the program was at rest.
+QStringList PaintsWhileIdle(int watchMs, int settleMs = kWindowWaitMs);
+
 // How a click that should open a window ended.
 enum class TWindowOpening {
     Shown,       // a new window was mapped, laid out and inspected
@@ -122,7 +128,9 @@ enum class TWindowOpening {
 // out, from inside whatever event loop shows it; a window still open after
 // `inspect` is cancelled. A window that stays unmapped for `timeoutMs` is
 // closed (its own modal loop then returns) and reported, never waited for
-// without end. Fails no test by itself.
+// without end. Fails no test by itself, but for a modal window the action
+// opens after the one inspected (or after the time ran out) that is still
+// open `timeoutMs` later: it would hold the action for ever, and is closed.
 // With `which`, only a window it accepts counts (windows passed on the way,
 // such as a chooser that closes before the window sought opens, are left to
 // the action).

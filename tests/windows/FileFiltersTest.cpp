@@ -13,7 +13,9 @@
 
 #include <functional>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QScopeGuard>
 #include <QHeaderView>
@@ -145,9 +147,11 @@ TEST_F(FileFiltersTest, FileDialogsSpeakTheInterfaceLanguage)
         EXPECT_FALSE(all.contains(QLatin1String(english))) << english << "\n" << all.toStdString();
     EXPECT_TRUE(rows.filter(QStringLiteral("Альбом|")).value(0).contains(QStringLiteral("|Папка|")))
         << all.toStdString();
-    // Dates as Russian writes them: day.month.year.
-    const QString today = QLocale(QLocale::Russian, QLocale::Russia).toString(QDate::currentDate(), QLocale::ShortFormat);
-    EXPECT_TRUE(rows.filter(QStringLiteral("photo.png|")).value(0).contains(today)) << all.toStdString();
+    // Dates as Russian writes them: day.month.year. The photo's own day, not
+    // today's: the photo may have been written before midnight.
+    const QDate written = QFileInfo(pictures.filePath("photo.png")).lastModified().date();
+    const QString day = QLocale(QLocale::Russian, QLocale::Russia).toString(written, QLocale::ShortFormat);
+    EXPECT_TRUE(rows.filter(QStringLiteral("photo.png|")).value(0).contains(day)) << all.toStdString();
 }
 
 // The detail list shows its type, size and date columns whole, titles and

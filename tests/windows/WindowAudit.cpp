@@ -799,7 +799,10 @@ void TAudit::CheckPlacement(const QString& name, const QString& openedBy, QWidge
                 last = frameOf(*guard);
                 still.restart();
             }
-            const bool framed = (guard->windowFlags() & Qt::FramelessWindowHint) || guard->geometry().top() > last.top();
+            // An empty frame is one the toolkit has not learnt yet (the
+            // platform window is being made), whatever the window's place.
+            const bool framed = !last.isEmpty() && ((guard->windowFlags() & Qt::FramelessWindowHint) ||
+                                                    guard->geometry().top() > last.top());
             // The toolkit learns of the frame's size before the window
             // manager has put the frame in its place: until its frame is
             // mapped the window stands wherever the framing has got to.
@@ -807,7 +810,9 @@ void TAudit::CheckPlacement(const QString& name, const QString& openedBy, QWidge
             return framed && (!place || place->Shown) && still.elapsed() > 300;
         },
         qvtest::kWindowWaitMs);
-    if (!guard || window.isMaximized() || window.isFullScreen())
+    // A window that went while it settled (closed by the step that opened
+    // it) is no longer on the screen to be judged.
+    if (!guard || !window.isVisible() || window.isMaximized() || window.isFullScreen())
         return;
     const QWidget* owner = PlacementOwner(&window);
     const QRect frame = frameOf(window);

@@ -127,7 +127,9 @@ QVariant TFolderModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return NodeOf(index)->name;
     case Qt::DecorationRole:
-        return QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+        if (m_folderIcon.isNull())
+            m_folderIcon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+        return m_folderIcon;
     default:
         return {};
     }

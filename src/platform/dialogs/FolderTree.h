@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QIcon>
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -65,6 +66,9 @@ private:
     QHash<QString, Node*> m_watched;
     QSet<QString> m_changed;
     QHash<QByteArray, int> m_reads;  // by the folder's bytes
+    // The style's folder icon, made once: the style reads it from an image
+    // file each time it is asked, and a view asks for every row it lays out.
+    mutable QIcon m_folderIcon;
 };
 
 // A tree of the file system's folders (TFolderModel) whose model exists

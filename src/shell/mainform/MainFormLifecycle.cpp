@@ -28,6 +28,7 @@
 #include "platform/win/TRegistry.h"
 #include "platform/windows/OwnerCentring.h"
 #include "shell/Globals.h"
+#include "platform/widgets/CaretRest.h"
 #include "shell/controls/SpinBoxClamping.h"
 #include "shell/errors/CrashReport.h"
 #include "shell/forms/ApplicationForms.h"
@@ -130,6 +131,7 @@ void TMainForm::FormCreate()
     qApp->installEventFilter(new TPhotoUndoKeys(this));
     qApp->installEventFilter(NewOwnerCentring(this));
     qApp->installEventFilter(NewSpinBoxClamping(this));
+    qApp->installEventFilter(NewCaretRest(this));
 
     OtherMainForm = new TOtherMainForm(this);
     OtherMainForm->InitialSelf();
