@@ -97,10 +97,15 @@ bool DisplayAnswers(const std::string& number)
 // number), so tests running at once never share a screen or its focus. A test
 // program started by hand gets a private server of its own; QV_TEST_DISPLAY
 // names one to use instead (to watch a test on a visible server). The
-// desktop's own DISPLAY is never used.
+// desktop's own DISPLAY is never used. QV_TEST_SCREEN ("768x1366", or
+// "1024x600@120" with the desktop font's dots per inch) asks for a screen of
+// another size than the pool's: the program then starts a server of its own
+// of that size.
 bool ChooseDisplay()
 {
-    if (const char* group = getenv("CTEST_RESOURCE_GROUP_0_DISPLAYS")) {
+    const char* screenSize = getenv("QV_TEST_SCREEN");
+    const bool ownSize = screenSize && *screenSize;
+    if (const char* group = getenv("CTEST_RESOURCE_GROUP_0_DISPLAYS"); group && !ownSize) {
         // "id:93,slots:1"
         const char* id = strstr(group, "id:");
         if (id) {
@@ -118,12 +123,21 @@ bool ChooseDisplay()
                     number.c_str());
         }
     }
-    if (const char* chosen = getenv("QV_TEST_DISPLAY"); chosen && *chosen) {
+    if (const char* chosen = getenv("QV_TEST_DISPLAY"); chosen && *chosen && !ownSize) {
         setenv("DISPLAY", chosen, 1);
         return true;
     }
     const std::string script = ExecutableDir() + "/test-xsession";
-    const std::string command = "'" + script + "' start " + std::to_string(getpid());
+    std::string command = "'" + script + "' start " + std::to_string(getpid());
+    if (ownSize) {
+        std::string size(screenSize);
+        size = size.substr(0, size.find('@'));
+        if (size.find_first_not_of("0123456789x") != std::string::npos) {
+            fprintf(stderr, "QV_TEST_SCREEN is not WIDTHxHEIGHT: %s\n", screenSize);
+            return false;
+        }
+        command += " " + size;
+    }
     FILE* out = popen(command.c_str(), "r");
     if (!out)
         return false;
