@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPalette>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -158,6 +159,36 @@ bool ChooseDisplay()
     return true;
 }
 
+// A dark desktop palette: light text on dark panels, boxes and buttons.
+QPalette DarkPalette()
+{
+    QPalette p;
+    const auto all = [&p](QPalette::ColorRole role, const QColor& colour) { p.setColor(role, colour); };
+    all(QPalette::Window, QColor(0x32, 0x32, 0x32));
+    all(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    all(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+    all(QPalette::AlternateBase, QColor(0x38, 0x38, 0x38));
+    all(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    all(QPalette::Button, QColor(0x3C, 0x3C, 0x3C));
+    all(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+    all(QPalette::BrightText, Qt::white);
+    all(QPalette::Light, QColor(0x55, 0x55, 0x55));
+    all(QPalette::Midlight, QColor(0x48, 0x48, 0x48));
+    all(QPalette::Mid, QColor(0x28, 0x28, 0x28));
+    all(QPalette::Dark, QColor(0x1E, 0x1E, 0x1E));
+    all(QPalette::Shadow, Qt::black);
+    all(QPalette::Highlight, QColor(0x2F, 0x65, 0xCA));
+    all(QPalette::HighlightedText, Qt::white);
+    all(QPalette::ToolTipBase, QColor(0x45, 0x45, 0x45));
+    all(QPalette::ToolTipText, QColor(0xEE, 0xEE, 0xEE));
+    all(QPalette::Link, QColor(0x9C, 0xC8, 0xFF));
+    all(QPalette::LinkVisited, QColor(0xC0, 0x9A, 0xFF));
+    all(QPalette::PlaceholderText, QColor(0xA0, 0xA0, 0xA0));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(0x8A, 0x8A, 0x8A));
+    return p;
+}
+
 // Each test starts in an empty HOME (the X server's runtime folder and the
 // font caches aside), as it does when CTest runs it alone.
 class FreshHomeForEachTest : public ::testing::EmptyTestEventListener {
@@ -225,6 +256,11 @@ int main(int argc, char** argv)
 
     g_previousHandler = qInstallMessageHandler(QuietMessages);
     QApplication app(argc, argv);
+    // "--qv-dark-palette": the whole run under a dark desktop palette, as a
+    // dark theme of the desktop gives the program.
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], "--qv-dark-palette") == 0)
+            QApplication::setPalette(DarkPalette());
     qvtest::SetTestHome(home.path());
     // Camera RAW files and metadata are read by the helper process the build
     // lays beside the program, as the program finds it in its own folder.

@@ -202,7 +202,8 @@ TPrintDlg::TPrintDlg(const QString& programDir, QWidget* parent, std::shared_ptr
     InfoLinkBtn = new QPushButton(QStringLiteral("Обучающее видео"), StampInfoPanel);
     InfoLinkBtn->setFlat(true);
     InfoLinkBtn->setCursor(Qt::PointingHandCursor);
-    InfoLinkBtn->setStyleSheet(QStringLiteral("color: #0645ad; text-decoration: underline"));
+    // A link of the desktop's palette, readable on the panel it shares.
+    InfoLinkBtn->setStyleSheet(QStringLiteral("color: palette(link); text-decoration: underline"));
     info->addWidget(InfoLinkBtn);
     info->addStretch(1);
     InfoCloseBtn = new QToolButton(StampInfoPanel);
