@@ -100,12 +100,15 @@ QSize TScrollRow::minimumSizeHint() const
     const QWidget* content = widget();
     if (!content)
         return QScrollArea::minimumSizeHint();
-    // As high as the contents need with the bar under them; as narrow as a
-    // few words, the rest scrolls.
+    // As narrow as a few words and as low as a few lines, with the bar
+    // under them: the rest scrolls, either way, so a window too low for the
+    // contents as well (a netbook at a larger font) fits too.
     const int letters = 12 * fontMetrics().averageCharWidth();
+    const int lines = 4 * fontMetrics().height();
     const int bar = std::max(horizontalScrollBar()->sizeHint().height(),
                              style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
-    return QSize(std::min(content->minimumSizeHint().width(), letters), content->minimumSizeHint().height() + bar);
+    return QSize(std::min(content->minimumSizeHint().width(), letters),
+                 std::min(content->minimumSizeHint().height(), lines) + bar);
 }
 
 bool TScrollRow::eventFilter(QObject* watched, QEvent* event)

@@ -25,8 +25,9 @@ private:
 };
 
 // A row that scrolls from side to side when the window is narrower than its
-// contents (a portrait screen, a netbook at a larger font): as high as its
-// contents with the scroll bar, as narrow as a few letters.
+// contents (a portrait screen, a netbook at a larger font): as large as its
+// contents while there is room, as small as a few words and lines when there
+// is not, the rest scrolling.
 class TScrollRow : public QScrollArea {
 public:
     TScrollRow(QWidget* content, QWidget* parent);
