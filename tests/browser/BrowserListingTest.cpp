@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -591,6 +592,30 @@ TEST_F(BrowserListingTest, AFolderThatKeepsChangingIsKeptUpWith)
                     model->rowCount(), (long long)clock.elapsed());
         EXPECT_TRUE(writer.isActive());
         writer.stop();
+        browser.reject();
+    });
+}
+
+// A folder twelve levels deep with a long name, chosen in a tree of the
+// default width: its name shows whole, the tree scrolling to reach it.
+TEST_F(BrowserListingTest, ADeepFolderShowsItsWholeNameInTheTree)
+{
+    QString path = QStringLiteral("deep");
+    for (int level = 1; level < 12; ++level)
+        path += QStringLiteral("/уровень %1").arg(level);
+    const QString name = QStringLiteral("Фотографии летнего отпуска на море");
+    const QString deep = Made(path + QLatin1Char('/') + name);
+    InBrowser([&](TForm1& browser) {
+        browser.OpenFolder(deep);
+        ASSERT_TRUE(WaitListed(browser));
+        TFolderTree* tree = browser.STV;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tree->CurrentFolder() == deep; }, 5000));
+        const QModelIndex index = tree->currentIndex();
+        ASSERT_EQ(index.data(Qt::DisplayRole).toString(), name);
+        const int needed = tree->fontMetrics().horizontalAdvance(name) + tree->iconSize().width();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tree->visualRect(index).width() >= needed; }, 5000))
+            << "the name's row is " << tree->visualRect(index).width() << " px wide, its name " << needed;
+        EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
         browser.reject();
     });
 }
