@@ -448,6 +448,10 @@ void TPrintDlg::BuildSettingsArea()
     // The area takes the width it is given; its groups follow that width,
     // never the other way round.
     OkCancelPnl2->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // But never less than the printer, the paper and the button that stands
+    // for the margins need (a narrow screen): "Число копий" stays whole.
+    OkCancelPnl2->setMinimumWidth(printer->minimumSizeHint().width() + paper->minimumSizeHint().width() +
+                                  FieldsShowBtn->minimumSizeHint().width() + 3 * std::max(0, row->spacing()));
 
     connect(LandscapeRB, &QRadioButton::toggled, this, [this](bool landscape) {
         // The page window lays the page out, refills the templates and
