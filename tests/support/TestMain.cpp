@@ -139,13 +139,18 @@ bool ChooseDisplay()
         }
         command += " " + size;
     }
-    FILE* out = popen(command.c_str(), "r");
-    if (!out)
-        return false;
     int display = -1;
     long xvfb = 0, wm = 0;
-    const int read = fscanf(out, "%d %ld %ld", &display, &xvfb, &wm);
-    pclose(out);
+    int read = 0;
+    // A server started by another program at the same moment can take the
+    // display number being tried: a second or third try finds another.
+    for (int attempt = 0; attempt < 3 && (read != 3 || display < 0); ++attempt) {
+        FILE* out = popen(command.c_str(), "r");
+        if (!out)
+            return false;
+        read = fscanf(out, "%d %ld %ld", &display, &xvfb, &wm);
+        pclose(out);
+    }
     if (read != 3 || display < 0) {
         fprintf(stderr, "No X server for the window tests (Xvfb and openbox missing?)\n");
         return false;
