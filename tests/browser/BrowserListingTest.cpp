@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +31,7 @@
 #include "document/recent/ListFiles.h"
 #include "document/recent/RecentList.h"
 #include "document/recent/TRecents.h"
+#include "output/browser/BrowserOps.h"
 #include "output/browser/TForm1.h"
 #include "platform/dialogs/FolderTree.h"
 #include "platform/gr32/TImgView32.h"
@@ -471,6 +474,148 @@ TEST_F(BrowserListingTest, PhotoDataShowDotsForMissingFieldsAndTakeNoInput)
         qvtest::Click(browser.AddFav);
         qvtest::Click(browser.AddFav);
         EXPECT_EQ(browser.Fav->count(), favourites + 1);
+        browser.reject();
+    });
+}
+
+namespace {
+
+// Takes away the rights a root user has to every file while it lives, as
+// the browser of an ordinary user meets a photo or folder without them:
+// the effective user becomes "nobody" for every thread (the real one stays,
+// to come back). Does nothing for an ordinary user.
+class TWithoutRootRights {
+public:
+    explicit TWithoutRootRights(const QString& reachable)
+    {
+        if (geteuid() != 0)
+            return;
+        // "nobody" reaches the test's folder.
+        EXPECT_EQ(::chmod(QFile::encodeName(reachable).constData(), 0755), 0);
+        m_dropped = ::seteuid(65534) == 0;
+        EXPECT_TRUE(m_dropped);
+    }
+    ~TWithoutRootRights()
+    {
+        if (m_dropped)
+            EXPECT_EQ(::seteuid(0), 0);
+    }
+    TWithoutRootRights(const TWithoutRootRights&) = delete;
+    TWithoutRootRights& operator=(const TWithoutRootRights&) = delete;
+
+private:
+    bool m_dropped = false;
+};
+
+QString StatusText(TForm1& browser) { return browser.STM->currentMessage(); }
+
+}  // namespace
+
+// A photo the user may not read is listed and, chosen, says why its data
+// are empty; a folder the user may not read says so too, and nothing of
+// the folder shown before stays in the photo data.
+TEST_F(BrowserListingTest, APhotoAndAFolderWithoutRightsSayWhy)
+{
+    const QString noRights = QStringLiteral("Нет прав доступа к файлу или папке.");
+    const QString folder = Made(QStringLiteral("rights"));
+    ASSERT_TRUE(WriteNative(QFile::encodeName(QDir(folder).filePath(QStringLiteral("a.jpg"))), JpegBytes(Qt::red)));
+    const QByteArray locked = QFile::encodeName(QDir(folder).filePath(QStringLiteral("b.jpg")));
+    ASSERT_TRUE(WriteNative(locked, JpegBytes(Qt::blue)));
+    ASSERT_EQ(::chmod(locked.constData(), 0), 0);
+    const QString closed = Made(QStringLiteral("closed"));
+    ASSERT_TRUE(WriteNative(QFile::encodeName(QDir(closed).filePath(QStringLiteral("c.jpg"))), JpegBytes(Qt::green)));
+    ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0), 0);
+    auto reopen = qScopeGuard([&] { ::chmod(QFile::encodeName(closed).constData(), 0755); });
+    InBrowser([&](TForm1& browser) {
+        {
+            TWithoutRootRights asUser(temp.path());
+            browser.OpenFolder(folder);
+            ASSERT_TRUE(WaitListed(browser));
+            TThumbnailModel* model = browser.ImageEnMView1->Model();
+            ASSERT_EQ(model->rowCount(), 2);
+            EXPECT_EQ(model->Item(1).Caption, QStringLiteral("b.jpg"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.PhotoDataPending(); }, 5000));
+            const QStringList readable = browser.PhotoDataValuesShown();
+            ASSERT_EQ(readable.value(0), QStringLiteral("a.jpg"));
+            EXPECT_FALSE(readable.value(1).isEmpty());
+            EXPECT_NE(StatusText(browser), noRights);
+            // Its name alone, every other field empty.
+            QStringList emptied = EmptyPhotoDataValues(readable);
+            emptied[0] = QStringLiteral("b.jpg");
+            emptied[1].clear();
+
+            browser.ImageEnMView1->SelectRow(1);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return StatusText(browser) == noRights; }, 5000))
+                << StatusText(browser).toStdString();
+            EXPECT_EQ(browser.PhotoDataValuesShown(), emptied);
+
+            browser.ImageEnMView1->SelectRow(0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return browser.PhotoDataValuesShown() == readable; }, 5000));
+            browser.OpenFolder(closed);
+            ASSERT_TRUE(WaitListed(browser));
+            EXPECT_EQ(model->rowCount(), 0);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return StatusText(browser) == noRights; }, 5000))
+                << StatusText(browser).toStdString();
+            emptied[0].clear();
+            EXPECT_EQ(browser.PhotoDataValuesShown(), emptied);
+        }
+        browser.reject();
+    });
+}
+
+// Another program adds a photo to the folder shown ten times a second: the
+// list keeps up while it goes on, never waiting for the folder to be quiet.
+TEST_F(BrowserListingTest, AFolderThatKeepsChangingIsKeptUpWith)
+{
+    const QString folder = Made(QStringLiteral("arriving"));
+    InBrowser([&](TForm1& browser) {
+        browser.OpenFolder(folder);
+        ASSERT_TRUE(WaitListed(browser));
+        TThumbnailModel* model = browser.ImageEnMView1->Model();
+        int written = 0;
+        QTimer writer;
+        writer.setInterval(100);
+        QObject::connect(&writer, &QTimer::timeout, [&] {
+            ++written;
+            WriteNative(QFile::encodeName(QDir(folder).filePath(QStringLiteral("кадр %1.jpg").arg(written))),
+                        JpegBytes(Qt::darkBlue));
+        });
+        writer.start();
+        QTest::qWait(2500);
+        const int before = written;
+        ASSERT_GT(before, 5);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount() >= before; }, 5000))
+            << model->rowCount() << " of " << before << " photos listed";
+        std::printf("[ measured ] %d photos written, %d listed %lld ms later, changes going on\n", before,
+                    model->rowCount(), (long long)clock.elapsed());
+        EXPECT_TRUE(writer.isActive());
+        writer.stop();
+        browser.reject();
+    });
+}
+
+// A folder twelve levels deep with a long name, chosen in a tree of the
+// default width: its name shows whole, the tree scrolling to reach it.
+TEST_F(BrowserListingTest, ADeepFolderShowsItsWholeNameInTheTree)
+{
+    QString path = QStringLiteral("deep");
+    for (int level = 1; level < 12; ++level)
+        path += QStringLiteral("/уровень %1").arg(level);
+    const QString name = QStringLiteral("Фотографии летнего отпуска на море");
+    const QString deep = Made(path + QLatin1Char('/') + name);
+    InBrowser([&](TForm1& browser) {
+        browser.OpenFolder(deep);
+        ASSERT_TRUE(WaitListed(browser));
+        TFolderTree* tree = browser.STV;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tree->CurrentFolder() == deep; }, 5000));
+        const QModelIndex index = tree->currentIndex();
+        ASSERT_EQ(index.data(Qt::DisplayRole).toString(), name);
+        const int needed = tree->fontMetrics().horizontalAdvance(name) + tree->iconSize().width();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tree->visualRect(index).width() >= needed; }, 5000))
+            << "the name's row is " << tree->visualRect(index).width() << " px wide, its name " << needed;
+        EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
         browser.reject();
     });
 }

@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,13 @@ namespace {
 
 // The font's size in dots per inch: 144, or another a run names in
 // QV_TEST_FONT_DPI (120, or 96 under QT_SCALE_FACTOR=2 on a larger screen
-// named in QV_TEST_DISPLAY).
+// named in QV_TEST_DISPLAY), or after the "@" of QV_TEST_SCREEN.
 int FontDpi()
 {
     const char* named = getenv("QV_TEST_FONT_DPI");
+    // A screen of the run's own may carry its font: "1024x600@120".
+    if (const char* screen = getenv("QV_TEST_SCREEN"); (!named || !*named) && screen && strchr(screen, '@'))
+        named = strchr(screen, '@') + 1;
     const int dpi = named ? atoi(named) : 0;
     return dpi > 0 ? dpi : 144;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPalette>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -97,10 +98,15 @@ bool DisplayAnswers(const std::string& number)
 // number), so tests running at once never share a screen or its focus. A test
 // program started by hand gets a private server of its own; QV_TEST_DISPLAY
 // names one to use instead (to watch a test on a visible server). The
-// desktop's own DISPLAY is never used.
+// desktop's own DISPLAY is never used. QV_TEST_SCREEN ("768x1366", or
+// "1024x600@120" with the desktop font's dots per inch) asks for a screen of
+// another size than the pool's: the program then starts a server of its own
+// of that size.
 bool ChooseDisplay()
 {
-    if (const char* group = getenv("CTEST_RESOURCE_GROUP_0_DISPLAYS")) {
+    const char* screenSize = getenv("QV_TEST_SCREEN");
+    const bool ownSize = screenSize && *screenSize;
+    if (const char* group = getenv("CTEST_RESOURCE_GROUP_0_DISPLAYS"); group && !ownSize) {
         // "id:93,slots:1"
         const char* id = strstr(group, "id:");
         if (id) {
@@ -118,19 +124,33 @@ bool ChooseDisplay()
                     number.c_str());
         }
     }
-    if (const char* chosen = getenv("QV_TEST_DISPLAY"); chosen && *chosen) {
+    if (const char* chosen = getenv("QV_TEST_DISPLAY"); chosen && *chosen && !ownSize) {
         setenv("DISPLAY", chosen, 1);
         return true;
     }
     const std::string script = ExecutableDir() + "/test-xsession";
-    const std::string command = "'" + script + "' start " + std::to_string(getpid());
-    FILE* out = popen(command.c_str(), "r");
-    if (!out)
-        return false;
+    std::string command = "'" + script + "' start " + std::to_string(getpid());
+    if (ownSize) {
+        std::string size(screenSize);
+        size = size.substr(0, size.find('@'));
+        if (size.find_first_not_of("0123456789x") != std::string::npos) {
+            fprintf(stderr, "QV_TEST_SCREEN is not WIDTHxHEIGHT: %s\n", screenSize);
+            return false;
+        }
+        command += " " + size;
+    }
     int display = -1;
     long xvfb = 0, wm = 0;
-    const int read = fscanf(out, "%d %ld %ld", &display, &xvfb, &wm);
-    pclose(out);
+    int read = 0;
+    // A server started by another program at the same moment can take the
+    // display number being tried: a second or third try finds another.
+    for (int attempt = 0; attempt < 3 && (read != 3 || display < 0); ++attempt) {
+        FILE* out = popen(command.c_str(), "r");
+        if (!out)
+            return false;
+        read = fscanf(out, "%d %ld %ld", &display, &xvfb, &wm);
+        pclose(out);
+    }
     if (read != 3 || display < 0) {
         fprintf(stderr, "No X server for the window tests (Xvfb and openbox missing?)\n");
         return false;
@@ -142,6 +162,36 @@ bool ChooseDisplay()
     std::snprintf(name, sizeof name, ":%d", display);
     setenv("DISPLAY", name, 1);
     return true;
+}
+
+// A dark desktop palette: light text on dark panels, boxes and buttons.
+QPalette DarkPalette()
+{
+    QPalette p;
+    const auto all = [&p](QPalette::ColorRole role, const QColor& colour) { p.setColor(role, colour); };
+    all(QPalette::Window, QColor(0x32, 0x32, 0x32));
+    all(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    all(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+    all(QPalette::AlternateBase, QColor(0x38, 0x38, 0x38));
+    all(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    all(QPalette::Button, QColor(0x3C, 0x3C, 0x3C));
+    all(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+    all(QPalette::BrightText, Qt::white);
+    all(QPalette::Light, QColor(0x55, 0x55, 0x55));
+    all(QPalette::Midlight, QColor(0x48, 0x48, 0x48));
+    all(QPalette::Mid, QColor(0x28, 0x28, 0x28));
+    all(QPalette::Dark, QColor(0x1E, 0x1E, 0x1E));
+    all(QPalette::Shadow, Qt::black);
+    all(QPalette::Highlight, QColor(0x2F, 0x65, 0xCA));
+    all(QPalette::HighlightedText, Qt::white);
+    all(QPalette::ToolTipBase, QColor(0x45, 0x45, 0x45));
+    all(QPalette::ToolTipText, QColor(0xEE, 0xEE, 0xEE));
+    all(QPalette::Link, QColor(0x9C, 0xC8, 0xFF));
+    all(QPalette::LinkVisited, QColor(0xC0, 0x9A, 0xFF));
+    all(QPalette::PlaceholderText, QColor(0xA0, 0xA0, 0xA0));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(0x8A, 0x8A, 0x8A));
+    return p;
 }
 
 // Each test starts in an empty HOME (the X server's runtime folder and the
@@ -211,6 +261,11 @@ int main(int argc, char** argv)
 
     g_previousHandler = qInstallMessageHandler(QuietMessages);
     QApplication app(argc, argv);
+    // "--qv-dark-palette": the whole run under a dark desktop palette, as a
+    // dark theme of the desktop gives the program.
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], "--qv-dark-palette") == 0)
+            QApplication::setPalette(DarkPalette());
     qvtest::SetTestHome(home.path());
     // Camera RAW files and metadata are read by the helper process the build
     // lays beside the program, as the program finds it in its own folder.

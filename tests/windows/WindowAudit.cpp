@@ -13,6 +13,12 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLinearGradient>
+#include <QStyle>
+#include <QHash>
+#include <QStyleOptionButton>
+#include <QTreeView>
+#include <QListView>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainterPath>
@@ -32,6 +38,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -169,9 +176,183 @@ QList<qvtest::TWindowFinding> CheckClosingButtons(const qvtest::TCheckContext& c
     return out;
 }
 
+// Relative luminance of a colour on the screen, as contrast ratios reckon it.
+double Luminance(QRgb rgb)
+{
+    const auto channel = [](int v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double ContrastRatio(QRgb a, QRgb b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What a text drawn in `r` of `shot` reads as: the colour most of the
+// region has (the background), the colour standing out from it the most
+// (the strokes of the letters; a few pixels of it at least, not a stray
+// one), and their contrast.
+struct TTextContrast {
+    QRgb back = 0;
+    QRgb text = 0;
+    double ratio = 21.0;
+};
+
+TTextContrast RegionContrast(const QImage& shot, const QRect& r)
+{
+    TTextContrast out;
+    const QRect inside = r & shot.rect();
+    if (inside.width() < 4 || inside.height() < 4)
+        return out;
+    QHash<QRgb, int> counts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[line[x] | 0xff000000u];
+    }
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            out.back = it.key();
+        }
+    out.ratio = 1.0;
+    out.text = out.back;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() < 3)
+            continue;
+        const double ratio = ContrastRatio(it.key(), out.back);
+        if (ratio > out.ratio) {
+            out.ratio = ratio;
+            out.text = it.key();
+        }
+    }
+    return out;
+}
+
+QString ColourText(QRgb c) { return QColor(c).name(QColor::HexRgb).toUpper(); }
+
+// Under a dark desktop palette every text a user reads stands out from what
+// is behind it at least 4.5 : 1: captions, buttons, boxes and the rows of
+// lists and trees, measured on the screen as drawn. Disabled controls are
+// left aside, as a dimmed caption is meant to be faint.
+QList<qvtest::TWindowFinding> CheckTextContrast(const qvtest::TCheckContext& c, QWidget* root)
+{
+    constexpr double kLeast = 4.5;
+    QList<qvtest::TWindowFinding> out;
+    QWidget* window = root->window();
+    const QImage grabbed = qvtest::GrabScreen(window);
+    if (grabbed.isNull() || window->width() <= 0)
+        return out;
+    const QImage shot = grabbed.convertToFormat(QImage::Format_RGB32);
+    const double scale = double(shot.width()) / window->width();
+    const auto onShot = [&](QWidget* w, const QRect& r) {
+        const QRect shown = r & w->visibleRegion().boundingRect();
+        const QRect at(w->mapTo(window, shown.topLeft()), shown.size());
+        return QRect(QPoint(qRound(at.left() * scale), qRound(at.top() * scale)),
+                     QSize(qRound(at.width() * scale), qRound(at.height() * scale)));
+    };
+    const auto check = [&](QWidget* w, const QRect& r, const QString& text) {
+        // A caption of a glyph or two ("…", "<") is a picture of the button
+        // more than a text; what is read is a word.
+        int letters = 0;
+        for (const QChar ch : text)
+            letters += ch.isLetterOrNumber();
+        if (letters < 2 || r.isEmpty())
+            return;
+        const TTextContrast found = RegionContrast(shot, onShot(w, r));
+        if (found.ratio >= kLeast)
+            return;
+        QString shown = text.simplified();
+        shown.remove(QLatin1Char('&'));
+        out.append({c.window, QStringLiteral("low contrast"),
+                    QStringLiteral("%1 '%2'").arg(QString::fromLatin1(w->metaObject()->className()), shown.left(40)),
+                    QStringLiteral("%1 on %2, %3 : 1")
+                        .arg(ColourText(found.text), ColourText(found.back))
+                        .arg(found.ratio, 0, 'f', 2)});
+    };
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (w->window() != window || !w->isVisible() || !w->isEnabled() || w->visibleRegion().isEmpty())
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->pixmap().isNull())
+                check(w, label->contentsRect(), label->text().remove(QRegularExpression(QStringLiteral("<[^>]*>"))));
+        } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            option.text = box->text();
+            check(w, box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box), box->text());
+        } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+            QStyleOptionButton option;
+            option.initFrom(radio);
+            option.text = radio->text();
+            check(w, radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio), radio->text());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            // Inside its frame, and beside its icon.
+            QRect r = button->rect().adjusted(4, 4, -4, -4);
+            auto* tool = qobject_cast<QToolButton*>(button);
+            if (tool && tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
+                // The picture and the caption under it, centred together.
+                const int line = button->fontMetrics().height();
+                const int top = button->rect().center().y() - (button->iconSize().height() + 4 + line) / 2 +
+                                button->iconSize().height() + 2;
+                r = QRect(r.left(), top, r.width(), line + 4) & r;
+            }
+            else if (!button->icon().isNull() && !button->text().isEmpty())
+                r.setLeft(r.left() + button->iconSize().width() + 2);
+            check(w, r, button->text());
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            QAbstractItemModel* model = view->model();
+            if (!model)
+                continue;
+            QWidget* port = view->viewport();
+            auto* list = qobject_cast<QListView*>(view);
+            const bool icons = list && list->viewMode() == QListView::IconMode;
+            int rowsSeen = 0;
+            for (QModelIndex index = view->indexAt(QPoint(2, 2)); index.isValid() && rowsSeen < 60; ++rowsSeen) {
+                const QRect item = view->visualRect(index);
+                if (!item.intersects(port->rect()))
+                    break;
+                // A chosen row is drawn in the palette's own pair of
+                // selection colours.
+                const QString text = view->selectionModel() && view->selectionModel()->isSelected(index)
+                                         ? QString()
+                                         : index.data(Qt::DisplayRole).toString();
+                QRect r = item;
+                const bool decorated = !index.data(Qt::DecorationRole).isNull();
+                if (icons) {
+                    const int line = view->fontMetrics().height() + 2;
+                    r.setTop(std::max(r.top(), r.bottom() - line));
+                } else if (decorated) {
+                    r.setLeft(r.left() + view->iconSize().width() + 4);
+                }
+                check(port, r, text);
+                // The next row below, or to the right in a grid of icons.
+                QModelIndex next;
+                if (auto* tree = qobject_cast<QTreeView*>(view))
+                    next = tree->indexBelow(index);
+                else if (index.row() + 1 < model->rowCount(index.parent()))
+                    next = model->index(index.row() + 1, index.column(), index.parent());
+                index = next;
+            }
+        }
+    }
+    return out;
+}
+
 QList<qvtest::TWindowFinding> FitChecks(const qvtest::TCheckContext& c, QWidget* root)
 {
-    return qvtest::CheckOnScreen(c, root) + CheckClosingButtons(c, root);
+    QList<qvtest::TWindowFinding> out = qvtest::CheckOnScreen(c, root) + CheckClosingButtons(c, root);
+    // A run under a dark palette reads every text too.
+    if (QApplication::palette().color(QPalette::Window).lightness() < 128)
+        out += CheckTextContrast(c, root);
+    return out;
 }
 
 QString Describe(QWidget* w)

@@ -17,6 +17,17 @@
 #include "platform/thumbs/FramedSelectionDelegate.h"
 #include "shell/lang/QovLocalization.h"
 
+namespace {
+
+// The list of variants asks for room for two rows of them.
+class TVariantList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+    QSize sizeHint() const override { return {625, 417}; }
+};
+
+}  // namespace
+
 TENH::TENH(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ENH"));
@@ -25,17 +36,24 @@ TENH::TENH(QWidget* parent) : QDialog(parent)
     // The list of variants keeps its size: so does the window, with no
     // resize border (whose grips under the window read as a cut row).
     v->setSizeConstraint(QLayout::SetFixedSize);
-    MV1 = new QListWidget(this);
+    MV1 = new TVariantList(this);
     MV1->setObjectName(QStringLiteral("MV1"));
     MV1->setViewMode(QListView::IconMode);
     MV1->setIconSize(QSize(200, 200));
     MV1->setMovement(QListView::Static);
     MV1->setResizeMode(QListView::Adjust);
     MV1->setSelectionMode(QAbstractItemView::SingleSelection);
-    MV1->setStyleSheet(QStringLiteral("QListWidget { background: white; }"
+    // Both colours its own: the names stay dark on the white list under
+    // a dark desktop palette too.
+    MV1->setStyleSheet(QStringLiteral("QListWidget { background: white; color: black; }"
                                       "QListWidget::item { border: 1px solid black; }"));
     TFramedSelectionDelegate::Install(MV1);
-    MV1->setFixedSize(625, 417);
+    // Two rows of three variants where the screen has room; on a lower
+    // screen (a netbook at a larger font) the list gives up height and
+    // scrolls, so the window and its buttons stay on the screen.
+    MV1->setFixedWidth(625);
+    MV1->setMinimumHeight(200);
+    MV1->setMaximumHeight(417);
     v->addWidget(MV1);
     Waita = new QLabel(QStringLiteral("Идёт обработка изображения..."), this);
     Waita->setObjectName(QStringLiteral("Waita"));

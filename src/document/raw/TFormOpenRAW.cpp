@@ -290,8 +290,10 @@ void TFormOpenRAW::BuildControls()
     LblSetDefualt = new QPushButton(QStringLiteral("Сбросить настройки"), mainPage);
     LblSetDefualt->setFlat(true);
     LblSetDefualt->setCursor(Qt::PointingHandCursor);
-    LblSetDefualt->setStyleSheet(QStringLiteral("QPushButton { color: blue; border: none; text-decoration: underline; }"
-                                                "QPushButton:hover { color: #004080; }"));
+    // A link of the desktop's palette: readable on the window's own
+    // background, light or dark.
+    LblSetDefualt->setStyleSheet(
+        QStringLiteral("QPushButton { color: palette(link); border: none; text-decoration: underline; }"));
     mg->addWidget(LblSetDefualt, r++, 0, 1, 2, Qt::AlignHCenter);
 
     auto* og = new QGridLayout(otherPage);

@@ -1,5 +1,7 @@
 #include "output/browser/BrowserOps.h"
 
+#include <cerrno>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -45,18 +47,24 @@ QString DecodeDescription(std::string_view stored)
 
 }  // namespace
 
-std::vector<TBrowserEntry> ListBrowserFolder(const QString& folder, const std::function<bool()>& stopped)
+std::vector<TBrowserEntry> ListBrowserFolder(const QString& folder, const std::function<bool()>& stopped, int* error)
 {
     std::vector<TBrowserEntry> out;
+    if (error)
+        *error = 0;
     QByteArray where = QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
     DIR* dir = opendir(where.constData());
-    if (!dir)
+    if (!dir) {
+        if (error)
+            *error = errno;
         return out;
+    }
     if (!where.endsWith('/'))
         where += '/';
     struct TFound {
         QByteArray name;
         QString shown;
+        bool readable;
     };
     std::vector<TFound> found;
     const int fd = dirfd(dir);
@@ -75,9 +83,8 @@ std::vector<TBrowserEntry> ListBrowserFolder(const QString& folder, const std::f
         struct stat st {};
         if (e->d_type != DT_REG && (fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
             continue;
-        if (faccessat(fd, e->d_name, R_OK, 0) != 0)
-            continue;
-        found.push_back({std::move(name), std::move(shown)});
+        const bool readable = faccessat(fd, e->d_name, R_OK, AT_EACCESS) == 0;
+        found.push_back({std::move(name), std::move(shown), readable});
     }
     closedir(dir);
     std::sort(found.begin(), found.end(),
@@ -88,7 +95,7 @@ std::vector<TBrowserEntry> ListBrowserFolder(const QString& folder, const std::f
         QString path = ReachableFileName(native);
         if (path.isEmpty())
             path = QFile::decodeName(native);  // shown, though it cannot be opened
-        out.push_back({std::move(native), std::move(path)});
+        out.push_back({std::move(native), std::move(path), f.readable});
     }
     return out;
 }
@@ -308,7 +315,8 @@ QStringList BrowserImageFiles(const QString& folder)
 {
     QStringList out;
     for (const TBrowserEntry& e : ListBrowserFolder(folder))
-        out.append(e.Path);
+        if (e.Readable)
+            out.append(e.Path);
     return out;
 }
 

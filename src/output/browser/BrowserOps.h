@@ -60,14 +60,22 @@ QStringList ExistingFolders(const QStringList& folders);
 struct TBrowserEntry {
     QByteArray Native;
     QString Path;
+    // False for a photo the user has no right to read: listed all the same,
+    // so the browser can say why it shows nothing of it.
+    bool Readable = true;
 };
 
-// The picture files of a folder that the program reads (regular, readable,
-// not hidden; no subfolders), in the program's natural order of their names.
-// Read by the bytes of the names: a name that is no valid text is listed as
-// well, shown with replacement characters. `stopped` (when given) is asked
-// now and then; true ends the reading with what was found. Runs on any thread.
-std::vector<TBrowserEntry> ListBrowserFolder(const QString& folder, const std::function<bool()>& stopped = {});
+// The picture files of a folder that the program reads (regular, not
+// hidden; no subfolders), in the program's natural order of their names,
+// those the user may not read among them (Readable false). Read by the bytes
+// of the names: a name that is no valid text is listed as well, shown with
+// replacement characters. `stopped` (when given) is asked now and then; true
+// ends the reading with what was found. A folder that cannot be read gives
+// no entries and its error number in `error` (when given; 0 otherwise).
+// Runs on any thread.
+std::vector<TBrowserEntry> ListBrowserFolder(const QString& folder, const std::function<bool()>& stopped = {},
+                                             int* error = nullptr);
+// The photos of the folder the program can read.
 QStringList BrowserImageFiles(const QString& folder);
 
 

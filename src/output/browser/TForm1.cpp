@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,6 +27,14 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "document/open/AskSave.h"
 #include "document/recent/ListFiles.h"
@@ -323,12 +333,20 @@ void TForm1::WatchFolder(bool on)
     m_watcher = new QFileSystemWatcher(this);
     m_watcher->addPath(m_folder);
     // A photo being copied in changes the folder many times: it is listed
-    // once the folder has been quiet for a moment.
+    // once the folder has been quiet for a moment. A folder another program
+    // never leaves quiet (photos arriving ten a second) is listed anew at
+    // least once a second all the same.
+    static constexpr qint64 kQuietMs = 300;
+    static constexpr qint64 kLongestWaitMs = 1000;
     auto* quiet = new QTimer(m_watcher);
     quiet->setSingleShot(true);
-    quiet->setInterval(300);
+    auto firstChange = std::make_shared<QElapsedTimer>();
     connect(quiet, &QTimer::timeout, this, [this] { RefreshFolder(); });
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, quiet, qOverload<>(&QTimer::start));
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, quiet, [quiet, firstChange] {
+        if (!quiet->isActive())
+            firstChange->start();
+        quiet->start(int(std::clamp<qint64>(kLongestWaitMs - firstChange->elapsed(), 0, kQuietMs)));
+    });
 }
 
 // Shows `files` in the thumbnail list; with none, empties the photo's data
@@ -341,10 +359,19 @@ bool TForm1::ListFiles(std::vector<TThumbnailItem> items)
     if (any)
         return true;
     m_current.clear();
-    SetPhotoData(EmptyPhotoDataValues(PhotoDataValuesShown()));
+    ClearPhotoData(QString());
+    return false;
+}
+
+void TForm1::ClearPhotoData(const QString& name)
+{
+    // Nothing of the photo shown before stays: neither its name nor its size.
+    QStringList values = EmptyPhotoDataValues(PhotoDataValuesShown());
+    values[0] = name;
+    values[1].clear();
+    SetPhotoData(values);
     ComPhoto->clear();
     SetDescriptionEnabled(false);
-    return false;
 }
 
 void TForm1::RefreshFolder()
@@ -380,23 +407,32 @@ void TForm1::StartListing(bool refresh)
     const QString folder = m_folder;
     QPointer<TForm1> self(this);
     QThreadPool::globalInstance()->start(qv::Guarded([self, live = m_liveListing, generation, folder, refresh] {
+        int error = 0;
         auto entries = std::make_shared<std::vector<TBrowserEntry>>(
-            ListBrowserFolder(folder, [&] { return live->load() != generation; }));
+            ListBrowserFolder(folder, [&] { return live->load() != generation; }, &error));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, generation, entries, refresh] {
+            [self, generation, entries, refresh, error] {
                 if (self)
-                    self->Listed(generation, std::move(*entries), refresh);
+                    self->Listed(generation, std::move(*entries), refresh, error);
             },
             Qt::QueuedConnection);
     }));
 }
 
-void TForm1::Listed(quint64 generation, std::vector<TBrowserEntry> entries, bool refresh)
+void TForm1::Listed(quint64 generation, std::vector<TBrowserEntry> entries, bool refresh, int error)
 {
     if (generation != m_listGeneration)
         return;
     m_chosenRow = -1;
+    if (error) {
+        // Nothing of another folder's photo stays on show.
+        m_listing = false;
+        m_refreshWanted = false;
+        ListFiles({});
+        SayUnreadable(error);
+        return;
+    }
     if (refresh) {
         TThumbnailModel* model = ImageEnMView1->Model();
         bool same = int(entries.size()) == model->rowCount();
@@ -417,6 +453,12 @@ void TForm1::Listed(quint64 generation, std::vector<TBrowserEntry> entries, bool
     m_toList = std::move(entries);
     m_listed = 0;
     ListPage();
+}
+
+void TForm1::SayUnreadable(int error)
+{
+    const QString reason = ExplainReadFailure(QString::fromLocal8Bit(strerror(error)));
+    STM->showMessage(reason.isEmpty() ? QString::fromLocal8Bit(strerror(error)) : reason);
 }
 
 void TForm1::ListPage()
@@ -652,16 +694,25 @@ void TForm1::ImageEnMView1ImageSelect()
     QPointer<TForm1> self(this);
     QThreadPool::globalInstance()->start(qv::Guarded([self, generation, file] {
         TPhotoExif exif;
-        ReadPhotoExif(file, exif);
-        const QSize size = ReadPictureHeaderSize(file).value_or(QSize());
+        // A photo the user may not read is listed all the same: its data
+        // stay empty and the reason is said.
+        const int error = faccessat(AT_FDCWD, QFile::encodeName(file).constData(), R_OK, AT_EACCESS) == 0 ? 0 : errno;
+        if (!error)
+            ReadPhotoExif(file, exif);
+        const QSize size = error ? QSize() : ReadPictureHeaderSize(file).value_or(QSize());
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, generation, file, exif, size] {
+            [self, generation, file, exif, size, error] {
                 if (!self)
                     return;
                 --self->m_pendingReads;
                 if (generation != self->m_readGeneration)
                     return;
+                if (error) {
+                    self->ClearPhotoData(QFileInfo(file).fileName());
+                    self->SayUnreadable(error);
+                    return;
+                }
                 if (self->isVisible())
                     TellHelperMissingOnce(self);
                 self->SetPhotoData(PhotoDataValues(file, size, exif, self->PhotoDataValuesShown()));

@@ -140,7 +140,12 @@ private:
     // refresh changes nothing when the folder lists what is shown.
     void StartListing(bool refresh);
     void StopListing();
-    void Listed(quint64 generation, std::vector<TBrowserEntry> entries, bool refresh);
+    void Listed(quint64 generation, std::vector<TBrowserEntry> entries, bool refresh, int error = 0);
+    // Says in the status bar why the folder or photo shows nothing.
+    void SayUnreadable(int error);
+    // Empties the photo data, showing only `name` (a photo that cannot be
+    // read) or nothing.
+    void ClearPhotoData(const QString& name);
     void ListPage();
     bool ListFiles(std::vector<TThumbnailItem> items);
     // The shown folder is watched only while the window is on screen.

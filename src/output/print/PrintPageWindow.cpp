@@ -264,6 +264,8 @@ TPrintPageWindow::TPrintPageWindow(const QString& programDir, QWidget* parent,
     PrintImg->setAcceptDrops(true);
     right->addWidget(PrintImg, 1);
     ListLbl = new QLabel(QStringLiteral("Перетащите сюда фото из панели слева..."), PrintImg->viewport());
+    // Dark on the white sheet whatever the desktop's palette.
+    ListLbl->setStyleSheet(QStringLiteral("color: #404040; background: transparent"));
     ListLbl->setAcceptDrops(true);
     ListLbl->installEventFilter(this);
 

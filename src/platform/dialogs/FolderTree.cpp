@@ -319,7 +319,30 @@ QModelIndex TFolderModel::index(const QString& path)
 
 // ---- the view -----------------------------------------------------------------
 
-TFolderTree::TFolderTree(QWidget* parent) : QTreeView(parent) { header()->hide(); }
+TFolderTree::TFolderTree(QWidget* parent) : QTreeView(parent)
+{
+    header()->hide();
+    header()->setStretchLastSection(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void TFolderTree::WidenForCurrent()
+{
+    if (m_widening)
+        return;
+    int width = viewport()->width();
+    if (const QModelIndex current = currentIndex(); current.isValid()) {
+        const QRect row = visualRect(current);
+        const int icon = iconSize().isValid() ? iconSize().width() : style()->pixelMetric(QStyle::PM_SmallIconSize);
+        const int text = fontMetrics().horizontalAdvance(current.data(Qt::DisplayRole).toString());
+        width = std::max(width, row.left() + horizontalOffset() + icon + text + 4 * fontMetrics().averageCharWidth());
+    }
+    if (columnWidth(0) == width)
+        return;
+    m_widening = true;
+    setColumnWidth(0, width);
+    m_widening = false;
+}
 
 TFolderTree::~TFolderTree() { DropModel(); }
 
@@ -362,6 +385,7 @@ void TFolderTree::ShowSetFolder()
 void TFolderTree::updateGeometries()
 {
     QTreeView::updateGeometries();
+    WidenForCurrent();
     ShowSetFolder();
 }
 
@@ -396,6 +420,7 @@ void TFolderTree::MakeModel()
             m_model->SetOpen(index, false);
     });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        WidenForCurrent();
         if (m_quiet)
             return;
         m_keepInView = false;

@@ -111,10 +111,15 @@ private:
     // Puts the current folder at the top of the view while it is the one
     // the program set.
     void ShowSetFolder();
+    // The column is as wide as the tree, or wider where the current folder's
+    // name needs it (a deep folder, a narrow tree): the tree then scrolls
+    // from side to side to show it whole.
+    void WidenForCurrent();
 
     TFolderModel* m_model = nullptr;
     QString m_folder;  // the current folder while there is no model
     bool m_quiet = false;
     bool m_keepInView = false;  // the current folder is the program's, not the user's
     bool m_showing = false;
+    bool m_widening = false;
 };

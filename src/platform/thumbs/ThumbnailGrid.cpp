@@ -389,7 +389,10 @@ TThumbnailGrid::TThumbnailGrid(int side, QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setIconSize(QSize(side, side));
     setTextElideMode(Qt::ElideLeft);
-    setStyleSheet(QStringLiteral("QListView { background: white; }"));
+    // The white of the thumbnails' squares, and both colours of the text on
+    // it (the names, a word shown over an empty list), whatever the
+    // desktop's palette.
+    setStyleSheet(QStringLiteral("QListView { background: white; color: black; } QListView QLabel { color: black; }"));
     TFramedSelectionDelegate::Install(this);
     UpdateGrid();
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { Q_EMIT SelectionChanged(); });

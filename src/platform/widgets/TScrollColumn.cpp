@@ -65,11 +65,64 @@ bool TScrollColumn::eventFilter(QObject* watched, QEvent* event)
     return QScrollArea::eventFilter(watched, event);
 }
 
+TScrollRow::TScrollRow(QWidget* content, QWidget* parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    setWidget(content);
+    content->installEventFilter(this);
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { updateGeometry(); });
+}
+
+int TScrollRow::ScrollBarRoom() const
+{
+    const QScrollBar* bar = horizontalScrollBar();
+    if (bar->maximum() <= 0)
+        return 0;
+    return std::max(bar->sizeHint().height(), style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
+}
+
+QSize TScrollRow::sizeHint() const
+{
+    const QWidget* content = widget();
+    if (!content)
+        return QScrollArea::sizeHint();
+    const QSize inner = content->sizeHint().expandedTo(content->minimumSizeHint());
+    return QSize(inner.width(), inner.height() + ScrollBarRoom());
+}
+
+QSize TScrollRow::minimumSizeHint() const
+{
+    const QWidget* content = widget();
+    if (!content)
+        return QScrollArea::minimumSizeHint();
+    // As narrow as a few words and as low as a few lines, with the bar
+    // under them: the rest scrolls, either way, so a window too low for the
+    // contents as well (a netbook at a larger font) fits too.
+    const int letters = 12 * fontMetrics().averageCharWidth();
+    const int lines = 4 * fontMetrics().height();
+    const int bar = std::max(horizontalScrollBar()->sizeHint().height(),
+                             style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
+    return QSize(std::min(content->minimumSizeHint().width(), letters),
+                 std::min(content->minimumSizeHint().height(), lines) + bar);
+}
+
+bool TScrollRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+}
+
 namespace {
 
 // Puts the layout item at `index` of `layout` into a scroll column in the
 // same place. Only items of box and grid layouts are moved.
-bool WrapItem(QLayout* layout, int index, QWidget* window)
+bool WrapItem(QLayout* layout, int index, QWidget* window, Qt::Orientation scrolls = Qt::Vertical)
 {
     QLayoutItem* item = layout->itemAt(index);
     if (!item || (!item->widget() && !item->layout()))
@@ -93,9 +146,16 @@ bool WrapItem(QLayout* layout, int index, QWidget* window)
         content = new QWidget(window);
         content->setLayout(inner);
     }
-    auto* scroll = new TScrollColumn(content, layout->parentWidget() ? layout->parentWidget() : window);
-    // The column takes the room the part had; it gives up height first.
-    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    QWidget* host = layout->parentWidget() ? layout->parentWidget() : window;
+    QScrollArea* scroll = nullptr;
+    if (scrolls == Qt::Vertical) {
+        scroll = new TScrollColumn(content, host);
+        // The column takes the room the part had; it gives up height first.
+        scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    } else {
+        scroll = new TScrollRow(content, host);
+        scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
     if (box)
         box->insertWidget(index, scroll, std::max(stretch, 1), alignment);
     else
@@ -154,7 +214,66 @@ bool WrapTallest(QLayout* layout, QWidget* window, int depth)
     return false;
 }
 
+// Within `layout`, the item whose least width is largest and that can be
+// made to scroll from side to side: going into nested layouts and panels
+// first, so a row of buttons beside a wide part keeps its place.
+bool WrapWidest(QLayout* layout, QWidget* window, int depth)
+{
+    if (!layout || depth > 6)
+        return false;
+    QList<std::pair<int, int>> order;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (!item || item->isEmpty())
+            continue;
+        if (QWidget* w = item->widget(); w && dynamic_cast<TScrollRow*>(w))
+            continue;
+        order.append({item->minimumSize().width(), i});
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const int letters = 12 * QFontMetrics(window->font()).averageCharWidth();
+    for (const auto& [least, index] : order) {
+        if (least <= letters)
+            break;
+        QLayoutItem* item = layout->itemAt(index);
+        if (QLayout* inner = item->layout(); inner && WrapWidest(inner, window, depth + 1))
+            return true;
+        QWidget* w = item->widget();
+        if (auto* pages = w ? qobject_cast<QStackedLayout*>(w->layout()) : nullptr) {
+            QWidget* widest = nullptr;
+            for (int p = 0; p < pages->count(); ++p)
+                if (QWidget* page = pages->widget(p);
+                    page && (!widest || page->minimumSizeHint().width() > widest->minimumSizeHint().width()))
+                    widest = page;
+            if (widest && WrapWidest(widest->layout(), window, depth + 1))
+                return true;
+        }
+        if (w && w->layout() && !qobject_cast<QAbstractScrollArea*>(w) && WrapWidest(w->layout(), window, depth + 1))
+            return true;
+        if (WrapItem(layout, index, window, Qt::Horizontal))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool ScrollToFitWidth(QWidget* window, int width)
+{
+    QLayout* layout = window ? window->layout() : nullptr;
+    if (!layout)
+        return true;
+    for (int round = 0; round < 8; ++round) {
+        layout->invalidate();
+        layout->activate();
+        if (layout->totalMinimumSize().width() <= width)
+            return true;
+        if (!WrapWidest(layout, window, 0))
+            return false;
+    }
+    layout->activate();
+    return layout->totalMinimumSize().width() <= width;
+}
 
 bool ScrollToFitHeight(QWidget* window, int height)
 {

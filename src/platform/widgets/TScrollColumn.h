@@ -24,6 +24,24 @@ private:
     int ScrollBarRoom() const;
 };
 
+// A row that scrolls from side to side when the window is narrower than its
+// contents (a portrait screen, a netbook at a larger font): as large as its
+// contents while there is room, as small as a few words and lines when there
+// is not, the rest scrolling.
+class TScrollRow : public QScrollArea {
+public:
+    TScrollRow(QWidget* content, QWidget* parent);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int ScrollBarRoom() const;
+};
+
 // Makes the window's contents scroll where its layout needs more height than
 // `height` (its frame's share of the screen aside): the part of its layout
 // that needs the most height is put into a TScrollColumn, again until the
@@ -32,3 +50,8 @@ private:
 // of box and grid layouts; a part that scrolls already is left alone.
 // Returns whether the layout now fits.
 bool ScrollToFitHeight(QWidget* window, int height);
+
+// The same for width: the part of the layout that needs the most width (a
+// row of columns, a wide panel) scrolls from side to side, again until the
+// layout fits in `width` or nothing more can scroll. Returns whether it fits.
+bool ScrollToFitWidth(QWidget* window, int width);

@@ -352,6 +352,12 @@ void LowerLeastSizeToFit(QWidget* window, QSize most)
         window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         window->setMinimumSize(0, 0);
     }
+    // Contents wider than the screen (a portrait screen, a netbook at a
+    // larger font) scroll from side to side where they are widest, the
+    // window's buttons staying in sight; then those too high scroll up and
+    // down.
+    if (layout && layout->totalMinimumSize().width() > most.width())
+        ScrollToFitWidth(window, most.width());
     if (layout && layout->totalMinimumSize().height() > most.height())
         ScrollToFitHeight(window, most.height());
     const QSize needed = layout ? layout->totalMinimumSize() : QSize(0, 0);

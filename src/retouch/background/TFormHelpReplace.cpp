@@ -18,6 +18,8 @@ TFormHelpReplace::TFormHelpReplace(QWidget* parent) : QDialog(parent, Qt::Dialog
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
+    // Its captions are dark on its own white under any desktop palette.
+    pal.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
     setPalette(pal);
 
     auto* title = new QLabel(QStringLiteral("Заменить фон на фотографии - это просто!"), this);

@@ -141,12 +141,16 @@ void TBrushTools::BuildPanel()
         g.setColorAt(0, QColor(255, 250, 215));
         g.setColorAt(1, QColor(245, 225, 160));
         pal.setBrush(QPalette::Window, QBrush(g));
+        // Its links (their own colour, below) and words are dark on its own
+        // light yellow under any desktop palette.
+        pal.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
         StampInfoPanel->setPalette(pal);
     }
     auto* sv = new QVBoxLayout(StampInfoPanel);
     sv->setContentsMargins(6, 2, 22, 2);
     for (const char* text : {"Как применять штамп?", "Обучающее видео"}) {
-        auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(QString::fromUtf8(text)), StampInfoPanel);
+        auto* l = new QLabel(
+            QStringLiteral("<a href=\"#\" style=\"color: #0645ad\">%1</a>").arg(QString::fromUtf8(text)), StampInfoPanel);
         l->setObjectName(QStringLiteral("StampInfoLbl"));
         connect(l, &QLabel::linkActivated, this, [this] {
             DeliverReportingErrors([this] {

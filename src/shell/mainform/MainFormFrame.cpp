@@ -53,6 +53,9 @@ public:
         if (const QPixmap background = DialogArt(QStringLiteral("About")); !background.isNull()) {
             QPalette pal = palette();
             pal.setBrush(QPalette::Window, background);
+            // The picture is light: the captions over it stay dark under
+            // any desktop palette.
+            pal.setColor(QPalette::WindowText, QColor(0x1a, 0x1a, 0x1a));
             setPalette(pal);
             setAutoFillBackground(true);
         }

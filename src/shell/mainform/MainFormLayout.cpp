@@ -312,7 +312,9 @@ void TMainForm::BuildStartPanel()
     ActionPanel = MakePanel(TLPanel, QStringLiteral("ActionPanel"));
     ActionPanel->setFixedSize(616, 601);
     ActionPanel->setStyleSheet(QStringLiteral(
-        "QFrame#ActionPanel { background: #fbfbfb; border: 1px solid #d4d8de; border-radius: 8px; }"));
+        "QFrame#ActionPanel { background: #fbfbfb; border: 1px solid #d4d8de; border-radius: 8px; }"
+        // Its captions are dark on its own light background under any palette.
+        "QFrame#ActionPanel QLabel { color: #202020; }"));
     SubActionPanel = new QWidget(ActionPanel);
     SubActionPanel->setObjectName(QStringLiteral("SubActionPanel"));
     SubActionPanel->setGeometry(68, 62, 480, 477);

@@ -203,7 +203,8 @@ TPrintDlg::TPrintDlg(const QString& programDir, QWidget* parent, std::shared_ptr
     qv::MarkAsLink(InfoLinkBtn);
     InfoLinkBtn->setFlat(true);
     InfoLinkBtn->setCursor(Qt::PointingHandCursor);
-    InfoLinkBtn->setStyleSheet(QStringLiteral("color: #0645ad; text-decoration: underline"));
+    // A link of the desktop's palette, readable on the panel it shares.
+    InfoLinkBtn->setStyleSheet(QStringLiteral("color: palette(link); text-decoration: underline"));
     info->addWidget(InfoLinkBtn);
     info->addStretch(1);
     InfoCloseBtn = new QToolButton(StampInfoPanel);
@@ -449,6 +450,10 @@ void TPrintDlg::BuildSettingsArea()
     // The area takes the width it is given; its groups follow that width,
     // never the other way round.
     OkCancelPnl2->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // But never less than the printer, the paper and the button that stands
+    // for the margins need (a narrow screen): "Число копий" stays whole.
+    OkCancelPnl2->setMinimumWidth(printer->minimumSizeHint().width() + paper->minimumSizeHint().width() +
+                                  FieldsShowBtn->minimumSizeHint().width() + 3 * std::max(0, row->spacing()));
 
     connect(LandscapeRB, &QRadioButton::toggled, this, [this](bool landscape) {
         // The page window lays the page out, refills the templates and
