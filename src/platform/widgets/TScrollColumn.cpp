@@ -11,30 +11,46 @@
 #include <algorithm>
 #include <utility>
 
-TScrollColumn::TScrollColumn(QWidget* content, QWidget* parent) : QScrollArea(parent)
+TScrollPart::TScrollPart(QWidget* content, QWidget* parent, Qt::Orientation scrolls)
+    : QScrollArea(parent), m_scrolls(scrolls)
 {
+    const bool vertical = scrolls == Qt::Vertical;
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // The column shows the window's own background, as the panel it stands
+    // The part shows the window's own background, as the panel it stands
     // for did.
     viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     setWidget(content);
     content->installEventFilter(this);
-    // The column grows by the scroll bar's width when the bar shows, so the
-    // contents never lose width to it.
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { updateGeometry(); });
+    // The part grows by the scroll bar's room when the bar shows, so the
+    // contents never lose room to it.
+    connect(vertical ? verticalScrollBar() : horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { updateGeometry(); });
 }
 
-int TScrollColumn::ScrollBarRoom() const
+int TScrollPart::ScrollBarRoom() const
 {
-    const QScrollBar* bar = verticalScrollBar();
+    const bool vertical = m_scrolls == Qt::Vertical;
+    const QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
     if (bar->maximum() <= 0)
         return 0;
-    return std::max(bar->sizeHint().width(), style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
+    return std::max(vertical ? bar->sizeHint().width() : bar->sizeHint().height(),
+                    style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
 }
+
+bool TScrollPart::eventFilter(QObject* watched, QEvent* event)
+{
+    // Contents that change what they need (a group shown or hidden) change
+    // what the part asks of the window.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+TScrollColumn::TScrollColumn(QWidget* content, QWidget* parent) : TScrollPart(content, parent, Qt::Vertical) {}
 
 QSize TScrollColumn::sizeHint() const
 {
@@ -56,35 +72,7 @@ QSize TScrollColumn::minimumSizeHint() const
                  std::min(content->minimumSizeHint().height(), lines));
 }
 
-bool TScrollColumn::eventFilter(QObject* watched, QEvent* event)
-{
-    // Contents that change what they need (a group shown or hidden) change
-    // what the column asks of the window.
-    if (watched == widget() && event->type() == QEvent::LayoutRequest)
-        updateGeometry();
-    return QScrollArea::eventFilter(watched, event);
-}
-
-TScrollRow::TScrollRow(QWidget* content, QWidget* parent) : QScrollArea(parent)
-{
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    setWidget(content);
-    content->installEventFilter(this);
-    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { updateGeometry(); });
-}
-
-int TScrollRow::ScrollBarRoom() const
-{
-    const QScrollBar* bar = horizontalScrollBar();
-    if (bar->maximum() <= 0)
-        return 0;
-    return std::max(bar->sizeHint().height(), style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
-}
+TScrollRow::TScrollRow(QWidget* content, QWidget* parent) : TScrollPart(content, parent, Qt::Horizontal) {}
 
 QSize TScrollRow::sizeHint() const
 {
@@ -109,13 +97,6 @@ QSize TScrollRow::minimumSizeHint() const
                              style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
     return QSize(std::min(content->minimumSizeHint().width(), letters),
                  std::min(content->minimumSizeHint().height(), lines) + bar);
-}
-
-bool TScrollRow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == widget() && event->type() == QEvent::LayoutRequest)
-        updateGeometry();
-    return QScrollArea::eventFilter(watched, event);
 }
 
 namespace {
