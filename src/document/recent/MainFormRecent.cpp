@@ -26,6 +26,7 @@
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fs/FileSystemCause.h"
+#include "shell/startup/StartupSteps.h"
 #include "platform/fs/StaleTemporaries.h"
 #include "platform/parallel/WorkerFailure.h"
 #include "platform/thumbs/ThumbnailCache.h"
@@ -206,7 +207,7 @@ QString ListWriteFailureText(const QString& fileName, const QString& reason)
 void TellListWriteFailure(QWidget* parent, const QString& fileName, const QString& reason, bool tell)
 {
     qWarning().noquote() << fileName << reason;
-    if (!tell || ListWriteFailureTold())
+    if (!tell || ListWriteFailureTold() || UserDataFolderReadOnlyTold())
         return;
     ListWriteFailureTold() = true;
     MessageBox(parent, ListWriteFailureText(fileName, reason), CAPTION_ATTENTION, MB_OK | MB_ICONWARNING);

@@ -31,6 +31,12 @@ QString UserDataFolderProblem()
     return {};
 }
 
+bool& UserDataFolderReadOnlyTold()
+{
+    static bool told = false;
+    return told;
+}
+
 bool EnsureUserDataFolder()
 {
     const QString problem = UserDataFolderProblem();
@@ -38,11 +44,13 @@ bool EnsureUserDataFolder()
         // The user's own folder made read-only: the program reads what is
         // there and works; what it would keep there is not kept.
         const QString folder = GetUserDataPath(QString());
-        if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) {
+            UserDataFolderReadOnlyTold() = true;
             MessageBox(nullptr,
                        QStringLiteral("Папка данных программы защищена от записи: ") + folder +
                            QStringLiteral("\nНастройки программы не будут сохранены."),
                        ProgramDisplayName, MB_OK | MB_ICONWARNING);
+        }
         return true;
     }
     MessageBox(nullptr,

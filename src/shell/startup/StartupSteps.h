@@ -15,6 +15,10 @@ QString UserDataFolderProblem();
 // user's own folder that cannot be written is used as it is, after a message
 // that settings will not be saved.
 bool EnsureUserDataFolder();
+// Whether the start has told the user that the data folder is read-only and
+// nothing the program keeps there will be kept: the files it would write
+// there (the recent list) then fail without a word of their own.
+bool& UserDataFolderReadOnlyTold();
 
 // Loads the interface texts of the start-up language. A language file that
 // exists but cannot be read leaves the built-in texts in place and is named
