@@ -242,8 +242,14 @@ void EndForLackOfMemory()
     // the run, the others wait for it rather than abort meanwhile.
     if (g_ending.exchange(true)) {
         QCoreApplication* app = QCoreApplication::instance();
-        if (app && QThread::currentThread() == app->thread() && !g_said)
-            SayAndEnd();  // the thread that came first waits for this one
+        if (app && QThread::currentThread() == app->thread()) {
+            if (!g_said)
+                SayAndEnd();  // the thread that came first waits for this one
+            // Memory ran out again under the box this very thread shows (a
+            // key pressed in it, a repaint): nothing else would end the run,
+            // and the message is already said.
+            std::_Exit(kOutOfMemoryExitCode);
+        }
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
     }
