@@ -239,36 +239,34 @@ bool WrapWidest(QLayout* layout, QWidget* window, int depth)
 
 }  // namespace
 
-bool ScrollToFitWidth(QWidget* window, int width)
+namespace {
+
+// Puts the part of the window's layout that needs the most room along
+// `direction` into a scrolling part, again until the layout fits in `room`
+// or nothing more can scroll.
+bool ScrollToFit(QWidget* window, int room, Qt::Orientation direction)
 {
     QLayout* layout = window ? window->layout() : nullptr;
     if (!layout)
         return true;
+    const auto fits = [&] {
+        const QSize least = layout->totalMinimumSize();
+        return (direction == Qt::Horizontal ? least.width() : least.height()) <= room;
+    };
     for (int round = 0; round < 8; ++round) {
         layout->invalidate();
         layout->activate();
-        if (layout->totalMinimumSize().width() <= width)
+        if (fits())
             return true;
-        if (!WrapWidest(layout, window, 0))
+        if (!(direction == Qt::Horizontal ? WrapWidest(layout, window, 0) : WrapTallest(layout, window, 0)))
             return false;
     }
     layout->activate();
-    return layout->totalMinimumSize().width() <= width;
+    return fits();
 }
 
-bool ScrollToFitHeight(QWidget* window, int height)
-{
-    QLayout* layout = window ? window->layout() : nullptr;
-    if (!layout)
-        return true;
-    for (int round = 0; round < 8; ++round) {
-        layout->invalidate();
-        layout->activate();
-        if (layout->totalMinimumSize().height() <= height)
-            return true;
-        if (!WrapTallest(layout, window, 0))
-            return false;
-    }
-    layout->activate();
-    return layout->totalMinimumSize().height() <= height;
-}
+}  // namespace
+
+bool ScrollToFitWidth(QWidget* window, int width) { return ScrollToFit(window, width, Qt::Horizontal); }
+
+bool ScrollToFitHeight(QWidget* window, int height) { return ScrollToFit(window, height, Qt::Vertical); }
