@@ -145,6 +145,37 @@ bool WrapItem(QLayout* layout, int index, QWidget* window, Qt::Orientation scrol
     return true;
 }
 
+// A size's extent along `d`: its height for the vertical direction.
+int Along(const QSize& size, Qt::Orientation d) { return d == Qt::Vertical ? size.height() : size.width(); }
+
+// The indexes of `layout`'s items by their least extent along `d`, the
+// largest first, with that extent; empty items and those `skip` names left out.
+QList<std::pair<int, int>> ByLeastExtent(QLayout* layout, Qt::Orientation d, bool (*skip)(QWidget*))
+{
+    QList<std::pair<int, int>> order;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (!item || item->isEmpty())
+            continue;
+        if (QWidget* w = item->widget(); w && skip(w))
+            continue;
+        order.append({Along(item->minimumSize(), d), i});
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    return order;
+}
+
+// Of pages shown one at a time, the one that needs the most along `d`.
+QWidget* LargestPage(QStackedLayout* pages, Qt::Orientation d)
+{
+    QWidget* largest = nullptr;
+    for (int p = 0; p < pages->count(); ++p)
+        if (QWidget* page = pages->widget(p);
+            page && (!largest || Along(page->minimumSizeHint(), d) > Along(largest->minimumSizeHint(), d)))
+            largest = page;
+    return largest;
+}
+
 // Within `layout`, the item whose least height is largest and that can be
 // made to scroll, with the layout holding it: going into nested layouts
 // where a vertical part is their largest.
@@ -152,18 +183,9 @@ bool WrapTallest(QLayout* layout, QWidget* window, int depth)
 {
     if (!layout || depth > 6)
         return false;
-    // Items by their least height, tallest first.
-    QList<std::pair<int, int>> order;
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (!item || item->isEmpty())
-            continue;
-        if (QWidget* w = item->widget(); w && qobject_cast<QAbstractScrollArea*>(w))
-            continue;
-        order.append({item->minimumSize().height(), i});
-    }
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [least, index] : order) {
+    // A part that scrolls already is left as it is.
+    const auto scrolls = [](QWidget* w) { return qobject_cast<QAbstractScrollArea*>(w) != nullptr; };
+    for (const auto& [least, index] : ByLeastExtent(layout, Qt::Vertical, scrolls)) {
         QLayoutItem* item = layout->itemAt(index);
         // A nested layout beside others (a column of a row) is searched
         // first: its own largest part scrolls, its buttons stay.
@@ -174,12 +196,8 @@ bool WrapTallest(QLayout* layout, QWidget* window, int depth)
         // page sets the height, and its own largest part scrolls, so the
         // buttons on each page stay.
         if (auto* pages = w ? qobject_cast<QStackedLayout*>(w->layout()) : nullptr) {
-            QWidget* tallest = nullptr;
-            for (int p = 0; p < pages->count(); ++p)
-                if (QWidget* page = pages->widget(p);
-                    page && (!tallest || page->minimumSizeHint().height() > tallest->minimumSizeHint().height()))
-                    tallest = page;
-            if (tallest && WrapTallest(tallest->layout(), window, depth + 1))
+            if (QWidget* tallest = LargestPage(pages, Qt::Vertical);
+                tallest && WrapTallest(tallest->layout(), window, depth + 1))
                 return true;
         }
         // A widget with a layout of its own beside others in a row (a
@@ -202,18 +220,9 @@ bool WrapWidest(QLayout* layout, QWidget* window, int depth)
 {
     if (!layout || depth > 6)
         return false;
-    QList<std::pair<int, int>> order;
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (!item || item->isEmpty())
-            continue;
-        if (QWidget* w = item->widget(); w && dynamic_cast<TScrollRow*>(w))
-            continue;
-        order.append({item->minimumSize().width(), i});
-    }
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const auto scrollsSideways = [](QWidget* w) { return dynamic_cast<TScrollRow*>(w) != nullptr; };
     const int letters = 12 * QFontMetrics(window->font()).averageCharWidth();
-    for (const auto& [least, index] : order) {
+    for (const auto& [least, index] : ByLeastExtent(layout, Qt::Horizontal, scrollsSideways)) {
         if (least <= letters)
             break;
         QLayoutItem* item = layout->itemAt(index);
@@ -221,12 +230,8 @@ bool WrapWidest(QLayout* layout, QWidget* window, int depth)
             return true;
         QWidget* w = item->widget();
         if (auto* pages = w ? qobject_cast<QStackedLayout*>(w->layout()) : nullptr) {
-            QWidget* widest = nullptr;
-            for (int p = 0; p < pages->count(); ++p)
-                if (QWidget* page = pages->widget(p);
-                    page && (!widest || page->minimumSizeHint().width() > widest->minimumSizeHint().width()))
-                    widest = page;
-            if (widest && WrapWidest(widest->layout(), window, depth + 1))
+            if (QWidget* widest = LargestPage(pages, Qt::Horizontal);
+                widest && WrapWidest(widest->layout(), window, depth + 1))
                 return true;
         }
         if (w && w->layout() && !qobject_cast<QAbstractScrollArea*>(w) && WrapWidest(w->layout(), window, depth + 1))
