@@ -1,5 +1,7 @@
 #include "support/WindowChecks.h"
 
+#include "platform/windows/NativeShowing.h"
+
 #include <QProcess>
 
 #include <QAbstractButton>
@@ -1094,6 +1096,19 @@ QList<TWindowFinding> CheckPictureSelection(const TCheckContext& c, QWidget* roo
     return out;
 }
 
+QRect KnownFrame(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    // The toolkit's margins are learnt from the X server's tree of windows
+    // as the window manager reparents the window: read in the middle of it
+    // they may leave the frame empty or not around the window, until the
+    // next move. The X server's own frame decides then.
+    if (frame.contains(window->geometry()))
+        return frame;
+    const std::optional<TNativePlace> place = NativePlace(window);
+    return place && place->Shown ? place->Outer : frame;
+}
+
 QList<TWindowFinding> CheckOnScreen(const TCheckContext& c, QWidget* area)
 {
     QList<TWindowFinding> out;
@@ -1102,7 +1117,7 @@ QList<TWindowFinding> CheckOnScreen(const TCheckContext& c, QWidget* area)
     // A maximised window is where the window manager put it.
     if (area->isWindow() && (area->isMaximized() || area->isFullScreen()))
         return out;
-    QRect frame = area->isWindow() ? area->frameGeometry() : QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
+    QRect frame = area->isWindow() ? KnownFrame(area) : QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
     // A panel in a scroll area reaches past its edge only where the area
     // does not scroll: the user scrolls to the rest.
     for (const QWidget* p = area->isWindow() ? nullptr : area->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {

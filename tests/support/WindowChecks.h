@@ -95,6 +95,9 @@ QList<TWindowFinding> CheckLatinWords(const TCheckContext& c, QWidget* root);
 QList<TWindowFinding> CheckPictureFit(const TCheckContext& c, QWidget* root);
 // The window's frame (or a panel's area) lies inside the screen's available
 // geometry.
+// A window's frame as far as it is known: the toolkit's, unless that is one
+// still being learnt (empty, or not around the window), then the X server's.
+QRect KnownFrame(const QWidget* window);
 QList<TWindowFinding> CheckOnScreen(const TCheckContext& c, QWidget* area);
 
 // Picture lists (icon views, lists of pictures of 32 px and more) show

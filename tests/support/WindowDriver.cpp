@@ -293,7 +293,10 @@ void TypeKeys(QWidget* control, const QString& text, bool replace)
     ASSERT_NE(control, nullptr);
     QWidget* window = control->window();
     window->activateWindow();
-    (void)QTest::qWaitForWindowActive(window, 2000);
+    // Focus moves (Tab, a click elsewhere) end the typing only in the
+    // active window: on a loaded machine the window manager may take
+    // seconds to make it so.
+    (void)QTest::qWaitForWindowActive(window, 10000);
     // A click gives the focus as a user's would; spin boxes take it on
     // their line edit.
     QWidget* target = control;

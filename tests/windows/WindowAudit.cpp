@@ -256,6 +256,13 @@ QList<qvtest::TWindowFinding> CheckTextContrast(const qvtest::TCheckContext& c, 
         return QRect(QPoint(qRound(at.left() * scale), qRound(at.top() * scale)),
                      QSize(qRound(at.width() * scale), qRound(at.height() * scale)));
     };
+    // The windows the window opened over itself (a help tip beside its
+    // picture) hide what lies under them on the screen: that is read once
+    // they have gone, and they are audited themselves.
+    QList<QRect> above;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != window && top->isVisible() && top->parentWidget() && top->parentWidget()->window() == window)
+            above.append(qvtest::KnownFrame(top));
     const auto check = [&](QWidget* w, const QRect& r, const QString& text) {
         // A caption of a glyph or two ("…", "<") is a picture of the button
         // more than a text; what is read is a word.
@@ -264,6 +271,10 @@ QList<qvtest::TWindowFinding> CheckTextContrast(const qvtest::TCheckContext& c, 
             letters += ch.isLetterOrNumber();
         if (letters < 2 || r.isEmpty())
             return;
+        const QRect global(w->mapToGlobal(r.topLeft()), r.size());
+        for (const QRect& cover : above)
+            if (cover.intersects(global))
+                return;
         const TTextContrast found = RegionContrast(shot, onShot(w, r));
         if (found.ratio >= kLeast)
             return;
@@ -689,15 +700,15 @@ void TAudit::Check(const QString& name, const QString& openedBy, QWidget* root)
         (void)qvtest::WaitShown(root);
     if (guard && root->isWindow()) {
         const QRect screen = root->screen() ? root->screen()->availableGeometry() : QRect();
-        QRect last = root->frameGeometry();
+        QRect last = qvtest::KnownFrame(root);
         QElapsedTimer still;
         still.start();
         (void)QTest::qWaitFor(
             [&] {
                 if (!guard || guard->isMaximized() || guard->isFullScreen())
                     return true;
-                if (guard->frameGeometry() != last) {
-                    last = guard->frameGeometry();
+                if (qvtest::KnownFrame(guard) != last) {
+                    last = qvtest::KnownFrame(guard);
                     still.restart();
                 }
                 return screen.contains(last) || still.elapsed() > 2000;

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "platform/widgets/TScrollColumn.h"
 #include "platform/win/TRegistry.h"
@@ -409,10 +410,12 @@ void KeepFramedOnScreen(QWidget* window, bool afterWindowManager)
 
 }  // namespace
 
-void FitOnScreen(QWidget* window)
+namespace {
+
+// The size half of FitOnScreen: the window no larger than the screen holds
+// with its frame. Answers the screen's area and the frame reckoned with.
+std::pair<QRect, QSize> FitSizeOnScreen(QWidget* window)
 {
-    if (!window || !window->isWindow())
-        return;
     const QWidget* owner = PlacementOwner(window);
     const QRect area = WindowScreenArea(owner ? owner : window);
     const QSize frame = FrameAround(window, owner);
@@ -420,6 +423,16 @@ void FitOnScreen(QWidget* window)
     LowerLeastSizeToFit(window, most);
     if (window->width() > most.width() || window->height() > most.height())
         window->resize(window->size().boundedTo(most));
+    return {area, frame};
+}
+
+}  // namespace
+
+void FitOnScreen(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    const auto [area, frame] = FitSizeOnScreen(window);
     // A window already on the screen is moved back inside it whole, its
     // title bar reckoned with before the window manager has framed it.
     if (window->isVisible()) {
@@ -604,9 +617,12 @@ protected:
             return false;
         }
         // A window larger than the screen (a large desktop font) opens at
-        // the screen's size; what it holds scrolls.
+        // the screen's size; what it holds scrolls. Its place is given
+        // below, once: a second request on the way (inside the screen from
+        // wherever it was made) may be answered by the X server after the
+        // last, and a resize then carries that stale place along.
         if (w->windowType() == Qt::Dialog || w->windowType() == Qt::Window)
-            FitOnScreen(w);
+            (void)FitSizeOnScreen(w);
         // The show event comes before the window is mapped: a move here is
         // where the window manager first puts it. Tool windows keep the place
         // their owner gives them; their title shows whole all the same.
@@ -728,9 +744,15 @@ private:
         const QSize placedSize = w->property(kPlacedSize).toSize();
         const QSize growth = e.size() - (placedSize.isValid() ? placedSize : e.oldSize());
         w->setProperty(kPlacedSize, e.size());
-        if (growth.isNull())
-            return;
         const QRect before = placed.toRect();
+        if (growth.isNull()) {
+            // No growth, yet the resize went out with the place the toolkit
+            // holds, which may be the answer to an earlier request of the
+            // program's arriving late: the place given is asked again.
+            if (ExpectedFrameRect(w).topLeft() != before.topLeft())
+                Moving([&] { MoveFrameTo(w, before.topLeft()); });
+            return;
+        }
         QRect after(QPoint(0, 0), before.size() + growth);
         after.moveTopLeft(before.topLeft() - QPoint((after.width() - before.width()) / 2,
                                                     (after.height() - before.height()) / 2));
