@@ -523,6 +523,32 @@ long long VmSizeBytes()
     return -1;
 }
 
+// Memory laid out for the next edit counts against the in-memory limit as a
+// point would: with room for two pictures, the opened one gets its edit's
+// memory laid out, but beside the opened picture and an edit's result no
+// third picture's worth is; with room for three it is.
+TEST_F(HistoryStore, EditMemoryIsLaidOutOnlyWithinTheInMemoryLimit)
+{
+    constexpr int kW = 1280, kH = 1024;  // 5 MB, 6 by the store's count
+    const struct {
+        int limitMb;
+        int preparations;
+    } cases[] = {{12, 1}, {18, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limitMb);
+        auto store = MakeStore(c.limitMb);
+        ASSERT_TRUE(store->Add(Pattern(kW, kH, 1), QStringLiteral("opened")));
+        store->PrepareEditMemory();
+        ASSERT_TRUE(store->WaitForSpills());
+        EXPECT_EQ(store->EditMemoryPreparations(), 1);
+        ASSERT_TRUE(store->Add(Pattern(kW, kH, 2), QStringLiteral("edit")));
+        store->PrepareEditMemory();
+        ASSERT_TRUE(store->WaitForSpills());
+        EXPECT_EQ(store->GetPointCount(gpcOnDisk), 0);
+        EXPECT_EQ(store->EditMemoryPreparations(), c.preparations);
+    }
+}
+
 TEST_F(HistoryStore, AddThatRunsOutOfMemoryLeavesTheStoreAsItWas)
 {
     auto store = MakeStore();

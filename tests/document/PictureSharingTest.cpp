@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "automation/MacroOperationTable.h"
+#include "corrections/autofix/AutoFixes.h"
 #include "corrections/levels/MainFormLevels.h"
 #include "corrections/levels/TLevelsMod.h"
 #include "document/history/BmpManager.h"
+#include "effects/filters/HueSatLight.h"
 #include "platform/gr32/PixelMemory.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
@@ -131,6 +133,33 @@ TEST_F(PictureSharingTest, OpeningLaysOutMemoryForTheFirstEditAtTheUsersFirstInp
     form->ImgView->Bitmap().Bits();  // the edit's own copy
     EXPECT_EQ(SparePixelMemoryBytes(), 0u);
     EXPECT_TRUE(form->OpenedBitmap.ConstBits() != form->ImgView->Bitmap().ConstBits());
+}
+
+// "Резкость" and "Бледные цвета" (a contrast step, then saturation worked
+// in place on its result) through the menu, each undone: the opened pixels
+// come back exactly, in the view and in the first point.
+TEST_F(PictureSharingTest, FullSizeCommandsUndoToTheExactOpenedPixels)
+{
+    form->OpenNewFile(WriteJpeg(640, 480));
+    ASSERT_TRUE(form->HasPicture());
+    const TBitmap32 opened = Snapshot(form->ImgView->Bitmap());
+    TBitmap32 pale = Snapshot(opened);
+    TImaBest::AutoContrast(pale);
+    const TBitmap32 contrasted = Snapshot(pale);
+    AdjustHueSatLight32(contrasted, pale, 0, 100, 0);
+    for (const char* command : {"N155", "N161"}) {
+        SCOPED_TRACE(command);
+        qvtest::ClickMenuItem(*form, QString::fromLatin1(command));
+        ASSERT_EQ(form->HList->count(), 2);
+        EXPECT_FALSE(form->ImgView->Bitmap() == opened);
+        if (QLatin1String(command) == QLatin1String("N161"))
+            EXPECT_TRUE(form->ImgView->Bitmap() == pale);
+        qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
+        EXPECT_TRUE(form->ImgView->Bitmap() == opened);
+        const auto first = form->BmpManager->GetBitmap(0);
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(*first == opened);
+    }
 }
 
 TEST_F(PictureSharingTest, CommitAndUndoShareMemoryAndKeepEveryPointIntact)

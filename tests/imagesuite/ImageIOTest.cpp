@@ -111,6 +111,54 @@ TEST_F(ImageIOTest, LosslessWritersRoundTripExactly)
     }
 }
 
+// PNG and TIFF are encoded a band of rows at a time: a picture whose height
+// is no multiple of the band reads back whole, and a 32-bit picture written
+// from its rows gives the very bytes its opaque 24-bit copy gives.
+TEST_F(ImageIOTest, PngAndTiffWrittenInBandsMatchTheWholePicture)
+{
+    const int tall = 2 * imageio::kEncodeBandRows + 5;
+    struct Case {
+        const char* ext;
+        bool alpha;
+        int height;
+    } cases[] = {{"png", false, tall}, {"png", true, tall}, {"tif", false, tall},
+                 {"tif", true, tall},  {"png", true, 1},     {"tif", false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ext) + (c.alpha ? " alpha " : " ") + std::to_string(c.height));
+        const TIEBitmap src = Pattern(29, c.height, c.alpha);
+        TImageIOParams params;
+        params.DpiX = params.DpiY = 240;
+        const QString name = QStringLiteral("band_%1_%2").arg(c.alpha).arg(c.height);
+        const QString written = Path(name + QStringLiteral(".") + QLatin1String(c.ext));
+        QString error;
+        ASSERT_TRUE(SaveImageFile(written, src, params, &error)) << error.toStdString();
+        TIEBitmap back;
+        ASSERT_TRUE(LoadImageFile(written, back, nullptr, &error)) << error.toStdString();
+        ASSERT_EQ(back.Height(), src.Height());
+        ASSERT_EQ(back.HasAlphaChannel(), c.alpha);
+        TIEBitmap backColour = back, srcColour = src;
+        backColour.RemoveAlphaChannel();
+        srcColour.RemoveAlphaChannel();
+        EXPECT_TRUE(backColour == srcColour);
+        if (c.alpha)
+            EXPECT_TRUE(SameAlpha(back, src));
+
+        // The same pixels as the editor holds them, their alpha dropped on
+        // the way out as the 24-bit copy drops it.
+        TBitmap32 picture(src.Width(), src.Height());
+        for (int y = 0; y < src.Height(); ++y)
+            for (int x = 0; x < src.Width(); ++x)
+                picture.ScanLine(y)[x] = (TColor32(src.Alpha(x, y)) << 24) | src.Pixel(x, y);
+        const QString fromCopy = Path(name + QStringLiteral("_copy.") + QLatin1String(c.ext));
+        const QString fromRows = Path(name + QStringLiteral("_rows.") + QLatin1String(c.ext));
+        ASSERT_TRUE(SaveImageFile(fromCopy, srcColour, params, &error)) << error.toStdString();
+        ASSERT_TRUE(SaveFlattenedPicture(fromRows, picture, params, &error)) << error.toStdString();
+        const QByteArray copyBytes = ReadBytes(fromCopy);
+        ASSERT_FALSE(copyBytes.isEmpty());
+        EXPECT_TRUE(ReadBytes(fromRows) == copyBytes);
+    }
+}
+
 TEST_F(ImageIOTest, GifKeepsFewColoursExactlyAndReducesMany)
 {
     const uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0x102030};

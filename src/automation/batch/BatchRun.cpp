@@ -226,9 +226,7 @@ bool TBatchRun::WritePicture(const QString& path, const TBitmap32& picture, cons
             return SaveInterlacedGif(path, Bitmap32ToNewIEBitmap(out), error);
         // Opaque now, so written as "Сохранить как" writes it: RGB, with no
         // alpha channel that says nothing.
-        TIEBitmap rgb;
-        FlattenToRgb24(out, rgb);
-        return SaveImageFile(path, rgb, params, error);
+        return SaveFlattenedPicture(path, out, params, error);
     } catch (const std::bad_alloc&) {
         if (error)
             *error = QStringLiteral("Недостаточно памяти для изображения");

@@ -118,8 +118,9 @@ bool NoiseBust(TBitmap32& p, const TOperationValues&, bool, QString*)
 bool HuePale(TBitmap32& p, const TOperationValues&, bool, QString*)
 {
     TImaBest::AutoContrast(p);
-    const TBitmap32 base = p;
-    AdjustHueSatLight32(base, p, 0, 100, 0);
+    // In place: the picture's input is the history's, and a copy of the
+    // contrast step's result beside the output would be a third picture.
+    AdjustHueSatLight32(p, p, 0, 100, 0);
     return true;
 }
 

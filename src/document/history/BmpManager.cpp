@@ -412,6 +412,12 @@ void TBmpManager::PrepareEditMemory()
     if (bytes < (size_t(4) << 20))
         return;
     const int mb = int(bytes / 1048576) + 1;
+    // The block counts against the history's in-memory limit as a point
+    // would: a large picture whose points fill it already (the opened one
+    // and an edit's result) gets no third picture's worth laid out beside
+    // them; the next edit takes its memory then.
+    if (GetAllPointSizeInMemory() + mb > m_maxSizeInMemoryMb)
+        return;
     if (GetFreePhisicalSizeInMemory() - mb < m_minFreePhisicalSizeInMemoryMb ||
         GetPercentOfSizeInMemory() > m_maxPercentOfSizeInMemory)
         return;

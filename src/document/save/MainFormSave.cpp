@@ -101,13 +101,12 @@ bool WritePictureFile(const QString& path, const TBitmap32& picture, const TImag
 {
     // JPEG, the usual case, is encoded straight from the picture's rows, a
     // row group at a time, also with a colour profile, XMP or IPTC to keep
-    // (added to the encoded bytes): no converted copy of the picture. The
-    // other writers take a 24-bit copy.
+    // (added to the encoded bytes), and PNG and TIFF a band of rows at a
+    // time: no converted copy of the picture. The other writers take a
+    // 24-bit copy.
     if (ImageFormatFromName(path) == TImageFileFormat::Jpeg)
         return SaveBitmap32AsJpeg(path, picture, params, &error);
-    TIEBitmap rgb;
-    FlattenToRgb24(picture, rgb);
-    return SaveImageFile(path, rgb, params, &error);
+    return SaveFlattenedPicture(path, picture, params, &error);
 }
 
 // Writes the flatten buffer to path off the window's thread (the wait

@@ -7,7 +7,6 @@
 
 #include "platform/imagesuite/FormatTable.h"
 #include "platform/imagesuite/ImageIO.h"
-#include "platform/parallel/ParallelFor.h"
 #include "shell/lang/QovLocalization.h"
 
 QString SaveDialogFilter()
@@ -96,23 +95,4 @@ QString CompleteSaveFileName(const QString& chosen, const QString& defaultExt)
     if (name.endsWith(QLatin1Char('.')))
         name.chop(1);
     return name + QLatin1Char('.') + ext;
-}
-
-void FlattenToRgb24(const TBitmap32& src, TIEBitmap& dst)
-{
-    dst.RemoveAlphaChannel();
-    dst.AllocateUninitialized(src.Width(), src.Height());
-    const int w = src.Width();
-    qv::ParallelFor(src.Height(), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const TColor32* s = src.ScanLine(y);
-            uint8_t* d = dst.ScanLine(y);
-            for (int x = 0; x < w; ++x, d += 3) {
-                const TColor32 c = s[x];
-                d[0] = uint8_t(c >> 16);
-                d[1] = uint8_t(c >> 8);
-                d[2] = uint8_t(c);
-            }
-        }
-    });
 }

@@ -54,7 +54,3 @@ int LargestSideForSave(const QString& path);
 // What is asked before a picture larger than that is written: the file
 // gets a reduced copy, and the photo itself stays unsaved.
 QString ReducedSaveQuestion(const QString& path, int width, int height);
-
-// The flattened picture as the 24-bit picture the writers take (alpha is
-// dropped, as a 24-bit copy does). dst takes src's size.
-void FlattenToRgb24(const TBitmap32& src, TIEBitmap& dst);

@@ -225,7 +225,10 @@ TEffectResult ApplyOneClickEffect(int number, TBitmap32& p, TOneClickOps& ops, T
         TBitmap32 water(p);
         if (TEffectResult r = ops.Watercolour(water, run.artDet); !r)
             return r;
-        ops.HueSatLight(water, p, 0, 150, 0);
+        // Saturated in place and handed over: the input is the history's,
+        // and a result beside the simulation's would be a third picture.
+        ops.HueSatLight(water, water, 0, 150, 0);
+        p = std::move(water);
         break;
     }
     case K::Displace: {

@@ -1,12 +1,14 @@
 #include "platform/imagesuite/ImageIO.h"
 
 #include "platform/fs/SafeFile.h"
+#include "platform/gr32/TBitmap32.h"
 #include "platform/fs/WriteCancel.h"
 #include "platform/imagesuite/FormatTable.h"
 #include "platform/imagesuite/HeaderRead.h"
 #include "platform/imagesuite/ImageIOInternal.h"
 #include "platform/imagesuite/MetafileIO.h"
 #include "platform/imagesuite/PictureResolution.h"
+#include "platform/parallel/ParallelFor.h"
 
 #include <QFile>
 #include <QDebug>
@@ -18,6 +20,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -486,8 +489,42 @@ bool LoadImageFile(const QString& path, TIEBitmap& out, TImageIOParams* params, 
     return true;
 }
 
-bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOParams& params,
-                   QString* error)
+namespace imageio {
+
+TRgbRows RgbRowsOf(const TIEBitmap& bmp)
+{
+    return TRgbRows{bmp.Width(), bmp.Height(), bmp.HasAlphaChannel(),
+                    [&bmp](int y, int count, uint8_t* rows, size_t stride) {
+                        const int w = bmp.Width();
+                        for (int r = 0; r < count; ++r) {
+                            const uint8_t* s = bmp.ScanLine(y + r);
+                            uint8_t* d = rows + size_t(r) * stride;
+                            if (!bmp.HasAlphaChannel()) {
+                                std::memcpy(d, s, bmp.RowBytes());
+                                continue;
+                            }
+                            const uint8_t* a = bmp.AlphaScanLine(y + r);
+                            for (int x = 0; x < w; ++x, s += 3, d += 4) {
+                                d[0] = s[0];
+                                d[1] = s[1];
+                                d[2] = s[2];
+                                d[3] = a[x];
+                            }
+                        }
+                    }};
+}
+
+}  // namespace imageio
+
+namespace {
+
+// Encodes a picture of width x height with `encode` into the file path names
+// (its format by the extension), adds the metadata params carry and writes
+// it in place of the old file. `encode` gets the parameters as they are
+// written (a resolution always; a profile only when it fits RGB pixels).
+using TEncodeFile = std::function<bool(TImageFileFormat, const TImageIOParams&, QByteArray&, QString&)>;
+bool SaveEncodedFile(const QString& path, int width, int height, const TImageIOParams& params,
+                     const TEncodeFile& encode, QString* error)
 {
     QString err;
     const auto fail = [&](const QString& text) {
@@ -495,7 +532,7 @@ bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOPara
             *error = text;
         return false;
     };
-    if (bmp.Empty())
+    if (width <= 0 || height <= 0)
         return fail(QStringLiteral("Нет изображения для записи"));
     const TImageFileFormat format = ImageFormatFromName(path);
     if (!CanWriteFormat(format))
@@ -515,24 +552,7 @@ bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOPara
     const TImageIOParams& p = withDpi;
     QByteArray bytes;
     try {
-        bool ok = false;
-        switch (format) {
-        case F::Jpeg: ok = imageio::WriteJpeg(bmp, p, bytes, err); break;
-        case F::Png: ok = imageio::WritePng(bmp, p, bytes, err); break;
-        case F::Tiff: ok = imageio::WriteTiff(bmp, p, bytes, err); break;
-        case F::Gif: ok = imageio::WriteGif(bmp, p, bytes, err); break;
-        case F::Targa: ok = imageio::WriteTarga(bmp, p, bytes, err); break;
-        case F::Psd: ok = imageio::WritePsd(bmp, p, bytes, err); break;
-        case F::Pdf: ok = imageio::WritePdf(bmp, p, bytes, err); break;
-        case F::Bmp: ok = imageio::WriteWithQt(bmp, "bmp", p, bytes, err); break;
-        case F::Ico: ok = imageio::WriteWithQt(bmp, "ico", p, bytes, err); break;
-        case F::Pnm: ok = imageio::WriteWithQt(bmp, PnmQtFormat(ExtOf(path)), p, bytes, err); break;
-        // Formats the program reads only.
-        case F::CameraRaw:
-        case F::Metafile:
-        case F::Unknown: break;
-        }
-        if (!ok)
+        if (!encode(format, p, bytes, err))
             return fail(err.isEmpty() ? QStringLiteral("Не удалось записать изображение") : err);
     } catch (const imageio::EMetadataStepFailed&) {
         return fail(MetadataStepFailureText());
@@ -546,7 +566,7 @@ bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOPara
     if (WriteCancelled())
         return fail(WriteStoppedMessage());
     try {
-        bytes = imageio::WithKeptMetadata(format, bytes, bmp, p);
+        bytes = imageio::WithKeptMetadata(format, bytes, width, height, p);
     } catch (const imageio::EMetadataStepFailed&) {
         // A step the user stopped is no failure of the helper.
         return fail(WriteCancelled() ? WriteStoppedMessage() : MetadataStepFailureText());
@@ -556,6 +576,90 @@ bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOPara
     if (error)
         error->clear();
     return true;
+}
+
+bool EncodeFile(const QString& path, TImageFileFormat format, const TIEBitmap& bmp, const TImageIOParams& p,
+                QByteArray& bytes, QString& err)
+{
+    switch (format) {
+    case F::Jpeg: return imageio::WriteJpeg(bmp, p, bytes, err);
+    case F::Png: return imageio::WritePng(bmp, p, bytes, err);
+    case F::Tiff: return imageio::WriteTiff(bmp, p, bytes, err);
+    case F::Gif: return imageio::WriteGif(bmp, p, bytes, err);
+    case F::Targa: return imageio::WriteTarga(bmp, p, bytes, err);
+    case F::Psd: return imageio::WritePsd(bmp, p, bytes, err);
+    case F::Pdf: return imageio::WritePdf(bmp, p, bytes, err);
+    case F::Bmp: return imageio::WriteWithQt(bmp, "bmp", p, bytes, err);
+    case F::Ico: return imageio::WriteWithQt(bmp, "ico", p, bytes, err);
+    case F::Pnm: return imageio::WriteWithQt(bmp, PnmQtFormat(ExtOf(path)), p, bytes, err);
+    // Formats the program reads only.
+    case F::CameraRaw:
+    case F::Metafile:
+    case F::Unknown: break;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOParams& params,
+                   QString* error)
+{
+    return SaveEncodedFile(path, bmp.Width(), bmp.Height(), params,
+                           [&](TImageFileFormat format, const TImageIOParams& p, QByteArray& bytes, QString& err) {
+                               return EncodeFile(path, format, bmp, p, bytes, err);
+                           },
+                           error);
+}
+
+// The opaque 24-bit pixels of a 32-bit picture's rows: a 0xAARRGGBB pixel
+// goes out as R, G, B.
+void Bitmap32RowsToRgb(const TBitmap32& src, int y, int count, uint8_t* rows, size_t stride)
+{
+    const int w = src.Width();
+    for (int r = 0; r < count; ++r) {
+        const TColor32* s = src.ScanLine(y + r);
+        uint8_t* d = rows + size_t(r) * stride;
+        for (int x = 0; x < w; ++x, d += 3) {
+            const TColor32 c = s[x];
+            d[0] = uint8_t(c >> 16);
+            d[1] = uint8_t(c >> 8);
+            d[2] = uint8_t(c);
+        }
+    }
+}
+
+bool SaveFlattenedPicture(const QString& path, const TBitmap32& picture, const TImageIOParams& params,
+                          QString* error)
+{
+    const TImageFileFormat format = ImageFormatFromName(path);
+    if (format == F::Png || format == F::Tiff) {
+        const imageio::TRgbRows rows{picture.Width(), picture.Height(), false,
+                                     [&picture](int y, int count, uint8_t* out, size_t stride) {
+                                         Bitmap32RowsToRgb(picture, y, count, out, stride);
+                                     }};
+        return SaveEncodedFile(
+            path, picture.Width(), picture.Height(), params,
+            [&](TImageFileFormat, const TImageIOParams& p, QByteArray& bytes, QString& err) {
+                return format == F::Png ? imageio::EncodePng(rows, p, bytes, err)
+                                        : imageio::EncodeTiff(rows, p, bytes, err);
+            },
+            error);
+    }
+    // The other writers take the picture whole, as a 24-bit copy (made on
+    // several threads).
+    TIEBitmap rgb;
+    try {
+        rgb.AllocateUninitialized(picture.Width(), picture.Height());
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = QStringLiteral("Недостаточно памяти для записи изображения");
+        return false;
+    }
+    qv::ParallelFor(picture.Height(), [&](int y0, int y1) {
+        Bitmap32RowsToRgb(picture, y0, y1 - y0, rgb.ScanLine(y0), size_t(rgb.RowBytes()));
+    });
+    return SaveImageFile(path, rgb, params, error);
 }
 
 void ApplyExifOrientation(TIEBitmap& bmp, int orientation)

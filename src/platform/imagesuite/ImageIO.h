@@ -9,6 +9,8 @@
 
 #include <span>
 
+class TBitmap32;
+
 // File formats the suite reads or writes.
 enum class TImageFileFormat {
     Unknown, Tiff, Gif, Jpeg, Bmp, Png, Targa, Ico, Pnm, Psd, Pdf, CameraRaw, Metafile
@@ -171,6 +173,12 @@ bool IsMetadataStepFailure(const QString& error);
 
 bool SaveImageFile(const QString& path, const TIEBitmap& bmp, const TImageIOParams& params,
                    QString* error);
+// Writes a 32-bit picture as SaveImageFile writes its opaque 24-bit copy
+// (alpha dropped), byte for byte. PNG and TIFF are encoded from the
+// picture's rows a band at a time, with no full-size copy; the other
+// formats take that copy.
+bool SaveFlattenedPicture(const QString& path, const TBitmap32& picture, const TImageIOParams& params,
+                          QString* error);
 
 // Adds to params what a camera RAW file carries that the saves of its
 // developed picture keep: its camera data (EXIF), and its colour profile

@@ -112,6 +112,23 @@ bool ReadWithQt(const QByteArray& data, const char* format, TIEBitmap& out, TIma
 bool ReadCameraRaw(const QString& path, TIEBitmap& out, TImageIOParams& params,
                    const TImageLoadOptions& options, QString& error);
 
+// Rows handed to the PNG and TIFF encoders: Fill puts rows [y, y + count)
+// into `rows`, each as R, G, B bytes per pixel (R, G, B, A when Alpha),
+// `stride` bytes apart. The encoders ask for at most kEncodeBandRows rows at
+// a time, so a picture held in another layout is converted a band at a
+// time into a small buffer, never into a full-size copy.
+struct TRgbRows {
+    int Width;
+    int Height;
+    bool Alpha;
+    std::function<void(int y, int count, uint8_t* rows, size_t stride)> Fill;
+};
+inline constexpr int kEncodeBandRows = 64;
+// The rows of an image-suite bitmap (with its alpha plane, if any).
+TRgbRows RgbRowsOf(const TIEBitmap& bmp);
+bool EncodePng(const TRgbRows& rows, const TImageIOParams& params, QByteArray& out, QString& error);
+bool EncodeTiff(const TRgbRows& rows, const TImageIOParams& params, QByteArray& out, QString& error);
+
 // Writers produce the whole file in memory.
 bool WriteJpeg(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& out, QString& error);
 bool WritePng(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& out, QString& error);

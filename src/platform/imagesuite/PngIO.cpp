@@ -525,7 +525,7 @@ bool ReadPng(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, con
     return true;
 }
 
-bool WritePng(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& out, QString& error)
+bool EncodePng(const TRgbRows& rows, const TImageIOParams& params, QByteArray& out, QString& error)
 {
     out.clear();
     PngWriteState state{&out, {}};
@@ -535,15 +535,17 @@ bool WritePng(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& ou
         return false;
     }
     png_infop info = png_create_info_struct(png);
-    const bool alpha = bmp.HasAlphaChannel();
-    std::vector<uint8_t> row(alpha ? size_t(bmp.Width()) * 4 : 0);
+    const bool alpha = rows.Alpha;
+    const size_t stride = size_t(rows.Width) * (alpha ? 4 : 3);
+    // One band of rows: the picture is converted into it a band at a time.
+    std::vector<uint8_t> band(stride * size_t(std::min(rows.Height, kEncodeBandRows)));
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         error = LibraryFailure(QStringLiteral("Ошибка записи PNG."), state.message);
         return false;
     }
     png_set_write_fn(png, &state, PngWrite, PngFlush);
-    png_set_IHDR(png, info, png_uint_32(bmp.Width()), png_uint_32(bmp.Height()), 8,
+    png_set_IHDR(png, info, png_uint_32(rows.Width), png_uint_32(rows.Height), 8,
                  alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (params.DpiX > 0 && params.DpiY > 0)
@@ -562,32 +564,28 @@ bool WritePng(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& ou
                      png_uint_32(params.IccProfile.size()));
     }
     png_write_info(png, info);
-    for (int y = 0; y < bmp.Height(); ++y) {
-        // A save the user stopped ends here; nothing of it reaches the file.
-        if (y % 16 == 0 && WriteCancelled()) {
-            png_destroy_write_struct(&png, &info);
-            out.clear();
-            error = WriteStoppedMessage();
-            return false;
+    for (int y0 = 0; y0 < rows.Height; y0 += kEncodeBandRows) {
+        const int count = std::min(kEncodeBandRows, rows.Height - y0);
+        rows.Fill(y0, count, band.data(), stride);
+        for (int i = 0; i < count; ++i) {
+            // A save the user stopped ends here; nothing of it reaches the file.
+            if ((y0 + i) % 16 == 0 && WriteCancelled()) {
+                png_destroy_write_struct(&png, &info);
+                out.clear();
+                error = WriteStoppedMessage();
+                return false;
+            }
+            png_write_row(png, band.data() + size_t(i) * stride);
         }
-        if (!alpha) {
-            png_write_row(png, const_cast<png_bytep>(bmp.ScanLine(y)));
-            continue;
-        }
-        const uint8_t* s = bmp.ScanLine(y);
-        const uint8_t* a = bmp.AlphaScanLine(y);
-        uint8_t* d = row.data();
-        for (int x = 0; x < bmp.Width(); ++x, s += 3, d += 4) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-            d[3] = a[x];
-        }
-        png_write_row(png, row.data());
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+bool WritePng(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& out, QString& error)
+{
+    return EncodePng(RgbRowsOf(bmp), params, out, error);
 }
 
 }  // namespace imageio

@@ -963,7 +963,7 @@ bool ReadTiff(const QByteArray& data, TIEBitmap& out, TImageIOParams& params, QS
     return true;
 }
 
-bool WriteTiff(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& out, QString& error)
+bool EncodeTiff(const TRgbRows& rows, const TImageIOParams& params, QByteArray& out, QString& error)
 {
     TiffMemory mem;
     mem.writable = true;
@@ -973,11 +973,11 @@ bool WriteTiff(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& o
             error = TiffFailure(mem);
             return false;
         }
-        const bool alpha = bmp.HasAlphaChannel();
+        const bool alpha = rows.Alpha;
         const int spp = alpha ? 4 : 3;
         TIFF* t = tif.get();
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(bmp.Width()));
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(bmp.Height()));
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(rows.Width));
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(rows.Height));
         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
         TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
@@ -998,28 +998,22 @@ bool WriteTiff(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& o
         if (!params.IccProfile.isEmpty())
             TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(params.IccProfile.size()), params.IccProfile.constData());
         TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
-        std::vector<uint8_t> line(size_t(bmp.Width()) * spp);
-        for (int y = 0; y < bmp.Height(); ++y) {
-            if (y % 16 == 0 && WriteCancelled()) {
-                error = WriteStoppedMessage();
-                return false;
-            }
-            const uint8_t* s = bmp.ScanLine(y);
-            if (alpha) {
-                const uint8_t* a = bmp.AlphaScanLine(y);
-                uint8_t* d = line.data();
-                for (int x = 0; x < bmp.Width(); ++x, s += 3, d += 4) {
-                    d[0] = s[0];
-                    d[1] = s[1];
-                    d[2] = s[2];
-                    d[3] = a[x];
+        // One band of rows: the picture is converted into it a band at a time.
+        const size_t stride = size_t(rows.Width) * spp;
+        std::vector<uint8_t> band(stride * size_t(std::min(rows.Height, kEncodeBandRows)));
+        for (int y0 = 0; y0 < rows.Height; y0 += kEncodeBandRows) {
+            const int count = std::min(kEncodeBandRows, rows.Height - y0);
+            rows.Fill(y0, count, band.data(), stride);
+            for (int i = 0; i < count; ++i) {
+                const int y = y0 + i;
+                if (y % 16 == 0 && WriteCancelled()) {
+                    error = WriteStoppedMessage();
+                    return false;
                 }
-            } else {
-                std::memcpy(line.data(), s, line.size());
-            }
-            if (TIFFWriteScanline(t, line.data(), uint32_t(y), 0) < 0) {
-                error = TiffFailure(mem);
-                return false;
+                if (TIFFWriteScanline(t, band.data() + size_t(i) * stride, uint32_t(y), 0) < 0) {
+                    error = TiffFailure(mem);
+                    return false;
+                }
             }
         }
         if (!TIFFWriteDirectory(t)) {
@@ -1029,6 +1023,11 @@ bool WriteTiff(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& o
     }
     out = mem.bytes;
     return true;
+}
+
+bool WriteTiff(const TIEBitmap& bmp, const TImageIOParams& params, QByteArray& out, QString& error)
+{
+    return EncodeTiff(RgbRowsOf(bmp), params, out, error);
 }
 
 }  // namespace imageio
