@@ -348,7 +348,10 @@ QList<qvtest::TWindowFinding> CheckTextContrast(const qvtest::TCheckContext& c, 
 
 QList<qvtest::TWindowFinding> FitChecks(const qvtest::TCheckContext& c, QWidget* root)
 {
-    QList<qvtest::TWindowFinding> out = qvtest::CheckOnScreen(c, root) + CheckClosingButtons(c, root);
+    // A window inside the screen may still be cut inside: a page wider than
+    // its column, with no scroll bar to reach the rest.
+    QList<qvtest::TWindowFinding> out =
+        qvtest::CheckOnScreen(c, root) + CheckClosingButtons(c, root) + qvtest::CheckCutControls(c, root);
     // A run under a dark palette reads every text too.
     if (QApplication::palette().color(QPalette::Window).lightness() < 128)
         out += CheckTextContrast(c, root);

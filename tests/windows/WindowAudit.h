@@ -49,8 +49,9 @@ class TAudit;
 
 // What the audit checks of each window: everything a user sees (the audit at
 // the desktop's usual font), or only that the window fits the screen's work
-// area with the buttons that end it whole in sight (the audit repeated at a
-// large desktop font, where the toolkit lays captions out as it can). Set
+// area with the buttons that end it whole in sight and no control or list
+// cut inside it (the audit repeated at a large desktop font, where the
+// toolkit lays captions out as it can). Set
 // once, before the first test of the program.
 enum class TChecks { All, Fit };
 void SetChecks(TChecks checks);
