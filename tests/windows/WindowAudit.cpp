@@ -1163,7 +1163,12 @@ void TAudit::Report()
         return QString::fromUtf8(e.window) + QStringLiteral(": ") + QString::fromUtf8(e.kind) + QStringLiteral(": ") +
                QString::fromUtf8(e.subject);
     };
-    const QList<TExpectedFinding>& table = g_checks == TChecks::Fit ? kExpectedFitFindings : kExpectedFindings;
+    // The rows of this run's screen.
+    const QString screen = qEnvironmentVariable("QV_TEST_SCREEN");
+    QList<TExpectedFinding> table;
+    for (const TExpectedFinding& e : g_checks == TChecks::Fit ? kExpectedFitFindings : kExpectedFindings)
+        if (!e.screens || QString::fromUtf8(e.screens).split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(screen))
+            table.append(e);
     int expected = 0;
     for (const qvtest::TWindowFinding& f : m_findings) {
         const TExpectedFinding* known = nullptr;

@@ -33,6 +33,9 @@ struct TExpectedFinding {
     const char* kind;
     const char* subject;
     const char* reason;
+    // The screens of the runs it occurs in (their QV_TEST_SCREEN, separated
+    // by spaces); none: every run.
+    const char* screens = nullptr;
 };
 extern const QList<TExpectedFinding> kExpectedFindings;
 // Findings known to occur in the audit repeated at a large desktop font
