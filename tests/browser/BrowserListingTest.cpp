@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -265,9 +266,10 @@ TEST_F(BrowserListingTest, AFolderNamedByBytesIsListedEnteredAndItsPhotosOpened)
         ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(parent) == 1; }, 5000));
         const QModelIndex row = model->index(0, 0, parent);
         EXPECT_EQ(row.data().toString(), shownFolder);
-        // Chosen with the mouse, as a user does.
+        // Chosen with the mouse, as a user does: on the part of its row in
+        // sight (the rows are as wide as the longest name beside them).
         tree->scrollTo(row);
-        qvtest::Click(tree->viewport(), tree->visualRect(row).center());
+        qvtest::Click(tree->viewport(), tree->visualRect(row).intersected(tree->viewport()->rect()).center());
         ASSERT_EQ(tree->currentIndex(), row);
         ASSERT_TRUE(WaitListed(browser));
         TThumbnailModel* thumbs = browser.ImageEnMView1->Model();
@@ -596,26 +598,74 @@ TEST_F(BrowserListingTest, AFolderThatKeepsChangingIsKeptUpWith)
     });
 }
 
-// A folder twelve levels deep with a long name, chosen in a tree of the
-// default width: its name shows whole, the tree scrolling to reach it.
-TEST_F(BrowserListingTest, ADeepFolderShowsItsWholeNameInTheTree)
+// Folders twelve levels deep with long names, in a tree of the default
+// width and in one narrowed to the folder column of a netbook's screen: the
+// chosen folder's name and that of the folder beside it, which is not
+// chosen, show whole, the tree scrolling from side to side to reach them.
+TEST_F(BrowserListingTest, DeepFoldersShowTheirWholeNamesInTheTree)
 {
     QString path = QStringLiteral("deep");
     for (int level = 1; level < 12; ++level)
         path += QStringLiteral("/уровень %1").arg(level);
     const QString name = QStringLiteral("Фотографии летнего отпуска на море");
+    const QString beside = QStringLiteral("Фотографии зимних каникул в горах и у реки");
     const QString deep = Made(path + QLatin1Char('/') + name);
+    Made(path + QLatin1Char('/') + beside);
     InBrowser([&](TForm1& browser) {
         browser.OpenFolder(deep);
         ASSERT_TRUE(WaitListed(browser));
         TFolderTree* tree = browser.STV;
         ASSERT_TRUE(QTest::qWaitFor([&] { return tree->CurrentFolder() == deep; }, 5000));
-        const QModelIndex index = tree->currentIndex();
-        ASSERT_EQ(index.data(Qt::DisplayRole).toString(), name);
-        const int needed = tree->fontMetrics().horizontalAdvance(name) + tree->iconSize().width();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return tree->visualRect(index).width() >= needed; }, 5000))
-            << "the name's row is " << tree->visualRect(index).width() << " px wide, its name " << needed;
-        EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
+        const QModelIndex current = tree->currentIndex();
+        ASSERT_EQ(current.data(Qt::DisplayRole).toString(), name);
+        QModelIndex other;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QModelIndex parent = current.parent();
+                for (int row = 0; row < tree->model()->rowCount(parent) && !other.isValid(); ++row)
+                    if (tree->model()->index(row, 0, parent).data(Qt::DisplayRole).toString() == beside)
+                        other = tree->model()->index(row, 0, parent);
+                return other.isValid();
+            },
+            5000))
+            << "the folder beside the chosen one is not in the tree";
+        // Each name whole in its row, and the row's end within the tree's
+        // scrolling reach.
+        const auto unreadable = [&](const QModelIndex& index) {
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const QRect row = tree->visualRect(index);
+            const int needed = tree->fontMetrics().horizontalAdvance(text) + tree->iconSize().width();
+            const int reach = tree->horizontalScrollBar()->maximum() + tree->viewport()->width();
+            if (row.width() >= needed && row.left() + tree->horizontalScrollBar()->value() + needed <= reach)
+                return QString();
+            return QStringLiteral("'%1': its row is %2 px wide from %3, its name %4, the tree reaches %5")
+                .arg(text)
+                .arg(row.width())
+                .arg(row.left() + tree->horizontalScrollBar()->value())
+                .arg(needed)
+                .arg(reach);
+        };
+        for (const int column : {0, 150}) {
+            SCOPED_TRACE(column ? "the folder column narrowed" : "the folder column as it opens");
+            if (column) {
+                QList<int> sizes = browser.FolderSplitter->sizes();
+                sizes[1] += sizes[0] - column;
+                sizes[0] = column;
+                browser.FolderSplitter->setSizes(sizes);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return tree->width() <= column; }, 5000));
+            }
+            QString why;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    why = unreadable(current);
+                    if (why.isEmpty())
+                        why = unreadable(other);
+                    return why.isEmpty();
+                },
+                5000))
+                << why.toStdString();
+            EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
+        }
         browser.reject();
     });
 }

@@ -3,6 +3,7 @@
 // of a parent, a button whose caption is only an arrow glyph, and a window
 // that can be resized though nothing in it grows.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -50,6 +51,18 @@ bool IsControl(const QWidget* w)
     for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
         if (qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QComboBox*>(p) ||
             qobject_cast<const QTabBar*>(p) || qobject_cast<const QScrollBar*>(p))
+            return false;
+    return true;
+}
+
+// A list, table or tree the user picks from: cut by a parent, its items at
+// the cut edge are out of reach, as its scroll bar is.
+bool IsItemList(const QWidget* w)
+{
+    if (!qobject_cast<const QAbstractItemView*>(w))
+        return false;
+    for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (qobject_cast<const QComboBox*>(p))
             return false;
     return true;
 }
@@ -280,13 +293,17 @@ QList<TWindowFinding> CheckCutControls(const TCheckContext& c, QWidget* root)
     QList<TWindowFinding> out;
     const QPoint origin = root->mapToGlobal(QPoint(0, 0));
     for (const QWidget* w : root->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->window() != root->window() || !IsControl(w) || w->width() <= 0 || w->height() <= 0)
+        if (!w->isVisible() || w->window() != root->window() || !(IsControl(w) || IsItemList(w)) || w->width() <= 0 ||
+            w->height() <= 0)
             continue;
         const QRect whole(w->mapToGlobal(QPoint(0, 0)), w->size());
         const QRect seen = ReachableRect(w);
         // A control out of sight altogether is another matter (a page, a
-        // scrolled part); one pixel lost to a neighbour's frame is no cut.
-        if (seen.isEmpty() || (whole.width() - seen.width() < 2 && whole.height() - seen.height() < 2))
+        // scrolled part); one pixel lost to a neighbour's frame is no cut,
+        // nor is a list's edge narrower than half a line (its rows scroll
+        // into its part in sight, each readable there).
+        const int slack = IsItemList(w) ? std::max(2, w->fontMetrics().height() / 2) : 2;
+        if (seen.isEmpty() || (whole.width() - seen.width() < slack && whole.height() - seen.height() < slack))
             continue;
         // Which edge cuts it: the window's own, or a parent's.
         const QWidget* by = root->window();

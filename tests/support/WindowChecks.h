@@ -110,9 +110,10 @@ QList<TWindowFinding> CheckPictureSelection(const TCheckContext& c, QWidget* roo
 // No shown control (button, slider, box, edit) lies over another: a click
 // meant for one would reach the other (CoverChecks.cpp).
 QList<TWindowFinding> CheckCoveredControls(const TCheckContext& c, QWidget* root);
-// No shown control is cut by the edge of its window or of a parent (a row of
-// buttons below a dialog's bottom, a button lower than its panel): the part
-// no scrolling brings into sight is missing (CoverChecks.cpp).
+// No shown control or list is cut by the edge of its window or of a parent
+// (a row of buttons below a dialog's bottom, a button lower than its panel, a
+// list wider than its column): the part no scrolling brings into sight is
+// missing (CoverChecks.cpp).
 QList<TWindowFinding> CheckCutControls(const TCheckContext& c, QWidget* root);
 // No shown button's caption is an arrow glyph alone (a caption a narrow
 // window replaced): a button too narrow for its words shows a picture with

@@ -359,7 +359,10 @@ QList<qvtest::TWindowFinding> CheckTextContrast(const qvtest::TCheckContext& c, 
 
 QList<qvtest::TWindowFinding> FitChecks(const qvtest::TCheckContext& c, QWidget* root)
 {
-    QList<qvtest::TWindowFinding> out = qvtest::CheckOnScreen(c, root) + CheckClosingButtons(c, root);
+    // A window inside the screen may still be cut inside: a page wider than
+    // its column, with no scroll bar to reach the rest.
+    QList<qvtest::TWindowFinding> out =
+        qvtest::CheckOnScreen(c, root) + CheckClosingButtons(c, root) + qvtest::CheckCutControls(c, root);
     // A run under a dark palette reads every text too.
     if (QApplication::palette().color(QPalette::Window).lightness() < 128)
         out += CheckTextContrast(c, root);
@@ -1171,7 +1174,12 @@ void TAudit::Report()
         return QString::fromUtf8(e.window) + QStringLiteral(": ") + QString::fromUtf8(e.kind) + QStringLiteral(": ") +
                QString::fromUtf8(e.subject);
     };
-    const QList<TExpectedFinding>& table = g_checks == TChecks::Fit ? kExpectedFitFindings : kExpectedFindings;
+    // The rows of this run's screen.
+    const QString screen = qEnvironmentVariable("QV_TEST_SCREEN");
+    QList<TExpectedFinding> table;
+    for (const TExpectedFinding& e : g_checks == TChecks::Fit ? kExpectedFitFindings : kExpectedFindings)
+        if (!e.screens || QString::fromUtf8(e.screens).split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(screen))
+            table.append(e);
     int expected = 0;
     for (const qvtest::TWindowFinding& f : m_findings) {
         const TExpectedFinding* known = nullptr;

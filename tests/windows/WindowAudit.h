@@ -33,6 +33,9 @@ struct TExpectedFinding {
     const char* kind;
     const char* subject;
     const char* reason;
+    // The screens of the runs it occurs in (their QV_TEST_SCREEN, separated
+    // by spaces); none: every run.
+    const char* screens = nullptr;
 };
 extern const QList<TExpectedFinding> kExpectedFindings;
 // Findings known to occur in the audit repeated at a large desktop font
@@ -49,8 +52,9 @@ class TAudit;
 
 // What the audit checks of each window: everything a user sees (the audit at
 // the desktop's usual font), or only that the window fits the screen's work
-// area with the buttons that end it whole in sight (the audit repeated at a
-// large desktop font, where the toolkit lays captions out as it can). Set
+// area with the buttons that end it whole in sight and no control or list
+// cut inside it (the audit repeated at a large desktop font, where the
+// toolkit lays captions out as it can). Set
 // once, before the first test of the program.
 enum class TChecks { All, Fit };
 void SetChecks(TChecks checks);

@@ -24,6 +24,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -148,6 +149,12 @@ TFormEffect::TFormEffect(QWidget* mainWindow)
     BuildMontagePage(MontagePage);
     MegaTab->addWidget(EffectsPage);
     MegaTab->addWidget(MontagePage);
+    // At a larger desktop font a page needs more than the column's usual
+    // width (a mode's name in its large type): the column takes what its
+    // pages need, with room for the scroll bar it shows on a screen too low
+    // for it, so nothing in it is cut.
+    MegaTab->setFixedWidth(std::max(MegaTab->maximumWidth(),
+                                    MegaTab->minimumSizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
     body->addWidget(MegaTab);
     outer->addLayout(body, 1);
 
@@ -276,7 +283,10 @@ void TFormEffect::BuildEffectsPage(QWidget* page)
 
     MegaTabs = new QTabWidget(page);
     MegaTabs->setObjectName(QStringLiteral("MegaTabs"));
-    MegaTabs->setUsesScrollButtons(false);
+    // Its own tab bar is hidden (the rows of buttons below stand for it), but
+    // the tab widget still counts the bar in its least width: with scroll
+    // buttons the bar asks for a few tabs' width, not all seven side by side.
+    MegaTabs->setUsesScrollButtons(true);
     QFont modeFont = font();
     modeFont.setPointSize(16);
     for (int cat = 0; cat < kEffectCategoryCount; ++cat) {

@@ -326,21 +326,18 @@ TFolderTree::TFolderTree(QWidget* parent) : QTreeView(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-void TFolderTree::WidenForCurrent()
+void TFolderTree::WidenForNames()
 {
     if (m_widening)
         return;
-    int width = viewport()->width();
-    if (const QModelIndex current = currentIndex(); current.isValid()) {
-        const QRect row = visualRect(current);
-        const int icon = iconSize().isValid() ? iconSize().width() : style()->pixelMetric(QStyle::PM_SmallIconSize);
-        const int text = fontMetrics().horizontalAdvance(current.data(Qt::DisplayRole).toString());
-        width = std::max(width, row.left() + horizontalOffset() + icon + text + 4 * fontMetrics().averageCharWidth());
-    }
-    if (columnWidth(0) == width)
-        return;
     m_widening = true;
-    setColumnWidth(0, width);
+    // The toolkit's own measure of the rows: their depth, icon and whole name,
+    // for the rows in view and as many again around them.
+    int width = viewport()->width();
+    if (const int names = sizeHintForColumn(0); names > 0)
+        width = std::max(width, names + 2 * fontMetrics().averageCharWidth());
+    if (columnWidth(0) != width)
+        setColumnWidth(0, width);
     m_widening = false;
 }
 
@@ -385,7 +382,7 @@ void TFolderTree::ShowSetFolder()
 void TFolderTree::updateGeometries()
 {
     QTreeView::updateGeometries();
-    WidenForCurrent();
+    WidenForNames();
     ShowSetFolder();
 }
 
@@ -420,7 +417,6 @@ void TFolderTree::MakeModel()
             m_model->SetOpen(index, false);
     });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        WidenForCurrent();
         if (m_quiet)
             return;
         m_keepInView = false;

@@ -111,10 +111,10 @@ private:
     // Puts the current folder at the top of the view while it is the one
     // the program set.
     void ShowSetFolder();
-    // The column is as wide as the tree, or wider where the current folder's
-    // name needs it (a deep folder, a narrow tree): the tree then scrolls
-    // from side to side to show it whole.
-    void WidenForCurrent();
+    // The column is as wide as the tree, or wider where a folder's name needs
+    // it (a deep folder, a narrow tree), the current one or any other the
+    // tree shows: the tree then scrolls from side to side to show it whole.
+    void WidenForNames();
 
     TFolderModel* m_model = nullptr;
     QString m_folder;  // the current folder while there is no model
