@@ -44,10 +44,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "online/notices/QovEventsButton.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/windows/NativeShowing.h"
 #include "platform/windows/OwnerCentring.h"
 #include "shell/Globals.h"
+#include "shell/controls/ImageButton.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/startup/ProgramStart.h"
@@ -236,6 +238,60 @@ TTextContrast RegionContrast(const QImage& shot, const QRect& r)
 
 QString ColourText(QRgb c) { return QColor(c).name(QColor::HexRgb).toUpper(); }
 
+// What a glyph drawn in `r` of `shot` (a tool's sign, the notices bell)
+// reads as: of the pixels it draws (those differing from the colour most of
+// the region has, its vivid spots aside), the share standing out from that
+// colour at least 3 : 1,
+// and its ink (the colour most of them have) with the ink's contrast. The
+// soft edges of its strokes fade into the ground and the spots of other
+// colours it may carry (a badge, colour dots) may be fainter: its ink or
+// most of what it draws has to stand out.
+struct TGlyphContrast {
+    QRgb back = 0;
+    QRgb ink = 0;
+    double ratio = 21.0;
+    double share = 1.0;
+};
+
+TGlyphContrast GlyphContrast(const QImage& shot, const QRect& r)
+{
+    TGlyphContrast out;
+    const QRect inside = r & shot.rect();
+    if (inside.width() < 4 || inside.height() < 4)
+        return out;
+    QHash<QRgb, int> counts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[line[x] | 0xff000000u];
+    }
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            out.back = it.key();
+        }
+    int drawn = 0, standing = 0, inkCount = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        // Vivid spots (a red badge, colour dots) are the picture's own
+        // colours, not its ink; shades next to the ground are no stroke.
+        const QRgb c = it.key();
+        const int chroma = std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)});
+        const double ratio = ContrastRatio(c, out.back);
+        if (chroma > 80 || ratio < 1.05)
+            continue;
+        drawn += it.value();
+        standing += ratio >= 3.0 ? it.value() : 0;
+        if (it.value() > inkCount) {
+            inkCount = it.value();
+            out.ink = it.key();
+            out.ratio = ratio;
+        }
+    }
+    out.share = drawn > 0 ? double(standing) / drawn : 1.0;
+    return out;
+}
+
 // Under a dark desktop palette every text a user reads stands out from what
 // is behind it at least 4.5 : 1: captions, buttons, boxes and the rows of
 // lists and trees, measured on the screen as drawn. Disabled controls are
@@ -256,7 +312,10 @@ QList<qvtest::TWindowFinding> CheckTextContrast(const qvtest::TCheckContext& c, 
         return QRect(QPoint(qRound(at.left() * scale), qRound(at.top() * scale)),
                      QSize(qRound(at.width() * scale), qRound(at.height() * scale)));
     };
-    const auto check = [&](QWidget* w, const QRect& r, const QString& text) {
+    // `beside` (when given) is the part of `r` past a mark a list may draw
+    // at a row's start itself (a folder's picture): the words are read
+    // there when any of them lies there.
+    const auto check = [&](QWidget* w, const QRect& r, const QString& text, const QRect& beside = QRect()) {
         // A caption of a glyph or two ("…", "<") is a picture of the button
         // more than a text; what is read is a word.
         int letters = 0;
@@ -264,7 +323,10 @@ QList<qvtest::TWindowFinding> CheckTextContrast(const qvtest::TCheckContext& c, 
             letters += ch.isLetterOrNumber();
         if (letters < 2 || r.isEmpty())
             return;
-        const TTextContrast found = RegionContrast(shot, onShot(w, r));
+        TTextContrast found = RegionContrast(shot, onShot(w, r));
+        if (!beside.isEmpty())
+            if (const TTextContrast past = RegionContrast(shot, onShot(w, beside)); past.ratio > 1.0)
+                found = past;
         if (found.ratio >= kLeast)
             return;
         QString shown = text.simplified();
@@ -275,11 +337,37 @@ QList<qvtest::TWindowFinding> CheckTextContrast(const qvtest::TCheckContext& c, 
                         .arg(ColourText(found.text), ColourText(found.back))
                         .arg(found.ratio, 0, 'f', 2)});
     };
+    // A glyph the program draws itself stands out at least 3 : 1, as a
+    // picture that is no text has to.
+    const auto checkGlyph = [&](QWidget* w, const QRect& r, const QString& name) {
+        if (r.isEmpty())
+            return;
+        const TGlyphContrast found = GlyphContrast(shot, onShot(w, r));
+        if (found.ratio >= 3.0 || found.share >= 0.5)
+            return;
+        out.append({c.window, QStringLiteral("low contrast"),
+                    QStringLiteral("%1 '%2'").arg(QString::fromLatin1(w->metaObject()->className()), name),
+                    QStringLiteral("glyph %1 on %2, %3 : 1; %4% of it stands out 3 : 1")
+                        .arg(ColourText(found.ink), ColourText(found.back))
+                        .arg(found.ratio, 0, 'f', 2)
+                        .arg(qRound(found.share * 100))});
+    };
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
     for (QWidget* w : widgets) {
         if (w->window() != window || !w->isVisible() || !w->isEnabled() || w->visibleRegion().isEmpty())
             continue;
+        if (auto* image = qobject_cast<TImageButton*>(w)) {
+            const TImageButton::TLayout layout = image->ComputeLayout();
+            if (layout.State && !layout.State->isNull())
+                checkGlyph(w, QRect(layout.Picture, layout.State->deviceIndependentSize().toSize()),
+                           image->property("hint").toString());
+            continue;
+        }
+        if (dynamic_cast<TQovEventsButton*>(w)) {
+            checkGlyph(w, w->rect(), w->toolTip());
+            continue;
+        }
         if (auto* label = qobject_cast<QLabel*>(w)) {
             if (label->pixmap().isNull())
                 check(w, label->contentsRect(), label->text().remove(QRegularExpression(QStringLiteral("<[^>]*>"))));
@@ -297,6 +385,10 @@ QList<qvtest::TWindowFinding> CheckTextContrast(const qvtest::TCheckContext& c, 
             // Inside its frame, and beside its icon.
             QRect r = button->rect().adjusted(4, 4, -4, -4);
             auto* tool = qobject_cast<QToolButton*>(button);
+            // A button showing only its picture draws no caption to read
+            // (a narrow bar's "open" and "save"): its picture is the style's.
+            if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+                continue;
             if (tool && tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
                 // The picture and the caption under it, centred together.
                 const int line = button->fontMetrics().height();
@@ -314,8 +406,21 @@ QList<qvtest::TWindowFinding> CheckTextContrast(const qvtest::TCheckContext& c, 
             QWidget* port = view->viewport();
             auto* list = qobject_cast<QListView*>(view);
             const bool icons = list && list->viewMode() == QListView::IconMode;
+            // The first row in sight: a grid of icons keeps a margin around
+            // its cells, so it is sought among the rows.
+            QModelIndex first = view->indexAt(QPoint(2, 2));
+            if (!first.isValid() && list) {
+                const QModelIndex top = view->rootIndex();
+                for (int row = 0; row < model->rowCount(top); ++row) {
+                    const QModelIndex at = model->index(row, list->modelColumn(), top);
+                    if (view->visualRect(at).intersects(port->rect())) {
+                        first = at;
+                        break;
+                    }
+                }
+            }
             int rowsSeen = 0;
-            for (QModelIndex index = view->indexAt(QPoint(2, 2)); index.isValid() && rowsSeen < 60; ++rowsSeen) {
+            for (QModelIndex index = first; index.isValid() && rowsSeen < 60; ++rowsSeen) {
                 const QRect item = view->visualRect(index);
                 if (!item.intersects(port->rect()))
                     break;
@@ -332,7 +437,7 @@ QList<qvtest::TWindowFinding> CheckTextContrast(const qvtest::TCheckContext& c, 
                 } else if (decorated) {
                     r.setLeft(r.left() + view->iconSize().width() + 4);
                 }
-                check(port, r, text);
+                check(port, r, text, icons || decorated ? QRect() : r.adjusted(r.height(), 0, 0, 0));
                 // The next row below, or to the right in a grid of icons.
                 QModelIndex next;
                 if (auto* tree = qobject_cast<QTreeView*>(view))

@@ -14,10 +14,6 @@ const QList<TExpectedFinding> kExpectedFindings = {
 };
 
 const QList<TExpectedFinding> kExpectedFitFindings = {
-    {"Пакетная обработка", "low contrast", "QToolButton 'Загрузить пакет'",
-     "under a dark palette its caption's strokes read orange on grey (4.48 : 1); where the colour comes from is being found"},
-    {"Просмотр фотографий", "low contrast", "QToolButton 'Загрузить пакет'",
-     "the same button on the browser's batch page"},
 };
 // clang-format on
 
