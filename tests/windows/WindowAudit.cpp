@@ -194,6 +194,29 @@ double ContrastRatio(QRgb a, QRgb b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// How many pixels of `r` of `shot` have each colour, and the colour most
+// of them have (`back`, the region's background); none for a region too
+// small to hold a letter.
+QHash<QRgb, int> ColourCounts(const QImage& shot, const QRect& r, QRgb& back)
+{
+    QHash<QRgb, int> counts;
+    const QRect inside = r & shot.rect();
+    if (inside.width() < 4 || inside.height() < 4)
+        return counts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[line[x] | 0xff000000u];
+    }
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            back = it.key();
+        }
+    return counts;
+}
+
 // What a text drawn in `r` of `shot` reads as: the colour most of the
 // region has (the background), the colour standing out from it the most
 // (the strokes of the letters; a few pixels of it at least, not a stray
@@ -207,21 +230,9 @@ struct TTextContrast {
 TTextContrast RegionContrast(const QImage& shot, const QRect& r)
 {
     TTextContrast out;
-    const QRect inside = r & shot.rect();
-    if (inside.width() < 4 || inside.height() < 4)
+    const QHash<QRgb, int> counts = ColourCounts(shot, r, out.back);
+    if (counts.isEmpty())
         return out;
-    QHash<QRgb, int> counts;
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            ++counts[line[x] | 0xff000000u];
-    }
-    int most = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            out.back = it.key();
-        }
     out.ratio = 1.0;
     out.text = out.back;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
@@ -241,36 +252,21 @@ QString ColourText(QRgb c) { return QColor(c).name(QColor::HexRgb).toUpper(); }
 // What a glyph drawn in `r` of `shot` (a tool's sign, the notices bell)
 // reads as: of the pixels it draws (those differing from the colour most of
 // the region has, its vivid spots aside), the share standing out from that
-// colour at least 3 : 1,
-// and its ink (the colour most of them have) with the ink's contrast. The
-// soft edges of its strokes fade into the ground and the spots of other
-// colours it may carry (a badge, colour dots) may be fainter: its ink or
-// most of what it draws has to stand out.
-struct TGlyphContrast {
-    QRgb back = 0;
-    QRgb ink = 0;
-    double ratio = 21.0;
+// colour at least 3 : 1, and its ink (the colour most of them have) with the
+// ink's contrast. The soft edges of its strokes fade into the ground and the
+// spots of other colours it may carry (a badge, colour dots) may be fainter:
+// its ink or most of what it draws has to stand out.
+struct TGlyphContrast : TTextContrast {
+    // `text` is the glyph's ink.
     double share = 1.0;
 };
 
 TGlyphContrast GlyphContrast(const QImage& shot, const QRect& r)
 {
     TGlyphContrast out;
-    const QRect inside = r & shot.rect();
-    if (inside.width() < 4 || inside.height() < 4)
+    const QHash<QRgb, int> counts = ColourCounts(shot, r, out.back);
+    if (counts.isEmpty())
         return out;
-    QHash<QRgb, int> counts;
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            ++counts[line[x] | 0xff000000u];
-    }
-    int most = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            out.back = it.key();
-        }
     int drawn = 0, standing = 0, inkCount = 0;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
         // Vivid spots (a red badge, colour dots) are the picture's own
@@ -284,7 +280,7 @@ TGlyphContrast GlyphContrast(const QImage& shot, const QRect& r)
         standing += ratio >= 3.0 ? it.value() : 0;
         if (it.value() > inkCount) {
             inkCount = it.value();
-            out.ink = it.key();
+            out.text = it.key();
             out.ratio = ratio;
         }
     }
@@ -348,7 +344,7 @@ QList<qvtest::TWindowFinding> CheckTextContrast(const qvtest::TCheckContext& c, 
         out.append({c.window, QStringLiteral("low contrast"),
                     QStringLiteral("%1 '%2'").arg(QString::fromLatin1(w->metaObject()->className()), name),
                     QStringLiteral("glyph %1 on %2, %3 : 1; %4% of it stands out 3 : 1")
-                        .arg(ColourText(found.ink), ColourText(found.back))
+                        .arg(ColourText(found.text), ColourText(found.back))
                         .arg(found.ratio, 0, 'f', 2)
                         .arg(qRound(found.share * 100))});
     };
