@@ -451,8 +451,17 @@ QList<qvtest::TWindowFinding> FitChecks(const qvtest::TCheckContext& c, QWidget*
 {
     QList<qvtest::TWindowFinding> out = qvtest::CheckOnScreen(c, root) + CheckClosingButtons(c, root);
     // A run under a dark palette reads every text too.
-    if (QApplication::palette().color(QPalette::Window).lightness() < 128)
-        out += CheckTextContrast(c, root);
+    if (QApplication::palette().color(QPalette::Window).lightness() < 128) {
+        QList<qvtest::TWindowFinding> contrast = CheckTextContrast(c, root);
+        // The screen is read as it shows: a window going away over this one
+        // (a tip the audit has just closed) may still cover it. What is
+        // faint is read again once the screen is still.
+        if (!contrast.isEmpty()) {
+            WaitStill(root->window(), 350);
+            contrast = CheckTextContrast(c, root);
+        }
+        out += contrast;
+    }
     return out;
 }
 
