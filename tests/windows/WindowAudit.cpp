@@ -217,71 +217,55 @@ QHash<QRgb, int> ColourCounts(const QImage& shot, const QRect& r, QRgb& back)
     return counts;
 }
 
-// What a text drawn in `r` of `shot` reads as: the colour most of the
-// region has (the background), the colour standing out from it the most
-// (the strokes of the letters; a few pixels of it at least, not a stray
-// one), and their contrast.
-struct TTextContrast {
+QString ColourText(QRgb c) { return QColor(c).name(QColor::HexRgb).toUpper(); }
+
+// What a region `r` of `shot` reads as, measured on its colours: the colour
+// most of it has (the background) and
+// - as a text: the colour standing out from the background the most (the
+//   strokes of the letters; a few pixels of it at least, not a stray one)
+//   and their contrast;
+// - as a glyph (a tool's sign, the notices bell): of the pixels it draws
+//   (those differing from the background, its vivid spots aside), the share
+//   standing out at least 3 : 1, and its ink (the colour most of them have)
+//   with the ink's contrast. The soft edges of its strokes fade into the
+//   ground and the spots of other colours it may carry (a badge, colour
+//   dots) may be fainter: its ink or most of what it draws has to stand out.
+struct TRegionContrast {
     QRgb back = 0;
     QRgb text = 0;
     double ratio = 21.0;
+    QRgb ink = 0;
+    double inkRatio = 21.0;
+    double share = 1.0;
 };
 
-TTextContrast RegionContrast(const QImage& shot, const QRect& r)
+TRegionContrast RegionContrast(const QImage& shot, const QRect& r)
 {
-    TTextContrast out;
+    TRegionContrast out;
     const QHash<QRgb, int> counts = ColourCounts(shot, r, out.back);
     if (counts.isEmpty())
         return out;
     out.ratio = 1.0;
     out.text = out.back;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() < 3)
-            continue;
-        const double ratio = ContrastRatio(it.key(), out.back);
-        if (ratio > out.ratio) {
-            out.ratio = ratio;
-            out.text = it.key();
-        }
-    }
-    return out;
-}
-
-QString ColourText(QRgb c) { return QColor(c).name(QColor::HexRgb).toUpper(); }
-
-// What a glyph drawn in `r` of `shot` (a tool's sign, the notices bell)
-// reads as: of the pixels it draws (those differing from the colour most of
-// the region has, its vivid spots aside), the share standing out from that
-// colour at least 3 : 1, and its ink (the colour most of them have) with the
-// ink's contrast. The soft edges of its strokes fade into the ground and the
-// spots of other colours it may carry (a badge, colour dots) may be fainter:
-// its ink or most of what it draws has to stand out.
-struct TGlyphContrast : TTextContrast {
-    // `text` is the glyph's ink.
-    double share = 1.0;
-};
-
-TGlyphContrast GlyphContrast(const QImage& shot, const QRect& r)
-{
-    TGlyphContrast out;
-    const QHash<QRgb, int> counts = ColourCounts(shot, r, out.back);
-    if (counts.isEmpty())
-        return out;
     int drawn = 0, standing = 0, inkCount = 0;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const QRgb c = it.key();
+        const double ratio = ContrastRatio(c, out.back);
+        if (it.value() >= 3 && ratio > out.ratio) {
+            out.ratio = ratio;
+            out.text = c;
+        }
         // Vivid spots (a red badge, colour dots) are the picture's own
         // colours, not its ink; shades next to the ground are no stroke.
-        const QRgb c = it.key();
         const int chroma = std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)});
-        const double ratio = ContrastRatio(c, out.back);
         if (chroma > 80 || ratio < 1.05)
             continue;
         drawn += it.value();
         standing += ratio >= 3.0 ? it.value() : 0;
         if (it.value() > inkCount) {
             inkCount = it.value();
-            out.text = it.key();
-            out.ratio = ratio;
+            out.ink = c;
+            out.inkRatio = ratio;
         }
     }
     out.share = drawn > 0 ? double(standing) / drawn : 1.0;
@@ -319,9 +303,9 @@ QList<qvtest::TWindowFinding> CheckTextContrast(const qvtest::TCheckContext& c, 
             letters += ch.isLetterOrNumber();
         if (letters < 2 || r.isEmpty())
             return;
-        TTextContrast found = RegionContrast(shot, onShot(w, r));
+        TRegionContrast found = RegionContrast(shot, onShot(w, r));
         if (!beside.isEmpty())
-            if (const TTextContrast past = RegionContrast(shot, onShot(w, beside)); past.ratio > 1.0)
+            if (const TRegionContrast past = RegionContrast(shot, onShot(w, beside)); past.ratio > 1.0)
                 found = past;
         if (found.ratio >= kLeast)
             return;
@@ -338,14 +322,14 @@ QList<qvtest::TWindowFinding> CheckTextContrast(const qvtest::TCheckContext& c, 
     const auto checkGlyph = [&](QWidget* w, const QRect& r, const QString& name) {
         if (r.isEmpty())
             return;
-        const TGlyphContrast found = GlyphContrast(shot, onShot(w, r));
-        if (found.ratio >= 3.0 || found.share >= 0.5)
+        const TRegionContrast found = RegionContrast(shot, onShot(w, r));
+        if (found.inkRatio >= 3.0 || found.share >= 0.5)
             return;
         out.append({c.window, QStringLiteral("low contrast"),
                     QStringLiteral("%1 '%2'").arg(QString::fromLatin1(w->metaObject()->className()), name),
                     QStringLiteral("glyph %1 on %2, %3 : 1; %4% of it stands out 3 : 1")
-                        .arg(ColourText(found.text), ColourText(found.back))
-                        .arg(found.ratio, 0, 'f', 2)
+                        .arg(ColourText(found.ink), ColourText(found.back))
+                        .arg(found.inkRatio, 0, 'f', 2)
                         .arg(qRound(found.share * 100))});
     };
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
