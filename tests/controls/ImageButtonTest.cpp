@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/widgets/GlyphInk.h"
 #include "shell/controls/ImageButton.h"
 
 namespace {
@@ -118,6 +119,85 @@ TEST(ImageButton, DownSetAndDisabledLook)
     EXPECT_EQ(Shown(&b), QColor(Qt::red));
     Mouse(&b, QEvent::MouseButtonRelease, {10, 10}, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(f.clicks, 0);
+}
+
+namespace {
+
+// A tool's sign: a dark square of ink in the middle of a clear 20 x 20
+// picture, a soft (half-covered) ink pixel at its edge and a red spot in a
+// corner.
+QPixmap Glyph()
+{
+    QImage img(20, 20, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    const QColor ink(0x3C, 0x40, 0x48);
+    for (int y = 6; y < 14; ++y)
+        for (int x = 6; x < 14; ++x)
+            img.setPixelColor(x, y, ink);
+    img.setPixel(5, 10, qRgba(ink.red(), ink.green(), ink.blue(), 128));
+    img.setPixelColor(1, 1, Qt::red);
+    return QPixmap::fromImage(img);
+}
+
+QPalette Palette(QColor window, QColor text)
+{
+    QPalette p;
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    return p;
+}
+
+}  // namespace
+
+TEST(ImageButton, DarkGlyphTakesTheTextColourOfADarkPalette)
+{
+    const QColor ink(0x3C, 0x40, 0x48), light(0xEE, 0xEE, 0xEE);
+    TImageButton b;
+    b.resize(40, 40);
+    b.SetNormalImage(Glyph());
+    // The usual light palette: the picture as drawn.
+    b.setPalette(Palette(QColor(0xEF, 0xEF, 0xEF), Qt::black));
+    EXPECT_EQ(Shown(&b), ink);
+    // A dark one: the caption's colour, and back again when it changes.
+    b.setPalette(Palette(QColor(0x32, 0x32, 0x32), light));
+    EXPECT_EQ(Shown(&b), light);
+    b.setPalette(Palette(QColor(0xEF, 0xEF, 0xEF), Qt::black));
+    EXPECT_EQ(Shown(&b), ink);
+}
+
+TEST(GlyphInk, TurnsOnlyADarkInkLostOnADarkGround)
+{
+    const QColor ink(0x3C, 0x40, 0x48), light(0xEE, 0xEE, 0xEE), dark(0x32, 0x32, 0x32);
+    const QImage turned = GlyphForPalette(Glyph(), dark, light).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(turned.pixelColor(10, 10), light);
+    // The soft edge keeps its softness, the red spot its colour, the clear
+    // ground stays clear.
+    EXPECT_EQ(qAlpha(turned.pixel(5, 10)), 128);
+    // (a pixmap keeps its colour premultiplied: a step of rounding)
+    EXPECT_NEAR(qRed(turned.pixel(5, 10)), light.red(), 2);
+    EXPECT_NEAR(qBlue(turned.pixel(5, 10)), light.blue(), 2);
+    EXPECT_EQ(turned.pixelColor(1, 1), QColor(Qt::red));
+    EXPECT_EQ(qAlpha(turned.pixel(18, 18)), 0);
+
+    struct Case {
+        const char* what;
+        QPixmap picture;
+        QColor ground, text;
+    };
+    QPixmap whiteGlyph = Glyph();
+    {
+        QPainter p(&whiteGlyph);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(whiteGlyph.rect(), Qt::white);
+    }
+    const Case unchanged[] = {
+        {"the usual light palette", Glyph(), QColor(0xEF, 0xEF, 0xEF), Qt::black},
+        {"a light ink on a dark palette", whiteGlyph, dark, light},
+        {"a tile bringing its own ground", Solid(QColor(0x34, 0x78, 0xC8)), dark, light},
+        {"a dark palette whose text is darker still", Glyph(), dark, Qt::black},
+    };
+    for (const Case& c : unchanged)
+        EXPECT_EQ(GlyphForPalette(c.picture, c.ground, c.text).toImage(), c.picture.toImage()) << c.what;
 }
 
 TEST(ImageButton, PlacementOfPictureIconAndCaption)

@@ -44,10 +44,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "online/notices/QovEventsButton.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/windows/NativeShowing.h"
 #include "platform/windows/OwnerCentring.h"
 #include "shell/Globals.h"
+#include "shell/controls/ImageButton.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/mainform/TMainForm.h"
 #include "shell/startup/ProgramStart.h"
@@ -192,23 +194,15 @@ double ContrastRatio(QRgb a, QRgb b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// What a text drawn in `r` of `shot` reads as: the colour most of the
-// region has (the background), the colour standing out from it the most
-// (the strokes of the letters; a few pixels of it at least, not a stray
-// one), and their contrast.
-struct TTextContrast {
-    QRgb back = 0;
-    QRgb text = 0;
-    double ratio = 21.0;
-};
-
-TTextContrast RegionContrast(const QImage& shot, const QRect& r)
+// How many pixels of `r` of `shot` have each colour, and the colour most
+// of them have (`back`, the region's background); none for a region too
+// small to hold a letter.
+QHash<QRgb, int> ColourCounts(const QImage& shot, const QRect& r, QRgb& back)
 {
-    TTextContrast out;
+    QHash<QRgb, int> counts;
     const QRect inside = r & shot.rect();
     if (inside.width() < 4 || inside.height() < 4)
-        return out;
-    QHash<QRgb, int> counts;
+        return counts;
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
         for (int x = inside.left(); x <= inside.right(); ++x)
@@ -218,23 +212,65 @@ TTextContrast RegionContrast(const QImage& shot, const QRect& r)
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         if (it.value() > most) {
             most = it.value();
-            out.back = it.key();
+            back = it.key();
         }
-    out.ratio = 1.0;
-    out.text = out.back;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() < 3)
-            continue;
-        const double ratio = ContrastRatio(it.key(), out.back);
-        if (ratio > out.ratio) {
-            out.ratio = ratio;
-            out.text = it.key();
-        }
-    }
-    return out;
+    return counts;
 }
 
 QString ColourText(QRgb c) { return QColor(c).name(QColor::HexRgb).toUpper(); }
+
+// What a region `r` of `shot` reads as, measured on its colours: the colour
+// most of it has (the background) and
+// - as a text: the colour standing out from the background the most (the
+//   strokes of the letters; a few pixels of it at least, not a stray one)
+//   and their contrast;
+// - as a glyph (a tool's sign, the notices bell): of the pixels it draws
+//   (those differing from the background, its vivid spots aside), the share
+//   standing out at least 3 : 1, and its ink (the colour most of them have)
+//   with the ink's contrast. The soft edges of its strokes fade into the
+//   ground and the spots of other colours it may carry (a badge, colour
+//   dots) may be fainter: its ink or most of what it draws has to stand out.
+struct TRegionContrast {
+    QRgb back = 0;
+    QRgb text = 0;
+    double ratio = 21.0;
+    QRgb ink = 0;
+    double inkRatio = 21.0;
+    double share = 1.0;
+};
+
+TRegionContrast RegionContrast(const QImage& shot, const QRect& r)
+{
+    TRegionContrast out;
+    const QHash<QRgb, int> counts = ColourCounts(shot, r, out.back);
+    if (counts.isEmpty())
+        return out;
+    out.ratio = 1.0;
+    out.text = out.back;
+    int drawn = 0, standing = 0, inkCount = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const QRgb c = it.key();
+        const double ratio = ContrastRatio(c, out.back);
+        if (it.value() >= 3 && ratio > out.ratio) {
+            out.ratio = ratio;
+            out.text = c;
+        }
+        // Vivid spots (a red badge, colour dots) are the picture's own
+        // colours, not its ink; shades next to the ground are no stroke.
+        const int chroma = std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)});
+        if (chroma > 80 || ratio < 1.05)
+            continue;
+        drawn += it.value();
+        standing += ratio >= 3.0 ? it.value() : 0;
+        if (it.value() > inkCount) {
+            inkCount = it.value();
+            out.ink = c;
+            out.inkRatio = ratio;
+        }
+    }
+    out.share = drawn > 0 ? double(standing) / drawn : 1.0;
+    return out;
+}
 
 // Under a dark desktop palette every text a user reads stands out from what
 // is behind it at least 4.5 : 1: captions, buttons, boxes and the rows of
@@ -263,7 +299,10 @@ QList<qvtest::TWindowFinding> CheckTextContrast(const qvtest::TCheckContext& c, 
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top != window && top->isVisible() && top->parentWidget() && top->parentWidget()->window() == window)
             above.append(qvtest::KnownFrame(top));
-    const auto check = [&](QWidget* w, const QRect& r, const QString& text) {
+    // `beside` (when given) is the part of `r` past a mark a list may draw
+    // at a row's start itself (a folder's picture): the words are read
+    // there when any of them lies there.
+    const auto check = [&](QWidget* w, const QRect& r, const QString& text, const QRect& beside = QRect()) {
         // A caption of a glyph or two ("…", "<") is a picture of the button
         // more than a text; what is read is a word.
         int letters = 0;
@@ -275,7 +314,10 @@ QList<qvtest::TWindowFinding> CheckTextContrast(const qvtest::TCheckContext& c, 
         for (const QRect& cover : above)
             if (cover.intersects(global))
                 return;
-        const TTextContrast found = RegionContrast(shot, onShot(w, r));
+        TRegionContrast found = RegionContrast(shot, onShot(w, r));
+        if (!beside.isEmpty())
+            if (const TRegionContrast past = RegionContrast(shot, onShot(w, beside)); past.ratio > 1.0)
+                found = past;
         if (found.ratio >= kLeast)
             return;
         QString shown = text.simplified();
@@ -286,11 +328,37 @@ QList<qvtest::TWindowFinding> CheckTextContrast(const qvtest::TCheckContext& c, 
                         .arg(ColourText(found.text), ColourText(found.back))
                         .arg(found.ratio, 0, 'f', 2)});
     };
+    // A glyph the program draws itself stands out at least 3 : 1, as a
+    // picture that is no text has to.
+    const auto checkGlyph = [&](QWidget* w, const QRect& r, const QString& name) {
+        if (r.isEmpty())
+            return;
+        const TRegionContrast found = RegionContrast(shot, onShot(w, r));
+        if (found.inkRatio >= 3.0 || found.share >= 0.5)
+            return;
+        out.append({c.window, QStringLiteral("low contrast"),
+                    QStringLiteral("%1 '%2'").arg(QString::fromLatin1(w->metaObject()->className()), name),
+                    QStringLiteral("glyph %1 on %2, %3 : 1; %4% of it stands out 3 : 1")
+                        .arg(ColourText(found.ink), ColourText(found.back))
+                        .arg(found.inkRatio, 0, 'f', 2)
+                        .arg(qRound(found.share * 100))});
+    };
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
     for (QWidget* w : widgets) {
         if (w->window() != window || !w->isVisible() || !w->isEnabled() || w->visibleRegion().isEmpty())
             continue;
+        if (auto* image = qobject_cast<TImageButton*>(w)) {
+            const TImageButton::TLayout layout = image->ComputeLayout();
+            if (layout.State && !layout.State->isNull())
+                checkGlyph(w, QRect(layout.Picture, layout.State->deviceIndependentSize().toSize()),
+                           image->property("hint").toString());
+            continue;
+        }
+        if (dynamic_cast<TQovEventsButton*>(w)) {
+            checkGlyph(w, w->rect(), w->toolTip());
+            continue;
+        }
         if (auto* label = qobject_cast<QLabel*>(w)) {
             if (label->pixmap().isNull())
                 check(w, label->contentsRect(), label->text().remove(QRegularExpression(QStringLiteral("<[^>]*>"))));
@@ -308,6 +376,10 @@ QList<qvtest::TWindowFinding> CheckTextContrast(const qvtest::TCheckContext& c, 
             // Inside its frame, and beside its icon.
             QRect r = button->rect().adjusted(4, 4, -4, -4);
             auto* tool = qobject_cast<QToolButton*>(button);
+            // A button showing only its picture draws no caption to read
+            // (a narrow bar's "open" and "save"): its picture is the style's.
+            if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+                continue;
             if (tool && tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
                 // The picture and the caption under it, centred together.
                 const int line = button->fontMetrics().height();
@@ -325,8 +397,21 @@ QList<qvtest::TWindowFinding> CheckTextContrast(const qvtest::TCheckContext& c, 
             QWidget* port = view->viewport();
             auto* list = qobject_cast<QListView*>(view);
             const bool icons = list && list->viewMode() == QListView::IconMode;
+            // The first row in sight: a grid of icons keeps a margin around
+            // its cells, so it is sought among the rows.
+            QModelIndex first = view->indexAt(QPoint(2, 2));
+            if (!first.isValid() && list) {
+                const QModelIndex top = view->rootIndex();
+                for (int row = 0; row < model->rowCount(top); ++row) {
+                    const QModelIndex at = model->index(row, list->modelColumn(), top);
+                    if (view->visualRect(at).intersects(port->rect())) {
+                        first = at;
+                        break;
+                    }
+                }
+            }
             int rowsSeen = 0;
-            for (QModelIndex index = view->indexAt(QPoint(2, 2)); index.isValid() && rowsSeen < 60; ++rowsSeen) {
+            for (QModelIndex index = first; index.isValid() && rowsSeen < 60; ++rowsSeen) {
                 const QRect item = view->visualRect(index);
                 if (!item.intersects(port->rect()))
                     break;
@@ -343,7 +428,7 @@ QList<qvtest::TWindowFinding> CheckTextContrast(const qvtest::TCheckContext& c, 
                 } else if (decorated) {
                     r.setLeft(r.left() + view->iconSize().width() + 4);
                 }
-                check(port, r, text);
+                check(port, r, text, icons || decorated ? QRect() : r.adjusted(r.height(), 0, 0, 0));
                 // The next row below, or to the right in a grid of icons.
                 QModelIndex next;
                 if (auto* tree = qobject_cast<QTreeView*>(view))
@@ -364,8 +449,17 @@ QList<qvtest::TWindowFinding> FitChecks(const qvtest::TCheckContext& c, QWidget*
     QList<qvtest::TWindowFinding> out =
         qvtest::CheckOnScreen(c, root) + CheckClosingButtons(c, root) + qvtest::CheckCutControls(c, root);
     // A run under a dark palette reads every text too.
-    if (QApplication::palette().color(QPalette::Window).lightness() < 128)
-        out += CheckTextContrast(c, root);
+    if (QApplication::palette().color(QPalette::Window).lightness() < 128) {
+        QList<qvtest::TWindowFinding> contrast = CheckTextContrast(c, root);
+        // The screen is read as it shows: a window going away over this one
+        // (a tip the audit has just closed) may still cover it. What is
+        // faint is read again once the screen is still.
+        if (!contrast.isEmpty()) {
+            WaitStill(root->window(), 350);
+            contrast = CheckTextContrast(c, root);
+        }
+        out += contrast;
+    }
     return out;
 }
 

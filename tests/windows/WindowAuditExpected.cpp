@@ -14,10 +14,6 @@ const QList<TExpectedFinding> kExpectedFindings = {
 };
 
 const QList<TExpectedFinding> kExpectedFitFindings = {
-    {"Пакетная обработка", "low contrast", "QToolButton 'Загрузить пакет'",
-     "under a dark palette its caption's strokes read orange on grey (4.48 : 1); where the colour comes from is being found"},
-    {"Просмотр фотографий", "low contrast", "QToolButton 'Загрузить пакет'",
-     "the same button on the browser's batch page"},
     {"Стартовое окно", "cut by an edge", "TVQButton 'Открыть фотографию' #NewButton2",
      "the start panel is laid out by fixed places 601 px high, centred in a view some 430 px high: its top and "
      "bottom are cut until the panel scrolls", "1024x600@120"},

@@ -346,6 +346,13 @@ TEST_F(QV_AUDIT_SUITE, StartWindow)
 TEST_F(QV_AUDIT_SUITE, FileMenuAndMainWindow)
 {
     ASSERT_NO_FATAL_FAILURE(OpenPhoto());
+    // The first visit of the macros tab tells what macros are; the window is
+    // taken on purpose before the main window's tabs are looked through.
+    const QString macros = QStringLiteral("Главное окно › Сценарии");
+    audit->Window(QStringLiteral("О сценариях"), macros + QStringLiteral(" (первое посещение)"), [this] {
+        qvtest::Click(form->NavigationMacrosPC->tabBar(),
+                      form->NavigationMacrosPC->tabBar()->tabRect(form->NavigationMacrosPC->indexOf(form->MacrosTS)).center());
+    }, {}, "TMacrosInfoDlg", {}, false);
     audit->Check(QStringLiteral("Главное окно"), QStringLiteral("Файл › Открыть фото"), form.get());
     audit->Window(QStringLiteral("Настройки менеджера отмены действий"),
                   QStringLiteral("Главное окно › История › Настройки менеджера отмены действий"), [this] {
@@ -369,7 +376,6 @@ TEST_F(QV_AUDIT_SUITE, FileMenuAndMainWindow)
                                                       QStringLiteral(" › Снимок.dng"),
                   [this] { qvaudit::Press(*form, QStringLiteral("N68")); });
     // The macros: their tab beside the history, recording, editing.
-    const QString macros = QStringLiteral("Главное окно › Сценарии");
     qvtest::Click(form->NavigationMacrosPC->tabBar(),
                   form->NavigationMacrosPC->tabBar()->tabRect(form->NavigationMacrosPC->indexOf(form->MacrosTS)).center());
     ASSERT_TRUE(QTest::qWaitFor([this] { return form->NavigationMacrosPC->currentWidget() == form->MacrosTS; },

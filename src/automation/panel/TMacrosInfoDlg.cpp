@@ -12,9 +12,20 @@
 
 namespace {
 
-// Link colours: blue at rest, dark blue under the mouse.
+// Link colours: the palette's link colour at rest (blue on the usual
+// palette), darker under the mouse where the window is light, lighter where
+// it is dark.
 const QString kLinkStyle = QStringLiteral("QPushButton { border: none; text-align: left; color: %1; }");
 const QColor kLinkHover(0x00, 0x40, 0x80);
+
+QString LinkColour(const QWidget* link, bool hover)
+{
+    if (!hover)
+        return QStringLiteral("palette(link)");
+    const QPalette& p = link->palette();
+    return p.color(QPalette::Window).lightness() >= 128 ? kLinkHover.name()
+                                                         : p.color(QPalette::Link).lighter(115).name();
+}
 
 void OpenPage(QWidget* parent, const QString& target)
 {
@@ -30,7 +41,7 @@ QPushButton* MakeLink(QWidget* parent, const QString& name, const QString& text)
     b->setObjectName(name);
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(kLinkStyle.arg(QStringLiteral("blue")));
+    b->setStyleSheet(kLinkStyle.arg(LinkColour(b, false)));
     return b;
 }
 
@@ -125,7 +136,7 @@ bool TMacrosInfoDlg::eventFilter(QObject* watched, QEvent* event)
     auto* link = qobject_cast<QPushButton*>(watched);
     if (link && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
         const bool hover = event->type() == QEvent::Enter && link->isEnabled();
-        link->setStyleSheet(kLinkStyle.arg(hover ? kLinkHover.name() : QStringLiteral("blue")));
+        link->setStyleSheet(kLinkStyle.arg(LinkColour(link, hover)));
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -128,7 +128,6 @@ TFormSelectImage::TFormSelectImage(QWidget* parent) : QDialog(parent)
     ClipartList->setObjectName(QStringLiteral("ClipartList"));
     ClipartList->SetShowCaptions(false);
     ClipartList->setMinimumSize(5 * (kThumbSide + 12) + 24, 3 * (kThumbSide + 12) + 8);
-    ClipartList->setStyleSheet(QStringLiteral("QListView { background: white; }"));
     column->addWidget(ClipartList, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -144,7 +144,9 @@ void TClipArtPanel::BuildPanel()
     ClipartList->setAccessibleName(QStringLiteral("Украшения"));
     ClipartList->Model()->SetSpokenKind(QStringLiteral("Украшение"));
     ClipartList->SetShowCaptions(false);
-    ClipartList->setStyleSheet(QStringLiteral("QListView { background: white; padding: 7px 10px; }"));
+    // The grid's own white with dark words on it, and room around the pictures.
+    ClipartList->setStyleSheet(QStringLiteral(
+        "QListView { background: white; color: black; padding: 7px 10px; } QListView QLabel { color: black; }"));
     v->addWidget(ClipartList, 1);
     AddClipArtButton = new QPushButton(QStringLiteral("Добавить к изображению"), PanelClipArt);
     AddClipArtButton->setObjectName(QStringLiteral("AddClipArtButton"));

@@ -102,7 +102,7 @@ void TSelectCard::CreateCardTabs()
         list->setResizeMode(QListView::Adjust);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        list->setStyleSheet(QStringLiteral("QListWidget { background: white; }"));
+        list->setStyleSheet(QStringLiteral("QListWidget { background: white; color: black; }"));
         TFramedSelectionDelegate::Install(list);
         TabCards->addTab(list, categories.at(n));
         // A click chooses the card even when it is highlighted already (the

@@ -204,7 +204,8 @@ void TFormToning::BuildControls()
     IENM0->setTextElideMode(Qt::ElideLeft);
     IENM0->setWordWrap(true);
     IENM0->setContextMenuPolicy(Qt::CustomContextMenu);
-    IENM0->setStyleSheet(QStringLiteral("QListWidget { background: white; }"));
+    // The presets' names are dark on the list's own white under any palette.
+    IENM0->setStyleSheet(QStringLiteral("QListWidget { background: white; color: black; }"));
     TFramedSelectionDelegate::Install(IENM0);
     IENM0->installEventFilter(this);
     p0->addWidget(IENM0, 1);

@@ -25,7 +25,6 @@ TSelectMix::TSelectMix(QWidget* mainWindow, const QString& folder) : QDialog(mai
     MV1->SetShowCaptions(false);
     MV1->setIconSize(QSize(90, 80));
     MV1->setGridSize(QSize(90 + 12, 80 + 12));
-    MV1->setStyleSheet(QStringLiteral("QListView { background: white; }"));
     v->addWidget(MV1, 1);
     auto* row = new QHBoxLayout;
     row->addStretch();

@@ -21,7 +21,6 @@ TTexturesCat::TTexturesCat(QWidget* mainWindow, const QString& programDir)
     MV1 = new TThumbnailGrid(70, this);
     MV1->setObjectName(QStringLiteral("MV1"));
     MV1->SetShowCaptions(false);
-    MV1->setStyleSheet(QStringLiteral("QListView { background: white; }"));
     v->addWidget(MV1, 1);
     auto* row = new QHBoxLayout;
     row->addStretch();

@@ -5,6 +5,7 @@
 
 #include "online/notices/QovEvents.h"
 #include "online/notices/TFormEventsList.h"
+#include "platform/widgets/GlyphInk.h"
 #include "shell/util/ShellUtils.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -101,10 +102,12 @@ void TQovEventsButton::paintEvent(QPaintEvent* event)
     if (picture.isNull())
         return;
     const QPoint at((width() - picture.width()) / 2, (height() - picture.height()) / 2);
-    p.drawPixmap(at, picture);
+    // The bell is a glyph: on a dark palette it takes the captions' colour.
+    p.drawPixmap(at, GlyphForPalette(picture, palette().color(QPalette::Window), palette().color(QPalette::ButtonText)));
     if (n > 0) {
         p.setFont(font());
-        p.setPen(palette().color(QPalette::Base));
+        // White on the badge's own red, whatever the palette.
+        p.setPen(QColor(Qt::white));
         p.drawText(CountRect.translated(at), Qt::AlignCenter | Qt::TextSingleLine, QString::number(n));
     }
 }

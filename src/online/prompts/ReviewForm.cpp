@@ -41,8 +41,10 @@ TFormReview::TFormReview(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Frame
     setObjectName(QStringLiteral("FormReview"));
     setWindowTitle(QStringLiteral("Оставьте ваш отзыв о программе"));
     setFixedSize(600, 364);
+    // Its white, and dark words on it, under any desktop palette.
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
     setPalette(white);
     setAutoFillBackground(true);
 

@@ -83,8 +83,10 @@ TFormUpdate::TFormUpdate(QWidget* owner) : QDialog(owner)
     PanelClient->setObjectName(QStringLiteral("PanelClient"));
     PanelClient->setMinimumSize(480, 320);
     PanelClient->setAutoFillBackground(true);
+    // Its white, and dark words on it, under any desktop palette.
     QPalette white = PanelClient->palette();
     white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
     PanelClient->setPalette(white);
     auto* client = new QVBoxLayout(PanelClient);
     auto* head = new QHBoxLayout;

@@ -271,7 +271,8 @@ TPrintPageWindow::TPrintPageWindow(const QString& programDir, QWidget* parent,
 
     WaitPanel = new QLabel(QStringLiteral("Пожалуйста подождите..."), PrintImg->viewport());
     WaitPanel->setAlignment(Qt::AlignCenter);
-    WaitPanel->setStyleSheet(QStringLiteral("background: #f0f0f0; border: 1px solid #909090; padding: 12px"));
+    WaitPanel->setStyleSheet(
+        QStringLiteral("background: #f0f0f0; color: black; border: 1px solid #909090; padding: 12px"));
     WaitPanel->hide();
 
     m_page = std::make_unique<TPrintPage>(PrintImg);

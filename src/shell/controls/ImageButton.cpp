@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include "platform/widgets/BusPress.h"
+#include "platform/widgets/GlyphInk.h"
 
 namespace {
 
@@ -294,7 +295,7 @@ void TImageButton::paintEvent(QPaintEvent*)
     if (!FBackgroundImage.isNull())
         painter.drawPixmap(0, 0, FBackgroundImage);
     if (layout.State && !layout.State->isNull())
-        painter.drawPixmap(layout.Picture, *layout.State);
+        painter.drawPixmap(layout.Picture, ShownPicture(*layout.State));
     if (FIconRigth.width() > 0)
         painter.drawPixmap(layout.Icon, FIconRigth);
     if (!FText.isEmpty()) {
@@ -310,6 +311,22 @@ void TImageButton::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect().adjusted(1, 1, -2, -2));
     }
+}
+
+const QPixmap& TImageButton::ShownPicture(const QPixmap& state) const
+{
+    // A picture over a background picture of the button's own lies on that.
+    if (!FBackgroundImage.isNull())
+        return state;
+    const QRgb ground = palette().color(QPalette::Window).rgb();
+    const QRgb text = palette().color(QPalette::WindowText).rgb();
+    if (m_shownFrom != state.cacheKey() || m_shownGround != ground || m_shownText != text) {
+        m_shown = GlyphForPalette(state, QColor(ground), QColor(text));
+        m_shownFrom = state.cacheKey();
+        m_shownGround = ground;
+        m_shownText = text;
+    }
+    return m_shown;
 }
 
 void TImageButton::keyPressEvent(QKeyEvent* event)

@@ -111,6 +111,10 @@ private:
     bool HeldAt(Qt::MouseButtons buttons, QPoint pos) const;
     QString DrawnText() const;
     int TextFlags() const;
+    // The state picture as drawn: a dark glyph on a dark palette takes the
+    // caption's colour (GlyphForPalette), kept until the picture or the
+    // colours change.
+    const QPixmap& ShownPicture(const QPixmap& state) const;
 
     TAlignImages FAlignImages = TAlignImages::Center;
     QString FText;
@@ -127,6 +131,10 @@ private:
     int FOffsetImageX = 0;
     int FOffsetImageY = 0;
     bool m_clickArmed = false;
+    mutable QPixmap m_shown;
+    mutable qint64 m_shownFrom = 0;
+    mutable QRgb m_shownGround = 0;
+    mutable QRgb m_shownText = 0;
 };
 
 // A TImageButton whose pictures come from three image lists by index.

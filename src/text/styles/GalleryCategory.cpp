@@ -169,8 +169,10 @@ TFormGalleryCategory::TFormGalleryCategory(QWidget* parent) : QDialog(parent)
     ListBoxCategory->setObjectName(QStringLiteral("ListBoxCategory"));
     ListBoxCategory->setAccessibleName(QStringLiteral("Категории стилей"));
     ListBoxCategory->setItemDelegate(new TCategoryDelegate(ListBoxCategory));
+    // The categories' white, and their names dark on it, under any palette.
     QPalette pal = ListBoxCategory->palette();
     pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
     ListBoxCategory->setPalette(pal);
     ListBoxCategory->setFixedWidth(190);
     row->addWidget(ListBoxCategory);

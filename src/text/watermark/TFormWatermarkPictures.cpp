@@ -241,7 +241,7 @@ QListWidget* TFormWatermark::MakeClipList(QWidget* parent, TImgView32* view)
     list->setMovement(QListView::Static);
     list->setDragEnabled(false);  // the page's own drag, with its threshold
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    list->setStyleSheet(QStringLiteral("QListWidget{background:white;}"));
+    list->setStyleSheet(QStringLiteral("QListWidget{background:white;color:black;}"));
     TFramedSelectionDelegate::Install(list);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QListWidget::itemDoubleClicked, this, [this, list] { ClipartListDblClick(list); });

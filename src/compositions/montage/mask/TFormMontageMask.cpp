@@ -99,7 +99,7 @@ void TFormMontageMask::BuildControls()
     SMaska->setResizeMode(QListView::Adjust);
     SMaska->setMovement(QListView::Static);
     SMaska->setSelectionMode(QAbstractItemView::SingleSelection);
-    SMaska->setStyleSheet(QStringLiteral("QListWidget { background: white; }"));
+    SMaska->setStyleSheet(QStringLiteral("QListWidget { background: white; color: black; }"));
     TFramedSelectionDelegate::Install(SMaska);
     SMaska->setMinimumWidth(3 * (kThumbW + 12) + 24);
     left->addWidget(SMaska, 1);

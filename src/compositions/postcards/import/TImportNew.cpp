@@ -65,7 +65,7 @@ void TImportNew::BuildForm()
     ImageEnView1->setAlignment(Qt::AlignCenter);
     ImageEnView1->setWordWrap(true);
     ImageEnView1->setMinimumSize(240, 180);
-    ImageEnView1->setStyleSheet(QStringLiteral("background: white"));
+    ImageEnView1->setStyleSheet(QStringLiteral("background: white; color: black"));
     root->addWidget(split, 1);
 
     auto* nameRow = new QHBoxLayout;
