@@ -225,7 +225,7 @@ TEST_F(AccessibleNamesTest, ATabBarSaysWhatItSwitchesAndItsTabsShowTheirPages)
 // vignette's). The print wizard's date boxes say the date as they show it,
 // as their value and as the text a reader reads in them, and no number (a
 // count of days no user knows).
-TEST_F(AccessibleNamesTest, NumberAndDateBoxesSayTheirValueAndRange)
+TEST_F(AccessibleNamesTest, NumberBoxesSayTheirValueAndRangeDateBoxesTheDateTheyShow)
 {
     struct TSeen {
         QString name;
