@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDateEdit>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -93,13 +94,27 @@ const std::string kBusesMissing = []() -> std::string {
 struct TTold {
     QAccessible::Event type;
     QPointer<QObject> object;
+    // A text change: the text the bridge reads of the control (it passes
+    // on no text change of a control without text). A change of value:
+    // whether the control gives a number the bridge would read.
+    QString text;
+    bool number = false;
 };
 std::vector<TTold>* g_told = nullptr;
 
 void Listen(QAccessibleEvent* event)
 {
-    if (g_told)
-        g_told->push_back({event->type(), event->object()});
+    if (!g_told)
+        return;
+    TTold told{event->type(), event->object(), {}, false};
+    QAccessibleInterface* a = event->accessibleInterface();
+    if (event->type() == QAccessible::TextUpdated) {
+        QAccessibleTextInterface* t = a ? a->textInterface() : nullptr;
+        told.text = t ? t->text(0, t->characterCount()) : QStringLiteral("(no text)");
+    }
+    if (event->type() == QAccessible::ValueChanged)
+        told.number = a && a->valueInterface();
+    g_told->push_back(told);
 }
 
 class ReaderEventsTest : public qvtest::MainFormFixture {
@@ -126,6 +141,45 @@ protected:
     QTemporaryDir dir;
     QAccessible::UpdateHandler before = nullptr;
 };
+
+// A date box of the print wizard stepped by a key tells the reader the date
+// it now shows, as its text changing, and no number (a count of days is no
+// word to the user).
+TEST_F(ReaderEventsTest, ADateBoxSteppedByAKeyTellsTheDateItShows)
+{
+    std::vector<TTold> told;
+    QString shown;
+    ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("mnPrint")); },
+                                       [&](QWidget& w) {
+                                           QDateEdit* from = nullptr;
+                                           for (QDateEdit* d : w.findChildren<QDateEdit*>())
+                                               if (d->accessibleName() == QStringLiteral("Дата с"))
+                                                   from = d;
+                                           ASSERT_TRUE(from);
+                                           from->setFocus(Qt::TabFocusReason);
+                                           ASSERT_TRUE(QTest::qWaitFor([&] { return from->hasFocus(); },
+                                                                       qvtest::kWindowWaitMs));
+                                           const QDate before = from->date();
+                                           g_told = &told;
+                                           qvtest::PressKey(from, Qt::Key_Up);
+                                           ASSERT_TRUE(QTest::qWaitFor([&] { return from->date() != before; },
+                                                                       qvtest::kWindowWaitMs))
+                                               << "the key left the date";
+                                           qvtest::Settle(100);
+                                           g_told = nullptr;
+                                           shown = from->text();
+                                           std::erase_if(told, [&](const TTold& t) { return t.object != from; });
+                                           w.close();
+                                       }));
+    ASSERT_FALSE(shown.isEmpty());
+    QStringList texts;
+    for (const TTold& t : told) {
+        if (t.type == QAccessible::TextUpdated)
+            texts << t.text;
+        EXPECT_FALSE(t.number) << "the date box gave its change as a number";
+    }
+    EXPECT_EQ(texts, QStringList{shown}) << "the date box told " << texts.join(QStringLiteral(", ")).toStdString();
+}
 
 // "Размер изображения" confirmed: the reader hears that the window closed,
 // the new step in the history and the focus back in the main window; it is

@@ -220,10 +220,12 @@ TEST_F(AccessibleNamesTest, ATabBarSaysWhatItSwitchesAndItsTabsShowTheirPages)
     EXPECT_TRUE(selected);
 }
 
-// Boxes that hold a number or a date say it as a value within a range, as a
-// slider does: the levels' gamma, the number boxes of the program's own
-// kind (the vignette's), the print wizard's date boxes.
-TEST_F(AccessibleNamesTest, NumberAndDateBoxesSayTheirValueAndRange)
+// Boxes that hold a number say it as a value within a range, as a slider
+// does: the levels' gamma, the number boxes of the program's own kind (the
+// vignette's). The print wizard's date boxes say the date as they show it,
+// as their value and as the text a reader reads in them, and no number (a
+// count of days no user knows).
+TEST_F(AccessibleNamesTest, NumberBoxesSayTheirValueAndRangeDateBoxesTheDateTheyShow)
 {
     struct TSeen {
         QString name;
@@ -266,20 +268,35 @@ TEST_F(AccessibleNamesTest, NumberAndDateBoxesSayTheirValueAndRange)
         EXPECT_LE(b.value, b.highest);
         EXPECT_TRUE(b.shown.startsWith(QString::number(b.value))) << b.shown.toStdString();
     }
-    seen.clear();
+    struct TDateSaid {
+        QString name, value, text, date;
+        bool number;
+    };
+    QList<TDateSaid> dates;
     ASSERT_TRUE(qvtest::WithNextWindow([&] { qvtest::ClickMenuItem(*form, QStringLiteral("mnPrint")); },
                                        [&](QWidget& w) {
-                                           for (QDateEdit* d : w.findChildren<QDateEdit*>())
-                                               read(d);
+                                           for (QDateEdit* d : w.findChildren<QDateEdit*>()) {
+                                               // (A date set, besides the one it opened with.)
+                                               if (dates.isEmpty())
+                                                   d->setDate(QDate(1961, 4, 12));
+                                               QAccessibleInterface* a = QAccessible::queryAccessibleInterface(d);
+                                               ASSERT_TRUE(a);
+                                               QAccessibleTextInterface* t = a->textInterface();
+                                               dates.append({qvtest::SpokenName(d), a->text(QAccessible::Value),
+                                                             t ? t->text(0, t->characterCount()) : QString(),
+                                                             d->date().toString(QStringLiteral("dd.MM.yyyy")),
+                                                             a->valueInterface() != nullptr});
+                                           }
                                            w.close();
                                        }));
-    ASSERT_EQ(seen.size(), 2);
-    for (const TSeen& b : seen) {
-        SCOPED_TRACE(b.name.toStdString());
-        EXPECT_LT(b.lowest, b.highest);
-        EXPECT_GE(b.value, b.lowest);
-        EXPECT_LE(b.value, b.highest);
-        EXPECT_GT(b.value, QDate(2000, 1, 1).toJulianDay());
+    ASSERT_EQ(dates.size(), 2);
+    EXPECT_EQ(dates[0].value.toStdString(), "12.04.1961");
+    for (const TDateSaid& d : dates) {
+        SCOPED_TRACE(d.name.toStdString());
+        EXPECT_TRUE(d.name.startsWith(QStringLiteral("Дата")));
+        EXPECT_EQ(d.value, d.date);
+        EXPECT_EQ(d.text, d.date) << "the text a reader reads in the box";
+        EXPECT_FALSE(d.number) << "the box gives its date as a number";
     }
 }
 

@@ -10,10 +10,12 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QToolBar>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -116,6 +118,26 @@ QAccessibleActionInterface* ToolBarButtonOnTheBus(TMainForm& form, const QString
     return nullptr;
 }
 
+// The action of a button as the bus reaches it.
+QAccessibleActionInterface* ButtonOnTheBus(QAbstractButton* button)
+{
+    QAccessibleInterface* a = button ? QAccessible::queryAccessibleInterface(button) : nullptr;
+    return a ? a->actionInterface() : nullptr;
+}
+
+// The push button that closes a window without its work: the Cancel of its
+// row of buttons, or one captioned so.
+QPushButton* CancelButton(QWidget& window)
+{
+    for (QDialogButtonBox* row : window.findChildren<QDialogButtonBox*>())
+        if (QPushButton* b = row->button(QDialogButtonBox::Cancel); b && b->isVisible())
+            return b;
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->isVisible() && b->text().remove(QLatin1Char('&')) == QStringLiteral("Отмена"))
+            return b;
+    return nullptr;
+}
+
 // A press over the bus on a menu item or button that opens a modal window
 // is answered while the window is up: the screen reader waits for no window
 // to close (the bus would give up after its timeout, the reader hanging
@@ -158,9 +180,12 @@ TEST_F(BusPressTest, APressThatOpensAModalWindowIsAnsweredWhileTheWindowIsUp)
 // While a modal window is open, a command pressed over the bus in the main
 // window is refused, as a click there is: no window opens over the modal
 // one, the photo and its history stay, and the modal window keeps the user.
-// Several presses in a row stack nothing either.
+// Several presses in a row stack nothing either. A button of the modal
+// window itself is pressed as ever.
 TEST_F(BusPressTest, ACommandPressedWhileAModalWindowIsOpenChangesNothing)
 {
+    // (The photo is a file of a folder: its delete button works.)
+    ASSERT_TRUE(form->DelCurrentPhotoBtn->isEnabled());
     const struct {
         const char* modal;  // the menu item that opens the modal window
         const char* what;
@@ -183,6 +208,7 @@ TEST_F(BusPressTest, ACommandPressedWhileAModalWindowIsOpenChangesNothing)
                     {"Изображение › Кривые", MenuItemOnTheBus(*form, QStringLiteral("N141"))},
                     {"Отразить › Горизонтальное", MenuItemOnTheBus(*form, QStringLiteral("N98"))},
                     {"Печать on the tool bar", ToolBarButtonOnTheBus(*form, QStringLiteral("ToolButton73"))},
+                    {"Удалить фото under the photo", ButtonOnTheBus(form->DelCurrentPhotoBtn)},
                 };
                 for (const auto& p : presses) {
                     SCOPED_TRACE(p.what);
@@ -203,6 +229,13 @@ TEST_F(BusPressTest, ACommandPressedWhileAModalWindowIsOpenChangesNothing)
                     EXPECT_EQ(form->HList->count(), steps) << "the photo's history changed";
                     EXPECT_TRUE(form->ImgView->Bitmap() == before) << "the photo changed";
                 }
+                QPushButton* cancel = CancelButton(modal);
+                ASSERT_TRUE(cancel) << "the modal window has no cancel button";
+                QAccessibleActionInterface* press = ButtonOnTheBus(cancel);
+                ASSERT_TRUE(press && !press->actionNames().isEmpty());
+                press->doAction(press->actionNames().first());
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !modal.isVisible(); }, qvtest::kWindowWaitMs))
+                    << "'" << cancel->text().toStdString() << "' pressed in the modal window left it open";
             });
         ASSERT_TRUE(opened);
         EXPECT_EQ(form->HList->count(), steps);

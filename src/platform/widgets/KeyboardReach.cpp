@@ -524,11 +524,13 @@ QWidget* MenuOf(QAction* action)
 }
 
 // A plain button (no menu, not ticked) of a tool bar or a window, as Qt's
-// own says it, pressed after the answer. (A push button's own press is a
-// delayed click already.)
-class TToolButtonAccessible : public QAccessibleWidget {
+// own says it (a push button that is the window's default names Enter as
+// its key), pressed after the answer. Qt's own press of a push button is a
+// click delayed by the time the button shows down, which nothing holds back
+// while a modal window is open.
+class TPlainButtonAccessible : public QAccessibleWidget {
 public:
-    explicit TToolButtonAccessible(QToolButton* b) : QAccessibleWidget(b, QAccessible::Button) {}
+    explicit TPlainButtonAccessible(QAbstractButton* b) : QAccessibleWidget(b, QAccessible::Button) {}
 
     QString text(QAccessible::Text t) const override
     {
@@ -538,6 +540,8 @@ public:
             if (s.isEmpty())
                 s = Button()->text();
         } else if (t == QAccessible::Accelerator) {
+            if (auto* push = qobject_cast<QPushButton*>(Button()); push && push->isDefault())
+                return QKeySequence(Qt::Key_Enter).toString(QKeySequence::NativeText);
             s = MarkedKey(Button()->text());
         }
         if (s.isEmpty())
@@ -548,7 +552,10 @@ public:
     {
         QAccessible::State s = QAccessibleWidget::state();
         s.pressed = Button()->isDown();
-        s.hotTracked = Button()->autoRaise();
+        if (auto* tool = qobject_cast<QToolButton*>(Button()))
+            s.hotTracked = tool->autoRaise();
+        if (auto* push = qobject_cast<QPushButton*>(Button()))
+            s.defaultButton = push->isDefault();
         return s;
     }
     QStringList actionNames() const override
@@ -563,7 +570,7 @@ public:
             QAccessibleWidget::doAction(action);
             return;
         }
-        QPointer<QToolButton> b(Button());
+        QPointer<QAbstractButton> b(Button());
         PressAfterAnswer(b, [b] {
             if (b && b->isEnabled())
                 b->click();
@@ -577,16 +584,18 @@ public:
     }
 
 private:
-    QToolButton* Button() const { return static_cast<QToolButton*>(widget()); }
+    QAbstractButton* Button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
-bool TakesToolButtonInterface(const QObject* o)
+bool TakesPlainButtonInterface(const QObject* o)
 {
-    auto* b = qobject_cast<const QToolButton*>(o);
     // One with a menu keeps Qt's, which opens the menu; the arrows of a box
     // or of a tab bar are parts of their control.
-    return b && !b->isCheckable() && !b->menu() && b->popupMode() == QToolButton::DelayedPopup &&
-           IsMouseOperable(b);
+    if (auto* tool = qobject_cast<const QToolButton*>(o))
+        return !tool->isCheckable() && !tool->menu() && tool->popupMode() == QToolButton::DelayedPopup &&
+               IsMouseOperable(tool);
+    auto* push = qobject_cast<const QPushButton*>(o);
+    return push && !push->isCheckable() && !push->menu() && IsMouseOperable(push);
 }
 
 QAccessibleInterface* ButtonFactory(const QString&, QObject* object)
@@ -595,8 +604,8 @@ QAccessibleInterface* ButtonFactory(const QString&, QObject* object)
         QWidget* menu = MenuOf(action);
         return menu ? new TMenuItemAccessible(menu, action) : nullptr;
     }
-    if (TakesToolButtonInterface(object))
-        return new TToolButtonAccessible(static_cast<QToolButton*>(object));
+    if (TakesPlainButtonInterface(object))
+        return new TPlainButtonAccessible(static_cast<QAbstractButton*>(object));
     if (TakesCheckableInterface(object))
         return new TCheckableButtonAccessible(static_cast<QAbstractButton*>(object));
     if (TakesPictureListInterface(object))
@@ -614,11 +623,11 @@ void RenewButtonInterface(QWidget* w)
         cached = QAccessible::queryAccessibleInterface(w);
         if (dynamic_cast<TCheckableButtonAccessible*>(cached))
             return;
-    } else if (qobject_cast<QToolButton*>(w)) {
-        // (A tool button made checkable or given a menu after its interface
-        // was made, or the other way round.)
+    } else if (qobject_cast<QToolButton*>(w) || qobject_cast<QPushButton*>(w)) {
+        // (A button made checkable or given a menu after its interface was
+        // made, or the other way round.)
         cached = QAccessible::queryAccessibleInterface(w);
-        if ((dynamic_cast<TToolButtonAccessible*>(cached) != nullptr) == TakesToolButtonInterface(w))
+        if ((dynamic_cast<TPlainButtonAccessible*>(cached) != nullptr) == TakesPlainButtonInterface(w))
             return;
     } else if (TakesPictureListInterface(w)) {
         // (A list shown as pictures once its interface was made.)

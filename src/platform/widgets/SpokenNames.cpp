@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QHash>
@@ -31,6 +32,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/widgets/ItemListAccessible.h"
@@ -464,26 +466,93 @@ private:
     QAbstractSpinBox* Box() const { return static_cast<QAbstractSpinBox*>(widget()); }
 };
 
-// A date box says its date as its value; as a number, the day it stands
-// for (the Julian day), within the days it takes.
-class TDateBoxAccessible : public TValueAccessible {
+// A date box says the date as it shows it ("12.04.1961"): as its value and
+// as its text, the text of its typing field (Qt's interface for the box
+// reads that field, which has none of its own). It offers no number: a date
+// as a number is a count of days (the Julian day), which a reader says as
+// it stands and no user knows.
+class TDateBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit TDateBoxAccessible(QDateTimeEdit* b) : TValueAccessible(b) {}
+    explicit TDateBoxAccessible(QDateTimeEdit* b) : QAccessibleWidget(b, QAccessible::SpinBox) {}
 
-    QVariant currentValue() const override { return Box()->date().toJulianDay(); }
-    void setCurrentValue(const QVariant& value) override
+    void* interface_cast(QAccessible::InterfaceType t) override
     {
-        if (!Box()->isReadOnly())
-            Box()->setDate(QDate::fromJulianDay(value.toLongLong()));
+        return t == QAccessible::TextInterface && Field() ? static_cast<QAccessibleTextInterface*>(this)
+                                                          : QAccessibleWidget::interface_cast(t);
     }
-    QVariant maximumValue() const override { return Box()->maximumDate().toJulianDay(); }
-    QVariant minimumValue() const override { return Box()->minimumDate().toJulianDay(); }
-    QVariant minimumStepSize() const override { return 1; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Value ? Box()->text() : QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = TextReadOnly(Box());
+        s.editable = !s.readOnly;
+        return s;
+    }
+
+    // The text, its caret and its selection (one at most) are the field's.
+    QString text(int start, int end) const override { return Shown().mid(start, end - start); }
+    int characterCount() const override { return int(Shown().size()); }
+    int cursorPosition() const override { return Field() ? Field()->cursorPosition() : 0; }
+    void setCursorPosition(int position) override
+    {
+        if (QLineEdit* f = Field())
+            f->setCursorPosition(position);
+    }
+    int selectionCount() const override { return Field() && Field()->hasSelectedText() ? 1 : 0; }
+    void selection(int index, int* start, int* end) const override
+    {
+        *start = *end = 0;
+        if (index == 0 && selectionCount() == 1) {
+            *start = Field()->selectionStart();
+            *end = Field()->selectionEnd();
+        }
+    }
+    void setSelection(int index, int start, int end) override
+    {
+        if (QLineEdit* f = Field(); f && index == 0)
+            f->setSelection(start, end - start);
+    }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override
+    {
+        if (QLineEdit* f = Field(); f && index == 0)
+            f->deselect();
+    }
+    // Where a letter stands on screen: beside the caret by the widths of the
+    // letters between them (the field scrolls and aligns its text itself).
+    QRect characterRect(int offset) const override
+    {
+        QLineEdit* f = Field();
+        const QString shown = Shown();
+        if (!f || offset < 0 || offset >= shown.size())
+            return {};
+        const QFontMetrics metrics(f->font());
+        const int caret = std::clamp(f->cursorPosition(), 0, int(shown.size()));
+        const QRect at = f->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const int x = at.center().x() + metrics.horizontalAdvance(shown.left(offset)) -
+                      metrics.horizontalAdvance(shown.left(caret));
+        const QRect r(x, at.top(), metrics.horizontalAdvance(shown.mid(offset, 1)), metrics.height());
+        return r.translated(f->mapToGlobal(QPoint(0, 0)));
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return Field() ? Field()->cursorPositionAt(Field()->mapFromGlobal(point)) : -1;
+    }
+    void scrollToSubstring(int, int) override {}  // the whole date is in view
+    QString attributes(int, int* start, int* end) const override
+    {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
 
 private:
-    QString ShownText() const override { return Box()->text(); }
-    bool ReadOnly() const override { return TextReadOnly(Box()); }
     QDateTimeEdit* Box() const { return static_cast<QDateTimeEdit*>(widget()); }
+    QLineEdit* Field() const { return Box()->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly); }
+    QString Shown() const { return Field() ? Field()->displayText() : QString(); }
 };
 
 const char* const kNumberRange = "qvSpokenNumberRange";
