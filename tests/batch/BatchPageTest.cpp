@@ -200,6 +200,7 @@ TEST_F(BatchPageTest, ListAddingDeletingClearingAndViewerPhotos)
         EXPECT_EQ(page->AddFiles({photos[0], in.filePath(QStringLiteral("notes.txt"))}), 1);
         EXPECT_FALSE(page->AddPhotoCentreBtn->isVisibleTo(page));
         page->AddFolder(in.path());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->FoldersPending(); }, 10000));  // read on a worker
         EXPECT_EQ(page->Files(), QStringList({photos[0], photos[0], photos[1], photos[2]}));
         EXPECT_EQ(page->BatchView->SelectedRow(), 1);  // the first added
         page->DelSelectedSB->click();

@@ -12,10 +12,14 @@
 #include <vector>
 
 class QFileSystemWatcher;
+class QLabel;
 class QTimer;
+class TFolderReadNotice;
 
 // The folders of the file system from the root (hidden ones left out), in
-// the program's natural order, each read when its row is opened. Names are
+// the program's natural order, each read when its row is opened: on a
+// worker, the rows coming when the names have (ReadingSaid tells when a read
+// takes a while). Names are
 // kept as their bytes (a name that is no valid text shows with replacement
 // characters). Only the folders whose rows are open are watched; a change in
 // one reads its subfolders again after a short quiet time and touches the
@@ -36,6 +40,8 @@ public:
     void SetOpen(const QModelIndex& index, bool open);
     // How many times the subfolders of `folder` were read.
     int Reads(const QString& folder) const;
+    // True while some folder's subfolders are being read.
+    bool Reading() const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -46,19 +52,32 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
+Q_SIGNALS:
+    // A read has gone on for a while (true), and all reads have ended (false).
+    void ReadingSaid(bool reading);
+
 private:
     struct Node;
     Node* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOf(Node* node) const;
+    // The node of a folder's full name, when its row exists.
+    Node* FindNode(const QByteArray& path) const;
+    // Reads the subfolders now, on the calling thread (the rows above a
+    // folder the program goes to).
     void Load(Node* node);
-    // Reads the folder again and brings its rows in line with it.
-    void Reread(Node* node);
+    // Reads the folder on a worker; its rows are made, or brought in line
+    // with it, when the names come.
+    void StartRead(Node* node);
     void Unwatch(Node* node);
     struct TFound {
         QByteArray name;
         QString shown;
     };
-    std::vector<TFound> ReadSubfolders(const QByteArray& folder);
+    static std::vector<TFound> ReadSubfolders(const QByteArray& folder);
+    void Fill(Node* node, std::vector<TFound> found);
+    // Brings the rows of a read folder in line with `found`; `hiddenLeft`
+    // are its hidden subfolders that are still there.
+    void Update(Node* node, const std::vector<TFound>& found, const QSet<QByteArray>& hiddenLeft);
 
     std::unique_ptr<Node> m_top;  // holds the one row of the root folder
     QFileSystemWatcher* m_watcher = nullptr;
@@ -66,6 +85,10 @@ private:
     QHash<QString, Node*> m_watched;
     QSet<QString> m_changed;
     QHash<QByteArray, int> m_reads;  // by the folder's bytes
+    // The latest read of each folder under way: an older one's names are dropped.
+    QHash<QByteArray, quint64> m_latestRead;
+    quint64 m_readCount = 0;
+    TFolderReadNotice* m_notice = nullptr;
     // The style's folder icon, made once: the style reads it from an image
     // file each time it is asked, and a view asks for every row it lays out.
     mutable QIcon m_folderIcon;
@@ -116,7 +139,11 @@ private:
     // from side to side to show it whole.
     void WidenForCurrent();
 
+    // "Чтение папки…" at the foot of the tree while a read takes a while.
+    void SayReading(bool reading);
+
     TFolderModel* m_model = nullptr;
+    QLabel* m_reading = nullptr;
     QString m_folder;  // the current folder while there is no model
     bool m_quiet = false;
     bool m_keepInView = false;  // the current folder is the program's, not the user's
