@@ -31,6 +31,9 @@ struct TFolderModel::Node {
     int row = 0;
     bool loaded = false;  // its subfolders were read
     bool loading = false; // they are being read for the first time
+    // Its row was made for a folder the program went to (hidden, or in a
+    // folder not read or not readable): it stays while the folder is there.
+    bool placed = false;
     bool open = false;    // watched: its rows are open in a view
 };
 
@@ -90,7 +93,7 @@ QModelIndex TFolderModel::IndexOf(Node* node) const
 QModelIndex TFolderModel::index(int row, int column, const QModelIndex& parent) const
 {
     const Node* p = NodeOf(parent);
-    if (column != 0 || row < 0 || !p->loaded || row >= int(p->children.size()))
+    if (column != 0 || row < 0 || row >= int(p->children.size()))
         return {};
     return createIndex(row, 0, p->children[size_t(row)].get());
 }
@@ -107,7 +110,9 @@ int TFolderModel::rowCount(const QModelIndex& parent) const
     if (parent.column() > 0)
         return 0;
     const Node* n = NodeOf(parent);
-    return n->loaded ? int(n->children.size()) : 0;
+    // An unread folder on the way to one the program went to already has
+    // that one's row.
+    return int(n->children.size());
 }
 
 int TFolderModel::columnCount(const QModelIndex&) const { return 1; }
@@ -203,14 +208,6 @@ std::vector<TFolderModel::TFound> TFolderModel::ReadSubfolders(const QByteArray&
     return found;
 }
 
-void TFolderModel::Load(Node* node)
-{
-    if (node->loaded)
-        return;
-    ++m_reads[node->path];
-    Fill(node, ReadSubfolders(node->path));
-}
-
 void TFolderModel::StartRead(Node* node)
 {
     ++m_reads[node->path];
@@ -219,29 +216,29 @@ void TFolderModel::StartRead(Node* node)
     if (!m_latestRead.contains(path))
         m_notice->Start();
     m_latestRead.insert(path, read);
-    // The hidden subfolders the program opened stay while they are there:
-    // looked at with the names.
-    QList<QByteArray> hidden;
+    // The subfolders the program went to stay while they are there: looked
+    // at with the names.
+    QList<QByteArray> placed;
     for (const auto& child : node->children)
-        if (child->name.startsWith(QLatin1Char('.')))
-            hidden.append(child->path);
+        if (child->placed)
+            placed.append(child->path);
     struct TRead {
         std::vector<TFound> found;
-        QSet<QByteArray> hiddenLeft;
+        QSet<QByteArray> placedLeft;
     };
     ReadFolderOffThread(
         this,
-        [path, hidden] {
+        [path, placed] {
             TRead r;
             r.found = ReadSubfolders(path);
-            for (const QByteArray& h : hidden) {
+            for (const QByteArray& h : placed) {
                 struct stat st {};
                 if (stat(h.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-                    r.hiddenLeft.insert(h);
+                    r.placedLeft.insert(h);
             }
             return r;
         },
-        [this, path, read](TRead r) {
+        [this, path, read, placed](TRead r) {
             if (m_latestRead.value(path) != read)
                 return;  // a later read of the folder is under way
             m_latestRead.remove(path);
@@ -251,10 +248,17 @@ void TFolderModel::StartRead(Node* node)
             if (!node)
                 return;  // its row has gone meanwhile
             node->loading = false;
-            if (node->loaded)
-                Update(node, r.found, r.hiddenLeft);
-            else
+            if (node->loaded || !node->children.empty()) {
+                node->loaded = true;
+                // A folder the program went to after the read began was
+                // not looked at: it stays.
+                for (const auto& child : node->children)
+                    if (child->placed && !placed.contains(child->path))
+                        r.placedLeft.insert(child->path);
+                Update(node, r.found, r.placedLeft);
+            } else {
                 Fill(node, std::move(r.found));
+            }
         });
 }
 
@@ -283,7 +287,7 @@ void TFolderModel::Fill(Node* node, std::vector<TFound> found)
     endInsertRows();
 }
 
-void TFolderModel::Update(Node* node, const std::vector<TFound>& found, const QSet<QByteArray>& hiddenLeft)
+void TFolderModel::Update(Node* node, const std::vector<TFound>& found, const QSet<QByteArray>& placedLeft)
 {
     bool same = found.size() == node->children.size();
     for (size_t i = 0; same && i < found.size(); ++i)
@@ -294,10 +298,10 @@ void TFolderModel::Update(Node* node, const std::vector<TFound>& found, const QS
     for (const TFound& f : found)
         present.insert(ChildPath(node->path, f.name));
     const QModelIndex parent = IndexOf(node);
-    // Gone folders go; a hidden one the program opened stays while it is there.
+    // Gone folders go; one the program went to stays while it is there.
     for (int i = int(node->children.size()) - 1; i >= 0; --i) {
         Node* child = node->children[size_t(i)].get();
-        if (present.contains(child->path) || hiddenLeft.contains(child->path))
+        if (present.contains(child->path) || placedLeft.contains(child->path))
             continue;
         Unwatch(child);
         beginRemoveRows(parent, i, i);
@@ -374,7 +378,6 @@ QModelIndex TFolderModel::index(const QString& path)
     for (const QByteArray& part : native.split('/')) {
         if (part.isEmpty())
             continue;
-        Load(node);
         const QByteArray path = ChildPath(node->path, part);
         Node* next = nullptr;
         for (const auto& child : node->children)
@@ -383,9 +386,9 @@ QModelIndex TFolderModel::index(const QString& path)
                 break;
             }
         if (!next) {
-            // A hidden folder, or one made since its parent was read.
-            if (stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-                return {};
+            // A folder whose parent is not read yet, a hidden one, or one
+            // made since its parent was read: its row comes alone, the
+            // parent's others when the parent has been read (on a worker).
             const QString shown = QFile::decodeName(part);
             size_t at = 0;
             while (at < node->children.size() && NaturalCompare(node->children[at]->name, shown) < 0)
@@ -395,11 +398,16 @@ QModelIndex TFolderModel::index(const QString& path)
             child->path = path;
             child->name = shown;
             child->parent = node;
+            child->placed = true;
             next = child.get();
             node->children.insert(node->children.begin() + qsizetype(at), std::move(child));
             for (size_t k = at; k < node->children.size(); ++k)
                 node->children[k]->row = int(k);
             endInsertRows();
+        }
+        if (!node->loaded && !node->loading) {
+            node->loading = true;
+            StartRead(node);
         }
         node = next;
     }

@@ -33,8 +33,9 @@ public:
     ~TFolderModel() override;
 
     QString filePath(const QModelIndex& index) const;
-    // The row of an existing folder, reading the folders above it as needed;
-    // invalid when it is no folder.
+    // The row of an existing folder, made at once with the rows on its way;
+    // the folders above it that were not read are read on a worker, their
+    // other rows coming then. Invalid when it is no folder.
     QModelIndex index(const QString& path);
     // Watches the folder of `index` while its row is open in a view.
     void SetOpen(const QModelIndex& index, bool open);
@@ -62,9 +63,6 @@ private:
     QModelIndex IndexOf(Node* node) const;
     // The node of a folder's full name, when its row exists.
     Node* FindNode(const QByteArray& path) const;
-    // Reads the subfolders now, on the calling thread (the rows above a
-    // folder the program goes to).
-    void Load(Node* node);
     // Reads the folder on a worker; its rows are made, or brought in line
     // with it, when the names come.
     void StartRead(Node* node);
@@ -75,9 +73,9 @@ private:
     };
     static std::vector<TFound> ReadSubfolders(const QByteArray& folder);
     void Fill(Node* node, std::vector<TFound> found);
-    // Brings the rows of a read folder in line with `found`; `hiddenLeft`
-    // are its hidden subfolders that are still there.
-    void Update(Node* node, const std::vector<TFound>& found, const QSet<QByteArray>& hiddenLeft);
+    // Brings the rows of a read folder in line with `found`; `placedLeft`
+    // are the subfolders the program went to that are still there.
+    void Update(Node* node, const std::vector<TFound>& found, const QSet<QByteArray>& placedLeft);
 
     std::unique_ptr<Node> m_top;  // holds the one row of the root folder
     QFileSystemWatcher* m_watcher = nullptr;
