@@ -483,6 +483,42 @@ TEST_F(BrowserListingTest, ASlowFolderLeavesTheWindowAnsweringAndIsSaid)
     });
 }
 
+// A favourite inside a folder slow to read is current at once: the tree
+// makes its row without waiting for the folders above it, whose other
+// subfolders come once they have been read.
+TEST_F(BrowserListingTest, AFavouriteInASlowFolderIsCurrentAtOnce)
+{
+    const QString slow = Made(QStringLiteral("slow"));
+    const QString favourite = Made(QStringLiteral("slow/favourite"));
+    Made(QStringLiteral("slow/another"));
+    ASSERT_TRUE(SaveFavorites({favourite}));
+    InBrowser([&](TForm1& browser) {
+        ASSERT_TRUE(WaitListed(browser));
+        TFolderModel* model = browser.STV->FolderModel();
+        ASSERT_NE(model, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->Reading(); }, 10000));
+        const int onWindowThread = FolderReadsOnWindowThreadForTest();
+        HoldFolderReadsForTest(60000);
+        auto release = qScopeGuard([] { HoldFolderReadsForTest(0); });
+
+        ClickFavourite(browser, 0);
+        EXPECT_EQ(browser.STV->CurrentFolder(), favourite);
+        ASSERT_TRUE(QTest::qWaitFor([] { return FolderReadsHeldForTest() > 0; }, 10000));
+        EXPECT_TRUE(browser.ListingPending());
+        EXPECT_TRUE(model->Reading());
+
+        HoldFolderReadsForTest(0);
+        ASSERT_TRUE(WaitListed(browser));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->Reading(); }, 10000));
+        const QModelIndex above = model->index(slow);
+        ASSERT_EQ(model->rowCount(above), 2);
+        EXPECT_EQ(model->index(0, 0, above).data().toString(), QStringLiteral("another"));
+        EXPECT_EQ(browser.STV->CurrentFolder(), favourite);
+        EXPECT_EQ(FolderReadsOnWindowThreadForTest(), onWindowThread);
+        browser.reject();
+    });
+}
+
 TEST_F(BrowserListingTest, PhotoDataShowDotsForMissingFieldsAndTakeNoInput)
 {
     const QString folder = Made(QStringLiteral("camera"));

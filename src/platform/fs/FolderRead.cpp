@@ -25,7 +25,23 @@ THold& Hold()
 
 std::atomic<int> g_onWindowThread{0};
 
+constexpr int kFolderReadThreads = 8;
+
 }  // namespace
+
+QThreadPool* FolderReadPool()
+{
+    // Owned by the application, which waits for its reads when it ends.
+    static QPointer<QThreadPool> pool;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return QThreadPool::globalInstance();
+    if (!pool) {
+        pool = new QThreadPool(app);
+        pool->setMaxThreadCount(kFolderReadThreads);
+    }
+    return pool;
+}
 
 QString FolderReadingText() { return QStringLiteral("Чтение папки…"); }
 

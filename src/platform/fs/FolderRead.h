@@ -36,6 +36,12 @@ int FolderReadsHeldForTest();
 // The folder reads made on the window's thread since the start of the run.
 int FolderReadsOnWindowThreadForTest();
 
+// The threads folder reads run on: their own, so that reads waiting on a
+// slow disk never hold up the work of the shared pool (pictures decoded,
+// photo data read), and more of them than there are cores, as they mostly
+// wait. Call it on the window's thread.
+QThreadPool* FolderReadPool();
+
 // Runs `read` on a worker and hands what it returns to `done` on the
 // window's thread by a queued call, unless `receiver` has gone by then.
 // What `read` throws goes the workers' failure road (WorkerFailure.h) and
@@ -44,7 +50,7 @@ template <class Read, class Done>
 void ReadFolderOffThread(QObject* receiver, Read read, Done done)
 {
     QPointer<QObject> self(receiver);
-    QThreadPool::globalInstance()->start(
+    FolderReadPool()->start(
         qv::Guarded([self, read = std::move(read), done = std::move(done)]() mutable {
             auto result = std::make_shared<decltype(read())>(read());
             QMetaObject::invokeMethod(
