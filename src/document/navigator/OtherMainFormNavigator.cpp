@@ -77,7 +77,6 @@ void TOtherMainFormNavigator::CreateFileNavigator()
         return;
     m_navigator = std::make_unique<TFileNavigator>();
     FileNavigator = m_navigator.get();
-    ++m_epoch;
 }
 
 void TOtherMainFormNavigator::DestroyFileNavigator()
@@ -97,7 +96,7 @@ void TOtherMainFormNavigator::Enqueue(TRead read, bool refresh)
     // A refresh behind any read waiting would find what that one finds.
     if (refresh && !m_jobs.empty())
         return;
-    m_jobs.push_back({std::move(read), refresh});
+    m_jobs.push_back(std::move(read));
     RunNext();
 }
 
@@ -105,7 +104,7 @@ void TOtherMainFormNavigator::RunNext()
 {
     if (m_running || m_jobs.empty() || !m_receiver)
         return;
-    TJob job = std::move(m_jobs.front());
+    TRead read = std::move(m_jobs.front());
     m_jobs.pop_front();
     m_running = true;
     m_notice->Start();
@@ -113,7 +112,7 @@ void TOtherMainFormNavigator::RunNext()
     const quint64 epoch = m_epoch;
     ReadFolderOffThread(
         m_receiver.get(),
-        [copy, read = std::move(job.read)]() -> std::optional<TDone> {
+        [copy, read = std::move(read)]() -> std::optional<TDone> {
             try {
                 return read(copy.get());
             } catch (...) {
@@ -122,18 +121,22 @@ void TOtherMainFormNavigator::RunNext()
             }
         },
         [this, copy, epoch](std::optional<TDone> done) {
-            m_running = false;
             m_notice->Stop();
+            // The next read starts once this one's follow-up is over (its
+            // questions and the open may take a while): it then reads the
+            // navigator as the follow-up left it.
+            auto next = qScopeGuard([this] {
+                m_running = false;
+                RunNext();
+            });
             // A read of a navigator since freed, or one that failed (said
             // by the workers' failure road), changes nothing; a step that
             // waited for it is over.
             if (!done || epoch != m_epoch) {
                 if (!done)
                     m_stepping = false;
-                RunNext();
                 return;
             }
-            auto next = qScopeGuard([this] { RunNext(); });
             if (copy && m_navigator)
                 *m_navigator = std::move(*copy);
             if (*done)

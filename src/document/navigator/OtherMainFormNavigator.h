@@ -67,10 +67,7 @@ private:
     using TDone = std::function<void()>;
     // Runs on a worker with the navigator's copy (null without a navigator).
     using TRead = std::function<TDone(TFileNavigator* copy)>;
-    struct TJob {
-        TRead read;
-        bool refresh = false;  // a refresh of the buttons: one waiting is enough
-    };
+    // A refresh of the buttons (`refresh`) is dropped when a read waits.
     void Enqueue(TRead read, bool refresh = false);
     void RunNext();
     // The buttons as the copy sees them, for the window's thread.
@@ -95,11 +92,11 @@ private:
     QString m_unopenable;
     TReopenFile m_unopenableStep = TReopenFile::reopNone;
 
-    std::deque<TJob> m_jobs;
+    std::deque<TRead> m_jobs;
     bool m_running = false;
     bool m_stepping = false;
     bool m_pressed = false;  // a button's action is being asked for
-    quint64 m_epoch = 0;     // a new or freed navigator drops the reads of the old
+    quint64 m_epoch = 0;     // a freed navigator drops the reads of its copies
     std::unique_ptr<QObject> m_receiver;
     std::unique_ptr<TFolderReadNotice> m_notice;
 };

@@ -30,7 +30,7 @@ struct TFolderModel::Node {
     std::vector<std::unique_ptr<Node>> children;
     int row = 0;
     bool loaded = false;  // its subfolders were read
-    bool loading = false; // they are being read for the first time
+    bool loading = false;  // they are being read for the first time
     // Its row was made for a folder the program went to (hidden, or in a
     // folder not read or not readable): it stays while the folder is there.
     bool placed = false;
@@ -139,19 +139,21 @@ void TFolderModel::fetchMore(const QModelIndex& parent)
     StartRead(n);
 }
 
+TFolderModel::Node* TFolderModel::ChildOf(const Node* node, const QByteArray& path)
+{
+    for (const auto& child : node->children)
+        if (child->path == path)
+            return child.get();
+    return nullptr;
+}
+
 TFolderModel::Node* TFolderModel::FindNode(const QByteArray& path) const
 {
     Node* node = m_top->children.front().get();
     for (const QByteArray& part : path.split('/')) {
         if (part.isEmpty())
             continue;
-        const QByteArray child = ChildPath(node->path, part);
-        Node* next = nullptr;
-        for (const auto& c : node->children)
-            if (c->path == child) {
-                next = c.get();
-                break;
-            }
+        Node* next = ChildOf(node, ChildPath(node->path, part));
         if (!next)
             return nullptr;
         node = next;
@@ -379,12 +381,7 @@ QModelIndex TFolderModel::index(const QString& path)
         if (part.isEmpty())
             continue;
         const QByteArray path = ChildPath(node->path, part);
-        Node* next = nullptr;
-        for (const auto& child : node->children)
-            if (child->path == path) {
-                next = child.get();
-                break;
-            }
+        Node* next = ChildOf(node, path);
         if (!next) {
             // A folder whose parent is not read yet, a hidden one, or one
             // made since its parent was read: its row comes alone, the

@@ -61,6 +61,8 @@ private:
     struct Node;
     Node* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOf(Node* node) const;
+    // The row of `node` for the subfolder of that full name, if any.
+    static Node* ChildOf(const Node* node, const QByteArray& path);
     // The node of a folder's full name, when its row exists.
     Node* FindNode(const QByteArray& path) const;
     // Reads the folder on a worker; its rows are made, or brought in line
