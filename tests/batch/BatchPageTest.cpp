@@ -18,6 +18,8 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QStatusBar>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -31,6 +33,7 @@
 #include "corrections/resize/TRasm.h"
 #include "document/recent/ListForms.h"
 #include "output/browser/TForm1.h"
+#include "platform/fs/FolderRead.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/BitmapConversions.h"
@@ -200,6 +203,7 @@ TEST_F(BatchPageTest, ListAddingDeletingClearingAndViewerPhotos)
         EXPECT_EQ(page->AddFiles({photos[0], in.filePath(QStringLiteral("notes.txt"))}), 1);
         EXPECT_FALSE(page->AddPhotoCentreBtn->isVisibleTo(page));
         page->AddFolder(in.path());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->FoldersPending(); }, 10000));  // read on a worker
         EXPECT_EQ(page->Files(), QStringList({photos[0], photos[0], photos[1], photos[2]}));
         EXPECT_EQ(page->BatchView->SelectedRow(), 1);  // the first added
         page->DelSelectedSB->click();
@@ -229,6 +233,44 @@ TEST_F(BatchPageTest, ListAddingDeletingClearingAndViewerPhotos)
         EXPECT_EQ(dialogs.LastText(), MSG_ADD_TO_POCKET_SUCCESS);
     });
     EXPECT_EQ(dialogs.Pending(), 0u);
+}
+
+// Folders slow to read: the window answers while they are read, the status
+// bar says so, and their photos come in the order the folders were added;
+// a list cleared meanwhile takes nothing of a folder read before.
+TEST_F(BatchPageTest, FoldersSlowToReadComeInOrderAndAreSaid)
+{
+    ASSERT_TRUE(QDir(in.path()).mkpath(QStringLiteral("one")));
+    ASSERT_TRUE(QDir(in.path()).mkpath(QStringLiteral("two")));
+    const QString a = Photo("one/a.jpg", 30, 20, 1), b = Photo("two/b.jpg", 30, 20, 2), c = Photo("two/c.jpg", 30, 20, 3);
+    OnBatchPage([&] {
+        const int onWindowThread = FolderReadsOnWindowThreadForTest();
+        HoldFolderReadsForTest(60000);
+        auto release = qScopeGuard([] { HoldFolderReadsForTest(0); });
+        page->AddFolder(in.filePath(QStringLiteral("one")));
+        page->AddFolder(in.filePath(QStringLiteral("two")));
+        ASSERT_TRUE(QTest::qWaitFor([] { return FolderReadsHeldForTest() == 2; }, 10000));
+        bool timerRan = false;
+        QTimer::singleShot(0, page, [&] { timerRan = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return timerRan; }, 10000));
+        EXPECT_TRUE(page->Files().isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return browser->STM->currentMessage() == FolderReadingText(); }, 10000));
+        HoldFolderReadsForTest(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->FoldersPending(); }, 10000));
+        EXPECT_EQ(page->Files(), (QStringList{a, b, c}));
+        EXPECT_NE(browser->STM->currentMessage(), FolderReadingText());
+
+        HoldFolderReadsForTest(60000);
+        page->AddFolder(in.filePath(QStringLiteral("two")));
+        ASSERT_TRUE(QTest::qWaitFor([] { return FolderReadsHeldForTest() == 1; }, 10000));
+        page->N21Click();
+        page->AddFolder(in.filePath(QStringLiteral("one")));
+        ASSERT_TRUE(QTest::qWaitFor([] { return FolderReadsHeldForTest() == 2; }, 10000));
+        HoldFolderReadsForTest(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->FoldersPending(); }, 10000));
+        EXPECT_EQ(page->Files(), QStringList{a});
+        EXPECT_EQ(FolderReadsOnWindowThreadForTest(), onWindowThread);
+    });
 }
 
 // Three photos chosen at once in the "Добавить фото" file dialog (from the

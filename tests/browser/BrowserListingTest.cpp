@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -35,6 +36,7 @@
 #include "output/browser/BrowserOps.h"
 #include "output/browser/TForm1.h"
 #include "platform/dialogs/FolderTree.h"
+#include "platform/fs/FolderRead.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/thumbs/ThumbnailGrid.h"
 #include "shell/project/ProjectFile.h"
@@ -425,6 +427,100 @@ TEST_F(BrowserListingTest, ABusyFolderAboveAFavouriteCostsTheTreeAlmostNothing)
 // The photo data: fields the photo does not give read "...", on screen and
 // to a screen reader alike; the table is one Tab stop, opens no editor, and
 // a folder is a favourite once however often it is added.
+// A folder slow to read (a network share, a slow mount): choosing it and
+// opening its row in the tree leave the window answering; past a moment
+// both the tree and the status bar say that the folder is being read, and
+// its subfolders and photos show once read.
+TEST_F(BrowserListingTest, ASlowFolderLeavesTheWindowAnsweringAndIsSaid)
+{
+    const QString slow = Made(QStringLiteral("slow"));
+    Made(QStringLiteral("slow/2019"));
+    Made(QStringLiteral("slow/2020"));
+    for (const char* name : {"a.jpg", "b.jpg"})
+        ASSERT_TRUE(WriteNative(QFile::encodeName(QDir(slow).filePath(QString::fromLatin1(name))), JpegBytes(Qt::red)));
+    InBrowser([&](TForm1& browser) {
+        browser.OpenFolder(temp.path());
+        ASSERT_TRUE(WaitListed(browser));
+        TFolderTree* tree = browser.STV;
+        TFolderModel* model = tree->FolderModel();
+        ASSERT_NE(model, nullptr);
+        const QModelIndex row = model->index(slow);
+        ASSERT_TRUE(row.isValid());
+        tree->scrollTo(row);
+        const int onWindowThread = FolderReadsOnWindowThreadForTest();
+        HoldFolderReadsForTest(60000);
+        auto release = qScopeGuard([] { HoldFolderReadsForTest(0); });
+
+        // Chosen with the mouse and opened with the key, as a user does.
+        qvtest::Click(tree->viewport(), tree->visualRect(row).center());
+        ASSERT_EQ(tree->currentIndex(), row);
+        QTest::keyClick(tree, Qt::Key_Right);
+        ASSERT_TRUE(QTest::qWaitFor([] { return FolderReadsHeldForTest() == 2; }, 10000));
+        bool timerRan = false;
+        QTimer::singleShot(0, &browser, [&] { timerRan = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return timerRan; }, 10000));
+        EXPECT_TRUE(browser.ListingPending());
+        EXPECT_TRUE(model->Reading());
+        const auto treeSays = [&] {
+            for (QLabel* label : tree->viewport()->findChildren<QLabel*>())
+                if (label->isVisible() && label->text() == FolderReadingText())
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(treeSays, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return browser.STM->currentMessage() == FolderReadingText(); }, 10000))
+            << browser.STM->currentMessage().toStdString();
+
+        HoldFolderReadsForTest(0);
+        ASSERT_TRUE(WaitListed(browser));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->Reading(); }, 10000));
+        ASSERT_EQ(model->rowCount(row), 2);
+        EXPECT_EQ(model->index(0, 0, row).data().toString(), QStringLiteral("2019"));
+        EXPECT_TRUE(tree->isExpanded(row));
+        EXPECT_EQ(browser.Files(), (QStringList{QDir(slow).filePath("a.jpg"), QDir(slow).filePath("b.jpg")}));
+        EXPECT_FALSE(treeSays());
+        EXPECT_NE(browser.STM->currentMessage(), FolderReadingText());
+        EXPECT_EQ(FolderReadsOnWindowThreadForTest(), onWindowThread);
+        browser.reject();
+    });
+}
+
+// A favourite inside a folder slow to read is current at once: the tree
+// makes its row without waiting for the folders above it, whose other
+// subfolders come once they have been read.
+TEST_F(BrowserListingTest, AFavouriteInASlowFolderIsCurrentAtOnce)
+{
+    const QString slow = Made(QStringLiteral("slow"));
+    const QString favourite = Made(QStringLiteral("slow/favourite"));
+    Made(QStringLiteral("slow/another"));
+    ASSERT_TRUE(SaveFavorites({favourite}));
+    InBrowser([&](TForm1& browser) {
+        ASSERT_TRUE(WaitListed(browser));
+        TFolderModel* model = browser.STV->FolderModel();
+        ASSERT_NE(model, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->Reading(); }, 10000));
+        const int onWindowThread = FolderReadsOnWindowThreadForTest();
+        HoldFolderReadsForTest(60000);
+        auto release = qScopeGuard([] { HoldFolderReadsForTest(0); });
+
+        ClickFavourite(browser, 0);
+        EXPECT_EQ(browser.STV->CurrentFolder(), favourite);
+        ASSERT_TRUE(QTest::qWaitFor([] { return FolderReadsHeldForTest() > 0; }, 10000));
+        EXPECT_TRUE(browser.ListingPending());
+        EXPECT_TRUE(model->Reading());
+
+        HoldFolderReadsForTest(0);
+        ASSERT_TRUE(WaitListed(browser));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->Reading(); }, 10000));
+        const QModelIndex above = model->index(slow);
+        ASSERT_EQ(model->rowCount(above), 2);
+        EXPECT_EQ(model->index(0, 0, above).data().toString(), QStringLiteral("another"));
+        EXPECT_EQ(browser.STV->CurrentFolder(), favourite);
+        EXPECT_EQ(FolderReadsOnWindowThreadForTest(), onWindowThread);
+        browser.reject();
+    });
+}
+
 TEST_F(BrowserListingTest, PhotoDataShowDotsForMissingFieldsAndTakeNoInput)
 {
     const QString folder = Made(QStringLiteral("camera"));

@@ -53,6 +53,9 @@ TEST(NavigatorMainForm, AttachedNavigatorDrivesThePhotoBarButtons)
     auto* next = new QPushButton(strip);
     auto* del = new QPushButton(form.pnlImage);
     nav->SetButtons(strip, prev, next, del);
+    // The folder is read on a worker.
+    const auto settle = [&] { return QTest::qWaitFor([&] { return nav->Side().Idle(); }, 5000); };
+    ASSERT_TRUE(settle());
     EXPECT_EQ(del->toolTip(), "Удалить текущее фото в корзину");
     EXPECT_FALSE(next->isEnabled());
     EXPECT_TRUE(del->isEnabled());
@@ -74,6 +77,7 @@ TEST(NavigatorMainForm, AttachedNavigatorDrivesThePhotoBarButtons)
         nav->Side().SetNewFileData(f, dir.path());
     };
     next->click();
+    ASSERT_TRUE(settle());
     EXPECT_EQ(opened, a2);
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(opener);
@@ -84,6 +88,7 @@ TEST(NavigatorMainForm, AttachedNavigatorDrivesThePhotoBarButtons)
     ASSERT_TRUE(dir.remove());
     prev->setEnabled(true);
     prev->click();
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(form.ImgView->Bitmap().Empty());
     EXPECT_TRUE(form.ActionPanel->isVisible());
     EXPECT_FALSE(next->isEnabled());

@@ -7,11 +7,16 @@
 #include <QImage>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
+#include "document/navigator/MainFormNavigatorHost.h"
 #include "document/navigator/NavigatorHost.h"
 #include "document/navigator/OtherMainFormNavigator.h"
 #include "online/tracking/TTrackingAPI.h"
+#include "platform/fs/FolderRead.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/mainform/TMainForm.h"
 #include "support/MainFormFixture.h"
@@ -75,6 +80,8 @@ public:
         return ext == "jpg" || ext == "png" || ext == "emf";
     }
     void SetFileNavigatorOpener(bool value) override { opener = value; }
+    void SayFolderReading(bool reading) override { readingSaid = reading; }
+    bool readingSaid = false;
     void SetNavigatorOrigin(bool value) override { clicked = value; }
 };
 
@@ -102,7 +109,13 @@ protected:
     {
         host.shown = Path(name);
         side.SetNewFileData(host.shown, m_dir.path());
+        Settle();
         host.log.clear();
+    }
+    // The navigator reads its folder on a worker: its steps end later.
+    void Settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return side.Idle(); }, 10000)) << "the navigator's read never came";
     }
     QString Shown() const { return QFileInfo(host.shown).fileName(); }
     static QString TrashFiles() { return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/Trash/files"; }
@@ -145,37 +158,47 @@ protected:
         return bl > 200 && r < 60 && g < 60 ? 'b' : '?';
     }
     QString NameShown() const { return QFileInfo(form->CurrentFileName).fileName(); }
+    // The navigator has read its folder and done what it was asked.
+    bool NavigatorIdle() const { return FolderNavigatorOf(form.get())->Side().Idle(); }
+    // Three coloured photos and a text file in a folder of their own, the
+    // second photo opened through the menu.
+    void OpenMiddleOfThree(const QTemporaryDir& dir)
+    {
+        const struct {
+            const char* name;
+            Qt::GlobalColor colour;
+        } photos[] = {{"b10.jpg", Qt::red}, {"b2.jpg", Qt::green}, {"B_1.png", Qt::blue}};
+        for (const auto& p : photos) {
+            QImage img(16, 12, QImage::Format_RGB32);
+            img.fill(p.colour);
+            ASSERT_TRUE(img.save(dir.filePath(QString::fromLatin1(p.name))));
+        }
+        QFile memo(dir.filePath(QStringLiteral("memo.txt")));
+        ASSERT_TRUE(memo.open(QIODevice::WriteOnly));
+        memo.write("not a picture");
+        memo.close();
+        {
+            qvtest::ScriptedDialogs dialogs;
+            dialogs.File(dir.filePath(QStringLiteral("b2.jpg")));
+            qvtest::ClickMenuItem(*form, QStringLiteral("N68"));  // Файл › Открыть фото
+        }
+        ASSERT_EQ(NameShown(), QStringLiteral("b2.jpg"));
+        ASSERT_EQ(ColourShown(), 'g');
+        ASSERT_TRUE(qvtest::WaitShown(form->OpenNextPhotoBtn));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return NavigatorIdle(); }, 10000));
+    }
 };
 
 TEST_F(NavigatorWindowTest, ButtonsWalkTheFolderAndWrapAround)
 {
     QTemporaryDir dir(qvtest::TestHome() + QStringLiteral("/walkXXXXXX"));
-    const struct {
-        const char* name;
-        Qt::GlobalColor colour;
-    } photos[] = {{"b10.jpg", Qt::red}, {"b2.jpg", Qt::green}, {"B_1.png", Qt::blue}};
-    for (const auto& p : photos) {
-        QImage img(16, 12, QImage::Format_RGB32);
-        img.fill(p.colour);
-        ASSERT_TRUE(img.save(dir.filePath(QString::fromLatin1(p.name))));
-    }
-    QFile memo(dir.filePath(QStringLiteral("memo.txt")));
-    ASSERT_TRUE(memo.open(QIODevice::WriteOnly));
-    memo.write("not a picture");
-    memo.close();
-    {
-        qvtest::ScriptedDialogs dialogs;
-        dialogs.File(dir.filePath(QStringLiteral("b2.jpg")));
-        qvtest::ClickMenuItem(*form, QStringLiteral("N68"));  // Файл › Открыть фото
-    }
-    ASSERT_EQ(NameShown(), QStringLiteral("b2.jpg"));
-    ASSERT_EQ(ColourShown(), 'g');
-    ASSERT_TRUE(qvtest::WaitShown(form->OpenNextPhotoBtn));
+    OpenMiddleOfThree(dir);
 
     qvtest::ScriptedDialogs dialogs;  // no step asks anything
     const auto press = [&](QAbstractButton* button) {
         EXPECT_TRUE(button->isEnabled());
         qvtest::Click(button);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return NavigatorIdle(); }, 10000));
         return NameShown() + QLatin1Char(' ') + QLatin1Char(ColourShown());
     };
     QStringList seen;
@@ -189,6 +212,39 @@ TEST_F(NavigatorWindowTest, ButtonsWalkTheFolderAndWrapAround)
     EXPECT_TRUE(TrackingAPI().Messages().join('\n').contains("Предыдущее фото"));
 }
 
+// A folder that is slow to read: the window goes on answering while the
+// step waits for it, says that the folder is being read once that takes a
+// while, and opens the next photo when the names have come.
+TEST_F(NavigatorWindowTest, SlowFolderLeavesTheWindowAnsweringAndIsSaid)
+{
+    QTemporaryDir dir(qvtest::TestHome() + QStringLiteral("/slowXXXXXX"));
+    OpenMiddleOfThree(dir);
+    const int onWindowThread = FolderReadsOnWindowThreadForTest();
+    HoldFolderReadsForTest(60000);
+    auto release = qScopeGuard([] { HoldFolderReadsForTest(0); });
+
+    qvtest::ScriptedDialogs dialogs;  // no step asks anything
+    qvtest::Click(form->OpenNextPhotoBtn);
+    ASSERT_TRUE(QTest::qWaitFor([] { return FolderReadsHeldForTest() > 0; }, 10000));
+    // A timer and a click of the window are handled while the read waits.
+    bool timerRan = false;
+    QTimer::singleShot(0, form.get(), [&] { timerRan = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timerRan; }, 10000));
+    qvtest::Click(form->OpenNextPhotoBtn);  // a second press while the first waits is let go
+    EXPECT_GT(FolderReadsHeldForTest(), 0);
+    EXPECT_EQ(NameShown(), QStringLiteral("b2.jpg"));
+    // The read goes on past the notice's delay: the status bar says it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->statusBar()->currentMessage() == FolderReadingText(); }, 10000))
+        << "status bar: " << form->statusBar()->currentMessage().toStdString();
+
+    HoldFolderReadsForTest(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return NavigatorIdle(); }, 10000));
+    EXPECT_EQ(NameShown() + QLatin1Char(' ') + QLatin1Char(ColourShown()), QStringLiteral("b10.jpg r"));
+    EXPECT_TRUE(form->statusBar()->currentMessage().isEmpty());
+    EXPECT_TRUE(form->OpenNextPhotoBtn->isEnabled());
+    EXPECT_EQ(FolderReadsOnWindowThreadForTest(), onWindowThread);
+}
+
 // The order behind every step, against a host that logs what the main
 // window would do: the holder, then the unsaved changes, then the open.
 TEST_F(NavigatorStepTest, EachStepAsksTheHolderThenTheChangesThenOpens)
@@ -200,11 +256,14 @@ TEST_F(NavigatorStepTest, EachStepAsksTheHolderThenTheChangesThenOpens)
     QStringList seen;
     for (int i = 0; i < 3; ++i) {
         side.OpenNextPhotoBtnClick();
+        Settle();
         seen << Shown();
     }
     EXPECT_EQ(seen, (QStringList{"b10.jpg", "B_1.png", "b2.jpg"}));
     side.OpenPrevPhotoBtnClick();
+    Settle();
     side.OpenPrevPhotoBtnClick();
+    Settle();
     EXPECT_EQ(Shown(), "b10.jpg");
 
     // Every step: holder, then unsaved changes, then the open, with both
@@ -238,6 +297,7 @@ TEST_F(NavigatorStepTest, RefusedQuestionsStopTheStepBeforeAnythingHappens)
         for (auto step : {&TOtherMainFormNavigator::NextFile, &TOtherMainFormNavigator::PrevFile}) {
             host.log.clear();
             (side.*step)();
+            Settle();
             EXPECT_EQ(host.log, c.expectedLog);
             EXPECT_EQ(Shown(), "b2.jpg");
         }
@@ -247,6 +307,7 @@ TEST_F(NavigatorStepTest, RefusedQuestionsStopTheStepBeforeAnythingHappens)
             qvtest::ScriptedDialogs dialogs;
             host.log.clear();
             side.DelFile();
+            Settle();
             EXPECT_EQ(host.log, c.expectedLog);
             EXPECT_TRUE(QFile::exists(Path("b2.jpg")));
         }
@@ -254,6 +315,7 @@ TEST_F(NavigatorStepTest, RefusedQuestionsStopTheStepBeforeAnythingHappens)
     // The navigator stayed on the shown file: the next step goes on from it.
     host.holderAnswer = host.saveAnswer = true;
     side.NextFile();
+    Settle();
     EXPECT_EQ(Shown(), "b10.jpg");
 }
 
@@ -262,12 +324,14 @@ TEST_F(NavigatorStepTest, DeleteMovesTheFileToTrashAndOpensTheNextOne)
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(IDNO);
     side.DelCurrentPhotoBtnClick();
+    Settle();
     EXPECT_TRUE(QFile::exists(Path("b2.jpg")));
     EXPECT_FALSE(host.log.join(',').contains("open"));
 
     dialogs.Message(IDYES);
     host.log.clear();
     side.DelCurrentPhotoBtnClick();
+    Settle();
     ASSERT_EQ(dialogs.Seen().size(), 2u);
     EXPECT_EQ(dialogs.Seen().back().text, NavigatorDeleteQuestion());
     EXPECT_FALSE(QFile::exists(Path("b2.jpg")));
@@ -278,6 +342,7 @@ TEST_F(NavigatorStepTest, DeleteMovesTheFileToTrashAndOpensTheNextOne)
     // The last of the folder: the first one follows.
     dialogs.Message(IDYES);
     side.DelFile();
+    Settle();
     EXPECT_FALSE(QFile::exists(Path("b10.jpg")));
     EXPECT_EQ(Shown(), "B_1.png");
 
@@ -285,6 +350,7 @@ TEST_F(NavigatorStepTest, DeleteMovesTheFileToTrashAndOpensTheNextOne)
     dialogs.Message(IDYES);
     host.log.clear();
     side.DelFile();
+    Settle();
     EXPECT_FALSE(QFile::exists(Path("B_1.png")));
     EXPECT_EQ(Shown(), "B_1.png");
     EXPECT_EQ(host.log, (QStringList{"holder"}));
@@ -301,6 +367,7 @@ TEST_F(NavigatorStepTest, DeletingAnEditedPhotoKeepsThePictureInTheView)
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(IDYES);
     side.DelCurrentPhotoBtnClick();
+    Settle();
     ASSERT_EQ(dialogs.Seen().size(), 1u);
     EXPECT_EQ(dialogs.LastText(), NavigatorDeleteQuestion());
     EXPECT_FALSE(QFile::exists(Path("b2.jpg")));
@@ -321,6 +388,7 @@ TEST_F(NavigatorStepTest, TrashFailureKeepsTheFileOpenAndSaysSo)
     qvtest::ScriptedDialogs dialogs;
     dialogs.Message(IDYES).Message(IDOK);
     side.DelFile();
+    Settle();
     ASSERT_EQ(dialogs.Seen().size(), 2u);
     EXPECT_EQ(dialogs.Seen().back().text, NavigatorTrashFailedMessage(Path("b2.jpg")));
     EXPECT_TRUE(QFile::exists(Path("b2.jpg")));
@@ -334,9 +402,11 @@ TEST_F(NavigatorStepTest, UnreadableFileIsPassedOverOnTheNextStep)
 {
     host.unreadable = Path("b10.jpg");
     side.NextFile();
+    Settle();
     EXPECT_EQ(Shown(), "b2.jpg");
     EXPECT_EQ(side.Navigator()->CurFileName(), Path("b2.jpg"));
     side.NextFile();
+    Settle();
     EXPECT_EQ(Shown(), "B_1.png");
 }
 
@@ -345,10 +415,12 @@ TEST_F(NavigatorStepTest, VanishedFolderClosesThePictureOnlyAfterTheQuestion)
     ASSERT_TRUE(QDir(m_dir.path()).removeRecursively());
     host.saveAnswer = false;
     side.NextFile();
+    Settle();
     EXPECT_EQ(host.log, (QStringList{"holder", "save"}));
     host.saveAnswer = true;
     host.log.clear();
     side.NextFile();
+    Settle();
     EXPECT_EQ(host.log, (QStringList{"holder", "save", "start panel"}));
     EXPECT_FALSE(host.canStep);
     EXPECT_FALSE(host.canDelete);
@@ -363,6 +435,7 @@ TEST_F(NavigatorStepTest, NeighbourCountUsesTheOpenCommandsExtensions)
     Touch(Path("one.jpg"));
     Touch(Path("d1.emf"));
     side.SetInterfaceOfNeighborFiles(Path("one.jpg"));
+    Settle();
     EXPECT_EQ(side.GetNeighborFilesCount(Path("one.jpg")), 2);
     EXPECT_TRUE(host.canStep);
     Show("one.jpg");
@@ -370,6 +443,7 @@ TEST_F(NavigatorStepTest, NeighbourCountUsesTheOpenCommandsExtensions)
     EXPECT_TRUE(host.canDelete);
 
     side.SetInterfaceOfNeighborFiles(QStringLiteral("Новый проект"));
+    Settle();
     EXPECT_FALSE(host.canStep);
     EXPECT_FALSE(host.canDelete);
 }

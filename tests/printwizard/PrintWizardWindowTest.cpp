@@ -17,11 +17,13 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -35,6 +37,7 @@
 #include "output/print/Templates.h"
 #include "output/print/wizard/TFieldsOffsetsDlg.h"
 #include "output/print/wizard/TPrintDlg.h"
+#include "platform/fs/FolderRead.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/win/TRegistry.h"
@@ -132,7 +135,8 @@ protected:
     // is there once they have fired (later on a busy machine).
     void WaitForLists()
     {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !w->AllTimer.isActive() && !w->RETimer.isActive(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return !w->AllTimer.isActive() && !w->RETimer.isActive() && !w->AllListPending(); }, 10000));
     }
 };
 
@@ -279,6 +283,41 @@ TEST_F(PrintWizardTest, TheFolderTreeAndFiltersFillTheThumbnailsAfterAPause)
     w->AddFileBtn->click();
     ASSERT_EQ(w->Page()->PhotoLayers().size(), 1u);
     EXPECT_EQ(w->Page()->PhotoLayers()[0]->FileName(), dir.filePath(QStringLiteral("square.jpg")));
+}
+
+// A folder slow to read: the list says "(загружаю)" and the window goes on
+// answering until the pictures come; a folder chosen meanwhile wins.
+TEST_F(PrintWizardTest, ASlowFolderLeavesTheWindowAnswering)
+{
+    Jpeg(dir, QStringLiteral("wide.jpg"), 300, 200);
+    Jpeg(dir, QStringLiteral("tall.jpg"), 200, 300);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("other")));
+    Jpeg(dir, QStringLiteral("other/only.jpg"), 300, 200);
+    Open();
+    WaitForLists();
+    const int onWindowThread = FolderReadsOnWindowThreadForTest();
+    HoldFolderReadsForTest(60000);
+    auto release = qScopeGuard([] { HoldFolderReadsForTest(0); });
+
+    w->SetTreeFolder(dir.filePath(QStringLiteral("other")));
+    ASSERT_TRUE(QTest::qWaitFor([] { return FolderReadsHeldForTest() == 1; }, 10000));
+    w->SetTreeFolder(dir.path());
+    ASSERT_TRUE(QTest::qWaitFor([] { return FolderReadsHeldForTest() == 2; }, 10000));
+    bool timerRan = false;
+    QTimer::singleShot(0, w.get(), [&] { timerRan = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timerRan; }, 10000));
+    EXPECT_TRUE(w->AllListPending());
+    EXPECT_TRUE(w->NilLbl0->isVisible());
+    EXPECT_EQ(w->NilLbl0->text(), QStringLiteral("(загружаю)"));
+    EXPECT_FALSE(w->AddFileBtn->isEnabled());
+
+    HoldFolderReadsForTest(0);
+    WaitForLists();
+    // The earlier folder's pictures, read last or not, are dropped.
+    EXPECT_EQ(Captions(w->AllEnMView), (QStringList{QStringLiteral(" tall.jpg"), QStringLiteral(" wide.jpg")}));
+    EXPECT_FALSE(w->NilLbl0->isVisible());
+    EXPECT_TRUE(w->AddFileBtn->isEnabled());
+    EXPECT_EQ(FolderReadsOnWindowThreadForTest(), onWindowThread);
 }
 
 TEST_F(PrintWizardTest, TheRecentTabFiltersByNameFormatAndDate)

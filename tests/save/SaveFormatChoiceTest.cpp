@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "document/navigator/MainFormNavigatorHost.h"
 #include "document/recent/RecentCommands.h"
 #include "document/save/SaveFormats.h"
 #include "output/jpeg/JpegForms.h"
@@ -92,8 +93,13 @@ TEST_F(SaveFormatChoiceTest, EveryListedExtensionPreselectsItsEntryOnEveryOpenRo
         ASSERT_EQ(form->CurrentFileName, QFileInfo(first).absoluteFilePath());
         EXPECT_EQ(PreselectedEntry(*form), c.entry) << "open dialog";
 
-        // The folder navigator's next photo.
+        // The folder navigator's next photo (its folder read on a worker).
+        const auto settled = [&] {
+            return QTest::qWaitFor([&] { return FolderNavigatorOf(form.get())->Side().Idle(); }, 10000);
+        };
+        ASSERT_TRUE(settled());
         QTest::mouseClick(form->OpenNextPhotoBtn, Qt::LeftButton);
+        ASSERT_TRUE(settled());
         ASSERT_EQ(form->CurrentFileName, QFileInfo(second).absoluteFilePath());
         EXPECT_EQ(PreselectedEntry(*form), c.entry) << "navigator";
 

@@ -31,6 +31,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "platform/fs/FolderRead.h"
 #include "platform/fs/ReachableName.h"
 #include "automation/MacroPlayer.h"
 #include "automation/MacrosManager.h"
@@ -816,12 +817,45 @@ void TBatchPage::ToolButton2Click()
 
 void TBatchPage::AddFolder(const QString& folder)
 {
-    if (!QFileInfo(folder).isDir())
-        return;
-    const bool wasEmpty = m_files.isEmpty();
-    const int first = int(m_files.size());
-    SetItems(m_files + BrowserImageFiles(folder), -1);
-    SelectAfterAdding(wasEmpty, first);
+    if (!m_folderNotice)
+        m_folderNotice = new TFolderReadNotice(this, [this](bool on) { m_browser->SayFolderReading(on); });
+    const quint64 id = ++m_folderReadId;
+    m_folderReads.push_back({id, false, {}});
+    m_folderNotice->Start();
+    ReadFolderOffThread(
+        this,
+        [folder] { return BrowserImageFiles(folder); },
+        [this, id](QStringList files) {
+            for (TFolderReadOrder& r : m_folderReads)
+                if (r.id == id) {
+                    r.done = true;
+                    r.files = std::move(files);
+                    m_folderNotice->Stop();
+                    Guarded([this] { AddReadFolders(); });
+                    return;
+                }
+        });
+}
+
+void TBatchPage::AddReadFolders()
+{
+    while (!m_folderReads.empty() && m_folderReads.front().done) {
+        const QStringList files = std::move(m_folderReads.front().files);
+        m_folderReads.pop_front();
+        if (files.isEmpty())
+            continue;
+        const bool wasEmpty = m_files.isEmpty();
+        const int first = int(m_files.size());
+        SetItems(m_files + files, -1);
+        SelectAfterAdding(wasEmpty, first);
+    }
+}
+
+void TBatchPage::DropFolderReads()
+{
+    m_folderReads.clear();
+    if (m_folderNotice)
+        m_folderNotice->StopAll();
 }
 
 void TBatchPage::ToolButton9Click()
@@ -849,6 +883,7 @@ void TBatchPage::ToolButton3Click()
 
 void TBatchPage::N21Click()
 {
+    DropFolderReads();
     SetItems({}, -1);
 }
 
@@ -904,6 +939,7 @@ void TBatchPage::ToolButton6Click()
 
 void TBatchPage::LoadList(const QStringList& files, const QStringList& missing)
 {
+    DropFolderReads();
     SetItems(files, files.isEmpty() ? -1 : 0);
     if (!missing.isEmpty()) {
         QStringList shown;

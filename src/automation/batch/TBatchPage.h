@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -23,6 +24,7 @@ class QRadioButton;
 class QScrollArea;
 class QSpinBox;
 class QToolButton;
+class TFolderReadNotice;
 class TForm1;
 class TMacros;
 class TMainForm;
@@ -85,7 +87,12 @@ public:
     int AddFiles(const QStringList& files);
     void ToolButton1Click();   // "Добавить фото"
     void ToolButton2Click();   // "Добавить папку"
+    // Appends the folder's photos once it has been read on a worker (folders
+    // asked for one after another come in that order); a list cleared or
+    // loaded meanwhile drops them.
     void AddFolder(const QString& folder);
+    // Folders asked for are still being read.
+    bool FoldersPending() const { return !m_folderReads.empty(); }
     void ToolButton9Click();   // delete selected
     void ToolButton3Click();   // clear with question
     void N21Click();           // clear
@@ -169,9 +176,22 @@ private:
     void SelectAfterAdding(bool wasEmpty, int firstAdded);
     void Guarded(const std::function<void()>& command);
 
+    // Adds the folders read so far, in the order they were asked for.
+    void AddReadFolders();
+    // Drops the folders still being read (the list was replaced).
+    void DropFolderReads();
+
     TForm1* m_browser;
     TMainForm* m_main;
     QStringList m_files;
+    struct TFolderReadOrder {
+        quint64 id = 0;
+        bool done = false;
+        QStringList files;
+    };
+    std::deque<TFolderReadOrder> m_folderReads;
+    quint64 m_folderReadId = 0;
+    TFolderReadNotice* m_folderNotice = nullptr;
     bool m_running = false;
     TBatchResult m_lastResult;
 };

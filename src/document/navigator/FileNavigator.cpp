@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/fs/FolderRead.h"
 #include "platform/imagesuite/FormatTable.h"
 #include "platform/text/NaturalCompare.h"
 #include "shell/util/ShellUtils.h"
@@ -41,6 +42,22 @@ bool IsNavigatorImageExt(const QString& fileName)
     return names.contains(fileName.mid(dot + 1).toLower());
 }
 
+TFileNavigator::TFileNavigator(const TFileNavigator& other) { *this = other; }
+
+TFileNavigator& TFileNavigator::operator=(const TFileNavigator& other)
+{
+    if (this == &other)
+        return *this;
+    FileList = other.FileList;
+    FileList2 = other.FileList2 ? std::make_unique<QStringList>(*other.FileList2) : nullptr;
+    FCurFileName = other.FCurFileName;
+    FCurDirName = other.FCurDirName;
+    FLastDirName = other.FLastDirName;
+    FCurFileNameOld = other.FCurFileNameOld;
+    FCurExtNameOld = other.FCurExtNameOld;
+    return *this;
+}
+
 QString TFileNavigator::CurFileName()
 {
     if (!FCurFileName.isEmpty() && !QFileInfo(FCurFileName).isFile())
@@ -64,6 +81,11 @@ void TFileNavigator::SetCurDirName(const QString& value)
 {
     FCurDirName = !value.isEmpty() && QFileInfo(value).isDir() ? QDir::cleanPath(value) : QString();
     FLastDirName = value.isEmpty() ? QString() : QDir::cleanPath(value);
+}
+
+void TFileNavigator::AssumeCurFileName(const QString& value)
+{
+    FCurFileName = value.isEmpty() ? QString() : QDir::cleanPath(value);
 }
 
 bool TFileNavigator::FolderGone() const
@@ -113,6 +135,8 @@ bool TFileNavigator::IsCorrectFileName(const QString& fn, const QString& filedir
 
 bool TFileNavigator::GetFileAndPathList(const QString& path, QStringList& fileList)
 {
+    if (!path.isEmpty())
+        FolderReadStarts();
     if (path.isEmpty() || !QFileInfo(path).isDir()) {
         ClearFileLists();
         fileList.clear();

@@ -20,13 +20,20 @@ class TFileNavigator {
 public:
     TFileNavigator() = default;
     ~TFileNavigator() { ClearFileLists(); }
-    TFileNavigator(const TFileNavigator&) = delete;
-    TFileNavigator& operator=(const TFileNavigator&) = delete;
+    // A copy reads the folder on a worker while the window keeps the
+    // original; the copy then takes the original's place.
+    TFileNavigator(const TFileNavigator& other);
+    TFileNavigator& operator=(const TFileNavigator& other);
+    TFileNavigator(TFileNavigator&&) = default;
+    TFileNavigator& operator=(TFileNavigator&&) = default;
 
     // The full name of the current file; empty (and forgotten) once the file
     // no longer exists. Assigning a name that does not exist stores nothing.
     QString CurFileName();
     void SetCurFileName(const QString& value);
+    // Takes a name as the current file without looking at the disk (the
+    // file the window shows): the next look at CurFileName checks it.
+    void AssumeCurFileName(const QString& value);
     // The folder of the current file, with the same rule for folders.
     QString CurDirName();
     void SetCurDirName(const QString& value);

@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QLabel>
+#include <QStatusBar>
 
+#include "platform/fs/FolderRead.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/Globals.h"
 #include "shell/mainform/TMainForm.h"
@@ -124,6 +126,17 @@ void TMainFormNavigatorHost::SetNavigatorOrigin(bool value)
 }
 
 QWidget* TMainFormNavigatorHost::DialogParent() const { return m_form; }
+
+void TMainFormNavigatorHost::SayFolderReading(bool reading)
+{
+    // A passing message of the status bar: its panels (the shown file's
+    // name among them) stay as they are under it.
+    QStatusBar* bar = m_form->statusBar();
+    if (reading)
+        bar->showMessage(FolderReadingText());
+    else if (bar->currentMessage() == FolderReadingText())
+        bar->clearMessage();
+}
 
 TMainFormNavigatorHost* AttachFolderNavigator(TMainForm* mainForm)
 {

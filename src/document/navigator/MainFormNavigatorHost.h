@@ -49,6 +49,7 @@ public:
     void SetFileNavigatorOpener(bool value) override;
     void SetNavigatorOrigin(bool value) override;
     QWidget* DialogParent() const override;
+    void SayFolderReading(bool reading) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

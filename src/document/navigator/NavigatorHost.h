@@ -34,6 +34,9 @@ public:
     // action runs: the command origin is the navigator until it is false again.
     virtual void SetFileNavigatorOpener(bool value) = 0;
     virtual void SetNavigatorOrigin(bool value) = 0;
+    // Says that the folder is being read (a read that takes a while), and
+    // takes it back once read.
+    virtual void SayFolderReading(bool reading) { (void)reading; }
     // The window the navigator's own messages belong to.
     virtual QWidget* DialogParent() const { return nullptr; }
 };

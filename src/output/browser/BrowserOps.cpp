@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "document/open/FileMessages.h"
+#include "platform/fs/FolderRead.h"
 #include "platform/fs/ReachableName.h"
 #include "platform/fs/SafeFile.h"
 #include "platform/imagesuite/MetadataBlocks.h"
@@ -49,6 +50,7 @@ QString DecodeDescription(std::string_view stored)
 
 std::vector<TBrowserEntry> ListBrowserFolder(const QString& folder, const std::function<bool()>& stopped, int* error)
 {
+    FolderReadStarts();
     std::vector<TBrowserEntry> out;
     if (error)
         *error = 0;

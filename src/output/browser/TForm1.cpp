@@ -32,6 +32,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -46,6 +47,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/dialogs/FolderTree.h"
+#include "platform/fs/FolderRead.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/parallel/WorkerFailure.h"
 #include "platform/thumbs/ThumbDecode.h"
@@ -240,6 +242,9 @@ TForm1::TForm1(QWidget* mainWindow) : QDialog(mainWindow), m_main(qobject_cast<T
     connect(ShowOpt, &QPushButton::clicked, this, [this] { ShowOptClick(); });
     connect(AddBatch, &QPushButton::clicked, this, [this] { AddBatchClick(); });
 
+    // A folder that takes long to list says so, the window answering all along.
+    m_listNotice = new TFolderReadNotice(this, [this](bool on) { SayFolderReading(on); });
+
     // The names are drawn by the delegate, never by the model.
     ImageEnMView1->Model()->SetShowCaptions(false);
     LoadFrames();
@@ -386,8 +391,24 @@ void TForm1::RefreshFolder()
     StartListing(true);
 }
 
+void TForm1::SayFolderReading(bool reading)
+{
+    if (reading) {
+        if (m_readingSaid++ == 0)
+            m_messageBeforeReading = STM->currentMessage();
+        STM->showMessage(FolderReadingText());
+        return;
+    }
+    if (m_readingSaid == 0 || --m_readingSaid > 0)
+        return;
+    // What was said meanwhile (why a folder shows nothing) stays.
+    if (STM->currentMessage() == FolderReadingText())
+        STM->showMessage(std::exchange(m_messageBeforeReading, QString()));
+}
+
 void TForm1::StopListing()
 {
+    m_listNotice->StopAll();
     m_liveListing->store(++m_listGeneration);
     m_listing = false;
     m_refreshWanted = false;
@@ -403,6 +424,7 @@ void TForm1::StartListing(bool refresh)
     if (!refresh)
         ListFiles({});
     m_listing = true;
+    m_listNotice->Start();
     const quint64 generation = m_listGeneration;
     const QString folder = m_folder;
     QPointer<TForm1> self(this);
@@ -424,6 +446,7 @@ void TForm1::Listed(quint64 generation, std::vector<TBrowserEntry> entries, bool
 {
     if (generation != m_listGeneration)
         return;
+    m_listNotice->StopAll();
     m_chosenRow = -1;
     if (error) {
         // Nothing of another folder's photo stays on show.

@@ -23,6 +23,7 @@ class QSplitter;
 class QStatusBar;
 class QTabWidget;
 class QTableWidget;
+class TFolderReadNotice;
 class TFolderTree;
 class TMainForm;
 class TThumbnailGrid;
@@ -76,6 +77,10 @@ public:
     // True while the folder is being listed (read on a worker, then shown
     // page by page).
     bool ListingPending() const { return m_listing; }
+    // Says "Чтение папки…" in the status bar while a folder read of the
+    // window takes a while (reading), then puts back what it said before.
+    // Reads of the list and of the batch page may overlap.
+    void SayFolderReading(bool reading);
     // True while the selected photo's data are still being read.
     bool PhotoDataPending() const { return m_pendingReads > 0; }
     QStringList PhotoDataValuesShown() const;
@@ -177,6 +182,9 @@ private:
     std::vector<TBrowserEntry> m_toList;
     size_t m_listed = 0;
     qsizetype m_chosenRow = -1;
+    TFolderReadNotice* m_listNotice = nullptr;
+    int m_readingSaid = 0;
+    QString m_messageBeforeReading;
 };
 
 // The browser of the run (the application form, or one of the window's own).

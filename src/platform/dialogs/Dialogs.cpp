@@ -33,6 +33,7 @@
 #include <sys/stat.h>
 
 #include "platform/dialogs/ExecDialog.h"
+#include "platform/fs/FolderRead.h"
 #include "platform/fs/ReachableName.h"
 #include "platform/text/NaturalCompare.h"
 
@@ -296,35 +297,57 @@ private:
     }
 
     // The names of `root` the file list left out, as its filters would
-    // list them: folders, and files that match its name filters.
+    // list them: folders, and files that match its name filters. The folder
+    // is read on a worker (the file list reads its own names on a thread of
+    // its own too); the rows come when it has been, unless the list has
+    // gone to another folder meanwhile.
     void AddByBytes(QFileSystemModel* files, const QString& root)
     {
         DropByBytes();
         if (root.isEmpty())
             return;
+        const quint64 read = ++m_read;
         const QByteArray native = NativeFileName(QDir::cleanPath(root));
-        DIR* dir = opendir(native.constData());
-        if (!dir)
-            return;
         const QDir::Filters filter = files->filter();
-        std::vector<std::pair<QString, QByteArray>> found;
-        while (const dirent* e = readdir(dir)) {
-            const QByteArray name(e->d_name);
-            const QString shown = QFile::decodeName(name);
-            if (QFile::encodeName(shown) == name || (name.startsWith('.') && !(filter & QDir::Hidden)))
-                continue;
-            const QByteArray full = native + (native.endsWith('/') ? "" : "/") + name;
-            struct stat st {};
-            if (stat(full.constData(), &st) != 0)
-                continue;
-            if (S_ISDIR(st.st_mode) ? !(filter & (QDir::Dirs | QDir::AllDirs))
-                                    : !(filter & QDir::Files) || !QDir::match(files->nameFilters(), shown))
-                continue;
-            found.emplace_back(shown, full);
-        }
-        closedir(dir);
-        std::sort(found.begin(), found.end(),
-                  [](const auto& a, const auto& b) { return NaturalCompare(a.first, b.first) < 0; });
+        const QStringList nameFilters = files->nameFilters();
+        QPointer<QFileSystemModel> list(files);
+        ReadFolderOffThread(
+            this,
+            [native, filter, nameFilters] {
+                FolderReadStarts();
+                std::vector<std::pair<QString, QByteArray>> found;
+                DIR* dir = opendir(native.constData());
+                if (!dir)
+                    return found;
+                while (const dirent* e = readdir(dir)) {
+                    const QByteArray name(e->d_name);
+                    const QString shown = QFile::decodeName(name);
+                    if (QFile::encodeName(shown) == name || (name.startsWith('.') && !(filter & QDir::Hidden)))
+                        continue;
+                    const QByteArray full = native + (native.endsWith('/') ? "" : "/") + name;
+                    struct stat st {};
+                    if (stat(full.constData(), &st) != 0)
+                        continue;
+                    if (S_ISDIR(st.st_mode) ? !(filter & (QDir::Dirs | QDir::AllDirs))
+                                            : !(filter & QDir::Files) || !QDir::match(nameFilters, shown))
+                        continue;
+                    found.emplace_back(shown, full);
+                }
+                closedir(dir);
+                std::sort(found.begin(), found.end(),
+                          [](const auto& a, const auto& b) { return NaturalCompare(a.first, b.first) < 0; });
+                return found;
+            },
+            [this, list, root, read](std::vector<std::pair<QString, QByteArray>> found) {
+                if (read != m_read || !list || sourceModel() != list || list->rootPath() != root)
+                    return;
+                ShowByBytes(list, root, found);
+            });
+    }
+
+    void ShowByBytes(QFileSystemModel* files, const QString& root,
+                     const std::vector<std::pair<QString, QByteArray>>& found)
+    {
         // The links are found in the file list before any row is added:
         // finding them may add rows of the list's own.
         std::vector<TByBytes> rows;
@@ -346,6 +369,7 @@ private:
     }
 
     QPersistentModelIndex m_folder;  // the folder whose names by bytes are listed
+    quint64 m_read = 0;              // the latest read of a folder's names
     std::vector<TByBytes> m_byBytes;
 };
 

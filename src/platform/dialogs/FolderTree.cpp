@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QIcon>
+#include <QLabel>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/fs/FolderRead.h"
 #include "platform/fs/ReachableName.h"
 #include "platform/text/NaturalCompare.h"
 
@@ -28,6 +30,10 @@ struct TFolderModel::Node {
     std::vector<std::unique_ptr<Node>> children;
     int row = 0;
     bool loaded = false;  // its subfolders were read
+    bool loading = false;  // they are being read for the first time
+    // Its row was made for a folder the program went to (hidden, or in a
+    // folder not read or not readable): it stays while the folder is there.
+    bool placed = false;
     bool open = false;    // watched: its rows are open in a view
 };
 
@@ -42,7 +48,7 @@ QByteArray ChildPath(const QByteArray& folder, const QByteArray& name)
 
 TFolderModel::TFolderModel(QObject* parent)
     : QAbstractItemModel(parent), m_top(std::make_unique<Node>()), m_watcher(new QFileSystemWatcher(this)),
-      m_quiet(new QTimer(this))
+      m_quiet(new QTimer(this)), m_notice(new TFolderReadNotice(this, [this](bool on) { Q_EMIT ReadingSaid(on); }))
 {
     m_top->loaded = true;
     auto root = std::make_unique<Node>();
@@ -63,14 +69,16 @@ TFolderModel::TFolderModel(QObject* parent)
     connect(m_quiet, &QTimer::timeout, this, [this] {
         const QSet<QString> changed = std::exchange(m_changed, {});
         for (const QString& path : changed)
-            if (Node* node = m_watched.value(path))
-                Reread(node);
+            if (Node* node = m_watched.value(path); node && node->loaded)
+                StartRead(node);
     });
 }
 
 TFolderModel::~TFolderModel() = default;
 
 int TFolderModel::Reads(const QString& folder) const { return m_reads.value(QFile::encodeName(folder)); }
+
+bool TFolderModel::Reading() const { return !m_latestRead.isEmpty(); }
 
 TFolderModel::Node* TFolderModel::NodeOf(const QModelIndex& index) const
 {
@@ -85,7 +93,7 @@ QModelIndex TFolderModel::IndexOf(Node* node) const
 QModelIndex TFolderModel::index(int row, int column, const QModelIndex& parent) const
 {
     const Node* p = NodeOf(parent);
-    if (column != 0 || row < 0 || !p->loaded || row >= int(p->children.size()))
+    if (column != 0 || row < 0 || row >= int(p->children.size()))
         return {};
     return createIndex(row, 0, p->children[size_t(row)].get());
 }
@@ -102,7 +110,9 @@ int TFolderModel::rowCount(const QModelIndex& parent) const
     if (parent.column() > 0)
         return 0;
     const Node* n = NodeOf(parent);
-    return n->loaded ? int(n->children.size()) : 0;
+    // An unread folder on the way to one the program went to already has
+    // that one's row.
+    return int(n->children.size());
 }
 
 int TFolderModel::columnCount(const QModelIndex&) const { return 1; }
@@ -114,9 +124,42 @@ bool TFolderModel::hasChildren(const QModelIndex& parent) const
     return !n->loaded || !n->children.empty();
 }
 
-bool TFolderModel::canFetchMore(const QModelIndex& parent) const { return !NodeOf(parent)->loaded; }
+bool TFolderModel::canFetchMore(const QModelIndex& parent) const
+{
+    const Node* n = NodeOf(parent);
+    return !n->loaded && !n->loading;
+}
 
-void TFolderModel::fetchMore(const QModelIndex& parent) { Load(NodeOf(parent)); }
+void TFolderModel::fetchMore(const QModelIndex& parent)
+{
+    Node* n = NodeOf(parent);
+    if (n->loaded || n->loading)
+        return;
+    n->loading = true;
+    StartRead(n);
+}
+
+TFolderModel::Node* TFolderModel::ChildOf(const Node* node, const QByteArray& path)
+{
+    for (const auto& child : node->children)
+        if (child->path == path)
+            return child.get();
+    return nullptr;
+}
+
+TFolderModel::Node* TFolderModel::FindNode(const QByteArray& path) const
+{
+    Node* node = m_top->children.front().get();
+    for (const QByteArray& part : path.split('/')) {
+        if (part.isEmpty())
+            continue;
+        Node* next = ChildOf(node, ChildPath(node->path, part));
+        if (!next)
+            return nullptr;
+        node = next;
+    }
+    return node;
+}
 
 QVariant TFolderModel::data(const QModelIndex& index, int role) const
 {
@@ -143,7 +186,7 @@ QString TFolderModel::filePath(const QModelIndex& index) const
 
 std::vector<TFolderModel::TFound> TFolderModel::ReadSubfolders(const QByteArray& folder)
 {
-    ++m_reads[folder];
+    FolderReadStarts();
     std::vector<TFound> found;
     DIR* dir = opendir(folder.constData());
     if (!dir)
@@ -167,13 +210,70 @@ std::vector<TFolderModel::TFound> TFolderModel::ReadSubfolders(const QByteArray&
     return found;
 }
 
-void TFolderModel::Load(Node* node)
+void TFolderModel::StartRead(Node* node)
 {
-    if (node->loaded)
-        return;
-    std::vector<TFound> found = ReadSubfolders(node->path);
+    ++m_reads[node->path];
+    const QByteArray path = node->path;
+    const quint64 read = ++m_readCount;
+    if (!m_latestRead.contains(path))
+        m_notice->Start();
+    m_latestRead.insert(path, read);
+    // The subfolders the program went to stay while they are there: looked
+    // at with the names.
+    QList<QByteArray> placed;
+    for (const auto& child : node->children)
+        if (child->placed)
+            placed.append(child->path);
+    struct TRead {
+        std::vector<TFound> found;
+        QSet<QByteArray> placedLeft;
+    };
+    ReadFolderOffThread(
+        this,
+        [path, placed] {
+            TRead r;
+            r.found = ReadSubfolders(path);
+            for (const QByteArray& h : placed) {
+                struct stat st {};
+                if (stat(h.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+                    r.placedLeft.insert(h);
+            }
+            return r;
+        },
+        [this, path, read, placed](TRead r) {
+            if (m_latestRead.value(path) != read)
+                return;  // a later read of the folder is under way
+            m_latestRead.remove(path);
+            if (m_latestRead.isEmpty())
+                m_notice->StopAll();
+            Node* node = FindNode(path);
+            if (!node)
+                return;  // its row has gone meanwhile
+            node->loading = false;
+            if (node->loaded || !node->children.empty()) {
+                node->loaded = true;
+                // A folder the program went to after the read began was
+                // not looked at: it stays.
+                for (const auto& child : node->children)
+                    if (child->placed && !placed.contains(child->path))
+                        r.placedLeft.insert(child->path);
+                Update(node, r.found, r.placedLeft);
+            } else {
+                Fill(node, std::move(r.found));
+            }
+        });
+}
+
+void TFolderModel::Fill(Node* node, std::vector<TFound> found)
+{
+    node->loading = false;
     if (found.empty()) {
+        // The row had an opener while unread: it goes now.
         node->loaded = true;
+        if (node != m_top.get()) {
+            const QModelIndex index = IndexOf(node);
+            Q_EMIT dataChanged(index, index);
+        }
         return;
     }
     beginInsertRows(IndexOf(node), 0, int(found.size()) - 1);
@@ -189,11 +289,8 @@ void TFolderModel::Load(Node* node)
     endInsertRows();
 }
 
-void TFolderModel::Reread(Node* node)
+void TFolderModel::Update(Node* node, const std::vector<TFound>& found, const QSet<QByteArray>& placedLeft)
 {
-    if (!node->loaded)
-        return;
-    const std::vector<TFound> found = ReadSubfolders(node->path);
     bool same = found.size() == node->children.size();
     for (size_t i = 0; same && i < found.size(); ++i)
         same = node->children[i]->path == ChildPath(node->path, found[i].name);
@@ -203,12 +300,10 @@ void TFolderModel::Reread(Node* node)
     for (const TFound& f : found)
         present.insert(ChildPath(node->path, f.name));
     const QModelIndex parent = IndexOf(node);
-    // Gone folders go; a hidden one the program opened stays while it is there.
+    // Gone folders go; one the program went to stays while it is there.
     for (int i = int(node->children.size()) - 1; i >= 0; --i) {
         Node* child = node->children[size_t(i)].get();
-        struct stat st {};
-        if (present.contains(child->path) ||
-            (child->name.startsWith(QLatin1Char('.')) && stat(child->path.constData(), &st) == 0 && S_ISDIR(st.st_mode)))
+        if (present.contains(child->path) || placedLeft.contains(child->path))
             continue;
         Unwatch(child);
         beginRemoveRows(parent, i, i);
@@ -285,18 +380,12 @@ QModelIndex TFolderModel::index(const QString& path)
     for (const QByteArray& part : native.split('/')) {
         if (part.isEmpty())
             continue;
-        Load(node);
         const QByteArray path = ChildPath(node->path, part);
-        Node* next = nullptr;
-        for (const auto& child : node->children)
-            if (child->path == path) {
-                next = child.get();
-                break;
-            }
+        Node* next = ChildOf(node, path);
         if (!next) {
-            // A hidden folder, or one made since its parent was read.
-            if (stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-                return {};
+            // A folder whose parent is not read yet, a hidden one, or one
+            // made since its parent was read: its row comes alone, the
+            // parent's others when the parent has been read (on a worker).
             const QString shown = QFile::decodeName(part);
             size_t at = 0;
             while (at < node->children.size() && NaturalCompare(node->children[at]->name, shown) < 0)
@@ -306,11 +395,16 @@ QModelIndex TFolderModel::index(const QString& path)
             child->path = path;
             child->name = shown;
             child->parent = node;
+            child->placed = true;
             next = child.get();
             node->children.insert(node->children.begin() + qsizetype(at), std::move(child));
             for (size_t k = at; k < node->children.size(); ++k)
                 node->children[k]->row = int(k);
             endInsertRows();
+        }
+        if (!node->loaded && !node->loading) {
+            node->loading = true;
+            StartRead(node);
         }
         node = next;
     }
@@ -416,6 +510,7 @@ void TFolderTree::MakeModel()
         if (m_model)
             m_model->SetOpen(index, false);
     });
+    connect(m_model, &TFolderModel::ReadingSaid, this, [this](bool reading) { SayReading(reading); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (m_quiet)
             return;
@@ -428,10 +523,29 @@ void TFolderTree::MakeModel()
         m_folder = folder;
 }
 
+void TFolderTree::SayReading(bool reading)
+{
+    if (!m_reading) {
+        m_reading = new QLabel(FolderReadingText(), viewport());
+        m_reading->setAutoFillBackground(true);
+        m_reading->setContentsMargins(4, 2, 4, 2);
+    }
+    if (!reading) {
+        m_reading->hide();
+        return;
+    }
+    m_reading->adjustSize();
+    m_reading->move(0, viewport()->height() - m_reading->height());
+    m_reading->show();
+    m_reading->raise();
+}
+
 void TFolderTree::DropModel()
 {
     if (!m_model)
         return;
+    if (m_reading)
+        m_reading->hide();
     m_folder = CurrentFolder();
     TFolderModel* model = std::exchange(m_model, nullptr);
     QItemSelectionModel* selection = selectionModel();

@@ -12,10 +12,14 @@
 #include <vector>
 
 class QFileSystemWatcher;
+class QLabel;
 class QTimer;
+class TFolderReadNotice;
 
 // The folders of the file system from the root (hidden ones left out), in
-// the program's natural order, each read when its row is opened. Names are
+// the program's natural order, each read when its row is opened: on a
+// worker, the rows coming when the names have (ReadingSaid tells when a read
+// takes a while). Names are
 // kept as their bytes (a name that is no valid text shows with replacement
 // characters). Only the folders whose rows are open are watched; a change in
 // one reads its subfolders again after a short quiet time and touches the
@@ -29,13 +33,16 @@ public:
     ~TFolderModel() override;
 
     QString filePath(const QModelIndex& index) const;
-    // The row of an existing folder, reading the folders above it as needed;
-    // invalid when it is no folder.
+    // The row of an existing folder, made at once with the rows on its way;
+    // the folders above it that were not read are read on a worker, their
+    // other rows coming then. Invalid when it is no folder.
     QModelIndex index(const QString& path);
     // Watches the folder of `index` while its row is open in a view.
     void SetOpen(const QModelIndex& index, bool open);
     // How many times the subfolders of `folder` were read.
     int Reads(const QString& folder) const;
+    // True while some folder's subfolders are being read.
+    bool Reading() const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -46,19 +53,31 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
+Q_SIGNALS:
+    // A read has gone on for a while (true), and all reads have ended (false).
+    void ReadingSaid(bool reading);
+
 private:
     struct Node;
     Node* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOf(Node* node) const;
-    void Load(Node* node);
-    // Reads the folder again and brings its rows in line with it.
-    void Reread(Node* node);
+    // The row of `node` for the subfolder of that full name, if any.
+    static Node* ChildOf(const Node* node, const QByteArray& path);
+    // The node of a folder's full name, when its row exists.
+    Node* FindNode(const QByteArray& path) const;
+    // Reads the folder on a worker; its rows are made, or brought in line
+    // with it, when the names come.
+    void StartRead(Node* node);
     void Unwatch(Node* node);
     struct TFound {
         QByteArray name;
         QString shown;
     };
-    std::vector<TFound> ReadSubfolders(const QByteArray& folder);
+    static std::vector<TFound> ReadSubfolders(const QByteArray& folder);
+    void Fill(Node* node, std::vector<TFound> found);
+    // Brings the rows of a read folder in line with `found`; `placedLeft`
+    // are the subfolders the program went to that are still there.
+    void Update(Node* node, const std::vector<TFound>& found, const QSet<QByteArray>& placedLeft);
 
     std::unique_ptr<Node> m_top;  // holds the one row of the root folder
     QFileSystemWatcher* m_watcher = nullptr;
@@ -66,6 +85,10 @@ private:
     QHash<QString, Node*> m_watched;
     QSet<QString> m_changed;
     QHash<QByteArray, int> m_reads;  // by the folder's bytes
+    // The latest read of each folder under way: an older one's names are dropped.
+    QHash<QByteArray, quint64> m_latestRead;
+    quint64 m_readCount = 0;
+    TFolderReadNotice* m_notice = nullptr;
     // The style's folder icon, made once: the style reads it from an image
     // file each time it is asked, and a view asks for every row it lays out.
     mutable QIcon m_folderIcon;
@@ -116,7 +139,11 @@ private:
     // tree shows: the tree then scrolls from side to side to show it whole.
     void WidenForNames();
 
+    // "Чтение папки…" at the foot of the tree while a read takes a while.
+    void SayReading(bool reading);
+
     TFolderModel* m_model = nullptr;
+    QLabel* m_reading = nullptr;
     QString m_folder;  // the current folder while there is no model
     bool m_quiet = false;
     bool m_keepInView = false;  // the current folder is the program's, not the user's

@@ -31,6 +31,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "platform/fs/FolderRead.h"
 #include "platform/fs/ReachableName.h"
 #include "document/layers/ImageLayer.h"
 #include "document/recent/TRecents.h"
@@ -680,31 +681,44 @@ void TPrintDlg::RestartRecentList()
 
 void TPrintDlg::FillAllList(const QString& folder)
 {
+    const quint64 fill = ++m_allFill;
+    m_allPending = true;
     AllEnMView->SetFiles({});
-    NilLbl0->setText(QStringLiteral("(загружаю)"));
-    PlaceEmptyLabel(NilLbl0, AllEnMView, true);
-    NilLbl0->repaint();
+    UpdateComponents();  // "(загружаю)" on the emptied list, nothing to add
     TPrintAllFilter filter;
     filter.Format = ExComboBox0->currentIndex();
     filter.Orientation = OrientationComboBox0->currentIndex();
     filter.From = DateFromDateEdit0->date();
     filter.To = DateToDateEdit0->date();
-    std::vector<TThumbnailItem> items;
-    if (!folder.isEmpty()) {
-        // Only this folder, not its subfolders.
-        const QFileInfoList entries =
-            QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo& fi : entries) {
-            const std::optional<QDateTime> date =
-                fi.exists() ? std::optional<QDateTime>(fi.lastModified()) : std::nullopt;
-            if (FilterToAll(fi.absoluteFilePath(), date, filter, [](const QString& f) { return ReadPictureSize(f); }))
-                items.push_back({fi.absoluteFilePath(), QLatin1Char(' ') + fi.fileName()});
-        }
-    }
-    AllEnMView->SetFiles(items);
-    NilLbl0->setText(QStringLiteral("(пусто)"));
-    ++m_fillCount;
-    UpdateComponents();
+    // The names, their dates and (for the orientation) the pictures' sizes
+    // are read on a worker: a slow folder never holds the window.
+    ReadFolderOffThread(
+        this,
+        [folder, filter] {
+            std::vector<TThumbnailItem> items;
+            if (folder.isEmpty())
+                return items;
+            FolderReadStarts();
+            // Only this folder, not its subfolders.
+            const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System,
+                                                                     QDir::Name | QDir::IgnoreCase);
+            for (const QFileInfo& fi : entries) {
+                const std::optional<QDateTime> date =
+                    fi.exists() ? std::optional<QDateTime>(fi.lastModified()) : std::nullopt;
+                if (FilterToAll(fi.absoluteFilePath(), date, filter,
+                                [](const QString& f) { return ReadPictureSize(f); }))
+                    items.push_back({fi.absoluteFilePath(), QLatin1Char(' ') + fi.fileName()});
+            }
+            return items;
+        },
+        [this, fill](std::vector<TThumbnailItem> items) {
+            if (fill != m_allFill)
+                return;  // another folder or filter was asked for meanwhile
+            m_allPending = false;
+            AllEnMView->SetFiles(items);
+            ++m_fillCount;
+            UpdateComponents();
+        });
 }
 
 void TPrintDlg::FillRecientList()
@@ -730,7 +744,7 @@ void TPrintDlg::UpdateComponents()
     const bool has = view->Model()->rowCount() > 0;
     AddFileBtn->setEnabled(has);
     sBitBtn1->setEnabled(has);
-    NilLbl0->setText(QStringLiteral("(пусто)"));
+    NilLbl0->setText(m_allPending ? QStringLiteral("(загружаю)") : QStringLiteral("(пусто)"));
     NilLbl->setText(QStringLiteral("(пусто)"));
     PlaceEmptyLabel(NilLbl0, AllEnMView, AllEnMView->Model()->rowCount() == 0);
     PlaceEmptyLabel(NilLbl, RecEnMView, RecEnMView->Model()->rowCount() == 0);

@@ -116,8 +116,12 @@ public:
     // ---- source panel behaviour ---------------------------------------------
     QString TreeFolder() const;
     void SetTreeFolder(const QString& folder);
-    // The folder's pictures that pass the all-files filters.
+    // The folder's pictures that pass the all-files filters: the list is
+    // emptied and says "(загружаю)" at once, the folder is read on a worker
+    // and the pictures come when it has been (a later fill drops them).
     void FillAllList(const QString& folder);
+    // The all-files list waits for its folder to be read.
+    bool AllListPending() const { return m_allPending; }
     // The recent pictures that pass the recent filters.
     void FillRecientList();
     void UpdateComponents();
@@ -166,5 +170,7 @@ private:
     bool m_closed = false;
     bool m_shown = false;
     int m_fillCount = 0;
+    quint64 m_allFill = 0;  // the latest fill of the all-files list
+    bool m_allPending = false;
     std::optional<int> m_storedViewH;
 };
