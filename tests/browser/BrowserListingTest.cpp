@@ -444,6 +444,9 @@ TEST_F(BrowserListingTest, ASlowFolderLeavesTheWindowAnsweringAndIsSaid)
         TFolderTree* tree = browser.STV;
         TFolderModel* model = tree->FolderModel();
         ASSERT_NE(model, nullptr);
+        // The rows around it come from reads of their own: clicked once
+        // they are all in, it stays where it is seen.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->Reading(); }, 10000));
         const QModelIndex row = model->index(slow);
         ASSERT_TRUE(row.isValid());
         tree->scrollTo(row);
@@ -451,8 +454,13 @@ TEST_F(BrowserListingTest, ASlowFolderLeavesTheWindowAnsweringAndIsSaid)
         HoldFolderReadsForTest(60000);
         auto release = qScopeGuard([] { HoldFolderReadsForTest(0); });
 
-        // Chosen with the mouse and opened with the key, as a user does.
-        qvtest::Click(tree->viewport(), tree->visualRect(row).center());
+        // Chosen with the mouse and opened with the key, as a user does. The
+        // pointer's move lets other events in (folders of other programs
+        // coming and going shift the rows): the row is found again for the
+        // press, on its part in sight (a long name's row runs past it).
+        const auto inSight = [&] { return tree->visualRect(row).intersected(tree->viewport()->rect()).center(); };
+        QTest::mouseMove(tree->viewport(), inSight());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, inSight());
         ASSERT_EQ(tree->currentIndex(), row);
         QTest::keyClick(tree, Qt::Key_Right);
         ASSERT_TRUE(QTest::qWaitFor([] { return FolderReadsHeldForTest() == 2; }, 10000));

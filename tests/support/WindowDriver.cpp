@@ -246,7 +246,11 @@ void ClickRow(QAbstractItemView* list, int row)
     ASSERT_TRUE(row >= 0 && row < list->model()->rowCount()) << "no row " << row;
     const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
     list->scrollTo(index);
-    Click(list->viewport(), list->visualRect(index).center());
+    // A row wider than the view (a long name in a tree) is clicked on its
+    // part in sight.
+    const QRect rect = list->visualRect(index);
+    const QRect seen = rect.intersected(list->viewport()->rect());
+    Click(list->viewport(), (seen.isEmpty() ? rect : seen).center());
 }
 
 void ClickLink(QLabel* label)

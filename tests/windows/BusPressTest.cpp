@@ -184,8 +184,9 @@ TEST_F(BusPressTest, APressThatOpensAModalWindowIsAnsweredWhileTheWindowIsUp)
 // window itself is pressed as ever.
 TEST_F(BusPressTest, ACommandPressedWhileAModalWindowIsOpenChangesNothing)
 {
-    // (The photo is a file of a folder: its delete button works.)
-    ASSERT_TRUE(form->DelCurrentPhotoBtn->isEnabled());
+    // (The photo is a file of a folder: its delete button works once the
+    // folder has been read.)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->DelCurrentPhotoBtn->isEnabled(); }, qvtest::kWindowWaitMs));
     const struct {
         const char* modal;  // the menu item that opens the modal window
         const char* what;
