@@ -260,7 +260,12 @@ TEST_F(ReaderEventsTest, AfterAPhotoOpenedThroughTheFileDialogTabIsToldAndRinged
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->CurrentFileName == QFileInfo(second).absoluteFilePath(); },
                                 qvtest::kWindowWaitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }, qvtest::kWindowWaitMs))
-        << "no window of the program is active";
+        << "no window of the program is active; the keys are with "
+        << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString()
+                                            : std::string("no window of the program"))
+        << ", the active window is "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString()
+                                         : std::string("none"));
     qvtest::Settle(300);
 
     // Tab as the window system hands it to the window that has the keys.

@@ -720,9 +720,11 @@ TEST_F(BrowserListingTest, DeepFoldersShowTheirWholeNamesInTheTree)
         ASSERT_TRUE(WaitListed(browser));
         TFolderTree* tree = browser.STV;
         ASSERT_TRUE(QTest::qWaitFor([&] { return tree->CurrentFolder() == deep; }, 5000));
-        const QModelIndex current = tree->currentIndex();
+        // (Rows the folder's read brings in may come before these: the
+        // indexes keep to their rows.)
+        const QPersistentModelIndex current(tree->currentIndex());
         ASSERT_EQ(current.data(Qt::DisplayRole).toString(), name);
-        QModelIndex other;
+        QPersistentModelIndex other;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 const QModelIndex parent = current.parent();

@@ -288,3 +288,47 @@ TEST(ImageButtonIndex, PicturesComeFromListsByIndex)
     b.SetImageIndexMove(0);
     EXPECT_EQ(b.ImagesMove(), nullptr);
 }
+
+namespace {
+
+QPalette BoxPalette(QColor base, QColor text, QColor hint)
+{
+    QPalette p;
+    for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::Base, base);
+        p.setColor(g, QPalette::Text, text);
+        p.setColor(g, QPalette::PlaceholderText, hint);
+    }
+    return p;
+}
+
+}  // namespace
+
+// The hint of an empty box reads on a dark palette that kept a light one's
+// dark hint colour, fainter than typed text; hints that read already, on
+// either palette, are left as they are.
+TEST(GlyphInk, AnEmptyBoxsHintReadsOnADarkPalette)
+{
+    const QColor darkBox(0x2A, 0x2A, 0x2A), lightText(0xEE, 0xEE, 0xEE);
+    const QPalette lost = BoxPalette(darkBox, lightText, QColor(0, 0, 0, 128));
+    const QColor hint = WithReadablePlaceholder(lost).color(QPalette::Active, QPalette::PlaceholderText);
+    EXPECT_GE(ColourContrast(hint, darkBox), 3.0) << hint.name().toStdString();
+    EXPECT_LT(ColourContrast(hint, darkBox), ColourContrast(lightText, darkBox));
+    EXPECT_EQ(WithReadablePlaceholder(lost).color(QPalette::Inactive, QPalette::PlaceholderText), hint);
+
+    const QPalette light = BoxPalette(Qt::white, Qt::black, QColor(0, 0, 0, 128));
+    const QPalette darkRead = BoxPalette(darkBox, lightText, QColor(0xA0, 0xA0, 0xA0));
+    for (const QPalette& kept : {light, darkRead})
+        EXPECT_EQ(WithReadablePlaceholder(kept), kept);
+
+    // The program's watch keeps it so when the desktop's palette changes.
+    const QPalette before = QApplication::palette();
+    {
+        QObject owner;
+        qApp->installEventFilter(NewPlaceholderInk(&owner));
+        QApplication::setPalette(lost);
+        QCoreApplication::processEvents();
+        EXPECT_GE(ColourContrast(QApplication::palette().color(QPalette::Active, QPalette::PlaceholderText), darkBox), 3.0);
+    }
+    QApplication::setPalette(before);
+}

@@ -1,6 +1,9 @@
 #include "platform/widgets/GlyphInk.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHash>
+#include <QPalette>
 #include <QImage>
 
 #include <algorithm>
@@ -15,11 +18,6 @@ double Luminance(const QColor& c)
     return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
-double Contrast(const QColor& a, const QColor& b)
-{
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 // A picture's pixel is of the ink when its colour lies near it; a soft edge
 // pixel (little alpha) stored unpremultiplied carries its colour with the
@@ -36,6 +34,12 @@ bool OfInk(QRgb pixel, QRgb ink)
 
 }  // namespace
 
+double ColourContrast(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 QColor GlyphInkOn(const QColor& ink, const QColor& ground, const QColor& text)
 {
     constexpr double kLeast = 3.0;
@@ -43,8 +47,8 @@ QColor GlyphInkOn(const QColor& ink, const QColor& ground, const QColor& text)
     // drawn for it and stay as they are.
     if (Luminance(text) <= Luminance(ground))
         return ink;
-    const double own = Contrast(ink, ground);
-    if (own >= kLeast || Contrast(text, ground) <= own)
+    const double own = ColourContrast(ink, ground);
+    if (own >= kLeast || ColourContrast(text, ground) <= own)
         return ink;
     return text;
 }
@@ -88,3 +92,57 @@ QPixmap GlyphForPalette(const QPixmap& picture, const QColor& ground, const QCol
     out.setDevicePixelRatio(picture.devicePixelRatio());
     return out;
 }
+
+QPalette WithReadablePlaceholder(const QPalette& palette)
+{
+    constexpr double kLeast = 3.0;
+    QPalette out = palette;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor base = palette.color(group, QPalette::Base);
+        const QColor text = palette.color(group, QPalette::Text);
+        QColor hint = palette.color(group, QPalette::PlaceholderText);
+        // A hint drawn see-through is seen mixed with the box.
+        const double a = hint.alphaF();
+        const QColor seen = QColor::fromRgbF(float(hint.redF() * a + base.redF() * (1 - a)),
+                                             float(hint.greenF() * a + base.greenF() * (1 - a)),
+                                             float(hint.blueF() * a + base.blueF() * (1 - a)));
+        if (ColourContrast(seen, base) >= kLeast)
+            continue;
+        // Two parts text, one part box: a hint, fainter than what is typed.
+        hint = QColor::fromRgbF(float((2 * text.redF() + base.redF()) / 3), float((2 * text.greenF() + base.greenF()) / 3),
+                                float((2 * text.blueF() + base.blueF()) / 3));
+        if (ColourContrast(hint, base) < kLeast)
+            hint = text;
+        out.setColor(group, QPalette::PlaceholderText, hint);
+    }
+    return out;
+}
+
+namespace {
+
+class TPlaceholderInk : public QObject {
+public:
+    explicit TPlaceholderInk(QObject* parent) : QObject(parent) { Keep(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance())
+            Keep();
+        return false;
+    }
+
+private:
+    static void Keep()
+    {
+        const QPalette now = QApplication::palette();
+        const QPalette readable = WithReadablePlaceholder(now);
+        // Setting it sends the change again, and then nothing is to change.
+        if (readable != now)
+            QApplication::setPalette(readable);
+    }
+};
+
+}  // namespace
+
+QObject* NewPlaceholderInk(QObject* parent) { return new TPlaceholderInk(parent); }

@@ -797,7 +797,14 @@ void ChooseEnterButton(QDialog* dialog)
 
 class TKeyboardReach : public QObject {
 public:
-    using QObject::QObject;
+    explicit TKeyboardReach(QObject* parent) : QObject(parent)
+    {
+        // The system may give the keys back to a window long after the
+        // dialog over it went (a busy machine, a slow window manager): the
+        // window is mended as active whenever the keys move.
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+                [this] { QTimer::singleShot(0, this, [] { MendActiveWindow(); }); });
+    }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
@@ -1144,7 +1151,7 @@ private:
     // (at once, and again a moment later: the system may tell late).
     void MendActiveWindowSoon()
     {
-        for (int ms : {0, 300})
+        for (int ms : {0, 300, 1000, 3000})
             QTimer::singleShot(ms, this, [] { MendActiveWindow(); });
     }
 

@@ -29,6 +29,7 @@
 #include "platform/windows/OwnerCentring.h"
 #include "shell/Globals.h"
 #include "platform/widgets/CaretRest.h"
+#include "platform/widgets/GlyphInk.h"
 #include "shell/controls/SpinBoxClamping.h"
 #include "shell/errors/CrashReport.h"
 #include "shell/forms/ApplicationForms.h"
@@ -132,6 +133,7 @@ void TMainForm::FormCreate()
     qApp->installEventFilter(NewOwnerCentring(this));
     qApp->installEventFilter(NewSpinBoxClamping(this));
     qApp->installEventFilter(NewCaretRest(this));
+    qApp->installEventFilter(NewPlaceholderInk(this));
 
     OtherMainForm = new TOtherMainForm(this);
     OtherMainForm->InitialSelf();
