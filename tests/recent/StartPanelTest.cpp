@@ -3,15 +3,19 @@
 // kept in the user's cache folder for the next start.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -238,6 +242,51 @@ TEST_F(StartPanelTest, MaximisedWindowRestoredAtStartPaintsAllOfItself)
     // The part beyond the designed 1024 x 700 is drawn too.
     EXPECT_FALSE(qvtest::AllBlack(screen.copy(1030, 0, screen.width() - 1030, screen.height())));
     EXPECT_FALSE(qvtest::AllBlack(screen.copy(0, 705, screen.width(), screen.height() - 705)));
+}
+
+// A window lower than the start panel (a netbook at a larger font) scrolls
+// the panel: the wheel over it brings the search box at its bottom into
+// sight. With room again the panel stands whole in the middle, unscrolled.
+TEST_F(StartPanelTest, PanelScrollsInALowWindowAndStandsCentredWhereThereIsRoom)
+{
+    Start();
+    const auto inSight = [this](const QWidget* w) {
+        const QRect view(form->TLPanel->mapToGlobal(QPoint(0, 0)), form->TLPanel->size());
+        const QRect scroll(form->ActionScroll->viewport()->mapToGlobal(QPoint(0, 0)),
+                           form->ActionScroll->viewport()->size());
+        return (view & scroll).contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+    };
+    const QScrollBar* bar = form->ActionScroll->verticalScrollBar();
+
+    form->resize(800, 460);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->maximum() > 0; }, 3000))
+        << "a panel " << form->ActionPanel->height() << " px high in a view " << form->TLPanel->height()
+        << " px high";
+    EXPECT_TRUE(inSight(form->NewButton2));
+    EXPECT_FALSE(inSight(form->PanelSearch));
+    QWidget* viewport = form->ActionScroll->viewport();
+    const QPoint at = viewport->rect().center();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+            return inSight(form->PanelSearch);
+        },
+        3000))
+        << "scrolled to " << bar->value() << " of " << bar->maximum();
+
+    form->resize(1200, 720);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }, 3000))
+        << "a panel " << form->ActionPanel->height() << " px high in a view " << form->TLPanel->height()
+        << " px high";
+    EXPECT_TRUE(inSight(form->NewButton2));
+    EXPECT_TRUE(inSight(form->PanelSearch));
+    const QPoint panelCentre = form->ActionPanel->mapToGlobal(form->ActionPanel->rect().center());
+    const QPoint viewCentre = form->TLPanel->mapToGlobal(form->TLPanel->rect().center());
+    EXPECT_LE((panelCentre - viewCentre).manhattanLength(), 2)
+        << "panel centre " << panelCentre.x() << "," << panelCentre.y() << ", view centre " << viewCentre.x() << ","
+        << viewCentre.y();
 }
 
 // A RAW file with no preview of its own, developed in the RAW window and

@@ -14,12 +14,6 @@ const QList<TExpectedFinding> kExpectedFindings = {
 };
 
 const QList<TExpectedFinding> kExpectedFitFindings = {
-    {"Стартовое окно", "cut by an edge", "TVQButton 'Открыть фотографию' #NewButton2",
-     "the start panel is laid out by fixed places 601 px high, centred in a view some 430 px high: its top and "
-     "bottom are cut until the panel scrolls", "1024x600@120"},
-    {"Стартовое окно", "cut by an edge", "QLineEdit #EditSearch", "the start panel's bottom, as above", "1024x600@120"},
-    {"Стартовое окно", "cut by an edge", "QToolButton '…' #BtnSearchCatalog", "the start panel's bottom, as above",
-     "1024x600@120"},
 };
 // clang-format on
 

@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -21,6 +22,7 @@
 #include <algorithm>
 
 #include "platform/widgets/SpokenNames.h"
+#include "platform/widgets/TScrollColumn.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/Globals.h"
 #include "shell/controls/ImageButton.h"
@@ -164,7 +166,8 @@ void TMainForm::BuildWindow()
     ToolBarHintPnl->hide();
 
     // The start panel floats over the client panel, centred by TLPanelResize,
-    // so it never forces a minimum window size.
+    // so it never forces a minimum window size; where the client panel is
+    // lower than it (a netbook at a larger font) it scrolls.
     BuildStartPanel();
     TLPanel->installEventFilter(this);
     CoolBar->installEventFilter(this);
@@ -311,6 +314,12 @@ void TMainForm::BuildStartPanel()
     // The start panel: four big buttons, the recent photos and the search box.
     ActionPanel = MakePanel(TLPanel, QStringLiteral("ActionPanel"));
     ActionPanel->setFixedSize(616, 601);
+    ActionScroll = new TScrollColumn(ActionPanel, TLPanel);
+    ActionScroll->setObjectName(QStringLiteral("ActionScroll"));
+    // A screen narrower than the panel as well scrolls it from side to side.
+    ActionScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Its rounded corners show the client panel, not a square of the palette.
+    ActionPanel->setAutoFillBackground(false);
     ActionPanel->setStyleSheet(QStringLiteral(
         "QFrame#ActionPanel { background: #fbfbfb; border: 1px solid #d4d8de; border-radius: 8px; }"
         // Its captions are dark on its own light background under any palette.
@@ -534,9 +543,10 @@ bool TMainForm::HasPicture() const { return ImgView && !ImgView->Bitmap().Empty(
 
 void TMainForm::SetVisibleActionPanel(bool value)
 {
+    ActionScroll->setVisible(value);
     ActionPanel->setVisible(value);
     if (value) {
-        ActionPanel->raise();
+        ActionScroll->raise();
         TLPanelResize();
     }
     SidePanel->setVisible(!value);
@@ -549,9 +559,17 @@ void TMainForm::SetVisibleActionPanel(bool value)
 
 void TMainForm::TLPanelResize()
 {
-    if (ActionPanel->isVisible())
-        ActionPanel->move((TLPanel->width() - ActionPanel->width()) / 2,
-                          (TLPanel->height() - ActionPanel->height()) / 2);
+    if (ActionPanel->isVisible()) {
+        // As large as the panel where there is room, centred; where there is
+        // not, as large as the client panel, with a scroll bar beside (or
+        // under) the panel.
+        const QSize panel = ActionPanel->size();
+        const int bar = ActionScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ActionScroll);
+        const int wanted = panel.width() + (TLPanel->height() < panel.height() ? bar : 0);
+        const int width = std::min(wanted, TLPanel->width());
+        const int height = std::min(panel.height() + (width < wanted ? bar : 0), TLPanel->height());
+        ActionScroll->setGeometry((TLPanel->width() - width) / 2, (TLPanel->height() - height) / 2, width, height);
+    }
     if (OtherMainForm)
         OtherMainForm->SetPanelNexPhotoSize();
 }

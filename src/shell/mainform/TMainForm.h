@@ -226,6 +226,8 @@ public:
     QWidget* TLPanel = nullptr;
     QWidget* CoolBar = nullptr;
     QFrame* ActionPanel = nullptr;
+    // Holds the start panel, scrolling it where the window is too small.
+    QScrollArea* ActionScroll = nullptr;
     QWidget* SubActionPanel = nullptr;
     QPushButton* NewButton2 = nullptr;
     QPushButton* OpenButton2 = nullptr;
