@@ -463,7 +463,9 @@ TEST_F(BrowserListingTest, ASlowFolderLeavesTheWindowAnsweringAndIsSaid)
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, inSight());
         ASSERT_EQ(tree->currentIndex(), row);
         QTest::keyClick(tree, Qt::Key_Right);
-        ASSERT_TRUE(QTest::qWaitFor([] { return FolderReadsHeldForTest() == 2; }, 10000));
+        // The list's read and the tree's, and any of a folder above that
+        // other programs keep changing meanwhile.
+        ASSERT_TRUE(QTest::qWaitFor([] { return FolderReadsHeldForTest() >= 2; }, 10000));
         bool timerRan = false;
         QTimer::singleShot(0, &browser, [&] { timerRan = true; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return timerRan; }, 10000));
