@@ -29,6 +29,7 @@
 #include "shell/lang/QovLocalization.h"
 #include "support/HelperStandIns.h"
 #include "support/MainFormFixture.h"
+#include "support/RawDevelopSteps.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
 
@@ -175,12 +176,8 @@ TEST_F(RawHelperWaitTest, TheWindowAnswersTheNoticeComesAndEndsTheWaitOrTheBudge
 // picture it showed, and "Продолжить" then develops in a new helper.
 TEST_F(RawHelperWaitTest, ALongDevelopmentInTheRawWindowIsCalledOffOnItsNotice)
 {
-    rawtest::TDngSpec spec;
-    spec.width = 6000;
-    spec.height = 4000;
     const QString path = dir.filePath(QStringLiteral("large.dng"));
-    ASSERT_TRUE(rawtest::WriteBayerDng(path, spec));
-    TRawDecoderProcess::EndIdleHelpers();
+    ASSERT_TRUE(qvtest::WriteSlowDng(path, 6000, 4000));
     bool pressed = false, stayed = false, sameWidth = false;
     std::vector<pid_t> developing;
     TFormOpenRAW::SetShowHook([&](TFormOpenRAW* dlg) {
@@ -194,10 +191,7 @@ TEST_F(RawHelperWaitTest, ALongDevelopmentInTheRawWindowIsCalledOffOnItsNotice)
             pressed = true;
             qvtest::Click(static_cast<TWaitForm&>(notice).ButtonCancel);
         });
-        // The full-size preview.
-        if (!dlg->CheckBoxHalfSize->isChecked())
-            qvtest::Click(dlg->CheckBoxHalfSize);
-        qvtest::Click(dlg->CheckBoxHalfSize);
+        qvtest::StartFullSizePreview(*dlg);
         EXPECT_TRUE(QTest::qWaitFor([&] { return pressed && !TFormOpenRAW::Busy(); }, 60000));
         SetWaitNoticeHook({});
         stayed = dlg->isVisible();

@@ -8,19 +8,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <vector>
 
-#include <exiv2/exiv2.hpp>
-
-#include "automation/MacroOperationTable.h"
-#include "output/jpeg/JpegForms.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/rawproc/RawProcess.h"
@@ -28,73 +22,24 @@
 #include "shell/dialogs/TWaitForm.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/HelperStandIns.h"
-#include "support/MainFormFixture.h"
+#include "support/MetadataSaveFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
 
 namespace {
 
-class LyingHelperSaveTest : public qvtest::MainFormFixture {
+class LyingHelperSaveTest : public qvtest::MetadataSaveFixture {
 protected:
     void SetUp() override
     {
-        MainFormFixture::SetUp();
-        SetJpegModalHook([](QDialog&) { return int(QDialog::Accepted); });
+        MetadataSaveFixture::SetUp();
         form->SavaModa = QStringLiteral("1");
     }
     void TearDown() override
     {
         SetWaitNoticeHook({});
-        SetJpegModalHook({});
         TRawDecoderProcess::SetTimeLimit(60000);
-        TRawDecoderProcess::SetProgram(m_installed);
-        TRawDecoderProcess::EndIdleHelpers();
-        MainFormFixture::TearDown();
-    }
-
-    // A photo of the format carrying a camera's EXIF, an XMP packet and
-    // IPTC records, written by the metadata library as another program would.
-    QString Tagged(const QString& name)
-    {
-        TIEBitmap bmp(40, 30);
-        bmp.Fill(120, 60, 30);
-        const QString path = dir.filePath(name);
-        EXPECT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, nullptr));
-        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-        image->readMetadata();
-        Exiv2::ExifData& exif = image->exifData();
-        exif["Exif.Image.Make"] = std::string("Camco");
-        exif["Exif.Image.Model"] = std::string("C-5");
-        exif["Exif.Photo.DateTimeOriginal"] = std::string("2024:05:06 07:08:09");
-        Exiv2::XmpData xmp;
-        xmp["Xmp.dc.creator"] = "Тестовый автор";
-        image->setXmpData(xmp);
-        Exiv2::IptcData iptc;
-        iptc["Iptc.Application2.City"] = "Harbourtown";
-        image->setIptcData(iptc);
-        image->writeMetadata();
-        return path;
-    }
-
-    // The make, creator and city the file holds, as an outside reader sees them.
-    static QStringList Carried(const QString& path)
-    {
-        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-        image->readMetadata();
-        QStringList out;
-        const auto make = image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
-        out << (make == image->exifData().end() ? QString() : QString::fromStdString(make->toString()));
-        const auto creator = image->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
-        out << (creator == image->xmpData().end() ? QString() : QString::fromStdString(creator->toString()));
-        const auto city = image->iptcData().findKey(Exiv2::IptcKey("Iptc.Application2.City"));
-        out << (city == image->iptcData().end() ? QString() : QString::fromStdString(city->toString()));
-        return out;
-    }
-
-    static QByteArray Bytes(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        MetadataSaveFixture::TearDown();
     }
 
     // Opens the photo with the honest helper and changes it.
@@ -104,9 +49,7 @@ protected:
         ImageModified = false;
         form->OpenNewFile(path);
         ASSERT_TRUE(form->HasPicture());
-        TBitmap32& bmp = form->ImgView->Bitmap();
-        bmp.FillRect(0, 0, bmp.Width(), bmp.Height(), 0xFFFF0000u);
-        form->SaveTemp(QStringLiteral("Шаг"), TMacroOperationId::None);
+        Change();
     }
 
     // The lying helper serves the save's metadata step; a silent one is
@@ -117,11 +60,6 @@ protected:
         TRawDecoderProcess::SetProgram(qvtest::LyingHelper(dir.path(), lie));
         TRawDecoderProcess::SetTimeLimit(400);
     }
-
-    QTemporaryDir dir;
-    const QString m_installed = TRawDecoderProcess::Program();
-    const QStringList m_tags = {QStringLiteral("Camco"), QStringLiteral("Тестовый автор"),
-                                QStringLiteral("Harbourtown")};
 };
 
 TEST_F(LyingHelperSaveTest, NoLieReachesTheFileAndNoLeavesItAsItWas)
