@@ -7,13 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
-
-#include <vector>
 
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
@@ -22,6 +16,7 @@
 #include "shell/dialogs/TWaitForm.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/HelperStandIns.h"
+#include "support/HelperWaitWatch.h"
 #include "support/MetadataSaveFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
@@ -131,44 +126,18 @@ TEST_F(LyingHelperSaveTest, OtmenaEndsASaveWhoseHelperStopsAnswering)
         TRawDecoderProcess::SetTimeLimit(kLimitMs);
         const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 
-        // The window's own timer, counted while the notice is up.
-        int ticks = 0;
-        QTimer timer;
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-        timer.start();
-        int notices = 0;
-        qint64 noticeAfterMs = -1;
-        bool ticked = false, cancelShown = false;
-        std::vector<pid_t> waitedFor;
-        QElapsedTimer sinceSave, sinceCancel;
-        SetWaitNoticeHook([&](QWidget& notice, bool up) {
-            auto* wait = qobject_cast<TWaitForm*>(&notice);
-            if (!up || !wait || ++notices > 1)
-                return;
-            noticeAfterMs = sinceSave.elapsed();
-            cancelShown = wait->ButtonCancel->isVisible();
-            waitedFor = qvtest::HelperChildren();
-            const int seen = ticks;
-            ticked = QTest::qWaitFor([&] { return ticks >= seen + 5; }, 10000);
-            sinceCancel.start();
-            qvtest::Click(wait->ButtonCancel);
-        });
         qvtest::ScriptedDialogs dialogs;
-        sinceSave.start();
-        qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
-        const qint64 endedAfterCancelMs = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
-        SetWaitNoticeHook({});
-        timer.stop();
+        const qvtest::THelperWaitSeen seen =
+            qvtest::WatchHelperWait([&] { qvtest::ClickMenuItem(*form, QStringLiteral("mnSave")); }, true);
 
-        EXPECT_EQ(notices, 1);
-        EXPECT_GE(noticeAfterMs, kWaitNoticeDelayMs);
-        EXPECT_TRUE(cancelShown);
-        EXPECT_TRUE(ticked) << "the window's timer stood still while the helper was waited for";
-        EXPECT_EQ(waitedFor.size(), 1u);
+        EXPECT_EQ(seen.notices, 1);
+        EXPECT_GE(seen.noticeAfterMs, kWaitNoticeDelayMs);
+        EXPECT_TRUE(seen.cancelShown);
+        EXPECT_TRUE(seen.ticked) << "the window's timer stood still while the helper was waited for";
+        EXPECT_EQ(seen.waitedFor.size(), 1u);
         // Only "Отмена" could end the save this soon: the helper's limit is a minute.
-        ASSERT_GE(endedAfterCancelMs, 0);
-        EXPECT_LT(endedAfterCancelMs, kLimitMs / 2) << "the save waited for the helper after Отмена";
+        ASSERT_GE(seen.endedAfterCancelMs, 0);
+        EXPECT_LT(seen.endedAfterCancelMs, kLimitMs / 2) << "the save waited for the helper after Отмена";
         // Stopped without a word, and nothing changed.
         EXPECT_TRUE(dialogs.Seen().empty()) << dialogs.LastText().toStdString();
         EXPECT_TRUE(Bytes(path) == before) << "the file changed";
