@@ -76,16 +76,7 @@ bool SendWindowManagerClose(QWidget& window)
         return false;
     const bool seen = qvtest::SendThroughX(
         window,
-        [&](xcb_connection_t* c, xcb_window_t target) {
-            xcb_client_message_event_t message{};
-            message.response_type = XCB_CLIENT_MESSAGE;
-            message.format = 32;
-            message.window = target;
-            message.type = protocols;
-            message.data.data32[0] = del;
-            message.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(c, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-        },
+        [&](xcb_connection_t* c, xcb_window_t target) { qvtest::SendCloseRequest(c, target, protocols, del); },
         QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
     // The close itself, queued behind the mark, is handled too.
     QCoreApplication::processEvents();

@@ -26,6 +26,18 @@ xcb_atom_t InternAtom(xcb_connection_t* c, const char* name)
     return atom;
 }
 
+void SendCloseRequest(xcb_connection_t* c, xcb_window_t w, xcb_atom_t protocols, xcb_atom_t deleteWindow)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = w;
+    message.type = protocols;
+    message.data.data32[0] = deleteWindow;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+}
+
 bool SendThroughX(QWidget& window, const std::function<void(xcb_connection_t*, xcb_window_t)>& send,
                   QEventLoop::ProcessEventsFlags flags, int sliceMs)
 {

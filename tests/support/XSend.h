@@ -21,6 +21,11 @@ xcb_connection_t* XConnection();
 // The atom of that name on connection c; 0 when the server gave none.
 xcb_atom_t InternAtom(xcb_connection_t* c, const char* name);
 
+// Sends the close request a window manager passes on to a window (its
+// close button, Alt+F4): WM_DELETE_WINDOW, with the atoms of WM_PROTOCOLS
+// and WM_DELETE_WINDOW on connection c.
+void SendCloseRequest(xcb_connection_t* c, xcb_window_t w, xcb_atom_t protocols, xcb_atom_t deleteWindow);
+
 // Has `send` send events to `window` (given the connection and the
 // window's X id), changes a property of the window behind them, and handles
 // the events `flags` let through until the program has seen that change:
