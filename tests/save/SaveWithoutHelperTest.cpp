@@ -54,6 +54,35 @@ TEST_F(SaveWithoutHelperTest, AMissingHelperAsksBeforeTheSaveDropsThePhotosMetad
     EXPECT_FALSE(ImageModified);
 }
 
+// A helper that does not answer as the photo opens (hung, or slow on a busy
+// machine, and given up at its time limit): the photo opens without what it
+// carries, and "Сохранить" with a working helper asks before it writes the
+// photo without it, in each format whose metadata the helper reads; "Нет"
+// leaves the file as it was.
+TEST_F(SaveWithoutHelperTest, AHelperGivenUpAtTheOpenAsksBeforeTheSaveDropsThePhotosMetadata)
+{
+    form->SavaModa = QStringLiteral("1");
+    for (const QString& format : {QStringLiteral("jpg"), QStringLiteral("tif"), QStringLiteral("png")}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString path = Tagged(QStringLiteral("unread.%1").arg(format));
+        const QByteArray before = Bytes(path);
+        TRawDecoderProcess::SetProgram(qvtest::SilentHelper(dir.path()));
+        TRawDecoderProcess::SetTimeLimit(300);
+        ImageModified = false;
+        form->OpenNewFile(path);
+        ASSERT_TRUE(form->HasPicture());
+        UseTheInstalledHelper();
+        Change();
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDNO);
+        qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text, MSG_SAVE_DROPS_METADATA);
+        EXPECT_TRUE(Bytes(path) == before) << "the file changed";
+        EXPECT_TRUE(ImageModified);
+    }
+}
+
 // The helper killed from outside as the save asks it to write the metadata:
 // a new one writes it, and nothing is asked.
 TEST_F(SaveWithoutHelperTest, AHelperKilledUnderASaveIsReplacedAndTheMetadataKept)
