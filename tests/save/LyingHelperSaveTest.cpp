@@ -33,14 +33,15 @@ protected:
     void TearDown() override
     {
         SetWaitNoticeHook({});
-        TRawDecoderProcess::SetTimeLimit(60000);
         MetadataSaveFixture::TearDown();
     }
 
-    // Opens the photo with the honest helper and changes it.
+    // Opens the photo with the honest helper at its own time limit (not the
+    // short one the lies before left), so that the open reads all the photo
+    // carries however busy the machine, and changes it.
     void OpenAndChange(const QString& path)
     {
-        TRawDecoderProcess::SetProgram(m_installed);
+        UseTheInstalledHelper();
         ImageModified = false;
         form->OpenNewFile(path);
         ASSERT_TRUE(form->HasPicture());
@@ -99,7 +100,7 @@ TEST_F(LyingHelperSaveTest, YesWritesThePictureWithWhatTheEditorHoldsAndNothingO
             EXPECT_FALSE(after.contains("Hello from the helper"));
             EXPECT_FALSE(after.contains("Othercam"));
             EXPECT_EQ(Carried(path), (QStringList{QString(), m_tags[1], m_tags[2]}));
-            TRawDecoderProcess::SetProgram(m_installed);
+            UseTheInstalledHelper();
             TIEBitmap back;
             ASSERT_TRUE(LoadImageFile(path, back, nullptr, nullptr));
             EXPECT_EQ(back.Width(), 40);

@@ -3,7 +3,8 @@
 // A main window for the tests of "Сохранить" on a photo that carries
 // metadata, which the helper process writes: a photo tagged as a camera and
 // another program left it, what an outside reader finds in a file, and the
-// real helper put back after each test, none left running.
+// real helper with its own time limit put back after each test, none left
+// running.
 
 #include <QByteArray>
 #include <QDialog>
@@ -35,9 +36,16 @@ protected:
     void TearDown() override
     {
         SetJpegModalHook({});
-        TRawDecoderProcess::SetProgram(m_installed);
+        UseTheInstalledHelper();
         TRawDecoderProcess::EndIdleHelpers();
         MainFormFixture::TearDown();
+    }
+
+    // The real helper, held to the program's own time limit.
+    void UseTheInstalledHelper()
+    {
+        TRawDecoderProcess::SetProgram(m_installed);
+        TRawDecoderProcess::SetTimeLimit(0);
     }
 
     // A photo in dir, of the format its name's suffix says, carrying a
