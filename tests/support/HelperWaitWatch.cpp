@@ -27,9 +27,16 @@ THelperWaitSeen WatchHelperWait(const std::function<void()>& work, bool pressCan
             return;
         seen.noticeAfterMs = sinceStart.elapsed();
         seen.cancelShown = wait->ButtonCancel->isVisible();
-        seen.waitedFor = HelperChildren();
         const int before = ticks;
         seen.ticked = QTest::qWaitFor([&] { return ticks >= before + 5; }, 10000);
+        // A stand-in helper starts through a script, which on a busy machine
+        // may not yet have become the helper as the notice comes up.
+        QTest::qWaitFor(
+            [&] {
+                seen.waitedFor = HelperChildren();
+                return !seen.waitedFor.empty();
+            },
+            10000);
         if (pressCancel) {
             sinceCancel.start();
             Click(wait->ButtonCancel);

@@ -18,7 +18,7 @@ struct THelperWaitSeen {
     qint64 noticeAfterMs = -1;     // from the start of the work to the first
     bool cancelShown = false;      // it offered "Отмена"
     bool ticked = false;           // the window's own timer ran while it was up
-    std::vector<pid_t> waitedFor;  // the helpers running when it came up
+    std::vector<pid_t> waitedFor;  // the helpers running while it was up
     qint64 endedAfterCancelMs = -1;  // from the press of "Отмена" to the work's end
 };
 
