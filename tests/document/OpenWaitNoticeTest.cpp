@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QAbstractNativeEventFilter>
-#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,10 +18,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include <xcb/xcb.h>
 
@@ -34,33 +30,11 @@
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
+#include "support/ThreadSignal.h"
 #include "support/WindowDriver.h"
+#include "support/XSend.h"
 
 namespace {
-
-// Lets the read's thread wait for a state the interface thread reaches.
-class TSignal {
-public:
-    void Set()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_set = true;
-        }
-        m_changed.notify_all();
-    }
-    // A bound only so that a fault fails the test instead of hanging it.
-    bool Wait()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_set; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_set = false;
-};
 
 // Sends Esc to `window` through the X server while the interface thread lets
 // only other events through, as while the notice is being painted: the key
@@ -68,11 +42,9 @@ private:
 // key marks the moment it has surely arrived. False when it cannot be done.
 bool SendEscSetAside(QWidget& window)
 {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window.windowHandle())
+    xcb_connection_t* c = qvtest::XConnection();
+    if (!c)
         return false;
-    xcb_connection_t* c = x11->connection();
-    const auto target = xcb_window_t(window.windowHandle()->winId());
     const xcb_setup_t* setup = xcb_get_setup(c);
     xcb_keycode_t esc = 0;
     {
@@ -88,53 +60,27 @@ bool SendEscSetAside(QWidget& window)
                     esc = xcb_keycode_t(setup->min_keycode + k);
         free(map);
     }
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 12, "QV_TEST_MARK"), nullptr);
-    if (!esc || !atom)
+    if (!esc)
         return false;
-    const xcb_atom_t mark = atom->atom;
-    free(atom);
-
-    struct TMarkWatch : QAbstractNativeEventFilter {
-        xcb_window_t window = 0;
-        xcb_atom_t mark = 0;
-        bool seen = false;
-        bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override
-        {
-            const auto* e = static_cast<const xcb_generic_event_t*>(message);
-            if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-                const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
-                if (p->window == window && p->atom == mark)
-                    seen = true;
+    const bool seen = qvtest::SendThroughX(
+        window,
+        [&](xcb_connection_t* c, xcb_window_t target) {
+            for (const uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
+                xcb_key_press_event_t key{};
+                key.response_type = type;
+                key.detail = esc;
+                key.time = XCB_CURRENT_TIME;
+                key.root = xcb_setup_roots_iterator(setup).data->root;
+                key.event = target;
+                key.same_screen = 1;
+                xcb_send_event(c, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
             }
-            return false;
-        }
-    } watch;
-    watch.window = target;
-    watch.mark = mark;
-    qApp->installNativeEventFilter(&watch);
-    for (const uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
-        xcb_key_press_event_t key{};
-        key.response_type = type;
-        key.detail = esc;
-        key.time = XCB_CURRENT_TIME;
-        key.root = xcb_setup_roots_iterator(setup).data->root;
-        key.event = target;
-        key.same_screen = 1;
-        xcb_send_event(c, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
-    }
-    const uint32_t one = 1;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, target, mark, XCB_ATOM_INTEGER, 32, 1, &one);
-    xcb_flush(c);
-    // A bound only so that a fault fails the test instead of hanging it.
-    const QDeadlineTimer bound(30000);
-    while (!watch.seen && !bound.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-    qApp->removeNativeEventFilter(&watch);
+        },
+        QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     // Nothing else is left to wake the loop that follows.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return watch.seen;
+    return seen;
 }
 
 struct TNoticeLook {
@@ -169,7 +115,7 @@ protected:
     TOpenSeen OpenWatchingTheNotice(const QString& path, bool holdRead)
     {
         TOpenSeen seen;
-        TSignal shown;
+        qvtest::TThreadSignal shown(std::chrono::seconds(60));
         std::atomic<bool> held{false};
         if (holdRead)
             SetWaitWorkEndHook([&] { held = shown.Wait(); });
@@ -213,7 +159,7 @@ protected:
         const QString path = WritePhoto(QStringLiteral("large.png"), 3000, 2000);
 
         TCalledOff result;
-        TSignal hidden;
+        qvtest::TThreadSignal hidden(std::chrono::seconds(60));
         std::atomic<bool> hiddenWhileReading{false};
         SetWaitWorkEndHook([&] { hiddenWhileReading = hidden.Wait(); });
         SetWaitNoticeHook([&](QWidget& notice, bool up) {
@@ -350,7 +296,7 @@ TEST_F(OpenWaitNotice, CancelTakesTheNoticeDownBeforeTheReadHasUnwound)
     const TBitmap32 before = form->ImgView->Bitmap();
     const QString path = WritePhoto(QStringLiteral("large.png"), 3000, 2000);
 
-    TSignal hidden;
+    qvtest::TThreadSignal hidden(std::chrono::seconds(60));
     std::atomic<bool> readEnded{false};
     std::atomic<bool> hiddenWhileReading{false};
     SetWaitWorkEndHook([&] {
@@ -388,7 +334,7 @@ TEST_F(OpenWaitNotice, CancelTakesTheNoticeDownBeforeTheReadHasUnwound)
 
     // The next open has its "Отмена" pressable again and loads the file.
     bool enabled = false;
-    TSignal shown;
+    qvtest::TThreadSignal shown(std::chrono::seconds(60));
     SetWaitWorkEndHook([&] { shown.Wait(); });
     SetWaitNoticeHook([&](QWidget& notice, bool up) {
         if (up) {

@@ -57,6 +57,7 @@
 #include "shell/errors/ApplicationErrors.h"
 #include "support/HelperStandIns.h"
 #include "support/MainFormFixture.h"
+#include "support/RawDevelopSteps.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
 #include "support/ZoomBarChecks.h"
@@ -537,12 +538,8 @@ using qvtest::HelperChildren;
 // nobody waits for.
 TEST_F(RawOpenRoadTest, CancelDuringARealDevelopmentEndsTheHelperAtOnce)
 {
-    rawtest::TDngSpec spec;
-    spec.width = 6000;
-    spec.height = 4000;
     const QString path = dir.filePath(QStringLiteral("large.dng"));
-    ASSERT_TRUE(rawtest::WriteBayerDng(path, spec));
-    TRawDecoderProcess::EndIdleHelpers();
+    ASSERT_TRUE(qvtest::WriteSlowDng(path, 6000, 4000));
     std::vector<pid_t> developing;
     QElapsedTimer sinceCancel;
     qint64 closedAfter = -1;
@@ -561,10 +558,8 @@ TEST_F(RawOpenRoadTest, CancelDuringARealDevelopmentEndsTheHelperAtOnce)
         });
         watch.start();
         // A full-size preview: the slow development a user may give up on.
-        if (!dlg->CheckBoxHalfSize->isChecked())
-            qvtest::Click(dlg->CheckBoxHalfSize);
         EXPECT_TRUE(dlg->isVisible());
-        qvtest::Click(dlg->CheckBoxHalfSize);
+        qvtest::StartFullSizePreview(*dlg);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 60000));
         closedAfter = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
         return int(mrCancel);
@@ -720,12 +715,8 @@ TEST_F(RawOpenRoadTest, CancelOrATruncatedFileKeepsTheCurrentPicture)
 // keeps the picture it showed, and "Продолжить" develops in a new helper.
 TEST_F(RawOpenRoadTest, AHelperKilledDuringADevelopmentIsNamedAndContinueDevelopsInANewOne)
 {
-    rawtest::TDngSpec spec;
-    spec.width = 3000;
-    spec.height = 2000;
     const QString path = dir.filePath(QStringLiteral("large.dng"));
-    ASSERT_TRUE(rawtest::WriteBayerDng(path, spec));
-    TRawDecoderProcess::EndIdleHelpers();
+    ASSERT_TRUE(qvtest::WriteSlowDng(path, 3000, 2000));
     QStringList reports;
     ShowErrorFormHook = [&](TErrorForm&) { reports << QStringLiteral("error report"); };
     auto restore = qScopeGuard([] { ShowErrorFormHook = {}; });
@@ -748,9 +739,7 @@ TEST_F(RawOpenRoadTest, AHelperKilledDuringADevelopmentIsNamedAndContinueDevelop
         });
         watch.start();
         // The full-size preview, killed while it develops.
-        if (!dlg->CheckBoxHalfSize->isChecked())
-            qvtest::Click(dlg->CheckBoxHalfSize);
-        qvtest::Click(dlg->CheckBoxHalfSize);
+        qvtest::StartFullSizePreview(*dlg);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !killed.empty() && !TFormOpenRAW::Busy(); }, 60000));
         watch.stop();
         EXPECT_TRUE(dlg->isVisible());

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -15,7 +14,6 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -28,7 +26,9 @@
 #include "shell/dialogs/TWaitForm.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/HelperStandIns.h"
+#include "support/HelperWaitWatch.h"
 #include "support/MainFormFixture.h"
+#include "support/RawDevelopSteps.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
 
@@ -112,44 +112,17 @@ TEST_F(RawHelperWaitTest, TheWindowAnswersTheNoticeComesAndEndsTheWaitOrTheBudge
         TRawDecoderProcess::SetProgram(helper);
         TRawDecoderProcess::SetTimeLimit(c.budgetMs);
 
-        // The window's own timer, counted while the notice is up.
-        int ticks = 0;
-        QTimer timer;
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-        timer.start();
-        int notices = 0;
-        qint64 noticeAfterMs = -1;
-        bool ticked = false, cancelShown = false;
-        std::vector<pid_t> waitedFor;
-        QElapsedTimer sinceOpen;
-        SetWaitNoticeHook([&](QWidget& notice, bool up) {
-            if (!up)
-                return;
-            if (++notices > 1)
-                return;
-            noticeAfterMs = sinceOpen.elapsed();
-            auto& wait = static_cast<TWaitForm&>(notice);
-            cancelShown = wait.ButtonCancel->isVisible();
-            waitedFor = qvtest::HelperChildren();
-            const int before = ticks;
-            ticked = QTest::qWaitFor([&] { return ticks >= before + 5; }, 10000);
-            if (c.pressCancel)
-                qvtest::Click(wait.ButtonCancel);
-        });
         qvtest::ScriptedDialogs dialogs;
         dialogs.File(shot);
         if (!c.pressCancel)
             dialogs.Message(IDOK);
-        sinceOpen.start();
-        qvtest::ClickMenuItem(*form, QStringLiteral("N68"));
-        SetWaitNoticeHook({});
-        timer.stop();
+        const qvtest::THelperWaitSeen seen = qvtest::WatchHelperWait(
+            [&] { qvtest::ClickMenuItem(*form, QStringLiteral("N68")); }, c.pressCancel);
 
-        EXPECT_EQ(notices, 1);
-        EXPECT_GE(noticeAfterMs, kWaitNoticeDelayMs);
-        EXPECT_TRUE(cancelShown);
-        EXPECT_TRUE(ticked) << "the window's timer stood still while the helper was waited for";
+        EXPECT_EQ(seen.notices, 1);
+        EXPECT_GE(seen.noticeAfterMs, kWaitNoticeDelayMs);
+        EXPECT_TRUE(seen.cancelShown);
+        EXPECT_TRUE(seen.ticked) << "the window's timer stood still while the helper was waited for";
         if (c.pressCancel) {
             // Given up without a word (the file dialog was the one question).
             EXPECT_EQ(dialogs.Seen().size(), 1u) << dialogs.LastText().toStdString();
@@ -163,7 +136,7 @@ TEST_F(RawHelperWaitTest, TheWindowAnswersTheNoticeComesAndEndsTheWaitOrTheBudge
         EXPECT_EQ(form->ImgView->Bitmap().Width(), 40);
         EXPECT_FALSE(WaitForm()->isVisible());
         // The helper waited for was ended by the program, not by its own end.
-        ASSERT_EQ(waitedFor.size(), 1u);
+        ASSERT_EQ(seen.waitedFor.size(), 1u);
         EXPECT_TRUE(qvtest::HelperChildren().empty());
         EXPECT_FALSE(QFileInfo::exists(helper + QStringLiteral(".ended")));
     }
@@ -175,12 +148,8 @@ TEST_F(RawHelperWaitTest, TheWindowAnswersTheNoticeComesAndEndsTheWaitOrTheBudge
 // picture it showed, and "Продолжить" then develops in a new helper.
 TEST_F(RawHelperWaitTest, ALongDevelopmentInTheRawWindowIsCalledOffOnItsNotice)
 {
-    rawtest::TDngSpec spec;
-    spec.width = 6000;
-    spec.height = 4000;
     const QString path = dir.filePath(QStringLiteral("large.dng"));
-    ASSERT_TRUE(rawtest::WriteBayerDng(path, spec));
-    TRawDecoderProcess::EndIdleHelpers();
+    ASSERT_TRUE(qvtest::WriteSlowDng(path, 6000, 4000));
     bool pressed = false, stayed = false, sameWidth = false;
     std::vector<pid_t> developing;
     TFormOpenRAW::SetShowHook([&](TFormOpenRAW* dlg) {
@@ -194,10 +163,7 @@ TEST_F(RawHelperWaitTest, ALongDevelopmentInTheRawWindowIsCalledOffOnItsNotice)
             pressed = true;
             qvtest::Click(static_cast<TWaitForm&>(notice).ButtonCancel);
         });
-        // The full-size preview.
-        if (!dlg->CheckBoxHalfSize->isChecked())
-            qvtest::Click(dlg->CheckBoxHalfSize);
-        qvtest::Click(dlg->CheckBoxHalfSize);
+        qvtest::StartFullSizePreview(*dlg);
         EXPECT_TRUE(QTest::qWaitFor([&] { return pressed && !TFormOpenRAW::Busy(); }, 60000));
         SetWaitNoticeHook({});
         stayed = dlg->isVisible();

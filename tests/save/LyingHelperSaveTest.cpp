@@ -7,20 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
 
-#include <vector>
-
-#include <exiv2/exiv2.hpp>
-
-#include "automation/MacroOperationTable.h"
-#include "output/jpeg/JpegForms.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/rawproc/RawProcess.h"
@@ -28,85 +16,36 @@
 #include "shell/dialogs/TWaitForm.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/HelperStandIns.h"
-#include "support/MainFormFixture.h"
+#include "support/HelperWaitWatch.h"
+#include "support/MetadataSaveFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
 
 namespace {
 
-class LyingHelperSaveTest : public qvtest::MainFormFixture {
+class LyingHelperSaveTest : public qvtest::MetadataSaveFixture {
 protected:
     void SetUp() override
     {
-        MainFormFixture::SetUp();
-        SetJpegModalHook([](QDialog&) { return int(QDialog::Accepted); });
+        MetadataSaveFixture::SetUp();
         form->SavaModa = QStringLiteral("1");
     }
     void TearDown() override
     {
         SetWaitNoticeHook({});
-        SetJpegModalHook({});
-        TRawDecoderProcess::SetTimeLimit(60000);
-        TRawDecoderProcess::SetProgram(m_installed);
-        TRawDecoderProcess::EndIdleHelpers();
-        MainFormFixture::TearDown();
+        MetadataSaveFixture::TearDown();
     }
 
-    // A photo of the format carrying a camera's EXIF, an XMP packet and
-    // IPTC records, written by the metadata library as another program would.
-    QString Tagged(const QString& name)
-    {
-        TIEBitmap bmp(40, 30);
-        bmp.Fill(120, 60, 30);
-        const QString path = dir.filePath(name);
-        EXPECT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, nullptr));
-        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-        image->readMetadata();
-        Exiv2::ExifData& exif = image->exifData();
-        exif["Exif.Image.Make"] = std::string("Camco");
-        exif["Exif.Image.Model"] = std::string("C-5");
-        exif["Exif.Photo.DateTimeOriginal"] = std::string("2024:05:06 07:08:09");
-        Exiv2::XmpData xmp;
-        xmp["Xmp.dc.creator"] = "Тестовый автор";
-        image->setXmpData(xmp);
-        Exiv2::IptcData iptc;
-        iptc["Iptc.Application2.City"] = "Harbourtown";
-        image->setIptcData(iptc);
-        image->writeMetadata();
-        return path;
-    }
-
-    // The make, creator and city the file holds, as an outside reader sees them.
-    static QStringList Carried(const QString& path)
-    {
-        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-        image->readMetadata();
-        QStringList out;
-        const auto make = image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
-        out << (make == image->exifData().end() ? QString() : QString::fromStdString(make->toString()));
-        const auto creator = image->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
-        out << (creator == image->xmpData().end() ? QString() : QString::fromStdString(creator->toString()));
-        const auto city = image->iptcData().findKey(Exiv2::IptcKey("Iptc.Application2.City"));
-        out << (city == image->iptcData().end() ? QString() : QString::fromStdString(city->toString()));
-        return out;
-    }
-
-    static QByteArray Bytes(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    // Opens the photo with the honest helper and changes it.
+    // Opens the photo with the honest helper at its own time limit (not the
+    // short one the lies before left), so that the open reads all the photo
+    // carries however busy the machine, and changes it.
     void OpenAndChange(const QString& path)
     {
-        TRawDecoderProcess::SetProgram(m_installed);
+        UseTheInstalledHelper();
         ImageModified = false;
         form->OpenNewFile(path);
         ASSERT_TRUE(form->HasPicture());
-        TBitmap32& bmp = form->ImgView->Bitmap();
-        bmp.FillRect(0, 0, bmp.Width(), bmp.Height(), 0xFFFF0000u);
-        form->SaveTemp(QStringLiteral("Шаг"), TMacroOperationId::None);
+        Change();
     }
 
     // The lying helper serves the save's metadata step; a silent one is
@@ -117,11 +56,6 @@ protected:
         TRawDecoderProcess::SetProgram(qvtest::LyingHelper(dir.path(), lie));
         TRawDecoderProcess::SetTimeLimit(400);
     }
-
-    QTemporaryDir dir;
-    const QString m_installed = TRawDecoderProcess::Program();
-    const QStringList m_tags = {QStringLiteral("Camco"), QStringLiteral("Тестовый автор"),
-                                QStringLiteral("Harbourtown")};
 };
 
 TEST_F(LyingHelperSaveTest, NoLieReachesTheFileAndNoLeavesItAsItWas)
@@ -166,7 +100,7 @@ TEST_F(LyingHelperSaveTest, YesWritesThePictureWithWhatTheEditorHoldsAndNothingO
             EXPECT_FALSE(after.contains("Hello from the helper"));
             EXPECT_FALSE(after.contains("Othercam"));
             EXPECT_EQ(Carried(path), (QStringList{QString(), m_tags[1], m_tags[2]}));
-            TRawDecoderProcess::SetProgram(m_installed);
+            UseTheInstalledHelper();
             TIEBitmap back;
             ASSERT_TRUE(LoadImageFile(path, back, nullptr, nullptr));
             EXPECT_EQ(back.Width(), 40);
@@ -193,44 +127,18 @@ TEST_F(LyingHelperSaveTest, OtmenaEndsASaveWhoseHelperStopsAnswering)
         TRawDecoderProcess::SetTimeLimit(kLimitMs);
         const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 
-        // The window's own timer, counted while the notice is up.
-        int ticks = 0;
-        QTimer timer;
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-        timer.start();
-        int notices = 0;
-        qint64 noticeAfterMs = -1;
-        bool ticked = false, cancelShown = false;
-        std::vector<pid_t> waitedFor;
-        QElapsedTimer sinceSave, sinceCancel;
-        SetWaitNoticeHook([&](QWidget& notice, bool up) {
-            auto* wait = qobject_cast<TWaitForm*>(&notice);
-            if (!up || !wait || ++notices > 1)
-                return;
-            noticeAfterMs = sinceSave.elapsed();
-            cancelShown = wait->ButtonCancel->isVisible();
-            waitedFor = qvtest::HelperChildren();
-            const int seen = ticks;
-            ticked = QTest::qWaitFor([&] { return ticks >= seen + 5; }, 10000);
-            sinceCancel.start();
-            qvtest::Click(wait->ButtonCancel);
-        });
         qvtest::ScriptedDialogs dialogs;
-        sinceSave.start();
-        qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
-        const qint64 endedAfterCancelMs = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
-        SetWaitNoticeHook({});
-        timer.stop();
+        const qvtest::THelperWaitSeen seen =
+            qvtest::WatchHelperWait([&] { qvtest::ClickMenuItem(*form, QStringLiteral("mnSave")); }, true);
 
-        EXPECT_EQ(notices, 1);
-        EXPECT_GE(noticeAfterMs, kWaitNoticeDelayMs);
-        EXPECT_TRUE(cancelShown);
-        EXPECT_TRUE(ticked) << "the window's timer stood still while the helper was waited for";
-        EXPECT_EQ(waitedFor.size(), 1u);
+        EXPECT_EQ(seen.notices, 1);
+        EXPECT_GE(seen.noticeAfterMs, kWaitNoticeDelayMs);
+        EXPECT_TRUE(seen.cancelShown);
+        EXPECT_TRUE(seen.ticked) << "the window's timer stood still while the helper was waited for";
+        EXPECT_EQ(seen.waitedFor.size(), 1u);
         // Only "Отмена" could end the save this soon: the helper's limit is a minute.
-        ASSERT_GE(endedAfterCancelMs, 0);
-        EXPECT_LT(endedAfterCancelMs, kLimitMs / 2) << "the save waited for the helper after Отмена";
+        ASSERT_GE(seen.endedAfterCancelMs, 0);
+        EXPECT_LT(seen.endedAfterCancelMs, kLimitMs / 2) << "the save waited for the helper after Отмена";
         // Stopped without a word, and nothing changed.
         EXPECT_TRUE(dialogs.Seen().empty()) << dialogs.LastText().toStdString();
         EXPECT_TRUE(Bytes(path) == before) << "the file changed";

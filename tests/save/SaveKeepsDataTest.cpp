@@ -37,25 +37,14 @@
 #include "platform/imagesuite/ImageIO.h"
 #include "shell/Globals.h"
 #include "shell/dialogs/TFinaBatch.h"
-#include "support/MainFormFixture.h"
+#include "support/MetadataSaveFixture.h"
 #include "support/WindowDriver.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
 
-class SaveKeepsDataTest : public qvtest::MainFormFixture {
+class SaveKeepsDataTest : public qvtest::MetadataSaveFixture {
 protected:
-    void SetUp() override
-    {
-        MainFormFixture::SetUp();
-        SetJpegModalHook([](QDialog&) { return int(QDialog::Accepted); });
-    }
-    void TearDown() override
-    {
-        SetJpegModalHook({});
-        MainFormFixture::TearDown();
-    }
-
     QString WritePicture(const QString& name, int w = 40, int h = 30)
     {
         TIEBitmap bmp(w, h);
@@ -68,14 +57,6 @@ protected:
         return path;
     }
 
-    // A test operation: paints the picture red and commits.
-    void Change()
-    {
-        TBitmap32& bmp = form->ImgView->Bitmap();
-        bmp.FillRect(0, 0, bmp.Width(), bmp.Height(), 0xFFFF0000u);
-        form->SaveTemp(QStringLiteral("Шаг"), TMacroOperationId::None);
-    }
-
     static bool IsRed(const QString& path)
     {
         TIEBitmap bmp;
@@ -85,18 +66,10 @@ protected:
         return ((p >> 16) & 0xFF) > 230 && ((p >> 8) & 0xFF) < 25;
     }
 
-    static QByteArray Bytes(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
     QStringList Entries() const
     {
         return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     }
-
-    QTemporaryDir dir;
 };
 
 // An RGB display profile of the given size (a multiple of 4) whose header

@@ -5,8 +5,6 @@
 // unsaved then, and "Отмена" there leaves the old file as it was.
 #include <gtest/gtest.h>
 
-#include <QAbstractNativeEventFilter>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,11 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <cstdlib>
-#include <cstring>
-#include <mutex>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -44,34 +38,11 @@
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
+#include "support/ThreadSignal.h"
 #include "support/WindowDriver.h"
+#include "support/XSend.h"
 
 namespace {
-
-// Lets the writing thread wait for a state the window's thread reaches.
-class TSignal {
-public:
-    void Set()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_set = true;
-        }
-        m_changed.notify_all();
-    }
-    // Bounded only so that a save held on the window's thread fails the test
-    // instead of hanging it: nothing else could set the signal then.
-    bool Wait()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(15), [this] { return m_set; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_set = false;
-};
 
 // What the window's thread saw while a save was held.
 struct THeldSave {
@@ -93,61 +64,23 @@ QByteArray Bytes(const QString& path)
 }
 
 // Sends the window manager's close (WM_DELETE_WINDOW) to `window` through
-// the X server and waits until the program has taken it in: a property
-// changed after it marks the moment. False when it cannot be done.
+// the X server and waits until the program has taken it in. False when it
+// cannot be done.
 bool SendWindowManagerClose(QWidget& window)
 {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window.windowHandle())
+    xcb_connection_t* c = qvtest::XConnection();
+    if (!c)
         return false;
-    xcb_connection_t* c = x11->connection();
-    const auto target = xcb_window_t(window.windowHandle()->winId());
-    const auto atom = [c](const char* name) {
-        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : 0;
-        free(r);
-        return a;
-    };
-    const xcb_atom_t protocols = atom("WM_PROTOCOLS"), del = atom("WM_DELETE_WINDOW"), mark = atom("QV_TEST_MARK");
-    if (!protocols || !del || !mark)
+    const xcb_atom_t protocols = qvtest::InternAtom(c, "WM_PROTOCOLS"), del = qvtest::InternAtom(c, "WM_DELETE_WINDOW");
+    if (!protocols || !del)
         return false;
-    struct TMarkWatch : QAbstractNativeEventFilter {
-        xcb_window_t window = 0;
-        xcb_atom_t mark = 0;
-        bool seen = false;
-        bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override
-        {
-            const auto* e = static_cast<const xcb_generic_event_t*>(message);
-            if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-                const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
-                if (p->window == window && p->atom == mark)
-                    seen = true;
-            }
-            return false;
-        }
-    } watch;
-    watch.window = target;
-    watch.mark = mark;
-    qApp->installNativeEventFilter(&watch);
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = target;
-    message.type = protocols;
-    message.data.data32[0] = del;
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    const uint32_t one = 1;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, target, mark, XCB_ATOM_INTEGER, 32, 1, &one);
-    xcb_flush(c);
-    // A bound only so that a fault fails the test instead of hanging it.
-    const QDeadlineTimer bound(30000);
-    while (!watch.seen && !bound.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
+    const bool seen = qvtest::SendThroughX(
+        window,
+        [&](xcb_connection_t* c, xcb_window_t target) { qvtest::SendCloseRequest(c, target, protocols, del); },
+        QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
     // The close itself, queued behind the mark, is handled too.
     QCoreApplication::processEvents();
-    qApp->removeNativeEventFilter(&watch);
-    return watch.seen;
+    return seen;
 }
 
 class SaveWait : public qvtest::MainFormFixture {
@@ -188,7 +121,7 @@ protected:
                        const std::function<void(TWaitForm&)>& onNotice = {}, int failWith = 0)
     {
         THeldSave seen;
-        TSignal release;
+        qvtest::TThreadSignal release(std::chrono::seconds(15));
         const QString name = QFileInfo(target).fileName();
         std::atomic<bool> held{false}, onWorker{false}, released{false};
         SetBeforeReplaceHook([&](const QString& path) {

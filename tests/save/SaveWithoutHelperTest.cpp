@@ -3,97 +3,23 @@
 // without it; killed under the save, a new helper writes it.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QScopeGuard>
-#include <QTemporaryDir>
-
-#include <exiv2/exiv2.hpp>
-
-#include "automation/MacroOperationTable.h"
-#include "output/jpeg/JpegForms.h"
-#include "platform/gr32/TImgView32.h"
-#include "platform/imagesuite/ImageIO.h"
 #include "platform/rawproc/RawProcess.h"
 #include "shell/Globals.h"
 #include "shell/lang/QovLocalization.h"
 #include "support/HelperStandIns.h"
-#include "support/MainFormFixture.h"
+#include "support/MetadataSaveFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
 
 namespace {
 
-class SaveWithoutHelperTest : public qvtest::MainFormFixture {
+class SaveWithoutHelperTest : public qvtest::MetadataSaveFixture {
 protected:
     void SetUp() override
     {
-        MainFormFixture::SetUp();
-        SetJpegModalHook([](QDialog&) { return int(QDialog::Accepted); });
+        MetadataSaveFixture::SetUp();
         TRawDecoderProcess::EndIdleHelpers();
     }
-    void TearDown() override
-    {
-        SetJpegModalHook({});
-        TRawDecoderProcess::SetProgram(m_installed);
-        TRawDecoderProcess::EndIdleHelpers();
-        MainFormFixture::TearDown();
-    }
-
-    // A JPEG carrying a camera's EXIF, an XMP packet and IPTC records.
-    QString TaggedJpeg()
-    {
-        TIEBitmap bmp(40, 30);
-        bmp.Fill(120, 60, 30);
-        const QString path = dir.filePath(QStringLiteral("tagged.jpg"));
-        EXPECT_TRUE(SaveImageFile(path, bmp, TImageIOParams{}, nullptr));
-        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-        image->readMetadata();
-        Exiv2::ExifData exif;
-        exif["Exif.Image.Make"] = std::string("Camco");
-        image->setExifData(exif);
-        Exiv2::XmpData xmp;
-        xmp["Xmp.dc.creator"] = "Тестовый автор";
-        image->setXmpData(xmp);
-        Exiv2::IptcData iptc;
-        iptc["Iptc.Application2.City"] = "Harbourtown";
-        image->setIptcData(iptc);
-        image->writeMetadata();
-        return path;
-    }
-
-    // What of the photo's metadata the file holds: make, creator, city.
-    static QStringList Carried(const QString& path)
-    {
-        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-        image->readMetadata();
-        QStringList out;
-        const auto make = image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
-        out << (make == image->exifData().end() ? QString() : QString::fromStdString(make->toString()));
-        const auto creator = image->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
-        out << (creator == image->xmpData().end() ? QString() : QString::fromStdString(creator->toString()));
-        const auto city = image->iptcData().findKey(Exiv2::IptcKey("Iptc.Application2.City"));
-        out << (city == image->iptcData().end() ? QString() : QString::fromStdString(city->toString()));
-        return out;
-    }
-
-    static QByteArray Bytes(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    void Change()
-    {
-        TBitmap32& bmp = form->ImgView->Bitmap();
-        bmp.FillRect(0, 0, bmp.Width(), bmp.Height(), 0xFFFF0000u);
-        form->SaveTemp(QStringLiteral("Шаг"), TMacroOperationId::None);
-    }
-
-    QTemporaryDir dir;
-    const QString m_installed = TRawDecoderProcess::Program();
-    const QStringList m_tags = {QStringLiteral("Camco"), QStringLiteral("Тестовый автор"),
-                                QStringLiteral("Harbourtown")};
 };
 
 // The helper missing from the program folder (the photo opened without it):
@@ -101,7 +27,7 @@ protected:
 // leaves the file as it was, "Да" writes it.
 TEST_F(SaveWithoutHelperTest, AMissingHelperAsksBeforeTheSaveDropsThePhotosMetadata)
 {
-    const QString path = TaggedJpeg();
+    const QString path = Tagged(QStringLiteral("tagged.jpg"));
     ASSERT_EQ(Carried(path), m_tags);
     const QByteArray before = Bytes(path);
     TRawDecoderProcess::SetProgram(dir.filePath(QStringLiteral("no-such-helper")));
@@ -128,11 +54,40 @@ TEST_F(SaveWithoutHelperTest, AMissingHelperAsksBeforeTheSaveDropsThePhotosMetad
     EXPECT_FALSE(ImageModified);
 }
 
+// A helper that does not answer as the photo opens (hung, or slow on a busy
+// machine, and given up at its time limit): the photo opens without what it
+// carries, and "Сохранить" with a working helper asks before it writes the
+// photo without it, in each format whose metadata the helper reads; "Нет"
+// leaves the file as it was.
+TEST_F(SaveWithoutHelperTest, AHelperGivenUpAtTheOpenAsksBeforeTheSaveDropsThePhotosMetadata)
+{
+    form->SavaModa = QStringLiteral("1");
+    for (const QString& format : {QStringLiteral("jpg"), QStringLiteral("tif"), QStringLiteral("png")}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString path = Tagged(QStringLiteral("unread.%1").arg(format));
+        const QByteArray before = Bytes(path);
+        TRawDecoderProcess::SetProgram(qvtest::SilentHelper(dir.path()));
+        TRawDecoderProcess::SetTimeLimit(300);
+        ImageModified = false;
+        form->OpenNewFile(path);
+        ASSERT_TRUE(form->HasPicture());
+        UseTheInstalledHelper();
+        Change();
+        qvtest::ScriptedDialogs dialogs;
+        dialogs.Message(IDNO);
+        qvtest::ClickMenuItem(*form, QStringLiteral("mnSave"));
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text, MSG_SAVE_DROPS_METADATA);
+        EXPECT_TRUE(Bytes(path) == before) << "the file changed";
+        EXPECT_TRUE(ImageModified);
+    }
+}
+
 // The helper killed from outside as the save asks it to write the metadata:
 // a new one writes it, and nothing is asked.
 TEST_F(SaveWithoutHelperTest, AHelperKilledUnderASaveIsReplacedAndTheMetadataKept)
 {
-    const QString path = TaggedJpeg();
+    const QString path = Tagged(QStringLiteral("tagged.jpg"));
     form->OpenNewFile(path);
     ASSERT_TRUE(form->HasPicture());
     Change();

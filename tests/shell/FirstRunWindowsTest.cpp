@@ -23,6 +23,7 @@
 #include "shell/userdata/FirstCopyData.h"
 #include "shell/userdata/UserDataPath.h"
 #include "support/TestEnv.h"
+#include "support/XSend.h"
 
 namespace {
 
@@ -72,24 +73,12 @@ public:
     // their own for a splash, so the test hands it over itself.
     void AskToClose(xcb_window_t w)
     {
-        xcb_client_message_event_t e{};
-        e.response_type = XCB_CLIENT_MESSAGE;
-        e.format = 32;
-        e.window = w;
-        e.type = m_protocols;
-        e.data.data32[0] = m_delete;
-        e.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(m_c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+        qvtest::SendCloseRequest(m_c, w, m_protocols, m_delete);
         xcb_flush(m_c);
     }
 
 private:
-    xcb_atom_t Atom(const char* name)
-    {
-        TReply<xcb_intern_atom_reply_t> r(
-            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, uint16_t(strlen(name)), name), nullptr));
-        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
+    xcb_atom_t Atom(const char* name) { return qvtest::InternAtom(m_c, name); }
     std::vector<uint32_t> Cardinals(xcb_window_t w, xcb_atom_t property, xcb_atom_t type)
     {
         TReply<xcb_get_property_reply_t> r(

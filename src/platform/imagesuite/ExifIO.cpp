@@ -231,20 +231,24 @@ void ReadKeptParts(const QByteArray& data, TImageIOParams& params, uint32_t want
     request.Bytes(View(data));
     std::string answer;
     // Metadata that cannot be read is left behind; the picture still opens.
-    QString reason;
-    if (!CallMetadataHelper(metawire::cmdKeptMetadata, request.Out(), answer, QStringLiteral("a file's metadata"), 0,
-                            &reason)) {
-        params.MetadataUnread = IsHelperFailure(reason);
+    // Whatever kept the helper from answering (it is missing, ended, ran
+    // past its time limit on a busy machine, or answered out of step), what
+    // the file carries is unknown: a save asks before it goes without it.
+    if (!CallMetadataHelper(metawire::cmdKeptMetadata, request.Out(), answer, QStringLiteral("a file's metadata"))) {
+        params.MetadataUnread = true;
         return;
     }
     TReader r(answer);
     for (;;) {
         const uint32_t part = r.U32();
-        if (!r.Ok() || part == metawire::partEnd)
+        if (r.Ok() && part == metawire::partEnd)
             break;
         const std::string_view bytes = r.Bytes();
-        if (!r.Ok())
+        if (!r.Ok()) {
+            qWarning().noquote() << "The helper's answer of a file's metadata was out of step";
+            params.MetadataUnread = true;
             break;
+        }
         // A part the strict reader refuses is left behind like one the
         // helper could not read: a save asks before it goes without it.
         const bool sound = part == metawire::partCamera ? metablocks::CheckExifBlock(bytes, metablocks::kMaxBlockBytes)

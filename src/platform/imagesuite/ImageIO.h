@@ -56,8 +56,9 @@ struct TImageIOParams {
     QByteArray PngColourChunks;
     QByteArray XmpPacket;
     QByteArray IptcData;
-    // The file's metadata could not be read because the helper process
-    // failed (not because it was damaged): a save has nothing of it to keep.
+    // The helper process gave no sound answer for the file's metadata (it
+    // is missing, ended, ran past its time limit or answered out of step):
+    // what the file carries is unknown, and a save has nothing of it to keep.
     bool MetadataUnread = false;
     // The user agreed to write the photo without the metadata the helper
     // process could not make (a save that would otherwise stop and ask).

@@ -602,28 +602,15 @@ bool SendToHelper(int fd, const void* data, size_t size, const std::function<boo
 bool SendFrameToHelper(int fd, uint32_t kind, int file, const void* payload, uint64_t size,
                        const std::function<bool()>& keepOn)
 {
-    THeader h;
-    h.kind = kind;
-    h.size = size;
+    // Without a file the header goes as plain bytes, the message unsent.
+    TFileFrame frame(kind, file, size);
     size_t headerSent = 0;
     if (file >= 0) {
-        // The descriptor travels with the header's first bytes, in one
-        // message; a command goes to an idle channel, which has the room.
-        iovec iov{&h, sizeof h};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        msghdr msg{};
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&msg);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(c), &file, sizeof file);
+        // A command goes to an idle channel, which has the room for the
+        // message that carries the descriptor.
         ssize_t n;
         for (;;) {
-            n = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+            n = ::sendmsg(fd, &frame.msg, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && keepOn()) {
@@ -637,7 +624,7 @@ bool SendFrameToHelper(int fd, uint32_t kind, int file, const void* payload, uin
             return false;
         headerSent = size_t(n);
     }
-    return SendToHelper(fd, reinterpret_cast<const char*>(&h) + headerSent, sizeof h - headerSent, keepOn) &&
+    return SendToHelper(fd, frame.HeaderLeft(headerSent), frame.HeaderLeftSize(headerSent), keepOn) &&
            (size == 0 || SendToHelper(fd, payload, size_t(size), keepOn));
 }
 

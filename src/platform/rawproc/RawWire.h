@@ -148,35 +148,52 @@ inline bool SendFrame(int fd, uint32_t kind, const void* payload = nullptr, uint
     return SendAll(fd, &h, sizeof h) && (size == 0 || SendAll(fd, payload, size_t(size)));
 }
 
-// A frame whose header carries an open file's descriptor (SCM_RIGHTS): the
-// helper may open nothing itself, so the program opens the user's file and
-// hands it over. The descriptor travels with the header's bytes, which go in
-// one message.
-inline bool SendFrameWithFile(int fd, uint32_t kind, int file, const void* payload = nullptr, uint64_t size = 0)
-{
-    THeader h;
-    h.kind = kind;
-    h.size = size;
-    iovec iov{&h, sizeof h};
+// The message that sends a frame's header with an open file's descriptor
+// (SCM_RIGHTS): the helper may open nothing itself, so the program opens the
+// user's file and hands it over. The descriptor travels with the header's
+// bytes, which go in one message; the payload follows as plain bytes. The
+// message points into itself, so it is built in place and never copied.
+struct TFileFrame {
+    TFileFrame(uint32_t kind, int file, uint64_t size)
+    {
+        header.kind = kind;
+        header.size = size;
+        iov = {&header, sizeof header};
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &file, sizeof file);
+    }
+    TFileFrame(const TFileFrame&) = delete;
+    TFileFrame& operator=(const TFileFrame&) = delete;
+
+    // The header's bytes a send of `sent` of them left to go.
+    const char* HeaderLeft(size_t sent) const { return reinterpret_cast<const char*>(&header) + sent; }
+    size_t HeaderLeftSize(size_t sent) const { return sizeof header - sent; }
+
+    THeader header;
+    iovec iov{};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     msghdr msg{};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&msg);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &file, sizeof file);
+};
+
+// Sends a frame with the file's descriptor (TFileFrame) on a blocking channel.
+inline bool SendFrameWithFile(int fd, uint32_t kind, int file, const void* payload = nullptr, uint64_t size = 0)
+{
+    TFileFrame frame(kind, file, size);
     ssize_t n;
     do
-        n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+        n = ::sendmsg(fd, &frame.msg, MSG_NOSIGNAL);
     while (n < 0 && errno == EINTR);
     if (n <= 0)
         return false;
     // A short write sent the descriptor with its first bytes; the rest follows.
-    return SendAll(fd, reinterpret_cast<const char*>(&h) + n, sizeof h - size_t(n)) &&
+    return SendAll(fd, frame.HeaderLeft(size_t(n)), frame.HeaderLeftSize(size_t(n))) &&
            (size == 0 || SendAll(fd, payload, size_t(size)));
 }
 
