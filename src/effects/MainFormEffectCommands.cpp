@@ -120,12 +120,15 @@ bool EffectVostrik(TMainForm* form, int number, QString* error)
             hook(number);
         result = ApplyOneClickEffect(number, work, ops, run);
     };
-    if (effect && effect->wait) {
-        std::optional<TWaitNotice> notice;
+    // As the picture commands: a long effect shows the notice at once, a
+    // quick one works off the window's thread too on a large picture.
+    std::optional<TWaitNotice> notice;
+    if (effect && effect->wait)
         RunBehindWaitNotice(notice, apply);
-    } else {
+    else if (IsLargePicture(work))
+        RunBehindWaitNotice(notice, apply, TNoticeWhen::AfterDelay);
+    else
         apply();
-    }
     if (!result) {
         ReportCommandError(form, result.Error, error);
         return false;

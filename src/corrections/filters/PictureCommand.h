@@ -2,12 +2,21 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 
 class QDialog;
 class TBitmap32;
 class TMainForm;
 enum class TMacroOperationId : int;
+
+// The size from which a full-size command that is quick on a photo of
+// ordinary size holds the window too long: the slowest of them (relief,
+// strong sharpening) take some 8 ns a pixel on a busy eight-core machine,
+// about 65 ms at 8 MP but 0.5 to 0.8 s at 100 MP. From this size their work
+// runs off the window's thread, the wait notice shown if it lasts.
+constexpr size_t kLargePicturePixels = 8'000'000;
+bool IsLargePicture(const TBitmap32& picture);
 
 // How the one-click corrections run: the holder check, the image taken
 // under the caption (released on every exit), the usage event, the change on
@@ -19,7 +28,7 @@ struct TPictureCommand {
     QString caption;
     QString event;        // usage event; empty sends none
     QString origin;       // its origin value
-    bool wait = false;    // long work: the wait cursor is shown
+    bool wait = false;    // long work on any picture: the wait notice shows at once
     TMacroOperationId operation = TMacroOperationId(0);  // the macro operation the step records
 };
 bool RunPictureCommand(TMainForm* f, const TPictureCommand& command, const std::function<void(TBitmap32&)>& change,
