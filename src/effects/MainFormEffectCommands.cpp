@@ -123,12 +123,7 @@ bool EffectVostrik(TMainForm* form, int number, QString* error)
     // As the picture commands: a long effect shows the notice at once, a
     // quick one works off the window's thread too on a large picture.
     std::optional<TWaitNotice> notice;
-    if (effect && effect->wait)
-        RunBehindWaitNotice(notice, apply);
-    else if (IsLargePicture(work))
-        RunBehindWaitNotice(notice, apply, TNoticeWhen::AfterDelay);
-    else
-        apply();
+    RunFullSizeWork(work, effect && effect->wait, notice, apply);
     if (!result) {
         ReportCommandError(form, result.Error, error);
         return false;

@@ -61,6 +61,17 @@ bool IsLargePicture(const TBitmap32& picture)
     return picture.PixelCount() >= kLargePicturePixels;
 }
 
+void RunFullSizeWork(const TBitmap32& picture, bool waits, std::optional<TWaitNotice>& notice,
+                     const std::function<void()>& work)
+{
+    if (waits)
+        RunBehindWaitNotice(notice, work);
+    else if (IsLargePicture(picture))
+        RunBehindWaitNotice(notice, work, TNoticeWhen::AfterDelay);
+    else
+        work();
+}
+
 bool RunPictureCommand(TMainForm* f, const TPictureCommand& command, const std::function<void(TBitmap32&)>& change,
                        QString* error)
 {
@@ -79,12 +90,7 @@ bool RunPictureCommand(TMainForm* f, const TPictureCommand& command, const std::
     QString failure;
     try {
         TBitmap32 work = f->ImgView->Bitmap();
-        if (command.wait)
-            RunBehindWaitNotice(waitNotice, [&] { change(work); });
-        else if (IsLargePicture(work))
-            RunBehindWaitNotice(waitNotice, [&] { change(work); }, TNoticeWhen::AfterDelay);
-        else
-            change(work);
+        RunFullSizeWork(work, command.wait, waitNotice, [&] { change(work); });
         f->ImgView->Bitmap() = std::move(work);
     } catch (const std::bad_alloc&) {
         failure = QStringLiteral("Недостаточно памяти для операции «%1».").arg(command.caption);

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 class QDialog;
 class TBitmap32;
 class TMainForm;
+class TWaitNotice;
 enum class TMacroOperationId : int;
 
 // The size from which a full-size command that is quick on a photo of
@@ -17,6 +19,15 @@ enum class TMacroOperationId : int;
 // runs off the window's thread, the wait notice shown if it lasts.
 constexpr size_t kLargePicturePixels = 8'000'000;
 bool IsLargePicture(const TBitmap32& picture);
+
+// Runs `work`, a full-size change of a copy of `picture` that is the work's
+// own: known to be long (`waits`), on a thread of its own behind the wait
+// notice shown at once; on a large picture, on a thread of its own with the
+// notice shown once it has run kWaitNoticeDelayMs; else here. The notice
+// stays up in `notice` until that is reset. What the work threw is thrown
+// here.
+void RunFullSizeWork(const TBitmap32& picture, bool waits, std::optional<TWaitNotice>& notice,
+                     const std::function<void()>& work);
 
 // How the one-click corrections run: the holder check, the image taken
 // under the caption (released on every exit), the usage event, the change on
