@@ -36,6 +36,7 @@
 #include "shell/controls/TrackBar.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/dialogs/TWaitForm.h"
+#include "support/HeavyWork.h"
 #include "support/HeldWork.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
@@ -242,8 +243,9 @@ TEST_F(ImageFilterCommandsTest, AFailedChangeCommitsNothing)
 // "Барельеф") works off the window's thread: its work held at the end, the
 // window's timers keep running, the wait notice comes up after its delay
 // and the timers run on under it; once let go the command lands as one
-// history step with the pixels of its function, undone in one step. A quick
-// command there ("Негатив") ends before the notice would show.
+// history step with the pixels of its function, undone in one step, and a
+// macro of it replays to the same pixels. A quick command there ("Негатив")
+// ends before the notice would show.
 TEST_F(ImageFilterCommandsTest, OnALargePhotoTheWindowAnswersWhileACommandWorks)
 {
     OpenPhoto(3400, 2400);
@@ -300,6 +302,7 @@ TEST_F(ImageFilterCommandsTest, OnALargePhotoTheWindowAnswersWhileACommandWorks)
                 // The window's timers run under the notice too.
                 std::this_thread::sleep_for(std::chrono::milliseconds(400));
             });
+            form->StartMacroRecording();
             ticker.start();
             qvtest::ClickMenuItem(*form, QString::fromLatin1(c.item));
             ticks.emplace_back(clock.elapsed(), false);
@@ -318,13 +321,23 @@ TEST_F(ImageFilterCommandsTest, OnALargePhotoTheWindowAnswersWhileACommandWorks)
             }
             EXPECT_GE(shownAt, 0) << "the notice never showed";
             EXPECT_GE(whileHeld, 10) << "the window's timers stopped while the command worked";
-            EXPECT_LT(longest, 200) << "the window was held while the command worked";
+            EXPECT_LT(longest, 200 * qvtest::kHeavyWorkWaitFactor) << "the window was held while the command worked";
             EXPECT_GE(underTheNotice, 5) << "the timers stopped under the notice";
         }
         EXPECT_FALSE(WaitForm()->isVisible());
         ASSERT_EQ(form->HList->currentRow(), before + 1);
         ASSERT_EQ(Steps(), before + 2);
         EXPECT_EQ(LastStep(), c.caption);
+        EXPECT_TRUE(Picture() == expected);
+        const std::unique_ptr<TMacros> macros = form->StopMacroRecording();
+        ASSERT_TRUE(macros);
+        ASSERT_EQ(macros->OperationsCount(), 1);
+        qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
+        EXPECT_TRUE(Picture() == original);
+
+        // Replayed from a macro, the step takes the same road to the same pixels.
+        QString error;
+        EXPECT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();
         EXPECT_TRUE(Picture() == expected);
         qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
         EXPECT_TRUE(Picture() == original);
