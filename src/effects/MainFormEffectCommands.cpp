@@ -120,12 +120,10 @@ bool EffectVostrik(TMainForm* form, int number, QString* error)
             hook(number);
         result = ApplyOneClickEffect(number, work, ops, run);
     };
-    if (effect && effect->wait) {
-        std::optional<TWaitNotice> notice;
-        RunBehindWaitNotice(notice, apply);
-    } else {
-        apply();
-    }
+    // As the picture commands: a long effect shows the notice at once, a
+    // quick one works off the window's thread too on a large picture.
+    std::optional<TWaitNotice> notice;
+    RunFullSizeWork(work, effect && effect->wait, notice, apply);
     if (!result) {
         ReportCommandError(form, result.Error, error);
         return false;

@@ -7,22 +7,28 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "automation/MacroOperationTable.h"
 #include "automation/MacrosManager.h"
+#include "corrections/CorrectionOperations.h"
 #include "corrections/filters/FilterOps.h"
 #include "corrections/filters/PictureCommand.h"
 #include "corrections/filters/TColorForm.h"
 #include "corrections/autofix/TENH.h"
 #include "corrections/lighting/TSveMod.h"
+#include "effects/oneclick/OneClickEffects.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/controls/ImageButton.h"
@@ -30,6 +36,8 @@
 #include "shell/controls/TrackBar.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/dialogs/TWaitForm.h"
+#include "support/HeavyWork.h"
+#include "support/HeldWork.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowDriver.h"
@@ -229,6 +237,117 @@ TEST_F(ImageFilterCommandsTest, AFailedChangeCommitsNothing)
         EXPECT_EQ(Steps(), before);
         EXPECT_TRUE(Picture() == original);
     }
+}
+
+// On a large photo a command that is quick on an ordinary one ("Резкость",
+// "Барельеф") works off the window's thread: its work held at the end, the
+// window's timers keep running, the wait notice comes up after its delay
+// and the timers run on under it; once let go the command lands as one
+// history step with the pixels of its function, undone in one step, and a
+// macro of it replays to the same pixels. A quick command there ("Негатив")
+// ends before the notice would show.
+TEST_F(ImageFilterCommandsTest, OnALargePhotoTheWindowAnswersWhileACommandWorks)
+{
+    OpenPhoto(3400, 2400);
+    ASSERT_TRUE(IsLargePicture(Picture()));
+    ASSERT_TRUE(qvtest::WaitShown(form.get()));
+    ASSERT_NE(WaitForm(), nullptr);
+    const TBitmap32 original = Picture();
+    struct Case {
+        const char* item;
+        QString caption;
+        std::function<void(TBitmap32&)> change;
+    };
+    const Case cases[] = {
+        {"N155", CAPTION_SM_SHARP,
+         [](TBitmap32& p) { FindCorrectionOperation(TMacroOperationId::Sharp)->apply(p, {}, false, nullptr); }},
+        {"N173", CAPTION_SM_EFFECTDRAW,
+         [](TBitmap32& p) {
+             TOneClickRun run;
+             ApplyOneClickEffect(173, p, LibraryOneClickOps(), run);
+         }},
+    };
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> shownAt{-1};
+    SetWaitNoticeHook([&](QWidget&, bool shown) {
+        if (shown && shownAt < 0)
+            shownAt = clock.elapsed();
+    });
+    const auto unhook = qScopeGuard([] { SetWaitNoticeHook({}); });
+    // The window's timer ticks, and whether the command held the picture then.
+    std::vector<std::pair<qint64, bool>> ticks;
+    QTimer ticker;
+    ticker.setInterval(20);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticks.emplace_back(clock.elapsed(), form->BlockProcess()); });
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        TBitmap32 expected = original;
+        c.change(expected);
+        const int before = form->HList->currentRow();
+        shownAt = -1;
+        ticks.clear();
+        std::atomic<qint64> releasedAt{-1};
+        {
+            qvtest::THeldWork held;
+            std::thread releaser([&] {
+                const auto release = qScopeGuard([&] {
+                    releasedAt = clock.elapsed();
+                    held.Release();
+                });
+                const QDeadlineTimer limit(qvtest::kWindowWaitMs);
+                while (shownAt < 0 && !limit.hasExpired())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                // The window's timers run under the notice too.
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            });
+            form->StartMacroRecording();
+            ticker.start();
+            qvtest::ClickMenuItem(*form, QString::fromLatin1(c.item));
+            ticks.emplace_back(clock.elapsed(), false);
+            ticker.stop();
+            releaser.join();
+            // The longest wait of a timer from the command's start to its
+            // end (the menus' own opening before it left out), and the
+            // ticks while it worked and while the notice was up.
+            qint64 longest = 0;
+            int whileHeld = 0, underTheNotice = 0;
+            for (size_t i = 1; i < ticks.size(); ++i) {
+                if (ticks[i - 1].second || ticks[i].second)
+                    longest = std::max(longest, ticks[i].first - ticks[i - 1].first);
+                whileHeld += ticks[i].second;
+                underTheNotice += shownAt >= 0 && ticks[i].first > shownAt && ticks[i].first < releasedAt;
+            }
+            EXPECT_GE(shownAt, 0) << "the notice never showed";
+            EXPECT_GE(whileHeld, 10) << "the window's timers stopped while the command worked";
+            EXPECT_LT(longest, 200 * qvtest::kHeavyWorkWaitFactor) << "the window was held while the command worked";
+            EXPECT_GE(underTheNotice, 5) << "the timers stopped under the notice";
+        }
+        EXPECT_FALSE(WaitForm()->isVisible());
+        ASSERT_EQ(form->HList->currentRow(), before + 1);
+        ASSERT_EQ(Steps(), before + 2);
+        EXPECT_EQ(LastStep(), c.caption);
+        EXPECT_TRUE(Picture() == expected);
+        const std::unique_ptr<TMacros> macros = form->StopMacroRecording();
+        ASSERT_TRUE(macros);
+        ASSERT_EQ(macros->OperationsCount(), 1);
+        qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
+        EXPECT_TRUE(Picture() == original);
+
+        // Replayed from a macro, the step takes the same road to the same pixels.
+        QString error;
+        EXPECT_TRUE(form->PlayMacros(*macros, &error)) << error.toStdString();
+        EXPECT_TRUE(Picture() == expected);
+        qvtest::ClickMenuItem(*form, QStringLiteral("N2_UndoM"));
+        EXPECT_TRUE(Picture() == original);
+    }
+
+    shownAt = -1;
+    const int before = form->HList->currentRow();
+    qvtest::ClickMenuItem(*form, QStringLiteral("N152"));
+    EXPECT_EQ(form->HList->currentRow(), before + 1);
+    EXPECT_LT(shownAt, 0) << "a quick command flashed the notice";
 }
 
 // A long change shows the wait notice while it runs, and only then; it is

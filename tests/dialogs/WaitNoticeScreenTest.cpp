@@ -12,7 +12,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -30,6 +29,7 @@
 #include "platform/imagesuite/ImageIO.h"
 #include "platform/parallel/ParallelFor.h"
 #include "shell/dialogs/TWaitForm.h"
+#include "support/HeldWork.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
@@ -234,33 +234,6 @@ private:
     xcb_window_t m_cover = 0;
 };
 
-// Holds a long command's work at its end until the test lets it go (at
-// most a minute, so a test that failed on the way never hangs).
-class THeldWork {
-public:
-    THeldWork()
-    {
-        SetWaitWorkEndHook([this] {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait_for(lock, std::chrono::minutes(1), [this] { return m_released; });
-        });
-    }
-    ~THeldWork() { SetWaitWorkEndHook({}); }
-    void Release()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_released = true;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_released = false;
-};
-
 // Looks at the screen until `shows` holds for the look or `ms` have passed;
 // the last look.
 QImage LookUntil(TOtherProgram& screen, const QRect& area, const std::function<bool(const QImage&)>& shows, int ms)
@@ -395,7 +368,7 @@ TEST_F(WaitNoticeOnScreen, IsDrawnAgainAfterAnotherWindowPassedOverIt)
     TOtherProgram other;
     ASSERT_TRUE(other.Ok()) << "no X server of 24 bits to look at";
 
-    THeldWork held;
+    qvtest::THeldWork held;
     std::atomic<bool> shown{false};
     QRect area, picture;  // on the screen; the picture within the area
     QRgb background = 0;
@@ -454,7 +427,7 @@ TEST_F(WaitNoticeOnScreen, AClosePressedWhileTheBlurWorksIsTakenAfterIt)
         answer.result = IDCANCEL;
         return answer;
     });
-    THeldWork held;
+    qvtest::THeldWork held;
     std::atomic<bool> shown{false};
     SetWaitNoticeHook([&](QWidget&, bool isShown) {
         if (isShown)
@@ -493,7 +466,7 @@ TEST_F(WaitNoticeOnScreen, AFileDraggedOnWhileTheBlurWorksIsRefused)
     const QPoint overThePhoto = form->ImgView->mapToGlobal(QPoint(20, 20));
 
     qvtest::ScriptedDialogs dialogs;  // none expected
-    THeldWork held;
+    qvtest::THeldWork held;
     std::atomic<bool> shown{false};
     SetWaitNoticeHook([&](QWidget&, bool isShown) {
         if (isShown)

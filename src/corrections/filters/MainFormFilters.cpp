@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 #include "automation/MacroOperationTable.h"
 #include "corrections/autofix/AutoFixes.h"
@@ -22,6 +23,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "shell/controls/ImageButton.h"
 #include "shell/controls/TrackBar.h"
+#include "shell/dialogs/TWaitForm.h"
 #include "shell/forms/ApplicationForms.h"
 #include "shell/lang/QovLocalization.h"
 #include "shell/mainform/TMainForm.h"
@@ -132,10 +134,15 @@ void SharpPreview(TMainForm* f)
 {
     if (!SharpPanelOpen(f))
         return;
-    f->ImgView->Bitmap() = f->BaseBitmap;
-    QString why;
-    FindCorrectionOperation(Id::UnsharpMask)
-        ->apply(f->ImgView->Bitmap(), UnsharpValues(SharpPanel().UnMaskPos->Position()), false, &why);
+    // Off the window's thread on a large picture, as the one-click filters.
+    TBitmap32 work = f->BaseBitmap;
+    const TOperationValues values = UnsharpValues(SharpPanel().UnMaskPos->Position());
+    std::optional<TWaitNotice> notice;
+    RunFullSizeWork(work, false, notice, [&work, &values] {
+        QString why;
+        FindCorrectionOperation(Id::UnsharpMask)->apply(work, values, false, &why);
+    });
+    f->ImgView->Bitmap() = std::move(work);
     f->ImgView->Changed();
 }
 

@@ -11,6 +11,7 @@
 #include "automation/MacroOperationTable.h"
 #include "online/tracking/TTrackingAPI.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/gr32/TBitmap32.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/Globals.h"
 #include "shell/dialogs/TWaitForm.h"
@@ -55,6 +56,22 @@ void ReportCommandError(TMainForm* f, const QString& text, QString* error)
     MessageBox(f, text, ProgramDisplayName, MB_OK | MB_ICONWARNING);
 }
 
+bool IsLargePicture(const TBitmap32& picture)
+{
+    return picture.PixelCount() >= kLargePicturePixels;
+}
+
+void RunFullSizeWork(const TBitmap32& picture, bool waits, std::optional<TWaitNotice>& notice,
+                     const std::function<void()>& work)
+{
+    if (waits)
+        RunBehindWaitNotice(notice, work);
+    else if (IsLargePicture(picture))
+        RunBehindWaitNotice(notice, work, TNoticeWhen::AfterDelay);
+    else
+        work();
+}
+
 bool RunPictureCommand(TMainForm* f, const TPictureCommand& command, const std::function<void(TBitmap32&)>& change,
                        QString* error)
 {
@@ -64,16 +81,16 @@ bool RunPictureCommand(TMainForm* f, const TPictureCommand& command, const std::
     if (!hold.ok)
         return false;
     SendUsage(command.event, command.origin);
-    // A long change shows the wait notice (with the busy cursor) while it
-    // runs; the change works on a copy of its own meanwhile.
+    // A long change works on a copy of its own on a thread of its own while
+    // the window is drawn: one known to be long shows the wait notice (with
+    // the busy cursor) at once, any other on a large picture once it has
+    // run a while. The picture stays held meanwhile, so no other command
+    // starts on it.
     std::optional<TWaitNotice> waitNotice;
     QString failure;
     try {
         TBitmap32 work = f->ImgView->Bitmap();
-        if (command.wait)
-            RunBehindWaitNotice(waitNotice, [&] { change(work); });
-        else
-            change(work);
+        RunFullSizeWork(work, command.wait, waitNotice, [&] { change(work); });
         f->ImgView->Bitmap() = std::move(work);
     } catch (const std::bad_alloc&) {
         failure = QStringLiteral("Недостаточно памяти для операции «%1».").arg(command.caption);

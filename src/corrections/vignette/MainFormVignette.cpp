@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 
 #include <memory>
+#include <optional>
 
 #include "automation/MacroOperationTable.h"
 #include "corrections/CorrectionOperations.h"
@@ -71,11 +72,18 @@ void VignetteMIClick(TMainForm* form, TVignetteCommand& state)
     dlg->VignetteMode = TVignetteMode::vigmodeApplay;
     TBitmap32 work = form->ImgView->Bitmap();
     try {
-        // A second or more on a large photo with a blurred edge.
-        TWaitNotice wait;
-        const TBitmap32 mask = LoadVignetteMask(ProgramDir.isEmpty() ? DetectProgramDir() : ProgramDir,
-                                                dlg->Settings.GetMaskFormNum());
-        GenerateVignette(work, dlg->Settings, mask);
+        // A second or more on a large photo with a blurred edge: the mask is
+        // read and the effect made on a thread of their own behind the wait
+        // notice, the window drawn meanwhile.
+        const QString programDir = ProgramDir.isEmpty() ? DetectProgramDir() : ProgramDir;
+        // The work's own settings: the closed dialog may still run timers.
+        TVignetteSettings settings = dlg->Settings;
+        std::optional<TWaitNotice> wait;
+        RunBehindWaitNotice(wait, [&work, &programDir, &settings] {
+            const TBitmap32 mask = LoadVignetteMask(programDir, settings.GetMaskFormNum());
+            GenerateVignette(work, settings, mask);
+        });
+        dlg->Settings = settings;
     } catch (...) {
         ReportCurrentException();
         return;

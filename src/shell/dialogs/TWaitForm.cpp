@@ -341,7 +341,7 @@ TWaitNotice::~TWaitNotice()
     }
 }
 
-void RunBehindWaitNotice(std::optional<TWaitNotice>& notice, const std::function<void()>& work)
+void RunBehindWaitNotice(std::optional<TWaitNotice>& notice, const std::function<void()>& work, TNoticeWhen when)
 {
     if (!WaitFormCanShow || !WaitForm()) {
         work();
@@ -374,8 +374,21 @@ void RunBehindWaitNotice(std::optional<TWaitNotice>& notice, const std::function
     {
         const auto join = qScopeGuard([&worker] { worker.join(); });
         const TWorkShield shield;
-        notice.emplace(TWaitNotice::TPaintLater{});
-        notice->Paint();
+        // A work that is long only on a large picture puts nothing up when
+        // it ends soon; the window is drawn and its timers run meanwhile.
+        if (when == TNoticeWhen::AfterDelay) {
+            QTimer delay;
+            delay.setSingleShot(true);
+            delay.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&delay, &QTimer::timeout, &loop, &QEventLoop::quit);
+            delay.start(g_noticeDelayMs);
+            while (!done && delay.isActive())
+                loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        if (!done) {
+            notice.emplace(TWaitNotice::TPaintLater{});
+            notice->Paint();
+        }
         // Painted once is not enough: the X server keeps no copy of a
         // window's face, so whatever passes over the notice (or over the
         // main window around it) stays on the screen until the program

@@ -108,8 +108,14 @@ private:
     bool m_ownTexts = false;
 };
 
+// When RunBehindWaitNotice puts its notice up: at once, for a work known to
+// be long, or once the work has run kWaitNoticeDelayMs, for one that is long
+// only on a large picture (a short one then ends with nothing shown).
+enum class TNoticeWhen { AtOnce, AfterDelay };
+
 // Runs `work` with the wait notice put up in `notice` (when WaitFormCanShow
-// is set); the notice stays up until `notice` is reset. The notice can be
+// is set, and with AfterDelay only once the delay has run out); the notice
+// stays up until `notice` is reset. The notice can be
 // painted only after a round trip through the X server and the window
 // manager, so the work starts on a thread of its own, then the notice is
 // shown and painted while it runs; the call returns when both are done, and
@@ -120,7 +126,8 @@ private:
 // wait for its end; files dragged over from other programs and closes
 // asked for otherwise are refused.
 // Without a notice to show, the work runs on the calling thread.
-void RunBehindWaitNotice(std::optional<TWaitNotice>& notice, const std::function<void()>& work);
+void RunBehindWaitNotice(std::optional<TWaitNotice>& notice, const std::function<void()>& work,
+                         TNoticeWhen when = TNoticeWhen::AtOnce);
 
 // Tests hold a work behind the notice at its end: the hook runs on the
 // work's thread once the work has ended (well, for RunBehindWaitNotice),
@@ -146,7 +153,8 @@ constexpr int kWaitNoticeDelayMs = 300;
 // nothing. Never throws.
 void WorkWillTakeLong() noexcept;
 
-// Tests stretch the delay of RunCancellableWork's notice (0 puts back
+// Tests stretch the delay of the notices that wait (RunCancellableWork's and
+// RunBehindWaitNotice's after a delay; 0 puts back
 // kWaitNoticeDelayMs): with a delay that does not run out, a notice that
 // comes up was called for by the work.
 void SetWaitNoticeDelay(int ms);
