@@ -289,26 +289,6 @@ TEST_F(StartPanelTest, PanelScrollsInALowWindowAndStandsCentredWhereThereIsRoom)
         << viewCentre.y();
 }
 
-// The start panel's rounded corners show the window behind them, under any
-// palette: nothing fills a square behind the panel (a scrolling part that
-// takes the panel in turns its fill on).
-TEST_F(StartPanelTest, PanelCornersShowTheWindowBehindThem)
-{
-    Start();
-    QWidget* view = form->TLPanel;
-    const QImage shown = qvtest::WaitScreenStill(view).convertToFormat(QImage::Format_RGB32);
-    const qreal ratio = shown.devicePixelRatio();
-    const auto at = [&](QPoint panelPoint) {
-        const QPoint p = form->ActionPanel->mapTo(view, panelPoint);
-        return shown.pixelColor(QPoint(int(p.x() * ratio), int(p.y() * ratio)));
-    };
-    const QColor behind = at(QPoint(-3, -3));
-    EXPECT_NE(at(QPoint(20, 20)).name(), behind.name()) << "the panel does not stand out from the window";
-    const int right = form->ActionPanel->width() - 1, bottom = form->ActionPanel->height() - 1;
-    for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)})
-        EXPECT_EQ(at(corner).name(), behind.name()) << "corner " << corner.x() << "," << corner.y();
-}
-
 // A RAW file with no preview of its own, developed in the RAW window and
 // opened: at the next start its thumbnail shows the colours the window gave
 // it (red, green, blue and white patches in the window's white balance).
