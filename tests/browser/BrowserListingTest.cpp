@@ -353,10 +353,11 @@ TEST_F(BrowserListingTest, AFolderNamedByBytesIsListedEnteredAndItsPhotosOpened)
     EXPECT_EQ(reached, 1);
 }
 
-// Files come and go all the time in the folder above a favourite (as in the
-// system's temporary folder): the tree neither repaints nor reads that folder
-// for each change, and still shows a folder made there.
-TEST_F(BrowserListingTest, ABusyFolderAboveAFavouriteCostsTheTreeAlmostNothing)
+// Files come and go all the time in the folder above a favourite and in the
+// favourite itself (as in the system's temporary folder): neither the tree
+// nor the list reads those folders again or repaints for files they do not
+// show, and both still show a folder or a photo made there.
+TEST_F(BrowserListingTest, FilesComingAndGoingInWatchedFoldersCostTheBrowserNothing)
 {
     const QString parent = Made(QStringLiteral("busy"));
     const QString favourite = Made(QStringLiteral("busy/favourite"));
@@ -375,8 +376,9 @@ TEST_F(BrowserListingTest, ABusyFolderAboveAFavouriteCostsTheTreeAlmostNothing)
                 paints += e->type() == QEvent::Paint;
                 return false;
             }
-        } counter;
-        browser.STV->viewport()->installEventFilter(&counter);
+        } treePaints, listPaints;
+        browser.STV->viewport()->installEventFilter(&treePaints);
+        browser.ImageEnMView1->viewport()->installEventFilter(&listPaints);
         // The rows of the busy folder. The system's temporary folder above it
         // really gains and loses folders meanwhile (other programs' temporary
         // folders): each of those changes may repaint the tree once.
@@ -394,32 +396,43 @@ TEST_F(BrowserListingTest, ABusyFolderAboveAFavouriteCostsTheTreeAlmostNothing)
         QObject::connect(model, &QAbstractItemModel::layoutChanged, &scope, changed);
         QObject::connect(model, &QAbstractItemModel::dataChanged, &scope, changed);
         const int readsBefore = model->Reads(parent);
+        const int listingsBefore = browser.Listings();
         QElapsedTimer clock;
         clock.start();
         int changes = 0;
         while (clock.elapsed() < 3000) {
-            const QString file = QDir(parent).filePath(QStringLiteral("tmp%1.part").arg(changes % 7));
-            WriteNative(QFile::encodeName(file), "x");
-            QFile::remove(file);
-            changes += 2;
+            for (const QString& folder : {parent, favourite}) {
+                const QString file = QDir(folder).filePath(QStringLiteral("tmp%1.part").arg(changes % 7));
+                WriteNative(QFile::encodeName(file), "x");
+                QFile::remove(file);
+                changes += 2;
+            }
             QTest::qWait(20);
         }
         QTest::qWait(700);
         const int reads = model->Reads(parent) - readsBefore;
-        std::printf("[ measured ] %d changes in %lld ms: %d repaints, %d row changes (%d elsewhere), "
-                    "%d reads of the busy folder\n",
-                    changes, (long long)clock.elapsed(), counter.paints, rowChanges, rowsElsewhere, reads);
-        EXPECT_GT(changes, 50);
+        const int listings = browser.Listings() - listingsBefore;
+        std::printf("[ measured ] %d changes in %lld ms: %d repaints of the tree, %d of the list, %d row changes "
+                    "(%d elsewhere), %d reads of the busy folder, %d listings of the favourite\n",
+                    changes, (long long)clock.elapsed(), treePaints.paints, listPaints.paints, rowChanges,
+                    rowsElsewhere, reads, listings);
+        EXPECT_GT(changes, 100);
         EXPECT_EQ(rowChanges, 0);
-        EXPECT_LE(counter.paints, 10 + rowsElsewhere);
-        // The busy folder is read at most once in each moment of changes.
-        EXPECT_LE(reads, int(clock.elapsed() / 300 + 1));
-        // A folder made there shows.
+        EXPECT_EQ(reads, 0);
+        EXPECT_EQ(listings, 0);
+        EXPECT_LE(treePaints.paints, rowsElsewhere);
+        EXPECT_EQ(listPaints.paints, 0);
+        // A folder made above shows in the tree, a photo made in the
+        // favourite in the list.
         const QModelIndex above = model->index(parent);
         const int rows = model->rowCount(above);
         ASSERT_TRUE(QDir().mkpath(QDir(parent).filePath(QStringLiteral("new"))));
+        const QString photo = QDir(favourite).filePath(QStringLiteral("new.jpg"));
+        ASSERT_TRUE(WriteNative(QFile::encodeName(photo), JpegBytes(Qt::red)));
         EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(above) == rows + 1; }, 5000));
-        browser.STV->viewport()->removeEventFilter(&counter);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return browser.Files().contains(photo); }, 5000));
+        browser.STV->viewport()->removeEventFilter(&treePaints);
+        browser.ImageEnMView1->viewport()->removeEventFilter(&listPaints);
         browser.reject();
     });
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QTest>
 
+#include "platform/widgets/TScrollColumn.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/controls/VQButton.h"
 #include "shell/controls/VQShape.h"
@@ -185,4 +187,24 @@ TEST(VQShape, DisabledCircleIsGreyOnFace)
     EXPECT_EQ(square.pixel(1, 1), shape.InactiveBorderColor().rgb());
     EXPECT_EQ(square.pixel(78, 58), shape.InactiveBorderColor().rgb());
     EXPECT_EQ(square.pixel(6, 6), shape.FaceColor().rgb());
+}
+
+// A scrolling column shows what the window draws behind its contents: a
+// panel of another colour taken in (its own palette, as a panel with rounded
+// corners drawn by a style sheet has) paints no square of that colour.
+TEST(ScrollColumn, ShowsWhatTheWindowDrawsBehindItsContents)
+{
+    struct TGreenBehind : QWidget {
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::green); }
+    } window;
+    auto* panel = new QWidget;
+    QPalette red = panel->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    panel->setPalette(red);
+    panel->setFixedSize(60, 40);
+    auto* column = new TScrollColumn(panel, &window);
+    window.resize(100, 100);
+    column->setGeometry(0, 0, 100, 100);
+    const QImage shown = window.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(10, 10).name(), QColor(Qt::green).name()) << "the panel's palette fills a square behind it";
 }

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
+#include <QWindow>
 #include <QTimer>
 
 #include <QElapsedTimer>
@@ -456,11 +457,17 @@ TEST_F(RawDialogTest, ZoomAndPlacement)
 {
     auto dlg = Opened();
     // The designed 900x750 at least, yet on a 768-pixel screen low enough to
-    // leave room for the window's title bar.
+    // leave room for the window's title bar: framed, it lies on the screen.
+    dlg->show();
+    ASSERT_TRUE(qvtest::WaitShown(dlg.get()));
     const QRect area = dlg->screen()->availableGeometry();
+    const auto frame = [&] { return dlg->windowHandle()->frameGeometry(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->geometry().top() > frame().top() && area.contains(frame()); },
+                                qvtest::kWindowWaitMs))
+        << "framed at " << frame().x() << "," << frame().y() << " " << frame().width() << "x" << frame().height();
     EXPECT_GE(dlg->width(), 900);
-    EXPECT_GE(dlg->height(), std::min(750, area.height() - 48));
-    EXPECT_LE(dlg->height() + 40, area.height());
+    EXPECT_GE(dlg->height(), std::min(750, area.height() - (frame().height() - dlg->height())));
+    dlg->hide();
     dlg->FitButton->setChecked(false);
     dlg->SetZoom(100);
     dlg->ScaleTrackBar->SetPosition(13);

@@ -57,7 +57,11 @@
 #include "shell/dialogs/TWaitForm.h"
 #include "shell/settings/ProgramRegistry.h"
 #include "platform/imagesuite/ImageIO.h"
+#include "document/raw/RawDecoder.h"
+#include "raw/BayerDng.h"
+#include "raw/FakeRawDecoder.h"
 #include "support/MainFormFixture.h"
+#include "support/ScriptedDialogs.h"
 #include "windows/OpenPicture.h"
 #include "support/WindowChecks.h"
 #include "support/WindowDriver.h"
@@ -209,7 +213,8 @@ struct TMovedLeftOfTheScreen : QObject {
 // machine, need not be where the program asked: a frame put around the
 // window at its place puts the title bar above the screen. Such a window is
 // brought back inside the screen as it settles, but one the user has begun
-// to work in stays where it is put.
+// to work in stays where it is put. The update check's answer, and the RAW
+// window, which places itself as the others do.
 TEST_F(ScreenPlacementTest, AWindowLeftOffTheScreenAsItOpensComesBackInside)
 {
     xcb_connection_t* x = qv::XConnection();
@@ -221,26 +226,52 @@ TEST_F(ScreenPlacementTest, AWindowLeftOffTheScreenAsItOpensComesBackInside)
         xcb_flush(x);
     };
     const auto frameOf = [](QWidget& w) { return w.windowHandle()->frameGeometry(); };
-    ASSERT_TRUE(qvtest::WithNextWindow(
-        [&] { qvtest::ClickMenuItem(*form, QStringLiteral("MenuItemCheckUpdate")); },
-        [&](QWidget& w) {
-            const QRect area = w.screen()->availableGeometry();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return w.geometry().top() > frameOf(w).top(); }, qvtest::kWindowWaitMs))
-                << "never framed";
-            TMovedLeftOfTheScreen moved;
-            w.installEventFilter(&moved);
-            leaveAt(w, QPoint(-40, 0));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return moved.Seen; }, qvtest::kWindowWaitMs))
-                << "the window manager did not move it";
-            EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(frameOf(w)); }, qvtest::kWindowWaitMs))
-                << "left at " << frameOf(w).x() << "," << frameOf(w).y();
-            // The user presses a key in it: from now on its place is theirs.
-            QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_Shift);
-            leaveAt(w, QPoint(-40, 0));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return frameOf(w).left() < 0; }, qvtest::kWindowWaitMs));
-            QTest::qWait(1000);
-            EXPECT_LT(frameOf(w).left(), 0) << "taken from where the user put it";
-        }));
+    // A camera file the RAW window opens, developed by a stand-in decoder.
+    rawtest::FakeState fake;
+    fake.data.width = 40;
+    fake.data.height = 30;
+    SetRawDecoderFactory([&fake] { return std::make_unique<rawtest::FakeDecoder>(fake); });
+    const auto realDecoder = qScopeGuard([] { SetRawDecoderFactory({}); });
+    const QString shot = dir.filePath(QStringLiteral("shot.dng"));
+    ASSERT_TRUE(rawtest::WriteBayerDng(shot));
+    qvtest::ScriptedDialogs dialogs;
+    TDialogAnswer chosen;
+    chosen.result = mrOk;
+    chosen.files = QStringList{shot};
+    dialogs.Answer(chosen);
+    const struct {
+        const char* window;
+        const char* command;
+        const char* objectName;  // of the window that opens, where it matters
+    } cases[] = {{"the update check's answer", "MenuItemCheckUpdate", nullptr},
+                 {"Параметры RAW", "N68", "FormOpenRAW"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        ASSERT_TRUE(qvtest::WithNextWindow(
+            [&] { qvtest::ClickMenuItem(*form, QString::fromLatin1(c.command)); },
+            [&](QWidget& w) {
+                if (c.objectName)
+                    ASSERT_EQ(w.objectName(), QLatin1String(c.objectName));
+                const QRect area = w.screen()->availableGeometry();
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return w.geometry().top() > frameOf(w).top(); }, qvtest::kWindowWaitMs))
+                    << "never framed";
+                TMovedLeftOfTheScreen moved;
+                w.installEventFilter(&moved);
+                leaveAt(w, QPoint(-40, 0));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return moved.Seen; }, qvtest::kWindowWaitMs))
+                    << "the window manager did not move it";
+                EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(frameOf(w)); }, qvtest::kWindowWaitMs))
+                    << "left at " << frameOf(w).x() << "," << frameOf(w).y();
+                // The user presses a key in it: from now on its place is theirs.
+                QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_Shift);
+                leaveAt(w, QPoint(-40, 0));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return frameOf(w).left() < 0; }, qvtest::kWindowWaitMs));
+                QTest::qWait(1000);
+                EXPECT_LT(frameOf(w).left(), 0) << "taken from where the user put it";
+                w.removeEventFilter(&moved);
+            }));
+    }
 }
 
 TEST_F(ScreenPlacementTest, MessageBoxOfAHiddenWindowOpensOverTheMainWindow)

@@ -134,34 +134,43 @@ protected:
     int before = 0;
 };
 
+// Withdrawn as it shows, or after it was left on the screen a while (no
+// longer looked at then: a window left open costs nothing).
 TEST_F(UnshownWindowTest, AWithdrawnWindowComesBack)
 {
-    qvtest::ScriptedDialogs none;  // nothing is asked on the way
-    enum { Opening, Withdrawn, Back } stage = Opening;
-    QElapsedTimer clock;
-    clock.start();
-    PressLensOverTheBus([&](QTimer& driver) {
-        QWidget* lens = LensWindow();
-        if (!lens)
-            return;
-        if (stage == Opening && OnScreen(lens)) {
-            Withdraw(lens);
-            stage = Withdrawn;
-            clock.restart();
-        } else if (stage == Withdrawn && OnScreen(lens)) {
-            stage = Back;
-        }
-        // Back on the screen, the user cancels it; one that stays away is
-        // cancelled by the test after a long while, so the test never hangs.
-        if (stage == Back || clock.elapsed() > 40000) {
-            driver.stop();
-            static_cast<TFormCorrectionDllVardek*>(lens)->ButtonCancel->click();
-        }
-    });
-    EXPECT_EQ(stage, Back) << "the withdrawn window never came back";
-    EXPECT_TRUE(none.Seen().empty()) << none.LastText().toStdString();
-    EXPECT_EQ(form->ImgView->Bitmap().Width(), before);
-    ExpectTheMainWindowAnswers();
+    for (const int shownMs : {0, 1500}) {
+        SCOPED_TRACE(shownMs ? "withdrawn after it was left on the screen" : "withdrawn as it shows");
+        qvtest::ScriptedDialogs none;  // nothing is asked on the way
+        enum { Opening, Withdrawn, Back } stage = Opening;
+        QElapsedTimer clock, shown;
+        clock.start();
+        PressLensOverTheBus([&](QTimer& driver) {
+            QWidget* lens = LensWindow();
+            if (!lens)
+                return;
+            if (stage == Opening && OnScreen(lens)) {
+                if (!shown.isValid())
+                    shown.start();
+                if (shown.elapsed() >= shownMs) {
+                    Withdraw(lens);
+                    stage = Withdrawn;
+                    clock.restart();
+                }
+            } else if (stage == Withdrawn && OnScreen(lens)) {
+                stage = Back;
+            }
+            // Back on the screen, the user cancels it; one that stays away is
+            // cancelled by the test after a long while, so the test never hangs.
+            if (stage == Back || clock.elapsed() > 40000) {
+                driver.stop();
+                static_cast<TFormCorrectionDllVardek*>(lens)->ButtonCancel->click();
+            }
+        });
+        EXPECT_EQ(stage, Back) << "the withdrawn window never came back";
+        EXPECT_TRUE(none.Seen().empty()) << none.LastText().toStdString();
+        EXPECT_EQ(form->ImgView->Bitmap().Width(), before);
+        ExpectTheMainWindowAnswers();
+    }
 }
 
 TEST_F(UnshownWindowTest, AWindowThatNeverShowsIsCancelledAndSaidSo)

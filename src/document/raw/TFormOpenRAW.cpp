@@ -16,7 +16,6 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QThread>
@@ -39,6 +38,7 @@
 #include "platform/gr32/TImgView32.h"
 #include "platform/rawproc/RawProcess.h"
 #include "platform/win/TRegistry.h"
+#include "platform/windows/WindowPlacement.h"
 #include "shell/controls/TrackBar.h"
 #include "shell/controls/VqSpinEdit.h"
 #include "shell/controls/ZoomSteps.h"
@@ -1048,41 +1048,20 @@ void TFormOpenRAW::ZoomStep(bool up)
 
 void TFormOpenRAW::LoadPlacement()
 {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
-    // The designed minimum is taller than a 768-pixel screen once the window
-    // manager adds its title bar: on a small screen the window stays inside
-    // it, frame included (the frame is not known before the window shows).
-    const QSize frame(16, 48);
-    const QSize room = (area.size() - frame).expandedTo(QSize(1, 1));
-    setMinimumSize(kDesignedMinimum.boundedTo(room));
-    const QSize def(int(area.width() * 0.75), int(area.height() * 0.75));
+    // Placed as every large window: three quarters of the screen the first
+    // time, then as the user left it; the designed least size is lowered as
+    // the window shows to what the screen holds with the frame the window
+    // manager gives it, and the window is kept inside the screen while the
+    // window manager frames it, however late.
+    setMinimumSize(kDesignedMinimum);
     TRegistry reg;
-    bool firstOpen = false, maximized = false;
-    int w = def.width(), h = def.height();
     try {
-        if (OpenProgramRegistryKey(&reg)) {
-            firstOpen = reg.ValueExists(FormPlacementValue::FirstOpen(kFormName)) &&
-                        reg.ReadBool(FormPlacementValue::FirstOpen(kFormName));
-            maximized = reg.ValueExists(FormPlacementValue::Maximized(kFormName)) &&
-                        reg.ReadBool(FormPlacementValue::Maximized(kFormName));
-            if (reg.ValueExists(FormPlacementValue::Width(kFormName)))
-                w = reg.ReadInteger(FormPlacementValue::Width(kFormName));
-            if (reg.ValueExists(FormPlacementValue::Height(kFormName)))
-                h = reg.ReadInteger(FormPlacementValue::Height(kFormName));
-        }
+        (void)OpenProgramRegistryKey(&reg);
     } catch (const std::exception&) {
-        // Unreadable placement values: the default size.
+        // Unreadable placement values: the first opening's size.
     }
-    resize(QSize(std::max(1, w), std::max(1, h)).expandedTo(minimumSize()).boundedTo(room));
-    if (!firstOpen)
-        return;
-    if (maximized || w > area.width() || h > area.height()) {
-        setWindowState(windowState() | Qt::WindowMaximized);
-        return;
-    }
-    move(std::clamp(x(), area.left(), std::max(area.left(), area.left() + room.width() - width())),
-         std::clamp(y(), area.top(), std::max(area.top(), area.top() + room.height() - height())));
+    LoadWindowPlacement(this, reg, kFormName,
+                        [](const QSize& screen) { return QSize(screen.width() * 3 / 4, screen.height() * 3 / 4); });
 }
 
 int TFormOpenRAW::ShowModal()

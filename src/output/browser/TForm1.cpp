@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -48,6 +47,7 @@
 #include "platform/dialogs/ExecDialog.h"
 #include "platform/dialogs/FolderTree.h"
 #include "platform/fs/FolderRead.h"
+#include "platform/fs/FolderWatch.h"
 #include "platform/gr32/TImgView32.h"
 #include "platform/parallel/WorkerFailure.h"
 #include "platform/thumbs/ThumbDecode.h"
@@ -329,29 +329,24 @@ void TForm1::hideEvent(QHideEvent* event)
 
 void TForm1::WatchFolder(bool on)
 {
+    m_watching = on;
     if (m_watcher) {
         m_watcher->deleteLater();
         m_watcher = nullptr;
     }
-    if (!on || m_folder.isEmpty() || !QFileInfo(m_folder).isDir())
+    if (!on || m_folder.isEmpty())
         return;
-    m_watcher = new QFileSystemWatcher(this);
-    m_watcher->addPath(m_folder);
     // A photo being copied in changes the folder many times: it is listed
-    // once the folder has been quiet for a moment. A folder another program
-    // never leaves quiet (photos arriving ten a second) is listed anew at
-    // least once a second all the same.
-    static constexpr qint64 kQuietMs = 300;
-    static constexpr qint64 kLongestWaitMs = 1000;
-    auto* quiet = new QTimer(m_watcher);
-    quiet->setSingleShot(true);
-    auto firstChange = std::make_shared<QElapsedTimer>();
-    connect(quiet, &QTimer::timeout, this, [this] { RefreshFolder(); });
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, quiet, [quiet, firstChange] {
-        if (!quiet->isActive())
-            firstChange->start();
-        quiet->start(int(std::clamp<qint64>(kLongestWaitMs - firstChange->elapsed(), 0, kQuietMs)));
-    });
+    // once the folder has been quiet for a moment, or at least once a
+    // second while photos keep arriving. Other files coming and going (the
+    // temporary folder) and hidden ones change nothing the list shows.
+    m_watcher = new TFolderWatch(
+        this,
+        [](const TFolderWatch::TEntry& entry) {
+            return !entry.name.startsWith('.') && IsOpenableImageName(QFile::decodeName(entry.name));
+        },
+        [this](const QHash<QString, QList<TFolderWatch::TEntry>>&) { RefreshFolder(); });
+    m_watcher->Add(m_folder);
 }
 
 // Shows `files` in the thumbnail list; with none, empties the photo's data
@@ -424,6 +419,7 @@ void TForm1::StartListing(bool refresh)
     if (!refresh)
         ListFiles({});
     m_listing = true;
+    ++m_listings;
     m_listNotice->Start();
     const quint64 generation = m_listGeneration;
     const QString folder = m_folder;
@@ -604,7 +600,7 @@ void TForm1::STVChange(const QString& folder)
     if (folder == m_folder)
         return;
     m_folder = folder;
-    if (m_watcher)
+    if (m_watching)
         WatchFolder(true);
     StartListing(false);
 }
@@ -638,8 +634,8 @@ void TForm1::FavClick(int row)
     if (!QFileInfo(folder).isDir()) {
         m_folder.clear();
         StopListing();
-        if (m_watcher)
-            WatchFolder(false);
+        if (m_watching)
+            WatchFolder(true);
         ImageEnMView1->SetFiles({});
         SetButtonsEnabled(false);
         return;

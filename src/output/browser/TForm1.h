@@ -11,7 +11,7 @@
 
 #include "output/browser/BrowserOps.h"
 
-class QFileSystemWatcher;
+class TFolderWatch;
 
 class QCheckBox;
 class QComboBox;
@@ -77,6 +77,8 @@ public:
     // True while the folder is being listed (read on a worker, then shown
     // page by page).
     bool ListingPending() const { return m_listing; }
+    // How many times a folder was listed since the window was made.
+    int Listings() const { return m_listings; }
     // Says "Чтение папки…" in the status bar while a folder read of the
     // window takes a while (reading), then puts back what it said before.
     // Reads of the list and of the batch page may overlap.
@@ -153,7 +155,8 @@ private:
     void ClearPhotoData(const QString& name);
     void ListPage();
     bool ListFiles(std::vector<TThumbnailItem> items);
-    // The shown folder is watched only while the window is on screen.
+    // The shown folder is watched only while the window is on screen, for
+    // photos coming and going: other files do not change the list.
     void WatchFolder(bool on);
     // The folder tree goes to the user's pictures folder (or home) at the
     // first showing: a window never opened lists nothing.
@@ -165,7 +168,9 @@ private:
     QImage m_frame;
     QImage m_frameSelected;
     QString m_folder;
-    QFileSystemWatcher* m_watcher = nullptr;
+    TFolderWatch* m_watcher = nullptr;
+    bool m_watching = false;  // the window is on screen
+    int m_listings = 0;
     QString m_current;
     quint64 m_readGeneration = 0;
     int m_pendingReads = 0;

@@ -2,8 +2,13 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <utility>
 
 #include "platform/dialogs/Dialogs.h"
 #include "platform/windows/NativeShowing.h"
@@ -16,8 +21,27 @@ TModalShowHook& Hook()
     return hook;
 }
 
-// How often the window is looked at while it runs.
+// How often the window is looked at while it is not yet (or no longer)
+// seen on the screen.
 constexpr int kWatchIntervalMs = 250;
+
+// Tells when the window system takes a window's picture off the screen
+// (the window manager unmaps it, or another client withdraws it).
+class TLostSight : public QObject {
+public:
+    explicit TLostSight(std::function<void()> lost) : m_lost(std::move(lost)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && !static_cast<QWindow*>(watched)->isExposed())
+            m_lost();
+        return false;
+    }
+
+private:
+    std::function<void()> m_lost;
+};
 
 }  // namespace
 
@@ -30,6 +54,15 @@ int ExecShownDialog(QDialog& dialog, bool tellRefusal)
     bool gaveUp = false;
     QTimer watch;
     watch.setInterval(kWatchIntervalMs);
+    // Once seen on the screen the window is no longer looked at (a window
+    // left open costs nothing while the user is away), until the window
+    // system takes it off the screen.
+    QPointer<QWindow> watchedWindow;
+    TLostSight lostSight([&] {
+        inSight = 0;
+        if (!watch.isActive() && !gaveUp && !ending)
+            watch.start();
+    });
     QObject::connect(&watch, &QTimer::timeout, &dialog, [&] {
         if (!dialog.isVisible() || gaveUp || ending)
             return;
@@ -39,6 +72,16 @@ int ExecShownDialog(QDialog& dialog, bool tellRefusal)
             if (++inSight >= 2) {
                 outOfSight.invalidate();
                 remapped = false;
+                if (QWindow* window = dialog.windowHandle()) {
+                    if (watchedWindow != window) {
+                        if (watchedWindow)
+                            watchedWindow->removeEventFilter(&lostSight);
+                        watchedWindow = window;
+                        window->installEventFilter(&lostSight);
+                    }
+                    if (window->isExposed())
+                        watch.stop();
+                }
             }
             return;
         }
@@ -64,6 +107,8 @@ int ExecShownDialog(QDialog& dialog, bool tellRefusal)
     const QPointer<QDialog> alive(&dialog);
     const int result = dialog.exec();
     watch.stop();
+    if (watchedWindow)
+        watchedWindow->removeEventFilter(&lostSight);
     if (gaveUp && tellRefusal) {
         const QString window = title.isEmpty() ? QStringLiteral("Окно") : QStringLiteral("Окно «%1»").arg(title);
         MessageBox(alive ? alive->parentWidget() : nullptr,

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QIcon>
@@ -20,6 +19,7 @@
 #include <sys/stat.h>
 
 #include "platform/fs/FolderRead.h"
+#include "platform/fs/FolderWatch.h"
 #include "platform/fs/ReachableName.h"
 #include "platform/text/NaturalCompare.h"
 
@@ -47,8 +47,8 @@ QByteArray ChildPath(const QByteArray& folder, const QByteArray& name)
 }  // namespace
 
 TFolderModel::TFolderModel(QObject* parent)
-    : QAbstractItemModel(parent), m_top(std::make_unique<Node>()), m_watcher(new QFileSystemWatcher(this)),
-      m_quiet(new QTimer(this)), m_notice(new TFolderReadNotice(this, [this](bool on) { Q_EMIT ReadingSaid(on); }))
+    : QAbstractItemModel(parent), m_top(std::make_unique<Node>()),
+      m_notice(new TFolderReadNotice(this, [this](bool on) { Q_EMIT ReadingSaid(on); }))
 {
     m_top->loaded = true;
     auto root = std::make_unique<Node>();
@@ -56,22 +56,16 @@ TFolderModel::TFolderModel(QObject* parent)
     root->path = "/";
     root->parent = m_top.get();
     m_top->children.push_back(std::move(root));
-    // A folder changes many times while files are copied in or written
-    // (the temporary folder all the time): the changes of a moment are
-    // taken together, a folder read at most once in it.
-    m_quiet->setSingleShot(true);
-    m_quiet->setInterval(300);
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
-        m_changed.insert(path);
-        if (!m_quiet->isActive())
-            m_quiet->start();
-    });
-    connect(m_quiet, &QTimer::timeout, this, [this] {
-        const QSet<QString> changed = std::exchange(m_changed, {});
-        for (const QString& path : changed)
-            if (Node* node = m_watched.value(path); node && node->loaded)
-                StartRead(node);
-    });
+    // Files come and go in an open folder all the time (the temporary
+    // folder): only folders coming and going count, and the changes of a
+    // moment are taken together, the folder read at most once in it.
+    m_watcher = new TFolderWatch(
+        this, [](const TFolderWatch::TEntry& entry) { return entry.folder; },
+        [this](const QHash<QString, QList<TFolderWatch::TEntry>>& changes) {
+            for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+                if (Node* node = m_watched.value(it.key()); node && node->loaded)
+                    StartRead(node);
+        });
 }
 
 TFolderModel::~TFolderModel() = default;
@@ -342,7 +336,7 @@ void TFolderModel::Unwatch(Node* node)
         return;
     node->open = false;
     const QString path = ReachableFileName(node->path);
-    m_watcher->removePath(path);
+    m_watcher->Remove(path);
     m_watched.remove(path);
 }
 
@@ -358,11 +352,11 @@ void TFolderModel::SetOpen(const QModelIndex& index, bool open)
         return;
     if (!open) {
         node->open = false;
-        m_watcher->removePath(path);
+        m_watcher->Remove(path);
         m_watched.remove(path);
         return;
     }
-    if (m_watcher->addPath(path)) {
+    if (m_watcher->Add(path)) {
         node->open = true;
         m_watched.insert(path, node);
     }

@@ -11,9 +11,8 @@
 #include <memory>
 #include <vector>
 
-class QFileSystemWatcher;
 class QLabel;
-class QTimer;
+class TFolderWatch;
 class TFolderReadNotice;
 
 // The folders of the file system from the root (hidden ones left out), in
@@ -21,11 +20,11 @@ class TFolderReadNotice;
 // worker, the rows coming when the names have (ReadingSaid tells when a read
 // takes a while). Names are
 // kept as their bytes (a name that is no valid text shows with replacement
-// characters). Only the folders whose rows are open are watched; a change in
-// one reads its subfolders again after a short quiet time and touches the
-// rows only when they differ: files coming and going in a watched folder
-// (the system's temporary folder) cost one read of its names and nothing on
-// screen.
+// characters). Only the folders whose rows are open are watched; a folder
+// coming or going in one reads its subfolders again after a short quiet time
+// and touches the rows only when they differ: files coming and going in a
+// watched folder (the system's temporary folder) cost no read and nothing on
+// screen (a link to a folder that goes is seen at the folder's next read).
 class TFolderModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -80,10 +79,8 @@ private:
     void Update(Node* node, const std::vector<TFound>& found, const QSet<QByteArray>& placedLeft);
 
     std::unique_ptr<Node> m_top;  // holds the one row of the root folder
-    QFileSystemWatcher* m_watcher = nullptr;
-    QTimer* m_quiet = nullptr;
+    TFolderWatch* m_watcher = nullptr;
     QHash<QString, Node*> m_watched;
-    QSet<QString> m_changed;
     QHash<QByteArray, int> m_reads;  // by the folder's bytes
     // The latest read of each folder under way: an older one's names are dropped.
     QHash<QByteArray, quint64> m_latestRead;

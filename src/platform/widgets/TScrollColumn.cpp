@@ -19,11 +19,13 @@ TScrollPart::TScrollPart(QWidget* content, QWidget* parent, Qt::Orientation scro
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidget(content);
     // The part shows the window's own background, as the panel it stands
-    // for did.
+    // for did: taking the contents in turns their fill on, and it goes off
+    // again after (a panel with rounded corners would stand on a square of
+    // the palette's colour).
     viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    setWidget(content);
     content->installEventFilter(this);
     // The part grows by the scroll bar's room when the bar shows, so the
     // contents never lose room to it.

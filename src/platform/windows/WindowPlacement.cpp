@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMargins>
 #include <QMainWindow>
 #include <QPointer>
 #include <QResizeEvent>
@@ -274,24 +275,51 @@ void WidenForTitle(QWidget* window)
 
 namespace {
 
+// The thickest frame the window manager has put around a window that is
+// not maximised, side by side: a maximised window's frame lacks the
+// borders.
+QMargins& ThickestMargins()
+{
+    static QMargins margins;
+    return margins;
+}
+
+QSize ThickestFrame()
+{
+    const QMargins& m = ThickestMargins();
+    return QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+QMargins MarginsAround(const QRect& inner, const QRect& frame)
+{
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                    frame.bottom() - inner.bottom());
+}
+
+QMargins Thicker(const QMargins& a, const QMargins& b)
+{
+    return QMargins(std::max(a.left(), b.left()), std::max(a.top(), b.top()), std::max(a.right(), b.right()),
+                    std::max(a.bottom(), b.bottom()));
+}
+
 // The frame a window has, or will have once the window manager frames it:
-// as thick as its owner's (the same window manager draws both). A window
-// placed by its inside alone as it first opens would come lower by the
-// frame's thickness than when it opens again framed, and a screen reader
-// that learnt the first place would point above what is drawn.
+// the thickest it has given any window, or its owner's where that is
+// thicker (the same window manager draws both). A window placed by its
+// inside alone as it first opens would come lower by the frame's thickness
+// than when it opens again framed, and a screen reader that learnt the
+// first place would point above what is drawn. The owner alone will not
+// do: maximised, its frame has no borders, and a window as tall as the
+// screen would be framed a border's width above its top.
 QRect ExpectedFrameRect(const QWidget* window)
 {
     const QRect inner = window->geometry();
     const QRect frame = WindowFrameRect(window);
     if (frame != inner || (window->windowFlags() & Qt::FramelessWindowHint))
         return frame;
-    const QWidget* owner = PlacementOwner(window);
-    if (!owner || (owner->windowFlags() & Qt::FramelessWindowHint))
-        return frame;
-    const QRect ownerInner = owner->geometry();
-    const QRect ownerFrame = WindowFrameRect(owner);
-    return inner.adjusted(ownerFrame.left() - ownerInner.left(), ownerFrame.top() - ownerInner.top(),
-                          ownerFrame.right() - ownerInner.right(), ownerFrame.bottom() - ownerInner.bottom());
+    QMargins margins = ThickestMargins();
+    if (const QWidget* owner = PlacementOwner(window); owner && !(owner->windowFlags() & Qt::FramelessWindowHint))
+        margins = Thicker(margins, MarginsAround(owner->geometry(), WindowFrameRect(owner)));
+    return inner.marginsAdded(margins);
 }
 
 // Moves a window's outer rectangle to `topLeft`. QWidget::move counts from
@@ -308,25 +336,20 @@ void MoveFrameTo(QWidget* window, QPoint topLeft)
 
 namespace {
 
-// The thickest frame the window manager has put around a window that is
-// not maximised: a maximised owner's frame lacks the borders.
-QSize& ThickestFrame()
-{
-    static QSize frame;
-    return frame;
-}
-
 // The frame the window manager puts around `window`: its own once it has
 // one, else as thick as the owner's or the thickest seen.
 QSize FrameAround(const QWidget* window, const QWidget* owner)
 {
-    QSize frame = WindowFrameRect(window).size() - window->size();
+    const QRect outer = WindowFrameRect(window);
+    QSize frame = outer.size() - window->size();
     if (!frame.isNull()) {
         // A frame still being made can read oddly: only a title bar and
         // borders of a usual thickness count.
-        if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && frame.width() >= 0 &&
-            frame.height() >= 0 && frame.width() <= 64 && frame.height() <= 128)
-            ThickestFrame() = ThickestFrame().expandedTo(frame);
+        const QMargins margins = MarginsAround(window->geometry(), outer);
+        if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && margins.left() >= 0 &&
+            margins.top() >= 0 && margins.right() >= 0 && margins.bottom() >= 0 && frame.width() <= 64 &&
+            frame.height() <= 128)
+            ThickestMargins() = Thicker(ThickestMargins(), margins);
         return frame;
     }
     if (window->windowFlags() & Qt::FramelessWindowHint)

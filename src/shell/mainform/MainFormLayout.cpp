@@ -318,8 +318,6 @@ void TMainForm::BuildStartPanel()
     ActionScroll->setObjectName(QStringLiteral("ActionScroll"));
     // A screen narrower than the panel as well scrolls it from side to side.
     ActionScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // Its rounded corners show the client panel, not a square of the palette.
-    ActionPanel->setAutoFillBackground(false);
     ActionPanel->setStyleSheet(QStringLiteral(
         "QFrame#ActionPanel { background: #fbfbfb; border: 1px solid #d4d8de; border-radius: 8px; }"
         // Its captions are dark on its own light background under any palette.
