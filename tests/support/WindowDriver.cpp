@@ -366,7 +366,7 @@ void TypeKeys(QWidget* control, const QString& text, bool replace)
     // Focus moves (Tab, a click elsewhere) end the typing only in the
     // active window: on a loaded machine the window manager may take
     // seconds to make it so.
-    (void)QTest::qWaitForWindowActive(window, 10000);
+    (void)QTest::qWaitFor([window] { return window->isActiveWindow(); }, 10000);
     // A click gives the focus as a user's would; spin boxes take it on
     // their line edit.
     QWidget* target = control;
