@@ -36,6 +36,10 @@
 #include <vector>
 
 #include "shell/mainform/TMainForm.h"
+#include "platform/windows/XConnection.h"
+#include <memory>
+#include <cstdio>
+#include <cstring>
 
 namespace qvtest {
 
@@ -125,6 +129,63 @@ bool WaitShown(QWidget* window, int timeoutMs)
     return true;
 }
 
+namespace {
+
+QString Named(const QWidget* w)
+{
+    if (!w)
+        return QStringLiteral("none");
+    return QStringLiteral("%1 '%2' '%3'").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), w->windowTitle());
+}
+
+uint32_t WindowProperty(xcb_connection_t* c, uint32_t window, const char* name)
+{
+    const auto atom = std::unique_ptr<xcb_intern_atom_reply_t, qv::TFreeXReply>(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
+    if (!atom)
+        return 0;
+    const auto reply = std::unique_ptr<xcb_get_property_reply_t, qv::TFreeXReply>(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr));
+    if (!reply || xcb_get_property_value_length(reply.get()) < 4)
+        return 0;
+    return *static_cast<uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
+// Says why a window could not be made active: what the toolkit and the X
+// server each hold as active and focused.
+void SayWhyNotActive(QWidget* top)
+{
+    QString x = QStringLiteral("no X connection");
+    if (xcb_connection_t* c = qv::XConnection()) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const auto focus = std::unique_ptr<xcb_get_input_focus_reply_t, qv::TFreeXReply>(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        const uint32_t wm = WindowProperty(c, screen->root, "_NET_SUPPORTING_WM_CHECK");
+        const auto mine = std::unique_ptr<xcb_get_window_attributes_reply_t, qv::TFreeXReply>(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, uint32_t(top->winId())), nullptr));
+        const auto theirs = std::unique_ptr<xcb_get_window_attributes_reply_t, qv::TFreeXReply>(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, wm), nullptr));
+        std::fprintf(stderr, "on %s: the window's map state %d, the window manager's check window %s\n",
+                     qgetenv("DISPLAY").constData(), mine ? int(mine->map_state) : -1, theirs ? "is there" : "is gone");
+        x = QStringLiteral("X focus 0x%1, _NET_ACTIVE_WINDOW 0x%2, window manager check 0x%3, window 0x%4 WM_STATE %5 "
+                           "user time %6")
+                .arg(focus ? focus->focus : 0, 0, 16)
+                .arg(WindowProperty(c, screen->root, "_NET_ACTIVE_WINDOW"), 0, 16)
+                .arg(wm, 0, 16)
+                .arg(quint64(top->winId()), 0, 16)
+                .arg(WindowProperty(c, uint32_t(top->winId()), "WM_STATE"))
+                .arg(WindowProperty(c, uint32_t(top->winId()), "_NET_WM_USER_TIME"));
+    }
+    std::fprintf(stderr, "%s never became active: visible %d, exposed %d; active %s, modal %s, popup %s, focus window %s; %s\n",
+                 qPrintable(Named(top)), int(top->isVisible()),
+                 int(top->windowHandle() && top->windowHandle()->isExposed()), qPrintable(Named(QApplication::activeWindow())),
+                 qPrintable(Named(QApplication::activeModalWidget())), qPrintable(Named(QApplication::activePopupWidget())),
+                 QGuiApplication::focusWindow() ? qPrintable(QGuiApplication::focusWindow()->title()) : "none",
+                 qPrintable(x));
+}
+
+}  // namespace
+
 bool Activate(QWidget* window, int timeoutMs)
 {
     if (!window)
@@ -135,10 +196,15 @@ bool Activate(QWidget* window, int timeoutMs)
     QElapsedTimer waited;
     waited.start();
     while (!top->isActiveWindow()) {
-        if (waited.elapsed() > timeoutMs)
+        if (waited.elapsed() > timeoutMs) {
+            SayWhyNotActive(top);
             return false;
+        }
         top->activateWindow();
-        (void)QTest::qWaitForWindowActive(top, 200);
+        // (Not qWaitForWindowActive: it counts a window active while the keys
+        // are in a dialog of its, even one that has hidden, and then returns
+        // at once without letting the program run.)
+        (void)QTest::qWaitFor([top] { return top->isActiveWindow(); }, 200);
     }
     return true;
 }
@@ -300,7 +366,7 @@ void TypeKeys(QWidget* control, const QString& text, bool replace)
     // Focus moves (Tab, a click elsewhere) end the typing only in the
     // active window: on a loaded machine the window manager may take
     // seconds to make it so.
-    (void)QTest::qWaitForWindowActive(window, 10000);
+    (void)QTest::qWaitFor([window] { return window->isActiveWindow(); }, 10000);
     // A click gives the focus as a user's would; spin boxes take it on
     // their line edit.
     QWidget* target = control;
