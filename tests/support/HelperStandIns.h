@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -117,6 +118,23 @@ inline QString SilentHelper(const QString& dir)
     if (!f.open(QIODevice::WriteOnly))
         return {};
     f.write("#!/bin/sh\nexec sleep 3600\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+// A helper program under the decoder's own name, in dir/silent, that takes
+// its request, lets go of its other end at once and says nothing for a
+// minute: a metafile's read waits until its time budget runs out or the
+// wait is called off.
+inline QString SilentDecoder(const QString& dir)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("silent/") + QLatin1String(rawwire::kDecoderProgramName));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write("#!/bin/sh\nexec 4>&-\ni=0\nwhile [ $i -lt 60 ]; do sleep 1; i=$((i+1)); done\n");
     f.close();
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     return path;
