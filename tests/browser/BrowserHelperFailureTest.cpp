@@ -113,17 +113,6 @@ protected:
         EXPECT_TRUE(jpeg.save(QDir(folder).filePath(QStringLiteral("photo.jpg")), "JPG"));
         return folder;
     }
-    QString SilentHelper()
-    {
-        const QString helper = dir.filePath(QStringLiteral("silent/") + QLatin1String(rawwire::kDecoderProgramName));
-        QDir().mkpath(QFileInfo(helper).path());
-        QFile f(helper);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nexec 4>&-\ni=0\nwhile [ $i -lt 60 ]; do sleep 1; i=$((i+1)); done\n");
-        f.close();
-        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-        return helper;
-    }
     static int RowOf(TThumbnailModel* model, const QString& suffix)
     {
         for (int r = 0; r < model->rowCount(); ++r)
@@ -143,7 +132,7 @@ TEST_F(BrowserHelperFailureTest, ASilentHelperLeavesADrawingWithoutAPictureAtThe
 {
     ASSERT_TRUE(qvtest::WaitShown(form.get()));
     const QString folder = DrawingFolder();
-    TRawDecoderProcess::SetProgram(SilentHelper());
+    TRawDecoderProcess::SetProgram(qvtest::SilentDecoder(dir.path()));
     TMetafileProcess::SetTimeBudget(1000);
     // The photo's data is asked of the helper too.
     TRawDecoderProcess::SetTimeLimit(1000);
@@ -169,7 +158,7 @@ TEST_F(BrowserHelperFailureTest, TheEndOfTheProgramWaitsForNoSilentHelper)
 {
     ASSERT_TRUE(qvtest::WaitShown(form.get()));
     const QString folder = DrawingFolder();
-    TRawDecoderProcess::SetProgram(SilentHelper());
+    TRawDecoderProcess::SetProgram(qvtest::SilentDecoder(dir.path()));
     TMetafileProcess::SetTimeBudget(10 * 60 * 1000);
     TRawDecoderProcess::SetTimeLimit(10 * 60 * 1000);
     InBrowser([&](TForm1& browser) {

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -64,6 +65,18 @@ inline bool IsZombie(pid_t pid)
     return close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %c", &state) == 1 && state == 'Z';
 }
 
+// Writes an executable script at path: its path, or empty when it could not
+// be written.
+inline QString WriteScript(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        return {};
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
 // A helper program in dir whose first `times` starts end by `signal` (KILL:
 // killed from outside, as a user or the system would; SEGV: a crash) before
 // they answer their first request; the later ones are the real helper.
@@ -71,15 +84,10 @@ inline QString HelperEndedOnItsFirstRequests(const QString& dir, int times, cons
 {
     const QString path = QDir(dir).filePath(QStringLiteral("helper-%1-%2.sh").arg(QLatin1String(signal)).arg(times));
     const QByteArray marks = QFile::encodeName(path + QStringLiteral(".ended"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write("#!/bin/sh\ni=1\nwhile [ $i -le " + QByteArray::number(times) + " ]; do\n  if mkdir '" + marks +
-            ".'$i 2>/dev/null; then kill -" + QByteArray(signal) + " $$; fi\n  i=$((i+1))\ndone\nexec '" +
-            QFile::encodeName(TRawDecoderProcess::Program()) + "' \"$@\"\n");
-    f.close();
-    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-    return path;
+    return WriteScript(path, "#!/bin/sh\ni=1\nwhile [ $i -le " + QByteArray::number(times) + " ]; do\n  if mkdir '" +
+                                 marks + ".'$i 2>/dev/null; then kill -" + QByteArray(signal) +
+                                 " $$; fi\n  i=$((i+1))\ndone\nexec '" +
+                                 QFile::encodeName(TRawDecoderProcess::Program()) + "' \"$@\"\n");
 }
 
 // The lies the tests' lying helper (save/probe/LyingHelper.cpp) tells in
@@ -98,14 +106,9 @@ inline const QStringList& HelperLies()
 inline QString LyingHelper(const QString& dir, const QString& lie)
 {
     const QString path = QDir(dir).filePath(QStringLiteral("helper-lies-%1.sh").arg(lie));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write("#!/bin/sh\nQV_LIE='" + lie.toLatin1() + "' exec '" +
-            QFile::encodeName(QCoreApplication::applicationDirPath()) + "/quarvelink-rawdecoder-liar' \"$@\"\n");
-    f.close();
-    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-    return path;
+    return WriteScript(path, "#!/bin/sh\nQV_LIE='" + lie.toLatin1() + "' exec '" +
+                                 QFile::encodeName(QCoreApplication::applicationDirPath()) +
+                                 "/quarvelink-rawdecoder-liar' \"$@\"\n");
 }
 
 // A helper program in dir that takes its requests and never answers (a hung
@@ -113,13 +116,18 @@ inline QString LyingHelper(const QString& dir, const QString& lie)
 inline QString SilentHelper(const QString& dir)
 {
     const QString path = QDir(dir).filePath(QStringLiteral("helper-silent.sh"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write("#!/bin/sh\nexec sleep 3600\n");
-    f.close();
-    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-    return path;
+    return WriteScript(path, "#!/bin/sh\nexec sleep 3600\n");
+}
+
+// A helper program under the decoder's own name, in dir/silent, that takes
+// its request, lets go of its other end at once and says nothing for a
+// minute: a metafile's read waits until its time budget runs out or the
+// wait is called off.
+inline QString SilentDecoder(const QString& dir)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("silent/") + QLatin1String(rawwire::kDecoderProgramName));
+    QDir().mkpath(QFileInfo(path).path());
+    return WriteScript(path, "#!/bin/sh\nexec 4>&-\ni=0\nwhile [ $i -lt 60 ]; do sleep 1; i=$((i+1)); done\n");
 }
 
 }  // namespace qvtest

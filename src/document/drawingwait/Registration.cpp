@@ -8,6 +8,7 @@
 // thumbnail workers read unseen.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 
@@ -27,13 +28,17 @@ constexpr int kNoticeAfterMs = 250;
 
 // Holds the user's input back while the notice is up, but for the notice's
 // own "Отмена"; Esc and a close of the notice stop the read.
+// It is given the notice rather than asking for it: the notice may be the
+// run's first, and making a window sends events through this filter, which
+// would make it again, without end.
 class TStopWatch final : public QObject {
 public:
+    explicit TStopWatch(TWaitForm* notice) : m_notice(notice) {}
     // Set by "Отмена" (through the notice) as by Esc.
     std::atomic<bool> Stop{false};
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        TWaitForm* notice = WaitForm();
+        TWaitForm* notice = m_notice.data();
         auto* widget = qobject_cast<QWidget*>(watched);
         const bool onCancel = notice && widget && (widget == notice->ButtonCancel ||
                                                    (widget->window() == notice && event->type() != QEvent::Close &&
@@ -50,7 +55,7 @@ public:
             // meanwhile stays, as a click on it would be dropped.
             if (!event->spontaneous())
                 return false;
-            if (watched == WaitForm())
+            if (notice && watched == notice)
                 Stop = true;
             event->ignore();
             return true;
@@ -67,6 +72,9 @@ public:
             return false;
         }
     }
+
+private:
+    QPointer<TWaitForm> m_notice;
 };
 
 struct TShownWait {
@@ -89,11 +97,14 @@ bool Tick(int waitedMs)
     if (!shown) {
         if (waitedMs < kNoticeAfterMs)
             return true;
+        // The notice is made (the first time in a run) before the filter
+        // goes in.
+        TWaitForm* form = WaitForm();
         shown.emplace();
-        shown->watch = std::make_unique<TStopWatch>();
-        qApp->installEventFilter(shown->watch.get());
-        if (TWaitForm* form = WaitForm())
+        shown->watch = std::make_unique<TStopWatch>(form);
+        if (form)
             form->SetCancellable(&shown->watch->Stop);
+        qApp->installEventFilter(shown->watch.get());
         shown->notice.emplace(TWaitNotice::TPaintLater{},
                               TWaitNoticeTexts{CAPTION_WAIT_OPENING_FILE, MSG_WAIT_READING_DRAWING});
         shown->notice->Paint();
