@@ -60,7 +60,6 @@
 #include "platform/parallel/ParallelFor.h"
 #include "shell/Globals.h"
 #include "shell/mainform/TMainForm.h"
-#include "shell/userdata/UserDataPath.h"
 
 namespace {
 
@@ -118,13 +117,7 @@ void PrintSpread(const char* work, const std::vector<double>& ours, const std::v
                 *std::max_element(other.begin(), other.end()) * 1e3, ours.size());
 }
 
-QAction* MenuCommand(const char* name)
-{
-    QAction* action = g_form->Command(QString::fromLatin1(name));
-    if (!action)
-        std::fprintf(stderr, "no menu command %s\n", name);
-    return action;
-}
+QAction* MenuCommand(const char* name) { return benchsupport::MenuCommand(g_form, name); }
 
 }  // namespace
 
@@ -138,18 +131,12 @@ int main(int argc, char** argv)
     g_jpeg = home.Path() + QStringLiteral("/photo.jpg");
     if (!WriteCameraLikeJpeg(g_jpeg))
         return 3;
-    UseProgramFolder();
-    UserDataDir = GetUserDataPath(QString());
-    StartupFinished = false;
-    auto form = std::make_unique<TMainForm>();
-    form->show();
     // The window at the size of the screen users have most (the private
     // X server's), as in the other waits.
-    form->resize(1366, 768);
-    if (!WaitForStartup())
+    std::unique_ptr<TMainForm> form = ShowMainWindow(app.watch);
+    if (!form)
         return 4;
     g_form = form.get();
-    app.watch.Watch(form->ImgView);
     // All usable cores, as the program runs (start-up applied the settings).
     qv::SetParallelThreadCount(AllCores());
     std::printf("platform: %s, main window %d x %d, view %d x %d, %d threads\n",

@@ -67,7 +67,6 @@
 #include "platform/parallel/ParallelFor.h"
 #include "shell/Globals.h"
 #include "shell/mainform/TMainForm.h"
-#include "shell/userdata/UserDataPath.h"
 
 namespace {
 
@@ -124,13 +123,7 @@ double RepaintWithItsReducedCopy()
     });
 }
 
-QAction* MenuCommand(const char* name)
-{
-    QAction* action = g_form->Command(QString::fromLatin1(name));
-    if (!action)
-        std::fprintf(stderr, "no menu command %s\n", name);
-    return action;
-}
+QAction* MenuCommand(const char* name) { return benchsupport::MenuCommand(g_form, name); }
 
 // One command of the table: how the user runs it, and the routine it runs.
 struct TWait {
@@ -178,16 +171,10 @@ void PrintRow(const std::string& work, const char* reference, const std::vector<
 // table of commands. Returns an exit code other than 0 on failure.
 int SetUp(std::unique_ptr<TMainForm>& form, std::vector<TWait>& waits, TBitmap32& photo)
 {
-    UseProgramFolder();
-    UserDataDir = GetUserDataPath(QString());
-    StartupFinished = false;
-    form = std::make_unique<TMainForm>();
-    form->show();
-    form->resize(1366, 768);
-    if (!WaitForStartup())
+    form = ShowMainWindow(*g_watch);
+    if (!form)
         return 4;
     g_form = form.get();
-    g_watch->Watch(form->ImgView);
     qv::SetParallelThreadCount(AllCores());
 
     ImageModified = false;

@@ -5,6 +5,7 @@
 // end of the main window's last repaint that shows the changed picture, and
 // start it at the click on a dialog's OK.
 #include <QAbstractButton>
+#include <QAction>
 #include <QPushButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -20,14 +21,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "bench/support/Compare.h"
 #include "bench/support/Median.h"
 #include "document/history/BmpManager.h"
 #include "platform/gr32/TImgView32.h"
 #include "shell/Globals.h"
 #include "shell/mainform/TMainForm.h"
+#include "shell/userdata/UserDataPath.h"
 
 namespace benchsupport {
 
@@ -51,6 +56,9 @@ public:
     bool done = false;         // a repaint of the window has shown the changed picture
     int repaints = 0;          // repaints of the window that painted the view, since the change
     Clock::time_point paintedAt;  // the end of the last of them
+    // A command that leaves the picture as it was (a save) ends at the
+    // window's last repaint, whatever that repaint showed.
+    bool anyRepaint = false;
 
     // Watches `view` in its window: a change of its picture arms the paint
     // that counts.
@@ -92,7 +100,7 @@ public:
         // uncovered, shown from the backing store) is still a repaint the
         // user waits for; a repaint of other widgets alone (a blinking
         // cursor) is not.
-        if (viewPainted || (done && type == QEvent::Expose)) {
+        if (viewPainted || anyRepaint || (done && type == QEvent::Expose)) {
             paintedAt = Clock::now();
             done = true;
             ++repaints;
@@ -172,6 +180,95 @@ inline double TimeToPainted(const std::function<void()>& command, bool startsIts
     return std::chrono::duration<double>(w.paintedAt - t0).count();
 }
 
+// Runs `command`, which leaves the picture as it was (a save): the seconds
+// from its start to the end of the main window's last repaint after it (or
+// to the command's return when nothing was repainted after it), once no
+// repaint has followed for `quietMs`. With `startsItself` the command arms
+// the watch and sets g_startedAt (the click on a dialog's OK).
+inline double TimeToLastRepaint(const std::function<void()>& command, bool startsItself = false,
+                                int quietMs = kQuietMs)
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    TPaintWatch& w = *g_watch;
+    w.anyRepaint = true;
+    w.repaints = 0;
+    w.paintedAt = Clock::time_point();
+    g_startedAt = Clock::now();
+    w.armed = !startsItself;
+    command();
+    const Clock::time_point returned = Clock::now();
+    for (;;) {
+        const Clock::time_point last = w.paintedAt;
+        QElapsedTimer quiet;
+        quiet.start();
+        while (w.paintedAt == last && quiet.elapsed() < quietMs)
+            WaitForEvents(5);
+        if (w.paintedAt == last)
+            break;
+    }
+    w.armed = false;
+    w.anyRepaint = false;
+    return std::chrono::duration<double>(std::max(returned, w.paintedAt) - g_startedAt).count();
+}
+
+// Whether the window answers while a command works: a timer of the
+// window's thread due every kTickMs from Start on. Longest() is the longest
+// the window left it waiting between g_startedAt (the command's start) and
+// `end`, the gaps from the start to its first run and from its last run to
+// the end included; `onTick` (optional) runs at each of its runs.
+class TAnswerProbe {
+public:
+    static constexpr int kTickMs = 10;
+    std::function<void()> onTick;
+
+    TAnswerProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kTickMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_ticks.push_back(Clock::now());
+            if (onTick)
+                onTick();
+        });
+    }
+    void Start()
+    {
+        m_ticks.clear();
+        m_timer.start();
+    }
+    void Stop() { m_timer.stop(); }
+    // `from` (optional): when the longest wait began, in seconds from g_startedAt.
+    double Longest(Clock::time_point end, double* from = nullptr) const
+    {
+        Clock::time_point last = g_startedAt, longestFrom = g_startedAt;
+        double longest = 0;
+        const auto gap = [&](Clock::time_point t) {
+            const double d = std::chrono::duration<double>(t - last).count();
+            if (d > longest) {
+                longest = d;
+                longestFrom = last;
+            }
+        };
+        for (const Clock::time_point t : m_ticks) {
+            if (t <= last || t > end)
+                continue;
+            gap(t);
+            last = t;
+        }
+        gap(end);
+        if (from)
+            *from = std::chrono::duration<double>(longestFrom - g_startedAt).count();
+        return longest;
+    }
+
+private:
+    QTimer m_timer;
+    std::vector<Clock::time_point> m_ticks;
+};
+
+// How long the window may leave the user's input waiting while it works.
+constexpr double kAnswerBoundSeconds = 0.2;
+
 // Runs `dialog` as the user does (its exec(), the window shown on the
 // screen): once it is shown, `setUp` changes its settings, their preview is
 // let paint, and the clock starts at the click on `ok` (press and release),
@@ -222,6 +319,33 @@ inline double Seconds(const std::function<void()>& work)
     const Clock::time_point t0 = Clock::now();
     work();
     return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// The program's main window as the waits' benchmarks time it: the build's
+// program folder, the window shown at 1366 x 768 (the private X server's
+// screen) and started up, the watch on its view; nullptr when its start-up
+// does not finish.
+inline std::unique_ptr<TMainForm> ShowMainWindow(TPaintWatch& watch)
+{
+    UseProgramFolder();
+    UserDataDir = GetUserDataPath(QString());
+    StartupFinished = false;
+    auto form = std::make_unique<TMainForm>();
+    form->show();
+    form->resize(1366, 768);
+    if (!WaitForStartup())
+        return nullptr;
+    watch.Watch(form->ImgView);
+    return form;
+}
+
+// The command bound to the menu item `name`; says so when there is none.
+inline QAction* MenuCommand(TMainForm* form, const char* name)
+{
+    QAction* action = form->Command(QString::fromLatin1(name));
+    if (!action)
+        std::fprintf(stderr, "no menu command %s\n", name);
+    return action;
 }
 
 }  // namespace benchsupport
