@@ -148,8 +148,11 @@ int main(int argc, char** argv)
             continue;
         ours.push_back(s);
         theirs.push_back(r);
-        answers.push_back(probe.Longest(startedAt + std::chrono::duration_cast<Clock::duration>(
-                                                        std::chrono::duration<double>(s))));
+        const TAnswerProbe::TGap longest = probe.Longest(
+            startedAt + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s)));
+        answers.push_back(longest.seconds);
+        if (longest.seconds > kAnswerBoundSeconds)
+            std::printf("  step %d: %s\n", i + 1, GapText(longest, s).c_str());
         if (noticeAt != Clock::time_point()) {
             ++shown;
             notices.push_back(std::chrono::duration<double>(noticeAt - startedAt).count());

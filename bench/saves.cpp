@@ -170,14 +170,10 @@ bool RunSize(TMainForm* form, const TSize& size, const QString& photo, const QSt
             probe.Start();
             const double s = TimeToLastRepaint([command] { command->trigger(); }, clickStarts);
             probe.Stop();
-            double longestFrom = 0;
-            const double longest = probe.Longest(
-                g_startedAt + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s)),
-                &longestFrom);
-            if (longest > kAnswerBoundSeconds)
-                std::printf("  %s, %s, run %d: the window left the timer waiting %.0f ms from %.0f ms after the "
-                            "click (the wait %.0f ms)\n",
-                            road.work, size.name, i + 1, longest * 1e3, longestFrom * 1e3, s * 1e3);
+            const TAnswerProbe::TGap longest = probe.Longest(
+                g_startedAt + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s)));
+            if (longest.seconds > kAnswerBoundSeconds)
+                std::printf("  %s, %s, run %d: %s\n", road.work, size.name, i + 1, GapText(longest, s).c_str());
             if (QFileInfo(road.target).size() <= 0 || form->CurrentFileName != QFileInfo(road.target).absoluteFilePath() ||
                 g_questions > 0) {
                 std::fprintf(stderr, "%s, %s: the file was not written as asked\n", road.work, size.name);
@@ -187,7 +183,7 @@ bool RunSize(TMainForm* form, const TSize& size, const QString& photo, const QSt
             if (i >= warmUps) {
                 ours.push_back(s);
                 theirs.push_back(r);
-                answers.push_back(longest);
+                answers.push_back(longest.seconds);
                 repaints.push_back(g_watch->repaints);
             }
         }

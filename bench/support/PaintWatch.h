@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/support/Compare.h"
@@ -215,18 +216,40 @@ inline double TimeToLastRepaint(const std::function<void()>& command, bool start
 // window's thread due every kTickMs from Start on. Longest() is the longest
 // the window left it waiting between g_startedAt (the command's start) and
 // `end`, the gaps from the start to its first run and from its last run to
-// the end included; `onTick` (optional) runs at each of its runs.
+// the end included; `onTick` (optional) runs at each of its runs. Each run
+// also notes the window thread's time on a core and waiting for one
+// (/proc/thread-self/schedstat), so a long wait tells whether the thread
+// was working or the machine gave it no core.
 class TAnswerProbe {
 public:
     static constexpr int kTickMs = 10;
     std::function<void()> onTick;
+
+    // The longest wait: its length and its start (seconds from g_startedAt),
+    // and within it the window thread's seconds on a core and waiting for
+    // one (-1: not known, the wait began at the start or ended at the end).
+    struct TGap {
+        double seconds = 0;
+        double from = 0;
+        double ran = -1;
+        double queued = -1;
+    };
 
     TAnswerProbe()
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(kTickMs);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_ticks.push_back(Clock::now());
+            TTick tick{Clock::now(), 0, 0};
+            if (std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+                unsigned long long ran = 0, queued = 0;
+                if (std::fscanf(f, "%llu %llu", &ran, &queued) == 2) {
+                    tick.ran = double(ran) * 1e-9;
+                    tick.queued = double(queued) * 1e-9;
+                }
+                std::fclose(f);
+            }
+            m_ticks.push_back(tick);
             if (onTick)
                 onTick();
         });
@@ -237,37 +260,55 @@ public:
         m_timer.start();
     }
     void Stop() { m_timer.stop(); }
-    // `from` (optional): when the longest wait began, in seconds from g_startedAt.
-    double Longest(Clock::time_point end, double* from = nullptr) const
+    TGap Longest(Clock::time_point end) const
     {
-        Clock::time_point last = g_startedAt, longestFrom = g_startedAt;
-        double longest = 0;
-        const auto gap = [&](Clock::time_point t) {
-            const double d = std::chrono::duration<double>(t - last).count();
-            if (d > longest) {
-                longest = d;
-                longestFrom = last;
+        TGap longest;
+        const TTick* last = nullptr;
+        const auto gap = [&](Clock::time_point t, const TTick* to) {
+            const Clock::time_point from = last ? last->at : g_startedAt;
+            const double d = std::chrono::duration<double>(t - from).count();
+            if (d <= longest.seconds)
+                return;
+            longest = {d, std::chrono::duration<double>(from - g_startedAt).count(), -1, -1};
+            if (last && to) {
+                longest.ran = to->ran - last->ran;
+                longest.queued = to->queued - last->queued;
             }
         };
-        for (const Clock::time_point t : m_ticks) {
-            if (t <= last || t > end)
+        for (const TTick& t : m_ticks) {
+            if (t.at <= g_startedAt || t.at > end)
                 continue;
-            gap(t);
-            last = t;
+            gap(t.at, &t);
+            last = &t;
         }
-        gap(end);
-        if (from)
-            *from = std::chrono::duration<double>(longestFrom - g_startedAt).count();
+        gap(end, nullptr);
         return longest;
     }
 
 private:
+    struct TTick {
+        Clock::time_point at;
+        double ran;
+        double queued;
+    };
     QTimer m_timer;
-    std::vector<Clock::time_point> m_ticks;
+    std::vector<TTick> m_ticks;
 };
 
 // How long the window may leave the user's input waiting while it works.
 constexpr double kAnswerBoundSeconds = 0.2;
+
+// Says a long wait of the window (`gap`) within a command's `wait` seconds.
+inline std::string GapText(const TAnswerProbe::TGap& gap, double wait)
+{
+    char text[256];
+    int n = std::snprintf(text, sizeof text, "the window left the timer waiting %.0f ms from %.0f ms after the start "
+                          "(the whole wait %.0f ms)", gap.seconds * 1e3, gap.from * 1e3, wait * 1e3);
+    if (gap.ran >= 0 && n > 0 && size_t(n) < sizeof text)
+        std::snprintf(text + n, sizeof text - size_t(n), "; its thread ran %.0f ms of it and waited %.0f ms for a core",
+                      gap.ran * 1e3, gap.queued * 1e3);
+    return text;
+}
 
 // Runs `dialog` as the user does (its exec(), the window shown on the
 // screen): once it is shown, `setUp` changes its settings, their preview is
