@@ -62,14 +62,6 @@ bool NavigatorIdle(TMainForm* form)
     return FolderNavigatorOf(form)->Side().Idle();
 }
 
-void PrintSpread(const std::string& work, const std::vector<double>& ours, const std::vector<double>& theirs)
-{
-    std::printf("  %s: ours %.1f-%.1f ms, reference %.1f-%.1f ms over %zu runs\n", work.c_str(),
-                *std::min_element(ours.begin(), ours.end()) * 1e3, *std::max_element(ours.begin(), ours.end()) * 1e3,
-                *std::min_element(theirs.begin(), theirs.end()) * 1e3,
-                *std::max_element(theirs.begin(), theirs.end()) * 1e3, ours.size());
-}
-
 }  // namespace
 
 int main(int argc, char** argv)

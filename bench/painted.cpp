@@ -101,20 +101,9 @@ bool CompareMedians(const char* work, const std::function<void()>& between, cons
         }
     }
     PrintResult(work, qv::ParallelThreadCount(), Median(ours), reference, Median(other), target);
-    std::printf("  %s: ours %.1f-%.1f ms, reference %.1f-%.1f ms over %d runs\n", work,
-                *std::min_element(ours.begin(), ours.end()) * 1e3, *std::max_element(ours.begin(), ours.end()) * 1e3,
-                *std::min_element(other.begin(), other.end()) * 1e3,
-                *std::max_element(other.begin(), other.end()) * 1e3, kRuns);
+    PrintSpread(work, ours, other);
     ReportEarlyPaints(work);
     return true;
-}
-
-void PrintSpread(const char* work, const std::vector<double>& ours, const std::vector<double>& other)
-{
-    std::printf("  %s: ours %.1f-%.1f ms, reference %.1f-%.1f ms over %zu runs\n", work,
-                *std::min_element(ours.begin(), ours.end()) * 1e3, *std::max_element(ours.begin(), ours.end()) * 1e3,
-                *std::min_element(other.begin(), other.end()) * 1e3,
-                *std::max_element(other.begin(), other.end()) * 1e3, ours.size());
 }
 
 QAction* MenuCommand(const char* name) { return benchsupport::MenuCommand(g_form, name); }

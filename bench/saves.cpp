@@ -12,7 +12,9 @@
 // as the user has it; the program's pool on one thread, against the same
 // work of the reference on one thread in this process: libjpeg-turbo
 // encoding the same pixels at the quality the save uses, or libpng at its
-// defaults, and the file written in the same folder.
+// defaults, and the file written in the same folder (plainly: the save also
+// syncs its file to the disk before it takes the name, which the reference
+// does not).
 // A timer of the window's thread due every 10 ms runs from the click to the
 // end: the longest it waited is how long the window left the user's input
 // unanswered, a row of its own against 0.2 s.
@@ -196,11 +198,9 @@ bool RunSize(TMainForm* form, const TSize& size, const QString& photo, const QSt
             road.jpeg ? "libjpeg-turbo: encode BGRA Q" + std::to_string(quality) + ", write the file"
                       : std::string("libpng defaults: encode BGRA as RGB, write the file");
         PrintResult(work, 1, Median(ours), referenceText, Median(theirs), 1.3);
-        std::printf("  %s: ours %.1f-%.1f ms, reference %.1f-%.1f ms over %zu runs, %.0f repaints (median), "
-                    "%.1f MB written\n",
-                    work.c_str(), *std::min_element(ours.begin(), ours.end()) * 1e3, Longest(ours) * 1e3,
-                    *std::min_element(theirs.begin(), theirs.end()) * 1e3, Longest(theirs) * 1e3, ours.size(),
-                    Median(repaints), double(QFileInfo(road.target).size()) / 1048576.0);
+        PrintSpread(work, ours, theirs);
+        std::printf("  %s: %.0f repaints after the click (median), %.1f MB written\n", work.c_str(), Median(repaints),
+                    double(QFileInfo(road.target).size()) / 1048576.0);
         PrintResult(std::string(road.work) + ", " + size.name + ": the longest the window left a 10 ms timer waiting",
                     1, Longest(answers), "the bound for a window that answers", kAnswerBoundSeconds, 1.0);
     }

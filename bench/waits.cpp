@@ -161,10 +161,7 @@ void PrintRow(const std::string& work, const char* reference, const std::vector<
               const std::vector<double>& theirs)
 {
     PrintResult(work, qv::ParallelThreadCount(), Median(ours), reference, Median(theirs), 2.0);
-    std::printf("  %s: ours %.1f-%.1f ms, reference %.1f-%.1f ms over %zu runs\n", work.c_str(),
-                *std::min_element(ours.begin(), ours.end()) * 1e3, *std::max_element(ours.begin(), ours.end()) * 1e3,
-                *std::min_element(theirs.begin(), theirs.end()) * 1e3,
-                *std::max_element(theirs.begin(), theirs.end()) * 1e3, ours.size());
+    PrintSpread(work, ours, theirs);
 }
 
 // The main window at 1366 x 768 with the photo open and painted; the

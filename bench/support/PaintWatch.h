@@ -20,12 +20,19 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "bench/support/Compare.h"
 #include "bench/support/Median.h"
@@ -141,6 +148,20 @@ inline void WaitForEvents(int ms)
 // uncovered part, a second update) come within this.
 constexpr int kQuietMs = 300;
 
+// The events until no repaint the watch counts has followed for `quietMs`.
+inline void WaitForQuiet(const TPaintWatch& w, int quietMs)
+{
+    for (;;) {
+        const Clock::time_point last = w.paintedAt;
+        QElapsedTimer quiet;
+        quiet.start();
+        while (w.paintedAt == last && quiet.elapsed() < quietMs)
+            WaitForEvents(5);
+        if (w.paintedAt == last)
+            break;
+    }
+}
+
 // Runs `command`, then the event loop until the view has been painted in a
 // repaint of the window that started after the command began, and on until
 // no repaint of the view follows for `quietMs`; the seconds from the
@@ -168,15 +189,7 @@ inline double TimeToPainted(const std::function<void()>& command, bool startsIts
         w.armed = false;
         return -1;
     }
-    for (;;) {
-        const Clock::time_point last = w.paintedAt;
-        QElapsedTimer quiet;
-        quiet.start();
-        while (w.paintedAt == last && quiet.elapsed() < quietMs)
-            WaitForEvents(5);
-        if (w.paintedAt == last)
-            break;
-    }
+    WaitForQuiet(w, quietMs);
     w.armed = false;
     return std::chrono::duration<double>(w.paintedAt - t0).count();
 }
@@ -198,15 +211,7 @@ inline double TimeToLastRepaint(const std::function<void()>& command, bool start
     w.armed = !startsItself;
     command();
     const Clock::time_point returned = Clock::now();
-    for (;;) {
-        const Clock::time_point last = w.paintedAt;
-        QElapsedTimer quiet;
-        quiet.start();
-        while (w.paintedAt == last && quiet.elapsed() < quietMs)
-            WaitForEvents(5);
-        if (w.paintedAt == last)
-            break;
-    }
+    WaitForQuiet(w, quietMs);
     w.armed = false;
     w.anyRepaint = false;
     return std::chrono::duration<double>(std::max(returned, w.paintedAt) - g_startedAt).count();
@@ -227,12 +232,14 @@ public:
 
     // The longest wait: its length and its start (seconds from g_startedAt),
     // and within it the window thread's seconds on a core and waiting for
-    // one (-1: not known, the wait began at the start or ended at the end).
+    // one (from Start's note for a wait from the start, to Stop's for one
+    // to the end; negative when the system does not say).
     struct TGap {
         double seconds = 0;
         double from = 0;
         double ran = -1;
         double queued = -1;
+        std::string blockedIn;  // where the kernel held the thread most of it (its wchan), if anywhere
     };
 
     TAnswerProbe()
@@ -240,16 +247,7 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(kTickMs);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            TTick tick{Clock::now(), 0, 0};
-            if (std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
-                unsigned long long ran = 0, queued = 0;
-                if (std::fscanf(f, "%llu %llu", &ran, &queued) == 2) {
-                    tick.ran = double(ran) * 1e-9;
-                    tick.queued = double(queued) * 1e-9;
-                }
-                std::fclose(f);
-            }
-            m_ticks.push_back(tick);
+            m_ticks.push_back(Sample());
             if (onTick)
                 onTick();
         });
@@ -257,42 +255,107 @@ public:
     void Start()
     {
         m_ticks.clear();
+        m_start = Sample();
         m_timer.start();
+        // Where the window's thread sleeps, seen from a thread of its own
+        // every 5 ms: a wait in the kernel is told from an idle event loop.
+        m_wchans.clear();
+        m_sampling = true;
+        const std::string path = "/proc/self/task/" + std::to_string(gettid()) + "/wchan";
+        m_sampler = std::thread([this, path] {
+            while (m_sampling) {
+                char where[128] = "";
+                if (std::FILE* f = std::fopen(path.c_str(), "r")) {
+                    const size_t n = std::fread(where, 1, sizeof where - 1, f);
+                    where[n] = 0;
+                    std::fclose(f);
+                }
+                {
+                    const std::lock_guard lock(m_wchanLock);
+                    m_wchans.push_back({Clock::now(), where});
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
     }
-    void Stop() { m_timer.stop(); }
+    void Stop()
+    {
+        m_timer.stop();
+        m_stop = Sample();
+        m_sampling = false;
+        if (m_sampler.joinable())
+            m_sampler.join();
+    }
+    ~TAnswerProbe() { Stop(); }
+    // The thread's times around the first and the last wait are taken at
+    // Start and Stop.
     TGap Longest(Clock::time_point end) const
     {
         TGap longest;
         const TTick* last = nullptr;
-        const auto gap = [&](Clock::time_point t, const TTick* to) {
+        const auto gap = [&](Clock::time_point t, const TTick& to) {
             const Clock::time_point from = last ? last->at : g_startedAt;
             const double d = std::chrono::duration<double>(t - from).count();
             if (d <= longest.seconds)
                 return;
-            longest = {d, std::chrono::duration<double>(from - g_startedAt).count(), -1, -1};
-            if (last && to) {
-                longest.ran = to->ran - last->ran;
-                longest.queued = to->queued - last->queued;
-            }
+            const TTick& before = last ? *last : m_start;
+            longest = {d, std::chrono::duration<double>(from - g_startedAt).count(), to.ran - before.ran,
+                       to.queued - before.queued};
         };
         for (const TTick& t : m_ticks) {
             if (t.at <= g_startedAt || t.at > end)
                 continue;
-            gap(t.at, &t);
+            gap(t.at, t);
             last = &t;
         }
-        gap(end, nullptr);
+        gap(end, m_stop);
+        // The wait the thread was seen in most within the longest gap.
+        const Clock::time_point from = g_startedAt + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double>(longest.from));
+        const Clock::time_point to = from + std::chrono::duration_cast<Clock::duration>(
+                                                std::chrono::duration<double>(longest.seconds));
+        std::map<std::string, int> seen;
+        for (const auto& [at, where] : m_wchans)
+            if (at > from && at < to)
+                ++seen[where];
+        int most = 0;
+        for (const auto& [where, count] : seen)
+            if (count > most) {
+                most = count;
+                longest.blockedIn = where + " (" + std::to_string(count) + " of " + std::to_string(int(
+                    std::chrono::duration<double>(to - from).count() * 200)) + " looks)";
+            }
         return longest;
     }
 
 private:
     struct TTick {
         Clock::time_point at;
-        double ran;
-        double queued;
+        double ran = -1;
+        double queued = -1;
     };
+    // Now, with the window thread's seconds on a core and waiting for one.
+    static TTick Sample()
+    {
+        TTick tick{Clock::now()};
+        if (std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+            unsigned long long ran = 0, queued = 0;
+            if (std::fscanf(f, "%llu %llu", &ran, &queued) == 2) {
+                tick.ran = double(ran) * 1e-9;
+                tick.queued = double(queued) * 1e-9;
+            }
+            std::fclose(f);
+        }
+        return tick;
+    }
     QTimer m_timer;
     std::vector<TTick> m_ticks;
+    TTick m_start;
+    TTick m_stop;
+    std::thread m_sampler;
+    std::atomic<bool> m_sampling{false};
+    std::mutex m_wchanLock;
+    std::vector<std::pair<Clock::time_point, std::string>> m_wchans;
 };
 
 // How long the window may leave the user's input waiting while it works.
@@ -304,10 +367,13 @@ inline std::string GapText(const TAnswerProbe::TGap& gap, double wait)
     char text[256];
     int n = std::snprintf(text, sizeof text, "the window left the timer waiting %.0f ms from %.0f ms after the start "
                           "(the whole wait %.0f ms)", gap.seconds * 1e3, gap.from * 1e3, wait * 1e3);
-    if (gap.ran >= 0 && n > 0 && size_t(n) < sizeof text)
+    if (gap.ran >= 0 && gap.queued >= 0 && n > 0 && size_t(n) < sizeof text)
         std::snprintf(text + n, sizeof text - size_t(n), "; its thread ran %.0f ms of it and waited %.0f ms for a core",
                       gap.ran * 1e3, gap.queued * 1e3);
-    return text;
+    std::string said = text;
+    if (!gap.blockedIn.empty())
+        said += ", seen most in " + gap.blockedIn;
+    return said;
 }
 
 // Runs `dialog` as the user does (its exec(), the window shown on the
@@ -360,6 +426,15 @@ inline double Seconds(const std::function<void()>& work)
     const Clock::time_point t0 = Clock::now();
     work();
     return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Prints the spread of a row's runs, both sides.
+inline void PrintSpread(const std::string& work, const std::vector<double>& ours, const std::vector<double>& theirs)
+{
+    std::printf("  %s: ours %.1f-%.1f ms, reference %.1f-%.1f ms over %zu runs\n", work.c_str(),
+                *std::min_element(ours.begin(), ours.end()) * 1e3, *std::max_element(ours.begin(), ours.end()) * 1e3,
+                *std::min_element(theirs.begin(), theirs.end()) * 1e3,
+                *std::max_element(theirs.begin(), theirs.end()) * 1e3, ours.size());
 }
 
 // The program's main window as the waits' benchmarks time it: the build's
