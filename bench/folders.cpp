@@ -70,7 +70,6 @@ int main(int argc, char** argv)
     if (!home.IsValid())
         return 2;
     PaintWatchingApplication app(argc, argv);
-    g_watch = &app.watch;
 
     // The folder: the photo under 500 names (links to one file: the names
     // are what a read lists, and every photo decodes alike).

@@ -116,7 +116,6 @@ int main(int argc, char** argv)
     if (!home.IsValid())
         return 2;
     PaintWatchingApplication app(argc, argv);
-    g_watch = &app.watch;
     g_jpeg = home.Path() + QStringLiteral("/photo.jpg");
     if (!WriteCameraLikeJpeg(g_jpeg))
         return 3;

@@ -218,7 +218,6 @@ int main(int argc, char** argv)
     if (!home.IsValid())
         return 2;
     PaintWatchingApplication app(argc, argv);
-    g_watch = &app.watch;
     // --megapixels=24 or =100 runs that size alone.
     int only = 0;
     for (int i = 1; i < argc; ++i)

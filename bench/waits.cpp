@@ -316,7 +316,6 @@ int main(int argc, char** argv)
     if (!home.IsValid())
         return 2;
     PaintWatchingApplication app(argc, argv);
-    g_watch = &app.watch;
     // A process for a first command opens the photo the first process
     // made: making it here would leave memory behind that the command
     // could take, which a user's program does not have.

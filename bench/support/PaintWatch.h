@@ -118,14 +118,16 @@ public:
     }
 };
 
-// An application whose events the watch sees.
+inline TPaintWatch* g_watch = nullptr;
+
+// An application whose events the watch sees; the watch of the run
+// (g_watch) while it lives.
 class PaintWatchingApplication : public QApplication {
 public:
-    using QApplication::QApplication;
+    PaintWatchingApplication(int& argc, char** argv) : QApplication(argc, argv) { g_watch = &watch; }
+    ~PaintWatchingApplication() override { g_watch = nullptr; }
     TPaintWatch watch;
 };
-
-inline TPaintWatch* g_watch = nullptr;
 // Where a command starts the clock itself (the click on a dialog's OK
 // inside the command), it sets this and arms the watch.
 inline Clock::time_point g_startedAt;
