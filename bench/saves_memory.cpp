@@ -40,11 +40,17 @@ int main(int argc, char** argv)
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.insert(QStringLiteral("QV_SHOWN_WAIT"), QStringLiteral("20"));
     measure.setProcessEnvironment(env);
-    measure.start(QStringLiteral(QV_SOURCE_DIR "/scripts/measure-save-memory"),
-                  {QStringLiteral("--program"), BuiltProgramFolder() + QStringLiteral("quarvelink"),
-                   QStringLiteral("--road"), photo});
-    if (!measure.waitForFinished(15 * 60 * 1000) || measure.exitStatus() != QProcess::NormalExit ||
-        measure.exitCode() != 0) {
+    // Its X server failing to come up on a busy machine (exit 2) is tried
+    // again, as scripts/bench does for its own.
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        measure.start(QStringLiteral(QV_SOURCE_DIR "/scripts/measure-save-memory"),
+                      {QStringLiteral("--program"), BuiltProgramFolder() + QStringLiteral("quarvelink"),
+                       QStringLiteral("--road"), photo});
+        if (!measure.waitForFinished(15 * 60 * 1000) || measure.exitStatus() != QProcess::NormalExit ||
+            measure.exitCode() != 2)
+            break;
+    }
+    if (measure.exitStatus() != QProcess::NormalExit || measure.exitCode() != 0) {
         std::fprintf(stderr, "scripts/measure-save-memory failed (exit %d)\n", measure.exitCode());
         std::fputs(measure.readAllStandardOutput().constData(), stderr);
         return 7;
