@@ -60,7 +60,6 @@
 #include "platform/parallel/ParallelFor.h"
 #include "shell/Globals.h"
 #include "shell/mainform/TMainForm.h"
-#include "shell/userdata/UserDataPath.h"
 
 namespace {
 
@@ -102,29 +101,12 @@ bool CompareMedians(const char* work, const std::function<void()>& between, cons
         }
     }
     PrintResult(work, qv::ParallelThreadCount(), Median(ours), reference, Median(other), target);
-    std::printf("  %s: ours %.1f-%.1f ms, reference %.1f-%.1f ms over %d runs\n", work,
-                *std::min_element(ours.begin(), ours.end()) * 1e3, *std::max_element(ours.begin(), ours.end()) * 1e3,
-                *std::min_element(other.begin(), other.end()) * 1e3,
-                *std::max_element(other.begin(), other.end()) * 1e3, kRuns);
+    PrintSpread(work, ours, other);
     ReportEarlyPaints(work);
     return true;
 }
 
-void PrintSpread(const char* work, const std::vector<double>& ours, const std::vector<double>& other)
-{
-    std::printf("  %s: ours %.1f-%.1f ms, reference %.1f-%.1f ms over %zu runs\n", work,
-                *std::min_element(ours.begin(), ours.end()) * 1e3, *std::max_element(ours.begin(), ours.end()) * 1e3,
-                *std::min_element(other.begin(), other.end()) * 1e3,
-                *std::max_element(other.begin(), other.end()) * 1e3, ours.size());
-}
-
-QAction* MenuCommand(const char* name)
-{
-    QAction* action = g_form->Command(QString::fromLatin1(name));
-    if (!action)
-        std::fprintf(stderr, "no menu command %s\n", name);
-    return action;
-}
+QAction* MenuCommand(const char* name) { return benchsupport::MenuCommand(g_form, name); }
 
 }  // namespace
 
@@ -134,22 +116,15 @@ int main(int argc, char** argv)
     if (!home.IsValid())
         return 2;
     PaintWatchingApplication app(argc, argv);
-    g_watch = &app.watch;
     g_jpeg = home.Path() + QStringLiteral("/photo.jpg");
     if (!WriteCameraLikeJpeg(g_jpeg))
         return 3;
-    UseProgramFolder();
-    UserDataDir = GetUserDataPath(QString());
-    StartupFinished = false;
-    auto form = std::make_unique<TMainForm>();
-    form->show();
     // The window at the size of the screen users have most (the private
     // X server's), as in the other waits.
-    form->resize(1366, 768);
-    if (!WaitForStartup())
+    std::unique_ptr<TMainForm> form = ShowMainWindow(app.watch);
+    if (!form)
         return 4;
     g_form = form.get();
-    app.watch.Watch(form->ImgView);
     // All usable cores, as the program runs (start-up applied the settings).
     qv::SetParallelThreadCount(AllCores());
     std::printf("platform: %s, main window %d x %d, view %d x %d, %d threads\n",

@@ -67,7 +67,6 @@
 #include "platform/parallel/ParallelFor.h"
 #include "shell/Globals.h"
 #include "shell/mainform/TMainForm.h"
-#include "shell/userdata/UserDataPath.h"
 
 namespace {
 
@@ -124,13 +123,7 @@ double RepaintWithItsReducedCopy()
     });
 }
 
-QAction* MenuCommand(const char* name)
-{
-    QAction* action = g_form->Command(QString::fromLatin1(name));
-    if (!action)
-        std::fprintf(stderr, "no menu command %s\n", name);
-    return action;
-}
+QAction* MenuCommand(const char* name) { return benchsupport::MenuCommand(g_form, name); }
 
 // One command of the table: how the user runs it, and the routine it runs.
 struct TWait {
@@ -168,26 +161,17 @@ void PrintRow(const std::string& work, const char* reference, const std::vector<
               const std::vector<double>& theirs)
 {
     PrintResult(work, qv::ParallelThreadCount(), Median(ours), reference, Median(theirs), 2.0);
-    std::printf("  %s: ours %.1f-%.1f ms, reference %.1f-%.1f ms over %zu runs\n", work.c_str(),
-                *std::min_element(ours.begin(), ours.end()) * 1e3, *std::max_element(ours.begin(), ours.end()) * 1e3,
-                *std::min_element(theirs.begin(), theirs.end()) * 1e3,
-                *std::max_element(theirs.begin(), theirs.end()) * 1e3, ours.size());
+    PrintSpread(work, ours, theirs);
 }
 
 // The main window at 1366 x 768 with the photo open and painted; the
 // table of commands. Returns an exit code other than 0 on failure.
 int SetUp(std::unique_ptr<TMainForm>& form, std::vector<TWait>& waits, TBitmap32& photo)
 {
-    UseProgramFolder();
-    UserDataDir = GetUserDataPath(QString());
-    StartupFinished = false;
-    form = std::make_unique<TMainForm>();
-    form->show();
-    form->resize(1366, 768);
-    if (!WaitForStartup())
+    form = ShowMainWindow(*g_watch);
+    if (!form)
         return 4;
     g_form = form.get();
-    g_watch->Watch(form->ImgView);
     qv::SetParallelThreadCount(AllCores());
 
     ImageModified = false;
@@ -332,7 +316,6 @@ int main(int argc, char** argv)
     if (!home.IsValid())
         return 2;
     PaintWatchingApplication app(argc, argv);
-    g_watch = &app.watch;
     // A process for a first command opens the photo the first process
     // made: making it here would leave memory behind that the command
     // could take, which a user's program does not have.

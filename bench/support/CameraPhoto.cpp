@@ -49,15 +49,14 @@ void Scene(int x, int y, float& light, float& tint)
 
 }  // namespace
 
-bool WriteCameraLikeJpeg(const QString& path)
+bool WriteCameraLikeJpeg(const QString& path, int width, int height)
 {
-    constexpr int kW = 6000, kH = 4000;
-    TBitmap32 photo(kW, kH);
+    TBitmap32 photo(width, height);
     TColor32* bits = photo.Bits();
-    qv::ParallelFor(kH, [&](int y0, int y1) {
+    qv::ParallelFor(height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            TColor32* row = bits + size_t(y) * kW;
-            for (int x = 0; x < kW; ++x) {
+            TColor32* row = bits + size_t(y) * width;
+            for (int x = 0; x < width; ++x) {
                 // The scene and per-pixel sensor noise.
                 float scene, tint;
                 Scene(x, y, scene, tint);
@@ -71,7 +70,7 @@ bool WriteCameraLikeJpeg(const QString& path)
         }
     });
     QByteArray jpeg;
-    if (!JpegEncodeBgra(reinterpret_cast<const uint8_t*>(photo.Bits()), kW, kH, 92, jpeg))
+    if (!JpegEncodeBgra(reinterpret_cast<const uint8_t*>(photo.Bits()), width, height, 92, jpeg))
         return false;
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size();

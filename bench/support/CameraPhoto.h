@@ -10,9 +10,9 @@ class TBitmap32;
 
 namespace benchsupport {
 
-// Writes the photo to `path` (6000 x 4000, the same every run); false when
-// the file cannot be written.
-bool WriteCameraLikeJpeg(const QString& path);
+// Writes the photo to `path` (6000 x 4000 unless asked larger, the same
+// every run); false when the file cannot be written.
+bool WriteCameraLikeJpeg(const QString& path, int width = 6000, int height = 4000);
 
 // The same scene as decoded from that JPEG (6000 x 4000, made once).
 const TBitmap32& CameraLikePhoto();

@@ -74,8 +74,9 @@ std::pair<double, double> TimeBoth(const Task& ours, const Task& reference, int 
     return {Median(std::move(a)), Median(std::move(b))};
 }
 
+// `ours` and `theirs` in `unit`.
 void PrintRow(const std::string& work, const std::string& threadsText, double ours, const std::string& reference,
-              double theirs, double target)
+              double theirs, double target, const char* unit = "ms")
 {
     const double ratio = theirs > 0 ? ours / theirs : 0;
     char targetText[32] = "-";
@@ -84,8 +85,8 @@ void PrintRow(const std::string& work, const std::string& threadsText, double ou
         std::snprintf(targetText, sizeof targetText, "<= %.2f", target);
         verdict = ratio <= target ? "met" : "NOT MET";
     }
-    std::printf("result: %s | %s | ours %.2f ms | %s | %.2f ms | ratio %.2f | target %s | %s\n", work.c_str(),
-                threadsText.c_str(), ours * 1e3, reference.c_str(), theirs * 1e3, ratio, targetText, verdict);
+    std::printf("result: %s | %s | ours %.2f %s | %s | %.2f %s | ratio %.2f | target %s | %s\n", work.c_str(),
+                threadsText.c_str(), ours, unit, reference.c_str(), theirs, unit, ratio, targetText, verdict);
     std::fflush(stdout);
 }
 
@@ -103,7 +104,7 @@ void CompareOn(int threads, const std::string& work, const Task& ours, const std
         referenceThreads(threads);
     const bool cpuTime = CpuTimeRows(threads);
     const auto [mine, other] = TimeBoth(ours, theirs, runs, cpuTime);
-    PrintRow(work, ThreadsText(threads, cpuTime), mine, reference, other, threads == 1 ? target : kNoTarget);
+    PrintRow(work, ThreadsText(threads, cpuTime), mine * 1e3, reference, other * 1e3, threads == 1 ? target : kNoTarget);
 }
 
 }  // namespace
@@ -116,7 +117,14 @@ std::pair<double, double> TimeAlternately(const Task& ours, const Task& referenc
 void PrintResult(const std::string& work, int threads, double ours, const std::string& reference, double theirs,
                  double target)
 {
-    PrintRow(work, ThreadsText(threads, false), ours, reference, theirs, target);
+    PrintRow(work, ThreadsText(threads, false), ours * 1e3, reference, theirs * 1e3, target);
+}
+
+void PrintMemoryResult(const std::string& work, int threads, double oursBytes, const std::string& reference,
+                       double theirsBytes, double target)
+{
+    PrintRow(work, ThreadsText(threads, false), oursBytes / 1048576.0, reference, theirsBytes / 1048576.0, target,
+             "MB");
 }
 
 void Compare(const std::string& work, const Task& ours, const std::string& reference, const Task& theirs,

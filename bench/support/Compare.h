@@ -7,6 +7,8 @@
 //
 //   result: <work> | <n> thread(s) | ours <ms> | <reference> | <ms> | ratio <r> | target <= <t> | met
 //
+// (a row of memory has MB where the others have ms)
+//
 // The ratio is always our time over the reference's (smaller is better); a
 // target is stated for one thread, the all-cores row is printed only.
 // scripts/bench gathers these rows into one table.
@@ -46,6 +48,11 @@ std::pair<double, double> TimeAlternately(const Task& ours, const Task& referenc
 // Prints one result row (seconds in, milliseconds out).
 void PrintResult(const std::string& work, int threads, double ours, const std::string& reference, double theirs,
                  double target);
+
+// A row of memory instead of time (bytes in, megabytes out): `ours` the
+// memory the work took, `theirs` what it is measured against.
+void PrintMemoryResult(const std::string& work, int threads, double oursBytes, const std::string& reference,
+                       double theirsBytes, double target);
 
 // The comparison: our work and the reference pinned to one thread (the
 // program's pool through SetParallelThreadCount(1), the reference through

@@ -84,6 +84,9 @@ TFolderReadNotice::TFolderReadNotice(QObject* parent, std::function<void(bool sh
     : QObject(parent), m_show(std::move(show))
 {
     m_timer.setSingleShot(true);
+    // A coarse timer may run up to 5 % early: a read that ends within the
+    // delay would flash the notice.
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kFolderReadNoticeMs);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         if (m_reads == 0 || m_shown)
