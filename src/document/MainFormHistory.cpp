@@ -620,13 +620,6 @@ void AttachDocumentHistory(TMainForm* form)
             MessageBox(guard, message, ProgramDisplayName, MB_OK | MB_ICONWARNING);
     });
 
-    // This copy of the program is listed while it runs, so the others know
-    // its scratch folders are in use.
-    RegisterInstanceHandle();
-    // A copy that was killed left its backup folder behind: free that space
-    // now rather than when the first picture is opened.
-    TBmpManager::CleanupDeadInstances(UserDataDir);
-
     // After an error the picture returns to the point the history shows, and
     // the report lists the history's captions.
     ReturnToHistoryPointHook = [form] {
@@ -646,4 +639,15 @@ void AttachDocumentHistory(TMainForm* form)
         HistoryCaptionsHook = nullptr;
         SelectArrowToolHook = nullptr;
     });
+}
+
+void AttachScratchFolders(TMainForm*)
+{
+    // This copy of the program is listed while it runs, so the others know
+    // its scratch folders are in use (the list is written to disk, so after
+    // the first paint: no picture is open before then).
+    RegisterInstanceHandle();
+    // A copy that was killed left its backup folder behind: free that space
+    // now rather than when the first picture is opened.
+    TBmpManager::CleanupDeadInstances(UserDataDir);
 }

@@ -5,6 +5,7 @@
 void AttachMainView(TMainForm* form);
 void AttachDocumentOpen(TMainForm* form);
 void AttachDocumentHistory(TMainForm* form);
+void AttachScratchFolders(TMainForm* form);
 void AttachDocumentSave(TMainForm* form);
 void AttachDocumentNavigator(TMainForm* form);
 
@@ -13,6 +14,7 @@ void QvRegister_document(TSubsystemRegistry& r)
     r.Attach(QStringLiteral("document: view"), 100, AttachMainView);
     r.Attach(QStringLiteral("document: open"), 200, AttachDocumentOpen);
     r.Attach(QStringLiteral("document: history"), 300, AttachDocumentHistory);
+    r.AttachAfterFirstPaint(QStringLiteral("document: scratch folders"), 300, AttachScratchFolders);
     r.Attach(QStringLiteral("document: save"), 400, AttachDocumentSave);
     r.Attach(QStringLiteral("document: navigator"), 500, AttachDocumentNavigator);
 }

@@ -59,5 +59,5 @@ void QvRegister_calendar_panel(TSubsystemRegistry& r)
                    QStringLiteral("N41"), QString(), true});
     r.AddMenuItem({QStringLiteral("VkMI"), QStringLiteral("SocialMI"), QStringLiteral("ВКонтакте"), QString(),
                    QString()});
-    r.Attach(QStringLiteral("calendar: panel"), 805, AttachCalendarPanel);
+    r.AttachAfterFirstPaint(QStringLiteral("calendar: panel"), 805, AttachCalendarPanel);
 }

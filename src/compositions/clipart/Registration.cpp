@@ -6,5 +6,5 @@ void AttachClipArt(TMainForm* form);
 
 void QvRegister_compositions_clipart(TSubsystemRegistry& r)
 {
-    r.Attach(QStringLiteral("compositions: clip art"), 777, AttachClipArt);
+    r.AttachAfterFirstPaint(QStringLiteral("compositions: clip art"), 777, AttachClipArt);
 }

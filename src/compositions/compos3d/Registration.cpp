@@ -8,5 +8,5 @@ void QvRegister_compositions_compos3d(TSubsystemRegistry& r)
 {
     r.AddMenuItem({QStringLiteral("N3D1"), QStringLiteral("N24"), QStringLiteral("3D-композиция"),
                    QStringLiteral("N217"), QString()});
-    r.Attach(QStringLiteral("compositions: 3D composition and reflection"), 775, AttachCompos3d);
+    r.AttachAfterFirstPaint(QStringLiteral("compositions: 3D composition and reflection"), 775, AttachCompos3d);
 }

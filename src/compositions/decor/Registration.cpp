@@ -6,5 +6,5 @@ void AttachDecor(TMainForm* form);
 
 void QvRegister_compositions_decor(TSubsystemRegistry& r)
 {
-    r.Attach(QStringLiteral("compositions: decoration"), 770, AttachDecor);
+    r.AttachAfterFirstPaint(QStringLiteral("compositions: decoration"), 770, AttachDecor);
 }

@@ -5,5 +5,5 @@
 
 void QvRegister_online_notices(TSubsystemRegistry& r)
 {
-    r.Attach(QStringLiteral("online: notices"), 900, AttachQovEvents);
+    r.AttachAfterFirstPaint(QStringLiteral("online: notices"), 900, AttachQovEvents);
 }

@@ -134,5 +134,5 @@ void AttachBrushTools(TMainForm* f)
 
 void QvRegister_retouch_tools(TSubsystemRegistry& r)
 {
-    r.Attach(QStringLiteral("retouch: brush tools"), 900, AttachBrushTools);
+    r.AttachAfterFirstPaint(QStringLiteral("retouch: brush tools"), 900, AttachBrushTools);
 }

@@ -246,6 +246,9 @@ void TMainForm::TimaTimer()
     // worker thread and fill in later.
     if (isVisible())
         repaint();
+    // The parts the first screen does not show (hidden side panels) are made
+    // now that it is painted, before anything of the start-up can use them.
+    AttachSubsystemsAfterFirstPaint(this);
     // A run that ended by a crash left its report: the user hears of it once.
     ShowCrashReportNotice(this);
     // A run the session ended kept its unsaved picture: offered back here.

@@ -1,6 +1,7 @@
 #include "shell/mainform/Subsystems.h"
 
 #include <QStringList>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -15,6 +16,11 @@ void AttachShellFrame(TMainForm* mainForm);
 void TSubsystemRegistry::Attach(const QString& name, int order, TAttach attach)
 {
     m_parts.push_back(TPart{name, order, std::move(attach)});
+}
+
+void TSubsystemRegistry::AttachAfterFirstPaint(const QString& name, int order, TAttach attach)
+{
+    m_parts.push_back(TPart{name, order, std::move(attach), true});
 }
 
 void TSubsystemRegistry::AddMenuItem(const TMenuItem& item)
@@ -52,5 +58,17 @@ void AttachSubsystems(TMainForm* mainForm)
     AttachShellCommands(mainForm);
     AttachShellFrame(mainForm);
     for (const TSubsystemRegistry::TPart& part : Subsystems().Parts())
-        part.attach(mainForm);
+        if (!part.afterFirstPaint)
+            part.attach(mainForm);
+}
+
+void AttachSubsystemsAfterFirstPaint(TMainForm* mainForm)
+{
+    const char* const kAttached = "qv.partsAfterFirstPaint";
+    if (mainForm->property(kAttached).toBool())
+        return;
+    mainForm->setProperty(kAttached, true);
+    for (const TSubsystemRegistry::TPart& part : Subsystems().Parts())
+        if (part.afterFirstPaint)
+            part.attach(mainForm);
 }

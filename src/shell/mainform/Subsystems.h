@@ -26,9 +26,15 @@ public:
         QString name;  // "<folder>: <part>", as tests and logs name it
         int order = 0;
         TAttach attach;
+        bool afterFirstPaint = false;
     };
 
     void Attach(const QString& name, int order, TAttach attach);
+    // A part whose widgets the first screen does not show (a hidden side
+    // panel): attached once the window has been painted, before the rest of
+    // start-up runs, in ascending order after the other parts. Its commands
+    // stay disabled until then.
+    void AttachAfterFirstPaint(const QString& name, int order, TAttach attach);
 
     // A menu item of the folder's own that the main menu does not declare:
     // added to menu `parent` (by name, "N5") after the item `after` (at the
@@ -58,6 +64,9 @@ private:
 // The registry of the program, filled on first use from every folder's registration.
 const TSubsystemRegistry& Subsystems();
 
-// Attaches every registered part to the main window. Called once while the
-// main window is created.
+// Attaches every registered part to the main window but those made after
+// the first paint. Called once while the main window is created.
 void AttachSubsystems(TMainForm* mainForm);
+// Attaches the parts made after the first paint; once per window (a second
+// call does nothing).
+void AttachSubsystemsAfterFirstPaint(TMainForm* mainForm);

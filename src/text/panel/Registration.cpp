@@ -5,5 +5,5 @@
 
 void QvRegister_text_panel(TSubsystemRegistry& r)
 {
-    r.Attach(QStringLiteral("text: panel"), 810, AttachTextPanel);
+    r.AttachAfterFirstPaint(QStringLiteral("text: panel"), 810, AttachTextPanel);
 }

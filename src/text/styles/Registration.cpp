@@ -37,5 +37,5 @@ void AttachTextStyles(TMainForm* form)
 
 void QvRegister_text_styles(TSubsystemRegistry& r)
 {
-    r.Attach(QStringLiteral("text: styles"), 812, AttachTextStyles);
+    r.AttachAfterFirstPaint(QStringLiteral("text: styles"), 812, AttachTextStyles);
 }
