@@ -11,10 +11,16 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <thread>
 
 #include "platform/imagesuite/BitmapConversions.h"
 #include "platform/imagesuite/ImageIO.h"
@@ -29,6 +35,7 @@
 #include "shell/dialogs/TWaitForm.h"
 #include "shell/userdata/FirstCopyData.h"
 #include "shell/userdata/UserDataPath.h"
+#include "support/HeldWork.h"
 #include "support/MainFormFixture.h"
 #include "support/TestFiles.h"
 #include "support/ScriptedDialogs.h"
@@ -83,13 +90,41 @@ TEST_F(ApplyWaitNotice, BackgroundWindowsShowItBeforeTheirFullSizeWork)
     const struct {
         const char* item;
         bool outline;  // the window works on an outlined object
-    } windows[] = {{"TShiftMI", false}, {"BlurBackgroundMI", true}, {"ChangeBackgroundMI", true}};
+        bool answers;  // its work runs off the window's thread
+    } windows[] = {{"TShiftMI", false, true}, {"BlurBackgroundMI", true, true}, {"ChangeBackgroundMI", true, false}};
     for (const auto& w : windows) {
         SCOPED_TRACE(w.item);
         const int steps = form->HList->count();
         int shown = 0;
         bool painted = false;
+        // The work is held at its end for a while once the notice is up: the
+        // window's timers keep running meanwhile.
+        std::optional<qvtest::THeldWork> held;
+        if (w.answers)
+            held.emplace();
+        std::atomic<bool> noticeUp{false};
+        std::thread releaser;
+        const auto join = qScopeGuard([&] {
+            if (held)
+                held->Release();
+            if (releaser.joinable())
+                releaser.join();
+        });
+        if (held)
+            releaser = std::thread([&] {
+                const QDeadlineTimer limit(qvtest::kWindowWaitMs);
+                while (!noticeUp && !limit.hasExpired())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                held->Release();
+            });
+        int ticksUnderTheNotice = 0;
+        QTimer ticker;
+        ticker.setInterval(20);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ticksUnderTheNotice += noticeUp ? 1 : 0; });
+        ticker.start();
         SetWaitNoticeHook([&](QWidget& notice, bool up) {
+            noticeUp = up;
             if (!up)
                 return;
             ++shown;
@@ -120,7 +155,10 @@ TEST_F(ApplyWaitNotice, BackgroundWindowsShowItBeforeTheirFullSizeWork)
             });
         ASSERT_TRUE(opened);
         SetWaitNoticeHook({});
+        ticker.stop();
         EXPECT_EQ(shown, 1);
+        if (w.answers)
+            EXPECT_GE(ticksUnderTheNotice, 5) << "the window's timers stopped while the work ran";
         // Whether the screen already shows it painted is the notice's own
         // test; here a look is recorded only.
         if (!painted)

@@ -471,9 +471,10 @@ void TDecorPanels::Button30Click()
     const TOperationValues values = MaskControls();
     bool applied = false;
     {
-        // The mask is scaled to the full-size photo and blended: long on a large one.
-        TWaitNotice wait;
-        applied = ApplyMaskStep(work, values, &error);
+        // The mask is scaled to the full-size photo and blended: long on a
+        // large one, so on a thread of its own, the windows drawn meanwhile.
+        std::optional<TWaitNotice> wait;
+        RunBehindWaitNotice(wait, [&] { applied = ApplyMaskStep(work, values, &error); });
     }
     if (!applied) {
         ShowPreview(TBitmap32(f->BaseBitmap), false);
@@ -763,9 +764,11 @@ void TDecorPanels::Button24Click()
     const TOperationValues values = ContourControls();
     QString error;
     {
-        // The contour is drawn over the full-size photo: long on a large one.
-        TWaitNotice wait;
-        ApplyContourStep(work, values, f->BaseBitmap.Width(), &error);
+        // The contour is drawn over the full-size photo: long on a large
+        // one, so on a thread of its own, the windows drawn meanwhile.
+        const int width = f->BaseBitmap.Width();
+        std::optional<TWaitNotice> wait;
+        RunBehindWaitNotice(wait, [&] { ApplyContourStep(work, values, width, &error); });
     }
     ShowPreview(std::move(work), !m_reduced.Empty());
     CommittedContour = values;

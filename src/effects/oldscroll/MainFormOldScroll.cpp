@@ -99,9 +99,15 @@ bool TOldScroll::Render(const TBitmap32& source)
     TBitmap32 picture = source;
     TEffectResult r;
     {
-        // The paper is laid over the full-size photo: long on a large one.
-        TWaitNotice wait;
-        r = RenderOldScroll(picture, Choice(), EffectEngineSettings(m_form));
+        // The paper is laid over the full-size photo: long on a large one,
+        // so it is laid on a thread of its own, the windows drawn meanwhile.
+        // (The work has a copy of the settings, which it names its paper
+        // in; the window's set takes them back once it is done.)
+        const TOldScrollChoice choice = Choice();
+        TEffectEngineSettings settings = EffectEngineSettings(m_form);
+        std::optional<TWaitNotice> wait;
+        RunBehindWaitNotice(wait, [&] { r = RenderOldScroll(picture, choice, settings); });
+        EffectEngineSettings(m_form) = settings;
     }
     if (!r) {
         LastError = r.Error;

@@ -190,7 +190,8 @@ TBlurBgContext TFormBlurBg::Context(bool fullPass) const
     return c;
 }
 
-bool TFormBlurBg::Run(const TBitmap32& photo, const std::vector<QPoint>& outline, bool fullPass, TBitmap32& out)
+bool TFormBlurBg::Run(const TBitmap32& photo, const std::vector<QPoint>& outline, bool fullPass, TBitmap32& out,
+                      bool behindNotice)
 {
     const TBlurBgParams params = CurrentParams();
     if (params.Effect == int(TBlurBgEffect::Frost) && !m_plasmaRead) {
@@ -201,7 +202,17 @@ bool TFormBlurBg::Run(const TBitmap32& photo, const std::vector<QPoint>& outline
             m_plasma = IEBitmapToNewBitmap32(ie);
     }
     QString warning;
-    const bool ok = RunBlurBackground(photo, outline, params, Context(fullPass), out, &warning);
+    bool ok = false;
+    const TBlurBgContext context = Context(fullPass);
+    const auto render = [&] { ok = RunBlurBackground(photo, outline, params, context, out, &warning); };
+    if (behindNotice) {
+        // Long on a large photo: it runs on a thread of its own behind the
+        // wait notice, the windows drawn meanwhile.
+        std::optional<TWaitNotice> wait;
+        RunBehindWaitNotice(wait, render);
+    } else {
+        render();
+    }
     if (!warning.isEmpty())
         MessageBox(this, warning, QStringLiteral("Внимание!"), MB_OK | MB_ICONINFORMATION);
     return ok;
@@ -269,12 +280,11 @@ void TFormBlurBg::ButtonApplyClick()
     TBitmap32 out;
     bool ok = false;
     {
-        // The full-size work takes a while on a large photo: the wait notice
-        // is on the screen before it starts.
-        TWaitNotice wait;
+        // The full-size work takes a while on a large photo (Run puts up
+        // the wait notice).
         ShowProgress(true);
         try {
-            ok = Run(m_full, ScaleOutline(m_outline, RealSizeKoefX, RealSizeKoefY), true, out);
+            ok = Run(m_full, ScaleOutline(m_outline, RealSizeKoefX, RealSizeKoefY), true, out, true);
         } catch (...) {
             ShowProgress(false);
             throw;

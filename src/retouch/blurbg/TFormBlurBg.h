@@ -67,7 +67,10 @@ protected:
     void done(int r) override;
 
 private:
-    bool Run(const TBitmap32& photo, const std::vector<QPoint>& outline, bool fullPass, TBitmap32& out);
+    // behindNotice: the work runs on a thread of its own behind the wait
+    // notice (none may be up already), the windows drawn meanwhile.
+    bool Run(const TBitmap32& photo, const std::vector<QPoint>& outline, bool fullPass, TBitmap32& out,
+             bool behindNotice = false);
     void Show(const TBitmap32& picture);
     TBlurBgContext Context(bool fullPass) const;
 

@@ -23,6 +23,8 @@
 #include "shell/settings/ProgramRegistry.h"
 #include "shell/dialogs/TWaitForm.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 const QString kForm = QStringLiteral("FormBlurBg0");
@@ -267,17 +269,15 @@ void TFormBlurBg0::ButtonApplyClick()
     BorderBlurTimer->stop();
     TBitmap32 out;
     {
-        // The full-size work takes a while on a large photo: the wait notice
-        // is on the screen before it starts.
-        TWaitNotice wait;
+        // The full-size work takes a while on a large photo: it runs on a
+        // thread of its own behind the wait notice, the windows drawn
+        // meanwhile.
+        const TTiltShiftParams params = CurrentParams();
+        const double koefX = RealSizeKoefX;
+        std::optional<TWaitNotice> wait;
         ShowProgress(true);
-        try {
-            RenderTiltShift(m_full, CurrentParams(), RealSizeKoefX, true, out);
-        } catch (...) {
-            ShowProgress(false);
-            throw;
-        }
-        ShowProgress(false);
+        const auto hide = qScopeGuard([this] { ShowProgress(false); });
+        RunBehindWaitNotice(wait, [&] { RenderTiltShift(m_full, params, koefX, true, out); });
     }
     FlattenOnto(out, clWhite32);
     if (Result)
