@@ -357,7 +357,14 @@ void TDecorPanels::Button27Click()
     TBitmap32 work = f->BaseBitmap;
     QString error;
     const TOperationValues values = FrameControls();
-    if (!ApplyFrameStep(work, values, &error)) {
+    // Tiled around the full-size photo: on a large one off the window's
+    // thread, the notice up if it lasts.
+    bool applied = false;
+    {
+        std::optional<TWaitNotice> wait;
+        RunFullSizeWork(work, false, wait, [&] { applied = ApplyFrameStep(work, values, &error); });
+    }
+    if (!applied) {
         ShowPreview(TBitmap32(f->BaseBitmap), true);
         Report(error);
         return;
@@ -474,7 +481,7 @@ void TDecorPanels::Button30Click()
         // The mask is scaled to the full-size photo and blended: long on a
         // large one, so on a thread of its own, the windows drawn meanwhile.
         std::optional<TWaitNotice> wait;
-        RunBehindWaitNotice(wait, [&] { applied = ApplyMaskStep(work, values, &error); });
+        RunFullSizeWork(work, true, wait, [&] { applied = ApplyMaskStep(work, values, &error); });
     }
     if (!applied) {
         ShowPreview(TBitmap32(f->BaseBitmap), false);
@@ -660,7 +667,14 @@ void TDecorPanels::Button14Click()
     TBitmap32 work = f->BaseBitmap;
     QString error;
     const TOperationValues values = BordersControls();
-    if (!ApplyBordersStep(work, values, &error)) {
+    // Drawn around the full-size photo: on a large one off the window's
+    // thread, the notice up if it lasts.
+    bool applied = false;
+    {
+        std::optional<TWaitNotice> wait;
+        RunFullSizeWork(work, false, wait, [&] { applied = ApplyBordersStep(work, values, &error); });
+    }
+    if (!applied) {
         ShowPreview(TBitmap32(f->BaseBitmap), true);
         Report(error);
         return;
@@ -768,7 +782,7 @@ void TDecorPanels::Button24Click()
         // one, so on a thread of its own, the windows drawn meanwhile.
         const int width = f->BaseBitmap.Width();
         std::optional<TWaitNotice> wait;
-        RunBehindWaitNotice(wait, [&] { ApplyContourStep(work, values, width, &error); });
+        RunFullSizeWork(work, true, wait, [&] { ApplyContourStep(work, values, width, &error); });
     }
     ShowPreview(std::move(work), !m_reduced.Empty());
     CommittedContour = values;
